@@ -7,11 +7,14 @@ namespace {
 std::atomic<NtLogWriter> logWriter{nullptr};
 }
 
-NtLogWriter ntSetLogWriter(NtLogWriter writer) { return logWriter.exchange(writer); }
+NtLogWriter ntSetLogWriter(NtLogWriter writer) {
+    return logWriter.exchange(writer);
+}
 
 void ntLog(int level, const char *fmt, ...) {
     NtLogWriter writer = logWriter.load();
-    if (writer == nullptr) return;
+    if (writer == nullptr)
+        return;
     va_list ap;
     va_start(ap, fmt);
     writer(level, fmt, ap);

@@ -6,7 +6,9 @@
 
 namespace {
 int seenLevel = -1;
-void recordLevel(int level, const char *, va_list) { seenLevel = level; }
+void recordLevel(int level, const char *, va_list) {
+    seenLevel = level;
+}
 }  // namespace
 
 TEST(NtLog, DropsLinesUntilAWriterIsRegisteredThenForwards) {
@@ -19,4 +21,6 @@ TEST(NtLog, DropsLinesUntilAWriterIsRegisteredThenForwards) {
     EXPECT_EQ(ntSetLogWriter(nullptr), &recordLevel);
 }
 
-TEST(QwzErrno, StartsAtZero) { EXPECT_EQ(qwzerrno, QWZE_NO_ERR); }
+TEST(QwzErrno, StartsAtZero) {
+    EXPECT_EQ(qwzerrno, QWZE_NO_ERR);
+}

@@ -1,0 +1,68 @@
+// Kernel-object handles of the platform layer.
+//
+// The Parts of this system were written against Win32 handles: processes,
+// threads, events, mutexes, pipes, files and sockets that a program waits on,
+// duplicates and closes.  On Linux each handle is a small record whose waitable
+// kinds carry a file descriptor that becomes readable when the object is
+// signalled (an eventfd for events and threads, a pidfd for processes), so
+// that waiting on many handles is one poll().
+#pragma once
+
+#include <cstdint>
+
+namespace win {
+
+using DWORD = std::uint32_t;
+using BOOL = int;
+
+struct Handle;
+using HANDLE = Handle *;
+
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_ABANDONED_0 = 0x80;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+constexpr DWORD STILL_ACTIVE = 259;
+
+enum class HandleKind { File, Socket, Pipe, Process, Thread, Event, Mutex, Job };
+
+// Wraps a descriptor the caller opened; the handle owns it from then on.
+HANDLE handleFromFd(int fd, HandleKind kind);
+// The descriptor behind a file, socket or pipe handle; -1 for other kinds.
+int handleFd(HANDLE h);
+HandleKind handleKind(HANDLE h);
+
+// Events: auto-reset unless manualReset.  A named event is shared by every
+// CreateEvent call in the process that gives the same name.
+HANDLE CreateEvent(BOOL manualReset, BOOL initialState, const char *name);
+HANDLE OpenEvent(const char *name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+
+// Processes: a handle for a child started by this process (by pid).
+HANDLE processHandleFromPid(int pid);
+int processId(HANDLE process);
+BOOL GetExitCodeProcess(HANDLE process, DWORD *code);
+BOOL TerminateProcess(HANDLE process, DWORD exitCode);
+
+// Threads: started through CreateThread, signalled when the routine returns.
+using ThreadRoutine = DWORD (*)(void *arg);
+HANDLE CreateThread(unsigned stackSize, ThreadRoutine routine, void *arg, DWORD *threadId);
+BOOL GetExitCodeThread(HANDLE thread, DWORD *code);
+DWORD GetCurrentThreadId();
+DWORD GetCurrentProcessId();
+
+// Waiting: WAIT_OBJECT_0 + index, WAIT_TIMEOUT or WAIT_FAILED.  At most
+// MAXIMUM_WAIT_OBJECTS handles, as on the platform.
+DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, DWORD milliseconds);
+
+// Another handle to the same object; the two are closed separately.
+BOOL DuplicateHandle(HANDLE source, HANDLE *target);
+BOOL CloseHandle(HANDLE h);
+
+}  // namespace win
