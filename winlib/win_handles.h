@@ -8,6 +8,8 @@
 // that waiting on many handles is one poll().
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 
 namespace win {
@@ -64,5 +66,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, D
 // Another handle to the same object; the two are closed separately.
 BOOL DuplicateHandle(HANDLE source, HANDLE *target);
 BOOL CloseHandle(HANDLE h);
+
+// Critical sections: recursive locks the caller owns.
+struct CRITICAL_SECTION {
+    pthread_mutex_t mutex;
+};
+void InitializeCriticalSection(CRITICAL_SECTION *cs);
+void EnterCriticalSection(CRITICAL_SECTION *cs);
+void LeaveCriticalSection(CRITICAL_SECTION *cs);
+void DeleteCriticalSection(CRITICAL_SECTION *cs);
 
 }  // namespace win
