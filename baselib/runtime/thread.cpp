@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <new>
 
-struct threadRec {
+struct threadCtl {
     pthread_t tid;
 };
 
@@ -149,7 +149,7 @@ int lockStaticInit_(int *initialised, critSec *lock) {
 
 int threadCreate_(threadHandle *handle, threadRoutine routine, void *arg) {
     *handle = nullptr;
-    auto *rec = new (std::nothrow) threadRec;
+    auto *rec = new (std::nothrow) threadCtl;
     auto *start = new (std::nothrow) threadStart{routine, arg};
     if (rec == nullptr || start == nullptr) {
         delete rec;

@@ -10,18 +10,19 @@
 
 #include <cstdint>
 
+#include "winlib/win_handles.h"
+
 // Error codes of this layer that callers compare against.
 constexpr int THREAD_ERR_NOT_READY = 22;  // the thread package is not ready
 constexpr int THREAD_ERR_TIMEDOUT = 138;  // a condition wait timed out
 
-// A recursive lock: the owning thread may enter it again.
-struct critSec {
-    pthread_mutex_t mutex;
-};
+// A recursive lock: the owning thread may enter it again.  It is the platform
+// layer's critical section, so either set of calls may be used on it.
+using critSec = win::CRITICAL_SECTION;
 
 // One started thread; closed by threadJoin_ or threadDetach_, never both.
-struct threadRec;
-using threadHandle = threadRec *;
+struct threadCtl;
+using threadHandle = threadCtl *;
 using threadRoutine = unsigned (*)(void *arg);
 
 // An auto-reset event: a set wakes one waiter, or the next one to wait.
