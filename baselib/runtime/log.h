@@ -23,14 +23,29 @@ extern char queryLogPath[LOG_PATH_MAX];  // kind 2
 // The log ident (first 9 characters of the program name) for the system log.
 extern char logIdent[10];
 
-// Version text every line carries: "3.4.0" until an open call stamps it.
-extern char logVersion[16];
+// Version text every line carries: "3.4.0" until an open call stamps it
+// (kept by reference).
+extern const char *logVersion;
 
 // Time text "<%s>" that time-stamp mode 2 prepares for the log thread.
 extern char logTimeText[64];
 
-// Time of the last rotation check (seconds); the rotation check resets it.
+// Time of the last rotation check of the direct writer (seconds).
 extern time_t lastRotateCheck;
+
+// The system log.  On this platform it copies only some daemon lines to the
+// event log; the sink is replaceable so that the copies can be observed.
+using SysLogSink = void (*)(int level, const char *text);
+// Installs a sink (null restores the platform's); returns the previous one.
+SysLogSink setSysLogSink(SysLogSink sink);
+// Opens the system log with an ident, the process-ID option, the daemon
+// facility and a level mask; closes it; sends one text at a level.
+void openSysLog(const char *ident, std::uint32_t mask);
+void closeSysLog();
+void setSysLogMask(std::uint32_t mask);
+void sendSysLog(int level, const char *text);
+// 1 while the system log is open.
+int isSysLogOpen();
 
 // The log lock: serialises every write to a log file or the console.
 void logLock();
