@@ -951,15 +951,10 @@ int streamGetc(bufStream *bs) {
         size_t n = std::fread(bs->buf, 1, static_cast<size_t>(bs->bufSize), bs->fp);
         if (n == 0)
             return -1;
-        // Trailing zero bytes of a block are not taken; a block of zeros only
-        // counts as consumed.
-        size_t keep = n;
-        while (keep > 0 && bs->buf[keep - 1] == '\0') --keep;
-        if (keep == 0) {
-            bs->consumed += static_cast<int>(n);
-            continue;
-        }
-        bs->fill = static_cast<int>(keep);
+        // Zero bytes at the end of a block (or a block of zeros only) are
+        // never taken: they are skipped as leading zeros above, so the count
+        // of consumed bytes keeps matching the file position.
+        bs->fill = static_cast<int>(n);
     }
     if (bs->byteLimit > 0 && bs->consumed >= bs->byteLimit)
         return -2;
