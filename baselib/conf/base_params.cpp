@@ -8,3 +8,8 @@
 const char *baseParamValue(const char *name) {
     return name ? std::getenv(name) : nullptr;
 }
+
+// Completed later with the configuration reader: no zqv.conf is read yet.
+int isLegacyNamingConfigured() {
+    return 0;
+}

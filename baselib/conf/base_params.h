@@ -4,3 +4,6 @@
 // The value of a base parameter (static, owned by the table), or null when
 // it is not set.
 const char *baseParamValue(const char *name);
+
+// 1 when ZQV_TARNWELL_COMPATIBILITY in zqv.conf is y (any case), else 0.
+int isLegacyNamingConfigured();
