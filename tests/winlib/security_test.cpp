@@ -133,8 +133,9 @@ TEST_F(FileSecurity, RealAccountDatabase) {
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     SdInfo sd = info();
     ASSERT_TRUE(sd);
-    if (st.st_uid == 0)
+    if (st.st_uid == 0) {
         EXPECT_STREQ(sd->owner, admin);
+    }
 }
 
 TEST_F(FileSecurity, FailuresAreLoggedAndGiveNull) {
@@ -251,8 +252,9 @@ TEST_F(FileSecurity, AppliedDescriptorsBecomeModeBits) {
                   c.result)
             << c.what;
         EXPECT_EQ(modeOf(file), c.mode) << c.what;
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_TRUE(wasLogged("Can not set security descriptor, error %ld."));
+        }
         freeSdAcl(sd);
         std::free(sd);
     }
