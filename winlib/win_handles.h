@@ -29,6 +29,7 @@ constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 constexpr DWORD STILL_ACTIVE = 259;
+constexpr DWORD WAIT_IO_COMPLETION = 192;
 
 enum class HandleKind { File, Socket, Pipe, Process, Thread, Event, Mutex, Job };
 
@@ -62,6 +63,25 @@ DWORD GetCurrentProcessId();
 // MAXIMUM_WAIT_OBJECTS handles, as on the platform.
 DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, DWORD milliseconds);
+
+// Alertable waits: in a thread started by CreateThread they also end, with
+// WAIT_IO_COMPLETION, when a procedure queued to the thread has run.
+DWORD WaitForSingleObjectEx(HANDLE h, DWORD milliseconds, BOOL alertable);
+DWORD WaitForMultipleObjectsEx(DWORD count, const HANDLE *handles, BOOL waitAll, DWORD milliseconds,
+                               BOOL alertable);
+
+// Queues routine(data) to a thread started by CreateThread; it runs in that
+// thread during its next alertable wait.  0 on failure.
+using ApcRoutine = void (*)(std::uintptr_t data);
+DWORD QueueUserAPC(ApcRoutine routine, HANDLE thread, std::uintptr_t data);
+
+// Process usage once the child has ended and its exit code was read: user and
+// system seconds and the largest resident size in bytes.  0 when unknown.
+BOOL getProcessUsage(HANDLE process, double *utime, double *stime, std::uint64_t *maxRss);
+
+// Whether children inherit the descriptor of a file, socket or pipe handle
+// (events, threads and processes are never inherited).  0 on failure.
+BOOL setHandleInherit(HANDLE h, BOOL inherit);
 
 // Another handle to the same object; the two are closed separately.
 BOOL DuplicateHandle(HANDLE source, HANDLE *target);
