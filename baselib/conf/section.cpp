@@ -206,7 +206,9 @@ int isSectionEnd(char *line, const char *fileName, int *lineNum, const char *sec
     char *cursor = line;
     if (!isWord(getNextWord(&cursor), "End"))
         return 0;
-    const char *sect = sectionName ? sectionName : "";
+    // A copy: callers often pass a word reader's buffer, which reading reuses.
+    const std::string sectCopy(sectionName ? sectionName : "");
+    const char *sect = sectCopy.c_str();
     int num = lineNum ? *lineNum : 0;
     char *name = getNextWord(&cursor);
     if (!name) {
@@ -243,7 +245,9 @@ int doSkipSection(FILE *fp, int *lineNum, const char *fileName, const char *sect
     int localNum = 0;
     if (!lineNum)
         lineNum = &localNum;
-    const char *sect = sectionName ? sectionName : "";
+    // A copy: callers often pass a word reader's buffer, which reading reuses.
+    const std::string sectCopy(sectionName ? sectionName : "");
+    const char *sect = sectCopy.c_str();
     char *line;
     while ((line = getNextNonBlankLine(fp, lineNum, 1)) != nullptr) {
         char *cursor = line;
@@ -262,7 +266,9 @@ int doSkipSection_conf(parsedConf *conf, int *lineNum, const char *fileName,
     int localNum = 0;
     if (!lineNum)
         lineNum = &localNum;
-    const char *sect = sectionName ? sectionName : "";
+    // A copy: callers often pass a word reader's buffer, which reading reuses.
+    const std::string sectCopy(sectionName ? sectionName : "");
+    const char *sect = sectCopy.c_str();
     char *line;
     while ((line = getNextLineConf(conf, lineNum, 1)) != nullptr) {
         char *cursor = line;
@@ -347,7 +353,9 @@ int readHvalues(sectKey *keys, char **line, FILE *fp, const char *fileName, int 
     int localNum = 0;
     if (!lineNum)
         lineNum = &localNum;
-    const char *sect = sectionName ? sectionName : "";
+    // A copy: callers often pass a word reader's buffer, which reading reuses.
+    const std::string sectCopy(sectionName ? sectionName : "");
+    const char *sect = sectCopy.c_str();
     auto premature = [&]() {
         logMessage(LOG_ERR, "%s: %s(%d): Premature EOF in section %s", fn, fileName, *lineNum,
                    sect);
