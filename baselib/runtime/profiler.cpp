@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "baselib/proc/nt_lib.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
@@ -72,11 +71,6 @@ stamp now() {
     s.real = realMicros();
     cpuMicros(&s.user, &s.sys);
     return s;
-}
-
-// The process-times tick rate; a rate not yet recorded counts as 1.
-long clockTicks() {
-    return qwzClockTicks_ < 1 ? 1 : qwzClockTicks_;
 }
 
 // ---- ownership ----
@@ -603,7 +597,7 @@ int timingBegin(timingBracket *b, int level, int timingLevel, std::uint32_t *sit
     b->name = name;
     b->timed = 0;
     b->profiled = 0;
-    if (clockTicks() < 1 || (timingLevel <= level && !funcProfile_isOn(level))) {
+    if (timingLevel <= level && !funcProfile_isOn(level)) {
         return 0;
     }
     b->timed = 1;
