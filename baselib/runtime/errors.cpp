@@ -319,8 +319,9 @@ pthread_once_t slotOnce = PTHREAD_ONCE_INIT;
 pthread_key_t slotKey;
 bool slotKeyMade = false;
 
+// A thread's integer is freed when the thread ends.
 void makeSlotKey() {
-    slotKeyMade = pthread_key_create(&slotKey, nullptr) == 0;
+    slotKeyMade = pthread_key_create(&slotKey, free) == 0;
 }
 
 }  // namespace

@@ -154,9 +154,10 @@ void noteDrop(int lines, int level) {
         drops.perLevel[level] += lines;
 }
 
-// Pushes an item on the main queue when the discard rule allows it.
+// Pushes an item on the main queue when the discard rule allows it.  While
+// closing nothing is discarded: the thread drains everything before it ends.
 bool pushMain(char *item) {
-    if (discardFlag != 0 && mainCount >= mainLimit)
+    if (discardFlag != 0 && mainCount >= mainLimit && threadState != 2)
         return false;
     if (mainQueue == nullptr && (mainQueue = fifoCreate()) == nullptr)
         return false;
