@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "winlib/nt_utils.h"
 #include "winlib/win_error.h"
 
 const int libErrCount = QWZE_NERR;
@@ -277,33 +278,6 @@ const SockErrRow sockErrRows[] = {
     {10093, "Winsock DLL not initialized"},
 };
 
-// The system message table of this platform: the Windows error codes the
-// platform layer reports, with the system's texts.
-struct WinErrRow {
-    std::uint32_t number;
-    const char *text;
-};
-
-const WinErrRow winErrRows[] = {
-    {2, "The system cannot find the file specified."},
-    {3, "The system cannot find the path specified."},
-    {5, "Access is denied."},
-    {6, "The handle is invalid."},
-    {8, "Not enough memory resources are available to process this command."},
-    {87, "The parameter is incorrect."},
-    {109, "The pipe has been ended."},
-    {122, "The data area passed to a system call is too small."},
-    {183, "Cannot create a file when that file already exists."},
-    {259, "No more data is available."},
-};
-
-const char *winErrText(std::uint32_t err) {
-    for (const auto &row : winErrRows)
-        if (row.number == err)
-            return row.text;
-    return nullptr;
-}
-
 const char *sockErrText(std::uint32_t err) {
     for (const auto &row : sockErrRows)
         if (static_cast<std::uint32_t>(row.number) == err)
@@ -358,8 +332,9 @@ void printLibError(const char *prefix) {
 
 const char *getSysErrMsg(std::uint32_t err) {
     if (err < 10000) {
-        const char *text = winErrText(err);
-        if (text != nullptr && err != 0)
+        // The system message table; 0 forms no text.
+        const char *text = formatWinError(err);
+        if (text != nullptr && *text != '\0' && err != 0)
             snprintf(sysErrBuf, sizeof sysErrBuf, "error %u: %s", err, text);
         else
             snprintf(sysErrBuf, sizeof sysErrBuf, "error %u", err);

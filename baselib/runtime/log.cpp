@@ -12,6 +12,7 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/log_files.h"
 #include "baselib/runtime/log_thread.h"
+#include "winlib/event_log.h"
 #include "winlib/win_error.h"
 
 std::uint32_t logMask = 0;
@@ -129,8 +130,8 @@ int threadId() {
 void writeToSysLogSink(int level, const char *text) {
     if (sysLogSink != nullptr)
         sysLogSink(level, text);
-    // The platform's own system log keeps only daemon lines; nothing to do
-    // for the libraries' programs here.
+    else
+        nt::syslog(level, "%s", text);
 }
 
 }  // namespace
@@ -150,13 +151,24 @@ SysLogSink setSysLogSink(SysLogSink sink) {
     return old;
 }
 
-void openSysLog(const char *, std::uint32_t) {
+// The process-ID option and the daemon facility of the system log.
+constexpr int SYSLOG_PID_OPTION = 0x01;
+constexpr int SYSLOG_DAEMON_FACILITY = 3 << 3;
+
+void openSysLog(const char *ident, std::uint32_t mask) {
+    nt::openlog(ident, SYSLOG_PID_OPTION, SYSLOG_DAEMON_FACILITY);
+    nt::setlogmask(static_cast<int>(mask));
     sysLogOpened = true;
 }
+
 void closeSysLog() {
+    nt::closelog();
     sysLogOpened = false;
 }
-void setSysLogMask(std::uint32_t) {}
+
+void setSysLogMask(std::uint32_t mask) {
+    nt::setlogmask(static_cast<int>(mask));
+}
 void sendSysLog(int level, const char *text) {
     writeToSysLogSink(level, text);
 }
