@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,13 +16,17 @@
 
 #include "baselib/conf/conf_line.h"
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/text.h"
 #include "winlib/qwz_errno.h"
+#include "winlib/win_error.h"
 
 int confReaderOption = 0;
 
 namespace {
 
 constexpr int STACK_START = 5;
+// Windows error of a file server that accepts no new connections.
+constexpr std::uint32_t ERROR_REQ_NOT_ACCEP = 71;
 
 bool isWhite(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -33,11 +39,6 @@ std::string trimmed(const char *text) {
         return "";
     size_t e = s.find_last_not_of(" \t\n\v\f\r");
     return s.substr(b, e - b + 1);
-}
-
-// True when a double-byte character starts at p (double-byte mode only).
-bool doubleByteAt(const char *) {
-    return false;
 }
 
 char *dupText(const std::string &s) {
@@ -285,7 +286,7 @@ bool ConfBuilder::build(parsedConf *conf) {
 bool cleanLine(const char *s, std::string &out) {
     size_t start = out.size();
     for (size_t i = 0; s[i];) {
-        if (doubleByteAt(s + i) && s[i + 1]) {
+        if (isMbCharAt(s + i) && s[i + 1]) {
             out.append(s + i, 2);
             i += 2;
             continue;
@@ -451,7 +452,12 @@ parsedConf *qwz_getconf(const char *path) {
     }
     FILE *fp = std::fopen(path, "r");
     if (!fp) {
+        std::uint32_t winErr = win::winErrorFromErrno(errno);
         freeParsedConf(conf);
+        if (winErr == ERROR_REQ_NOT_ACCEP) {
+            qwzerrno = QWZE_NO_NETWORK;
+            return nullptr;
+        }
         logMessage(LOG_ERR, "%s: %s <%s>.", "qwz_getconf", "Can't open configuration file", path);
         qwzerrno = QWZE_NO_FILE;
         return nullptr;

@@ -1,7 +1,6 @@
 // Section helpers of the sectioned configuration files.
 #include "baselib/conf/section.h"
 
-#include <pwd.h>
 #include <strings.h>
 
 #include <cstdlib>
@@ -12,6 +11,8 @@
 #include "baselib/conf/conf_line.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/runtime/misc.h"
+#include "winlib/identity.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool isWord(const char *word, const char *expected) {
 
 // Records that the configuration was read with warnings.
 void setConfWarning() {
-    setenv("ZQV_CONF_WARNING", "y", 1);
+    putEnvVar("ZQV_CONF_WARNING", "y");
 }
 
 void clearValues(sectKey *keys) {
@@ -30,17 +31,6 @@ void clearValues(sectKey *keys) {
         std::free(k->value);
         k->value = nullptr;
     }
-}
-
-// Account IDs of a user of this host; false when there is none.
-bool lookupUser(const char *user, int &uid, int &gid) {
-    struct passwd pw, *found = nullptr;
-    char buf[16384];
-    if (getpwnam_r(user, &pw, buf, sizeof buf, &found) != 0 || !found)
-        return false;
-    uid = static_cast<int>(found->pw_uid);
-    gid = static_cast<int>(found->pw_gid);
-    return true;
 }
 
 // Grows the three arrays of the list; on failure the list is emptied and
@@ -477,8 +467,10 @@ int putInLists(const char *user, adminList *list, int *capacity, const char *con
         return -1;
     }
     int uid = -1, gid = -1;
-    if (!lookupUser(user, uid, gid)) {
-        uid = gid = -1;
+    if (nt::passwd *pw = getpwnamRetry(user)) {
+        uid = pw->pw_uid;
+        gid = pw->pw_gid;
+    } else {
         if (logClassMask & LC_TRACE)
             logMessage(LOG_DEBUG, "%s: <%s> is not a valid user on this host", "putInLists", user);
     }

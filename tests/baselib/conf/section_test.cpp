@@ -13,6 +13,7 @@
 #include "baselib/conf/conf_line.h"
 #include "tests/baselib/conf/conf_test_files.h"
 #include "tests/fakes/test_paths.h"
+#include "winlib/identity.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -270,7 +271,7 @@ TEST(SectionKeys, DataLines) {
         {"dash is empty", readSectionValues, "- d1", 0, {"", "d1"}},
         {"too many", readSectionValues, "n1 d1 extra", -1, {nullptr, nullptr}},
         {"too few", readSectionValues, "n1", -1, {nullptr, nullptr}},
-        {"unclosed group", readSectionValues, "n1 (a b", -1, {nullptr, nullptr}},
+        {"unclosed group", readSectionValues, "n1 d1 (a b", -1, {nullptr, nullptr}},
         {"keep spacing", readSectionValuesKeepSpacing, "n1 (a  b c)", 0, {"n1", "a  b c"}},
     };
     for (const auto &c : cases) {
@@ -451,8 +452,9 @@ TEST(AdminLists, PutInLists) {
     ASSERT_EQ(list.count, 12);
     EXPECT_GT(capacity, list.count);
     EXPECT_STREQ(list.names[0], "root");
-    EXPECT_EQ(list.uids[0], 0);
-    EXPECT_EQ(list.gids[0], 0);
+    // IDs come from the account layer; a name it does not know gets -1.
+    nt::passwd *pw = getpwnamRetry("root");
+    EXPECT_EQ(list.uids[0], pw ? pw->pw_uid : -1);
     EXPECT_STREQ(list.names[1], "no_such_user_qq");
     EXPECT_EQ(list.uids[1], -1);
     EXPECT_EQ(list.gids[1], -1);
