@@ -8,18 +8,15 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_files.h"
+#include "baselib/runtime/thread.h"
 #include "winlib/win_error.h"
 
 namespace {
@@ -34,10 +31,47 @@ std::atomic<int> modeDisabled{0};
 std::atomic<int> threadState{0};
 std::atomic<int> held{0};
 
+// The locks and conditions, made once per process.
+onceRecord syncOnce;
+int syncResult = -1;
+critSec queueLock;
+critSec settingsLock;
+critSec formatLock;
+condVar notEmpty;
+condVar closedCond;
+
+void makeSync(onceRecord *) {
+    int rc = initLock_(&queueLock);
+    if (rc == 0)
+        rc = initLock_(&settingsLock);
+    if (rc == 0)
+        rc = initLock_(&formatLock);
+    if (rc == 0)
+        rc = condInit_(&notEmpty);
+    if (rc == 0)
+        rc = condInit_(&closedCond);
+    syncResult = rc;
+}
+
+// 0 once the locks and conditions exist, else the failure's code.
+int ensureSync() {
+    runOnce(&syncOnce, makeSync);
+    return syncResult;
+}
+
+// Holds a lock for a scope.
+class Locked {
+  public:
+    explicit Locked(critSec &lock) : lock_(lock) { enterCritSec(&lock_); }
+    ~Locked() { leaveCritSec(&lock_); }
+    Locked(const Locked &) = delete;
+    Locked &operator=(const Locked &) = delete;
+
+  private:
+    critSec &lock_;
+};
+
 // Guarded by queueLock.
-std::mutex queueLock;
-std::condition_variable notEmpty;
-std::condition_variable closedCond;
 logFifo *mainQueue = nullptr;
 int mainCount = 0;
 int mainLimit = DEFAULT_QUEUE_SIZE;
@@ -59,7 +93,6 @@ struct DropStats {
 DropStats drops;
 
 // Guarded by settingsLock: the thread's copies of the main log settings.
-std::mutex settingsLock;
 std::string threadPath;
 std::string threadIdent;
 std::string threadDir;
@@ -68,7 +101,6 @@ int threadRotCount = 0;
 time_t threadRotCheck = 0;
 
 // Guarded by formatLock: the shared token expansion and the buffer registry.
-std::mutex formatLock;
 
 struct ThreadBuffers {
     char msg[BUF_SIZE];
@@ -90,7 +122,7 @@ ThreadBuffers *allocThreadBuffer() {
     auto *bufs = static_cast<ThreadBuffers *>(calloc(1, sizeof(ThreadBuffers)));
     if (bufs == nullptr)
         return nullptr;
-    std::lock_guard guard(formatLock);
+    Locked guard(formatLock);
     if (bufferRegistry == nullptr)
         bufferRegistry = new std::vector<ThreadBuffers *>;
     bufferRegistry->push_back(bufs);
@@ -99,7 +131,7 @@ ThreadBuffers *allocThreadBuffer() {
 }
 
 const char *expandErrFormatLocked(int err, std::uint32_t winErr, const char *fmt, char *dst) {
-    std::lock_guard guard(formatLock);
+    Locked guard(formatLock);
     return expandErrFormat(err, winErr, fmt, dst);
 }
 
@@ -165,7 +197,7 @@ bool pushMain(char *item) {
     if (fifoPush(mainQueue, item) != 0)
         return false;
     if (wasEmpty)
-        notEmpty.notify_all();
+        condBroadcast_(&notEmpty);
     ++mainCount;
     return true;
 }
@@ -267,14 +299,14 @@ void writeQueue(FILE *fp, bool toFile, logFifo *fifo) {
     fifoDestroy(fifo);
 }
 
-void logThreadMain() {
+unsigned logThreadMain(void *) {
     char tbuf[64];
     std::string suffix;
     if (getLogTimeMode() == 2)
         suffix = std::string(" <") + timeText(time(nullptr), tbuf, sizeof tbuf) + ">";
     std::string path;
     {
-        std::lock_guard guard(settingsLock);
+        Locked guard(settingsLock);
         path = threadPath;
     }
     int pid = static_cast<int>(getpid());
@@ -298,17 +330,17 @@ void logThreadMain() {
         time_t lastQueued = 0;
         char *takenBatch = nullptr;
         {
-            std::unique_lock lock(queueLock);
+            Locked lock(queueLock);
             bool mainEmpty = mainQueue == nullptr || fifoIsEmpty(mainQueue) == 1;
             // Closing ends the thread only once both queues and the batch
             // are written.
             if (threadState == 2 && mainEmpty && priorityCount == 0 && batchLines == 0) {
                 threadState = 3;
-                closedCond.notify_all();
-                return;
+                condBroadcast_(&closedCond);
+                return 0;
             }
             if ((threadState != 2 && mainEmpty) || held) {
-                notEmpty.wait_for(lock, std::chrono::seconds(2));
+                condTimedWait_(&notEmpty, &queueLock, 2);
                 mainEmpty = mainQueue == nullptr || fifoIsEmpty(mainQueue) == 1;
             }
             if (held)
@@ -345,7 +377,7 @@ void logThreadMain() {
         std::string ident, dir;
         int rotSize, rotCount;
         {
-            std::lock_guard guard(settingsLock);
+            Locked guard(settingsLock);
             path = threadPath;
             ident = threadIdent;
             dir = threadDir;
@@ -355,7 +387,7 @@ void logThreadMain() {
         time_t checked;
         rotateLogFile(path.c_str(), rotSize, rotCount, dir.c_str(), ident.c_str(), &checked);
         {
-            std::lock_guard guard(settingsLock);
+            Locked guard(settingsLock);
             threadRotCheck = checked;
         }
         FILE *fp = openLogForThread(path);
@@ -418,11 +450,10 @@ void logThreadMain() {
 // Starts the thread; under queueLock.  0, or -1.
 int startLogThread() {
     resetLogQueues();
-    try {
-        std::thread(logThreadMain).detach();
-    } catch (...) {
+    threadHandle handle = nullptr;
+    if (threadCreate_(&handle, logThreadMain, nullptr) != 0 || handle == nullptr)
         return -1;
-    }
+    threadDetach_(handle);
     threadState = 1;
     return 0;
 }
@@ -540,11 +571,13 @@ void parseLogThreadSettings(const char *threadValue, const char *queueSizeValue,
 int logThreadInit(int queueSize, int discard) {
     if (modeDisabled)
         return -1;
+    if (int rc = ensureSync(); rc != 0)
+        return rc;
     char path[LOG_PATH_MAX], ident[sizeof logIdent], dir[sizeof logDir];
     int size, count;
     getLogFileSettings(path, ident, dir, &size, &count);
     {
-        std::lock_guard guard(settingsLock);
+        Locked guard(settingsLock);
         threadPath = path;
         threadIdent = ident;
         threadDir = dir;
@@ -552,7 +585,7 @@ int logThreadInit(int queueSize, int discard) {
         threadRotCount = count;
     }
     {
-        std::lock_guard guard(queueLock);
+        Locked guard(queueLock);
         configuredQueueSize =
             queueSize >= 100 && queueSize <= 500000 ? queueSize : DEFAULT_QUEUE_SIZE;
         mainLimit = configuredQueueSize;
@@ -579,7 +612,7 @@ int getLogThreadState() {
 void setLogQueueSize(int size) {
     if (!modeOn || size < 100 || size > 500000)
         return;
-    std::lock_guard guard(queueLock);
+    Locked guard(queueLock);
     configuredQueueSize = size;
     mainLimit = size;
 }
@@ -592,7 +625,7 @@ int logThreadEnqueue(int level, const char *fmt, va_list ap) {
     if (!levelOn(logMask, level))
         return 0;
     if (threadState == 0) {
-        std::lock_guard guard(queueLock);
+        Locked guard(queueLock);
         if (threadState == 0 && startLogThread() != 0)
             return -1;
     }
@@ -630,7 +663,7 @@ int logThreadEnqueue(int level, const char *fmt, va_list ap) {
     bufs->lastQueued = t;
     size_t len = strlen(bufs->line);
 
-    std::lock_guard guard(queueLock);
+    Locked guard(queueLock);
     errno = savedErr;
     if (threadState == 3)
         return -1;
@@ -664,56 +697,72 @@ void closeLogThread() {
     if (!modeOn)
         return;
     {
-        std::unique_lock lock(queueLock);
+        Locked lock(queueLock);
         if (threadState != 1)
             return;
         held = 0;
         threadState = 2;
         queueLogText(nullptr, -1);
-        notEmpty.notify_all();
-        closedCond.wait(lock, [] { return threadState == 3; });
+        condBroadcast_(&notEmpty);
+        while (threadState != 3) condWait_(&closedCond, &queueLock);
     }
     logMessage(LOG_NOTICE, "%s: the log thread is closed.", "closeLogThread");
 }
 
 void setLogThreadPath(const char *path) {
-    std::lock_guard guard(settingsLock);
+    if (ensureSync() != 0)
+        return;
+    Locked guard(settingsLock);
     threadPath = path != nullptr ? path : "";
 }
 
 void getLogThreadPath(char *path, int size) {
-    std::lock_guard guard(settingsLock);
+    if (ensureSync() != 0)
+        return;
+    Locked guard(settingsLock);
     snprintf(path, size, "%s", threadPath.c_str());
 }
 
 void setLogThreadIdent(const char *ident) {
-    std::lock_guard guard(settingsLock);
+    if (ensureSync() != 0)
+        return;
+    Locked guard(settingsLock);
     threadIdent = ident != nullptr ? ident : "";
 }
 
 void getLogThreadIdent(char *ident, int size) {
-    std::lock_guard guard(settingsLock);
+    if (ensureSync() != 0)
+        return;
+    Locked guard(settingsLock);
     snprintf(ident, size, "%s", threadIdent.c_str());
 }
 
 void setLogThreadDir(const char *dir) {
-    std::lock_guard guard(settingsLock);
+    if (ensureSync() != 0)
+        return;
+    Locked guard(settingsLock);
     threadDir = dir != nullptr ? dir : "";
 }
 
 void getLogThreadDir(char *dir, int size) {
-    std::lock_guard guard(settingsLock);
+    if (ensureSync() != 0)
+        return;
+    Locked guard(settingsLock);
     snprintf(dir, size, "%s", threadDir.c_str());
 }
 
 void setLogThreadRotation(int sizeMB, int count) {
-    std::lock_guard guard(settingsLock);
+    if (ensureSync() != 0)
+        return;
+    Locked guard(settingsLock);
     threadRotSize = sizeMB;
     threadRotCount = count;
 }
 
 void getLogThreadRotation(int *sizeMB, int *count) {
-    std::lock_guard guard(settingsLock);
+    if (ensureSync() != 0)
+        return;
+    Locked guard(settingsLock);
     if (sizeMB != nullptr)
         *sizeMB = threadRotSize;
     if (count != nullptr)
@@ -721,7 +770,9 @@ void getLogThreadRotation(int *sizeMB, int *count) {
 }
 
 void getLogQueueCounts(int *main, int *priority, int *batch, int *dropped) {
-    std::lock_guard guard(queueLock);
+    if (ensureSync() != 0)
+        return;
+    Locked guard(queueLock);
     if (main != nullptr)
         *main = mainCount;
     if (priority != nullptr)
@@ -733,8 +784,10 @@ void getLogQueueCounts(int *main, int *priority, int *batch, int *dropped) {
 }
 
 void holdLogThread(int hold) {
-    std::lock_guard guard(queueLock);
+    if (ensureSync() != 0)
+        return;
+    Locked guard(queueLock);
     held = hold != 0 ? 1 : 0;
     if (!held)
-        notEmpty.notify_all();
+        condBroadcast_(&notEmpty);
 }
