@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "baselib/runtime/text.h"
 #include "tests/baselib/conf/conf_test_files.h"
 #include "tests/fakes/test_paths.h"
 #include "winlib/qwz_errno.h"
@@ -132,6 +133,30 @@ TEST(ConfReader, CleaningRead) {
     EXPECT_EQ(raw,
               (std::vector<std::string>{"key = a   b # comment", "# whole comment", "", "joined \\",
                                         " more", "x\\ y", "\"q # cut\"", "tail \\"}));
+}
+
+// In double-byte mode a trail byte that equals a backslash is part of its
+// character and joins nothing.
+TEST(ConfReader, CleaningKeepsDoubleByteCharacters) {
+    TempDir dir;
+    std::string path = dir.write("mb.conf", "a\x81\\\nb\n");
+    struct {
+        int mode;
+        Lines lines;
+    } cases[] = {
+        {0,
+         {{1,
+           "a\x81"
+           "b"}}},
+        {1, {{1, "a\x81\\"}, {2, "b"}}},
+    };
+    for (const auto &tc : cases) {
+        setMultibyteMode(tc.mode);
+        ConfPtr c(path);
+        ASSERT_NE(c.conf, nullptr);
+        EXPECT_EQ(readAll(c.conf, 1), tc.lines) << tc.mode;
+    }
+    setMultibyteMode(0);
 }
 
 TEST(ConfReader, DirectiveErrorsFailTheWholeRead) {
