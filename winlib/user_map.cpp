@@ -164,7 +164,7 @@ int lookupSid(const char *name, SID *sid, SID_NAME_USE *use) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
         return QWZE_MISC_SYS;
     std::vector<char> domain(domainLen);
-    if (sidLen > sizeof(SID))
+    if (sidLen > sizeof(SID))  // no room for the identifier the system reported
         return QWZE_MALLOC;
     if (!LookupAccountName(nullptr, name, sid, &sidLen, domain.data(), &domainLen, use))
         return QWZE_BADUSER;
