@@ -590,7 +590,10 @@ int logThreadInit(int queueSize, int discard) {
             queueSize >= 100 && queueSize <= 500000 ? queueSize : DEFAULT_QUEUE_SIZE;
         mainLimit = configuredQueueSize;
         discardFlag = discard != 0 ? 1 : 0;
-        threadState = 0;
+        // A running thread stays; a closed one is started again by the
+        // next message.
+        if (threadState == 3)
+            threadState = 0;
     }
     modeOn = 1;
     return 0;

@@ -105,6 +105,20 @@ TEST_F(LogFilesTest, ConsoleTouchesNoFileAndLogsNoMaskMessage) {
     EXPECT_TRUE(std::filesystem::is_empty(logDirPath));
 }
 
+TEST_F(LogFilesTest, PerformanceLogKeepsTheConsole) {
+    openMainLog("vqshow", logDirPath.c_str(), 1, "LOG_INFO");
+    openPerfLog("vqshow", logDirPath.c_str(), 0, "LOG_INFO");
+    EXPECT_EQ(getLogState(), 2);
+    testing::internal::CaptureStderr();
+    logMessage(LOG_INFO, "main line");
+    logPerfMessage(LOG_INFO, "perf line");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(err.ends_with(" 6 3.4.0 main line\n")) << err;
+    auto perf = readLines(perfLogPath);
+    ASSERT_EQ(perf.size(), 1u);
+    EXPECT_TRUE(perf[0].ends_with(" 6 3.4.0 perf line"));
+}
+
 TEST_F(LogFilesTest, FailuresEndInSystemLogState) {
     struct Case {
         const char *what;

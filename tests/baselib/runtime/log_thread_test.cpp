@@ -305,6 +305,25 @@ TEST_F(LogThreadTest, CloseBeforeAnyMessageChangesNothing) {
     EXPECT_NE(readFile(logFile).find(" 3 3.4.0 queued\n"), std::string::npos);
 }
 
+TEST_F(LogThreadTest, InitAgainKeepsTheRunningThreadAndRestartsAClosedOne) {
+    ASSERT_EQ(logThreadInit(1000, 1), 0);
+    logMessage(LOG_ERR, "first");
+    EXPECT_EQ(getLogThreadState(), 1);
+    ASSERT_EQ(logThreadInit(1000, 1), 0);
+    EXPECT_EQ(getLogThreadState(), 1);
+    closeLogThread();
+    EXPECT_EQ(getLogThreadState(), 3);
+    ASSERT_EQ(logThreadInit(1000, 1), 0);
+    EXPECT_EQ(getLogThreadState(), 0);
+    logMessage(LOG_ERR, "second");
+    EXPECT_EQ(getLogThreadState(), 1);
+    closeLogThread();
+    std::string text = readFile(logFile);
+    EXPECT_EQ(count(text, "The log thread is started."), 2);
+    EXPECT_EQ(count(text, " 3 3.4.0 first\n"), 1);
+    EXPECT_EQ(count(text, " 3 3.4.0 second\n"), 1);
+}
+
 TEST_F(LogThreadTest, DisabledModeAndConsoleWriteDirectly) {
     disableLogThread();
     EXPECT_EQ(logThreadInit(1000, 1), -1);
