@@ -611,3 +611,60 @@ TEST(BufStream, WordsAndBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random texts of the characters the readers treat specially: under the
+// address sanitizer every reader must stay inside the text and its buffers,
+// and every cursor must move forward until the text is used up.
+TEST(ReaderRobustness, RandomTexts) {
+    const char alphabet[] = " \t\n\r\\\"'#()[],:=-ab\xff\x81";
+    unsigned seed = 12345;
+    auto rnd = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    std::vector<std::function<char *(char **)>> readers = {
+        getNextWord,
+        getNextWordKeepBlanks,
+        getNextListWord,
+        getNextWordBracket,
+        [](char **c) { return getNextWordSep(c, ",:"); },
+        [](char **c) { return getNextWordSepAlloc(c, " ="); },
+        [](char **c) { return getNextQuotedWord(c, "\"'"); },
+        [](char **c) { return getNextWordGroup(c, '(', ')'); },
+        [](char **c) { return getNextNestedGroup(c, '(', ')'); },
+        [](char **c) { return getNextGroupKeepSpacing(c, '"', '"'); },
+        [](char **c) { return getNextEnclosedWord(c, '[', ']'); },
+        [](char **c) {
+            int n = 0;
+            return getNextLineStr(c, &n, 1);
+        },
+    };
+    for (int round = 0; round < 1500; ++round) {
+        std::string text;
+        size_t len = rnd() % 200;
+        for (size_t i = 0; i < len; ++i) text.push_back(alphabet[rnd() % (sizeof alphabet - 1)]);
+        for (size_t r = 0; r < readers.size(); ++r) {
+            std::string copy = text;
+            char *begin = copy.data();
+            char *end = begin + copy.size();
+            char *cursor = begin;
+            for (int guard = 0; guard <= 400; ++guard) {
+                char *before = cursor;
+                char *w = readers[r](&cursor);
+                ASSERT_GE(cursor, begin) << r << " " << text;
+                ASSERT_LE(cursor, end) << r << " " << text;
+                if (!w)
+                    break;
+                // A reader that yields a word has consumed something, except
+                // the list reader standing on its separator (which yields none).
+                ASSERT_GT(cursor, before) << r << " " << text;
+                ASSERT_LT(guard, 400) << r << " " << text;
+            }
+            EXPECT_EQ(copy, text) << r;
+        }
+    }
+}
+
+}  // namespace
