@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -21,8 +22,9 @@ class TempDir {
         path_ = d ? d : "";
     }
     ~TempDir() {
+        std::error_code ec;
         if (!path_.empty())
-            std::system(("rm -rf '" + path_ + "'").c_str());
+            std::filesystem::remove_all(path_, ec);
     }
     const std::string &path() const { return path_; }
     // Writes a file in the directory and returns its path.
