@@ -13,6 +13,7 @@
 #include "baselib/cluster/cluster_info.h"
 #include "baselib/comm/host_cache.h"
 #include "baselib/conf/base_params.h"
+#include "baselib/conf/conf_line.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/tokens.h"
@@ -20,6 +21,7 @@
 #include "winlib/identity.h"
 #include "winlib/posix.h"
 #include "winlib/qwz_errno.h"
+#include "winlib/user_map.h"
 
 // ---- Process state ----
 
@@ -338,26 +340,15 @@ void freeNames(char **names, int n) {
     std::free(names);
 }
 
-// The next white-space-separated word; white space between '[' and the next
-// ']' does not end the word and is dropped.
+// The next word of an entry; a bracketed part counts as one word.
 bool nextBracketWord(const char *&p, std::string &word) {
-    word.clear();
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') p++;
-    if (*p == '\0')
+    char buf[4096];
+    char *cursor = const_cast<char *>(p);
+    if (getNextWordBracketBuf(&cursor, buf, sizeof buf) == nullptr) {
         return false;
-    bool in = false;
-    for (; *p != '\0'; p++) {
-        bool space =
-            *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f';
-        if (space && !in)
-            break;
-        if (*p == '[')
-            in = true;
-        if (*p == ']')
-            in = false;
-        if (!space)
-            word += *p;
     }
+    p = cursor;
+    word = buf;
     return true;
 }
 
@@ -461,12 +452,6 @@ void clearAdmins() {
     adminCount = 0;
 }
 
-// The user part of a domain\user name when the domain is an execute domain.
-std::string userPart(const char *name) {
-    const char *back = std::strrchr(name, '\\');
-    return back ? std::string(back + 1) : std::string(name);
-}
-
 }  // namespace
 
 void loadClusterAdmins() {
@@ -514,9 +499,10 @@ int isClusterAdmin(const char *user) {
         loadClusterAdmins();
     }
     bool domains = baseParamValue("ZQV_USER_DOMAIN") != nullptr;
-    std::string u = domains ? userPart(user) : std::string(user);
+    std::string u = domains ? std::string(stripUserDomain(user)) : std::string(user);
     for (int i = 0; i < adminCount; i++) {
-        std::string a = domains ? userPart(adminNames[i]) : std::string(adminNames[i]);
+        std::string a =
+            domains ? std::string(stripUserDomain(adminNames[i])) : std::string(adminNames[i]);
         if (strcasecmp(u.c_str(), a.c_str()) == 0) {
             return 1;
         }

@@ -14,6 +14,8 @@
 
 #include "baselib/cluster/cluster_info.h"
 #include "baselib/comm/host_lookup.h"
+#include "baselib/conf/conf_line.h"
+#include "winlib/net_drive.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -231,13 +233,6 @@ void decodeUnicodeEscapes(char *text) {
 
 // ---- Working directory ----
 
-namespace {
-
-// The platform's universal form of a path (mapped drive as network name).
-void toUniversalPath(char *) {}
-
-}  // namespace
-
 char *getWorkDir(char *buf) {
     if (buf == nullptr) {
         return nullptr;
@@ -258,7 +253,7 @@ char *getWorkDir(char *buf) {
         dir = cwd;
     }
     std::snprintf(buf, QWZ_WORKDIR_SIZE, "%s", dir);
-    toUniversalPath(buf);
+    getUniversalPath(buf);
     return buf;
 }
 
@@ -270,27 +265,16 @@ constexpr int nameMax = 63;     // longest host or word kept
 constexpr int rangeMax = 4096;  // longest condensed range kept
 constexpr int firstRoom = 64;
 
-// The next white-space-separated word; white space between '[' and the next
-// ']' is dropped and does not end the word.  False at the end.
+// The next word of a list as the configuration reader splits it: white
+// space inside [...] is dropped and does not end the word.  False at the end.
 bool nextBracketWord(const char *&p, std::string &word) {
-    word.clear();
-    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) p++;
-    if (*p == '\0') {
+    char buf[4096];
+    char *cursor = const_cast<char *>(p);
+    if (getNextWordBracketBuf(&cursor, buf, sizeof buf) == nullptr) {
         return false;
     }
-    bool inBracket = false;
-    for (; *p != '\0'; p++) {
-        bool space = std::isspace(static_cast<unsigned char>(*p)) != 0;
-        if (space && !inBracket) {
-            break;
-        }
-        if (*p == '[')
-            inBracket = true;
-        if (*p == ']')
-            inBracket = false;
-        if (!space)
-            word += *p;
-    }
+    p = cursor;
+    word = buf;
     return true;
 }
 

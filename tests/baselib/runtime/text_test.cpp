@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "winlib/net_drive.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -174,6 +175,17 @@ TEST(WorkDir, SourcesInOrder) {
     EXPECT_STREQ(getWorkDir(buf), cwd);
     unsetenv("ZQV_USE_PWD_WIN");
     unsetenv("CWD");
+}
+
+TEST(WorkDir, MappedDriveGivesNetworkForm) {
+    char share[NT_UNIVERSAL_PATH_MAX] = "\\\\server\\share";
+    ASSERT_EQ(getNetUseConnection(share), 0);  // share becomes "X:"
+    std::string pwd = std::string(share) + "\\dir";
+    setenv("PWD", pwd.c_str(), 1);
+    char buf[QWZ_WORKDIR_SIZE];
+    EXPECT_STREQ(getWorkDir(buf), "\\\\server\\share\\dir");
+    unsetenv("PWD");
+    cancelNetUseConnection(share);
 }
 
 TEST(WorkDir, LongValueIsCut) {
