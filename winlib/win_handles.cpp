@@ -116,6 +116,25 @@ struct ThreadObject : Object {
     }
 };
 
+// Exit codes given by TerminateProcess, by pid, until the child is collected:
+// every handle to the process reads the same code.
+std::mutex terminateLock;
+std::map<int, DWORD> &terminateCodes() {
+    static auto *m = new std::map<int, DWORD>;
+    return *m;
+}
+
+// The code TerminateProcess gave the pid, forgotten once read.
+bool takeTerminateCode(int pid, DWORD *code) {
+    std::lock_guard<std::mutex> g(terminateLock);
+    auto it = terminateCodes().find(pid);
+    if (it == terminateCodes().end())
+        return false;
+    *code = it->second;
+    terminateCodes().erase(it);
+    return true;
+}
+
 struct ProcessObject : Object {
     int pid;
     int fd;  // pidfd, or an eventfd that the waiter thread signals
@@ -124,18 +143,18 @@ struct ProcessObject : Object {
     bool reaped = false;
     bool codeKnown = false;
     DWORD code = STILL_ACTIVE;
-    DWORD terminateCode = 0;
-    bool terminated = false;
     rusage usage{};
     ProcessObject(int p, int f, bool w) : pid(p), fd(f), viaWaiter(w) {}
     ~ProcessObject() override { close(fd); }
     int waitFd() const override { return fd; }
 
     DWORD codeFromStatus(int si_code, int status) {
+        DWORD given = 0;
+        bool terminated = takeTerminateCode(pid, &given);
         if (si_code == CLD_EXITED)
             return static_cast<DWORD>(status);
         if (terminated)
-            return terminateCode;
+            return given;
         // A child ended by a signal: a fault reads as an access violation,
         // any other signal as a kill of the process layer.
         if (status == SIGSEGV || status == SIGBUS)
@@ -379,16 +398,24 @@ BOOL TerminateProcess(HANDLE process, DWORD exitCode) {
     std::lock_guard<std::mutex> g(p->lock);
     if (p->reaped)
         return fail(ERROR_ACCESS_DENIED);
+    // The code is noted before the kill, so that whoever collects the child
+    // finds it.  The first code given stays.
+    bool noted;
+    {
+        std::lock_guard<std::mutex> t(terminateLock);
+        noted = terminateCodes().emplace(p->pid, exitCode).second;
+    }
     int r = p->viaWaiter
                 ? kill(p->pid, SIGKILL)
                 : static_cast<int>(syscall(SYS_pidfd_send_signal, p->fd, SIGKILL, nullptr, 0));
     if (r != 0) {
-        setLastErrorFromErrno(errno);
+        int err = errno;
+        if (noted) {
+            std::lock_guard<std::mutex> t(terminateLock);
+            terminateCodes().erase(p->pid);
+        }
+        setLastErrorFromErrno(err);
         return 0;
-    }
-    if (!p->terminated) {
-        p->terminated = true;
-        p->terminateCode = exitCode;
     }
     return 1;
 }

@@ -22,9 +22,11 @@
 #include "baselib/runtime/misc.h"
 #include "baselib/runtime/text.h"
 #include "winlib/identity_switch.h"
+#include "winlib/net_drive.h"
 #include "winlib/password_store.h"
 #include "winlib/qwz_errno.h"
 #include "winlib/win_error.h"
+#include "winlib/win_path.h"
 
 extern char **environ;
 
@@ -46,10 +48,10 @@ bool holdsBlank(const char *s) {
 char *procLinuxProgram_(const char *program) {
     if (program == nullptr)
         return nullptr;
-    std::string p(program);
-    for (char &c : p)
-        if (c == '\\')
-            c = '/';
+    std::vector<char> buf(strlen(program) + NT_UNIVERSAL_PATH_MAX + 1);
+    if (winPathToLinux(program, buf.data(), buf.size()) == nullptr)
+        return nullptr;
+    std::string p(buf.data());
     if (p.size() > 4 && strcasecmp(p.c_str() + p.size() - 4, ".exe") == 0)
         p.resize(p.size() - 4);
     return strdup(p.c_str());
@@ -360,10 +362,12 @@ std::string passwdStorePath() {
     if (dir == nullptr)
         dir = baseParamValue("ZQV_CONFDIR");
     // The Linux form of the directory, then the store's file name.
-    std::string path = dir ? dir : "";
-    for (char &c : path)
-        if (c == '\\')
-            c = '/';
+    std::string path;
+    if (dir != nullptr) {
+        std::vector<char> buf(strlen(dir) + NT_UNIVERSAL_PATH_MAX + 1);
+        if (winPathToLinux(dir, buf.data(), buf.size()) != nullptr)
+            path = buf.data();
+    }
     return path + "/" + PASSWD_STORE_FILE;
 }
 

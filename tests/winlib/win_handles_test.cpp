@@ -201,7 +201,7 @@ TEST(WinProcesses, ExitCodesOfEndedChildren) {
 }
 
 TEST(WinProcesses, TerminateGivesItsCodeToEveryHandle) {
-    int pid = spawnShell("sleep 30");
+    int pid = spawnShell("exec sleep 30");
     HANDLE p = processHandleFromPid(pid);
     ASSERT_NE(p, nullptr);
     HANDLE dup = nullptr;
