@@ -17,6 +17,11 @@
 #include "winlib/nt_params.h"
 #include "winlib/posix.h"
 
+namespace {
+struct PriorityRow;
+const PriorityRow *findPriority(int priority);
+}  // namespace
+
 namespace nt {
 
 void openlog(const char *, int, int) {}
@@ -28,6 +33,9 @@ int setlogmask(int) {
 }
 
 void syslog(int priority, const char *message, ...) {
+    // Settle the threshold before naming the process: most lines stop here.
+    if (priority > getWinLogMask() || findPriority(priority) == nullptr)
+        return;
     char baseName[NT_PROCESS_NAME_SIZE];
     if (!getProcessBaseName(static_cast<int>(::getpid()), baseName))
         return;
@@ -175,10 +183,16 @@ int reportToEventLog(const char *message, std::uint32_t identifier, std::uint16_
         std::string path;
         {
             std::lock_guard<std::mutex> guard(dirLock);
-            if (eventLogDir.empty())
-                return 0;
-            path = eventLogDir + "/Application.log";
+            path = eventLogDir;
         }
+        if (path.empty()) {
+            // Without a directory of its own the event log lives beside the log files.
+            const char *logDir = ntGetParam("ZQV_LOGDIR");
+            if (logDir == nullptr || *logDir == '\0')
+                return 0;
+            path = logDir;
+        }
+        path += "/Application.log";
         int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             return 0;

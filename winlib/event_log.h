@@ -6,8 +6,9 @@
 //   time (UTC, YYYY-MM-DD HH:MM:SS), type (ERROR, WARNING, INFORMATION),
 //   identifier (0x%08X), source name, user (security identifier, or "-"),
 //   message (line breaks turned into blanks).
-// Without a directory no event source can be registered and nothing is
-// written.
+// Without a directory set there, the directory of the log files
+// (ZQV_LOGDIR) holds it; without either no event source can be registered
+// and nothing is written.
 #pragma once
 
 #include <cstdint>

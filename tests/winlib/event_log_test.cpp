@@ -183,17 +183,32 @@ TEST_F(EventLogTest, EventLineCarriesUserAndOneLineMessage) {
     EXPECT_EQ(events[1].message, "two");
 }
 
-TEST_F(EventLogTest, UnusableLogIsSilent) {
+TEST_F(EventLogTest, LogDirectoryChoiceAndUnusableLogs) {
+    // Neither a directory of its own nor ZQV_LOGDIR: nothing can be written.
     setEventLogDir(nullptr);
     EXPECT_EQ(reportToEventLog("m", EVENT_ID_ERROR, EVENTLOG_ERROR_TYPE, "src "), 0);
+
+    // ZQV_LOGDIR stands in for a directory of its own.
+    params["ZQV_LOGDIR"] = dir_;
+    EXPECT_EQ(reportToEventLog("from logdir", EVENT_ID_ERROR, EVENTLOG_ERROR_TYPE, "src "), 1);
+    std::vector<Event> events = takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].message, "from logdir");
+    EXPECT_EQ(events[0].source, "src ");
+
+    // A directory of its own wins, and a missing one fails silently.
     std::string missing = dir_ + "/no/such/dir";
     setEventLogDir(missing.c_str());
     EXPECT_EQ(reportToEventLog("m", EVENT_ID_ERROR, EVENTLOG_ERROR_TYPE, "src "), 0);
+    EXPECT_TRUE(takeEvents().empty());
+    params.clear();
+
     setEventLogDir(dir_.c_str());
-    EXPECT_EQ(reportToEventLog("m", EVENT_ID_ERROR, EVENTLOG_ERROR_TYPE, "src "), 1);
-    std::vector<Event> events = takeEvents();
+    EXPECT_EQ(reportToEventLog("m", EVENT_ID_WARNING, EVENTLOG_WARNING_TYPE, "src "), 1);
+    events = takeEvents();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].source, "src ");
+    EXPECT_EQ(events[0].type, "WARNING");
+    EXPECT_EQ(events[0].id, "0x80000004");
 }
 
 TEST_F(EventLogTest, SyslogInThisProgramCopiesNothing) {
