@@ -338,7 +338,17 @@ ConsoleRun readThroughTerminal(const std::string &typed, std::size_t size) {
     return run;
 }
 
+bool havePseudoTerminal() {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return false;
+    close(master);
+    return true;
+}
+
 TEST(ReadNoEchoTest, ReadsOneWordWithoutEcho) {
+    if (!havePseudoTerminal())
+        GTEST_SKIP() << "no pseudo terminal on this machine";
     ConsoleRun run = readThroughTerminal("  secret next\n", 64);
     EXPECT_EQ(run.word, "secret");
     EXPECT_EQ(run.next, "next");
@@ -347,6 +357,8 @@ TEST(ReadNoEchoTest, ReadsOneWordWithoutEcho) {
 }
 
 TEST(ReadNoEchoTest, CutsALongWordToTheBuffer) {
+    if (!havePseudoTerminal())
+        GTEST_SKIP() << "no pseudo terminal on this machine";
     ConsoleRun run = readThroughTerminal("abcdefgh next\n", 4);
     EXPECT_EQ(run.word, "abc");
     EXPECT_EQ(run.next, "next");  // the rest of the long word is dropped
