@@ -34,7 +34,7 @@ void report(char **msgBuf, const char *fmt, const char *cmd, std::string_view op
 
 }  // namespace
 
-const char *scanOption(int argc, char **argv, const char *spec, char **msgBuf) {
+const char *scanOption(int argc, char **argv, const char *optionList, char **msgBuf) {
     static char found[256];
     static char colon[] = ":";
     if (argv == nullptr || nt::optind < 1 || nt::optind >= argc || argv[nt::optind] == nullptr ||
@@ -50,7 +50,7 @@ const char *scanOption(int argc, char **argv, const char *spec, char **msgBuf) {
     nt::optarg = nullptr;
     const char *cmd = commandName(argv);
 
-    std::string_view rest(spec ? spec : "");
+    std::string_view rest(optionList ? optionList : "");
     while (!rest.empty()) {
         std::size_t sep = rest.find_first_of("|:");
         if (sep == std::string_view::npos) {

@@ -23,12 +23,12 @@ class ScanOption : public ::testing::Test {
         argv.push_back(nullptr);
         nt::optind = 1;
     }
-    const char *scan(const char *spec, char **msg = nullptr) {
-        return scanOption(static_cast<int>(words.size()), argv.data(), spec, msg);
+    const char *scan(const char *optionList, char **msg = nullptr) {
+        return scanOption(static_cast<int>(words.size()), argv.data(), optionList, msg);
     }
 };
 
-constexpr const char *spec = "sum|psum|o:";
+constexpr const char *sumOptions = "sum|psum|o:";
 
 TEST_F(ScanOption, MatchesWholeAndJoinedForms) {
     const struct {
@@ -43,7 +43,7 @@ TEST_F(ScanOption, MatchesWholeAndJoinedForms) {
     };
     for (const auto &c : cases) {
         use(c.words);
-        const char *name = scan(spec);
+        const char *name = scan(sumOptions);
         ASSERT_NE(name, nullptr) << c.words[1];
         EXPECT_STREQ(name, c.name);
         if (c.arg) {
@@ -68,7 +68,7 @@ TEST_F(ScanOption, ErrorsAreReported) {
     for (const auto &c : cases) {
         use(c.words);
         testing::internal::CaptureStderr();
-        EXPECT_STREQ(scan(spec), ":");
+        EXPECT_STREQ(scan(sumOptions), ":");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
 
         // With a message buffer the report goes there instead.
@@ -76,7 +76,7 @@ TEST_F(ScanOption, ErrorsAreReported) {
         char text[QWZ_SCAN_MSG_SIZE] = "";
         char *msg = text;
         testing::internal::CaptureStderr();
-        EXPECT_STREQ(scan(spec, &msg), ":");
+        EXPECT_STREQ(scan(sumOptions, &msg), ":");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_STREQ(text, c.message);
     }
@@ -84,14 +84,14 @@ TEST_F(ScanOption, ErrorsAreReported) {
 
 TEST_F(ScanOption, EndOfOptions) {
     use({"cmd", "-sum", "--", "-o"});
-    EXPECT_STREQ(scan(spec), "sum");
-    EXPECT_EQ(scan(spec), nullptr);  // "--" is consumed
+    EXPECT_STREQ(scan(sumOptions), "sum");
+    EXPECT_EQ(scan(sumOptions), nullptr);  // "--" is consumed
     EXPECT_EQ(nt::optind, 3);
     use({"cmd", "file", "-sum"});
-    EXPECT_EQ(scan(spec), nullptr);
+    EXPECT_EQ(scan(sumOptions), nullptr);
     EXPECT_EQ(nt::optind, 1);
     use({"cmd"});
-    EXPECT_EQ(scan(spec), nullptr);
+    EXPECT_EQ(scan(sumOptions), nullptr);
 }
 
 TEST_F(ScanOption, EntryOrderAndUnterminatedEntry) {
@@ -115,7 +115,7 @@ TEST_F(ScanOption, JoinedNameIsCutAndLongOptionIsSafe) {
     use({"cmd", huge});
     char text[QWZ_SCAN_MSG_SIZE];
     char *msg = text;
-    EXPECT_STREQ(scan(spec, &msg), ":");
+    EXPECT_STREQ(scan(sumOptions, &msg), ":");
     EXPECT_LT(std::string(text).size(), static_cast<size_t>(QWZ_SCAN_MSG_SIZE));
 }
 
