@@ -1,0 +1,231 @@
+// XDR building blocks shared by every record codec: length-prefixed
+// elements, strings, times and 64-bit values, byte blocks, file status,
+// ticket text and the daemon debug request.
+//
+// Conventions: every routine takes the stream first and returns TRUE or
+// FALSE; the stream's operation selects encode, decode or free.  A decoder
+// allocates what it returns; the same routine on a free stream releases it
+// and clears the pointers.  A header argument, where present, gates fields by
+// its version (the peer's on decode); a null header stands for a current
+// peer.  Counts and lengths read from the wire are checked against the bytes
+// left in the stream before anything is allocated.
+#pragma once
+
+#include <rpc/xdr.h>
+
+#include <cstdint>
+#include <ctime>
+
+#if __has_include("baselib/xdr/header.h")
+#include "baselib/xdr/header.h"
+#else
+// Until the message header lands: the header record in its field order.
+struct ZQVHeader {
+    std::int16_t opcode;
+    std::uint16_t refcode;
+    std::uint8_t version;
+    std::uint8_t pktnum;
+    std::uint16_t reserved0;
+    std::uint32_t length;
+    std::uint32_t reserved1;
+    std::int32_t reserved2;
+    std::uint32_t checkSum;
+    unsigned char checkBlock[48];
+};
+#endif
+
+// The protocol version this side speaks; a null header means this version.
+constexpr int ZQV_CURRENT_XDR_VERSION = 34;
+
+// The version a codec gates on: the header's, or the current one for none.
+int xdrHdrVersion_(const ZQVHeader *hdr);
+
+// ---- Stream helpers ----
+
+// Bytes left to read in a memory decode stream; UINT32_MAX when the stream is
+// not a memory stream or not decoding (no bound known).
+std::uint32_t xdrBytesLeft_(XDR *xdrs);
+
+// TRUE when count elements of at least minBytes each can still be read from a
+// decode stream (always TRUE for the other operations).
+bool_t xdrCountFits_(XDR *xdrs, std::uint32_t count, std::uint32_t minBytes);
+
+// ---- Element framing and freeing ----
+
+// An element routine: (stream, element, header, extra argument).
+using xdrElemProc = bool_t (*)(XDR *xdrs, void *elem, ZQVHeader *hdr, void *extra);
+
+// A record routine: (stream, record, header).
+using xdrRecProc = bool_t (*)(XDR *xdrs, void *rec, ZQVHeader *hdr);
+
+// A 32-bit length L (counting itself and the element) followed by the element
+// as proc writes it.  Decode positions the stream at the element's start plus
+// L wherever proc stopped, so trailing fields of a newer peer are skipped; an
+// L below 4, past the buffer, or shorter than what proc read fails.
+bool_t xdr_arrayElement(XDR *xdrs, void *elem, ZQVHeader *hdr, xdrElemProc proc, void *extra);
+
+// The same with a typed record routine (stream, record, header).
+template <class T>
+bool_t xdr_arrayElement(XDR *xdrs, T *elem, ZQVHeader *hdr,
+                        bool_t (*proc)(XDR *, T *, ZQVHeader *));
+
+// Runs proc once on a free stream (no buffer) to release what a decode of rec
+// allocated.  TRUE when proc succeeds.
+bool_t xdr_freeWith_(xdrRecProc proc, void *rec, ZQVHeader *hdr);
+
+template <class T>
+bool_t xdr_freeWith_(bool_t (*proc)(XDR *, T *, ZQVHeader *), T *rec, ZQVHeader *hdr) {
+    XDR xdrs{};
+    xdrs.x_op = XDR_FREE;
+    return proc(&xdrs, rec, hdr);
+}
+
+// ---- Strings ----
+
+// An XDR string.  Decode allocates length + 1 bytes (the caller frees them);
+// encoding a null text fails; free releases the text and clears the pointer.
+bool_t xdr_dynString(XDR *xdrs, char **text);
+// A string of at most max bytes: encode fails for a null text, decode
+// allocates, free releases and clears.
+bool_t xdrStrMax_(XDR *xdrs, char **text, std::uint32_t max);
+
+// Second entry point of the same codec.
+bool_t xdr_dynString2(XDR *xdrs, char **text);
+
+// As xdr_dynString, but a null text is encoded as the empty string; a null
+// address fails.
+bool_t xdr_nullableString(XDR *xdrs, char **text);
+
+// A caller's buffer of maxLen + 1 bytes holding at most maxLen characters.
+struct stringBuf {
+    char *buf;
+    int maxLen;
+};
+
+// An XDR string of at most maxLen bytes, decoded into the caller's buffer
+// (emptied first).
+bool_t xdr_stringBuf(XDR *xdrs, stringBuf *sb);
+
+// count XDR strings of at most maxLen (511 or less) bytes each.  Decode
+// stores copies the caller frees (all released again on a failure); free
+// releases and clears each entry.  Encoding requires every entry.
+bool_t xdr_strArray(XDR *xdrs, char **array, int maxLen, int count);
+
+// Encoded size of a string: 4 for none, else the length plus 7 rounded down
+// to a multiple of 4.
+int xdrsize_string(const char *text);
+
+// ---- 64-bit values, times, byte blocks ----
+
+// One unsigned word.  Encode caps a value above 2147483647 (logging it and
+// changing the caller's value); decode stores the word without sign.
+bool_t xdr_time_t(XDR *xdrs, time_t *t);
+
+// Two unsigned words, low half first.
+bool_t xdr_int64Pair(XDR *xdrs, std::int64_t *value);
+
+// A 32-bit value as two words (sign word, value); decode saturates the 64-bit
+// value into 32 bits.
+bool_t xdr_intAs64(XDR *xdrs, int *value);
+
+// Four unsigned words.
+struct uint4Rec {
+    std::uint32_t v[4];
+};
+bool_t xdr_4uint(XDR *xdrs, uint4Rec *rec);
+
+// A counted byte block of at most 2 or 4 bytes decoded into the field itself
+// (zeroed first); ports and IPv4 addresses in network order.
+bool_t xdr_raw2(XDR *xdrs, void *field);
+bool_t xdr_raw4(XDR *xdrs, void *field);
+
+// A counted byte block of at most 65 bytes.  Decode allocates the block when
+// *block is null (the caller frees it), else fills the caller's 65 bytes.
+bool_t xdr_bytes65(XDR *xdrs, char **block, unsigned int *count);
+
+// Counted bytes: size, then for a size above 0 a counted block of that size.
+struct countedBytes {
+    std::uint32_t size;
+    char *data;
+};
+// Decode allocates the block (none for size 0); free releases it.
+bool_t xdr_dynBytes(XDR *xdrs, countedBytes *cb);
+
+// Second entry point of the XDR float primitive.
+bool_t xdr_float_(XDR *xdrs, float *value);
+
+// The process-wide peer version for encoders: -1 (all fields) unless set.
+extern int clientXdrVersion;
+int getClientXdrVersion_();
+// Sets it; returns the previous value.
+int setClientXdrVersion_(int version);
+
+// ---- Platform and protocol records ----
+
+constexpr int KTEXT_MAX = 1250;
+
+// Kerberos ticket text.
+struct ktextSt {
+    int length;
+    unsigned char dat[KTEXT_MAX];
+    std::uint32_t mbz;
+};
+// The length, then for a length above 0 a counted block holding the data; a
+// length outside 0..1250 fails.
+bool_t xdr_ktext(XDR *xdrs, ktextSt *kt);
+
+// The platform's file status record.
+struct ntStat {
+    std::uint32_t st_dev;
+    std::uint16_t st_ino;
+    std::uint16_t st_mode;
+    std::int16_t st_nlink;
+    std::int16_t st_uid;
+    std::int16_t st_gid;
+    std::uint32_t st_rdev;
+    std::int32_t st_size;
+    std::int64_t st_atime;
+    std::int64_t st_mtime;
+    std::int64_t st_ctime;
+};
+// Eleven words; the special-device number does not travel (0 on encode).
+bool_t xdr_stat(XDR *xdrs, ntStat *st);
+
+constexpr int DEBUG_HOST_MAX = 64;
+constexpr int DEBUG_LOGFILE_SIZE = 1024;
+
+// A daemon debug request.
+struct debugReq {
+    int opCode;
+    int level;
+    int logClass;
+    int options;
+    char *hostName;
+    char logFileName[DEBUG_LOGFILE_SIZE];
+    char *extraText;
+    int extOptions;
+};
+// Decode points hostName and extraText at process-wide storage that stays
+// valid until the next decode of a debug request; free does nothing.
+bool_t xdr_debugReq(XDR *xdrs, debugReq *req, ZQVHeader *hdr);
+
+// ---- template bodies ----
+
+namespace xdr_detail {
+template <class T>
+struct typedElem {
+    bool_t (*proc)(XDR *, T *, ZQVHeader *);
+};
+template <class T>
+bool_t typedElemTrampoline(XDR *xdrs, void *elem, ZQVHeader *hdr, void *extra) {
+    return static_cast<typedElem<T> *>(extra)->proc(xdrs, static_cast<T *>(elem), hdr);
+}
+}  // namespace xdr_detail
+
+template <class T>
+bool_t xdr_arrayElement(XDR *xdrs, T *elem, ZQVHeader *hdr,
+                        bool_t (*proc)(XDR *, T *, ZQVHeader *)) {
+    xdr_detail::typedElem<T> typed{proc};
+    return xdr_arrayElement(xdrs, static_cast<void *>(elem), hdr,
+                            &xdr_detail::typedElemTrampoline<T>, &typed);
+}
