@@ -2,11 +2,14 @@
 // processes, and the event line in the log file.
 #include "winlib/event_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -230,6 +233,53 @@ TEST(EventSourceTableTest, FiveDaemonsInOrder) {
     EXPECT_STREQ(daemonEventSource(3)->sourceName, "TNW Lumora ZQV QHB");
     EXPECT_EQ(daemonEventSource(5), nullptr);
     EXPECT_EQ(daemonEventSource(-1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs this test program again under a daemon's name: syslog there names the
+// process itself and writes the event.
+TEST(SyslogDaemonTest, DaemonProgramWritesThroughSyslog) {
+    if (const char *helperDir = std::getenv("EVENT_LOG_TEST_DIR")) {
+        setEventLogDir(helperDir);
+        nt::syslog(LOG_WARNING, "below the threshold");
+        nt::syslog(LOG_ERR, "from the daemon");
+        return;
+    }
+    char tmpl[] = "/tmp/eventdaemon.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    std::string program = dir + "/qhubd";
+    std::error_code ec;
+    std::filesystem::copy_file("/proc/self/exe", program, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all, ec);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("EVENT_LOG_TEST_DIR", dir.c_str(), 1);
+        unsetenv("ZJQ_JOBID");
+        unsetenv("QWZ_JOBPID");
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execl(program.c_str(), "qhubd", "--gtest_filter=SyslogDaemonTest.*", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::ifstream in(dir + "/Application.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\tERROR\t0xC0000003\tTNW Lumora ZQV QHB \t"), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("\tfrom the daemon"), std::string::npos) << lines[0];
+
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
