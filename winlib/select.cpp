@@ -105,7 +105,13 @@ int select(int /*count*/, fd_set *readSet, fd_set *writeSet, fd_set *exceptSet,
             if (s.set == nullptr)
                 continue;
             std::uint32_t n = s.set->fd_count < WSA_FD_SETSIZE ? s.set->fd_count : WSA_FD_SETSIZE;
-            for (std::uint32_t i = 0; i < n; ++i) pollIndex(fds, s.set->fd_array[i], s.events);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                if (s.set->fd_array[i] < 0) {
+                    WSASetLastError(WSAENOTSOCK);
+                    return -1;
+                }
+                pollIndex(fds, s.set->fd_array[i], s.events);
+            }
         }
     } catch (const std::bad_alloc &) {
         WSASetLastError(WSAENOBUFS);
@@ -655,6 +661,7 @@ int ntSelectHandles(int count, ntHandleSet *handleSet, win::fd_set *readSet, win
     }
 
     int result = ntSelect(count, readSet, writeSet, exceptSet, timeout);
+    const int selectErrno = errno;
     if (result == -1) {
         std::fprintf(stderr, "NTSelect failed, LastErr=%ld, errno=%ld, qwzerrno=%ld\n", lastErr(),
                      static_cast<long>(errno), static_cast<long>(qwzerrno));
@@ -680,6 +687,8 @@ int ntSelectHandles(int count, ntHandleSet *handleSet, win::fd_set *readSet, win
     }
     if (watcherDead.load())
         return handlesFail();
+    // Callers tell an interruption by errno, as after ntSelect.
+    errno = selectErrno;
     return result + watcherReady.load();
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "winlib/nt_log.h"
+#include "winlib/nt_params.h"
 #include "winlib/win_error.h"
 
 namespace {
@@ -89,13 +90,16 @@ int acceptOwnPeer(int listener, const sockaddr_storage &own) {
             continue;
         if (n == 0) {
             win::WSASetLastError(win::WSAETIMEDOUT);
-            ntLog(LOG_DEBUG, "pairsocket(), select() timed out.");
+            if (ntLogClassOn(NT_LC_TRACE))
+                ntLog(LOG_DEBUG, "pairsocket(), select() timed out.");
             return -1;
         }
         if (n < 0) {
             int err = errno;
             win::setLastErrorFromErrno(err);
-            ntLog(LOG_DEBUG, "pairsocket(), select() failed: %m");
+            errno = err;
+            if (ntLogClassOn(NT_LC_TRACE))
+                ntLog(LOG_DEBUG, "pairsocket(), select() failed: %m");
             return -1;
         }
         sockaddr_storage peer{};
