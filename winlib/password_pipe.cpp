@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -21,8 +22,18 @@
 namespace {
 
 constexpr const char *DEFAULT_PIPE_DIR = "/run/zqv/pipe";
+std::mutex dirLock;
 std::string pipeDir;
 std::string pipeDirInUse;
+
+// The directory in use, as a copy that no other call changes.
+std::string currentPipeDir() {
+    std::lock_guard<std::mutex> guard(dirLock);
+    if (!pipeDir.empty())
+        return pipeDir;
+    const char *env = std::getenv("ZQV_PIPE_DIR");
+    return env && *env ? env : DEFAULT_PIPE_DIR;
+}
 
 // How long a busy pipe is waited for, and how long one exchange may take.
 constexpr int BUSY_WAIT_MS = 5000;
@@ -80,16 +91,14 @@ bool setBlockingWithTimeouts(int fd) {
 }  // namespace
 
 void setNamedPipeDir(const char *dir) {
+    std::lock_guard<std::mutex> guard(dirLock);
     pipeDir = dir ? dir : "";
 }
 
 const char *getNamedPipeDir() {
-    if (!pipeDir.empty()) {
-        pipeDirInUse = pipeDir;
-    } else {
-        const char *env = std::getenv("ZQV_PIPE_DIR");
-        pipeDirInUse = env && *env ? env : DEFAULT_PIPE_DIR;
-    }
+    std::string dir = currentPipeDir();
+    std::lock_guard<std::mutex> guard(dirLock);
+    pipeDirInUse = dir;
     return pipeDirInUse.c_str();
 }
 
@@ -110,7 +119,7 @@ int namedPipeSocketPath(const char *pipeName, char *out, std::size_t size) {
         std::string pipe = name.substr(hostEnd + marker.size());
         if (!safePart(host) || !safePart(pipe) || pipe.find('\\') != std::string::npos)
             return -1;
-        std::string path = getNamedPipeDir();
+        std::string path = currentPipeDir();
         if (host != ".")
             path += "/" + host;
         path += "/" + pipe;

@@ -22,7 +22,7 @@ constexpr std::size_t PASSWD_PIPE_REPLY_SIZE = 1024;
 
 // Sets the pipe directory (copied; null returns to the default).
 void setNamedPipeDir(const char *dir);
-// The pipe directory in use (valid until the next setNamedPipeDir).
+// The pipe directory in use (valid until the next call of either).
 const char *getNamedPipeDir();
 
 // The socket path of a pipe name "\\host\pipe\name" written into out; 0, or

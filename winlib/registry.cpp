@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <string>
@@ -54,8 +55,18 @@ using win::DWORD;
 using win::LONG;
 
 constexpr const char *DEFAULT_REGISTRY_DIR = "/etc/zqv/registry";
+std::mutex dirLock;
 std::string registryDir;
 std::string registryDirInUse;
+
+// The directory in use, as a copy that no other call changes.
+std::string currentRegistryDir() {
+    std::lock_guard<std::mutex> guard(dirLock);
+    if (!registryDir.empty())
+        return registryDir;
+    const char *env = std::getenv("ZQV_REGISTRY_DIR");
+    return env && *env ? env : DEFAULT_REGISTRY_DIR;
+}
 
 const LONG OK = 0;
 const LONG NOT_FOUND = static_cast<LONG>(win::ERROR_FILE_NOT_FOUND);
@@ -78,7 +89,7 @@ const char *rootName(win::RegRoot root) {
 }
 
 std::string storeFile(win::RegRoot root) {
-    std::string file = getRegistryDir();
+    std::string file = currentRegistryDir();
     if (root == win::RegRoot::CurrentUser)
         file += "/user-" + std::to_string(::geteuid());
     else
@@ -298,7 +309,7 @@ template <typename Edit>
 LONG changeStore(win::RegRoot root, Edit edit) {
     try {
         std::string file = storeFile(root);
-        makeDirs(getRegistryDir());
+        makeDirs(currentRegistryDir());
         int lockFd = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (lockFd < 0)
             return static_cast<LONG>(win::winErrorFromErrno(errno));
@@ -582,16 +593,14 @@ LONG RegCloseKey(HKEY key) {
 }  // namespace win
 
 void setRegistryDir(const char *dir) {
+    std::lock_guard<std::mutex> guard(dirLock);
     registryDir = dir ? dir : "";
 }
 
 const char *getRegistryDir() {
-    if (!registryDir.empty()) {
-        registryDirInUse = registryDir;
-    } else {
-        const char *env = std::getenv("ZQV_REGISTRY_DIR");
-        registryDirInUse = env && *env ? env : DEFAULT_REGISTRY_DIR;
-    }
+    std::string dir = currentRegistryDir();
+    std::lock_guard<std::mutex> guard(dirLock);
+    registryDirInUse = dir;
     return registryDirInUse.c_str();
 }
 

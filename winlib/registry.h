@@ -95,7 +95,7 @@ LONG RegCloseKey(HKEY key);
 
 // Sets the registry directory (copied; null returns to the default).
 void setRegistryDir(const char *dir);
-// The registry directory in use (valid until the next setRegistryDir).
+// The registry directory in use (valid until the next call of either).
 const char *getRegistryDir();
 
 // Opens the key (read access), reads the value when a name is given, closes
