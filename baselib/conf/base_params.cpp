@@ -2,14 +2,25 @@
 #include "baselib/conf/base_params.h"
 
 #include <cstdlib>
+#include <cstring>
 
-// Completed later with the parameter table: the environment, which overrides
-// the configuration files for these settings, stands in for the table.
+#include "baselib/conf/params.h"
+#include "winlib/user_map.h"
+
 const char *baseParamValue(const char *name) {
-    return name ? std::getenv(name) : nullptr;
+    if (name == nullptr)
+        return nullptr;
+    if (!isConfigLoaded())
+        return std::getenv(name);
+    for (const confParamEnt *row = baseParams; row->name != nullptr; ++row)
+        if (std::strcmp(row->name, name) == 0)
+            return row->value;
+    return nullptr;
 }
 
-// Completed later with the configuration reader: no zqv.conf is read yet.
-int isLegacyNamingConfigured() {
-    return 0;
+void handIdentitySettingsToPlatform() {
+    static const char *const names[] = {"ZQV_SERVERDIR", "ZQV_USER_DOMAIN",
+                                        "ZQV_WIN_USE_THREAD_TOKEN", "ZQV_GETPWNAM_RETRY",
+                                        "ZJQ_UPPERCASE_DOMAIN_NAME"};
+    for (const char *name : names) ntSetIdentityParam(name, baseParamValue(name));
 }
