@@ -16,26 +16,10 @@
 #include <cstdint>
 #include <ctime>
 
-#if __has_include("baselib/xdr/header.h")
 #include "baselib/xdr/header.h"
-#else
-// Until the message header lands: the header record in its field order.
-struct ZQVHeader {
-    std::int16_t opcode;
-    std::uint16_t refcode;
-    std::uint8_t version;
-    std::uint8_t pktnum;
-    std::uint16_t reserved0;
-    std::uint32_t length;
-    std::uint32_t reserved1;
-    std::int32_t reserved2;
-    std::uint32_t checkSum;
-    unsigned char checkBlock[48];
-};
-#endif
 
 // The protocol version this side speaks; a null header means this version.
-constexpr int ZQV_CURRENT_XDR_VERSION = 34;
+constexpr int ZQV_CURRENT_XDR_VERSION = ZQV_HDR_VERSION;
 
 // The version a codec gates on: the header's, or the current one for none.
 int xdrHdrVersion_(const ZQVHeader *hdr);
