@@ -512,6 +512,14 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD *code) {
     return 1;
 }
 
+DWORD GetThreadId(HANDLE thread) {
+    auto *t = as<ThreadObject>(thread, HandleKind::Thread);
+    if (t == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> g(t->lock);
+    return t->tid;
+}
+
 DWORD GetCurrentThreadId() {
     return static_cast<DWORD>(gettid());
 }

@@ -52,11 +52,28 @@ int processId(HANDLE process);
 BOOL GetExitCodeProcess(HANDLE process, DWORD *code);
 BOOL TerminateProcess(HANDLE process, DWORD exitCode);
 
+// Priority classes of processes and priorities of threads.
+constexpr DWORD IDLE_PRIORITY_CLASS = 0x40;
+constexpr DWORD BELOW_NORMAL_PRIORITY_CLASS = 0x4000;
+constexpr DWORD NORMAL_PRIORITY_CLASS = 0x20;
+constexpr DWORD ABOVE_NORMAL_PRIORITY_CLASS = 0x8000;
+constexpr DWORD HIGH_PRIORITY_CLASS = 0x80;
+constexpr DWORD REALTIME_PRIORITY_CLASS = 0x100;
+constexpr int THREAD_PRIORITY_IDLE = -15;
+constexpr int THREAD_PRIORITY_LOWEST = -2;
+constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+constexpr int THREAD_PRIORITY_NORMAL = 0;
+constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+constexpr int THREAD_PRIORITY_HIGHEST = 2;
+constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+
 // Threads: started through CreateThread, signalled when the routine returns.
 using ThreadRoutine = DWORD (*)(void *arg);
 HANDLE CreateThread(unsigned stackSize, ThreadRoutine routine, void *arg, DWORD *threadId);
 BOOL GetExitCodeThread(HANDLE thread, DWORD *code);
 DWORD GetCurrentThreadId();
+// The id of a thread started by CreateThread; 0 for other handles.
+DWORD GetThreadId(HANDLE thread);
 DWORD GetCurrentProcessId();
 
 // Waiting: WAIT_OBJECT_0 + index, WAIT_TIMEOUT or WAIT_FAILED.  At most

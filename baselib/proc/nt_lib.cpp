@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -135,17 +136,141 @@ win::HANDLE thrdBegin_(thrdRoutine_t routine, unsigned stackSize, void *arg) {
     return thrdBeginEx_(nullptr, stackSize, routine, arg, 0, nullptr);
 }
 
+namespace {
+
+// Priority classes and the nice values that stand for them.
+struct classRow {
+    win::DWORD cls;
+    int nice;
+};
+const classRow classTable[] = {
+    {win::IDLE_PRIORITY_CLASS, 19},  {win::BELOW_NORMAL_PRIORITY_CLASS, 10},
+    {win::NORMAL_PRIORITY_CLASS, 0}, {win::ABOVE_NORMAL_PRIORITY_CLASS, -5},
+    {win::HIGH_PRIORITY_CLASS, -10}, {win::REALTIME_PRIORITY_CLASS, -20},
+};
+
+// Thread priorities and the nice steps they add to the process's value.
+struct threadPrioRow {
+    int priority;
+    int niceDelta;
+};
+const threadPrioRow threadPrioTable[] = {
+    {win::THREAD_PRIORITY_IDLE, 19},           {win::THREAD_PRIORITY_LOWEST, 4},
+    {win::THREAD_PRIORITY_BELOW_NORMAL, 2},    {win::THREAD_PRIORITY_NORMAL, 0},
+    {win::THREAD_PRIORITY_ABOVE_NORMAL, -2},   {win::THREAD_PRIORITY_HIGHEST, -4},
+    {win::THREAD_PRIORITY_TIME_CRITICAL, -20},
+};
+
+// The row nearest to a nice value (or step).
+template <class Row, size_t N, class Key>
+const Row &nearestRow(const Row (&table)[N], int value, Key key) {
+    const Row *best = &table[0];
+    for (const Row &r : table)
+        if (std::abs(key(r) - value) < std::abs(key(*best) - value))
+            best = &r;
+    return *best;
+}
+
+int clampNice(int n) {
+    return n < -20 ? -20 : (n > 19 ? 19 : n);
+}
+
+// The nice value of a process or thread id; false on failure.
+bool readNice(int id, int *nice) {
+    errno = 0;
+    int n = getpriority(PRIO_PROCESS, static_cast<id_t>(id));
+    if (n == -1 && errno != 0)
+        return false;
+    *nice = n;
+    return true;
+}
+
+bool writeNice(int id, int nice) {
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(id), clampNice(nice)) == 0;
+}
+
+const classRow *classByValue(win::DWORD cls) {
+    for (const classRow &r : classTable)
+        if (r.cls == cls)
+            return &r;
+    return nullptr;
+}
+
+const threadPrioRow *threadPrioByValue(int priority) {
+    for (const threadPrioRow &r : threadPrioTable)
+        if (r.priority == priority)
+            return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+int getProcPriority_(int pid, win::DWORD *cls) {
+    int nice = 0;
+    if (pid <= 0 || cls == nullptr || !readNice(pid, &nice))
+        return QWZE_MISC_SYS;
+    *cls = nearestRow(classTable, nice, [](const classRow &r) { return r.nice; }).cls;
+    return 0;
+}
+
+int setProcPriority_(int pid, win::DWORD cls) {
+    const classRow *row = classByValue(cls);
+    if (pid <= 0 || row == nullptr || !writeNice(pid, row->nice))
+        return QWZE_MISC_SYS;
+    return 0;
+}
+
+int getProcHandlePriority_(win::HANDLE process, win::DWORD *cls) {
+    return getProcPriority_(win::processId(process), cls);
+}
+
+int setProcHandlePriority_(win::HANDLE process, win::DWORD cls) {
+    return setProcPriority_(win::processId(process), cls);
+}
+
+int getThrdPriority_(win::HANDLE thread, int *priority) {
+    int tid = static_cast<int>(win::GetThreadId(thread));
+    int base = 0, nice = 0;
+    if (tid == 0 || priority == nullptr || !readNice(getpid(), &base) || !readNice(tid, &nice))
+        return QWZE_MISC_SYS;
+    *priority = nearestRow(threadPrioTable, nice - base, [](const threadPrioRow &r) {
+                    return r.niceDelta;
+                }).priority;
+    return 0;
+}
+
+int setThrdPriority_(win::HANDLE thread, int priority) {
+    int tid = static_cast<int>(win::GetThreadId(thread));
+    const threadPrioRow *row = threadPrioByValue(priority);
+    int base = 0;
+    if (tid == 0 || row == nullptr || !readNice(getpid(), &base) ||
+        !writeNice(tid, base + row->niceDelta))
+        return QWZE_MISC_SYS;
+    return 0;
+}
+
+const char *getVxdDesktop() {
+    static const char name[] = "ZQVVXDDESKTOP";
+    return name;
+}
+
 int thrdStart_(thrdRoutine_t routine, void *arg, void *, const threadAttr *attr, threadRec *rec) {
     if (routine == nullptr || rec == nullptr) {
         qwzerrno = QWZE_BAD_ARGS;
         return -1;
     }
-    // Thread priorities have no unprivileged equivalent here; the stack size
-    // is honoured.
     unsigned stack = attr ? attr->stackSize : 0;
     std::uint32_t tid = 0;
     win::HANDLE h = thrdBeginEx_(nullptr, stack, routine, arg, 0, &tid);
     if (h == nullptr || h == win::INVALID_HANDLE_VALUE) {
+        qwzerrno = QWZE_THRD_SYS;
+        return -1;
+    }
+    // The priority is set once the thread runs (it cannot start suspended
+    // here); priorities are relative to the process's own.
+    if (attr && setThrdPriority_(h, attr->priority) != 0 &&
+        win::WaitForSingleObject(h, 0) != win::WAIT_OBJECT_0) {  // unless it has ended
+        win::CloseHandle(h);
         qwzerrno = QWZE_THRD_SYS;
         return -1;
     }

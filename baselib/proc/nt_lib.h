@@ -72,6 +72,20 @@ void initMutex_(win::CRITICAL_SECTION *lock);
 void lockMutex_(win::CRITICAL_SECTION *lock);
 void unlockMutex_(win::CRITICAL_SECTION *lock);
 
+// Priority classes of processes (by id or handle) and priorities of threads,
+// over the Linux nice values.  Each returns 0, or 86 without touching
+// qwzerrno.  Raising a priority needs the privilege to lower nice values.
+int getProcPriority_(int pid, win::DWORD *cls);
+int setProcPriority_(int pid, win::DWORD cls);
+int getProcHandlePriority_(win::HANDLE process, win::DWORD *cls);
+int setProcHandlePriority_(win::HANDLE process, win::DWORD cls);
+int getThrdPriority_(win::HANDLE thread, int *priority);
+int setThrdPriority_(win::HANDLE thread, int priority);
+
+// The desktop of remote execution, "ZQVVXDDESKTOP".  Desktops have no
+// separate existence here: the name is what start-up records carry.
+const char *getVxdDesktop();
+
 // HOMEDRIVE followed by HOMEPATH in a static buffer (overwritten by the next
 // call), or null when either is unset.
 char *getWinHomeDir();

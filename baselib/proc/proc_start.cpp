@@ -323,6 +323,13 @@ int procStart_(char *const argv[], char *const envp[], std::uint32_t flags,
     }
     if (rc != 0)
         return rc;
+    // The idle class is set on the started child; the normal class is the
+    // one it inherited (raising it back would need privileges).
+    if (attr && !(flags & PROC_START_CALLER_PRIO) && attr->priority >= 0 &&
+        setProcPriority_(static_cast<int>(rec->pid), win::IDLE_PRIORITY_CLASS) != 0 &&
+        errno != ESRCH) {
+        logMessage(LOG_ERR, "%s: SetPriorityClass failed: %N", "procStart_");
+    }
     if (flags & PROC_START_UNMANAGED) {
         logMessage(LOG_DEBUG, "procStart_: started unmanaged process %d..",
                    static_cast<int>(rec->pid));

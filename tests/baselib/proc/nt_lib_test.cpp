@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -189,6 +190,48 @@ TEST(Processes, AliveCheckAndPipedCommand) {
     qwzerrno = 0;
     EXPECT_EQ(cmdPipeOpen_("/no/such/program"), nullptr);
     EXPECT_EQ(qwzerrno, QWZE_FORK);
+}
+
+win::DWORD waitGate(void *gate) {
+    win::WaitForSingleObject(static_cast<win::HANDLE>(gate), 10000);
+    return 0;
+}
+
+TEST(Priorities, ClassesAndThreadPrioritiesOverNiceValues) {
+    ASSERT_EQ(initNtLib_(), 0);
+    int pid = startShell("exec sleep 30");
+    ASSERT_GT(pid, 0);
+    // Lowering is always allowed; each class reads back as itself.
+    for (win::DWORD cls : {win::BELOW_NORMAL_PRIORITY_CLASS, win::IDLE_PRIORITY_CLASS}) {
+        EXPECT_EQ(setProcPriority_(pid, cls), 0);
+        win::DWORD got = 0;
+        EXPECT_EQ(getProcPriority_(pid, &got), 0);
+        EXPECT_EQ(got, cls);
+    }
+    if (geteuid() != 0)
+        EXPECT_EQ(setProcPriority_(pid, win::HIGH_PRIORITY_CLASS), QWZE_MISC_SYS);
+    EXPECT_EQ(setProcPriority_(pid, 0x1234), QWZE_MISC_SYS);
+    EXPECT_EQ(getProcPriority_(-5, nullptr), QWZE_MISC_SYS);
+    kill(pid, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(procWaitChld_(pid, &status, nullptr, 0), pid);
+
+    win::HANDLE gate = win::CreateEvent(1, 0, nullptr);
+    threadRec rec{};
+    threadAttr attr{win::THREAD_PRIORITY_LOWEST, 0};
+    ASSERT_EQ(thrdStart_(waitGate, gate, nullptr, &attr, &rec), 0);
+    int prio = 99;
+    EXPECT_EQ(getThrdPriority_(rec.handle, &prio), 0);
+    EXPECT_EQ(prio, win::THREAD_PRIORITY_LOWEST);
+    EXPECT_EQ(setThrdPriority_(rec.handle, win::THREAD_PRIORITY_IDLE), 0);
+    EXPECT_EQ(getThrdPriority_(rec.handle, &prio), 0);
+    EXPECT_EQ(prio, win::THREAD_PRIORITY_IDLE);
+    EXPECT_EQ(setThrdPriority_(rec.handle, 7), QWZE_MISC_SYS);
+    win::SetEvent(gate);
+    EXPECT_EQ(waitThreadExit_(rec.handle, nullptr), rec.handle);
+    win::CloseHandle(rec.handle);
+    win::CloseHandle(gate);
+    EXPECT_STREQ(getVxdDesktop(), "ZQVVXDDESKTOP");
 }
 
 }  // namespace

@@ -237,4 +237,34 @@ TEST_F(ProcStart, StoredPasswordOfAUser) {
     rmdir(dir);
 }
 
+TEST_F(ProcStart, AttributePriorityChoosesNormalOrIdleClass) {
+    win::DWORD mine = 0;
+    ASSERT_EQ(getProcPriority_(getpid(), &mine), 0);
+    struct Case {
+        std::int32_t priority;
+        std::uint32_t flags;
+        bool idle;
+    };
+    const Case cases[] = {
+        {-1, 0, false},
+        {0, 0, true},
+        {5, 0, true},
+        {5, PROC_START_CALLER_PRIO, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.priority);
+        procStartAttr attr{};
+        attr.priority = c.priority;
+        const char *argv[] = {"/bin/sleep", "30", nullptr};
+        procTabEnt rec{};
+        ASSERT_EQ(procStart_(const_cast<char **>(argv), nullptr, c.flags, &attr, &rec), 0);
+        win::DWORD cls = 0;
+        EXPECT_EQ(getProcPriority_(static_cast<int>(rec.pid), &cls), 0);
+        EXPECT_EQ(cls, c.idle ? win::IDLE_PRIORITY_CLASS : mine);
+        kill(static_cast<int>(rec.pid), SIGKILL);
+        EXPECT_EQ(procWaitChld_(static_cast<int>(rec.pid), nullptr, nullptr, 0),
+                  static_cast<int>(rec.pid));
+    }
+}
+
 }  // namespace
