@@ -13,7 +13,7 @@
 #include <string>
 
 #include "baselib/cluster/cluster_info.h"
-#include "baselib/comm/host_lookup.h"
+#include "baselib/comm/host_cache.h"
 #include "baselib/conf/conf_line.h"
 #include "winlib/net_drive.h"
 #include "winlib/qwz_errno.h"
