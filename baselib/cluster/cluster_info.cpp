@@ -27,11 +27,3 @@ const char *qwz_gethosttype(const char *) {
     qwzerrno = QWZE_HXD_DOWN;
     return nullptr;
 }
-
-// Completed later with the host-range expansion: no expression is accepted.
-char **expandCondensedHosts_(const char *, int *, int, int *error) {
-    if (error)
-        *error = -1;
-    qwzerrno = QWZE_BAD_NAMELIST;
-    return nullptr;
-}

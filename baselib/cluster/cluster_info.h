@@ -22,8 +22,3 @@ const char *qwz_getmastername();
 
 // The type text of a host (null: the local host), or null on failure.
 const char *qwz_gethosttype(const char *host);
-
-// Expands a condensed host expression (host[1-10,15]) into single names,
-// appending to the list built since *count was last 0; null with *error set
-// when the expression is invalid or more than limit names would result.
-char **expandCondensedHosts_(const char *expr, int *count, int limit, int *error);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "baselib/cluster/cluster_info.h"
+#include "baselib/cluster/host_range.h"
 #include "baselib/comm/host_cache.h"
 #include "baselib/conf/base_params.h"
 #include "baselib/conf/conf_line.h"
