@@ -27,7 +27,7 @@ namespace {
 // ---- Host-name layer calls (completed later with the host-name cache) ----
 
 // The settings the host-name layer takes at start.
-struct hostCacheSettings {
+struct nsStartSettings {
     const char *hostsDir;
     const char *positiveTtl;
     const char *negativeTtl;
@@ -50,7 +50,7 @@ std::string layerStripDomain;
 
 // Completed later with the host-name cache: only the strip-domain list is
 // kept.
-void nsConfigure(const hostCacheSettings *settings) {
+void nsConfigure(const nsStartSettings *settings) {
     layerStripDomain = settings->stripDomain != nullptr ? settings->stripDomain : "";
 }
 
@@ -162,7 +162,7 @@ const char *hostsDirectory(const char *caller) {
 }
 
 void configureLayer(const char *caller, bool fromZanRows) {
-    hostCacheSettings s{};
+    nsStartSettings s{};
     s.hostsDir = hostsDirectory(caller);
     auto pick = [&](int zqvRow, int zanRow) {
         return fromZanRows ? row(zanRow) : preferred(zqvRow, zanRow);
@@ -441,7 +441,7 @@ void startHostNameLayerFromTable() {
 }
 
 void initSimpleNameService() {
-    hostCacheSettings s{};
+    nsStartSettings s{};
     s.stripDomain = preferred(BP_ZQV_STRIP_DOMAIN, BP_ZAN_STRIP_DOMAIN);
     nsConfigure(&s);
     keepStripCopy();
