@@ -21,6 +21,7 @@
 #include "winlib/win_error.h"
 
 win::HANDLE jobCreatedEvent_ = nullptr;
+procAllocFn procTableAlloc_ = realloc;
 
 namespace {
 
@@ -126,7 +127,7 @@ bool takeRegistrations() {
             continue;
         if (numEvent == maxEvent) {
             auto *grown = static_cast<win::HANDLE *>(
-                realloc(waitArr, sizeof(win::HANDLE) * (maxEvent + kGrow)));
+                procTableAlloc_(waitArr, sizeof(win::HANDLE) * (maxEvent + kGrow)));
             if (grown == nullptr)
                 return false;
             waitArr = grown;
@@ -196,9 +197,9 @@ bool childEnded(int n) {
 }  // namespace
 
 win::DWORD manProcThrd(void *) {
-    waitArr = static_cast<win::HANDLE *>(calloc(kGrow, sizeof(win::HANDLE)));
+    waitArr = static_cast<win::HANDLE *>(procTableAlloc_(nullptr, kGrow * sizeof(win::HANDLE)));
     if (waitArr == nullptr) {
-        managerFail("calloc failed");
+        managerFail("cannot allocate the wait array");
         return 1;
     }
     maxEvent = kGrow;
@@ -251,11 +252,12 @@ int procInit_(void *arg) {
     numProc = numQueued = 0;
     memset(regQueue, 0, sizeof regQueue);
     free(procTab);
-    procTab = static_cast<procTabEnt *>(calloc(kGrow, sizeof(procTabEnt)));
+    procTab = static_cast<procTabEnt *>(procTableAlloc_(nullptr, kGrow * sizeof(procTabEnt)));
     if (procTab == nullptr) {
         maxProc = 0;
         return QWZE_MALLOC;
     }
+    memset(procTab, 0, kGrow * sizeof(procTabEnt));
     maxProc = kGrow;
     initMutex_(&procLock);
     regEvent = win::CreateEvent(1, 0, nullptr);
@@ -287,8 +289,8 @@ void procRegister_(const procTabEnt *ent, std::uint32_t startFlags) {
         lockMutex_(&procLock);
     }
     if (numProc == maxProc) {
-        auto *grown =
-            static_cast<procTabEnt *>(realloc(procTab, sizeof(procTabEnt) * (maxProc + kGrow)));
+        auto *grown = static_cast<procTabEnt *>(
+            procTableAlloc_(procTab, sizeof(procTabEnt) * (maxProc + kGrow)));
         if (grown == nullptr) {
             unlockMutex_(&procLock);
             return;

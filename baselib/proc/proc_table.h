@@ -1,6 +1,7 @@
 // Process table, process manager thread and child-exit signal handlers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "baselib/runtime/zqv_rusage.h"
@@ -78,6 +79,11 @@ int getExitProcInfo(win::HANDLE process, int *status, zqvRusage *ru);
 
 // The manager thread routine.
 win::DWORD manProcThrd(void *arg);
+
+// The allocator of the table and the wait array (realloc; a null pointer
+// allocates).  Tests replace it to make allocations fail.
+using procAllocFn = void *(*)(void *ptr, std::size_t size);
+extern procAllocFn procTableAlloc_;
 
 // For tests: the table's used and allocated slots and the manager's used and
 // allocated wait entries.
