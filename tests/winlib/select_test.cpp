@@ -187,6 +187,20 @@ TEST(SelectTest, HandlerTableHoldsTen) {
     EXPECT_EQ(lastSig, 29);
 }
 
+TEST(SelectTest, WakeupSocketGoesToTheFirstGivenSet) {
+    ASSERT_EQ(ntSelectAddHandler(14, countingHandler), 1);
+    Sockets s;
+    win::fd_set w = setOf(s.fd[1]);
+    timeval t = ms(1000);
+    // Only a write set: the wake-up socket is watched there, is always
+    // writable, and is taken out again with nothing to read.
+    EXPECT_EQ(ntSelect(0, nullptr, &w, nullptr, &t), 1);
+    EXPECT_EQ(qwzerrno, QWZE_SEL_WAKEUP);
+    ASSERT_EQ(w.fd_count, 1u);
+    EXPECT_EQ(w.fd_array[0], s.fd[1]);
+    EXPECT_EQ(calls, 0);
+}
+
 TEST(SelectTest, NoSetForTheWakeupSocket) {
     ASSERT_EQ(ntSelectAddHandler(14, countingHandler), 1);
     errno = 5;
