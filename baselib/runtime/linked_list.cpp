@@ -57,13 +57,13 @@ void notify(linkedList *list, int type, listEntry *entry) {
 bool walkStart(linkedList *list, int flags, listEntry **first, bool *forward) {
     *forward = flags == 0 || (flags & LIST_TRAVERSE_FORWARD) != 0;
     if (flags & LIST_TRAVERSE_FROM_LAST) {
-        if (list->numEnts == 0 || list->back == head(list)) {
+        if (list->numEnts == 0 || head(list)->back == head(list)) {
             badArg("listIteratorSetCurEntry", "entry");
             return false;
         }
-        *first = list->back;
+        *first = head(list)->back;
     } else {
-        *first = list->forw;
+        *first = head(list)->forw;
     }
     return true;
 }
@@ -86,15 +86,15 @@ void walk(linkedList *list, int flags, Visit visit) {
 
 // Moves the whole ring of `from` (not empty) before `successor`.
 void spliceBefore(listEntry *successor, linkedList *from) {
-    listEntry *first = from->forw;
-    listEntry *last = from->back;
+    listEntry *first = head(from)->forw;
+    listEntry *last = head(from)->back;
     listEntry *pred = successor->back;
     pred->forw = first;
     first->back = pred;
     last->forw = successor;
     successor->back = last;
-    from->forw = head(from);
-    from->back = head(from);
+    head(from)->forw = head(from);
+    head(from)->back = head(from);
 }
 
 void freeEntry(listEntry *ent, listFreeFn freeFn) {
@@ -119,8 +119,8 @@ linkedList *listCreate(const char *name) {
         allocFailed("listCreate");
         return nullptr;
     }
-    list->forw = head(list);
-    list->back = head(list);
+    head(list)->forw = head(list);
+    head(list)->back = head(list);
     return list;
 }
 
@@ -129,16 +129,16 @@ void listDestroy(linkedList *list, listFreeFn freeFn) {
         badArg("listDestroy", "list", false);
         return;
     }
-    while (list->forw != head(list)) {
-        listEntry *ent = list->forw;
+    while (head(list)->forw != head(list)) {
+        listEntry *ent = head(list)->forw;
         listRemoveEntry(list, ent);
         freeEntry(ent, freeFn);
     }
     if (list->allowObservers && list->observers != nullptr) {
         linkedList *obs = list->observers;
-        while (obs->forw != head(obs)) {
-            auto *observer = reinterpret_cast<listObserver *>(obs->forw);
-            listUnlinkEntry(obs->forw);
+        while (head(obs)->forw != head(obs)) {
+            auto *observer = reinterpret_cast<listObserver *>(head(obs)->forw);
+            listUnlinkEntry(head(obs)->forw);
             observer->list = nullptr;
             listObserverDestroy(observer);
         }
@@ -151,8 +151,8 @@ void listDestroy(linkedList *list, listFreeFn freeFn) {
 }
 
 int listInit(linkedList *list) {
-    list->forw = head(list);
-    list->back = head(list);
+    head(list)->forw = head(list);
+    head(list)->back = head(list);
     list->name = nullptr;
     list->numEnts = 0;
     list->allowObservers = 0;
@@ -189,7 +189,7 @@ listEntry *listGetFrontEntry(linkedList *list) {
         badArg("listGetFrontEntry", "list");
         return nullptr;
     }
-    return list->forw == head(list) ? nullptr : list->forw;
+    return head(list)->forw == head(list) ? nullptr : head(list)->forw;
 }
 
 listEntry *listGetBackEntry(linkedList *list) {
@@ -197,7 +197,7 @@ listEntry *listGetBackEntry(linkedList *list) {
         badArg("listGetBackEntry", "list");
         return nullptr;
     }
-    return list->back == head(list) ? nullptr : list->back;
+    return head(list)->back == head(list) ? nullptr : head(list)->back;
 }
 
 int listInsertEntryBefore(linkedList *list, listEntry *successor, listEntry *entry) {
@@ -233,7 +233,7 @@ int listInsertEntryAtFront(linkedList *list, listEntry *entry) {
         badArg("listInsertEntryAtFront", "list");
         return -1;
     }
-    return listInsertEntryBefore(list, list->forw, entry);
+    return listInsertEntryBefore(list, head(list)->forw, entry);
 }
 
 int listInsertEntryAtBack(linkedList *list, listEntry *entry) {
@@ -278,8 +278,8 @@ void listRemoveAllEntries(linkedList *list) {
         badArg("listRemoveAllEntries", "list");
         return;
     }
-    while (list->forw != head(list)) {
-        listRemoveEntry(list, list->forw);
+    while (head(list)->forw != head(list)) {
+        listRemoveEntry(list, head(list)->forw);
     }
 }
 
@@ -288,8 +288,8 @@ void listDestroyAllEntries(linkedList *list, listFreeFn freeFn) {
         badArg("listDestroyAllEntries", "list");
         return;
     }
-    while (list->forw != head(list)) {
-        listEntry *ent = list->forw;
+    while (head(list)->forw != head(list)) {
+        listEntry *ent = head(list)->forw;
         listRemoveEntry(list, ent);
         freeEntry(ent, freeFn);
     }
@@ -307,14 +307,14 @@ void listProcessAllEntries(linkedList *list, listProcFn proc) {
         return;
     }
     const char *name = list->name != nullptr ? list->name : "<NULL>";
-    if (list->forw == head(list)) {
+    if (head(list)->forw == head(list)) {
         if (traceOn()) {
             logMessage(LOG_DEBUG, "%s: list %s has nothing.", func, name);
         }
         return;
     }
     int processed = 0;
-    for (listEntry *ent = list->forw; ent != head(list);) {
+    for (listEntry *ent = head(list)->forw; ent != head(list);) {
         listEntry *next = ent->forw;
         if (proc(ent) != 0) {
             break;
@@ -341,7 +341,7 @@ listEntry *listSearchEntry(linkedList *list, void *subject, listEqualFn equal, i
         badArg(func, "equal-op");
         return nullptr;
     }
-    for (listEntry *ent = list->forw; ent != head(list); ent = ent->forw) {
+    for (listEntry *ent = head(list)->forw; ent != head(list); ent = ent->forw) {
         if (equal(ent, subject, arg) == 1) {
             return ent;
         }
@@ -358,7 +358,7 @@ void listAppendList(linkedList *list1, linkedList *list2) {
         badArg("listInsertEntryBefore", "list2");
         return;
     }
-    if (list2->forw == head(list2) || list1 == list2) {
+    if (head(list2)->forw == head(list2) || list1 == list2) {
         return;
     }
     spliceBefore(head(list1), list2);
@@ -381,10 +381,10 @@ void listInsertListAfter(linkedList *list1, listEntry *predecessor, linkedList *
         badArg(func, "entry");
         return;
     }
-    if (list2->forw == head(list2) || list1 == list2) {
+    if (head(list2)->forw == head(list2) || list1 == list2) {
         return;
     }
-    if (list1->forw == head(list1)) {
+    if (head(list1)->forw == head(list1)) {
         logMessage(LOG_ERR, "%s: list1 empty", func);
         return;
     }
@@ -405,7 +405,7 @@ int listSort(linkedList *list, listCompareFn compare) {
         return -1;
     }
     int n = 0;
-    for (listEntry *ent = list->forw; ent != head(list); ent = ent->forw) {
+    for (listEntry *ent = head(list)->forw; ent != head(list); ent = ent->forw) {
         n += 1;
     }
     if (n == 0) {
@@ -418,7 +418,7 @@ int listSort(linkedList *list, listCompareFn compare) {
         return -1;
     }
     int i = 0;
-    for (listEntry *ent = list->forw; ent != head(list); ent = ent->forw) {
+    for (listEntry *ent = head(list)->forw; ent != head(list); ent = ent->forw) {
         vec[i++] = ent;
     }
     qsort(vec, static_cast<std::size_t>(n), sizeof(listEntry *), compare);
@@ -506,7 +506,7 @@ linkedList *listDup(linkedList *list, std::size_t entrySize) {
         logMessage(LOG_ERR, "%s: %s() failed, %s.", func, "listCreate", listErrorText(listErrno));
         return nullptr;
     }
-    for (listEntry *ent = list->forw; ent != head(list); ent = ent->forw) {
+    for (listEntry *ent = head(list)->forw; ent != head(list); ent = ent->forw) {
         auto *dup = static_cast<listEntry *>(
             malloc(entrySize < sizeof(listEntry) ? sizeof(listEntry) : entrySize));
         if (dup == nullptr) {
@@ -536,7 +536,7 @@ linkedList *listDup_Custom(linkedList *list, listCopyFn copyFn, listFreeFn freeF
         logMessage(LOG_ERR, "%s: %s() failed, %s.", func, "listCreate", listErrorText(listErrno));
         return nullptr;
     }
-    for (listEntry *ent = list->forw; ent != head(list); ent = ent->forw) {
+    for (listEntry *ent = head(list)->forw; ent != head(list); ent = ent->forw) {
         listEntry *dup = copyFn(ent);
         if (dup == nullptr) {
             listDestroy(copy, freeFn);
@@ -559,7 +559,7 @@ void listDump(linkedList *list) {
     }
     logMessage(LOG_DEBUG, "%s: Attaching iterator to the list <%s> numEnts=%d", func,
                list->name != nullptr ? list->name : "", list->numEnts);
-    for (listEntry *ent = list->forw; ent != head(list); ent = ent->forw) {
+    for (listEntry *ent = head(list)->forw; ent != head(list); ent = ent->forw) {
         logMessage(LOG_DEBUG, "%s: Entry=<%p> is in list=<%s>", func, static_cast<void *>(ent),
                    list->name != nullptr ? list->name : "");
     }
@@ -698,7 +698,7 @@ int listNotifyObservers(linkedList *list, listEvent *event) {
         return -1;
     }
     linkedList *obs = list->observers;
-    for (listEntry *node = obs->forw; node != head(obs);) {
+    for (listEntry *node = head(obs)->forw; node != head(obs);) {
         listEntry *next = node->forw;  // a handler may detach its observer
         auto *observer = reinterpret_cast<listObserver *>(node);
         if (traceOn()) {
@@ -759,7 +759,7 @@ int listIteratorAttach(listIterator *iter, linkedList *list) {
         return -1;
     }
     iter->list = list;
-    iter->curEnt = list->forw;
+    iter->curEnt = head(list)->forw;
     return 0;
 }
 
@@ -840,7 +840,7 @@ int listIteratorSetCurEntry(listIterator *iter, listEntry *entry, int checkFlag)
         linkedList *list = iter->list;
         listEntry *ent = nullptr;
         if (list != nullptr) {
-            for (ent = list->forw; ent != head(list) && ent != entry; ent = ent->forw) {
+            for (ent = head(list)->forw; ent != head(list) && ent != entry; ent = ent->forw) {
             }
         }
         if (list == nullptr || ent != entry) {
