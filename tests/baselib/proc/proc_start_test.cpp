@@ -191,6 +191,7 @@ TEST_F(ProcStart, JobRunsUnderItsThreadAndOnlyOneAtATime) {
     EXPECT_EQ(status, 0x400);
 
     // The job state stays with the process: a second job is refused.
+    // (One job per process: the redirected job is its own test.)
     const char *again[] = {"/bin/true", nullptr};
     EXPECT_EQ(procStart_(const_cast<char **>(again), nullptr, PROC_START_JOB, &attr, &rec),
               QWZE_BAD_ARGS);
@@ -265,6 +266,26 @@ TEST_F(ProcStart, AttributePriorityChoosesNormalOrIdleClass) {
         EXPECT_EQ(procWaitChld_(static_cast<int>(rec.pid), nullptr, nullptr, 0),
                   static_cast<int>(rec.pid));
     }
+}
+
+TEST_F(ProcStart, JobOutputGoesToTheRedirectedHandle) {
+    TestPipe out;
+    std::uint32_t mask = PROC_REDIR_STDOUT;
+    procStartAttr attr{1, &mask, &out.writeEnd, -1, nullptr, nullptr, nullptr, nullptr};
+    const char *argv[] = {"/bin/sh", "-c", "echo from-job; exit 0", nullptr};
+    const char *env[] = {"ZQVT_JOB=1", nullptr};
+    procTabEnt rec{};
+    ASSERT_EQ(procStart_(const_cast<char **>(argv), const_cast<char **>(env), PROC_START_JOB, &attr,
+                         &rec),
+              0);
+    // The job keeps handles of its own: the caller's may go at once.
+    EXPECT_EQ(out.read(), "from-job\n");
+    int status = -1;
+    zqvRusage ru;
+    EXPECT_EQ(procWaitChld_(static_cast<int>(rec.jobNum), &status, &ru, PROC_WJOB), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(ru.utime, 0);
+    EXPECT_EQ(ru.maxrss, -1);  // a job reports its times only
 }
 
 }  // namespace

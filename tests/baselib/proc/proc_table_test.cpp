@@ -11,6 +11,7 @@
 
 #include "baselib/proc/nt_lib.h"
 #include "baselib/proc/proc_start.h"
+#include "baselib/runtime/units.h"
 #include "tests/baselib/proc/proc_test_util.h"
 
 namespace {
@@ -207,6 +208,40 @@ TEST_F(ProcTable, AdoptedProcessIsCollected) {
     EXPECT_EQ(boundedWait(pid, &status), pid);
     EXPECT_EQ(status, 0);
     EXPECT_NE(procAdoptPid_(0), 0);
+}
+
+TEST_F(ProcTable, UsageSizesFollowTheLimitUnit) {
+    procTabEnt rec{};
+    int pid = startShell("exit 0", PROC_START_UNMANAGED, &rec);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(win::WaitForSingleObject(rec.hProcess, 10000), win::WAIT_OBJECT_0);
+    std::uint64_t bytes = 0;
+    int status = -1;
+    zqvRusage ru;
+    initZqvRusage(&ru);
+    ASSERT_EQ(getExitProcInfo(rec.hProcess, &status, &ru), 0);
+    ASSERT_TRUE(win::getProcessUsage(rec.hProcess, nullptr, nullptr, &bytes));
+    struct Case {
+        int unit;
+        double expected;
+    };
+    const Case cases[] = {
+        {-1, static_cast<double>(bytes >> 10)},  // unset: kilobytes
+        {0, static_cast<double>(bytes >> 10)},
+        {2, static_cast<double>(rescaleUnitValue64(static_cast<std::int64_t>(bytes), 0, 2))},
+    };
+    const int saved = limitUnit;
+    for (const auto &c : cases) {
+        limitUnit = c.unit;
+        initZqvRusage(&ru);
+        ASSERT_EQ(getExitProcInfo(rec.hProcess, &status, &ru), 0);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ru.maxrss, c.expected) << c.unit;
+        EXPECT_EQ(ru.nswap, c.expected) << c.unit;
+    }
+    limitUnit = saved;
+    win::CloseHandle(rec.hProcess);
+    win::CloseHandle(rec.hThread);
 }
 
 }  // namespace
