@@ -13,14 +13,10 @@
 #include "baselib/conf/base_params.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/checksum.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "winlib/qwz_errno.h"
-
-#if __has_include("baselib/xdr/auth_xdr.h")
-#include "baselib/xdr/auth_xdr.h"
-#define ZQV_HAVE_AUTH_XDR 1
-#endif
 
 namespace {
 
@@ -214,18 +210,6 @@ bool_t msgExtBody(XDR *xdrs, ZQVMsgExt *ext, ZQVHeader * /*hdr*/) {
            xdr_int(xdrs, &ext->value[2]);
 }
 
-bool_t xdrAuth(XDR *xdrs, zqvAuth *auth, ZQVHeader *hdr) {
-#ifdef ZQV_HAVE_AUTH_XDR
-    return xdr_zqvAuth(xdrs, auth, hdr);
-#else
-    // Completed later with the authentication codec.
-    (void)xdrs;
-    (void)auth;
-    (void)hdr;
-    return FALSE;
-#endif
-}
-
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
@@ -398,7 +382,7 @@ int xdr_encodeMsgExt(XDR *xdrs, void *body, ZQVHeader *hdr, ZQVMsgExt *ext, ZQVB
         return 0;
     if (!(options & ZQV_MSG_KEEP_VERSION))
         hdr->version = ZQV_HDR_VERSION;
-    if (auth != nullptr && !xdrAuth(xdrs, auth, hdr))
+    if (auth != nullptr && !xdr_zqvAuth(xdrs, auth, hdr))
         return 0;
     if (ext != nullptr && !xdr_msgExt(xdrs, ext, hdr))
         return 0;
@@ -554,7 +538,7 @@ int readDecodeMsg_(std::intptr_t handle, char *buf, ZQVHeader *hdr, ZQVReadFunc 
         qwzerrno = QWZE_MSG_SYS;
         return -2;
     }
-    if (auth != nullptr && !xdrAuth(xdrs, auth, hdr)) {
+    if (auth != nullptr && !xdr_zqvAuth(xdrs, auth, hdr)) {
         qwzerrno = QWZE_BAD_XDR;
         return -1;
     }

@@ -7,31 +7,15 @@
 
 #include "baselib/conf/base_params.h"
 #include "baselib/runtime/log.h"
+#include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/checksum.h"
 #include "winlib/qwz_errno.h"
-
-#if __has_include("baselib/xdr/auth_xdr.h")
-#include "baselib/xdr/auth_xdr.h"
-#define ZQV_HAVE_AUTH_XDR 1
-#endif
 
 namespace {
 
 bool enhancedConfigured() {
     const char *v = baseParamValue("ZQV_STRICT_CHECKING");
     return v != nullptr && strcasecmp(v, "enhanced") == 0;
-}
-
-bool_t xdrAuth(XDR *xdrs, zqvAuth *auth, ZQVHeader *hdr) {
-#ifdef ZQV_HAVE_AUTH_XDR
-    return xdr_zqvAuth(xdrs, auth, hdr);
-#else
-    // Completed later with the authentication codec.
-    (void)xdrs;
-    (void)auth;
-    (void)hdr;
-    return FALSE;
-#endif
 }
 
 // Header size of this side's encoders.
@@ -82,7 +66,7 @@ int xdr_encodeMsg_ZAN(XDR *xdrs, void *body, ZQVHeader *hdr, ZQVBodyFunc bodyFun
     if (!xdr_setpos(xdrs, static_cast<u_int>(h)))
         return 0;
     hdr->version = ZQV_HDR_VERSION;
-    if (auth != nullptr && !xdrAuth(xdrs, auth, hdr))
+    if (auth != nullptr && !xdr_zqvAuth(xdrs, auth, hdr))
         return 0;
     if (body != nullptr && (bodyFunc == nullptr || !bodyFunc(xdrs, body, hdr)))
         return 0;
