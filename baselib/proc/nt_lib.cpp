@@ -239,8 +239,10 @@ int getThrdPriority_(win::HANDLE thread, int *priority) {
     return 0;
 }
 
-int setThrdPriority_(win::HANDLE thread, int priority) {
-    int tid = static_cast<int>(win::GetThreadId(thread));
+namespace {
+
+// Sets the priority of the thread with that id; 0 or 86.
+int setTidPriority(int tid, int priority) {
     const threadPrioRow *row = threadPrioByValue(priority);
     int base = 0;
     if (tid == 0 || row == nullptr || !readNice(getpid(), &base) ||
@@ -249,28 +251,71 @@ int setThrdPriority_(win::HANDLE thread, int priority) {
     return 0;
 }
 
+}  // namespace
+
+int setThrdPriority_(win::HANDLE thread, int priority) {
+    return setTidPriority(static_cast<int>(win::GetThreadId(thread)), priority);
+}
+
 const char *getVxdDesktop() {
     static const char name[] = "ZQVVXDDESKTOP";
     return name;
 }
+
+namespace {
+
+// A thread with attributes sets its own priority before its routine runs,
+// as a thread created suspended would have it set; the starter waits for
+// the answer.
+struct prioStartRec {
+    thrdRoutine_t routine;
+    void *arg;
+    int priority;
+    int result;
+    win::HANDLE ready;
+};
+
+win::DWORD prioTrampoline(void *raw) {
+    auto *ps = static_cast<prioStartRec *>(raw);
+    thrdRoutine_t routine = ps->routine;
+    void *arg = ps->arg;
+    int rc = setTidPriority(static_cast<int>(win::GetCurrentThreadId()), ps->priority);
+    ps->result = rc;
+    win::SetEvent(ps->ready);  // the starter may free the record from here on
+    if (rc != 0)
+        return 0;
+    return routine(arg);
+}
+
+}  // namespace
 
 int thrdStart_(thrdRoutine_t routine, void *arg, void *, const threadAttr *attr, threadRec *rec) {
     if (routine == nullptr || rec == nullptr) {
         qwzerrno = QWZE_BAD_ARGS;
         return -1;
     }
-    unsigned stack = attr ? attr->stackSize : 0;
     std::uint32_t tid = 0;
-    win::HANDLE h = thrdBeginEx_(nullptr, stack, routine, arg, 0, &tid);
-    if (h == nullptr || h == win::INVALID_HANDLE_VALUE) {
-        qwzerrno = QWZE_THRD_SYS;
-        return -1;
+    win::HANDLE h = nullptr;
+    if (attr == nullptr) {
+        h = thrdBeginEx_(nullptr, 0, routine, arg, 0, &tid);
+    } else {
+        prioStartRec ps{routine, arg, attr->priority, QWZE_MISC_SYS,
+                        win::CreateEvent(1, 0, nullptr)};
+        if (ps.ready != nullptr)
+            h = thrdBeginEx_(nullptr, attr->stackSize, prioTrampoline, &ps, 0, &tid);
+        if (h != nullptr && h != win::INVALID_HANDLE_VALUE) {
+            win::WaitForSingleObject(ps.ready, win::INFINITE);
+            if (ps.result != 0) {
+                // The routine was not called; the thread ends at once.
+                win::WaitForSingleObject(h, win::INFINITE);
+                win::CloseHandle(h);
+                h = nullptr;
+            }
+        }
+        if (ps.ready != nullptr)
+            win::CloseHandle(ps.ready);
     }
-    // The priority is set once the thread runs (it cannot start suspended
-    // here); priorities are relative to the process's own.
-    if (attr && setThrdPriority_(h, attr->priority) != 0 &&
-        win::WaitForSingleObject(h, 0) != win::WAIT_OBJECT_0) {  // unless it has ended
-        win::CloseHandle(h);
+    if (h == nullptr || h == win::INVALID_HANDLE_VALUE) {
         qwzerrno = QWZE_THRD_SYS;
         return -1;
     }

@@ -55,8 +55,9 @@ TEST(WinEvents, InitialStateAndResetKind) {
         EXPECT_TRUE(SetEvent(e));
         EXPECT_TRUE(SetEvent(e));  // a second set does not count twice
         EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
-        if (!c.manual)
+        if (!c.manual) {
             EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+        }
         EXPECT_TRUE(ResetEvent(e));
         EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
         CloseHandle(e);

@@ -59,6 +59,13 @@ TEST(ThrdStart, MissingRoutineOrRecordIsRefused) {
         EXPECT_EQ(qwzerrno, QWZE_BAD_ARGS);
     }
     EXPECT_EQ(threadCount(), threadsBefore);
+    // A priority that cannot be set: the routine never runs.
+    routineArg = 0;
+    threadAttr bad{7, 0};
+    qwzerrno = 0;
+    EXPECT_EQ(thrdStart_(storeArg, reinterpret_cast<void *>(5), nullptr, &bad, &rec), -1);
+    EXPECT_EQ(qwzerrno, QWZE_THRD_SYS);
+    EXPECT_EQ(routineArg.load(), 0);
 }
 
 TEST(ThrdStart, RunsRoutineWithArgumentWithAndWithoutAttributes) {
@@ -97,8 +104,9 @@ TEST(HandleInherit, DuplicatesReplaceAndCloseTheOriginal) {
         int fd = win::handleFd(h);
         ASSERT_GE(fd, 0);
         EXPECT_EQ(!(fcntl(fd, F_GETFD) & FD_CLOEXEC), c.inherited);
-        if (oldFd != fd)
+        if (oldFd != fd) {
             EXPECT_EQ(fcntl(oldFd, F_GETFD), -1);  // the original is closed
+        }
         ASSERT_EQ(clearHandleInherit_(&h), 0);
         EXPECT_TRUE(fcntl(win::handleFd(h), F_GETFD) & FD_CLOEXEC);
         win::CloseHandle(h);
@@ -139,9 +147,9 @@ TEST(WinPaths, HomeDirNeedsDriveAndPath) {
         c.drive ? setenv("HOMEDRIVE", c.drive, 1) : unsetenv("HOMEDRIVE");
         c.path ? setenv("HOMEPATH", c.path, 1) : unsetenv("HOMEPATH");
         const char *home = getWinHomeDir();
-        if (c.expected)
+        if (c.expected) {
             EXPECT_STREQ(home, c.expected);
-        else
+        } else
             EXPECT_EQ(home, nullptr);
     }
     setenv("HOMEDRIVE", "D:", 1);
@@ -208,8 +216,9 @@ TEST(Priorities, ClassesAndThreadPrioritiesOverNiceValues) {
         EXPECT_EQ(getProcPriority_(pid, &got), 0);
         EXPECT_EQ(got, cls);
     }
-    if (geteuid() != 0)
+    if (geteuid() != 0) {
         EXPECT_EQ(setProcPriority_(pid, win::HIGH_PRIORITY_CLASS), QWZE_MISC_SYS);
+    }
     EXPECT_EQ(setProcPriority_(pid, 0x1234), QWZE_MISC_SYS);
     EXPECT_EQ(getProcPriority_(-5, nullptr), QWZE_MISC_SYS);
     kill(pid, SIGKILL);

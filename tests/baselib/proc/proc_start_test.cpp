@@ -230,8 +230,11 @@ TEST_F(ProcStart, StoredPasswordOfAUser) {
         ASSERT_NE(pw, nullptr);
         EXPECT_EQ(std::string(pw), c.expected);
         EXPECT_EQ(pw[64], '\0');
-        if (c.expected.empty())
-            for (int i = 0; i < 65; ++i) EXPECT_EQ(pw[i], '\0');
+        if (c.expected.empty()) {
+            for (int i = 0; i < 65; ++i) {
+                EXPECT_EQ(pw[i], '\0');
+            }
+        }
         free(pw);
     }
     unlink(path.c_str());

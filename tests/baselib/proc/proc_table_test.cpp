@@ -154,10 +154,12 @@ TEST_F(ProcTable, TableAndWaitArrayGrowBeyondTheirFirstSize) {
         ASSERT_GT(pid, 0);
         pids.push_back(pid);
         procTableStats_(&numProc, &maxProc, nullptr, nullptr);
-        if (i == 31)
+        if (i == 31) {
             EXPECT_EQ(maxProc, 32);
-        if (i == 32)
+        }
+        if (i == 32) {
             EXPECT_EQ(maxProc, 64);  // the 33rd child
+        }
     }
     EXPECT_EQ(numProc, 70);
     EXPECT_EQ(maxProc, 96);
