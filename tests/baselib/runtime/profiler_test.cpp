@@ -221,6 +221,18 @@ TEST_F(ProfilerTest, PathStatisticsAndNames) {
     EXPECT_TRUE(linesStarting("PROFILE ").empty());
 }
 
+TEST_F(ProfilerTest, TotalsBeyondThirtyTwoBitsStayExact) {
+    switchOn(5);
+    static std::uint32_t site = 0;
+    for (int i = 0; i < 3; ++i) {  // three calls of about 33 minutes each
+        funcProfile_enter(&site);
+        funcProfile_leave(&site, "long wait", 2000000000, 0, 0);
+    }
+    ASSERT_EQ(funcProfile_dump(), 0);
+    auto profile = linesStarting("PROFILE \"long_wait\": 3 2000000 2000000 2000000 6000000 ");
+    EXPECT_EQ(profile.size(), 1u);
+}
+
 TEST_F(ProfilerTest, ResetForgetsThreads) {
     switchOn(5);
     static std::uint32_t site = 0;
