@@ -459,27 +459,27 @@ bool_t xdr_stat(XDR *xdrs, ntStat *st) {
         return FALSE;
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
-    u_int dev = st->st_dev, ino = st->st_ino, mode = st->st_mode;
-    int nlink = st->st_nlink, uid = st->st_uid, gid = st->st_gid, rdev = 0, size = st->st_size;
-    int at = static_cast<int>(static_cast<std::uint32_t>(st->st_atime));
-    int mt = static_cast<int>(static_cast<std::uint32_t>(st->st_mtime));
-    int ct = static_cast<int>(static_cast<std::uint32_t>(st->st_ctime));
+    u_int dev = st->dev, ino = st->ino, mode = st->mode;
+    int nlink = st->nlink, uid = st->uid, gid = st->gid, rdev = 0, size = st->size;
+    int at = static_cast<int>(static_cast<std::uint32_t>(st->atime));
+    int mt = static_cast<int>(static_cast<std::uint32_t>(st->mtime));
+    int ct = static_cast<int>(static_cast<std::uint32_t>(st->ctime));
     if (!xdr_u_int(xdrs, &dev) || !xdr_u_int(xdrs, &ino) || !xdr_u_int(xdrs, &mode) ||
         !xdr_int(xdrs, &nlink) || !xdr_int(xdrs, &uid) || !xdr_int(xdrs, &gid) ||
         !xdr_int(xdrs, &rdev) || !xdr_int(xdrs, &size) || !xdr_int(xdrs, &at) ||
         !xdr_int(xdrs, &mt) || !xdr_int(xdrs, &ct))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE) {
-        st->st_dev = dev;
-        st->st_ino = static_cast<std::uint16_t>(ino);
-        st->st_mode = static_cast<std::uint16_t>(mode);
-        st->st_nlink = static_cast<std::int16_t>(nlink);
-        st->st_uid = static_cast<std::int16_t>(uid);
-        st->st_gid = static_cast<std::int16_t>(gid);
-        st->st_size = size;
-        st->st_atime = at;
-        st->st_mtime = mt;
-        st->st_ctime = ct;
+        st->dev = dev;
+        st->ino = static_cast<std::uint16_t>(ino);
+        st->mode = static_cast<std::uint16_t>(mode);
+        st->nlink = static_cast<std::int16_t>(nlink);
+        st->uid = static_cast<std::int16_t>(uid);
+        st->gid = static_cast<std::int16_t>(gid);
+        st->size = size;
+        st->atime = at;
+        st->mtime = mt;
+        st->ctime = ct;
     }
     return TRUE;
 }

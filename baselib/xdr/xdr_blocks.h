@@ -160,17 +160,17 @@ bool_t xdr_ktext(XDR *xdrs, ktextSt *kt);
 
 // The platform's file status record.
 struct ntStat {
-    std::uint32_t st_dev;
-    std::uint16_t st_ino;
-    std::uint16_t st_mode;
-    std::int16_t st_nlink;
-    std::int16_t st_uid;
-    std::int16_t st_gid;
-    std::uint32_t st_rdev;
-    std::int32_t st_size;
-    std::int64_t st_atime;
-    std::int64_t st_mtime;
-    std::int64_t st_ctime;
+    std::uint32_t dev;
+    std::uint16_t ino;
+    std::uint16_t mode;
+    std::int16_t nlink;
+    std::int16_t uid;
+    std::int16_t gid;
+    std::uint32_t rdev;
+    std::int32_t size;
+    std::int64_t atime;
+    std::int64_t mtime;
+    std::int64_t ctime;
 };
 // Eleven words; the special-device number does not travel (0 on encode).
 bool_t xdr_stat(XDR *xdrs, ntStat *st);
