@@ -347,9 +347,17 @@ HANDLE processHandleByWaiter(int pid) {
 
 }  // namespace
 
+std::atomic<bool> forceWaiterThreads{false};
+
+void useProcessWaiterThreads(BOOL on) {
+    forceWaiterThreads = on != 0;
+}
+
 HANDLE processHandleFromPid(int pid) {
     if (pid <= 0)
         return fail(ERROR_INVALID_PARAMETER), nullptr;
+    if (forceWaiterThreads)
+        return processHandleByWaiter(pid);
     int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0) {
         if (errno == ESRCH)

@@ -49,6 +49,9 @@ BOOL ResetEvent(HANDLE event);
 // Processes: a handle for a child started by this process (by pid).
 HANDLE processHandleFromPid(int pid);
 int processId(HANDLE process);
+// Makes later processHandleFromPid calls watch the child through a waiting
+// thread, as on kernels without pidfds (used by tests of that path).
+void useProcessWaiterThreads(BOOL on);
 BOOL GetExitCodeProcess(HANDLE process, DWORD *code);
 BOOL TerminateProcess(HANDLE process, DWORD exitCode);
 

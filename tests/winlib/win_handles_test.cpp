@@ -181,24 +181,28 @@ TEST(WinProcesses, ExitCodesOfEndedChildren) {
         {"kill -TERM $$", 0x1000007},  // ended by a signal
         {"kill -SEGV $$", 0xC0000005},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.script);
-        int pid = spawnShell(c.script);
-        ASSERT_GT(pid, 0);
-        HANDLE p = processHandleFromPid(pid);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(processId(p), pid);
-        ASSERT_EQ(WaitForSingleObject(p, 10000), WAIT_OBJECT_0);
-        DWORD code = 1234;
-        EXPECT_TRUE(GetExitCodeProcess(p, &code));
-        EXPECT_EQ(code, c.code);
-        double ut = -1, st = -1;
-        std::uint64_t rss = 0;
-        EXPECT_TRUE(getProcessUsage(p, &ut, &st, &rss));
-        EXPECT_GE(ut, 0);
-        EXPECT_GT(rss, 0u);
-        CloseHandle(p);
+    for (BOOL waiter : {0, 1}) {
+        useProcessWaiterThreads(waiter);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.script << (waiter ? " (waiter thread)" : ""));
+            int pid = spawnShell(c.script);
+            ASSERT_GT(pid, 0);
+            HANDLE p = processHandleFromPid(pid);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(processId(p), pid);
+            ASSERT_EQ(WaitForSingleObject(p, 10000), WAIT_OBJECT_0);
+            DWORD code = 1234;
+            EXPECT_TRUE(GetExitCodeProcess(p, &code));
+            EXPECT_EQ(code, c.code);
+            double ut = -1, st = -1;
+            std::uint64_t rss = 0;
+            EXPECT_TRUE(getProcessUsage(p, &ut, &st, &rss));
+            EXPECT_GE(ut, 0);
+            EXPECT_GT(rss, 0u);
+            CloseHandle(p);
+        }
     }
+    useProcessWaiterThreads(0);
 }
 
 TEST(WinProcesses, TerminateGivesItsCodeToEveryHandle) {
