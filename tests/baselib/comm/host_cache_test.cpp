@@ -1,0 +1,299 @@
+// Host-name cache: answers from the hosts file with the cache on and off,
+// unification, negative caching, lifetimes and reverse lookups.
+#include "baselib/comm/host_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "baselib/comm/host_cache_files.h"
+#include "baselib/comm/host_cache_report.h"
+#include "baselib/runtime/log_class.h"
+#include "tests/baselib/comm/fake_resolver.h"
+#include "tests/fakes/test_paths.h"
+
+namespace {
+
+const std::string hostsDir = fixturePath("comm");
+
+struct ModeCase {
+    const char *name;
+    const char *officialCacheOn;
+    const char *officialCacheOff;
+    const char *addr;
+};
+
+// The same hosts file answers differently with the cache on and off: with
+// the cache on each range name is its own official name, with it off the
+// line's first name is.
+const ModeCase modeCases[] = {
+    {"web2", "alpha", "alpha", "10.0.0.5"},
+    {"al", "alpha", "alpha", "10.0.0.5"},
+    {"ALPHA", "alpha", "alpha", "10.0.0.5"},
+    {"node2", "node2", "node1", "10.0.0.7"},
+    {"node3.dept.site", "node3", "node1", "10.0.0.7"},
+    {"hostA.Dept.SITE", "hosta", "hosta", "10.0.0.9"},
+    {"gamma.other.site", "gamma", "gamma", "10.0.0.8"},
+    {"node4", "(null)", "(null)", "(null)"},
+    {"badhost", "(null)", "(null)", "(null)"},
+};
+
+void checkModes(bool cacheOn) {
+    for (const ModeCase &c : modeCases) {
+        fake::install();
+        hostCacheSettings s = fake::settings(hostsDir.c_str(), cacheOn);
+        ns_configure_(&s);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fake::official(c.name), cacheOn ? c.officialCacheOn : c.officialCacheOff);
+        EXPECT_EQ(fake::firstAddr(c.name), c.addr);
+        // Names of the hosts file never reach the resolver.
+        EXPECT_EQ(fake::forwardCalls() > 0, std::string(c.addr) == "(null)");
+    }
+}
+
+TEST(HostCacheOn, HostsFileNamesAndRanges) {
+    checkModes(true);
+}
+
+TEST(HostCacheOff, HostsFileNamesAndRanges) {
+    checkModes(false);
+}
+
+TEST(HostCacheOff, HostsFileHitIsNotStored) {
+    fake::install();
+    hostCacheSettings s = fake::settings(hostsDir.c_str(), false);
+    ns_configure_(&s);
+    EXPECT_EQ(fake::official("node2"), "node1");
+    EXPECT_TRUE(h_tabEmpty_(&hostLayer_().nameCache));
+}
+
+TEST(HostCacheOn, UnknownHostIsCachedNegativeForSixtySeconds) {
+    fake::install();
+    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    ns_configure_(&s);
+    EXPECT_EQ(fake::official("ghost"), "(null)");
+    EXPECT_EQ(ns_getLastError_(), EAI_NONAME);
+    fake::clock() += 59;
+    EXPECT_EQ(fake::official("ghost"), "(null)");
+    EXPECT_EQ(ns_getLastError_(), EAI_NONAME);
+    EXPECT_EQ(fake::forwardCalls(), 1);
+    fake::clock() += 2;
+    EXPECT_EQ(fake::official("ghost"), "(null)");
+    EXPECT_EQ(fake::forwardCalls(), 2);
+}
+
+TEST(HostCacheOn, ResolverAnswerStaysUntilRefresh) {
+    fake::install();
+    fake::forward()["far"] = {"Far.Dept.Site", {"192.168.4.4"}};
+    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    ns_configure_(&s);
+    EXPECT_EQ(fake::official("far"), "far");
+    fake::clock() += 200000;  // older than the positive lifetime
+    EXPECT_EQ(fake::official("FAR"), "far");
+    EXPECT_EQ(fake::forwardCalls(), 1);
+
+    fake::forward()["far"] = {"far", {"192.168.4.5"}};
+    addrinfo *ai = ns_refreshEntryByName_("far");
+    ASSERT_NE(ai, nullptr);
+    char text[64];
+    EXPECT_STREQ(sockaddr_ntop(ai->ai_addr, text, sizeof text, 0), "192.168.4.5");
+    ns_freeAddrinfo_(ai);
+    EXPECT_EQ(fake::forwardCalls(), 2);
+    EXPECT_EQ(fake::firstAddr("far"), "192.168.4.5");
+    EXPECT_EQ(fake::forwardCalls(), 2);
+
+    // A hosts-file entry is still answered from the cache on a refresh.
+    ai = ns_refreshEntryByName_("web1");
+    ASSERT_NE(ai, nullptr);
+    EXPECT_STREQ(ai->ai_canonname, "alpha");
+    ns_freeAddrinfo_(ai);
+    EXPECT_EQ(fake::forwardCalls(), 2);
+}
+
+TEST(HostCacheOn, LifetimeSettings) {
+    struct Case {
+        const char *pttl;
+        int expected;
+    };
+    const Case cases[] = {{"300", 300}, {"abc", 300}, {"-5", 300}, {nullptr, 86400}, {"0", 0}};
+    fake::install();
+    for (const Case &c : cases) {
+        hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+        s.positiveTtl = c.pttl;
+        ns_configure_(&s);
+        EXPECT_EQ(hostLayer_().positiveTtl, c.expected) << (c.pttl ? c.pttl : "null");
+    }
+    // A positive lifetime of 0 disables caching of answers and misses alike.
+    fake::forward()["far"] = {"far", {"192.168.4.4"}};
+    fake::official("far");
+    fake::official("far");
+    fake::official("ghost");
+    fake::official("ghost");
+    EXPECT_EQ(fake::forwardCalls(), 4);
+}
+
+TEST(HostCacheNames, Unification) {
+    struct Case {
+        const char *name;
+        const char *unified;
+    };
+    const Case cases[] = {
+        {"hostA.Dept.SITE", "hosta"},
+        {"node1.LAB.site", "node1"},
+        {"node1.dept.other", "node1.dept.other"},
+        {"hostdept.site", "host"},
+        {"dept.site", "dept.site"},
+        {"PLAIN", "plain"},
+    };
+    fake::install();
+    ASSERT_EQ(ns_setStripDomainList_("dept.site:lab.site"), 1);
+    for (const Case &c : cases) {
+        char *u = unifyOfficialName(c.name);
+        ASSERT_NE(u, nullptr);
+        EXPECT_STREQ(u, c.unified) << c.name;
+        std::free(u);
+    }
+}
+
+TEST(HostCacheNames, StripListPacking) {
+    fake::install();
+    ASSERT_EQ(ns_setStripDomainList_("::site-a:::site-b::"), 1);
+    unsigned char *p = ns_getStripDomain_();
+    ASSERT_NE(p, nullptr);
+    const unsigned char expected[] = "\6site-a\6site-b";
+    EXPECT_EQ(std::memcmp(p, expected, sizeof expected), 0);
+    std::free(p);
+
+    // An entry too long for its length byte is left out; the others stay.
+    std::string longEntry(128, 'x');
+    ASSERT_EQ(ns_setStripDomainList_((longEntry + ":lab").c_str()), 1);
+    p = ns_getStripDomain_();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::memcmp(p, "\3lab", 5), 0);
+    std::free(p);
+}
+
+TEST(HostCacheNames, EqualHostName) {
+    struct Case {
+        const char *a;
+        const char *b;
+        int equal;
+    };
+    const Case cases[] = {
+        {"hosta", "HOSTA", 1},
+        {"host", "host.", 1},
+        {"", "a", 0},
+        {"hostA", "HOSTA.dept.site", 1},
+        {"hostA.x", "hostA.y", 0},
+        {"hostA", "hostAB", 0},
+        {nullptr, "a", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(equalHostName_(c.a, c.b), c.equal)
+            << (c.a ? c.a : "null") << " / " << (c.b ? c.b : "null");
+}
+
+TEST(HostCacheOn, SameHostThroughOfficialNames) {
+    fake::install();
+    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    ns_configure_(&s);
+    EXPECT_EQ(isSameHost_("web3", "al"), 1);
+    EXPECT_EQ(isSameHost_("web3", "node1"), 0);
+    EXPECT_EQ(isSameHost_("ghost", "ghost2"), 0);
+}
+
+TEST(HostCacheLocal, VirtualHostNameIsReturnedUnchanged) {
+    fake::install();
+    setenv("VIRTUAL_HOSTNAME", "Virtual.Dept.Site", 1);
+    EXPECT_STREQ(qwz_getmyhostname2(), "Virtual.Dept.Site");
+    unsetenv("VIRTUAL_HOSTNAME");
+    ns_setMyHostName_(1, "override");
+    EXPECT_STREQ(qwz_getmyhostname2(), "override");
+}
+
+TEST(HostCacheLocal, LocalNameResolvedOnce) {
+    fake::install();
+    unsetenv("VIRTUAL_HOSTNAME");
+    fake::forward()["myhost"] = {"MyHost.dept.site", {"10.0.0.99"}};
+    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    ns_configure_(&s);
+    EXPECT_STREQ(qwz_getmyhostname2(), "myhost");
+    EXPECT_STREQ(qwz_getmyhostname2(), "myhost");
+    EXPECT_EQ(fake::forwardCalls(), 1);
+}
+
+TEST(HostCacheNames, NoLookupModeCopiesTheName) {
+    fake::install();
+    ns_setNoLookup_();
+    char buf[4];
+    EXPECT_STREQ(ns_getHostNameByName_("alpha", buf, sizeof buf), "alp");
+    EXPECT_EQ(fake::forwardCalls(), 0);
+    EXPECT_EQ(ns_getHostNameByName_("", buf, sizeof buf), nullptr);
+    EXPECT_EQ(ns_getHostNameByName_("alpha", buf, 0), nullptr);
+}
+
+TEST(HostCacheOn, ReverseLookups) {
+    fake::install();
+    fake::reverse()["192.168.7.7"] = "Seven.Dept.Site";
+    fake::forward()["seven"] = {"seven", {"192.168.7.7"}};
+    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    ns_configure_(&s);
+    char buf[256];
+    struct Case {
+        const char *addr;
+        const char *name;
+    };
+    const Case cases[] = {{"10.0.0.7", "node1"}, {"10.0.0.5", "alpha"}, {"192.168.7.7", "seven"}};
+    for (const Case &c : cases) {
+        sockaddr_storage a = fake::v4(c.addr, 6878);
+        EXPECT_STREQ(ns_getHostNameBySockaddr_(fake::sa(a), buf, sizeof buf), c.name) << c.addr;
+    }
+    // The resolver answer is kept: a second lookup does not ask again.
+    int calls = fake::reverseCalls();
+    sockaddr_storage a = fake::v4("192.168.7.7");
+    EXPECT_STREQ(ns_getHostNameBySockaddr_(fake::sa(a), buf, sizeof buf), "seven");
+    EXPECT_EQ(fake::reverseCalls(), calls);
+    // A mapped IPv6 address reaches the IPv4 entry.
+    sockaddr_storage m = fake::v6("::ffff:10.0.0.7");
+    EXPECT_STREQ(ns_getHostNameBySockaddr_(fake::sa(m), buf, sizeof buf), "node1");
+}
+
+TEST(HostCacheOn, FailedReverseLookupStoresOnlyTheAddressEntry) {
+    fake::install();
+    hostCacheSettings s = fake::settings(nullptr, true);
+    ns_configure_(&s);
+    char buf[256];
+    sockaddr_storage a = fake::v4("192.168.9.9");
+    EXPECT_EQ(ns_getHostNameBySockaddr_(fake::sa(a), buf, sizeof buf), nullptr);
+    EXPECT_EQ(ns_getHostNameBySockaddr_(fake::sa(a), buf, sizeof buf), nullptr);
+    EXPECT_EQ(fake::reverseCalls(), 1);
+    EXPECT_TRUE(h_tabEmpty_(&hostLayer_().nameCache));
+    EXPECT_EQ(hostLayer_().addrCache.count, 1);
+}
+
+TEST(HostCacheOn, LoopbackAddressIsTheLocalHost) {
+    fake::install();
+    setenv("VIRTUAL_HOSTNAME", "me", 1);
+    char buf[64];
+    sockaddr_storage a = fake::v4("127.0.0.1");
+    EXPECT_STREQ(ns_getHostNameBySockaddr_(fake::sa(a), buf, sizeof buf), "me");
+    unsetenv("VIRTUAL_HOSTNAME");
+    EXPECT_EQ(fake::reverseCalls(), 0);
+}
+
+TEST(HostCacheOn, TraceLinesGoToTheCallback) {
+    fake::install();
+    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    s.logClassMask = static_cast<int>(LC_TRACE | LC_COMM);
+    ns_configure_(&s);
+    fake::official("ghost");
+    EXPECT_TRUE(fake::logged("7 ns_getAddrinfoByNameEx_: entering...for ghost"));
+    EXPECT_TRUE(fake::logged("failed to get address for host ghost"));
+    ns_setLogCallback_(nullptr);
+    fake::logLines().clear();
+    fake::official("ghost2");
+    EXPECT_TRUE(fake::logLines().empty());
+}
+
+}  // namespace
