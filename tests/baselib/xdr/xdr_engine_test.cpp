@@ -1,0 +1,611 @@
+// Tests of the descriptor-driven XDR engine: wire form, round trips with
+// shared and unset pointers, field and type skipping, sizing, freeing, JSON
+// and refusal of inconsistent input.
+#include "baselib/xdr/xdr_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "baselib/conf/image_list.h"
+#include "baselib/xdr/xdr_images.h"
+#include "tests/baselib/xdr/xdr_test_util.h"
+
+namespace {
+
+const fieldTypeInfo *const tInt = &fieldTypeTable[FTI_INT];
+const fieldTypeInfo *const tLong = &fieldTypeTable[FTI_LONG];
+const fieldTypeInfo *const tString = &fieldTypeTable[FTI_STRING];
+const fieldTypeInfo *const tChars = &fieldTypeTable[FTI_CHAR_ARRAY];
+const fieldTypeInfo *const tTime = &fieldTypeTable[FTI_TIME_T];
+const fieldTypeInfo *const tFloat = &fieldTypeTable[FTI_FLOAT];
+const fieldTypeInfo *const tDouble = &fieldTypeTable[FTI_DOUBLE];
+const fieldTypeInfo *const tOpaque = &fieldTypeTable[FTI_OPAQUE];
+
+// ---- A small record whose bytes are written out by hand ----
+
+struct Inner {
+    int x;
+};
+const STRUCTINFO innerInfo[] = {
+    {1, "x", offsetof(Inner, x), FIELDTYPE_ELEM, tInt, nullptr},
+    {-1, nullptr, sizeof(Inner), FIELDTYPE_END, nullptr, nullptr},
+};
+
+struct Small {
+    int a;
+    char *name;
+    Inner *p;
+};
+const STRUCTINFO smallInfo[] = {
+    {1, "a", offsetof(Small, a), FIELDTYPE_ELEM, tInt, nullptr},
+    {2, "name", offsetof(Small, name), FIELDTYPE_ELEM, tString, nullptr},
+    {3, "p", offsetof(Small, p), FIELDTYPE_PTR, nullptr, innerInfo},
+    {-1, nullptr, sizeof(Small), FIELDTYPE_END, nullptr, nullptr},
+};
+
+Wire smallMeta() {
+    return Wire()
+        .i(2)
+        .i(0)
+        .i(3)
+        .i(1)
+        .i(4)
+        .i(-1)
+        .i(2)
+        .i(-2)
+        .i(-1)
+        .i(3)
+        .i(4)
+        .i(1)
+        .i(1)
+        .i(1)
+        .i(1)
+        .i(4)
+        .i(-1);
+}
+
+Wire endBlock() {
+    return Wire().i(-1).i(-1).i(-1).i(-1);
+}
+
+bool_t smallXdr(XDR *x, Small *s) {
+    return xdr_complex(x, s, smallInfo);
+}
+
+TEST(ComplexWire, UnsetPointerTravelsAsMinusOneWithoutABlock) {
+    Small s{7, const_cast<char *>("hi"), nullptr};
+    Bytes want =
+        Wire().bytes(smallMeta()).i(0).i(0).i(1).i(16).i(7).str("hi").i(-1).bytes(endBlock());
+    Bytes got = encodeWith([&](XDR *x) { return smallXdr(x, &s); });
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(xdrsize_complex(&s, smallInfo), static_cast<int>(want.size()));
+
+    Small back{99, nullptr, reinterpret_cast<Inner *>(0x8)};
+    ASSERT_TRUE(decodeAll(want, [&](XDR *x) { return smallXdr(x, &back); }));
+    EXPECT_EQ(back.a, 7);
+    EXPECT_STREQ(back.name, "hi");
+    EXPECT_EQ(back.p, nullptr);
+    EXPECT_TRUE(freeComplex(&back, smallInfo));
+    EXPECT_EQ(back.name, nullptr);
+}
+
+TEST(ComplexWire, PointedObjectHasItsOwnBlock) {
+    Inner in{5};
+    Small s{1, nullptr, &in};
+    Bytes want = Wire()
+                     .bytes(smallMeta())
+                     .i(0)
+                     .i(0)
+                     .i(1)
+                     .i(12)
+                     .i(1)
+                     .i(-1)
+                     .i(1)
+                     .i(1)
+                     .i(1)
+                     .i(1)
+                     .i(4)
+                     .i(5)
+                     .bytes(endBlock());
+    EXPECT_EQ(encodeWith([&](XDR *x) { return smallXdr(x, &s); }), want);
+
+    Small back{};
+    ASSERT_TRUE(decodeAll(want, [&](XDR *x) { return smallXdr(x, &back); }));
+    EXPECT_EQ(back.name, nullptr);  // absent, not empty
+    ASSERT_NE(back.p, nullptr);
+    EXPECT_EQ(back.p->x, 5);
+    freeComplex(&back, smallInfo);
+    EXPECT_EQ(back.p, nullptr);
+}
+
+TEST(ComplexWire, InconsistentInputIsRefused) {
+    Wire head = smallMeta();
+    struct Case {
+        const char *what;
+        Bytes wire;
+    } cases[] = {
+        {"root with two elements",
+         Wire().bytes(head).i(0).i(0).i(2).i(32).i(7).i(-1).i(-1).i(7).i(-1).i(-1).bytes(
+             endBlock())},
+        {"type index outside the metadata",
+         Wire().bytes(head).i(0).i(5).i(1).i(12).i(7).i(-1).i(-1).bytes(endBlock())},
+        {"pointer to an object of another type", Wire()
+                                                     .bytes(head)
+                                                     .i(0)
+                                                     .i(0)
+                                                     .i(1)
+                                                     .i(12)
+                                                     .i(7)
+                                                     .i(-1)
+                                                     .i(1)
+                                                     .i(1)
+                                                     .i(0)
+                                                     .i(1)
+                                                     .i(12)
+                                                     .i(8)
+                                                     .i(-1)
+                                                     .i(-1)
+                                                     .bytes(endBlock())},
+        {"pointer to a number without a block",
+         Wire().bytes(head).i(0).i(0).i(1).i(12).i(7).i(-1).i(4).bytes(endBlock())},
+        {"number met twice", Wire()
+                                 .bytes(head)
+                                 .i(0)
+                                 .i(0)
+                                 .i(1)
+                                 .i(12)
+                                 .i(7)
+                                 .i(-1)
+                                 .i(-1)
+                                 .i(0)
+                                 .i(0)
+                                 .i(1)
+                                 .i(12)
+                                 .i(7)
+                                 .i(-1)
+                                 .i(-1)
+                                 .bytes(endBlock())},
+        {"no root object", Wire().bytes(head).bytes(endBlock())},
+        {"count beyond the block size", Wire()
+                                            .bytes(head)
+                                            .i(0)
+                                            .i(0)
+                                            .i(1)
+                                            .i(12)
+                                            .i(7)
+                                            .i(-1)
+                                            .i(1)
+                                            .i(1)
+                                            .i(1)
+                                            .i(100000)
+                                            .i(4)
+                                            .i(5)
+                                            .bytes(endBlock())},
+        {"metadata index twice",
+         Wire().i(2).i(0).i(0).i(0).i(0).i(0).i(0).i(1).i(12).bytes(endBlock())},
+    };
+    for (const Case &c : cases) {
+        Small back{};
+        EXPECT_FALSE(decodeAll(c.wire, [&](XDR *x) { return smallXdr(x, &back); })) << c.what;
+        EXPECT_EQ(back.name, nullptr) << c.what;
+        EXPECT_EQ(back.p, nullptr) << c.what;
+    }
+}
+
+// ---- Arrays ----
+
+struct Ints {
+    int count;
+    int *vals;
+};
+const STRUCTINFO intsInfo[] = {
+    {1, "count", offsetof(Ints, count), FIELDTYPE_ELEM, tInt, nullptr},
+    {2, "vals", offsetof(Ints, vals), 1, tInt, nullptr},
+    {-1, nullptr, sizeof(Ints), FIELDTYPE_END, nullptr, nullptr},
+};
+
+TEST(ComplexArrays, PrimitiveArrayAndItsCount) {
+    int vals[] = {10, 20, 30};
+    Ints rec{3, vals};
+    Bytes want = Wire()
+                     .i(2)
+                     .i(0)
+                     .i(2)
+                     .i(1)
+                     .i(4)
+                     .i(-1)
+                     .i(2)
+                     .i(4)
+                     .i(1)
+                     .i(1)
+                     .i(0)
+                     .i(0)
+                     .i(0)
+                     .i(1)
+                     .i(8)
+                     .i(3)
+                     .i(1)
+                     .i(1)
+                     .i(1)
+                     .i(3)
+                     .i(12)
+                     .i(10)
+                     .i(20)
+                     .i(30)
+                     .bytes(endBlock());
+    EXPECT_EQ(encodeWith([&](XDR *x) { return xdr_complex(x, &rec, intsInfo); }), want);
+
+    Ints back{};
+    ASSERT_TRUE(decodeAll(want, [&](XDR *x) { return xdr_complex(x, &back, intsInfo); }));
+    ASSERT_EQ(back.count, 3);
+    EXPECT_EQ(back.vals[2], 30);
+    freeComplex(&back, intsInfo);
+
+    // The count field must not claim more elements than the block holds.
+    Bytes liar = Wire()
+                     .i(2)
+                     .i(0)
+                     .i(2)
+                     .i(1)
+                     .i(4)
+                     .i(-1)
+                     .i(2)
+                     .i(4)
+                     .i(1)
+                     .i(1)
+                     .i(0)
+                     .i(0)
+                     .i(0)
+                     .i(1)
+                     .i(8)
+                     .i(5)
+                     .i(1)
+                     .i(1)
+                     .i(1)
+                     .i(1)
+                     .i(4)
+                     .i(10)
+                     .bytes(endBlock());
+    EXPECT_FALSE(decodeAll(liar, [&](XDR *x) { return xdr_complex(x, &back, intsInfo); }));
+    EXPECT_EQ(back.vals, nullptr);
+}
+
+TEST(ComplexArrays, SetPointerWithCountZeroCannotTravel) {
+    int one = 1;
+    Ints rec{0, &one};
+    bool ok = true;
+    encodeWith([&](XDR *x) { return xdr_complex(x, &rec, intsInfo); }, &ok);
+    EXPECT_FALSE(ok);
+}
+
+// ---- A richer record for round trips ----
+
+struct Item {
+    int x;
+    char *label;
+};
+const STRUCTINFO itemInfo[] = {
+    {1, "x", offsetof(Item, x), FIELDTYPE_ELEM, tInt, nullptr},
+    {2, "label", offsetof(Item, label), FIELDTYPE_ELEM, tString, nullptr},
+    {-1, nullptr, sizeof(Item), FIELDTYPE_END, nullptr, nullptr},
+};
+
+struct Rich {
+    int n;
+    char *name;
+    Item *one;
+    Item *same;
+    Item *none;
+    int count;
+    Item *items;
+    int nvals;
+    double *vals;
+    float f;
+    char tag[12];
+    char *empty;
+    time_t when;
+    int lng;
+    opaqueData blob;
+    Rich *self;
+};
+const STRUCTINFO richInfo[] = {
+    {1, "n", offsetof(Rich, n), FIELDTYPE_ELEM, tInt, nullptr},
+    {2, "name", offsetof(Rich, name), FIELDTYPE_ELEM, tString, nullptr},
+    {3, "one", offsetof(Rich, one), FIELDTYPE_PTR, nullptr, itemInfo},
+    {4, "same", offsetof(Rich, same), FIELDTYPE_PTR, nullptr, itemInfo},
+    {5, "none", offsetof(Rich, none), FIELDTYPE_PTR, nullptr, itemInfo},
+    {6, "count", offsetof(Rich, count), FIELDTYPE_ELEM, tInt, nullptr},
+    {7, "items", offsetof(Rich, items), 6, nullptr, itemInfo},
+    {8, "nvals", offsetof(Rich, nvals), FIELDTYPE_ELEM, tInt, nullptr},
+    {9, "vals", offsetof(Rich, vals), 8, tDouble, nullptr},
+    {10, "f", offsetof(Rich, f), FIELDTYPE_ELEM, tFloat, nullptr},
+    {11, "tag", offsetof(Rich, tag), FIELDTYPE_ELEM, tChars, nullptr},
+    {12, "empty", offsetof(Rich, empty), FIELDTYPE_ELEM, tString, nullptr},
+    {13, "when", offsetof(Rich, when), FIELDTYPE_ELEM, tTime, nullptr},
+    {14, "lng", offsetof(Rich, lng), FIELDTYPE_ELEM, tLong, nullptr},
+    {15, "blob", offsetof(Rich, blob), FIELDTYPE_ELEM, tOpaque, nullptr},
+    {16, "self", offsetof(Rich, self), FIELDTYPE_PTR, nullptr, richInfo},
+    {-1, nullptr, sizeof(Rich), FIELDTYPE_END, nullptr, nullptr},
+};
+
+struct RichFixture {
+    Item shared{4, const_cast<char *>("shared")};
+    Item items[2] = {{1, const_cast<char *>("a")}, {2, nullptr}};
+    double vals[2] = {1.5, -2.25};
+    Rich rec{};
+    RichFixture() {
+        rec.n = 3;
+        rec.name = const_cast<char *>("rich");
+        rec.one = &shared;
+        rec.same = &shared;
+        rec.count = 2;
+        rec.items = items;
+        rec.nvals = 2;
+        rec.vals = vals;
+        rec.f = 0.5f;
+        strcpy(rec.tag, "tag-text");
+        rec.empty = const_cast<char *>("");
+        rec.when = 1700000000;
+        rec.lng = -9;
+        rec.blob = {3, const_cast<char *>("xyz")};
+        rec.self = &rec;
+    }
+};
+
+TEST(ComplexRoundTrip, SharedPointersUnsetPointersAndEveryType) {
+    RichFixture fx;
+    bool ok = false;
+    Bytes wire = encodeWith([&](XDR *x) { return xdr_complex(x, &fx.rec, richInfo); }, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_GE(xdrsize_complex(&fx.rec, richInfo), static_cast<int>(wire.size()));
+
+    Rich back{};
+    ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return xdr_complex(x, &back, richInfo); }));
+    EXPECT_EQ(back.n, 3);
+    EXPECT_STREQ(back.name, "rich");
+    ASSERT_NE(back.one, nullptr);
+    EXPECT_EQ(back.one, back.same);  // one object, decoded once
+    EXPECT_STREQ(back.one->label, "shared");
+    EXPECT_EQ(back.none, nullptr);
+    ASSERT_EQ(back.count, 2);
+    EXPECT_STREQ(back.items[0].label, "a");
+    EXPECT_EQ(back.items[1].label, nullptr);
+    EXPECT_EQ(back.items[1].x, 2);
+    ASSERT_EQ(back.nvals, 2);
+    EXPECT_EQ(back.vals[1], -2.25);
+    EXPECT_EQ(back.f, 0.5f);
+    EXPECT_STREQ(back.tag, "tag-text");
+    ASSERT_NE(back.empty, nullptr);
+    EXPECT_STREQ(back.empty, "");
+    EXPECT_EQ(back.when, 1700000000);
+    EXPECT_EQ(back.lng, -9);
+    ASSERT_EQ(back.blob.count, 3);
+    EXPECT_EQ(std::string(back.blob.data, 3), "xyz");
+    EXPECT_EQ(back.self, &back);  // the root is object 0
+
+    EXPECT_TRUE(xdr_freeWith_(
+        +[](XDR *x, Rich *r, ZQVHeader *) { return xdr_complex(x, r, richInfo); }, &back, nullptr));
+    EXPECT_EQ(back.name, nullptr);
+    EXPECT_EQ(back.items, nullptr);
+}
+
+TEST(ComplexRoundTrip, SizeTableIsReused) {
+    RichFixture fx;
+    complexObjTable *table = nullptr;
+    int size = xdrsize_complex2(&fx.rec, richInfo, &table);
+    ASSERT_GT(size, 0);
+    ASSERT_NE(table, nullptr);
+    bool ok = false;
+    Bytes wire =
+        encodeWith([&](XDR *x) { return xdr_complexWithTable(x, &fx.rec, richInfo, table); }, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(wire, encodeWith([&](XDR *x) { return xdr_complex(x, &fx.rec, richInfo); }));
+    freeComplexTable_(table);
+}
+
+TEST(ComplexRoundTrip, FloatTakesEightBytes) {
+    struct F {
+        float f;
+    } rec{2.0f};
+    const STRUCTINFO info[] = {
+        {1, "f", offsetof(F, f), FIELDTYPE_ELEM, tFloat, nullptr},
+        {-1, nullptr, sizeof(F), FIELDTYPE_END, nullptr, nullptr},
+    };
+    Bytes want =
+        Wire().i(1).i(0).i(1).i(1).i(8).i(-1).i(0).i(0).i(1).i(8).flt(2.0f).i(0).bytes(endBlock());
+    EXPECT_EQ(encodeWith([&](XDR *x) { return xdr_complex(x, &rec, info); }), want);
+}
+
+// ---- Senders and receivers that differ ----
+
+struct Extra {
+    int e;
+    char *text;
+};
+const STRUCTINFO extraInfo[] = {
+    {1, "e", offsetof(Extra, e), FIELDTYPE_ELEM, tInt, nullptr},
+    {2, "text", offsetof(Extra, text), FIELDTYPE_ELEM, tString, nullptr},
+    {-1, nullptr, sizeof(Extra), FIELDTYPE_END, nullptr, nullptr},
+};
+
+struct Newer {
+    int keep;
+    int dropInt;
+    char *dropStr;
+    char dropChars[8];
+    Extra *dropPtr;
+    opaqueData dropBlob;
+    double keep2;
+};
+const STRUCTINFO newerInfo[] = {
+    {1, "keep", offsetof(Newer, keep), FIELDTYPE_ELEM, tInt, nullptr},
+    {2, "dropInt", offsetof(Newer, dropInt), FIELDTYPE_ELEM, tInt, nullptr},
+    {3, "dropStr", offsetof(Newer, dropStr), FIELDTYPE_ELEM, tString, nullptr},
+    {4, "dropChars", offsetof(Newer, dropChars), FIELDTYPE_ELEM, tChars, nullptr},
+    {5, "dropPtr", offsetof(Newer, dropPtr), FIELDTYPE_PTR, nullptr, extraInfo},
+    {6, "dropBlob", offsetof(Newer, dropBlob), FIELDTYPE_ELEM, tOpaque, nullptr},
+    {7, "keep2", offsetof(Newer, keep2), FIELDTYPE_ELEM, tDouble, nullptr},
+    {-1, nullptr, sizeof(Newer), FIELDTYPE_END, nullptr, nullptr},
+};
+
+struct Older {
+    double keep2;
+    int keep;
+    int added;
+};
+const STRUCTINFO olderInfo[] = {
+    {7, "keep2", offsetof(Older, keep2), FIELDTYPE_ELEM, tDouble, nullptr},
+    {1, "keep", offsetof(Older, keep), FIELDTYPE_ELEM, tInt, nullptr},
+    {8, "added", offsetof(Older, added), FIELDTYPE_ELEM, tInt, nullptr},
+    {-1, nullptr, sizeof(Older), FIELDTYPE_END, nullptr, nullptr},
+};
+
+TEST(ComplexVersions, UnknownFieldsAndTypesAreSkipped) {
+    Extra extra{5, const_cast<char *>("extra")};
+    Newer sent{
+        11, 12, const_cast<char *>("dropped"), "chars", &extra, {2, const_cast<char *>("ab")}, 6.5};
+    Bytes wire = encodeWith([&](XDR *x) { return xdr_complex(x, &sent, newerInfo); });
+    Older back{0, 0, 77};
+    ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return xdr_complex(x, &back, olderInfo); }));
+    EXPECT_EQ(back.keep, 11);
+    EXPECT_EQ(back.keep2, 6.5);
+    EXPECT_EQ(back.added, 0);  // cleared with the record, not sent
+
+    // The other way round the newer side leaves its extra fields zero.
+    Older old{1.25, 3, 4};
+    wire = encodeWith([&](XDR *x) { return xdr_complex(x, &old, olderInfo); });
+    Newer got{};
+    ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return xdr_complex(x, &got, newerInfo); }));
+    EXPECT_EQ(got.keep, 3);
+    EXPECT_EQ(got.keep2, 1.25);
+    EXPECT_EQ(got.dropStr, nullptr);
+    EXPECT_EQ(got.dropPtr, nullptr);
+}
+
+TEST(ComplexMeta, EntriesAndRefusedRows) {
+    int count = 0;
+    complexMeta *entries = nullptr;
+    ASSERT_EQ(createMetadata(smallInfo, &count, &entries), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(entries[0].fieldCount, 3);
+    EXPECT_EQ(entries[0].wireCodes[1], -2);
+    EXPECT_EQ(entries[0].refs[2], 1);
+    EXPECT_EQ(entries[1].st, innerInfo);
+    EXPECT_EQ(xdrsize_complexMeta_(count, entries), 4 + (8 + 36) + (8 + 12));
+    freeComplexMeta_(count, entries);
+
+    const STRUCTINFO bad[] = {
+        {1, "broken", 0, FIELDTYPE_ELEM, nullptr, innerInfo},
+        {-1, nullptr, 8, FIELDTYPE_END, nullptr, nullptr},
+    };
+    EXPECT_EQ(createMetadata(bad, &count, &entries), -1);
+    Inner rec{};
+    bool ok = true;
+    encodeWith([&](XDR *x) { return xdr_complex(x, &rec, bad); }, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(xdrsize_complex(&rec, bad), -1);
+}
+
+TEST(ComplexMeta, ArrayCountNeedsAnIntField) {
+    Ints rec{4, nullptr};
+    EXPECT_EQ(complexArrayCount_(intsInfo, &intsInfo[1], &rec), 4);
+    const STRUCTINFO noCount[] = {
+        {1, "d", 0, FIELDTYPE_ELEM, tDouble, nullptr},
+        {2, "vals", 8, 1, tInt, nullptr},
+        {3, "more", 16, 9, tInt, nullptr},
+        {-1, nullptr, 24, FIELDTYPE_END, nullptr, nullptr},
+    };
+    double mem[3] = {};
+    EXPECT_EQ(complexArrayCount_(noCount, &noCount[1], mem), -1);
+    EXPECT_EQ(complexArrayCount_(noCount, &noCount[2], mem), -1);
+    EXPECT_EQ(complexArrayCount_(noCount, &noCount[0], mem), -1);
+}
+
+// ---- JSON ----
+
+TEST(ComplexJson, MembersFollowTheDescriptor) {
+    RichFixture fx;
+    fx.rec.self = nullptr;
+    cJSON *tree = nullptr;
+    ASSERT_EQ(complexToJsonTree_(&fx.rec, richInfo, &tree), 0);
+    char *flat = cJSON_PrintUnformatted(tree);
+    EXPECT_STREQ(flat,
+                 "{\"n\":3,\"name\":\"rich\",\"one\":{\"x\":4,\"label\":\"shared\"},\"count\":2,"
+                 "\"items\":[{\"x\":1,\"label\":\"a\"},{\"x\":2}],\"nvals\":2,\"vals\":[1.5,-2.25],"
+                 "\"f\":0.5,\"empty\":\"\",\"when\":1700000000,\"lng\":-9}");
+    free(flat);
+    cJSON_Delete(tree);
+
+    char *text = nullptr;
+    ASSERT_EQ(complexToJson_(&fx.rec, richInfo, &text), 0);
+    EXPECT_NE(strchr(text, '\n'), nullptr);  // formatted
+    free(text);
+}
+
+TEST(ComplexJson, AddCreatesTheObjectAndArray) {
+    cJSON *array = nullptr, *object = nullptr;
+    cJSON *value = cJSON_CreateNumber(5);
+    complexJsonAdd_(&array, &object, &value, "v", nullptr, 1);
+    EXPECT_EQ(value, nullptr);
+    ASSERT_NE(array, nullptr);
+    char *flat = cJSON_PrintUnformatted(array);
+    EXPECT_STREQ(flat, "[{\"v\":5}]");
+    free(flat);
+    cJSON *none = nullptr;
+    complexJsonAdd_(&array, &object, &none, "w", nullptr, 1);
+    EXPECT_EQ(cJSON_GetArraySize(object), 1);
+    cJSON_Delete(array);
+}
+
+// ---- Container-image lists ----
+
+TEST(ImageLists, ClusterListRoundTripAndFailures) {
+    unsigned maps[2][3] = {{1, 2, 3}, {4, 5, 6}};
+    dockerImageVersion versions[2][3];
+    dockerImage images[2];
+    char names[2][3][16];
+    for (int i = 0; i < 2; i++) {
+        for (int v = 0; v < 3; v++) {
+            snprintf(names[i][v], sizeof names[i][v], "v%d.%d", i, v);
+            versions[i][v] = {names[i][v], 1, &maps[i][v]};
+        }
+        images[i] = {const_cast<char *>(i == 0 ? "alpine" : "debian"), 3, versions[i]};
+    }
+    char *hosts[] = {const_cast<char *>("h1"), const_cast<char *>("h2")};
+    clsDockerImgs cls{2, hosts, 2, images};
+    ZQVHeader h = hdrOf(34);
+    bool ok = false;
+    Bytes wire = encodeWith([&](XDR *x) { return xdr_clsDockerImgs(x, &cls, &h); }, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_GE(xdrsize_clsDockerImgs(&cls), static_cast<int>(wire.size()));
+    EXPECT_EQ(xdrsize_clsDockerImgs(nullptr), 0);
+
+    clsDockerImgs back{};
+    ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return xdr_clsDockerImgs(x, &back, &h); }));
+    ASSERT_EQ(back.hostNum, 2);
+    EXPECT_STREQ(back.hosts[1], "h2");
+    ASSERT_EQ(back.imageNum, 2);
+    EXPECT_STREQ(back.images[1].imageName, "debian");
+    ASSERT_EQ(back.images[1].versionNum, 3);
+    EXPECT_STREQ(back.images[1].versions[2].version, "v1.2");
+    EXPECT_EQ(back.images[1].versions[2].hostBitMap[0], 6u);
+    EXPECT_TRUE(freeWith([&](XDR *x) { return xdr_clsDockerImgs(x, &back, &h); }));
+    EXPECT_EQ(back.hosts, nullptr);
+
+    // Every argument is required.
+    EXPECT_FALSE(decodeAll(wire, [&](XDR *x) { return xdr_clsDockerImgs(x, &back, nullptr); }));
+    hostDockerImgs host{2, images};
+    EXPECT_FALSE(decodeAll(wire, [&](XDR *x) { return xdr_hostDockerImgs(x, nullptr, &h); }));
+    Bytes hostWire = encodeWith([&](XDR *x) { return xdr_hostDockerImgs(x, &host, &h); }, &ok);
+    ASSERT_TRUE(ok);
+    hostDockerImgs hostBack{};
+    ASSERT_TRUE(decodeAll(hostWire, [&](XDR *x) { return xdr_hostDockerImgs(x, &hostBack, &h); }));
+    EXPECT_STREQ(hostBack.images[0].versions[1].version, "v0.1");
+    freeComplex(&hostBack, hostDockerImgsInfo);
+}
+
+}  // namespace
