@@ -311,6 +311,15 @@ int getOldHdrSize_() {
     return useStrictCheckingZan_() ? ZQV_HDR_SIZE_STRICT : ZQV_HDR_SIZE_PLAIN;
 }
 
+void resetHdrCache_() {
+    batchStrictKnown = false;
+    batchStrictMask = 0;
+    batchStrict = 0;
+    zanStrictKnown = false;
+    zanStrict = 0;
+    hdrSize = 0;
+}
+
 void initZQVHeader(ZQVHeader *hdr) {
     if (hdr == nullptr)
         return;

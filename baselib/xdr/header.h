@@ -94,6 +94,11 @@ int useStrictCheckingZan_();
 // 1 when ZQV_STRICT_CHECKING is "enhanced" (any case); evaluated every call.
 int useEnhancedChecking_();
 
+// Forgets the cached strict answers and the header size, as at process start.
+// For tests that try several checking modes in one process; the library
+// itself never calls it.
+void resetHdrCache_();
+
 // ---- Header codecs ----
 
 // Encode or decode a header by the stream's operation; a free stream does
