@@ -144,6 +144,15 @@ inline ZQVHeader makeHeader(std::int16_t opcode, std::uint16_t refcode, std::uin
     return h;
 }
 
+// The fields of a header as one text, for comparisons.
+inline std::string fields(const ZQVHeader &h) {
+    char b[160];
+    snprintf(b, sizeof b, "op=%d ref=%u ver=%u pkt=%u r0=%u len=%u r1=%08x r2=%d sum=%08x",
+             h.opcode, h.refcode, h.version, h.pktnum, h.reserved0, h.length, h.reserved1,
+             h.reserved2, h.checkSum);
+    return b;
+}
+
 // A connection that delivers its bytes (at most limit of them) and then
 // reports end of stream; and records what is written to it.
 struct FakeConn {

@@ -42,14 +42,6 @@ ZQVHeader goldenHeader() {
     return h;
 }
 
-std::string fields(const ZQVHeader &h) {
-    char b[160];
-    snprintf(b, sizeof b, "op=%d ref=%u ver=%u pkt=%u r0=%u len=%u r1=%08x r2=%d sum=%08x",
-             h.opcode, h.refcode, h.version, h.pktnum, h.reserved0, h.length, h.reserved1,
-             h.reserved2, h.checkSum);
-    return b;
-}
-
 class HeaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
