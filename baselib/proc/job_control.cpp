@@ -45,14 +45,19 @@ void jobRecordRelease_(jobRecord *rec) {
 win::DWORD jobCntlThrd(void *arg) {
     auto *rec = static_cast<jobRecord *>(arg);
     rec->error = 0;
+    // The start token is the thread's from here on: closed on every path.
+    win::HANDLE token = rec->token;
+    rec->token = nullptr;
     if (jobState_.state != JOB_STATE_NONE) {
+        closeIf(token);
         rec->error = QWZE_BAD_ARGS;
         win::SetEvent(jobCreatedEvent_);
         jobRecordRelease_(rec);
         return 0;
     }
     jobStateClear_();
-    if (rec->token != nullptr) {
+    if (token != nullptr) {
+        closeIf(token);
         // Starting as another user is not possible here; never fall back to
         // starting as this process.
         rec->error = QWZE_MISC_SYS;

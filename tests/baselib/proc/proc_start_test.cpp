@@ -13,6 +13,7 @@
 
 #include "baselib/proc/nt_lib.h"
 #include "tests/baselib/proc/proc_test_util.h"
+#include "winlib/identity_switch.h"
 #include "winlib/password_store.h"
 #include "winlib/qwz_errno.h"
 
@@ -289,6 +290,30 @@ TEST_F(ProcStart, JobOutputGoesToTheRedirectedHandle) {
     EXPECT_EQ(status, 0);
     EXPECT_GE(ru.utime, 0);
     EXPECT_EQ(ru.maxrss, -1);  // a job reports its times only
+}
+
+TEST_F(ProcStart, KeptLogonTokenIsNeverIgnored) {
+    // A start as another user cannot be made here: it is refused, never
+    // turned into a start as this process.
+    win::HANDLE token = win::CreateEvent(1, 0, nullptr);
+    hCurrentUserToken_ = token;
+    procStartAttr attr{};
+    attr.priority = -1;
+    const char *argv[] = {"/bin/true", nullptr};
+    procTabEnt rec{};
+    for (int session : {0, 2}) {
+        setLogonSessionId(session);
+        EXPECT_EQ(procStart_(const_cast<char **>(argv), nullptr, 0, &attr, &rec), QWZE_FORK);
+    }
+    EXPECT_EQ(hCurrentUserToken_, token);  // stays with identity switching
+    // A job takes the token over, refuses too and closes it.
+    EXPECT_EQ(procStart_(const_cast<char **>(argv), nullptr, PROC_START_JOB, &attr, &rec),
+              QWZE_MISC_SYS);
+    EXPECT_EQ(hCurrentUserToken_, nullptr);
+    int status = 0;
+    EXPECT_EQ(procWaitChld_(0, &status, nullptr, 0), -1);
+    EXPECT_EQ(status, PROC_WAIT_NOCHILD);
+    setLogonSessionId(0);  // the job thread has closed the token
 }
 
 }  // namespace
