@@ -1,0 +1,96 @@
+// Sockets and privileged ports: socket creation, the process-wide search for
+// a privileged source port, the socket factories built on it, listening
+// sockets, the server-socket object, a timed connect to a named host and the
+// reading of one whole message from a plain socket.
+//
+// Families are given as 2 (IPv4) or 23 (IPv6, the platform's number); the
+// system's own IPv6 number is accepted too.  Sockets made here are not
+// inherited by child processes.  Failures set qwzerrno and keep the socket
+// error in errno as a Winsock code.
+#pragma once
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cstdint>
+
+// The platform's IPv6 family number.
+constexpr int QWZ_AF_INET6 = 23;
+
+// The privileged ports the search walks, from the top down.
+constexpr int PRIV_PORT_HIGH = 1023;
+constexpr int PRIV_PORT_LOW = 512;
+
+// The largest message body the readers accept (512 MB); a header announcing
+// more is refused before anything is allocated.
+constexpr std::uint32_t QWZ_MAX_MSG_BODY = 0x20000000u;
+
+// The system family for a family number of the callers (2, 23 or the
+// system's own numbers); -1 for any other.
+int sysFamily_(int family);
+
+// A socket of the family (IPv4 while the IPv6 flag is off), type and
+// protocol; options bit 1 asks for an ordinary socket, which it is here in
+// every case.  -1 with errno the Winsock code.
+int Socket_(int family, int type, int protocol, int options);
+int SocketDefault_(int family, int type, int protocol);
+
+// Switch a socket to non-blocking or blocking mode; 0 or -1.
+int io_nonblock_(int sock);
+int io_block_(int sock);
+
+// Binds the socket to the next free privileged port (1023 down to 512, then
+// around), under one process-wide lock; the address family and address must
+// be set.  0, or -1 with qwzerrno 3 (bad arguments) or 7.
+int bindPrivPort(int sock, sockaddr *addr, int addrLen);
+
+// A socket bound to the any-address: on a privileged port unless ZQV_AUTH has
+// a value (options bit 2 forces the privileged port), else on a port the
+// system chooses.  -1 with qwzerrno 3 or 7.
+int CreateSock_(int family, int type, int options);
+int CreateSockDefault_(int family, int type);
+// As CreateSock_ with its own unlocked port counter, and no privileged port
+// when non-privileged ports are configured.
+int CreateSockXident_(int family, int type, int options);
+int CreateSockAuthDefault_(int family, int type);
+
+// Without the listen flag a plain stream socket of family 2 or 23; with it a
+// socket listening on the port (backlog 10).  -1, -2 (bind failed) or -3
+// (listen failed).
+int TcpCreate_(int family, int listen, int port);
+// A stream socket listening on the first port of the range that binds (no
+// range: a port the system chooses).  -1, or -3 when listen failed without
+// a range.
+int createSock2PortRange(int family, int firstPort, int lastPort);
+
+// The server-socket object.
+struct svrsock {
+    std::int32_t sock;
+    std::uint16_t port;  // host order
+    sockaddr *addr;      // 128-byte block owned by the object
+    std::int32_t backlog;
+    std::int32_t options;
+};
+
+// A listening server socket on the port (or on addr when not null); a
+// backlog of 0 or less is 1024.  Freed with svrsockDestroy_; null on failure
+// (qwzerrno 23 or 7).
+svrsock *svrsockCreate_(int port, int backlog, const sockaddr *addr, int options);
+// The accepted socket, or -1 (qwzerrno 3 or 8).
+int svrsockAccept_(svrsock *server);
+// "host:port" of the local host's official name; the caller frees it.  Null
+// on failure.
+char *svrsockAddress_(svrsock *server);
+// Closes the socket and frees the object.
+void svrsockDestroy_(svrsock *server);
+
+// A connected non-blocking stream socket to the host and port (host order)
+// within the time-out (null: no limit), or -1 (qwzerrno 46, 7, 86, 70, 71 or
+// 12).
+int connectHostTimed_(const char *host, int port, timeval *timeout);
+
+// Reads one message from a blocking socket: the body (the caller frees it)
+// with *bodyLen its length, or null with *bodyLen -1 and qwzerrno 2 (short
+// read), 0 (no body; *bodyLen 0), 23 or 84 (a length above
+// QWZ_MAX_MSG_BODY).
+char *recvMsgBlock_(int sock, int *bodyLen);
