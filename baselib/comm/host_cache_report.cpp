@@ -166,7 +166,14 @@ addrinfo *ns_setHostEntry_(const addrinfo *list) {
         official = u;
         std::free(u);
         initializeHostCache();
-        putAiInNameCache(official.c_str(), list, nullptr, 0, NS_SRC_RESOLVER);
+        int failed = 0;
+        addrinfo *copy = dupAddrinfo(list, &failed);
+        if (copy == nullptr)
+            return nullptr;
+        std::free(copy->ai_canonname);
+        copy->ai_canonname = strdup(official.c_str());
+        putAiInNameCache(official.c_str(), copy, nullptr, 0, NS_SRC_RESOLVER);
+        ns_freeAddrinfo_(copy);
     }
     return ns_getAddrinfoByNameEx_(official.c_str(), 0);
 }
