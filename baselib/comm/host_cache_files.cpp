@@ -140,6 +140,64 @@ void writeRangeName(char *cur, const RangeExpr &r, int value, bool letters) {
         std::snprintf(cur, NS_MAX_NAME + 1, "%s%d", r.prefix.c_str(), value);
 }
 
+// The name after cur in a parsed range (empty cur: the first), or null.
+char *nextInRange(const RangeExpr &r, char *cur) {
+    const bool letters = r.letters;
+    if (r.fields.empty())
+        return nullptr;
+    if (cur[0] == '\0') {
+        writeRangeName(cur, r, r.fields[0].lo, letters);
+        return cur;
+    }
+    std::size_t plen = r.prefix.size();
+    if (std::strlen(cur) <= plen || std::strncmp(cur, r.prefix.c_str(), plen) != 0)
+        return nullptr;
+    long idx = nameIndex(cur + plen);
+    bool found = false;
+    for (const RangeField &f : r.fields) {
+        if (f.pair && f.hi != 0) {
+            if (found) {
+                writeRangeName(cur, r, f.lo, letters);
+                return cur;
+            }
+            if (f.lo <= idx + 1 && idx + 1 <= f.hi) {
+                writeRangeName(cur, r, static_cast<int>(idx + 1), letters);
+                return cur;
+            }
+            if (idx == f.hi)
+                found = true;
+        } else {
+            if (found) {
+                writeRangeName(cur, r, f.lo, letters);
+                return cur;
+            }
+            if (idx == f.lo)
+                found = true;
+        }
+    }
+    return nullptr;
+}
+
+// Walks the names of one name word: a range is parsed once, a plain word is
+// its only name.
+struct NameWalk {
+    const char *word;
+    bool isRange;
+    RangeExpr range;
+    explicit NameWalk(const char *w) : word(w), isRange(checkRangeSyntax(w) != 0) {
+        if (isRange)
+            range = parseRange(w);
+    }
+    char *next(char *cur) {
+        if (isRange)
+            return nextInRange(range, cur);
+        if (cur[0] != '\0')
+            return nullptr;
+        std::snprintf(cur, NS_MAX_NAME + 1, "%s", word);
+        return cur;
+    }
+};
+
 // A new address element of the layer for a parsed address.
 addrinfo *makeElement(const sockaddr_storage &addr, const char *canon) {
     auto *ai = static_cast<addrinfo *>(std::calloc(1, sizeof(addrinfo)));
@@ -352,41 +410,7 @@ char *nextAlphaNumericRange(char *cur, const char *expr) {
         std::snprintf(cur, NS_MAX_NAME + 1, "%s", expr);
         return cur;
     }
-    RangeExpr r = parseRange(expr);
-    const bool letters = r.letters;
-    if (r.fields.empty())
-        return nullptr;
-    if (cur[0] == '\0') {
-        writeRangeName(cur, r, r.fields[0].lo, letters);
-        return cur;
-    }
-    std::size_t plen = r.prefix.size();
-    if (std::strlen(cur) <= plen || std::strncmp(cur, r.prefix.c_str(), plen) != 0)
-        return nullptr;
-    long idx = nameIndex(cur + plen);
-    bool found = false;
-    for (const RangeField &f : r.fields) {
-        if (f.pair && f.hi != 0) {
-            if (found) {
-                writeRangeName(cur, r, f.lo, letters);
-                return cur;
-            }
-            if (f.lo <= idx + 1 && idx + 1 <= f.hi) {
-                writeRangeName(cur, r, static_cast<int>(idx + 1), letters);
-                return cur;
-            }
-            if (idx == f.hi)
-                found = true;
-        } else {
-            if (found) {
-                writeRangeName(cur, r, f.lo, letters);
-                return cur;
-            }
-            if (idx == f.lo)
-                found = true;
-        }
-    }
-    return nullptr;
+    return nextInRange(parseRange(expr), cur);
 }
 
 int matchHostRange_(const char *host, const char *expr) {
@@ -499,7 +523,8 @@ int makeNameCacheFromFile(const char *path, int source) {
         bool endLine = false;
         for (std::size_t w = 1; w < words.size() && !endLine; w++) {
             cur[0] = '\0';
-            while (nextAlphaNumericRange(cur, words[w].c_str()) != nullptr) {
+            NameWalk walk(words[w].c_str());
+            while (walk.next(cur) != nullptr) {
                 if (w == 1)
                     std::snprintf(official, sizeof official, "%s", cur);
                 if (official[0] == '\0') {
