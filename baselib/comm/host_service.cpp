@@ -380,15 +380,17 @@ bool scanHostsFile(const char *fn, Visit visit) {
             logMessage(LOG_DEBUG, "%s: failed to open %s", fn, path.c_str());
         return false;
     }
-    std::vector<char> line(4096);
-    while (std::fgets(line.data(), static_cast<int>(line.size()), fp) != nullptr) {
-        line[std::strcspn(line.data(), "\n#")] = '\0';
-        std::vector<std::string> w = words(line.data());
+    char *line = nullptr;
+    std::size_t cap = 0;
+    while (getline(&line, &cap, fp) != -1) {
+        line[std::strcspn(line, "\r\n#")] = '\0';
+        std::vector<std::string> w = words(line);
         if (w.size() < 2)
             continue;
         if (visit(w))
             break;
     }
+    std::free(line);
     std::fclose(fp);
     return true;
 }
@@ -1140,7 +1142,8 @@ hostent *my_gethostbyname(const char *name) {
     if (!envLoaded())
         return nullptr;
     mkHashCache();
-    if (hashCacheEnt *e = gethashCacheEnt(name); e != nullptr) {
+    // An entry whose addresses the filter all refused answers nothing.
+    if (hashCacheEnt *e = gethashCacheEnt(name); e != nullptr && listLen(e->h_addr_list) > 0) {
         result.name = e->h_name;
         result.aliases.clear();
         for (char **a = e->h_aliases; a != nullptr && *a != nullptr; ++a)

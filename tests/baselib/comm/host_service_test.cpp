@@ -454,6 +454,21 @@ TEST_F(HostService, HostsFileScanPicksTheBestLineWithoutTheHashCache) {
     EXPECT_EQ(my_gethostbyname("b3"), nullptr);
 }
 
+TEST_F(HostService, HostsFileScanReadsWindowsLineEndsAndLongLines) {
+    std::string longLine = "10.3.0.1 " + std::string(6000, 'x') + " longtail\n";
+    start("10.2.0.1 crlf\r\n" + longLine + "10.4.0.1 after\n", "ZQV_HOST_CACHE_DISABLE=y\n");
+    struct Case {
+        const char *name;
+        const char *addr;
+    } cases[] = {{"crlf", "10.2.0.1"}, {"longtail", "10.3.0.1"}, {"after", "10.4.0.1"}};
+    for (const Case &c : cases) {
+        hostent *h = my_gethostbyname(c.name);
+        ASSERT_NE(h, nullptr) << c.name;
+        EXPECT_EQ(addrs(h->h_addr_list), std::vector<std::string>{c.addr}) << c.name;
+    }
+    EXPECT_EQ(my_gethostbyname("xxxx"), nullptr);
+}
+
 TEST_F(HostService, LocalNameComesFromTheVirtualNameOrTheLookup) {
     start("10.0.0.3 myhost.example\n");
     EXPECT_STREQ(getMyOfficialHostName_(), "myhost.example");
