@@ -847,6 +847,12 @@ bool decodeField(XDR *xdrs, DecodeState &ds, const WireEntry &e, size_t j, char 
     }
     bool mine = row != nullptr && row->kind == FIELDTYPE_ELEM && wireCodeOf(row) == wc;
     void *field = mine ? base + row->offset : nullptr;
+    if (mine && row->type->sizeFn != nullptr && row->type->codec != nullptr) {
+        // A field id sent twice: the earlier value is released, not lost.
+        XDR fx{};
+        fx.x_op = XDR_FREE;
+        row->type->codec(&fx, field);
+    }
     switch (wc) {
         case -3:
             return mine ? xdr_CHAR_ARRAY(xdrs, static_cast<char *>(field), capacityOf(row))

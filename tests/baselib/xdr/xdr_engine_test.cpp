@@ -48,24 +48,10 @@ const STRUCTINFO smallInfo[] = {
 };
 
 Wire smallMeta() {
+    // clang-format off
     return Wire()
-        .i(2)
-        .i(0)
-        .i(3)
-        .i(1)
-        .i(4)
-        .i(-1)
-        .i(2)
-        .i(-2)
-        .i(-1)
-        .i(3)
-        .i(4)
-        .i(1)
-        .i(1)
-        .i(1)
-        .i(1)
-        .i(4)
-        .i(-1);
+        .i(2).i(0).i(3).i(1).i(4).i(-1).i(2).i(-2).i(-1).i(3).i(4).i(1).i(1).i(1).i(1).i(4).i(-1);
+    // clang-format on
 }
 
 Wire endBlock() {
@@ -96,21 +82,11 @@ TEST(ComplexWire, UnsetPointerTravelsAsMinusOneWithoutABlock) {
 TEST(ComplexWire, PointedObjectHasItsOwnBlock) {
     Inner in{5};
     Small s{1, nullptr, &in};
+    // clang-format off
     Bytes want = Wire()
-                     .bytes(smallMeta())
-                     .i(0)
-                     .i(0)
-                     .i(1)
-                     .i(12)
-                     .i(1)
-                     .i(-1)
-                     .i(1)
-                     .i(1)
-                     .i(1)
-                     .i(1)
-                     .i(4)
-                     .i(5)
-                     .bytes(endBlock());
+                     .bytes(smallMeta()).i(0).i(0).i(1).i(12).i(1).i(-1).i(1).i(1).i(1).i(1).i(4)
+                     .i(5).bytes(endBlock());
+    // clang-format on
     EXPECT_EQ(encodeWith([&](XDR *x) { return smallXdr(x, &s); }), want);
 
     Small back{};
@@ -133,58 +109,25 @@ TEST(ComplexWire, InconsistentInputIsRefused) {
              endBlock())},
         {"type index outside the metadata",
          Wire().bytes(head).i(0).i(5).i(1).i(12).i(7).i(-1).i(-1).bytes(endBlock())},
+        // clang-format off
         {"pointer to an object of another type", Wire()
-                                                     .bytes(head)
-                                                     .i(0)
-                                                     .i(0)
-                                                     .i(1)
-                                                     .i(12)
-                                                     .i(7)
-                                                     .i(-1)
-                                                     .i(1)
-                                                     .i(1)
-                                                     .i(0)
-                                                     .i(1)
-                                                     .i(12)
-                                                     .i(8)
-                                                     .i(-1)
-                                                     .i(-1)
+                                                     .bytes(head).i(0).i(0).i(1).i(12).i(7).i(-1)
+                                                     .i(1).i(1).i(0).i(1).i(12).i(8).i(-1).i(-1)
                                                      .bytes(endBlock())},
+        // clang-format on
         {"pointer to a number without a block",
          Wire().bytes(head).i(0).i(0).i(1).i(12).i(7).i(-1).i(4).bytes(endBlock())},
+        // clang-format off
         {"number met twice", Wire()
-                                 .bytes(head)
-                                 .i(0)
-                                 .i(0)
-                                 .i(1)
-                                 .i(12)
-                                 .i(7)
-                                 .i(-1)
-                                 .i(-1)
-                                 .i(0)
-                                 .i(0)
-                                 .i(1)
-                                 .i(12)
-                                 .i(7)
-                                 .i(-1)
-                                 .i(-1)
-                                 .bytes(endBlock())},
+                                 .bytes(head).i(0).i(0).i(1).i(12).i(7).i(-1).i(-1).i(0).i(0).i(1)
+                                 .i(12).i(7).i(-1).i(-1).bytes(endBlock())},
+        // clang-format on
         {"no root object", Wire().bytes(head).bytes(endBlock())},
+        // clang-format off
         {"count beyond the block size", Wire()
-                                            .bytes(head)
-                                            .i(0)
-                                            .i(0)
-                                            .i(1)
-                                            .i(12)
-                                            .i(7)
-                                            .i(-1)
-                                            .i(1)
-                                            .i(1)
-                                            .i(1)
-                                            .i(100000)
-                                            .i(4)
-                                            .i(5)
-                                            .bytes(endBlock())},
+                                            .bytes(head).i(0).i(0).i(1).i(12).i(7).i(-1).i(1).i(1)
+                                            .i(1).i(100000).i(4).i(5).bytes(endBlock())},
+        // clang-format on
         {"metadata index twice",
          Wire().i(2).i(0).i(0).i(0).i(0).i(0).i(0).i(1).i(12).bytes(endBlock())},
     };
@@ -194,6 +137,19 @@ TEST(ComplexWire, InconsistentInputIsRefused) {
         EXPECT_EQ(back.name, nullptr) << c.what;
         EXPECT_EQ(back.p, nullptr) << c.what;
     }
+}
+
+TEST(ComplexWire, FieldSentTwiceKeepsTheLastValue) {
+    // clang-format off
+    Bytes wire = Wire()
+                     .i(2).i(0).i(3).i(1).i(4).i(-1).i(2).i(-2).i(-1).i(2).i(-2).i(-1).i(1).i(1)
+                     .i(1).i(4).i(-1).i(0).i(0).i(1).i(20).i(7).str("hi").str("ho")
+                     .bytes(endBlock());
+    // clang-format on
+    Small back{};
+    ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return smallXdr(x, &back); }));
+    EXPECT_STREQ(back.name, "ho");
+    freeComplex(&back, smallInfo);
 }
 
 // ---- Arrays ----
@@ -211,32 +167,11 @@ const STRUCTINFO intsInfo[] = {
 TEST(ComplexArrays, PrimitiveArrayAndItsCount) {
     int vals[] = {10, 20, 30};
     Ints rec{3, vals};
+    // clang-format off
     Bytes want = Wire()
-                     .i(2)
-                     .i(0)
-                     .i(2)
-                     .i(1)
-                     .i(4)
-                     .i(-1)
-                     .i(2)
-                     .i(4)
-                     .i(1)
-                     .i(1)
-                     .i(0)
-                     .i(0)
-                     .i(0)
-                     .i(1)
-                     .i(8)
-                     .i(3)
-                     .i(1)
-                     .i(1)
-                     .i(1)
-                     .i(3)
-                     .i(12)
-                     .i(10)
-                     .i(20)
-                     .i(30)
-                     .bytes(endBlock());
+                     .i(2).i(0).i(2).i(1).i(4).i(-1).i(2).i(4).i(1).i(1).i(0).i(0).i(0).i(1).i(8)
+                     .i(3).i(1).i(1).i(1).i(3).i(12).i(10).i(20).i(30).bytes(endBlock());
+    // clang-format on
     EXPECT_EQ(encodeWith([&](XDR *x) { return xdr_complex(x, &rec, intsInfo); }), want);
 
     Ints back{};
@@ -246,30 +181,11 @@ TEST(ComplexArrays, PrimitiveArrayAndItsCount) {
     freeComplex(&back, intsInfo);
 
     // The count field must not claim more elements than the block holds.
+    // clang-format off
     Bytes liar = Wire()
-                     .i(2)
-                     .i(0)
-                     .i(2)
-                     .i(1)
-                     .i(4)
-                     .i(-1)
-                     .i(2)
-                     .i(4)
-                     .i(1)
-                     .i(1)
-                     .i(0)
-                     .i(0)
-                     .i(0)
-                     .i(1)
-                     .i(8)
-                     .i(5)
-                     .i(1)
-                     .i(1)
-                     .i(1)
-                     .i(1)
-                     .i(4)
-                     .i(10)
-                     .bytes(endBlock());
+                     .i(2).i(0).i(2).i(1).i(4).i(-1).i(2).i(4).i(1).i(1).i(0).i(0).i(0).i(1).i(8)
+                     .i(5).i(1).i(1).i(1).i(1).i(4).i(10).bytes(endBlock());
+    // clang-format on
     EXPECT_FALSE(decodeAll(liar, [&](XDR *x) { return xdr_complex(x, &back, intsInfo); }));
     EXPECT_EQ(back.vals, nullptr);
 }
@@ -570,7 +486,11 @@ TEST(ImageLists, ClusterListRoundTripAndFailures) {
     char names[2][3][16];
     for (int i = 0; i < 2; i++) {
         for (int v = 0; v < 3; v++) {
-            snprintf(names[i][v], sizeof names[i][v], "v%d.%d", i, v);
+            names[i][v][0] = 'v';
+            names[i][v][1] = static_cast<char>('0' + i);
+            names[i][v][2] = '.';
+            names[i][v][3] = static_cast<char>('0' + v);
+            names[i][v][4] = '\0';
             versions[i][v] = {names[i][v], 1, &maps[i][v]};
         }
         images[i] = {const_cast<char *>(i == 0 ? "alpine" : "debian"), 3, versions[i]};
