@@ -428,9 +428,11 @@ int dgramRecv(int chfd, char *buf, int size, sockaddr *from, socklen_t fromRoom,
             return -1;
         }
     }
+    // A negative time-out takes what is there and never waits.
+    const int flags = timeoutMs < 0 ? MSG_DONTWAIT : 0;
     ssize_t got = ch.state == CH_CONNECTED
-                      ? ::recv(s, buf, static_cast<std::size_t>(size), 0)
-                      : ::recvfrom(s, buf, static_cast<std::size_t>(size), 0,
+                      ? ::recv(s, buf, static_cast<std::size_t>(size), flags)
+                      : ::recvfrom(s, buf, static_cast<std::size_t>(size), flags,
                                    reinterpret_cast<sockaddr *>(&sender), &slen);
     if (got < 0) {
         const int code = keepSockError();

@@ -419,7 +419,7 @@ svrsock *svrsockCreate_(int port, int backlog, const sockaddr *addr, int options
             return fail(s);
         }
         std::memcpy(block, addr, static_cast<std::size_t>(len));
-        port = getSockAddrPort_(addr);
+        port = ntohs(static_cast<std::uint16_t>(getSockAddrPort_(addr)));
     } else {
         addrinfo *list = nullptr;
         const int fam = isIPv6Available_() == 1 ? AF_INET6 : AF_INET;
@@ -461,7 +461,7 @@ svrsock *svrsockCreate_(int port, int backlog, const sockaddr *addr, int options
             qwzerrno = QWZE_SOCK_SYS;
             return fail(s);
         }
-        port = getSockAddrPort_(block);
+        port = ntohs(static_cast<std::uint16_t>(getSockAddrPort_(block)));
     }
     server->sock = s;
     server->port = static_cast<std::uint16_t>(port);

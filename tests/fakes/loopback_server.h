@@ -1,0 +1,97 @@
+// A loopback test server on 127.0.0.1 (port picked free) that plays a script
+// of framed-message steps per accepted connection: read a request, send a
+// reply header and body, send a reply cut short, pause before or between
+// pieces, close.  It stops by itself after a bounded lifetime.
+//
+// Also a listener whose backlog is full, so that connects to it are never
+// answered.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fakes {
+
+struct ServerStep {
+    enum Kind { ReadMessage, ReadBytes, Send, Pause, Close };
+    Kind kind;
+    std::string bytes;  // Send: what goes out
+    int count = 0;      // ReadMessage: header size (0: 16, or 72 when announced);
+                        // ReadBytes: bytes; Pause: milliseconds
+};
+
+// Step builders.
+ServerStep readMessage(int headerSize = 0);
+ServerStep readBytes(int n);
+ServerStep sendBytes(std::string bytes);
+ServerStep pauseMs(int ms);
+ServerStep closeNow();
+
+// A header of 16 or 24 bytes built by hand, big-endian, as the wire has it:
+// opcode and refcode, version 34 with pktnum 0, length, flag word; the
+// 24-byte form adds reserved2 and the strict checksum.
+std::string wireHeader(int size, int opcode, std::uint32_t length, std::uint32_t flags = 0,
+                       std::int32_t reserved2 = 0, int refcode = 0);
+// wireHeader followed by the body, the length taken from the body.
+std::string framedMessage(int headerSize, int opcode, const std::string &body);
+
+class LoopbackServer {
+  public:
+    // Serves scripts[i] on the i-th accepted connection; later connections
+    // are closed at once.  Everything stops after lifetimeMs.
+    explicit LoopbackServer(std::vector<std::vector<ServerStep>> scripts, int lifetimeMs = 10000);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer &) = delete;
+    LoopbackServer &operator=(const LoopbackServer &) = delete;
+
+    bool listening() const { return listenFd_ >= 0; }
+    std::uint16_t port() const { return port_; }  // host order
+    sockaddr_in address() const;
+    // Waits (at most ms) until every script has run; true when they did.
+    bool waitScripts(int ms);
+    // What each connection read, in order of acceptance.
+    std::vector<std::string> received();
+
+  private:
+    void run();
+    void serve(int fd, const std::vector<ServerStep> &script, std::string *got);
+    bool readExactly(int fd, char *buf, int n);
+    bool expired() const;
+
+    std::vector<std::vector<ServerStep>> scripts_;
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::chrono::steady_clock::time_point deadline_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> scriptsDone_{0};
+    std::mutex mutex_;
+    std::vector<std::string> received_;
+    std::thread thread_;
+};
+
+// A listening socket on 127.0.0.1 whose accept queue is full: a further
+// connect gets no answer until the listener goes away.
+class SilentListener {
+  public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener &) = delete;
+    SilentListener &operator=(const SilentListener &) = delete;
+    bool ready() const { return ready_; }
+    sockaddr_in address() const;
+
+  private:
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<int> fillers_;
+    bool ready_ = false;
+};
+
+}  // namespace fakes
