@@ -10,12 +10,10 @@
 const char *baseParamValue(const char *name) {
     if (name == nullptr)
         return nullptr;
-    if (!isConfigLoaded())
-        return std::getenv(name);
     for (const confParamEnt *row = baseParams; row->name != nullptr; ++row)
-        if (std::strcmp(row->name, name) == 0)
+        if (std::strcmp(row->name, name) == 0 && (row->value != nullptr || isConfigLoaded()))
             return row->value;
-    return nullptr;
+    return isConfigLoaded() ? nullptr : std::getenv(name);
 }
 
 void handIdentitySettingsToPlatform() {

@@ -3,7 +3,8 @@
 
 // The value of a base parameter (owned by the table; valid until the row is
 // set again), or null when it is not set.  Before any configuration has been
-// loaded, the process environment answers (it overrides the files anyway).
+// loaded, the process environment answers for a row that is still unset (it
+// overrides the files anyway).
 const char *baseParamValue(const char *name);
 
 // 1 when ZQV_TARNWELL_COMPATIBILITY in zqv.conf is y (any case), else 0.
