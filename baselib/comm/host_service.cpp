@@ -108,14 +108,15 @@ bool hostsPath(std::string *out) {
     return out->size() <= PATH_MAX_LEN;
 }
 
-// Splits at blanks and tabs.
+// Splits at blanks and tabs (and the carriage return of a Windows line end).
 std::vector<std::string> words(const char *line) {
     std::vector<std::string> out;
     const char *p = line;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     while (*p != '\0') {
-        while (*p == ' ' || *p == '\t') ++p;
+        while (blank(*p)) ++p;
         const char *s = p;
-        while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+        while (*p != '\0' && !blank(*p)) ++p;
         if (p > s)
             out.emplace_back(s, static_cast<std::size_t>(p - s));
     }
