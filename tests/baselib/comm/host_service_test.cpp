@@ -172,7 +172,7 @@ TEST(HostServiceText, CutsDomainsAndFormatsPeers) {
 
 TEST_F(HostService, HostsFileLinesBecomeOneHashEntryPerHost) {
     start(
-        "10.0.0.5 alpha al web[1-3]\n"
+        "10.0.0.5 alpha al web[1-3]\r\n"
         "10.0.0.6 alpha\n"
         "# a comment\n"
         "10.0.0.5 alpha\n"
