@@ -29,7 +29,8 @@ bool_t twoInts(XDR *xdrs, void *elem, ZQVHeader *, void *) {
 
 // An element, then a trailing word that tells where the decoder stopped.
 bool_t elemThenWord(XDR *xdrs, ThreeInts *t, int *after, xdrElemProc proc) {
-    return xdr_arrayElement(xdrs, t, nullptr, proc, nullptr) && xdr_int(xdrs, after);
+    ZQVHeader h = hdrOf(34);
+    return xdr_arrayElement(xdrs, t, &h, proc, nullptr) && xdr_int(xdrs, after);
 }
 
 TEST(ArrayElement, LengthCountsItselfAndTheElement) {
