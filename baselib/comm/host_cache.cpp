@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/comm/addr_pattern.h"
 #include "baselib/comm/host_cache_files.h"
 #include "baselib/comm/host_cache_report.h"
 #include "baselib/comm/resolver.h"
@@ -880,17 +881,16 @@ void ns_orderAddrinfo_(addrinfo **list) {
     ns_preferAddrinfo_(list, layer.hostNetFilter, layer.preferIPv6);
 }
 
-// Completed when the address patterns land: every filter is valid.
 int ns_checkAddrPatterns_(const char *text) {
-    (void)text;
-    return 1;
+    return checkAddrPatternList_(text) == 0 ? 1 : 0;
 }
 
-// Completed when the address patterns land: the list keeps its order.
 void ns_preferAddrinfo_(addrinfo **list, const char *patterns, int preferIPv6) {
-    (void)list;
-    (void)patterns;
-    (void)preferIPv6;
+    if (list == nullptr || *list == nullptr)
+        return;
+    if (patterns != nullptr)
+        preferAddrinfoByText_(list, patterns);
+    orderByPreferredFamily_(list, preferIPv6);
 }
 
 addrinfo *ns_resolveName_(const char *name) {

@@ -53,9 +53,26 @@ inline std::vector<std::string> &logLines() {
     return v;
 }
 
+// A numeric host is answered as itself (not counted); names from the table.
 inline int getaddrinfo(const char *node, const char *, const addrinfo *, addrinfo **res) {
-    forwardCalls()++;
     *res = nullptr;
+    sockaddr_storage numeric{};
+    auto *n4 = reinterpret_cast<sockaddr_in *>(&numeric);
+    auto *n6 = reinterpret_cast<sockaddr_in6 *>(&numeric);
+    if (node != nullptr && (inet_pton(AF_INET, node, &n4->sin_addr) == 1 ||
+                            inet_pton(AF_INET6, node, &n6->sin6_addr) == 1)) {
+        bool is4 = inet_pton(AF_INET, node, &n4->sin_addr) == 1;
+        numeric.ss_family = is4 ? AF_INET : AF_INET6;
+        auto *ai = static_cast<addrinfo *>(std::calloc(1, sizeof(addrinfo)));
+        ai->ai_family = numeric.ss_family;
+        ai->ai_socktype = SOCK_STREAM;
+        ai->ai_addrlen = is4 ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+        ai->ai_addr = static_cast<sockaddr *>(std::calloc(1, sizeof(sockaddr_storage)));
+        std::memcpy(ai->ai_addr, &numeric, ai->ai_addrlen);
+        *res = ai;
+        return 0;
+    }
+    forwardCalls()++;
     auto it = node != nullptr ? forward().find(node) : forward().end();
     if (it == forward().end())
         return EAI_NONAME;

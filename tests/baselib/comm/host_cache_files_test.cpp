@@ -133,7 +133,8 @@ TEST(HostCacheOn, HostsFileLinesAndComments) {
     ns_configure_(&s);
     // The commented line and the line after a bad address word add nothing.
     EXPECT_EQ(h_getEnt_(&hostLayer_().nameCache, "badhost"), nullptr);
-    EXPECT_EQ(fake::official("10.0.0.11"), "(null)");
+    EXPECT_EQ(h_getEnt_(&hostLayer_().nameCache, "commented"), nullptr);
+    EXPECT_EQ(h_getEnt_(&hostLayer_().nameCache, "nodes"), nullptr);
     EXPECT_NE(h_getEnt_(&hostLayer_().nameCache, "node3"), nullptr);
     EXPECT_EQ(h_getEnt_(&hostLayer_().nameCache, "node4"), nullptr);
     char buf[64];

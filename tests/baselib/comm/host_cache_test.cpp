@@ -297,3 +297,33 @@ TEST(HostCacheOn, TraceLinesGoToTheCallback) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostCacheOn, HostNetFilterPrefersItsNetwork) {
+    struct Case {
+        const char *filter;
+        const char *first;
+        const char *configError;
+    };
+    const Case cases[] = {
+        {"192.168.0.0/16", "192.168.5.5", nullptr},
+        {nullptr, "10.1.0.1", nullptr},
+        {"10.1/16", "10.1.0.1", "ZAN_PREFERRED_IP_MASK is malformed/not valid"},
+    };
+    for (const Case &c : cases) {
+        fake::install();
+        fake::TempDir dir;
+        dir.write("hosts", "10.1.0.1 multi\n192.168.5.5 multi\n");
+        hostCacheSettings s = fake::settings(dir.path.c_str(), true);
+        s.hostNetFilter = c.filter;
+        ns_configure_(&s);
+        SCOPED_TRACE(c.filter != nullptr ? c.filter : "no filter");
+        EXPECT_EQ(fake::firstAddr("multi"), c.first);
+        EXPECT_EQ(fake::official("multi"), "multi");
+        const char *err = ns_getConfigError_();
+        EXPECT_EQ(err != nullptr ? std::string(err) : "", c.configError ? c.configError : "");
+    }
+}
+
+}  // namespace
