@@ -107,7 +107,14 @@ const SectionNames clusterNames = {"do_Clusters", "cluster", "cluster", "cluster
 
 // Appends a cluster and its servers text; false (logged) when memory runs out.
 bool addCluster(const char *name, const char *servers) {
+    if (sharedConfRec == nullptr)
+        sharedConfRec = static_cast<sharedConf *>(std::calloc(1, sizeof(sharedConf)));
     sharedConf *conf = sharedConfRec;
+    if (conf == nullptr) {
+        logMessage(LOG_ERR, "%s: %s() failed, %m.", "do_Clusters", "malloc");
+        return false;
+    }
+    conf->qwzinfo = &qwzInfoRec;
     size_t n = static_cast<size_t>(conf->numClusters) + 1;
     auto **names = static_cast<char **>(myrealloc(conf->clusterNames, n * sizeof(char *)));
     if (names == nullptr) {
@@ -208,7 +215,7 @@ unsigned char do_Clusters(FILE *fp, int *lineNum, const char *fname, int include
         }
         const char *name = keys[0].value;
         sharedConf *conf = sharedConfRec;
-        if (isInStrArray(conf->clusterNames, name, conf->numClusters)) {
+        if (conf != nullptr && isInStrArray(conf->clusterNames, name, conf->numClusters)) {
             logMessage(LOG_ERR, "%s: %s around line %d: Ignoring duplicate cluster %s", n.reader,
                        fname, *lineNum, name);
         } else if (!addCluster(name, keys[1].value ? keys[1].value : "")) {
