@@ -1,0 +1,290 @@
+// Queued channel I/O: merging enqueues, the message reader over select,
+// completed connects and the caller's own handles.
+#include "baselib/comm/chan_queue.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "baselib/comm/channel.h"
+#include "tests/fakes/loopback_server.h"
+#include "winlib/qwz_errno.h"
+
+using namespace fakes;
+
+namespace {
+
+class ChanQueueTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(chanTableInit_(), 0); }
+    void TearDown() override {
+        chanCloseAll_();
+        if (peer_ >= 0)
+            ::close(peer_);
+    }
+
+    // A queued channel over one end of a socket pair; the test writes and
+    // reads the other end.
+    int pairChannel() {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0)
+            return -1;
+        peer_ = sv[1];
+        return chanAdoptStream_(sv[0], CHAN_OPT_NONBLOCK);
+    }
+
+    void writePeer(const std::string &bytes) {
+        ASSERT_EQ(::write(peer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    int peer_ = -1;
+};
+
+channel &slot(int chfd) {
+    channel *table = nullptr;
+    EXPECT_EQ(chanGetTable_(&table), 0);
+    return table[chfd];
+}
+
+int queueLength(const chanBuf *head) {
+    int n = 0;
+    for (const chanBuf *b = head->forw; b != head; b = b->forw) ++n;
+    return n;
+}
+
+chanBuf *bufferOf(std::uint32_t len, char fill) {
+    chanBuf *buf = nullptr;
+    EXPECT_EQ(chanAllocBuf_(&buf, static_cast<int>(len)), 0);
+    std::memset(buf->data, fill, len);
+    buf->len = len;
+    return buf;
+}
+
+// One select over the channels with a bounded wait.
+int selectOnce(chanSets *result, int ms = 2000) {
+    static chanSets in;
+    chanSetsZero_(&in);
+    chanSetsZero_(result);
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    return chanSelectWait_(&in, result, &tv);
+}
+
+TEST_F(ChanQueueTest, BodyInThreePiecesBecomesOneMessageAfterTheLast) {
+    const std::string body = "0123456789abcdefghij";
+    const std::string message = framedMessage(16, 12, body);
+    const std::string pieces[3] = {message.substr(0, 10), message.substr(10, 14),
+                                   message.substr(24)};
+    // The server sends each piece when the client asks for it.
+    LoopbackServer server({{readBytes(1), sendBytes(pieces[0]), readBytes(1), sendBytes(pieces[1]),
+                            readBytes(1), sendBytes(pieces[2]), readBytes(1)}});
+    const int chfd = chanClientSocketExt_(AF_INET, SOCK_STREAM, 0, 0);
+    ASSERT_GE(chfd, 0);
+    const sockaddr_in to = server.address();
+    ASSERT_EQ(chanConnectExt_(chfd, reinterpret_cast<const sockaddr *>(&to), 2000, 0), 0);
+    ASSERT_EQ(chanSetMode(chfd, CHAN_MODE_NONBLOCK), 0);
+
+    static chanSets result;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(chanSendAll_(chfd, "g", 1), 1);
+        const int count = selectOnce(&result);
+        const bool last = i == 2;
+        EXPECT_EQ(count, last ? 1 : 0);
+        EXPECT_EQ(chanListHas_(&result.rd, chfd), last ? 1 : 0);
+        EXPECT_EQ(chanListHas_(&result.ex, chfd), 0);
+        EXPECT_EQ(chanListHas_(&result.wr, chfd), 1);
+        EXPECT_EQ(chanNoMessage_(chfd), last ? 0 : 1);
+        if (!last) {
+            chanBuf *none = nullptr;
+            EXPECT_EQ(chanDequeue_(chfd, &none), -1);
+            EXPECT_EQ(chanErrno, CHANE_NOMESSAGE);
+        }
+    }
+    chanBuf *got = nullptr;
+    ASSERT_EQ(chanDequeue_(chfd, &got), 0);
+    ASSERT_EQ(got->len, message.size());
+    EXPECT_EQ(got->pos, static_cast<std::int32_t>(message.size()));
+    EXPECT_EQ(std::string(got->data, got->len), message);
+    EXPECT_EQ(got->data[got->len], '\0');
+    chanFreeBuf_(got);
+    EXPECT_EQ(queueLength(slot(chfd).recv), 0);
+    chanSendAll_(chfd, "g", 1);
+}
+
+TEST_F(ChanQueueTest, MergingEnqueueStaysWithinTwoMegabytes) {
+    const int chfd = pairChannel();
+    ASSERT_GE(chfd, 0);
+    constexpr std::uint32_t MB = 1048576;
+    ASSERT_EQ(chanEnqueueMerge_(chfd, bufferOf(MB, 'a')), 0);
+    ASSERT_EQ(chanEnqueueMerge_(chfd, bufferOf(MB, 'b')), 0);
+    const chanBuf *send = slot(chfd).send;
+    ASSERT_EQ(queueLength(send), 1);
+    EXPECT_EQ(send->forw->len, 2 * MB);
+    EXPECT_EQ(send->forw->data[MB - 1], 'a');
+    EXPECT_EQ(send->forw->data[MB], 'b');
+
+    ASSERT_EQ(chanEnqueueMerge_(chfd, bufferOf(MB, 'c')), 0);
+    ASSERT_EQ(queueLength(send), 2);
+    EXPECT_EQ(send->back->len, MB);
+
+    // Forced, the limit does not apply.
+    ASSERT_EQ(chanEnqueueMergeOpt_(chfd, bufferOf(2 * MB, 'd'), 1), 0);
+    ASSERT_EQ(queueLength(send), 2);
+    EXPECT_EQ(send->back->len, 3 * MB);
+    EXPECT_EQ(send->back->data[3 * MB - 1], 'd');
+}
+
+TEST_F(ChanQueueTest, QueueCallsRefuseBadChannels) {
+    chanBuf *buf = bufferOf(4, 'x');
+    EXPECT_EQ(chanEnqueue_(-1, buf), -1);
+    EXPECT_EQ(chanErrno, CHANE_BADCHAN);
+    // A blocking channel without queues takes no queued I/O.
+    const int blocking = chanClientSock(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(chanEnqueue_(blocking, buf), -1);
+    EXPECT_EQ(chanErrno, CHANE_CONNECTING);
+    chanFreeBuf_(buf);
+    EXPECT_EQ(chanSetMode(chanTableSize_(), CHAN_MODE_NONBLOCK), -1);
+    EXPECT_EQ(qwzerrno, QWZE_BAD_CHAN);
+}
+
+TEST_F(ChanQueueTest, QueuedMessagesAreWrittenBySelectAndFlush) {
+    const int chfd = pairChannel();
+    ASSERT_GE(chfd, 0);
+    ASSERT_EQ(chanEnqueue_(chfd, bufferOf(3, 'q')), 0);
+    static chanSets result;
+    selectOnce(&result);
+    EXPECT_EQ(queueLength(slot(chfd).send), 0);
+    ASSERT_EQ(chanEnqueue_(chfd, bufferOf(2, 'r')), 0);
+    EXPECT_EQ(chanFlush_(chfd), 0);
+    char got[8] = {};
+    ASSERT_EQ(::read(peer_, got, sizeof got), 5);
+    EXPECT_STREQ(got, "qqqrr");
+}
+
+struct ReaderCase {
+    const char *name;
+    std::string bytes;
+    bool closeAfter;
+    bool readable;    // reported in the read list
+    int chanerr;      // 0: none
+    int selects = 1;  // select calls before the check
+};
+
+void PrintTo(const ReaderCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class ReaderCases : public ChanQueueTest, public ::testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(ReaderCases, OneSelectReportsWhatArrived) {
+    const ReaderCase &c = GetParam();
+    const int chfd = pairChannel();
+    ASSERT_GE(chfd, 0);
+    writePeer(c.bytes);
+    if (c.closeAfter) {
+        ::close(peer_);
+        peer_ = -1;
+    }
+    static chanSets result;
+    for (int i = 0; i < c.selects; ++i) selectOnce(&result);
+    EXPECT_EQ(chanListHas_(&result.rd, chfd), c.readable ? 1 : 0);
+    EXPECT_EQ(chanListHas_(&result.ex, chfd), c.chanerr != 0 ? 1 : 0);
+    EXPECT_EQ(slot(chfd).chanerr, c.chanerr);
+    EXPECT_EQ(chanNoMessage_(chfd), c.readable ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channel, ReaderCases,
+    ::testing::Values(
+        ReaderCase{"HeaderWithoutBody", wireHeader(16, 3, 0), false, true, 0},
+        ReaderCase{"WholeMessage", framedMessage(16, 3, "body"), false, true, 0},
+        ReaderCase{"HalfBody", wireHeader(16, 3, 8) + "half", false, false, 0},
+        ReaderCase{"PeerClosed", "", true, false, CHERR_CLOSED},
+        // One receive per readable event: the close shows on the next one.
+        ReaderCase{"ClosedInsideBody", wireHeader(16, 3, 8) + "half", true, false, CHERR_CLOSED, 2},
+        ReaderCase{"LengthAboveCap", wireHeader(16, 3, 0x20000001u), false, false, CHERR_HEADER}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ChanQueueTest, TwoMessagesAreDequeuedInOrder) {
+    const int chfd = pairChannel();
+    ASSERT_GE(chfd, 0);
+    writePeer(framedMessage(16, 1, "one") + framedMessage(16, 2, "second"));
+    static chanFdList more;
+    chanListZero_(&more);
+    chanListAdd_(&more, chfd);
+    static chanSets in, result;
+    chanSetsZero_(&in);
+    timeval tv{2, 0};
+    ASSERT_GE(chanSelectMore_(&in, &result, &more, &tv), 1);
+    chanBuf *a = nullptr, *b = nullptr;
+    ASSERT_EQ(chanDequeue_(chfd, &a), 0);
+    ASSERT_EQ(chanDequeue_(chfd, &b), 0);
+    EXPECT_EQ(std::string(a->data + 16, a->len - 16), "one");
+    EXPECT_EQ(std::string(b->data + 16, b->len - 16), "second");
+    chanFreeBuf_(a);
+    chanFreeBuf_(b);
+}
+
+TEST_F(ChanQueueTest, CallersOwnHandleStaysWhenReady) {
+    const int chfd = pairChannel();
+    ASSERT_GE(chfd, 0);
+    int own[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, own), 0);
+    ASSERT_EQ(::write(own[1], "x", 1), 1);
+    static chanSets in, result;
+    chanSetsZero_(&in);
+    chanListAdd_(&in.rd, own[0]);
+    timeval tv{1, 0};
+    EXPECT_GE(chanSelectWait_(&in, &result, &tv), 1);
+    EXPECT_EQ(chanListHas_(&in.rd, own[0]), 1);
+    EXPECT_EQ(chanListHas_(&in.rd, chanGetSocket_(chfd)), 0);
+    EXPECT_EQ(chanListHas_(&result.wr, chfd), 1);
+    ::close(own[0]);
+    ::close(own[1]);
+}
+
+TEST_F(ChanQueueTest, ConnectInProgressCompletesInSelect) {
+    setenv("ZQV_AUTH", "external", 1);  // an ordinary source port
+    LoopbackServer server({{readBytes(1)}});
+    const sockaddr_in to = server.address();
+    const int chfd = chanOpen(to.sin_addr.s_addr, to.sin_port, 0);
+    ASSERT_GE(chfd, 0);
+    if (slot(chfd).state == CH_CONNECTING) {
+        static chanSets result;
+        EXPECT_GE(selectOnce(&result), 1);
+        EXPECT_EQ(chanListHas_(&result.wr, chfd), 1);
+    }
+    EXPECT_EQ(slot(chfd).state, CH_CONNECTED);
+    EXPECT_NE(slot(chfd).send, nullptr);
+    EXPECT_NE(slot(chfd).recv, nullptr);
+    ASSERT_EQ(chanEnqueue_(chfd, bufferOf(1, 'z')), 0);
+    EXPECT_EQ(chanFlush_(chfd), 0);
+    ASSERT_TRUE(server.waitScripts(2000));
+    EXPECT_EQ(server.received().at(0), "z");
+}
+
+TEST_F(ChanQueueTest, BuffersAndRings) {
+    chanBuf *head = chanNewQueue_();
+    ASSERT_NE(head, nullptr);
+    chanBuf *a = bufferOf(1, 'a'), *b = bufferOf(1, 'b');
+    chanQueueAppend_(a, head);
+    chanQueueAppend_(b, head);
+    EXPECT_EQ(head->forw, a);
+    EXPECT_EQ(head->back, b);
+    chanQueueUnlink_(a);
+    EXPECT_EQ(head->forw, b);
+    EXPECT_EQ(a->forw, a);
+    a->stashed = 1;
+    EXPECT_EQ(chanFreeBuf_(a), 0);  // left alone
+    EXPECT_EQ(a->data[0], 'a');
+    EXPECT_EQ(chanReleaseBuf_(a), 0);
+    EXPECT_EQ(chanReleaseBuf_(nullptr), -1);
+    chanFreeQueue_(head);
+}
+
+}  // namespace
