@@ -324,3 +324,42 @@ TEST(HostCacheRegistered, DumpWritesOneLinePerRegistration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostCacheOn, DnsCacheFlushDoesNotFollowAPlantedSwapFile) {
+    fake::install();
+    fake::TempDir dir;
+    fake::TempDir elsewhere;
+    elsewhere.write("victim", "keep me\n");
+    const std::string cachePath = dir.file(".hosts.dnscache");
+    // Where a predictable temporary name would have been written.
+    std::filesystem::create_symlink(elsewhere.file("victim"),
+                                    cachePath + ".swap." + std::to_string(getpid()));
+    fake::forward()["far"] = {"far", {"192.168.4.4"}};
+    configureDnsCache(dir);
+    fake::official("far");
+    ASSERT_EQ(flushHostDNSNameCacheToFile(), 0);
+    EXPECT_EQ(readFile(elsewhere.file("victim")), "keep me\n");
+    EXPECT_EQ(readFile(cachePath), "192.168.4.4\tfar\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(cachePath));
+}
+
+TEST(HostCacheOn, ResetDropsResolverAnswersAndReloadsTheHostsFile) {
+    fake::install();
+    fake::TempDir dir;
+    dir.write("hosts", "10.0.0.5 alpha\n");
+    dir.write(".hosts.dnscache", "192.168.4.4\tfar\n");
+    fake::forward()["near"] = {"near", {"192.168.4.6"}};
+    configureDnsCache(dir);
+    EXPECT_EQ(fake::official("near"), "near");
+    EXPECT_EQ(fake::forwardCalls(), 1);
+    ns_resetCache_();
+    EXPECT_EQ(fake::official("alpha"), "alpha");
+    EXPECT_EQ(fake::official("near"), "near");
+    EXPECT_EQ(fake::forwardCalls(), 2);
+    // The DNS cache file is not read again after a reset.
+    EXPECT_EQ(fake::official("far"), "(null)");
+}
+
+}  // namespace

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "baselib/comm/host_cache_files.h"
 #include "baselib/comm/host_cache_report.h"
@@ -324,6 +328,39 @@ TEST(HostCacheOn, HostNetFilterPrefersItsNetwork) {
         const char *err = ns_getConfigError_();
         EXPECT_EQ(err != nullptr ? std::string(err) : "", c.configError ? c.configError : "");
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostCacheLock, RecursiveAndSharedByThreads) {
+    fake::install();
+    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    ns_configure_(&s);
+    ns_lock_();
+    ns_lock_();  // the holder may enter again
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        EXPECT_EQ(fake::official("web1"), "alpha");
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());                    // waits while this thread holds the lock
+    EXPECT_EQ(fake::official("node1"), "node1");  // nested lookups under the lock
+    ns_unlock_();
+    ns_unlock_();
+    other.join();
+    EXPECT_TRUE(done.load());
+
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; t++)
+        workers.emplace_back([] {
+            for (int i = 0; i < 200; i++) {
+                EXPECT_EQ(fake::official(i % 2 ? "web2" : "node3"), i % 2 ? "alpha" : "node3");
+            }
+        });
+    for (std::thread &w : workers) w.join();
 }
 
 }  // namespace
