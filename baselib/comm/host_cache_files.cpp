@@ -108,15 +108,15 @@ RangeExpr parseRange(const char *expr) {
     std::size_t open = s.find('[');
     std::size_t close = s.find_last_not_of(" \t");
     r.prefix = s.substr(b, open - b);
-    for (const std::string &piece : splitSkipEmpty(s.substr(open + 1, close - open - 1), ',')) {
-        std::string t = trim(piece);
+    for (const std::string &item : splitSkipEmpty(s.substr(open + 1, close - open - 1), ',')) {
+        std::string t = trim(item);
         if (r.fields.empty() && !t.empty())
             r.letters = std::isalpha(static_cast<unsigned char>(t[0])) != 0;
-        if (piece.find('-') != std::string::npos) {
-            std::vector<std::string> ends = splitSkipEmpty(piece, '-');
+        if (item.find('-') != std::string::npos) {
+            std::vector<std::string> ends = splitSkipEmpty(item, '-');
             r.fields.push_back({fieldValue(ends[0]), fieldValue(ends[1]), true});
         } else {
-            int v = fieldValue(piece);
+            int v = fieldValue(item);
             r.fields.push_back({v, v, false});
         }
     }
@@ -376,14 +376,14 @@ int checkRangeSyntax(const char *text) {
         return 0;
     }
     bool sawNumber = false, sawLetter = false;
-    for (const std::string &piece : splitSkipEmpty(s.substr(open + 1, last - open - 1), ',')) {
+    for (const std::string &item : splitSkipEmpty(s.substr(open + 1, last - open - 1), ',')) {
         std::vector<std::string> parts;
-        if (piece.find('-') != std::string::npos) {
-            parts = splitSkipEmpty(piece, '-');
+        if (item.find('-') != std::string::npos) {
+            parts = splitSkipEmpty(item, '-');
             if (parts.size() != 2)
                 return 0;
         } else {
-            parts.push_back(piece);
+            parts.push_back(item);
         }
         for (const std::string &p : parts) {
             int kind = chkRangeField(p.c_str());
