@@ -96,23 +96,6 @@ bool exeMatches(const char *tableName, const char *baseName) {
            std::strlen(baseName) == len - 4 && std::strncmp(tableName, baseName, len - 4) == 0;
 }
 
-bool isSet(const char *value) {
-    return value != nullptr && *value != '\0';
-}
-
-// The cluster name as the ZQV_CLUSTER_ID / ZAN_CLUSTER_ID pair settles it:
-// the ZAN value wins unless the grid-orchestration switch is off.
-const char *clusterName() {
-    const char *zqv = ntGetParam("ZQV_CLUSTER_ID");
-    const char *zan = ntGetParam("ZAN_CLUSTER_ID");
-    const char *enable = ntGetParam("ZQV_ENABLE_ZAN");
-    bool zanOn =
-        !(enable != nullptr && (std::strcmp(enable, "n") == 0 || std::strcmp(enable, "N") == 0));
-    const char *first = zanOn ? zan : zqv;
-    const char *second = zanOn ? zqv : zan;
-    return isSet(first) ? first : isSet(second) ? second : nullptr;
-}
-
 }  // namespace
 
 int daemonEventSourceCount() {
@@ -155,7 +138,7 @@ int copyToEventLog(const char *processBaseName, int priority, const char *messag
     if (row == nullptr)
         return 0;
     try {
-        const char *cluster = clusterName();
+        const char *cluster = ntClusterName();
         for (const DaemonEventSource &source : daemonSources) {
             std::string sourceName = source.sourceName;
             sourceName += ' ';

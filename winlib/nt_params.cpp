@@ -2,6 +2,7 @@
 #include "winlib/nt_params.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 std::atomic<NtParamReader> paramReader{nullptr};
@@ -26,4 +27,16 @@ NtLogClassReader ntSetLogClassReader(NtLogClassReader reader) {
 bool ntLogClassOn(std::uint32_t classBits) {
     NtLogClassReader reader = logClassReader.load();
     return reader != nullptr && (reader() & classBits) != 0;
+}
+
+const char *ntClusterName() {
+    auto isSet = [](const char *v) { return v != nullptr && *v != '\0'; };
+    const char *zqv = ntGetParam("ZQV_CLUSTER_ID");
+    const char *zan = ntGetParam("ZAN_CLUSTER_ID");
+    const char *enable = ntGetParam("ZQV_ENABLE_ZAN");
+    bool zanOn =
+        !(enable != nullptr && (std::strcmp(enable, "n") == 0 || std::strcmp(enable, "N") == 0));
+    const char *first = zanOn ? zan : zqv;
+    const char *second = zanOn ? zqv : zan;
+    return isSet(first) ? first : isSet(second) ? second : nullptr;
 }

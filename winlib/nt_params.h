@@ -17,6 +17,11 @@ NtParamReader ntSetParamReader(NtParamReader reader);
 // or when no reader is registered.
 const char *ntGetParam(const char *name);
 
+// The cluster name as the ZQV_CLUSTER_ID / ZAN_CLUSTER_ID pair settles it:
+// the ZAN value wins unless the grid-orchestration switch ZQV_ENABLE_ZAN is n;
+// an empty value counts as unset.  Null when neither is set.
+const char *ntClusterName();
+
 // Returns the base library's first log-class word.
 using NtLogClassReader = std::uint32_t (*)();
 NtLogClassReader ntSetLogClassReader(NtLogClassReader reader);

@@ -652,23 +652,6 @@ win::LONG zqvSetKeyValue(win::HKEY root, const char *subkey, const char *valueNa
 
 namespace {
 
-bool isSet(const char *v) {
-    return v != nullptr && *v != '\0';
-}
-
-// The cluster name as the ZQV_CLUSTER_ID / ZAN_CLUSTER_ID pair settles it:
-// the ZAN value wins unless the grid-orchestration switch is off.
-const char *clusterName() {
-    const char *zqv = ntGetParam("ZQV_CLUSTER_ID");
-    const char *zan = ntGetParam("ZAN_CLUSTER_ID");
-    const char *enable = ntGetParam("ZQV_ENABLE_ZAN");
-    bool zanOn =
-        !(enable != nullptr && (std::strcmp(enable, "n") == 0 || std::strcmp(enable, "N") == 0));
-    const char *first = zanOn ? zan : zqv;
-    const char *second = zanOn ? zqv : zan;
-    return isSet(first) ? first : isSet(second) ? second : nullptr;
-}
-
 constexpr const char *PRODUCT_KEYS[] = {"SOFTWARE\\Halverd\\ZQV", "SOFTWARE\\Tarnwell\\ZQV"};
 constexpr const char *COMMAND_PROCESSOR_KEY = "Software\\Microsoft\\Command Processor";
 
@@ -683,7 +666,7 @@ std::string currentUserName() {
 
 int isUseLocalNt() {
     try {
-        const char *cluster = clusterName();
+        const char *cluster = ntClusterName();
         for (const char *base : PRODUCT_KEYS) {
             std::string key = base;
             if (cluster != nullptr)
