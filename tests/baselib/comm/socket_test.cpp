@@ -1,0 +1,213 @@
+// Socket factories and privileged ports, listening sockets, the server-socket
+// object and whole-message reads.
+#include "baselib/comm/socket.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "baselib/xdr/header.h"
+#include "tests/fakes/loopback_server.h"
+#include "winlib/qwz_errno.h"
+
+using namespace fakes;
+
+namespace {
+
+int localPort(int s) {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    return a.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&a)->sin6_port)
+                                   : ntohs(reinterpret_cast<sockaddr_in *>(&a)->sin_port);
+}
+
+struct PortCase {
+    const char *auth;  // ZQV_AUTH, null: unset
+    int options;
+    bool privileged;
+};
+
+class CreateSockPorts : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(CreateSockPorts, PrivilegedPortUnlessExternalAuthentication) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "privileged ports need root";
+    const PortCase &c = GetParam();
+    if (c.auth == nullptr)
+        unsetenv("ZQV_AUTH");
+    else
+        setenv("ZQV_AUTH", c.auth, 1);
+    const int a = CreateSock_(AF_INET, SOCK_STREAM, c.options);
+    const int b = CreateSock_(AF_INET, SOCK_STREAM, c.options);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    if (c.privileged) {
+        EXPECT_GE(localPort(a), PRIV_PORT_LOW);
+        EXPECT_LE(localPort(a), PRIV_PORT_HIGH);
+        // The search goes on downwards from the last port taken.
+        EXPECT_LT(localPort(b), localPort(a));
+        EXPECT_GE(localPort(b), PRIV_PORT_LOW);
+    } else {
+        EXPECT_GE(localPort(a), 1024);
+        EXPECT_GE(localPort(b), 1024);
+    }
+    ::close(a);
+    ::close(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Socket, CreateSockPorts,
+                         ::testing::Values(PortCase{nullptr, 0, true}, PortCase{"xident", 0, false},
+                                           PortCase{"xident", 2, true}));
+
+TEST(Socket, BadFamiliesAreRefused) {
+    struct {
+        int (*call)();
+        const char *name;
+    } cases[] = {
+        {[] { return CreateSock_(99, SOCK_STREAM, 0); }, "CreateSock_"},
+        {[] { return CreateSockXident_(0, SOCK_STREAM, 0); }, "CreateSockXident_"},
+        {[] { return TcpCreate_(0, 0, 0); }, "TcpCreate_ family 0"},
+        {[] { return TcpCreate_(5, 1, 0); }, "TcpCreate_ family 5"},
+        {[] { return createSock2PortRange(7, 0, 0); }, "createSock2PortRange"},
+    };
+    for (const auto &c : cases) {
+        qwzerrno = 0;
+        EXPECT_EQ(c.call(), -1) << c.name;
+        EXPECT_EQ(qwzerrno, QWZE_BAD_ARGS) << c.name;
+    }
+    EXPECT_EQ(bindPrivPort(0, nullptr, 16), -1);
+    EXPECT_EQ(qwzerrno, QWZE_BAD_ARGS);
+}
+
+TEST(Socket, XidentSocketWithNonPrivilegedPortsTakesAnyPort) {
+    unsetenv("ZQV_NON_PRIVILEGED_PORTS");
+    const int s = CreateSockXident_(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(s, 0);
+    EXPECT_GE(localPort(s), 1024);
+    ::close(s);
+}
+
+TEST(Socket, PortRangeListener) {
+    // A busy one-port range fails; a free one listens on its port.
+    const int busy = createSock2PortRange(AF_INET, 0, 0);
+    ASSERT_GE(busy, 0);
+    const int port = localPort(busy);
+    EXPECT_EQ(createSock2PortRange(AF_INET, port, port), -1);
+    ::close(busy);
+    const int again = createSock2PortRange(AF_INET, port, port);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(localPort(again), port);
+    ::close(again);
+
+    const int top = createSock2PortRange(AF_INET, 65535, 65535);
+    if (top >= 0) {
+        EXPECT_EQ(localPort(top), 65535);
+        ::close(top);
+    }
+}
+
+TEST(Socket, TcpCreateListensOrMakesAPlainSocket) {
+    const int plain = TcpCreate_(AF_INET, 0, 0);
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(localPort(plain), 0);
+    ::close(plain);
+    const int listener = TcpCreate_(AF_INET, 1, 0);
+    ASSERT_GE(listener, 0);
+    EXPECT_GT(localPort(listener), 0);
+    int accepting = 0;
+    socklen_t len = sizeof accepting;
+    getsockopt(listener, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len);
+    EXPECT_EQ(accepting, 1);
+    ::close(listener);
+}
+
+TEST(Socket, ServerSocketOnPortZeroReportsItsPort) {
+    svrsock *server = svrsockCreate_(0, 0, nullptr, 7);
+    ASSERT_NE(server, nullptr);
+    EXPECT_GT(server->port, 0);
+    EXPECT_EQ(server->port, localPort(server->sock));
+    EXPECT_EQ(server->backlog, 1024);
+    EXPECT_EQ(server->options, 7);
+
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(server->port);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    const int accepted = svrsockAccept_(server);
+    EXPECT_GE(accepted, 0);
+    ::close(accepted);
+    ::close(client);
+    svrsockDestroy_(server);
+    EXPECT_EQ(svrsockAccept_(nullptr), -1);
+    EXPECT_EQ(qwzerrno, QWZE_BAD_ARGS);
+}
+
+struct MessageCase {
+    const char *name;
+    std::string bytes;
+    int bodyLen;  // expected *bodyLen
+    int error;    // qwzerrno when no body comes back
+    std::string body;
+};
+
+void PrintTo(const MessageCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class WholeMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(WholeMessages, BodyOrError) {
+    const MessageCase &c = GetParam();
+    LoopbackServer server({{sendBytes(c.bytes)}});
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in to = server.address();
+    ASSERT_EQ(::connect(s, reinterpret_cast<const sockaddr *>(&to), sizeof to), 0);
+    int len = 12345;
+    qwzerrno = -1;
+    char *body = recvMsgBlock_(s, &len);
+    EXPECT_EQ(len, c.bodyLen);
+    if (c.body.empty()) {
+        EXPECT_EQ(body, nullptr);
+        EXPECT_EQ(qwzerrno, c.error);
+    } else {
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(std::string(body, static_cast<std::size_t>(len)), c.body);
+    }
+    std::free(body);
+    ::close(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Socket, WholeMessages,
+    ::testing::Values(MessageCase{"Body", framedMessage(16, 9, "payload"), 7, 0, "payload"},
+                      MessageCase{"NoBody", wireHeader(16, 9, 0), 0, QWZE_NO_ERR, ""},
+                      MessageCase{"ShortHeader", "short", -1, QWZE_MSG_SYS, ""},
+                      MessageCase{"ShortBody", wireHeader(16, 9, 10) + "abc", -1, QWZE_MSG_SYS, ""},
+                      MessageCase{"LengthAboveCap", wireHeader(16, 9, 0x20000001u), -1,
+                                  QWZE_PROTOCOL, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Socket, ConnectHostTimed) {
+    LoopbackServer server({{readBytes(1)}});
+    timeval tv{2, 0};
+    const int s = connectHostTimed_("127.0.0.1", server.port(), &tv);
+    ASSERT_GE(s, 0);
+    EXPECT_EQ(::send(s, "k", 1, 0), 1);
+    ::close(s);
+    EXPECT_TRUE(server.waitScripts(2000));
+
+    SilentListener silent;
+    ASSERT_TRUE(silent.ready());
+    timeval shortWait{0, 300000};
+    EXPECT_EQ(connectHostTimed_("127.0.0.1", ntohs(silent.address().sin_port), &shortWait), -1);
+    EXPECT_EQ(qwzerrno, QWZE_TIME_OUT);
+}
+
+}  // namespace
