@@ -12,7 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "baselib/conf/cluster_admin.h"
+#include "baselib/conf/cluster_host.h"
 #include "baselib/conf/conf_line.h"
+#include "baselib/conf/resource_map.h"
 #include "baselib/conf/section.h"
 #include "baselib/conf/shared_include.h"
 #include "baselib/conf/shared_sections.h"
@@ -20,21 +23,6 @@
 #include "baselib/runtime/log_class.h"
 #include "winlib/qwz_errno.h"
 #include "winlib/win_error.h"
-
-// The cluster-file section readers live with the administrator, host and
-// resource-map code; until a header is there its sections are skipped.
-#if __has_include("baselib/conf/cluster_admin.h")
-#include "baselib/conf/cluster_admin.h"
-#define HAVE_CLUSTER_ADMIN 1
-#endif
-#if __has_include("baselib/conf/cluster_host.h")
-#include "baselib/conf/cluster_host.h"
-#define HAVE_CLUSTER_HOST 1
-#endif
-#if __has_include("baselib/conf/resource_map.h")
-#include "baselib/conf/resource_map.h"
-#define HAVE_RESOURCE_MAP 1
-#endif
 
 qwzInfo qwzInfoRec;
 sharedConf *sharedConfRec = nullptr;
@@ -87,9 +75,7 @@ void freeSharedResource(sharedResource *res) {
 }
 
 void emptyClusterConf(clusterConf *conf) {
-#ifdef HAVE_CLUSTER_HOST
     for (int i = 0; conf->hosts && i < conf->numHosts; ++i) freeHostEntry(&conf->hosts[i]);
-#endif
     std::free(conf->hosts);
     conf->hosts = nullptr;
     conf->numHosts = 0;
@@ -101,17 +87,8 @@ void emptyClusterConf(clusterConf *conf) {
 }
 
 void resetClusterConfInfo() {
-#ifdef HAVE_CLUSTER_ADMIN
     freeClusterConfInfo(&clusterConfInfoRec);
     initClusterConfInfo(&clusterConfInfoRec);
-#else
-    // Completed later with the administrator code: frees and clears here.
-    clusterConfInfo *ci = &clusterConfInfoRec;
-    for (int i = 0; ci->admins && i < ci->numAdmins; ++i) std::free(ci->admins[i]);
-    std::free(ci->admins);
-    std::free(ci->adminIds);
-    std::memset(ci, 0, sizeof *ci);
-#endif
 }
 
 // ---- Shared file ----
@@ -291,44 +268,23 @@ void dispatchCluster(FILE *fp, int *lineNum, const char *path, const char *secti
             doSkipSection(fp, lineNum, path, section);
             return;
         }
-#ifdef HAVE_CLUSTER_ADMIN
         if (do_Manager(fp, path, lineNum, manager ? "clustermanager" : "clusteradmins",
                        requireAdmins)) {
             st->adminOk = true;
         } else if (!st->adminOk) {
             st->failed = true;
         }
-#else
-        (void)requireAdmins;
-        // Completed later with the administrator sections.
-        doSkipSection(fp, lineNum, path, section);
-#endif
     } else if (strcasecmp(section, "parameters") == 0) {
-#ifdef HAVE_CLUSTER_ADMIN
         if (!do_Clparams(fp, path, lineNum))
             st->failed = true;
-#else
-        doSkipSection(fp, lineNum, path, section);
-#endif
     } else if (strcasecmp(section, "remoteclusters") == 0) {
         doSkipSection(fp, lineNum, path, section);
     } else if (strcasecmp(section, "host") == 0) {
-#ifdef HAVE_CLUSTER_HOST
         if (!do_Hosts(fp, path, lineNum, info))
             st->failed = true;
-#else
-        (void)info;
-        // Completed later with the Host section.
-        doSkipSection(fp, lineNum, path, section);
-#endif
     } else if (strcasecmp(section, "resourcemap") == 0) {
-#ifdef HAVE_RESOURCE_MAP
         if (doResourceMap(fp, path, lineNum) < 0)
             st->failed = true;
-#else
-        // Completed later with the resource maps.
-        doSkipSection(fp, lineNum, path, section);
-#endif
     } else {
         logMessage(LOG_ERR, "%s %s(%d): Invalid section name %s, ignoring section", fn, path,
                    *lineNum, section);
@@ -417,8 +373,6 @@ clusterConf *qwz_readcluster_ex(const char *path, qwzInfo *info, int requireAdmi
             qwzerrno = QWZE_CONF_SYNTAX;
         return nullptr;
     }
-#ifdef HAVE_RESOURCE_MAP
     qwz_addBuiltInExtResourceMap();
-#endif
     return clusterConfRec;
 }
