@@ -288,3 +288,46 @@ TEST_F(ChanQueueTest, BuffersAndRings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChanQueueTest, LongHeaderIsAssembledAlsoWhenItsTailComesLater) {
+    const int chfd = pairChannel();
+    ASSERT_GE(chfd, 0);
+    // A 72-byte header announced by the flag word of its first 16 bytes.
+    const std::string head = wireHeader(24, 4, 3, 0xC0000000u) + std::string(48, '\0');
+    static chanSets result;
+    // The fixed 16 bytes and part of the rest: the reader keeps what came
+    // and waits for the remainder.
+    writePeer(head.substr(0, 36));
+    selectOnce(&result);
+    EXPECT_EQ(chanListHas_(&result.ex, chfd), 0);
+    EXPECT_EQ(chanNoMessage_(chfd), 1);
+    writePeer(head.substr(36) + "abc");
+    for (int i = 0; i < 3 && chanNoMessage_(chfd); ++i) selectOnce(&result);
+    EXPECT_EQ(slot(chfd).chanerr, 0);
+    chanBuf *got = nullptr;
+    ASSERT_EQ(chanDequeue_(chfd, &got), 0);
+    EXPECT_EQ(got->len, 75u);
+    EXPECT_EQ(std::string(got->data + 72, 3), "abc");
+    chanFreeBuf_(got);
+}
+
+TEST_F(ChanQueueTest, RefusedConnectInProgressIsAnException) {
+    setenv("ZQV_AUTH", "external", 1);
+    std::uint16_t port;
+    {
+        LoopbackServer gone({}, 50);
+        port = gone.port();
+    }
+    const int chfd = chanOpen(htonl(INADDR_LOOPBACK), htons(port), 0);
+    if (chfd < 0)
+        GTEST_SKIP() << "the refusal came at once";
+    ASSERT_EQ(slot(chfd).state, CH_CONNECTING);
+    static chanSets result;
+    EXPECT_GE(selectOnce(&result), 1);
+    EXPECT_EQ(chanListHas_(&result.ex, chfd), 1);
+    EXPECT_NE(slot(chfd).state, CH_CONNECTED);
+}
+
+}  // namespace
