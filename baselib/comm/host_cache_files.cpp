@@ -521,6 +521,7 @@ int makeNameCacheFromFile(const char *path, int source) {
         }
         official[0] = '\0';
         bool endLine = false;
+        bool firstName = true;
         for (std::size_t w = 1; w < words.size() && !endLine; w++) {
             cur[0] = '\0';
             NameWalk walk(words[w].c_str());
@@ -531,12 +532,15 @@ int makeNameCacheFromFile(const char *path, int source) {
                     endLine = true;
                     break;
                 }
-                if (w == 1 && source == NS_SRC_RESOLVER) {
+                if (w == 1 && firstName && source == NS_SRC_RESOLVER) {
                     char shortName[NS_MAX_NAME + 1];
                     ns_shortName_(official, shortName, sizeof shortName);
-                    putNameInAddrCache(reinterpret_cast<const sockaddr *>(&addr), shortName,
-                                       source);
+                    if (char *key = unifyOfficialName(shortName)) {
+                        putNameInAddrCache(reinterpret_cast<const sockaddr *>(&addr), key, source);
+                        std::free(key);
+                    }
                 }
+                firstName = false;
                 addHostsFileName(cur, official, addr, source);
             }
         }

@@ -203,6 +203,11 @@ TEST(HostCacheOn, DnsCacheFlushWritesResolverAnswersOnly) {
     EXPECT_EQ(fake::official("far-alias"), "far");
     EXPECT_EQ(fake::firstAddr("far"), "192.168.4.4");
     EXPECT_EQ(fake::forwardCalls(), 0);
+    // Its first names also answer reverse lookups without the resolver.
+    char buf[64];
+    sockaddr_storage a = fake::v4("192.168.4.4");
+    EXPECT_STREQ(ns_getHostNameBySockaddr_(fake::sa(a), buf, sizeof buf), "far");
+    EXPECT_EQ(fake::reverseCalls(), 0);
 }
 
 TEST(HostCacheOn, DnsCacheFlushInterval) {
