@@ -197,8 +197,9 @@ ClusterRun readCluster(const std::string &text, int requireAdmins) {
     static int n = 0;
     ClusterRun r;
     r.path = dir.write("zqv.cluster.t" + std::to_string(++n), text);
-    if (qwzInfoRec.resTable == nullptr)
+    if (qwzInfoRec.resTable == nullptr) {
         EXPECT_EQ(initResTable(), 0);
+    }
     Capture log;
     r.conf = qwz_readcluster_ex(r.path.c_str(), &qwzInfoRec, requireAdmins);
     r.err = qwzerrno;
