@@ -17,6 +17,7 @@
 #include "baselib/comm/chan_queue.h"
 #include "baselib/comm/sock_addr.h"
 #include "baselib/comm/socket.h"
+#include "baselib/conf/env_query.h"
 #include "baselib/xdr/header.h"
 #include "tests/fakes/loopback_server.h"
 #include "winlib/qwz_errno.h"
@@ -388,6 +389,43 @@ TEST_F(ChannelTest, AcceptedConnectionIsQueuedAndConnected) {
     EXPECT_EQ(chanAccept_(client, nullptr), -1);
     EXPECT_EQ(qwzerrno, QWZE_INTERNAL);
 }
+
+struct SourcePortCase {
+    const char *nonPrivileged;  // ZQV_NON_PRIVILEGED_PORTS, null: unset
+    bool privileged;
+};
+
+void PrintTo(const SourcePortCase &c, std::ostream *os) {
+    *os << (c.nonPrivileged ? c.nonPrivileged : "unset");
+}
+
+class ClientSourcePorts : public ChannelTest,
+                          public ::testing::WithParamInterface<SourcePortCase> {};
+
+TEST_P(ClientSourcePorts, PrivilegedOnlyWhenConfigured) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "privileged ports need root";
+    ASSERT_EQ(setBaseParam("ZQV_NON_PRIVILEGED_PORTS", GetParam().nonPrivileged), 0);
+    for (auto make :
+         {+[] { return chanClientSocketExt_(AF_INET, SOCK_STREAM, 0, CHAN_OPT_PRIVPORT); },
+          +[] { return chanClientSock(AF_INET, SOCK_STREAM, CHAN_OPT_PRIVPORT); }}) {
+        const int chfd = make();
+        ASSERT_GE(chfd, 0);
+        const int port = localPort(chfd);
+        if (GetParam().privileged) {
+            EXPECT_GE(port, 512);
+            EXPECT_LE(port, 1023);
+        } else {
+            EXPECT_GE(port, 1024);
+        }
+        EXPECT_EQ(chanClose_(chfd), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Channel, ClientSourcePorts,
+                         ::testing::Values(SourcePortCase{nullptr, false},
+                                           SourcePortCase{"y", false}, SourcePortCase{"N", true},
+                                           SourcePortCase{"maybe", false}));
 
 // Source ports of client channels seen by an ordinary user.  The checks run
 // in a child that gives up root; its exit code names the first failed check.
