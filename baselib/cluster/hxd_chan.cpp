@@ -1,21 +1,25 @@
-// The load-information client's cached channels (the client itself is
-// completed later; only the cache and its reset exist so far).
+// The load-information client's address slots and their channels.
 #include "baselib/cluster/hxd_chan.h"
 
-namespace {
-int hxdDgramChan = -1;
-int hxdStreamChan = -1;
-}  // namespace
+#include "baselib/comm/channel.h"
+
+hxdSlot hxdSlots_[HXD_SLOT_COUNT] = {{{}, -1}, {{}, -1}, {{}, -1}, {{}, -1}};
+
+void closeHxdChan_(int slot) {
+    if (slot < 0 || slot >= HXD_SLOT_COUNT || hxdSlots_[slot].chan < 0)
+        return;
+    chanClose_(hxdSlots_[slot].chan);
+    hxdSlots_[slot].chan = -1;
+}
 
 void resetHxdChans_() {
-    hxdDgramChan = -1;
-    hxdStreamChan = -1;
+    for (hxdSlot &s : hxdSlots_) s.chan = -1;
 }
 
 int getHxdDgramChan_() {
-    return hxdDgramChan;
+    return hxdSlots_[HXD_SLOT_MASTER].chan;
 }
 
 int getHxdStreamChan_() {
-    return hxdStreamChan;
+    return hxdSlots_[HXD_SLOT_TCP].chan;
 }
