@@ -253,6 +253,29 @@ TEST(ClusterFile, AdministratorsRequiredOrNot) {
     EXPECT_EQ(optional.log.find("ClusterAdmins section missing"), std::string::npos);
 }
 
+TEST(ClusterFile, FailedSectionFailsTheReadOnlyWithHosts) {
+    const std::string badParams = "Begin Parameters\nEXINTERVAL\n15\nEnd Parameters\n";
+    const std::string hosts =
+        "Begin Host\nHOSTNAME MODEL TYPE RESOURCES\nlocalhost PC200 NTX86 -\nEnd Host\n";
+    struct Case {
+        std::string text;
+        bool result;
+    } cases[] = {
+        {badParams + hosts, false},
+        {hosts + badParams, false},
+        {badParams, true},  // no hosts: the record, after the no-hosts message
+        {hosts, true},
+    };
+    for (const Case &c : cases) {
+        ClusterRun r = readCluster(c.text, 0);
+        EXPECT_EQ(r.conf != nullptr, c.result) << c.text << r.log;
+        if (c.text.find("Begin Host") != std::string::npos) {
+            ASSERT_NE(clusterConfRec, nullptr);
+            EXPECT_EQ(clusterConfRec->numHosts, 1) << r.log;
+        }
+    }
+}
+
 TEST(ClusterFile, RefusedArguments) {
     ASSERT_EQ(initResTable(), 0);
     TempDir dir;
