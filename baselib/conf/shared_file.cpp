@@ -101,33 +101,6 @@ struct SharedSeen {
     int hostTypes = 0;
 };
 
-void dispatchShared(FILE *fp, int *lineNum, const char *path, const char *section,
-                    SharedSeen *seen) {
-    const char *fn = "qwz_readshared";
-    if (strcasecmp(section, "host") == 0) {
-        logMessage(LOG_INFO, "%s: %s(%d): section %s no longer needed in this version, ignored", fn,
-                   path, *lineNum, section);
-    } else if (strcasecmp(section, "hosttype") == 0) {
-        if (do_HostTypes(fp, lineNum, path, 0))
-            seen->hostTypes = 1;
-    } else if (strcasecmp(section, "hostmodel") == 0) {
-        if (do_HostModels(fp, lineNum, path, 0))
-            seen->hostModels = 1;
-    } else if (strcasecmp(section, "resource") == 0) {
-        if (do_Resources(fp, lineNum, path, 0))
-            seen->resources = 1;
-    } else if (strcasecmp(section, "cluster") == 0) {
-        if (do_Clusters(fp, lineNum, path, 0))
-            seen->clusters = 1;
-    } else if (strcasecmp(section, "newindex") == 0) {
-        do_Index(fp, lineNum, path, 0);
-    } else {
-        logMessage(LOG_ERR, "%s: %s(%d): Invalid section name %s; ignoring section", fn, path,
-                   *lineNum, section);
-        doSkipSection(fp, lineNum, path, section);
-    }
-}
-
 }  // namespace
 
 sharedConf *qwz_readshared(const char *path) {
@@ -190,7 +163,8 @@ sharedConf *qwz_readshared(const char *path) {
             continue;
         }
         std::string section(word);
-        dispatchShared(fp.get(), &lineNum, path, section.c_str(), &seen);
+        dispatchSharedSection(fp.get(), &lineNum, path, 0, section.c_str(), fn, &seen.hostModels,
+                              &seen.resources, &seen.clusters, &seen.hostTypes);
     }
     fp.reset();
 

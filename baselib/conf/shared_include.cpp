@@ -2,7 +2,6 @@
 // lists, and small process-wide settings.
 #include "baselib/conf/shared_include.h"
 
-#include <strings.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -81,29 +80,8 @@ int qwz_readIncludeshared(const char *fname, int lineNum, const char *includePat
             continue;
         }
         std::string section(word);
-        const char *s = section.c_str();
-        if (strcasecmp(s, "host") == 0) {
-            logMessage(LOG_INFO, "%s: %s(%d): section %s no longer needed in this version, ignored",
-                       fn, path, incLine, s);
-        } else if (strcasecmp(s, "hosttype") == 0) {
-            if (do_HostTypes(fp, &incLine, path, 1) && hostTypes)
-                *hostTypes = 1;
-        } else if (strcasecmp(s, "hostmodel") == 0) {
-            if (do_HostModels(fp, &incLine, path, 1) && hostModels)
-                *hostModels = 1;
-        } else if (strcasecmp(s, "resource") == 0) {
-            if (do_Resources(fp, &incLine, path, 1) && resources)
-                *resources = 1;
-        } else if (strcasecmp(s, "cluster") == 0) {
-            if (do_Clusters(fp, &incLine, path, 1) && clusters)
-                *clusters = 1;
-        } else if (strcasecmp(s, "newindex") == 0) {
-            do_Index(fp, &incLine, path, 1);
-        } else {
-            logMessage(LOG_ERR, "%s: %s(%d): Invalid section name %s; ignoring section", fn, path,
-                       incLine, s);
-            doSkipSection(fp, &incLine, path, s);
-        }
+        dispatchSharedSection(fp, &incLine, path, 1, section.c_str(), fn, hostModels, resources,
+                              clusters, hostTypes);
     }
     std::fclose(fp);
     return 0;

@@ -783,3 +783,73 @@ unsigned char do_Index(FILE *fp, int *lineNum, const char *fname, int included) 
         freeMappedKeyValues(keys);
     }
 }
+
+// ---- Dispatch ----
+
+namespace {
+
+// The out-flag a section kind sets.
+enum class Flag { None, HostModels, Resources, Clusters, HostTypes };
+
+struct SharedSectionRow {
+    const char *name;                                           // compared ignoring case
+    unsigned char (*reader)(FILE *, int *, const char *, int);  // null: obsolete section
+    Flag flag;
+};
+
+const SharedSectionRow sharedSectionTable[] = {
+    {"host", nullptr, Flag::None},
+    {"hosttype", do_HostTypes, Flag::HostTypes},
+    {"hostmodel", do_HostModels, Flag::HostModels},
+    {"resource", do_Resources, Flag::Resources},
+    {"cluster", do_Clusters, Flag::Clusters},
+    {"newindex", do_Index, Flag::None},
+};
+
+const SharedSectionRow *findSharedSection(const char *name) {
+    for (const SharedSectionRow &row : sharedSectionTable)
+        if (strcasecmp(row.name, name) == 0)
+            return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+void dispatchSharedSection(FILE *fp, int *lineNum, const char *path, int included,
+                           const char *section, const char *fn, int *hostModels, int *resources,
+                           int *clusters, int *hostTypes) {
+    const SharedSectionRow *row = findSharedSection(section);
+    if (row == nullptr) {
+        logMessage(LOG_ERR, "%s: %s(%d): Invalid section name %s; ignoring section", fn, path,
+                   *lineNum, section);
+        doSkipSection(fp, lineNum, path, section);
+        return;
+    }
+    if (row->reader == nullptr) {
+        // Its lines are passed over by the search for the next Begin line.
+        logMessage(LOG_INFO, "%s: %s(%d): section %s no longer needed in this version, ignored", fn,
+                   path, *lineNum, section);
+        return;
+    }
+    if (!row->reader(fp, lineNum, path, included))
+        return;
+    int *flag = nullptr;
+    switch (row->flag) {
+        case Flag::HostModels:
+            flag = hostModels;
+            break;
+        case Flag::Resources:
+            flag = resources;
+            break;
+        case Flag::Clusters:
+            flag = clusters;
+            break;
+        case Flag::HostTypes:
+            flag = hostTypes;
+            break;
+        case Flag::None:
+            break;
+    }
+    if (flag != nullptr)
+        *flag = 1;
+}

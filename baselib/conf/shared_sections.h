@@ -34,3 +34,11 @@ int resourceTypeCode(const char *text);
 
 // Frees the value of every key whose column is set.
 void freeMappedKeyValues(sectKey *keys);
+
+// Reads the section that a Begin line of a shared file (or of an included
+// one) names, as both file readers dispatch it; their messages name fn.  A
+// HostModel, Resource, Cluster or HostType section read successfully sets its
+// out-flag to 1; unknown sections are logged and skipped.
+void dispatchSharedSection(FILE *fp, int *lineNum, const char *path, int included,
+                           const char *section, const char *fn, int *hostModels, int *resources,
+                           int *clusters, int *hostTypes);
