@@ -253,6 +253,29 @@ TEST(ClusterFile, AdministratorsRequiredOrNot) {
     EXPECT_EQ(optional.log.find("ClusterAdmins section missing"), std::string::npos);
 }
 
+TEST(ClusterFile, RequiredAdministratorsComeFromTheFirstGoodSection) {
+    const std::string admins = "Begin ClusterAdmins\nADMINISTRATORS\nzqvadm\nEnd ClusterAdmins\n";
+    const std::string rootOnly = "Begin ClusterAdmins\nADMINISTRATORS\nroot\nEnd ClusterAdmins\n";
+    struct Case {
+        std::string text;
+        bool result;
+    } cases[] = {
+        {admins, true},
+        {rootOnly, false},
+        // The second ClusterAdmins section never reaches the administrator reader.
+        {admins + rootOnly, true},
+        {rootOnly + admins, false},
+    };
+    for (const Case &c : cases) {
+        ClusterRun r = readCluster(c.text, 1);
+        EXPECT_EQ(r.conf != nullptr, c.result) << c.text << r.log;
+        if (r.conf) {
+            ASSERT_EQ(clusterConfInfoRec.numAdmins, 1) << c.text;
+            EXPECT_STREQ(clusterConfInfoRec.admins[0], "zqvadm");
+        }
+    }
+}
+
 TEST(ClusterFile, FailedSectionFailsTheReadOnlyWithHosts) {
     const std::string badParams = "Begin Parameters\nEXINTERVAL\n15\nEnd Parameters\n";
     const std::string hosts =
