@@ -231,7 +231,13 @@ void checkSkippedEnd(char *cursor, const char *fileName, int num, const char *se
 
 }  // namespace
 
-int doSkipSection(FILE *fp, int *lineNum, const char *fileName, const char *sectionName) {
+namespace {
+
+// Reads lines from nextLine up to the section's End line; logs and fails at
+// the end of input.
+template <class NextLine>
+int skipSectionWith(NextLine nextLine, int *lineNum, const char *fileName, const char *sectionName,
+                    const char *func) {
     int localNum = 0;
     if (!lineNum)
         lineNum = &localNum;
@@ -239,37 +245,28 @@ int doSkipSection(FILE *fp, int *lineNum, const char *fileName, const char *sect
     const std::string sectCopy(sectionName ? sectionName : "");
     const char *sect = sectCopy.c_str();
     char *line;
-    while ((line = getNextNonBlankLine(fp, lineNum, 1)) != nullptr) {
+    while ((line = nextLine(lineNum)) != nullptr) {
         char *cursor = line;
         if (isWord(getNextWord(&cursor), "End")) {
             checkSkippedEnd(cursor, fileName, *lineNum, sect);
             return 0;
         }
     }
-    logMessage(LOG_ERR, "%s: %s(%d): Premature EOF in section %s", "doSkipSection", fileName,
-               *lineNum, sect);
+    logMessage(LOG_ERR, "%s: %s(%d): Premature EOF in section %s", func, fileName, *lineNum, sect);
     return -1;
+}
+
+}  // namespace
+
+int doSkipSection(FILE *fp, int *lineNum, const char *fileName, const char *sectionName) {
+    return skipSectionWith([fp](int *n) { return getNextNonBlankLine(fp, n, 1); }, lineNum,
+                           fileName, sectionName, "doSkipSection");
 }
 
 int doSkipSection_conf(parsedConf *conf, int *lineNum, const char *fileName,
                        const char *sectionName) {
-    int localNum = 0;
-    if (!lineNum)
-        lineNum = &localNum;
-    // A copy: callers often pass a word reader's buffer, which reading reuses.
-    const std::string sectCopy(sectionName ? sectionName : "");
-    const char *sect = sectCopy.c_str();
-    char *line;
-    while ((line = getNextLineConf(conf, lineNum, 1)) != nullptr) {
-        char *cursor = line;
-        if (isWord(getNextWord(&cursor), "End")) {
-            checkSkippedEnd(cursor, fileName, *lineNum, sect);
-            return 0;
-        }
-    }
-    logMessage(LOG_ERR, "%s: %s(%d): Premature EOF in section %s", "doSkipSection_conf", fileName,
-               *lineNum, sect);
-    return -1;
+    return skipSectionWith([conf](int *n) { return getNextLineConf(conf, n, 1); }, lineNum,
+                           fileName, sectionName, "doSkipSection_conf");
 }
 
 // ---- Key tables ----

@@ -97,23 +97,6 @@ void sysLogPath(int level, const char *fmt, va_list ap, const SavedErrors &saved
     closeSysLog();
 }
 
-time_t nowSeconds() {
-    if (logTimeMode == 0)
-        return time(nullptr);
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return ts.tv_sec;
-}
-
-// Local time as ctime gives it, without the weekday and the newline.
-const char *timeText(time_t t, char *buf, size_t size) {
-    struct tm tm;
-    localtime_r(&t, &tm);
-    if (strftime(buf, size, "%b %e %H:%M:%S %Y", &tm) == 0)
-        buf[0] = '\0';
-    return buf;
-}
-
 // snprintf whose cut is intended: the result is the text's full length.
 int cutf(char *buf, size_t size, const char *fmt, ...) {
     va_list ap;
@@ -219,7 +202,7 @@ time_t writeLogLine(int level, FILE *fp, const char *fmt, va_list ap) {
     static char msg[LINE_MAX_LEN];
     static char line[LINE_MAX_LEN];
     formatMessage(msg, sizeof msg, fmt, ap);
-    time_t t = nowSeconds();
+    time_t t = logNowSeconds();
     if (prevLogMsg[0] != '\0' && strcmp(prevLogMsg, msg) == 0 && t - lastWrittenTime < 600) {
         ++repeatCount;
         lastRepeatTime = t;
@@ -229,10 +212,10 @@ time_t writeLogLine(int level, FILE *fp, const char *fmt, va_list ap) {
     int pid = static_cast<int>(getpid());
     int tid = threadId();
     if (repeatCount > 0) {
-        fprintf(fp, "%s %d:%d ", timeText(lastRepeatTime, tbuf, sizeof tbuf), pid, tid);
+        fprintf(fp, "%s %d:%d ", logStampText(lastRepeatTime, tbuf, sizeof tbuf), pid, tid);
         fprintf(fp, "Last message repeated %d time(s).\n", repeatCount);
     }
-    int n = snprintf(line, sizeof line, "%s %d:%d ", timeText(t, tbuf, sizeof tbuf), pid, tid);
+    int n = snprintf(line, sizeof line, "%s %d:%d ", logStampText(t, tbuf, sizeof tbuf), pid, tid);
     if (n > 0 && n < LINE_MAX_LEN) {
         if (level >= 0)
             cutf(line + n, sizeof line - n, "%d %s %s", level, logVersion, msg);
@@ -260,7 +243,7 @@ void writeQueryLogLine(FILE *fp, const char *fmt, va_list ap) {
     static char msg[LINE_MAX_LEN];
     formatMessage(msg, sizeof msg, fmt, ap);
     char tbuf[64];
-    fprintf(fp, "%s %s \n", timeText(time(nullptr), tbuf, sizeof tbuf), msg);
+    fprintf(fp, "%s %s \n", logStampText(time(nullptr), tbuf, sizeof tbuf), msg);
     fflush(fp);
 }
 
@@ -377,10 +360,26 @@ void setLogTimeMode(int flag) {
     if (logTimeMode == 2) {
         char tbuf[48];
         snprintf(logTimeText, sizeof logTimeText, "<%s>",
-                 timeText(time(nullptr), tbuf, sizeof tbuf));
+                 logStampText(time(nullptr), tbuf, sizeof tbuf));
     }
 }
 
 int getLogTimeMode() {
     return logTimeMode;
+}
+
+time_t logNowSeconds() {
+    if (logTimeMode == 0)
+        return time(nullptr);
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+}
+
+const char *logStampText(time_t t, char *buf, size_t size) {
+    struct tm tm;
+    localtime_r(&t, &tm);
+    if (strftime(buf, size, "%b %e %H:%M:%S %Y", &tm) == 0)
+        buf[0] = '\0';
+    return buf;
 }

@@ -85,5 +85,11 @@ const char *expandErrFormat(int err, std::uint32_t winErr, const char *fmt, char
 void setLogTimeMode(int flag);
 int getLogTimeMode();
 
+// The seconds of a log line's time stamp, read from the clock the time-stamp
+// mode names.
+time_t logNowSeconds();
+// A time stamp's text as ctime gives it, without weekday and newline, in buf.
+const char *logStampText(time_t t, char *buf, size_t size);
+
 // Forgets the line writer's repeat state (a new log file starts clean).
 void resetLogRepeat();

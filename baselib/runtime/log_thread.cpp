@@ -152,22 +152,6 @@ bool levelOn(std::uint32_t mask, int level) {
     return level >= 0 && level < 32 && (mask >> level & 1u) != 0;
 }
 
-time_t nowSeconds() {
-    if (getLogTimeMode() == 0)
-        return time(nullptr);
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return ts.tv_sec;
-}
-
-const char *timeText(time_t t, char *buf, size_t size) {
-    struct tm tm;
-    localtime_r(&t, &tm);
-    if (strftime(buf, size, "%b %e %H:%M:%S %Y", &tm) == 0)
-        buf[0] = '\0';
-    return buf;
-}
-
 void freeQueue(logFifo *&fifo) {
     if (fifo == nullptr)
         return;
@@ -252,7 +236,7 @@ void resetLogQueues() {
 // Sends each line of a text to the system log at the level the line holds.
 void syslogLines(const char *text) {
     char tbuf[64];
-    size_t timeLen = strlen(timeText(time(nullptr), tbuf, sizeof tbuf));
+    size_t timeLen = strlen(logStampText(time(nullptr), tbuf, sizeof tbuf));
     std::string_view rest(text);
     while (!rest.empty()) {
         size_t nl = rest.find('\n');
@@ -303,7 +287,7 @@ unsigned logThreadMain(void *) {
     char tbuf[64];
     std::string suffix;
     if (getLogTimeMode() == 2)
-        suffix = std::string(" <") + timeText(time(nullptr), tbuf, sizeof tbuf) + ">";
+        suffix = std::string(" <") + logStampText(time(nullptr), tbuf, sizeof tbuf) + ">";
     std::string path;
     {
         Locked guard(settingsLock);
@@ -314,7 +298,7 @@ unsigned logThreadMain(void *) {
     char line[BUF_SIZE];
     if (levelOn(logMask, LOG_NOTICE)) {
         snprintf(line, sizeof line, "%s %d:%lu %d %s%s The log thread is started.\n",
-                 timeText(time(nullptr), tbuf, sizeof tbuf), pid, tid, LOG_NOTICE, logVersion,
+                 logStampText(time(nullptr), tbuf, sizeof tbuf), pid, tid, LOG_NOTICE, logVersion,
                  suffix.c_str());
         if (FILE *fp = openLogForThread(path)) {
             fputs(line, fp);
@@ -406,10 +390,10 @@ unsigned logThreadMain(void *) {
             int n = snprintf(line, sizeof line,
                              "%s %d:%lu %d %s%s Total %d messages was dropt from [%s] to [%s] as "
                              "the queue is full",
-                             timeText(lastQueued, tbuf, sizeof tbuf), pid, tid, LOG_WARNING,
+                             logStampText(lastQueued, tbuf, sizeof tbuf), pid, tid, LOG_WARNING,
                              logVersion, suffix.c_str(), takenDrops.total,
-                             timeText(takenDrops.first, t1, sizeof t1),
-                             timeText(takenDrops.last, t2, sizeof t2));
+                             logStampText(takenDrops.first, t1, sizeof t1),
+                             logStampText(takenDrops.last, t2, sizeof t2));
             static const char *const levelTags[5] = {" LOG_EMERG:%d ", " LOG_ALERT:%d ",
                                                      " LOG_CRIT:%d ", " LOG_ERR:%d ",
                                                      " LOG_WARNING:%d "};
@@ -431,7 +415,7 @@ unsigned logThreadMain(void *) {
         if (takenLimit > 0 && takenCount == takenLimit && takenDrops.total == 0 &&
             levelOn(mask, LOG_WARNING)) {
             snprintf(line, sizeof line, "%s %d:%lu %d %s%s The logging queue is full.\n",
-                     timeText(lastQueued, tbuf, sizeof tbuf), pid, tid, LOG_WARNING, logVersion,
+                     logStampText(lastQueued, tbuf, sizeof tbuf), pid, tid, LOG_WARNING, logVersion,
                      suffix.c_str());
             if (toFile)
                 writeItem(fp, true, line);
@@ -642,7 +626,7 @@ int logThreadEnqueue(int level, const char *fmt, va_list ap) {
         errno = savedErr;
         vsnprintf(bufs->msg, BUF_SIZE, use, ap);
     }
-    time_t t = nowSeconds();
+    time_t t = logNowSeconds();
     if (bufs->lastMsg[0] != '\0' && strcmp(bufs->lastMsg, bufs->msg) == 0 &&
         t - bufs->lastQueued < 600) {
         ++bufs->repeats;
@@ -656,11 +640,11 @@ int logThreadEnqueue(int level, const char *fmt, va_list ap) {
     int n = 0;
     if (bufs->repeats > 0)
         n = snprintf(bufs->line, BUF_SIZE, "%s %d:%lu %d %s Last message repeated %d time(s).\n",
-                     timeText(bufs->lastRepeat, tbuf, sizeof tbuf), pid, tid, level, logVersion,
+                     logStampText(bufs->lastRepeat, tbuf, sizeof tbuf), pid, tid, level, logVersion,
                      bufs->repeats);
     if (n >= 0 && n < BUF_SIZE)
-        cutf(bufs->line + n, BUF_SIZE - n, "%s %d:%lu %d %s %s\n", timeText(t, tbuf, sizeof tbuf),
-             pid, tid, level, logVersion, bufs->msg);
+        cutf(bufs->line + n, BUF_SIZE - n, "%s %d:%lu %d %s %s\n",
+             logStampText(t, tbuf, sizeof tbuf), pid, tid, level, logVersion, bufs->msg);
     memcpy(bufs->lastMsg, bufs->msg, BUF_SIZE);
     bufs->repeats = 0;
     bufs->lastQueued = t;

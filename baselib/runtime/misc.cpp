@@ -17,6 +17,7 @@
 #include "baselib/conf/conf_line.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/runtime/text.h"
 #include "baselib/runtime/tokens.h"
 #include "baselib/runtime/units.h"
 #include "winlib/identity.h"
@@ -339,18 +340,6 @@ namespace {
 void freeNames(char **names, int n) {
     for (int i = 0; names && i < n; i++) std::free(names[i]);
     std::free(names);
-}
-
-// The next word of an entry; a bracketed part counts as one word.
-bool nextBracketWord(const char *&p, std::string &word) {
-    char buf[4096];
-    char *cursor = const_cast<char *>(p);
-    if (getNextWordBracketBuf(&cursor, buf, sizeof buf) == nullptr) {
-        return false;
-    }
-    p = cursor;
-    word = buf;
-    return true;
 }
 
 }  // namespace

@@ -265,19 +265,6 @@ constexpr int nameMax = 63;     // longest host or word kept
 constexpr int rangeMax = 4096;  // longest condensed range kept
 constexpr int firstRoom = 64;
 
-// The next word of a list as the configuration reader splits it: white
-// space inside [...] is dropped and does not end the word.  False at the end.
-bool nextBracketWord(const char *&p, std::string &word) {
-    char buf[4096];
-    char *cursor = const_cast<char *>(p);
-    if (getNextWordBracketBuf(&cursor, buf, sizeof buf) == nullptr) {
-        return false;
-    }
-    p = cursor;
-    word = buf;
-    return true;
-}
-
 // A growable array of owned names.
 struct NameArray {
     char **names = nullptr;
@@ -403,4 +390,15 @@ int splitWordList(const char *text, char ***words, int *count) {
     if (count)
         *count = wordArray.count;
     return 0;
+}
+
+bool nextBracketWord(const char *&p, std::string &word) {
+    char buf[4096];
+    char *cursor = const_cast<char *>(p);
+    if (getNextWordBracketBuf(&cursor, buf, sizeof buf) == nullptr) {
+        return false;
+    }
+    p = cursor;
+    word = buf;
+    return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <string>
 
 // The text layer; both take one ignored argument and return 0.
 int i18nInit(int ignored);
@@ -66,3 +67,8 @@ int splitHostListOwned(const char *text, char ***names, int *count, int *firstUn
 // Splits a list into words of at most 63 characters, in an array the library
 // keeps until the next call.  0, or -1 with qwzerrno 23.
 int splitWordList(const char *text, char ***words, int *count);
+
+// The next word of a list as the configuration reader splits it (white space
+// inside [...] is dropped and does not end the word), moving p past it.
+// False at the end.
+bool nextBracketWord(const char *&p, std::string &word);
