@@ -92,6 +92,10 @@ std::string framedMessage(int headerSize, int opcode, const std::string &body) {
     return wireHeader(headerSize, opcode, static_cast<std::uint32_t>(body.size())) + body;
 }
 
+std::vector<ServerStep> handshake(int headerSize, int replyOpcode) {
+    return {readMessage(headerSize), sendBytes(wireHeader(headerSize, replyOpcode, 0))};
+}
+
 LoopbackServer::LoopbackServer(std::vector<std::vector<ServerStep>> scripts, int lifetimeMs)
     : scripts_(std::move(scripts)),
       deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs)) {

@@ -42,6 +42,9 @@ std::string wireHeader(int size, int opcode, std::uint32_t length, std::uint32_t
 // wireHeader followed by the body, the length taken from the body.
 std::string framedMessage(int headerSize, int opcode, const std::string &body);
 
+// The handshake: one request read, answered by a header-only reply.
+std::vector<ServerStep> handshake(int headerSize, int replyOpcode);
+
 class LoopbackServer {
   public:
     // Serves scripts[i] on the i-th accepted connection; later connections

@@ -128,9 +128,24 @@ TEST_F(ChannelTest, ConnectNeedsAnOpenChannel) {
 TEST_F(ChannelTest, RpcWithStrictHeaderTakesReplyLengthFromHeader) {
     setenv("ZQV_STRICT_CHECKING", "y", 1);
     const std::string body = "reply body of 23 bytes.";
-    LoopbackServer server({{readMessage(24), sendBytes(framedMessage(24, 301, body))}});
+    std::vector<ServerStep> script = handshake(24, 300);
+    script.push_back(readMessage(24));
+    script.push_back(sendBytes(framedMessage(24, 301, body)));
+    LoopbackServer server({script});
     const int chfd = connectedChannel(server.address());
     ASSERT_GE(chfd, 0);
+
+    // The handshake: a header-only request and a header-only reply.
+    std::string hello = wireHeader(24, 1, 0);
+    chanBuf helloReq{};
+    helloReq.data = hello.data();
+    helloReq.len = static_cast<std::uint32_t>(hello.size());
+    chanBuf helloReply{};
+    ZQVHeader helloHdr{};
+    ASSERT_EQ(chanRpc_(chfd, &helloReq, &helloReply, &helloHdr, 3000), 0);
+    EXPECT_EQ(helloHdr.opcode, 300);
+    EXPECT_EQ(helloReply.len, 0u);
+    EXPECT_EQ(helloReply.data, nullptr);
 
     std::string request = wireHeader(24, 5, 4) + "ping";
     chanBuf req{};
@@ -147,7 +162,7 @@ TEST_F(ChannelTest, RpcWithStrictHeaderTakesReplyLengthFromHeader) {
     std::free(reply.data);
 
     ASSERT_TRUE(server.waitScripts(2000));
-    EXPECT_EQ(server.received().at(0), request);
+    EXPECT_EQ(server.received().at(0), hello + request);
 }
 
 TEST_F(ChannelTest, RpcSendsExtraBlockBehindItsLength) {
