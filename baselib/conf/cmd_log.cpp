@@ -12,6 +12,7 @@
 #include <string>
 
 #include "baselib/comm/host_cache.h"
+#include "baselib/comm/socket.h"
 #include "baselib/conf/env_query.h"
 #include "baselib/conf/params.h"
 #include "baselib/runtime/log.h"
@@ -84,32 +85,15 @@ const char *lastComponent(const char *path) {
     return q != nullptr ? q + 1 : p;
 }
 
-// Completed later with the load-daemon client and the socket layer: the
-// address family of calls to the load daemon.
+// Completed later with the load-daemon client: the address family of calls
+// to the load daemon.
 int hxdFamily() {
     return AF_INET;
 }
 
-// Completed later with the socket layer: a stream socket bound to a free
-// privileged source port, or -1.
+// A stream socket bound to a privileged source port, or -1.
 int createPrivSock(int family) {
-    int sock = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (sock < 0)
-        return -1;
-    for (int port = 1023; port >= 512; --port) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<std::uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
-            return sock;
-        if (errno != EADDRINUSE)
-            break;
-    }
-    int saved = errno;
-    close(sock);
-    errno = saved;
-    return -1;
+    return CreateSock_(family, SOCK_STREAM, 2);
 }
 
 // Completed later with the load-daemon client, the remote file service and

@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "baselib/comm/host_cache.h"
+#include "baselib/comm/sock_addr.h"
 #include "baselib/conf/conf_line.h"
 #include "baselib/conf/params.h"
 #include "baselib/runtime/log.h"
@@ -24,58 +26,23 @@
 
 namespace {
 
-// ---- Host-name layer calls (completed later with the host-name cache) ----
-
-// The settings the host-name layer takes at start.
-struct nsStartSettings {
-    const char *hostsDir;
-    const char *positiveTtl;
-    const char *negativeTtl;
-    const char *cacheDisable;
-    const char *dhcpEnv;
-    const char *stripDomain;
-    const char *dualStackPreferIpv6;
-    const char *preferredIpMask;
-    void (*logFn)(int, const char *, const void *, const void *);
-    std::uint32_t logClassMask;
-    const char *shareDir;
-    const char *regHostCache;
-    const char *regFloatHosts;
-    int getConfFromHxd;
-    const char *tempDir;
-    int dnsCache;
-};
-
-std::string layerStripDomain;
-
-// Completed later with the host-name cache: only the strip-domain list is
-// kept.
-void nsConfigure(const nsStartSettings *settings) {
-    layerStripDomain = settings->stripDomain != nullptr ? settings->stripDomain : "";
+// The host-name layer logs finished texts.
+void nsLogText(int level, const char *text) {
+    if (text != nullptr)
+        logMessage(level, "%s", text);
 }
 
-// Completed later with the host-name cache: the official name is the
-// resolver's canonical name.
+// The official name of a host through the host-name layer.
 bool nsOfficialName(const char *name, std::string *official) {
-    addrinfo hints{};
-    hints.ai_flags = AI_CANONNAME;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *result = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &result) != 0 || result == nullptr)
+    char buf[NS_MAX_NAME + 1];
+    if (ns_getHostNameByName_(name, buf, sizeof buf) == nullptr)
         return false;
-    *official = result->ai_canonname != nullptr ? result->ai_canonname : name;
-    freeaddrinfo(result);
+    *official = buf;
     return true;
 }
 
-// Completed later with the host-name cache: names compare without case.
 bool nsEqualHostName(const char *a, const char *b) {
-    return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
-}
-
-// Completed later with the socket addresses: the dual-stack switch.
-void nsSetDualStack(int on) {
-    (void)on;
+    return equalHostName_(a, b) != 0;
 }
 
 // ---- State ----
@@ -98,8 +65,7 @@ bool getConfAllowed = true;
 int simpleNameMode = 0;
 bool ipv6Flag = false;
 bool hostLayerStarted = false;
-bool stripCopyKept = false;
-std::string stripDomainCopy;
+std::unique_ptr<unsigned char, decltype(&std::free)> stripDomainCopy(nullptr, &std::free);
 int baseEnvTag = 0;
 std::vector<std::string> badFilters;
 std::vector<bool> badFilterMissing;
@@ -139,8 +105,7 @@ void agree(int zqvRow, int zanRow) {
 }
 
 void keepStripCopy() {
-    stripDomainCopy = layerStripDomain;
-    stripCopyKept = true;
+    stripDomainCopy.reset(ns_getStripDomain_());
 }
 
 // The hosts-file directory: ZAN_CONFDIR when it holds a hosts file (ZAN on),
@@ -162,7 +127,7 @@ const char *hostsDirectory(const char *caller) {
 }
 
 void configureLayer(const char *caller, bool fromZanRows) {
-    nsStartSettings s{};
+    hostCacheSettings s{};
     s.hostsDir = hostsDirectory(caller);
     auto pick = [&](int zqvRow, int zanRow) {
         return fromZanRows ? row(zanRow) : preferred(zqvRow, zanRow);
@@ -174,16 +139,16 @@ void configureLayer(const char *caller, bool fromZanRows) {
     s.stripDomain = pick(BP_ZQV_STRIP_DOMAIN, BP_ZAN_STRIP_DOMAIN);
     s.dualStackPreferIpv6 =
         ipv6Flag ? pick(BP_ZQV_DUALSTACK_PREFER_IPV6, BP_ZAN_DUALSTACK_PREFER_IPV6) : nullptr;
-    s.preferredIpMask = pick(BP_ZQV_HOST_NET_FILTER, BP_ZAN_PREFERRED_IP_MASK);
-    s.logFn = logCallback;
-    s.logClassMask = logClassMask;
+    s.hostNetFilter = pick(BP_ZQV_HOST_NET_FILTER, BP_ZAN_PREFERRED_IP_MASK);
+    s.logCallback = nsLogText;
+    s.logClassMask = static_cast<int>(logClassMask);
     s.shareDir = row(BP_ZJQ_SHAREDIR);
     s.regHostCache = row(BP_ZQV_REG_HOSTCACHE);
-    s.regFloatHosts = row(BP_ZQV_REG_FLOAT_HOSTS);
-    s.getConfFromHxd = isGetConfFromHxd();
+    s.floatHosts = row(BP_ZQV_REG_FLOAT_HOSTS);
+    s.confFromHxd = isGetConfFromHxd();
     s.tempDir = getTempDir();
     s.dnsCache = isYesAnyCase(row(BP_ZQV_DNS_CACHE)) ? 1 : 0;
-    nsConfigure(&s);
+    ns_configure_(&s);
     keepStripCopy();
 }
 
@@ -415,7 +380,7 @@ void setGetConfFromHxdAllowed(int allowed) {
 int setIPv6Flag() {
     const char *value = preferred(BP_ZQV_ENABLE_SUPPORT_IPV6, BP_ZAN_ENABLE_SUPPORT_IPV6);
     ipv6Flag = value != nullptr && (value[0] == 'y' || value[0] == 'Y');
-    nsSetDualStack(ipv6Flag ? 1 : 0);
+    setDualStack_(ipv6Flag ? 1 : 0);
     return ipv6Flag ? 1 : 0;
 }
 
@@ -441,9 +406,7 @@ void startHostNameLayerFromTable() {
 }
 
 void initSimpleNameService() {
-    nsStartSettings s{};
-    s.stripDomain = preferred(BP_ZQV_STRIP_DOMAIN, BP_ZAN_STRIP_DOMAIN);
-    nsConfigure(&s);
+    ns_setStripDomain_(preferred(BP_ZQV_STRIP_DOMAIN, BP_ZAN_STRIP_DOMAIN));
     keepStripCopy();
 }
 
@@ -465,8 +428,8 @@ void markHostNameLayerStarted() {
     hostLayerStarted = true;
 }
 
-const char *getStripDomainCopy() {
-    return stripCopyKept && !stripDomainCopy.empty() ? stripDomainCopy.c_str() : nullptr;
+const unsigned char *getStripDomainCopy() {
+    return stripDomainCopy.get();
 }
 
 void logCallback(int level, const char *fmt, const void *arg1, const void *arg2) {

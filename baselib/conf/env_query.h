@@ -71,9 +71,9 @@ int getSimpleNameMode();
 // 1 once the host-name layer was started.
 int isHostNameLayerStarted();
 void markHostNameLayerStarted();
-// The library's copy of the host-name layer's strip-domain list (may be
-// null); valid until the layer is started again.
-const char *getStripDomainCopy();
+// The library's copy of the host-name layer's packed strip-domain list (null
+// when none is set); valid until the layer is started again.
+const unsigned char *getStripDomainCopy();
 // Forwards a message of the host-name layer to logMessage.
 void logCallback(int level, const char *fmt, const void *arg1, const void *arg2);
 

@@ -13,9 +13,11 @@
 #include <string>
 
 #include "baselib/comm/host_cache.h"
+#include "baselib/conf/cluster_host.h"
 #include "baselib/conf/conf_line.h"
 #include "baselib/conf/env_query.h"
 #include "baselib/conf/params.h"
+#include "baselib/conf/shared_file.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
@@ -226,32 +228,37 @@ void startVirtualClusterDaemons(const char *daemon, char **argv, int argc, int m
     std::fclose(fp);
 }
 
-namespace {
-
-// Completed later with the cluster-file reader: no cluster file is read yet.
-clusterConf *readClusterFile(const char *clusterName, int option, int requireAdmins) {
-    (void)clusterName;
-    (void)option;
-    (void)requireAdmins;
-    return nullptr;
-}
-
-}  // namespace
-
-clusterConf *getMyClusterConf(const char *clusterName, int option) {
-    if (qwz_getmyhostname2() == nullptr) {
+clusterConf *getMyClusterConf(const char *clusterName, qwzInfo *info) {
+    const char *local = qwz_getmyhostname2();
+    if (local == nullptr) {
         printLibError("qwz_getmyhostname2");
         return nullptr;
     }
-    clusterConf *conf = readClusterFile(clusterName, option, 0);
+    bool trace = (logClassMask & LC_TRACE) != 0;
+    clusterConf *conf = qwz_readcluster_ex(clusterName, info, 0);
     if (conf == nullptr) {
-        if ((logClassMask & LC_TRACE) != 0)
+        if (trace)
             logMessage(LOG_DEBUG, "qwz_readcluster <%s> failed: %M",
                        clusterName != nullptr ? clusterName : "");
         if (qwzerrno == QWZE_NO_ERR)
             qwzerrno = QWZE_BAD_ENV;
         return nullptr;
     }
-    // Completed later with the cluster-file reader: its host list decides.
+    for (int i = 0; i < conf->numHosts && conf->hosts != nullptr; ++i) {
+        const char *host = conf->hosts[i].hostName;
+        if (trace)
+            logMessage(LOG_DEBUG, " Host[%d]: %s", i, host);
+        if (equalHostName_(host, local) == 0)
+            continue;
+        if (trace) {
+            const clusterConfInfo *ci = conf->clinfo;
+            int nAdmins = ci != nullptr ? ci->numAdmins : 0;
+            logMessage(LOG_DEBUG, "Local host %s belongs to cluster %s, nAdmins %d", local,
+                       ci != nullptr ? ci->clusterName : "", nAdmins);
+            for (int k = 0; k < nAdmins && ci->admins != nullptr; ++k)
+                logMessage(LOG_DEBUG, "Admin[%d]: %s", k, ci->admins[k]);
+        }
+        return conf;
+    }
     return nullptr;
 }

@@ -50,6 +50,8 @@ using virtualSpawnFn = void (*)(const char *path, char **argv);
 virtualSpawnFn setVirtualDaemonSpawner(virtualSpawnFn spawn);
 
 struct clusterConf;
-// The cluster file record of the named cluster when this host is one of its
-// hosts, else null (qwzerrno set when the file cannot be read).
-clusterConf *getMyClusterConf(const char *clusterName, int option);
+struct qwzInfo;
+// Reads the cluster file (administrator sections not required, host
+// resources against info) and returns the reader's record when this host is
+// one of its hosts, else null (qwzerrno set when the file cannot be read).
+clusterConf *getMyClusterConf(const char *clusterName, qwzInfo *info);

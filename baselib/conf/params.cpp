@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "baselib/comm/addr_pattern.h"
+#include "baselib/comm/host_cache.h"
 #include "baselib/conf/conf_line.h"
 #include "baselib/conf/env_query.h"
 #include "baselib/conf/master_conf.h"
@@ -377,10 +379,20 @@ const char *listValue(const confParamEnt *list, const char *name) {
     return nullptr;
 }
 
-// Completed later with the address patterns: the preferred-address mask is
-// accepted as it stands.
+// The preferred-address patterns of ZAN_PREFERRED_IP_MASK, kept for the
+// process.
+addrPatternList *preferredPatterns = nullptr;
+
 int setPreferredAddrPatterns(const char *mask) {
-    (void)mask;
+    if (mask == nullptr)
+        return 0;
+    addrPatternList *parsed = nullptr;
+    if (parseAddrPatternList_(mask, &parsed) < 0) {
+        freeAddrPatternList_(parsed);
+        return -1;
+    }
+    freeAddrPatternList_(preferredPatterns);
+    preferredPatterns = parsed;
     return 0;
 }
 
@@ -821,6 +833,7 @@ int syncZanParams() {
 int initenv_(confParamEnt *list, const char *dir) {
     if (initNtLib_() < 0)
         return -1;
+    ns_initTls_();
     if (initialised) {
         if (list == nullptr)
             return 0;
