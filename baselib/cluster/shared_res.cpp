@@ -121,8 +121,11 @@ bool_t xdr_sharedRsrcEnt(XDR *xdrs, sharedRsrcEnt *ent, ZQVHeader *hdr) {
         }
     }
     for (int i = 0; i < count; ++i) {
-        if (!xdr_arrayElement(xdrs, &ent->instanceList[i], hdr, instanceElem, nullptr))
+        if (!xdr_arrayElement(xdrs, &ent->instanceList[i], hdr, instanceElem, nullptr)) {
+            // The failing instance is not counted: release what it holds.
+            releaseInstance(&ent->instanceList[i]);
             return FALSE;
+        }
         ent->instanceCount = i + 1;
     }
     return TRUE;
