@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "baselib/cluster/hxd_conf_req.h"
+#include "baselib/cluster/hxd_call.h"
 #include "baselib/cluster/record_xdr.h"
 #include "baselib/comm/host_cache.h"
 #include "baselib/runtime/log.h"
@@ -153,11 +153,10 @@ struct sharedRsrcAnswer {
     sharedRsrcEnt *entries;  // owned
 };
 
-// The request envelope: count, options, count names, host.  Completed later
-// with the load-information request codecs, which own this envelope.
-int xdrQueryEnvelope(void *stream, void *record, ZQVHeader *hdr) {
+// The request envelope: count, options, count names, host.  Replaced later
+// by the load-information request codecs, which own this envelope.
+bool_t xdrQueryEnvelope(XDR *xdrs, void *record, ZQVHeader *hdr) {
     (void)hdr;
-    auto *xdrs = static_cast<XDR *>(stream);
     auto *q = static_cast<sharedRsrcQuery *>(record);
     if (xdrs->x_op != XDR_ENCODE)
         return xdrs->x_op == XDR_FREE;
@@ -182,10 +181,9 @@ void releaseAnswer(sharedRsrcAnswer *a) {
     a->count = 0;
 }
 
-// The reply envelope: count, an int, count entries as elements.  Completed
-// later with the load-information request codecs, which own this envelope.
-int xdrAnswerEnvelope(void *stream, void *record, ZQVHeader *hdr) {
-    auto *xdrs = static_cast<XDR *>(stream);
+// The reply envelope: count, an int, count entries as elements.  Replaced
+// later by the load-information request codecs, which own this envelope.
+bool_t xdrAnswerEnvelope(XDR *xdrs, void *record, ZQVHeader *hdr) {
     auto *a = static_cast<sharedRsrcAnswer *>(record);
     if (xdrs->x_op == XDR_FREE) {
         releaseAnswer(a);
@@ -302,7 +300,7 @@ sharedRsrcEnt *qwz_sharedresourceinfo(char **resources, int *count, const char *
     query.options = options;
 
     int rc = callHxd_(SHARED_RES_REQUEST, &query, xdrQueryEnvelope, &answer, xdrAnswerEnvelope,
-                      nullptr, HXD_CALL_TCP, &answerHdr);
+                      nullptr, HXD_OPT_TCP, &answerHdr);
     releaseQuery();
     if (rc != 0)
         return nullptr;

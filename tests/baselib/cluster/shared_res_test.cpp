@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/baselib/cluster/hxd_call_fixture.h"
 #include "tests/baselib/xdr/xdr_test_util.h"
 #include "winlib/qwz_errno.h"
 
@@ -141,3 +142,28 @@ TEST(SharedResourceInfo, RefusesTooLongHostName) {
 }
 
 }  // namespace
+
+// ---- Against the test daemon ----
+
+class SharedResDaemon : public HxdTest {};
+
+TEST_F(SharedResDaemon, AllResourcesAskOneEmptyNameAndDaemonErrorComesBack) {
+    hxd->setMaster("127.0.0.1", hxd->port());
+    fakes::HxdRule rule;
+    rule.replyCode = 25;  // no shared resources
+    hxd->setRule(14, rule);
+    int count = 0;
+    EXPECT_EQ(qwz_sharedresourceinfo(nullptr, &count, nullptr, 7), nullptr);
+    EXPECT_EQ(qwzerrno, QWZE_NO_RESOURCE);
+    const fakes::HxdSeen *seen = nullptr;
+    auto all = hxd->requests();
+    for (const auto &r : all)
+        if (r.opcode == 14)
+            seen = &r;
+    ASSERT_NE(seen, nullptr);
+    EXPECT_TRUE(seen->stream);
+    // The body: count 1, the options, one empty name, the host " ".
+    Bytes body = Wire().i(1).i(7).str("").str(" ");
+    ASSERT_GE(seen->raw.size(), body.size());
+    EXPECT_EQ(Bytes(seen->raw.end() - body.size(), seen->raw.end()), body);
+}
