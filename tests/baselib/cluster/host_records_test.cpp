@@ -9,10 +9,16 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "baselib/runtime/log.h"
+#include "baselib/runtime/log_class.h"
 #include "tests/baselib/xdr/xdr_test_util.h"
 
 namespace {
@@ -625,3 +631,28 @@ TEST(HostRecordTruncation, EveryCutFailsAndTheWholeDecodes) {
 }
 
 }  // namespace
+
+TEST(ShortHInfoTrace, EncoderLogsPackedTypeAndModel) {
+    char tmpl[] = "/tmp/hrecXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string file = std::string(tmpl) + "/trace.log";
+    std::snprintf(mainLogPath, sizeof mainLogPath, "%s", file.c_str());
+    logState = 1;
+    logMask = 0xffffffffu;
+    logClassMask |= LC_TRACE;
+    ZQVHeader hdr = hdrOf(34);
+    shortHInfo h{};
+    std::strcpy(h.hostName, "hostT");
+    h.hostType = 200;
+    h.hostModel = 5;
+    h.windows = const_cast<char *>("0:00-1:00");
+    encodeWith([&](XDR *x) { return xdr_shortHInfo_old(x, &h, &hdr, 0); });
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The upper half holds the run-window bit and the capped type.
+    EXPECT_NE(text.find("xdr_shortHInfo: host <hostT>  type = " + std::to_string(0x8000 | 128) +
+                        ", model = 5"),
+              std::string::npos)
+        << text;
+    std::filesystem::remove_all(tmpl);
+}
