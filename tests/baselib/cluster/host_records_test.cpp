@@ -630,8 +630,6 @@ TEST(HostRecordTruncation, EveryCutFailsAndTheWholeDecodes) {
     }
 }
 
-}  // namespace
-
 TEST(ShortHInfoTrace, EncoderLogsPackedTypeAndModel) {
     char tmpl[] = "/tmp/hrecXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -656,3 +654,57 @@ TEST(ShortHInfoTrace, EncoderLogsPackedTypeAndModel) {
         << text;
     std::filesystem::remove_all(tmpl);
 }
+
+// Every version gate of the host-information reply and the cluster record:
+// the hand-written bytes of that version are read to their end and the gated
+// fields take their wire value or their default.
+TEST(VersionGates, HostReplyStepsByVersion) {
+    for (int version : {3, 4, 6, 7, 13, 14, 15, 16, 17, 18, 23, 24, 25, 26, 34}) {
+        SCOPED_TRACE(version);
+        ZQVHeader hdr = hdrOf(version);
+        infoNameTable t{};
+        hostInfoReply r{0, 0, &t, nullptr};
+        Bytes wire = replyWire(version, 0x40);
+        unsigned pos = 0;
+        ASSERT_TRUE(decodeAll(
+            wire, [&](XDR *x) { return xdr_hostInfoReply(x, &r, &hdr); }, &pos));
+        EXPECT_EQ(pos, wire.size());
+        const shortHInfo &h = r.hostMatrix[0];
+        EXPECT_EQ(h.nRInt, version >= 4 ? 2 : 0);
+        EXPECT_EQ(h.limit2, version >= 7 ? 70000 : 100);
+        if (version >= 4) {
+            EXPECT_EQ(h.secondBitMaps[0], version >= 14 ? 0xE : 0);
+        }
+        EXPECT_EQ(h.extInt3, version >= 15 ? 5 : 2);
+        EXPECT_EQ(h.extInt4, version >= 15 ? 6 : 1);
+        EXPECT_EQ(h.hostAddr.ss_family, version >= 16 ? AF_INET : 0);
+        EXPECT_EQ(h.extInt5, version >= 18 ? 7 : -1);
+        EXPECT_EQ(h.extInt6, version >= 18 ? 8 : h.extInt4);
+        EXPECT_EQ(h.timeValue, 1700000000);
+        EXPECT_EQ(h.quantity[1], 5);
+        freeHostInfoHolder_();
+        freeInfoNameStorage_();
+    }
+}
+
+TEST(VersionGates, ClusterRecordItemsByVersion) {
+    for (int version : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 34}) {
+        SCOPED_TRACE(version);
+        ZQVHeader hdr = hdrOf(version);
+        clusterWireRec rec{};
+        Bytes wire = clusterWire(version);
+        unsigned pos = 0;
+        ASSERT_TRUE(decodeAll(
+            wire, [&](XDR *x) { return xdr_clusterWireRec(x, &rec, &hdr); }, &pos));
+        EXPECT_EQ(pos, wire.size());
+        EXPECT_EQ(rec.nAdmins, version >= 3 ? 2 : 0);
+        EXPECT_EQ(rec.nResBits, version >= 4 ? 40 : 0);
+        EXPECT_EQ(rec.int11, version >= 6 ? 66 : 0);
+        EXPECT_EQ(rec.nTypeBits, version >= 8 ? 1 : 0);
+        EXPECT_EQ(rec.extText != nullptr, version >= 9);
+        EXPECT_STREQ(rec.extName2, version >= 11 ? "n2" : "");
+        freeWith([&](XDR *x) { return xdr_clusterWireRec(x, &rec, &hdr); });
+    }
+}
+
+}  // namespace
