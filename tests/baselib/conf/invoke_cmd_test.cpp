@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "baselib/conf/params.h"
+#include "baselib/conf/shared_file.h"
 #include "tests/baselib/conf/env_test_util.h"
 #include "winlib/qwz_errno.h"
 
@@ -161,6 +162,13 @@ TEST(ExecThrough, PassesPathAndVectorToTheFunction) {
     });
     EXPECT_EQ(rc, 42);
     EXPECT_EQ(seen, "/bin/prog prog");
+}
+
+TEST(MyClusterConf, UnreadableClusterFileGivesNullWithItsError) {
+    setenv("VIRTUAL_HOSTNAME", "vhost", 1);
+    qwzerrno = 0;
+    EXPECT_EQ(getMyClusterConf("/nonexistent/zqv.cluster.none", &qwzInfoRec), nullptr);
+    EXPECT_NE(qwzerrno, 0);
 }
 
 }  // namespace
