@@ -635,7 +635,7 @@ int callHxdTcp_(char *sbuf, char **replyBody, int reqLen, ZQVHeader *replyHdr, i
         if (hxdTcpConfigured_()) {
             if (findTcpTarget(host) < 0)
                 return -1;
-        } else if (qwz_getmastername() == nullptr) {
+        } else if (hxdMasterName_() == nullptr) {
             return -1;
         }
     }
@@ -658,7 +658,7 @@ int callHxdTcp_(char *sbuf, char **replyBody, int reqLen, ZQVHeader *replyHdr, i
                 closeHxdChan_(HXD_SLOT_TCP);
                 return -1;
             }
-            const char *m = qwz_getmastername();
+            const char *m = hxdMasterName_();
             sockaddr_storage addr;
             if (m == nullptr ||
                 !resolveHost(m, firstRefreshOfHost_(m) ? NS_OPT_REFRESH : 0, &addr)) {
@@ -775,7 +775,7 @@ const char *qwz_getclustername() {
     return clusterName;
 }
 
-const char *qwz_getmastername() {
+const char *hxdMasterName_() {
     if (logClassMask & LC_TRACE)
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "qwz_getmastername");
     bool local = getHxdLocalSearch_() != 0;

@@ -42,8 +42,9 @@ const char *qwz_getclustername();
 int getname_(int reqCode, char *buf, int len);
 
 // The master host name in a library-owned 64-byte buffer that the next call
-// overwrites, or null.  Asks the daemon at every call.
-const char *qwz_getmastername();
+// overwrites, or null.  Asks the daemon at every call.  This is the body of
+// qwz_getmastername (baselib/cluster/cluster_info.h) is to forward to it.
+const char *hxdMasterName_();
 
 // The master identity last learnt (by getname_ or a wrong-master reply).
 const masterIdentityRec *getHxdMasterIdentity_();

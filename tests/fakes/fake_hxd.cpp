@@ -1,0 +1,282 @@
+// A test load-information daemon on 127.0.0.1 (datagram and stream).
+#include "tests/fakes/fake_hxd.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "baselib/cluster/hxd_request.h"
+#include "baselib/xdr/xdr_blocks.h"
+#include "baselib/xdr/zan_header.h"
+
+namespace fakes {
+
+namespace {
+
+int bindLoopback(int type, int port) {
+    int s = socket(AF_INET, type, 0);
+    if (s < 0)
+        return -1;
+    int one = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        (type == SOCK_STREAM && listen(s, 8) != 0)) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+int boundPort(int s) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
+int readAll(std::intptr_t fd, char *buf, int len) {
+    int got = 0;
+    while (got < len) {
+        pollfd p{static_cast<int>(fd), POLLIN, 0};
+        if (poll(&p, 1, 2000) <= 0)
+            return got;
+        ssize_t n = recv(static_cast<int>(fd), buf + got, static_cast<size_t>(len - got), 0);
+        if (n <= 0)
+            return got;
+        got += static_cast<int>(n);
+    }
+    return got;
+}
+
+bool_t encodeName(XDR *x, void *body, ZQVHeader *) {
+    char *p = static_cast<std::string *>(body)->data();
+    return xdr_string(x, &p, 4096);
+}
+
+bool_t encodeIdentity(XDR *x, void *body, ZQVHeader *h) {
+    return xdr_masterIdentityRec(x, static_cast<masterIdentityRec *>(body), h);
+}
+
+// Header and body of one reply.
+std::string encodeReply(int code, unsigned refcode, void *body, ZQVBodyFunc fn) {
+    std::string buf(0x10000, '\0');
+    XDR x;
+    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
+    ZQVHeader h;
+    initZANHeader(&h);
+    h.opcode = static_cast<std::int16_t>(code);
+    h.refcode = static_cast<std::uint16_t>(refcode);
+    bool ok = xdr_encodeMsg_ZAN(&x, body, &h, fn, 0, nullptr);
+    buf.resize(ok ? xdr_getpos(&x) : 0);
+    xdr_destroy(&x);
+    return buf;
+}
+
+masterIdentityRec identity(const std::string &host, int port) {
+    masterIdentityRec id{};
+    std::strncpy(id.hostName, host.c_str(), sizeof id.hostName - 1);
+    id.addr = htonl(INADDR_LOOPBACK);
+    id.portno = htons(static_cast<std::uint16_t>(port));
+    return id;
+}
+
+}  // namespace
+
+FakeHxd::FakeHxd(int port, int lifetimeMs) : lifetimeMs_(lifetimeMs) {
+    for (int tries = 0; tries < 20 && (udp_ < 0 || tcp_ < 0); ++tries) {
+        udp_ = bindLoopback(SOCK_DGRAM, port);
+        if (udp_ < 0)
+            continue;
+        tcp_ = bindLoopback(SOCK_STREAM, boundPort(udp_));
+        if (tcp_ < 0) {
+            close(udp_);
+            udp_ = -1;
+        }
+    }
+    if (!ok())
+        return;
+    port_ = boundPort(udp_);
+    masterPort_ = port_;
+    decoySock_ = bindLoopback(SOCK_DGRAM, 0);
+    thread_ = std::thread([this] { run(); });
+}
+
+FakeHxd::~FakeHxd() {
+    stop();
+    for (int s : {udp_, tcp_, decoySock_})
+        if (s >= 0)
+            close(s);
+}
+
+void FakeHxd::stop() {
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void FakeHxd::setClusterName(const std::string &name) {
+    std::lock_guard<std::mutex> g(mu_);
+    clusterName_ = name;
+}
+
+void FakeHxd::setMaster(const std::string &host, int port) {
+    std::lock_guard<std::mutex> g(mu_);
+    masterHost_ = host;
+    masterPort_ = port;
+}
+
+void FakeHxd::setIsvMode(const std::string &text) {
+    std::lock_guard<std::mutex> g(mu_);
+    isvMode_ = text;
+}
+
+void FakeHxd::setRule(int reqCode, const HxdRule &rule) {
+    std::lock_guard<std::mutex> g(mu_);
+    rules_[reqCode] = rule;
+}
+
+std::vector<HxdSeen> FakeHxd::requests() const {
+    std::lock_guard<std::mutex> g(mu_);
+    return seen_;
+}
+
+int FakeHxd::count(int opcode) const {
+    std::lock_guard<std::mutex> g(mu_);
+    int n = 0;
+    for (const HxdSeen &s : seen_) n += s.opcode == opcode ? 1 : 0;
+    return n;
+}
+
+void FakeHxd::run() {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs_);
+    while (!stop_ && std::chrono::steady_clock::now() < end) {
+        pollfd p[2] = {{udp_, POLLIN, 0}, {tcp_, POLLIN, 0}};
+        if (poll(p, 2, 50) <= 0)
+            continue;
+        if (p[0].revents & POLLIN)
+            serveDgram();
+        if (p[1].revents & POLLIN)
+            serveStream();
+    }
+}
+
+std::string FakeHxd::answer(const HxdSeen &req, std::string *decoy) {
+    std::lock_guard<std::mutex> g(mu_);
+    seen_.push_back(req);
+    HxdRule rule;
+    auto it = rules_.find(req.opcode);
+    if (it != rules_.end()) {
+        rule = it->second;
+        if (it->second.times > 0 && --it->second.times == 0)
+            rules_.erase(it);
+    }
+    if (rule.silent)
+        return {};
+    if (rule.decoyFirst) {
+        std::string name = rule.decoyName;
+        *decoy = encodeReply(1, req.refcode, &name, encodeName);
+    }
+    if (!rule.wrongMasters.empty()) {
+        int &turn = wrongMasterTurn_[req.opcode];
+        const std::string &host =
+            rule.wrongMasters[static_cast<size_t>(turn) % rule.wrongMasters.size()];
+        ++turn;
+        masterIdentityRec id =
+            identity(host, rule.wrongMasterPort != 0 ? rule.wrongMasterPort : port_);
+        return encodeReply(2, req.refcode, &id, encodeIdentity);
+    }
+    if (rule.replyCode != 1)
+        return encodeReply(rule.replyCode, req.refcode, nullptr, nullptr);
+    switch (req.opcode) {
+        case HXD_GET_CLUSNAME: {
+            std::string name = clusterName_;
+            return encodeReply(1, req.refcode, &name, encodeName);
+        }
+        case HXD_GET_MASTINFO:
+        case HXD_GET_HOST_MASTER: {
+            masterIdentityRec id = identity(masterHost_, masterPort_);
+            return encodeReply(1, req.refcode, &id, encodeIdentity);
+        }
+        case HXD_GET_ISVMODE: {
+            std::string text = isvMode_;
+            return encodeReply(1, req.refcode, &text, encodeName);
+        }
+        default:
+            return encodeReply(1, req.refcode, nullptr, nullptr);
+    }
+}
+
+void FakeHxd::serveDgram() {
+    char buf[0x10000];
+    sockaddr_storage from{};
+    socklen_t flen = sizeof from;
+    ssize_t n = recvfrom(udp_, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &flen);
+    if (n <= 0)
+        return;
+    HxdSeen req{};
+    req.raw.assign(buf, static_cast<size_t>(n));
+    XDR x;
+    xdrmem_create(&x, buf, static_cast<u_int>(n), XDR_DECODE);
+    ZQVHeader h{};
+    bool ok = xdr_ZANHeader(&x, &h);
+    xdr_destroy(&x);
+    if (!ok)
+        return;
+    req.opcode = h.opcode;
+    req.refcode = h.refcode;
+    req.reserved0 = h.reserved0;
+    req.reserved1 = h.reserved1;
+    req.version = h.version;
+    std::string decoy;
+    std::string reply = answer(req, &decoy);
+    if (!decoy.empty() && decoySock_ >= 0)
+        sendto(decoySock_, decoy.data(), decoy.size(), 0, reinterpret_cast<sockaddr *>(&from),
+               flen);
+    if (!reply.empty()) {
+        if (!decoy.empty())
+            usleep(20000);
+        sendto(udp_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr *>(&from), flen);
+    }
+}
+
+void FakeHxd::serveStream() {
+    int c = accept(tcp_, nullptr, nullptr);
+    if (c < 0)
+        return;
+    char hbuf[ZQV_HDR_SIZE_ENHANCED];
+    XDR x;
+    xdrmem_create(&x, hbuf, sizeof hbuf, XDR_DECODE);
+    ZQVHeader h{};
+    int rc = readDecodeHdrWith_(c, hbuf, readAll, &x, &h);
+    xdr_destroy(&x);
+    if (rc == 0 && h.length < 0x100000) {
+        std::string body(h.length, '\0');
+        if (readAll(c, body.data(), static_cast<int>(h.length)) == static_cast<int>(h.length)) {
+            HxdSeen req{};
+            req.raw.assign(hbuf, static_cast<size_t>(getHdrSize_()));
+            req.raw += body;
+            req.opcode = h.opcode;
+            req.refcode = h.refcode;
+            req.reserved0 = h.reserved0;
+            req.reserved1 = h.reserved1;
+            req.version = h.version;
+            req.stream = true;
+            std::string decoy;
+            std::string reply = answer(req, &decoy);
+            if (!reply.empty())
+                send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+    }
+    close(c);
+}
+
+}  // namespace fakes

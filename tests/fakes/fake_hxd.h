@@ -1,0 +1,92 @@
+// A test load-information daemon on 127.0.0.1: one datagram socket and one
+// stream listener on the same port (given or picked free).  It answers the
+// cluster-name, master-identity and vendor-mode requests from its table,
+// replies with configured codes per request code (wrong master, silence, any
+// failing code, a decoy from another port first), records what it received,
+// and stops by itself after a bounded lifetime.  Replies use the library's
+// own header codec, so they carry the header form of the local checking mode.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fakes {
+
+// One request as the daemon received it.
+struct HxdSeen {
+    int opcode;
+    unsigned refcode;
+    unsigned reserved0;
+    unsigned reserved1;
+    int version;
+    bool stream;      // arrived over the stream listener
+    std::string raw;  // header and body bytes
+};
+
+// How the daemon answers one request code.
+struct HxdRule {
+    int replyCode = 1;    // 1: answer from the table
+    bool silent = false;  // never answer
+    // Reply code 2 naming this master (the host names alternate when two are
+    // given, one per reply).
+    std::vector<std::string> wrongMasters;
+    int wrongMasterPort = 0;  // the identity's port (host order)
+    // Before the real reply, send a reply with the same reference code and
+    // code 1 carrying decoyName from another port.
+    bool decoyFirst = false;
+    std::string decoyName = "decoy";
+    int times = -1;  // uses left; the rule is dropped when it reaches 0
+};
+
+class FakeHxd {
+  public:
+    // port 0 picks a free one; the daemon stops after lifetimeMs.
+    explicit FakeHxd(int port = 0, int lifetimeMs = 30000);
+    ~FakeHxd();
+    FakeHxd(const FakeHxd &) = delete;
+    FakeHxd &operator=(const FakeHxd &) = delete;
+
+    int port() const { return port_; }
+    bool ok() const { return udp_ >= 0 && tcp_ >= 0; }
+
+    void setClusterName(const std::string &name);
+    // The identity answered to request 5 (port in host order).
+    void setMaster(const std::string &host, int port);
+    void setIsvMode(const std::string &text);
+    void setRule(int reqCode, const HxdRule &rule);
+
+    std::vector<HxdSeen> requests() const;
+    int count(int opcode) const;
+    void stop();
+
+  private:
+    void run();
+    void serveDgram();
+    void serveStream();
+    // The encoded reply (header and body) for a request, or empty for none;
+    // decoy receives a decoy reply when one goes first.
+    std::string answer(const HxdSeen &req, std::string *decoy);
+
+    int port_ = 0;
+    int udp_ = -1;
+    int tcp_ = -1;
+    int decoySock_ = -1;
+    int lifetimeMs_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mu_;
+    std::string clusterName_ = "fakeclus";
+    std::string masterHost_ = "localhost";
+    int masterPort_ = 0;
+    std::string isvMode_;
+    std::map<int, HxdRule> rules_;
+    std::map<int, int> wrongMasterTurn_;
+    std::vector<HxdSeen> seen_;
+    std::thread thread_;
+};
+
+}  // namespace fakes
