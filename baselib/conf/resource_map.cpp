@@ -305,7 +305,8 @@ int convertNegNotation_(char **location, char **hosts, int numHosts, char ***out
     if (open == std::string::npos)
         return -1;
     // Blanks between the bracket and "all" go.
-    text.erase(open + 1, all - open - 1);
+    if (text.find_first_not_of(" \t", open + 1) == all)
+        text.erase(open + 1, all - open - 1);
     if (logClassMask & LC_EXEC)
         logMessage(LOG_DEBUG, "%s: the original string is '%s'", fn, text.c_str());
 
