@@ -1,32 +1,15 @@
-// Request 19 of the load-daemon protocol and the client call that carries it.
+// Request 19 of the load-daemon protocol.
 #include "baselib/cluster/hxd_conf_req.h"
 
 #include <cstdlib>
 
-#include "winlib/qwz_errno.h"
-
-// Completed later with the load-daemon codecs: nothing is encoded yet.
-int xdr_confEnvFetch(void *xdrs, void *record, ZQVHeader *header) {
+// Completed later with the load-daemon codecs: nothing is encoded yet, so a
+// request 19 fails before it is sent.
+bool_t xdr_confEnvFetch(XDR *xdrs, void *record, ZQVHeader *header) {
     (void)xdrs;
     (void)record;
     (void)header;
-    return 0;
-}
-
-// Completed later with the load-daemon client: no daemon is reached yet, so
-// every call fails as an unreachable daemon does.
-int callHxd_(int request, void *requestRec, hxdXdrProc requestProc, void *replyRec,
-             hxdXdrProc replyProc, const char *host, int options, ZQVHeader *replyHeader) {
-    (void)request;
-    (void)requestRec;
-    (void)requestProc;
-    (void)replyRec;
-    (void)replyProc;
-    (void)host;
-    (void)options;
-    (void)replyHeader;
-    qwzerrno = QWZE_HXD_DOWN;
-    return -1;
+    return FALSE;
 }
 
 void freeConfEnvFetch(confEnvFetch *rec) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "baselib/cluster/hxd_call.h"
 #include "baselib/comm/host_cache.h"
 #include "baselib/comm/socket.h"
 #include "baselib/conf/env_query.h"
@@ -85,10 +86,9 @@ const char *lastComponent(const char *path) {
     return q != nullptr ? q + 1 : p;
 }
 
-// Completed later with the load-daemon client: the address family of calls
-// to the load daemon.
+// The address family of calls to the load daemon.
 int hxdFamily() {
-    return AF_INET;
+    return getHxdFamily_();
 }
 
 // A stream socket bound to a privileged source port, or -1.

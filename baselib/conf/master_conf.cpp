@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "baselib/cluster/hxd_call.h"
 #include "baselib/cluster/hxd_conf_req.h"
 #include "baselib/conf/conf_line.h"
 #include "baselib/conf/env_query.h"
@@ -47,14 +48,13 @@ int isHxdRefusedParam(const char *name) {
 
 namespace {
 
-constexpr int HXD_CONF_REQUEST = 19;
 constexpr unsigned HXD_RETRY_WAIT = 10;
 
 int retryCount = 6;
 bool masterZanEnabled = true;
 
 int defaultCall(confEnvFetch *request, confEnvFetch *reply, int options) {
-    return callHxd_(HXD_CONF_REQUEST, request, xdr_confEnvFetch, reply, xdr_confEnvFetch, nullptr,
+    return callHxd_(HXD_GET_CONF_ENV, request, xdr_confEnvFetch, reply, xdr_confEnvFetch, nullptr,
                     options, nullptr);
 }
 
@@ -166,7 +166,7 @@ int readhxdconfenv(confParamEnt *listA, confParamEnt *listB) {
                        "readhxdconfenv: fails to get conf from master: retry in 10 seconds");
         confSleep(HXD_RETRY_WAIT);
         freeConfEnvFetch(&reply);
-        rc = confCall(&request, &reply, retry > 0 && useTcp ? HXD_CALL_TCP : 0);
+        rc = confCall(&request, &reply, retry > 0 && useTcp ? HXD_OPT_TCP : 0);
     }
     if (rc != 0) {
         freeConfEnvFetch(&reply);
