@@ -231,3 +231,50 @@ TEST(ClusterFile, ReadsTheFixtureCluster) {
 }
 
 }  // namespace
+
+namespace {
+
+// The local host (hostA for the fake resolver) is found in the first cluster
+// file that lists it; missing files and other clusters are passed over.
+TEST(LocalCluster, FindsTheFirstClusterFileListingTheLocalHost) {
+    TempDir dir;
+    for (const char *name : {"ZAN_ENVDIR", "ZAN_CONFDIR"}) unsetenv(name);
+    setenv("ZQV_REGISTRY_DIR", (dir.path() + "/registry").c_str(), 1);
+    setenv("SYSTEMROOT", dir.path().c_str(), 1);
+    setenv("ZQV_ENABLE_ZAN", "N", 1);
+    setenv("ZQV_ENVDIR", dir.path().c_str(), 1);
+    dir.write("zqv.conf", "ZQV_CONFDIR=" + dir.path() + "\nZQV_SERVERDIR=" + dir.path() +
+                              "\nZQV_ENABLE_ZAN=N\n");
+    const std::string host = "Begin Host\nHOSTNAME MODEL TYPE RESOURCES\n";
+    dir.write("zqv.cluster.c0", host + "hostB m1 lx -\nnowhere m1 lx -\nEnd Host\n");
+    dir.write("zqv.cluster.c1", "Begin Parameters\nEXINTERVAL = 15\nEnd Parameters\n" + host +
+                                    "hostC m1 lx -\nhostA m1 lx -\nEnd Host\n" + host +
+                                    "hostA m1 lx -\nEnd Host\n");
+    dir.write("zqv.cluster.c2", host + "hostA m1 lx -\nEnd Host\n");
+    FakeHosts hosts;
+    initResources();
+    char c9[] = "c9", c0[] = "c0", c1[] = "c1", c2[] = "c2";
+    char *names[] = {c9, c0, c1, c2};
+    LogCapture log;
+    char *found = getmyclustername(names, 4, &qwzInfoRec);
+    std::string text = log.take();
+    EXPECT_EQ(found, c1) << text;
+    EXPECT_LOGGED(
+        log, text,
+        "getmyclustername: Can't open file <" + dir.path() + "/zqv.cluster.c9>, ignored.");
+    EXPECT_LOGGED(log, text, "(4): Invalid hostname nowhere in section host, host ignored");
+    EXPECT_LOGGED(
+        log, text,
+        "(11): local host hosta defined in more than one cluster file. Previous definition "
+        "was in zqv.cluster.c1, ignoring current definition");
+
+    // Without the local host in any file: null.
+    char *others[] = {c9, c0};
+    EXPECT_EQ(getmyclustername(others, 2, &qwzInfoRec), nullptr);
+    text = log.take();
+    EXPECT_LOGGED(log, text,
+                  "getmyclustername: unable to find the cluster file containing local host hosta");
+    freeResTable();
+}
+
+}  // namespace
