@@ -1,0 +1,197 @@
+// Wire records of the load-information requests: golden bytes written by
+// hand, long requirement texts, damaged and oversize input, version gates.
+#include "baselib/cluster/hxd_request.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/baselib/xdr/xdr_test_util.h"
+
+namespace {
+
+decisionReq sampleDecision(const char *resReq) {
+    decisionReq r{};
+    r.ofWhat = DECISION_LISTED_HOSTS;
+    r.options = 0x5;
+    std::strcpy(r.hostName, " ");
+    r.numHosts = DECISION_ALL_HOSTS;
+    r.resReq = const_cast<char *>(resReq);
+    static char pref[] = "hA";
+    static char *prefs[] = {pref};
+    r.numPrefs = 1;
+    r.preferredHosts = prefs;
+    return r;
+}
+
+}  // namespace
+
+TEST(HxdRequestWire, DecisionRequestGoldenBytes) {
+    decisionReq r = sampleDecision("r");
+    ZQVHeader h = hdrOf(34);
+    bool ok = false;
+    Bytes got = encodeWith([&](XDR *x) { return xdr_decisionReq(x, &r, &h); }, &ok);
+    ASSERT_TRUE(ok);
+    Bytes want = Wire()
+                     .w(1)
+                     .w(5)
+                     .str(" ")
+                     .w(99999)
+                     .str("r")
+                     .w(1)
+                     .str("hA")
+                     .w(0)  // empty long-string list
+                     .get();
+    EXPECT_EQ(got, want);
+    // The size routine covers the body.
+    EXPECT_GE(xdrsize_decisionReq(&r), static_cast<int>(got.size()));
+    EXPECT_EQ(xdrsize_decisionReq(&r), 72);
+
+    // An older peer gets no long-string list.
+    h = hdrOf(33);
+    got = encodeWith([&](XDR *x) { return xdr_decisionReq(x, &r, &h); }, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(got.size(), want.size() - 4);
+}
+
+TEST(HxdRequestWire, MasterIdentityGoldenBytesAndNameLimit) {
+    masterIdentityRec id{};
+    std::strcpy(id.hostName, "hostm");
+    id.addr = htonl(0x7f000001);
+    id.portno = htons(6881);
+    bool ok = false;
+    Bytes got = encodeWith([&](XDR *x) { return xdr_masterIdentityRec(x, &id, nullptr); }, &ok);
+    ASSERT_TRUE(ok);
+    Bytes want = Wire().str("hostm").w(4).w(0x7f000001).w(2).w(0x1ae10000).get();  // 6881 = 0x1ae1
+    EXPECT_EQ(got, want);
+
+    const struct {
+        size_t len;
+        bool decodes;
+    } rows[] = {{63, true}, {64, false}, {65, false}};
+    for (const auto &r : rows) {
+        Bytes wire = Wire().str(std::string(r.len, 'n')).w(4).w(1).w(2).w(0).get();
+        masterIdentityRec out{};
+        EXPECT_EQ(decodeAll(wire, [&](XDR *x) { return xdr_masterIdentityRec(x, &out, nullptr); }),
+                  r.decodes)
+            << r.len;
+    }
+    // Address and port blocks of another size are refused.
+    Bytes bad = Wire().str("h").w(3).w(0).w(2).w(0).get();
+    masterIdentityRec out{};
+    EXPECT_FALSE(decodeAll(bad, [&](XDR *x) { return xdr_masterIdentityRec(x, &out, nullptr); }));
+}
+
+TEST(HxdRequestWire, LongRequirementTravelsInTheSideList) {
+    for (size_t len : {511u, 512u, 2000u}) {
+        std::string text(len, 'x');
+        decisionReq r = sampleDecision(text.c_str());
+        ZQVHeader h = hdrOf(34);
+        bool ok = false;
+        Bytes wire = encodeWith([&](XDR *x) { return xdr_decisionReq(x, &r, &h); }, &ok);
+        ASSERT_TRUE(ok) << len;
+        // In place, the requirement's bytes follow its length word at offset 20.
+        std::uint32_t inPlace = (wire[20] << 24) | (wire[21] << 16) | (wire[22] << 8) | wire[23];
+        EXPECT_EQ(inPlace, len < 512 ? len : 0u) << len;
+        decisionReq out{};
+        ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return xdr_decisionReq(x, &out, &h); })) << len;
+        EXPECT_EQ(std::string(out.resReq), text);
+        ASSERT_EQ(out.numPrefs, 1);
+        EXPECT_STREQ(out.preferredHosts[0], "hA");
+        EXPECT_TRUE(freeWith([&](XDR *x) { return xdr_decisionReq(x, &out, &h); }));
+        EXPECT_EQ(out.preferredHosts, nullptr);
+        EXPECT_EQ(out.resReq, nullptr);
+    }
+}
+
+TEST(HxdRequestWire, EveryTruncatedPrefixFails) {
+    decisionReq r = sampleDecision("select[mem>1]");
+    ZQVHeader h = hdrOf(34);
+    Bytes dwire = encodeWith([&](XDR *x) { return xdr_decisionReq(x, &r, &h); });
+    for (size_t n = 0; n < dwire.size(); ++n) {
+        decisionReq out{};
+        EXPECT_FALSE(decodeWith(dwire, n, [&](XDR *x) { return xdr_decisionReq(x, &out, &h); }))
+            << n;
+        EXPECT_EQ(out.resReq, nullptr);  // nothing left allocated
+    }
+
+    strPair pairs[2] = {{const_cast<char *>("A"), const_cast<char *>("1")},
+                        {const_cast<char *>("BB"), const_cast<char *>("")}};
+    namedStrPairList list{const_cast<char *>("set"), 2, pairs};
+    Bytes lwire = encodeWith([&](XDR *x) { return xdr_namedStrPairList(x, &list, nullptr); });
+    EXPECT_EQ(lwire, Wire().str("set").w(2).str("A").str("1").str("BB").str("").get());
+    for (size_t n = 0; n < lwire.size(); ++n) {
+        namedStrPairList out{};
+        EXPECT_FALSE(decodeWith(lwire, n, [&](XDR *x) {
+            return xdr_namedStrPairList(x, &out, nullptr);
+        })) << n;
+        EXPECT_EQ(out.pairs, nullptr);
+        EXPECT_EQ(out.name, nullptr);
+    }
+}
+
+TEST(HxdRequestWire, CountsBeyondTheBytesLeftAreRefused) {
+    Bytes huge = Wire().w(0x7fffffff).str("a").get();
+    strList sl{};
+    EXPECT_FALSE(decodeAll(huge, [&](XDR *x) { return xdr_strList(x, &sl, nullptr); }));
+    EXPECT_EQ(sl.texts, nullptr);
+    clusterNameList cl{};
+    EXPECT_FALSE(decodeAll(huge, [&](XDR *x) { return xdr_clusterNameList(x, &cl, nullptr); }));
+    EXPECT_EQ(cl.names, nullptr);
+    strPairList pl{};
+    EXPECT_FALSE(decodeAll(huge, [&](XDR *x) { return xdr_strPairList(x, &pl, nullptr); }));
+    Bytes negative = Wire().w(0xffffffff).get();
+    EXPECT_FALSE(decodeAll(negative, [&](XDR *x) { return xdr_strList(x, &sl, nullptr); }));
+}
+
+TEST(HxdRequestWire, ClusterNamesRoundTripAndLimit) {
+    Bytes wire = Wire().w(2).str("c1").str(std::string(40, 'z')).get();
+    clusterNameList cl{};
+    ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return xdr_clusterNameList(x, &cl, nullptr); }));
+    ASSERT_EQ(cl.count, 2);
+    EXPECT_STREQ(cl.names[0], "c1");
+    EXPECT_TRUE(freeWith([&](XDR *x) { return xdr_clusterNameList(x, &cl, nullptr); }));
+    EXPECT_EQ(cl.count, 0);
+    Bytes tooLong = Wire().w(1).str(std::string(41, 'z')).get();
+    EXPECT_FALSE(decodeAll(tooLong, [&](XDR *x) { return xdr_clusterNameList(x, &cl, nullptr); }));
+}
+
+TEST(HxdRequestWire, PasswordBlocks) {
+    passwdReq req{};
+    req.userName = const_cast<char *>("u1");
+    std::memset(req.block1, 0xab, sizeof req.block1);
+    bool ok = false;
+    Bytes wire = encodeWith([&](XDR *x) { return xdr_passwdReq(x, &req, nullptr); }, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(wire.size(), 8u + 4 + 64 + 4 + 64);
+    EXPECT_EQ(wire[8], 0);
+    EXPECT_EQ(wire[11], 64);  // the block count is always 64
+    passwdReq out{};
+    ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return xdr_passwdReq(x, &out, nullptr); }));
+    EXPECT_EQ(std::memcmp(out.block1, req.block1, 64), 0);
+    std::free(out.userName);
+
+    Bytes over = Wire().str("u").w(65).raw(std::string(68, 'p')).w(0).get();
+    passwdReq bad{};
+    EXPECT_FALSE(decodeAll(over, [&](XDR *x) { return xdr_passwdReq(x, &bad, nullptr); }));
+    EXPECT_EQ(bad.userName, nullptr);
+}
+
+TEST(HxdRequestWire, UserTimeNameFromVersion9) {
+    userTimeRec rec{};
+    rec.kind = 3;
+    rec.time = 100;
+    rec.uid = 0;
+    std::strcpy(rec.userName, "user1");
+    for (int version : {8, 9}) {
+        ZQVHeader h = hdrOf(version);
+        Bytes wire = encodeWith([&](XDR *x) { return xdr_userTimeRec(x, &rec, &h); });
+        Bytes want = Wire().w(3).w(100).w(0).get();
+        if (version >= 9)
+            want = Wire().bytes(want).str("user1").get();
+        EXPECT_EQ(wire, want) << version;
+    }
+}
