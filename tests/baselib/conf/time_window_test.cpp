@@ -42,6 +42,9 @@ TEST(TimeWindow, ConvertsZoneWindowsToLocalTime) {
         {"UTC0", "6:23:00-7:01:00 CHST", "6:13:00-6:15:00"},
         {"UTC0", "10-12 WEZ", "10-12"},
         {"UTC0", "10-12 ACDT", "23:21-1:21"},  // the table's own +639
+        // A shift of more than a day (26 hours) still gives hours 0..23.
+        {"<+14>-14", "23:00-23:30 AOE", "1:00-1:30"},
+        {"<+14>-14", "1:23:00-1:23:30 AOE", "3:01:00-3:01:30"},
         // Day 7 plus a shift past midnight wraps to day 1.
         {"<+02>-2", "7:23:00-7:23:30 UTC", "1:01:00-1:01:30"},
     };
