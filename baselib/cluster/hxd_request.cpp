@@ -301,3 +301,326 @@ bool_t xdr_userTimeRec(XDR *xdrs, userTimeRec *rec, ZQVHeader *hdr) {
     }
     return TRUE;
 }
+
+// ---- Load replies, placements, shared resources, load vectors ----
+
+namespace {
+
+constexpr int INDEX_NAME_FIELD = 40;
+
+// Library-owned storage of the last decoded load reply.
+struct loadHolder {
+    char (*names)[INDEX_NAME_FIELD] = nullptr;
+    char **nameIndex = nullptr;
+    int nameCap = 0;
+    hostLoadEnt *hosts = nullptr;
+    int *status = nullptr;
+    float *li = nullptr;
+} loadStore;
+
+void releaseLoadHosts() {
+    std::free(loadStore.hosts);
+    std::free(loadStore.status);
+    std::free(loadStore.li);
+    loadStore.hosts = nullptr;
+    loadStore.status = nullptr;
+    loadStore.li = nullptr;
+}
+
+void releaseLoadStore() {
+    releaseLoadHosts();
+    std::free(loadStore.names);
+    std::free(loadStore.nameIndex);
+    loadStore.names = nullptr;
+    loadStore.nameIndex = nullptr;
+    loadStore.nameCap = 0;
+}
+
+bool_t hostLoadElem(XDR *xdrs, void *elem, ZQVHeader *hdr, void *extra) {
+    return xdr_hostLoadEnt(xdrs, static_cast<hostLoadEnt *>(elem), hdr, *static_cast<int *>(extra));
+}
+
+bool_t placeElem(XDR *xdrs, void *elem, ZQVHeader *hdr, void *) {
+    return xdr_placeEnt(xdrs, static_cast<placeEnt *>(elem), hdr);
+}
+
+bool_t sharedElem(XDR *xdrs, void *elem, ZQVHeader *hdr, void *) {
+    return xdr_sharedRsrcEnt(xdrs, static_cast<sharedRsrcEnt *>(elem), hdr);
+}
+
+// Placement entries as elements; decoded into *store (replacing it).
+bool_t xdrPlaceEntries(XDR *xdrs, std::int32_t *count, placeEnt **entries, ZQVHeader *hdr,
+                       placeEnt **store) {
+    if (xdrs->x_op == XDR_DECODE) {
+        std::free(*store);
+        *store = nullptr;
+        *entries = nullptr;
+        if (!xdrCountedArray(xdrs, count, store, 8))
+            return FALSE;
+        *entries = *store;
+    }
+    for (int i = 0; i < *count; ++i)
+        if (!xdr_arrayElement(xdrs, &(*entries)[i], hdr, placeElem, nullptr))
+            return FALSE;
+    return TRUE;
+}
+
+placeEnt *adjStore = nullptr;
+placeEnt *placeStore = nullptr;
+
+}  // namespace
+
+bool_t xdr_hostLoadReply(XDR *xdrs, hostLoadReply *reply, ZQVHeader *hdr) {
+    if (xdrs->x_op == XDR_FREE) {
+        releaseLoadStore();
+        reply->indicies = nullptr;
+        reply->loadMatrix = nullptr;
+        reply->nHosts = 0;
+        return TRUE;
+    }
+    if (!xdr_int(xdrs, &reply->nHosts) || !xdr_int(xdrs, &reply->nIdx))
+        return FALSE;
+    int nHosts = reply->nHosts;
+    int nIdx = reply->nIdx;
+    if (xdrs->x_op == XDR_DECODE) {
+        reply->indicies = nullptr;
+        reply->loadMatrix = nullptr;
+        // Every name takes 4 bytes at least, every host element 12.
+        if (nHosts < 0 || nIdx < 0 || !xdrCountFits_(xdrs, static_cast<std::uint32_t>(nIdx), 4) ||
+            !xdrCountFits_(xdrs, static_cast<std::uint32_t>(nHosts), 12))
+            return FALSE;
+        if (nIdx + 1 > loadStore.nameCap) {
+            auto *names = static_cast<char(*)[INDEX_NAME_FIELD]>(
+                std::realloc(loadStore.names, static_cast<size_t>(nIdx + 1) * INDEX_NAME_FIELD));
+            if (names != nullptr)
+                loadStore.names = names;
+            auto **index = static_cast<char **>(
+                std::realloc(loadStore.nameIndex, static_cast<size_t>(nIdx + 1) * sizeof(char *)));
+            if (index != nullptr)
+                loadStore.nameIndex = index;
+            if (names == nullptr || index == nullptr)
+                return FALSE;
+            loadStore.nameCap = nIdx + 1;
+        }
+        for (int i = 0; i < nIdx; ++i) {
+            loadStore.nameIndex[i] = loadStore.names[i];
+            if (!xdrFixedStr(xdrs, loadStore.names[i], INDEX_NAME_FIELD, INDEX_NAME_FIELD))
+                return FALSE;
+        }
+        loadStore.nameIndex[nIdx] = nullptr;
+        reply->indicies = loadStore.nameIndex;
+        releaseLoadHosts();
+        int words = hostLoadStatusWords(nIdx) + 1;
+        size_t n = static_cast<size_t>(nHosts);
+        loadStore.hosts = static_cast<hostLoadEnt *>(std::calloc(n + 1, sizeof(hostLoadEnt)));
+        loadStore.status = static_cast<int *>(std::calloc(n * words + 1, sizeof(int)));
+        loadStore.li = static_cast<float *>(std::calloc(n * nIdx + 1, sizeof(float)));
+        if (loadStore.hosts == nullptr || loadStore.status == nullptr || loadStore.li == nullptr) {
+            releaseLoadHosts();
+            return FALSE;
+        }
+        for (int i = 0; i < nHosts; ++i) {
+            loadStore.hosts[i].status = loadStore.status + static_cast<size_t>(i) * words;
+            loadStore.hosts[i].li = loadStore.li + static_cast<size_t>(i) * nIdx;
+        }
+        reply->loadMatrix = loadStore.hosts;
+    } else {
+        for (int i = 0; i < nIdx; ++i)
+            if (!xdrFixedStr(xdrs, reply->indicies[i], INDEX_NAME_FIELD, INDEX_NAME_FIELD))
+                return FALSE;
+    }
+    for (int i = 0; i < nHosts; ++i)
+        if (!xdr_arrayElement(xdrs, &reply->loadMatrix[i], hdr, hostLoadElem, &nIdx))
+            return FALSE;
+    reply->flags = xdrs->x_op == XDR_DECODE ? 0 : reply->flags;
+    if (xdrHdrVersion_(hdr) >= 5 && !xdr_int(xdrs, &reply->flags))
+        return FALSE;
+    if (xdrs->x_op == XDR_DECODE)
+        reply->extra = 0;
+    if (xdrHdrVersion_(hdr) >= 13 && !xdr_u_int(xdrs, &reply->extra))
+        return FALSE;
+    return TRUE;
+}
+
+bool_t xdr_loadAdjReq(XDR *xdrs, loadAdjReq *req, ZQVHeader *hdr) {
+    if (xdrs->x_op == XDR_FREE) {
+        std::free(req->resReq);
+        req->resReq = nullptr;
+        std::free(adjStore);
+        adjStore = nullptr;
+        req->placeInfo = nullptr;
+        req->count = 0;
+        return TRUE;
+    }
+    longStrList longs{};
+    char empty[1] = "";
+    char *resReq = xdrs->x_op == XDR_ENCODE ? (req->resReq ? req->resReq : empty) : nullptr;
+    if (xdrs->x_op == XDR_DECODE)
+        req->resReq = nullptr;
+    bool ok = xdr_int(xdrs, &req->count) &&
+              xdr_strExt(xdrs, &resReq, &longs, LONGSTR_KIND_STR512, DECISION_RESREQ_MAX);
+    if (xdrs->x_op == XDR_DECODE)
+        req->resReq = resReq;
+    if (ok && xdrs->x_op == XDR_DECODE) {
+        // The count was read first; the entries follow the requirement.
+        std::int32_t count = req->count;
+        std::free(adjStore);
+        adjStore = nullptr;
+        req->placeInfo = nullptr;
+        if (count < 0 || !xdrCountFits_(xdrs, static_cast<std::uint32_t>(count), 8)) {
+            ok = false;
+        } else if (count > 0) {
+            adjStore =
+                static_cast<placeEnt *>(std::calloc(static_cast<size_t>(count), sizeof(placeEnt)));
+            ok = adjStore != nullptr;
+            req->placeInfo = adjStore;
+        }
+    }
+    for (int i = 0; ok && i < req->count; ++i)
+        ok = xdr_arrayElement(xdrs, &req->placeInfo[i], hdr, placeElem, nullptr);
+    if (ok && xdrHdrVersion_(hdr) >= 34) {
+        ok = xdr_longStrList(xdrs, &longs);
+        if (ok && xdrs->x_op == XDR_DECODE)
+            for (int i = 0; i < longs.count; ++i)
+                if (longs.entries[i].kind == LONGSTR_KIND_STR512) {
+                    std::free(req->resReq);
+                    req->resReq = longs.entries[i].text;
+                    longs.entries[i].text = nullptr;
+                }
+    }
+    freeLongStrList(&longs);
+    if (!ok && xdrs->x_op == XDR_DECODE) {
+        std::free(req->resReq);
+        req->resReq = nullptr;
+        std::free(adjStore);
+        adjStore = nullptr;
+        req->placeInfo = nullptr;
+        req->count = 0;
+    }
+    return ok ? TRUE : FALSE;
+}
+
+int xdrsize_loadAdjReq(const loadAdjReq *req) {
+    return xdrsize_string(req->resReq) + 4 + 68 * req->count;
+}
+
+bool_t xdr_placeInfoList(XDR *xdrs, placeInfoList *list, ZQVHeader *hdr) {
+    if (xdrs->x_op == XDR_FREE) {
+        std::free(placeStore);
+        placeStore = nullptr;
+        list->entries = nullptr;
+        list->count = 0;
+        return TRUE;
+    }
+    if (xdrs->x_op == XDR_ENCODE && !xdr_int(xdrs, &list->count))
+        return FALSE;
+    if (xdrPlaceEntries(xdrs, &list->count, &list->entries, hdr, &placeStore))
+        return TRUE;
+    if (xdrs->x_op == XDR_DECODE) {
+        std::free(placeStore);
+        placeStore = nullptr;
+        list->entries = nullptr;
+        list->count = 0;
+    }
+    return FALSE;
+}
+
+bool_t xdr_sharedRsrcReq(XDR *xdrs, sharedRsrcReq *req, ZQVHeader *) {
+    if (xdrs->x_op == XDR_FREE) {
+        freeStrings(&req->count, &req->resources);
+        std::free(req->hostName);
+        req->hostName = nullptr;
+        return TRUE;
+    }
+    if (xdrs->x_op == XDR_DECODE) {
+        req->resources = nullptr;
+        req->hostName = nullptr;
+    }
+    std::int32_t count = req->count;
+    if (!xdr_int(xdrs, &count) || !xdr_int(xdrs, &req->options))
+        return FALSE;
+    if (xdrs->x_op == XDR_DECODE) {
+        if (count < 0 || !xdrCountFits_(xdrs, static_cast<std::uint32_t>(count), 4))
+            return FALSE;
+        req->count = count;
+        if (count > 0) {
+            req->resources =
+                static_cast<char **>(std::calloc(static_cast<size_t>(count), sizeof(char *)));
+            if (req->resources == nullptr) {
+                req->count = 0;
+                return FALSE;
+            }
+        }
+    }
+    bool ok = true;
+    for (int i = 0; ok && i < req->count; ++i) ok = xdr_dynString(xdrs, &req->resources[i]);
+    ok = ok && xdr_dynString(xdrs, &req->hostName);
+    if (!ok && xdrs->x_op == XDR_DECODE) {
+        freeStrings(&req->count, &req->resources);
+        std::free(req->hostName);
+        req->hostName = nullptr;
+    }
+    return ok ? TRUE : FALSE;
+}
+
+bool_t xdr_sharedRsrcReply(XDR *xdrs, sharedRsrcReply *reply, ZQVHeader *hdr) {
+    auto release = [&] {
+        if (reply->entries != nullptr) {
+            XDR fx{};
+            fx.x_op = XDR_FREE;
+            for (int i = 0; i < reply->count; ++i) xdr_sharedRsrcEnt(&fx, &reply->entries[i], hdr);
+            std::free(reply->entries);
+        }
+        reply->entries = nullptr;
+        reply->count = 0;
+    };
+    if (xdrs->x_op == XDR_FREE) {
+        release();
+        return TRUE;
+    }
+    std::int32_t count = reply->count;
+    if (!xdr_int(xdrs, &count) || !xdr_int(xdrs, &reply->value))
+        return FALSE;
+    if (xdrs->x_op == XDR_DECODE) {
+        reply->entries = nullptr;
+        reply->count = 0;
+        if (count < 0 || !xdrCountFits_(xdrs, static_cast<std::uint32_t>(count), 12))
+            return FALSE;
+        if (count > 0) {
+            reply->entries = static_cast<sharedRsrcEnt *>(
+                std::calloc(static_cast<size_t>(count), sizeof(sharedRsrcEnt)));
+            if (reply->entries == nullptr)
+                return FALSE;
+        }
+        // Count what is decoded so that a failure frees only those.
+        for (int i = 0; i < count; ++i) {
+            reply->count = i + 1;
+            if (!xdr_arrayElement(xdrs, &reply->entries[i], hdr, sharedElem, nullptr)) {
+                release();
+                return FALSE;
+            }
+        }
+        reply->count = count;
+        return TRUE;
+    }
+    for (int i = 0; i < reply->count; ++i)
+        if (!xdr_arrayElement(xdrs, &reply->entries[i], hdr, sharedElem, nullptr))
+            return FALSE;
+    return TRUE;
+}
+
+bool_t xdr_loadVectorRec(XDR *xdrs, loadVectorRec *rec, ZQVHeader *hdr) {
+    if (xdrs->x_op == XDR_FREE)
+        return TRUE;
+    if (!xdr_loadVectors(xdrs, &rec->vectors, hdr))
+        return FALSE;
+    for (auto &group : rec->groups)
+        for (std::int32_t &v : group)
+            if (!xdr_int(xdrs, &v))
+                return FALSE;
+    return (xdrFixedStr(xdrs, rec->text1, sizeof rec->text1, 64) &&
+            xdrFixedStr(xdrs, rec->text2, sizeof rec->text2, 64) &&
+            xdrFixedStr(xdrs, rec->text3, sizeof rec->text3, 256))
+               ? TRUE
+               : FALSE;
+}

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "baselib/cluster/record_xdr.h"
+#include "baselib/cluster/shared_res.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
 
@@ -156,3 +158,59 @@ struct userTimeRec {
     char userName[41];  // at most 40 characters
 };
 bool_t xdr_userTimeRec(XDR *xdrs, userTimeRec *rec, ZQVHeader *hdr);
+
+// Reply of code 2.  Decoding fills library-owned storage (index names, host
+// entries with their names, status words and load values) that the next
+// decode replaces; free mode releases it.
+struct hostLoadReply {
+    std::int32_t nHosts;
+    std::int32_t nIdx;
+    char **indicies;          // nIdx names of at most 39 characters, then null
+    hostLoadEnt *loadMatrix;  // nHosts entries
+    std::int32_t flags;       // 0 from a peer older than version 5
+    std::uint32_t extra;      // 0 from a peer older than version 13
+};
+bool_t xdr_hostLoadReply(XDR *xdrs, hostLoadReply *reply, ZQVHeader *hdr);
+
+// Request of code 3: placements with a resource requirement.  Decoded
+// entries live in library-owned storage until the next decode.
+struct loadAdjReq {
+    std::int32_t count;
+    char *resReq;         // owned on decode; null travels as ""
+    placeEnt *placeInfo;  // count entries
+};
+bool_t xdr_loadAdjReq(XDR *xdrs, loadAdjReq *req, ZQVHeader *hdr);
+// The requirement's string size plus 4 plus 68 per entry.
+int xdrsize_loadAdjReq(const loadAdjReq *req);
+
+// A placement list; decoded entries live in library-owned storage.
+struct placeInfoList {
+    std::int32_t count;
+    placeEnt *entries;
+};
+bool_t xdr_placeInfoList(XDR *xdrs, placeInfoList *list, ZQVHeader *hdr);
+
+// Request and reply of code 14.
+struct sharedRsrcReq {
+    std::int32_t count;
+    std::int32_t options;
+    char **resources;  // count owned names
+    char *hostName;    // owned
+};
+struct sharedRsrcReply {
+    std::int32_t count;
+    std::int32_t value;
+    sharedRsrcEnt *entries;  // count owned entries
+};
+bool_t xdr_sharedRsrcReq(XDR *xdrs, sharedRsrcReq *req, ZQVHeader *hdr);
+bool_t xdr_sharedRsrcReply(XDR *xdrs, sharedRsrcReply *reply, ZQVHeader *hdr);
+
+// Load vectors with three groups of three ints and three texts.
+struct loadVectorRec {
+    loadVectors vectors;
+    std::int32_t groups[3][3];
+    char text1[64];  // at most 63 characters
+    char text2[64];
+    char text3[256];  // at most 255 characters
+};
+bool_t xdr_loadVectorRec(XDR *xdrs, loadVectorRec *rec, ZQVHeader *hdr);

@@ -195,3 +195,95 @@ TEST(HxdRequestWire, UserTimeNameFromVersion9) {
         EXPECT_EQ(wire, want) << version;
     }
 }
+
+TEST(HxdRequestWire, LoadReplyStatusWordsAndVersionGates) {
+    // One host with 33 load indices: three status words on the wire.
+    Wire w;
+    w.w(1).w(33);
+    for (int i = 0; i < 33; ++i) w.str("i" + std::to_string(i));
+    Wire ent;
+    ent.str("h1").w(1).w(2).w(3);
+    for (int i = 0; i < 33; ++i) ent.flt(static_cast<float>(i));
+    Bytes entBytes = ent.get();
+    w.w(static_cast<std::uint32_t>(entBytes.size() + 4)).bytes(entBytes);
+    Bytes v4 = w.get();
+    Bytes v13 = Wire().bytes(v4).w(0x10).w(0xfeedu).get();
+
+    hostLoadReply r{};
+    ZQVHeader h4 = hdrOf(4);
+    ASSERT_TRUE(decodeAll(v4, [&](XDR *x) { return xdr_hostLoadReply(x, &r, &h4); }));
+    EXPECT_EQ(r.nHosts, 1);
+    EXPECT_STREQ(r.indicies[32], "i32");
+    EXPECT_EQ(r.indicies[33], nullptr);
+    EXPECT_STREQ(r.loadMatrix[0].hostName, "h1");
+    EXPECT_EQ(r.loadMatrix[0].status[2], 3);
+    EXPECT_EQ(r.loadMatrix[0].li[32], 32.0f);
+    EXPECT_EQ(r.flags, 0);
+    EXPECT_EQ(r.extra, 0u);
+
+    ZQVHeader h13 = hdrOf(13);
+    ASSERT_TRUE(decodeAll(v13, [&](XDR *x) { return xdr_hostLoadReply(x, &r, &h13); }));
+    EXPECT_EQ(r.flags, 0x10);
+    EXPECT_EQ(r.extra, 0xfeedu);
+    for (size_t n = 0; n < v13.size(); ++n)
+        EXPECT_FALSE(decodeWith(v13, n, [&](XDR *x) { return xdr_hostLoadReply(x, &r, &h13); }))
+            << n;
+    // A host count far beyond the bytes left is refused before allocating.
+    Bytes huge = Wire().w(0x40000000).w(0).get();
+    EXPECT_FALSE(decodeAll(huge, [&](XDR *x) { return xdr_hostLoadReply(x, &r, &h13); }));
+    EXPECT_TRUE(freeWith([&](XDR *x) { return xdr_hostLoadReply(x, &r, &h13); }));
+}
+
+TEST(HxdRequestWire, LoadAdjustRequestRoundTrip) {
+    placeEnt places[2] = {{"hostA", 2}, {"hostB", 1}};
+    for (size_t len : {3u, 600u}) {
+        std::string text(len, 'q');
+        loadAdjReq req{2, text.data(), places};
+        ZQVHeader h = hdrOf(34);
+        bool ok = false;
+        Bytes wire = encodeWith([&](XDR *x) { return xdr_loadAdjReq(x, &req, &h); }, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_LE(static_cast<int>(wire.size()), xdrsize_loadAdjReq(&req) + 4);
+        loadAdjReq out{};
+        ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return xdr_loadAdjReq(x, &out, &h); }));
+        EXPECT_EQ(std::string(out.resReq), text);
+        ASSERT_EQ(out.count, 2);
+        EXPECT_STREQ(out.placeInfo[1].hostName, "hostB");
+        EXPECT_EQ(out.placeInfo[0].numTask, 2);
+        for (size_t n = 0; n < wire.size(); n += 3) {
+            loadAdjReq cut{};
+            EXPECT_FALSE(decodeWith(wire, n, [&](XDR *x) { return xdr_loadAdjReq(x, &cut, &h); }));
+        }
+        EXPECT_TRUE(freeWith([&](XDR *x) { return xdr_loadAdjReq(x, &out, &h); }));
+    }
+}
+
+TEST(HxdRequestWire, SharedResourceRequestAndReply) {
+    char r1[] = "lic", host[] = "h1";
+    char *names[] = {r1};
+    sharedRsrcReq req{1, 7, names, host};
+    Bytes wire = encodeWith([&](XDR *x) { return xdr_sharedRsrcReq(x, &req, nullptr); });
+    EXPECT_EQ(wire, Wire().w(1).w(7).str("lic").str("h1").get());
+    sharedRsrcReq back{};
+    ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return xdr_sharedRsrcReq(x, &back, nullptr); }));
+    EXPECT_STREQ(back.resources[0], "lic");
+    EXPECT_TRUE(freeWith([&](XDR *x) { return xdr_sharedRsrcReq(x, &back, nullptr); }));
+    EXPECT_EQ(back.resources, nullptr);
+
+    Bytes inst = Wire().str("5").w(1).str("h1").get();
+    Bytes entry =
+        Wire().str("lic").w(1).w(static_cast<std::uint32_t>(inst.size() + 4)).bytes(inst).get();
+    Bytes reply =
+        Wire().w(1).w(0).w(static_cast<std::uint32_t>(entry.size() + 4)).bytes(entry).get();
+    sharedRsrcReply out{};
+    ASSERT_TRUE(decodeAll(reply, [&](XDR *x) { return xdr_sharedRsrcReply(x, &out, nullptr); }));
+    ASSERT_EQ(out.count, 1);
+    EXPECT_STREQ(out.entries[0].resName, "lic");
+    EXPECT_TRUE(freeWith([&](XDR *x) { return xdr_sharedRsrcReply(x, &out, nullptr); }));
+    for (size_t n = 0; n < reply.size(); ++n) {
+        sharedRsrcReply cut{};
+        EXPECT_FALSE(
+            decodeWith(reply, n, [&](XDR *x) { return xdr_sharedRsrcReply(x, &cut, nullptr); }));
+        EXPECT_EQ(cut.entries, nullptr);
+    }
+}
