@@ -158,3 +158,16 @@ TEST_F(HxdTest, StreamCallFindsTheMasterByDatagram) {
     // Without option 8 the stream channel is closed after the reply.
     EXPECT_LT(hxdSlots_[HXD_SLOT_TCP].chan, 0);
 }
+
+TEST_F(HxdTest, StreamWrongMasterNamingTheCurrentMasterFails) {
+    hxd->setMaster("localhost", hxd->port());
+    fakes::HxdRule rule;
+    rule.wrongMasters = {"localhost"};
+    hxd->setRule(HXD_CLUSTER_NAMES, rule);
+    EXPECT_EQ(
+        callHxdByTcp_(HXD_CLUSTER_NAMES, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
+        -1);
+    EXPECT_EQ(qwzerrno, QWZE_TIME_OUT);
+    EXPECT_EQ(hxd->count(HXD_CLUSTER_NAMES), 1);
+    EXPECT_LT(hxdSlots_[HXD_SLOT_TCP].chan, 0);
+}
