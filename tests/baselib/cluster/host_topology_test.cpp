@@ -1,5 +1,5 @@
 // Tests of topology trees: copies, comparison, counting and searching,
-// walks, names, the printer and the debug dump.
+// walks, names, the printer, the debug dump and the fetch of a host's tree.
 #include "baselib/cluster/host_topology.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "baselib/runtime/log.h"
+#include "tests/baselib/cluster/hxd_call_fixture.h"
 
 namespace {
 
@@ -312,6 +313,30 @@ TEST(HostTopologyTest, DumpLogsOneLinePerNodeWithGpuDetails) {
         if (found != std::string::npos)
             at = found;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HxdTest, TopologyFetchTreatsNoGpuTopologyAsNoTree) {
+    fakes::HxdRule none;
+    none.replyCode = 48;  // the daemon's "no GPU topology on the host"
+    hxd->setRule(41, none);
+    xtree_t *tree = reinterpret_cast<xtree_t *>(1);
+    EXPECT_EQ(qwz_gethosttopology(&tree), 0) << qwzerrno;
+    EXPECT_EQ(tree, nullptr);
+    EXPECT_EQ(hxd->count(41), 1);
+
+    EXPECT_EQ(qwz_gethosttopology(nullptr), -1);
+
+    // Any other failure is one.
+    fakes::HxdRule refused;
+    refused.replyCode = 3;
+    hxd->setRule(41, refused);
+    tree = reinterpret_cast<xtree_t *>(1);
+    EXPECT_EQ(qwz_gethosttopology(&tree), -1);
+    EXPECT_NE(qwzerrno, 150);
 }
 
 }  // namespace
