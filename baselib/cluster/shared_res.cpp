@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "baselib/cluster/hxd_call.h"
+#include "baselib/cluster/hxd_request.h"
 #include "baselib/cluster/record_xdr.h"
 #include "baselib/comm/host_cache.h"
 #include "baselib/runtime/log.h"
@@ -138,98 +139,18 @@ namespace {
 constexpr int SHARED_RES_REQUEST = 14;
 constexpr int HOST_NAME_LIMIT = 64;
 
-// The request: resource names (borrowed from the caller), host, options.
-struct sharedRsrcQuery {
-    int count;
-    int options;
-    char **names;  // owned array of borrowed names
-    char *host;    // owned
-};
-
-// The decoded reply.
-struct sharedRsrcAnswer {
-    int count;
-    int second;
-    sharedRsrcEnt *entries;  // owned
-};
-
-// The request envelope: count, options, count names, host.  Replaced later
-// by the load-information request codecs, which own this envelope.
-bool_t xdrQueryEnvelope(XDR *xdrs, void *record, ZQVHeader *hdr) {
-    (void)hdr;
-    auto *q = static_cast<sharedRsrcQuery *>(record);
-    if (xdrs->x_op != XDR_ENCODE)
-        return xdrs->x_op == XDR_FREE;
-    if (!xdr_int(xdrs, &q->count) || !xdr_int(xdrs, &q->options))
-        return FALSE;
-    for (int i = 0; i < q->count; ++i)
-        if (!xdr_dynString(xdrs, &q->names[i]))
-            return FALSE;
-    return xdr_dynString(xdrs, &q->host);
-}
-
-bool_t entryElem(XDR *xdrs, void *elem, ZQVHeader *hdr, void *) {
-    return xdr_sharedRsrcEnt(xdrs, static_cast<sharedRsrcEnt *>(elem), hdr);
-}
-
-void releaseAnswer(sharedRsrcAnswer *a) {
-    if (a->entries != nullptr) {
-        for (int i = 0; i < a->count; ++i) releaseEntry(&a->entries[i]);
-        std::free(a->entries);
-    }
-    a->entries = nullptr;
-    a->count = 0;
-}
-
-// The reply envelope: count, an int, count entries as elements.  Replaced
-// later by the load-information request codecs, which own this envelope.
-bool_t xdrAnswerEnvelope(XDR *xdrs, void *record, ZQVHeader *hdr) {
-    auto *a = static_cast<sharedRsrcAnswer *>(record);
-    if (xdrs->x_op == XDR_FREE) {
-        releaseAnswer(a);
-        return TRUE;
-    }
-    if (xdrs->x_op == XDR_ENCODE) {
-        if (!xdr_int(xdrs, &a->count) || !xdr_int(xdrs, &a->second))
-            return FALSE;
-        for (int i = 0; i < a->count; ++i)
-            if (!xdr_arrayElement(xdrs, &a->entries[i], hdr, entryElem, nullptr))
-                return FALSE;
-        return TRUE;
-    }
-    a->entries = nullptr;
-    a->count = 0;
-    int count = 0;
-    if (!xdr_int(xdrs, &count) || !xdr_int(xdrs, &a->second) || !xdrCountOk_(xdrs, count, 12))
-        return FALSE;
-    if (count > 0) {
-        a->entries = static_cast<sharedRsrcEnt *>(
-            std::calloc(static_cast<size_t>(count), sizeof *a->entries));
-        if (a->entries == nullptr) {
-            qwzerrno = QWZE_MALLOC;
-            return FALSE;
-        }
-    }
-    a->count = count;
-    for (int i = 0; i < count; ++i) {
-        if (!xdr_arrayElement(xdrs, &a->entries[i], hdr, entryElem, nullptr)) {
-            releaseAnswer(a);
-            return FALSE;
-        }
-    }
-    return TRUE;
-}
-
 bool firstCall = true;
-sharedRsrcQuery query;
-sharedRsrcAnswer answer;
+// The request's names are borrowed from the caller; only the array and the
+// host copy are the library's.
+sharedRsrcReq query;
+sharedRsrcReply answer;
 ZQVHeader answerHdr;
 
 void releaseQuery() {
-    std::free(query.names);
-    std::free(query.host);
-    query.names = nullptr;
-    query.host = nullptr;
+    std::free(query.resources);
+    std::free(query.hostName);
+    query.resources = nullptr;
+    query.hostName = nullptr;
     query.count = 0;
 }
 
@@ -248,7 +169,7 @@ sharedRsrcEnt *qwz_sharedresourceinfo(char **resources, int *count, const char *
         if (answer.count > 0 || answer.entries != nullptr) {
             XDR xfree{};
             xfree.x_op = XDR_FREE;
-            xdrAnswerEnvelope(&xfree, &answer, &answerHdr);
+            xdr_sharedRsrcReply(&xfree, &answer, &answerHdr);
         }
         releaseQuery();
     }
@@ -259,14 +180,15 @@ sharedRsrcEnt *qwz_sharedresourceinfo(char **resources, int *count, const char *
     }
 
     int wanted = *count > 0 ? *count : 1;
-    query.names = static_cast<char **>(std::calloc(static_cast<size_t>(wanted), sizeof(char *)));
-    if (query.names == nullptr) {
+    query.resources =
+        static_cast<char **>(std::calloc(static_cast<size_t>(wanted), sizeof(char *)));
+    if (query.resources == nullptr) {
         qwzerrno = QWZE_MALLOC;
         return nullptr;
     }
     static char emptyName[1] = "";
     if (*count == 0) {
-        query.names[0] = emptyName;
+        query.resources[0] = emptyName;
         query.count = 1;
     } else {
         for (int i = 0; i < *count; ++i) {
@@ -276,7 +198,7 @@ sharedRsrcEnt *qwz_sharedresourceinfo(char **resources, int *count, const char *
                 *count = i;
                 return nullptr;
             }
-            query.names[i] = resources[i];
+            query.resources[i] = resources[i];
         }
         query.count = *count;
     }
@@ -292,15 +214,16 @@ sharedRsrcEnt *qwz_sharedresourceinfo(char **resources, int *count, const char *
         }
         target = official;
     }
-    if ((query.host = putstr_(target)) == nullptr) {
+    if ((query.hostName = putstr_(target)) == nullptr) {
         releaseQuery();
         qwzerrno = QWZE_MALLOC;
         return nullptr;
     }
     query.options = options;
 
-    int rc = callHxd_(SHARED_RES_REQUEST, &query, xdrQueryEnvelope, &answer, xdrAnswerEnvelope,
-                      nullptr, HXD_OPT_TCP, &answerHdr);
+    int rc = callHxd_(SHARED_RES_REQUEST, &query, reinterpret_cast<ZQVBodyFunc>(xdr_sharedRsrcReq),
+                      &answer, reinterpret_cast<ZQVBodyFunc>(xdr_sharedRsrcReply), nullptr,
+                      HXD_OPT_TCP, &answerHdr);
     releaseQuery();
     if (rc != 0)
         return nullptr;
