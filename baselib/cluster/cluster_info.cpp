@@ -1,6 +1,8 @@
 // The cluster-information calls of the load-information client.
 #include "baselib/cluster/cluster_info.h"
 
+#include "baselib/cluster/hxd_exchange.h"
+
 #include "winlib/qwz_errno.h"
 
 // Completed later with the load-information client: no daemon is reachable.
@@ -18,8 +20,7 @@ int qwz_isknowncluster(const char *) {
 
 // Completed later with the load-information client: no master is known.
 const char *qwz_getmastername() {
-    qwzerrno = QWZE_MASTR_UNKNW;
-    return nullptr;
+    return hxdMasterName_();
 }
 
 // Completed later with the load-information client: no host type is known.
