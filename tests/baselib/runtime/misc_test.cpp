@@ -247,12 +247,23 @@ TEST(ExpandHosts, PlainEntriesAndErrors) {
     EXPECT_EQ(qwzerrno, QWZE_BAD_ARGS);
 }
 
-TEST(ExpandHosts, FailedRangeNamesItsEntry) {
+TEST(ExpandHosts, RangesExpandInPlaceAndABadOneNamesItsEntry) {
     char a[] = "hostA", r[] = "h[1-2] x";
     char *entries[] = {a, r};
-    char **names = reinterpret_cast<char **>(1);
+    char **names = nullptr;
     int failed = -1, err = 0;
-    EXPECT_EQ(expandHostlist(entries, 2, &names, &failed, &err), -1);
+    ASSERT_EQ(expandHostlist(entries, 2, &names, &failed, &err), 4);
+    const char *want[] = {"hostA", "h1", "h2", "x"};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_STREQ(names[i], want[i]);
+        std::free(names[i]);
+    }
+    std::free(names);
+
+    char bad[] = "h[3-1]";
+    char *badEntries[] = {a, bad};
+    names = reinterpret_cast<char **>(1);
+    EXPECT_EQ(expandHostlist(badEntries, 2, &names, &failed, &err), -1);
     EXPECT_EQ(names, nullptr);
     EXPECT_EQ(failed, 1);
 }

@@ -1,0 +1,88 @@
+// Request 19 on the wire: golden bytes, the older peer's form, refusals.
+#include "baselib/cluster/hxd_conf_req.h"
+
+#include <gtest/gtest.h>
+#include <rpc/xdr.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> encode(confEnvFetch &rec, ZQVHeader *hdr) {
+    std::vector<unsigned char> buf(512);
+    XDR xdrs;
+    xdrmem_create(&xdrs, reinterpret_cast<char *>(buf.data()), buf.size(), XDR_ENCODE);
+    EXPECT_TRUE(xdr_confEnvFetch(&xdrs, &rec, hdr));
+    buf.resize(xdr_getpos(&xdrs));
+    xdr_destroy(&xdrs);
+    return buf;
+}
+
+bool decode(std::vector<unsigned char> bytes, confEnvFetch &rec, ZQVHeader *hdr) {
+    XDR xdrs;
+    xdrmem_create(&xdrs, reinterpret_cast<char *>(bytes.data()), bytes.size(), XDR_DECODE);
+    bool ok = xdr_confEnvFetch(&xdrs, &rec, hdr);
+    xdr_destroy(&xdrs);
+    return ok;
+}
+
+const std::vector<unsigned char> kRequest = {
+    0, 0, 0, 8, 'z', 'q', 'v', '.', 'c', 'o', 'n', 'f',  // file name
+    0, 0, 0, 0,                                          // no content
+    0, 0, 0, 0,                                          // no further texts
+};
+
+const std::vector<unsigned char> kReply = {
+    0, 0, 0, 8, 'z', 'q', 'v', '.', 'c', 'o', 'n', 'f',  // file name
+    0, 0, 0, 3,                                          // content length
+    0, 0, 0, 3, 'A', '=', '1', 0,                        // content
+    0, 0, 0, 1,                                          // one further text
+    0, 0, 0, 2, 'x', 'y', 0,   0,                        // the text
+};
+
+TEST(ConfEnvFetch, RequestEncodesAsWrittenByHand) {
+    confEnvFetch rec{};
+    std::strcpy(rec.fileName, "zqv.conf");
+    EXPECT_EQ(encode(rec, nullptr), kRequest);
+}
+
+TEST(ConfEnvFetch, ReplyDecodesContentAndTexts) {
+    confEnvFetch rec{};
+    ASSERT_TRUE(decode(kReply, rec, nullptr));
+    EXPECT_STREQ(rec.fileName, "zqv.conf");
+    EXPECT_STREQ(rec.content, "A=1");
+    ASSERT_EQ(rec.numTexts, 1);
+    EXPECT_STREQ(rec.texts[0], "xy");
+    EXPECT_EQ(encode(rec, nullptr), kReply);
+    freeConfEnvFetch(&rec);
+}
+
+TEST(ConfEnvFetch, OlderPeerEndsAfterTheContent) {
+    ZQVHeader old{};
+    old.version = 17;
+    std::vector<unsigned char> bytes(kReply.begin(), kReply.begin() + 24);
+    confEnvFetch rec{};
+    ASSERT_TRUE(decode(bytes, rec, &old));
+    EXPECT_STREQ(rec.content, "A=1");
+    EXPECT_EQ(rec.numTexts, -1);
+    EXPECT_EQ(rec.texts, nullptr);
+    freeConfEnvFetch(&rec);
+}
+
+TEST(ConfEnvFetch, EveryTruncationAndAHugeCountAreRefused) {
+    for (size_t cut = 0; cut < kReply.size(); ++cut) {
+        confEnvFetch rec{};
+        std::vector<unsigned char> bytes(kReply.begin(), kReply.begin() + cut);
+        EXPECT_FALSE(decode(bytes, rec, nullptr)) << "cut at " << cut;
+        EXPECT_EQ(rec.content, nullptr);
+        EXPECT_EQ(rec.texts, nullptr);
+    }
+    std::vector<unsigned char> huge = kReply;
+    huge[24] = 0x7f;  // count of further texts far beyond the bytes left
+    confEnvFetch rec{};
+    EXPECT_FALSE(decode(huge, rec, nullptr));
+    EXPECT_EQ(rec.texts, nullptr);
+}
+
+}  // namespace
