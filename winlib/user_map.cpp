@@ -190,8 +190,9 @@ void failIdLib(idOps *o) {
     o->getOSUid_ = nullptr;
 }
 
-// The Part's trust rule on the plug-in's descriptor, and on Linux also its
-// mode bits and its folder's: nobody but the owner may write either.
+// A plug-in is trusted when its descriptor names the administrators as owner
+// with no write access for anyone else, and on Linux also when neither the
+// file's mode bits nor its folder's let group or others write.
 bool trustedLibrary(const char *fname, const std::string &path) {
     securityDescriptorInfo *sd = getQWZSecurityDescriptor(nullptr, path.c_str(), SD_OBJECT_FILE);
     if (sd == nullptr) {
@@ -532,4 +533,8 @@ int setKeepDomain4BaseCmd(int flag) {
     int old = keepDomain;
     keepDomain = flag;
     return old;
+}
+
+bool ntTrustedLibrary(const char *path) {
+    return path != nullptr && *path != '\0' && trustedLibrary("ntTrustedLibrary", path);
 }

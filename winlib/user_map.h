@@ -103,3 +103,8 @@ const char *stripUserDomain(const char *name);
 // Sets the keep-domain flag (scheduler names always carry their domain) to 0
 // or 1 and returns the previous value; any other flag returns 3, unchanged.
 int setKeepDomain4BaseCmd(int flag);
+
+// True when the library file at path may be loaded: owned by the
+// administrators (root), and neither it nor its folder writable by group or
+// others.  Refusals are logged.
+bool ntTrustedLibrary(const char *path);

@@ -1,6 +1,8 @@
 // Run-time loading of optional libraries and the plug-in path search.
 #include "baselib/cluster/dyn_lib.h"
 
+#include "winlib/user_map.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -12,7 +14,7 @@
 
 namespace {
 
-dynLibTrustFn trustCheck = nullptr;
+dynLibTrustFn trustCheck = ntTrustedLibrary;
 
 const char whiteSpace[] = " \t\n\v\f\r";
 

@@ -7,8 +7,9 @@
 using dynLibTrustFn = bool (*)(const char *path);
 
 // Installs the check that openDynLib_ applies to every path naming a file
-// (containing '/'); returns the previous one.  Until a check is installed
-// such paths are refused.
+// (containing '/'); returns the previous one.  The platform's plug-in check
+// (ntTrustedLibrary) is installed from the start; with none, such paths are
+// refused.
 dynLibTrustFn setDynLibTrustCheck_(dynLibTrustFn check);
 
 // Loads a library and returns its handle, or null when it cannot be loaded

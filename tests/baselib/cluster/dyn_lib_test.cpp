@@ -4,7 +4,9 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -71,6 +73,29 @@ TEST(DynLibTest, LibrariesNamedByPathLoadOnlyWhenTrusted) {
     EXPECT_EQ(openDynLib_(""), nullptr);
     EXPECT_EQ(asked().size(), 3u);
     EXPECT_EQ(setDynLibTrustCheck_(nullptr), recordingCheck);
+}
+
+TEST(DynLibTest, ThePlatformCheckGuardsPathsFromTheStart) {
+    std::string path = pathOfLibm();
+    ASSERT_FALSE(path.empty());
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    if (st.st_uid != 0)
+        GTEST_SKIP() << "the system's libm is not owned by root here";
+    void *h = openDynLib_(path.c_str());
+    ASSERT_NE(h, nullptr);
+    closeDynLib_(h);
+
+    // The same library copied into a folder everybody may write to is refused.
+    char tmpl[] = "/tmp/dynlibopenXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl, copy = dir + "/libcopy.so";
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    std::string cmd = "cp '" + path + "' '" + copy + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(openDynLib_(copy.c_str()), nullptr);
+    unlink(copy.c_str());
+    rmdir(dir.c_str());
 }
 
 class PluginSearchTest : public ::testing::Test {
