@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "winlib/nt_log.h"
+#include "winlib/nt_params.h"
 #include "winlib/qwz_errno.h"
 #include "winlib/user_map.h"
 
@@ -159,7 +160,7 @@ nt::passwd *getpwzqvuserRetry(const char *name, const char *tag) {
             return pw;
         if (pass >= retries)
             break;
-        if (ntIdentityLogClassOn(NT_LC_EXEC))
+        if (ntLogClassOn(NT_LC_EXEC))
             ntLog(LOG_DEBUG1, "%s: getpwzqvuser_(%s) failed %d times:%m", tag, name, pass);
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "winlib/nt_log.h"
+#include "winlib/nt_params.h"
 #include "winlib/qwz_errno.h"
 #include "winlib/security.h"
 #include "winlib/win_error.h"
@@ -49,7 +50,6 @@ ParamRow *findParam(const char *name) {
     return nullptr;
 }
 
-int logClass = 0;
 int keepDomain = 0;
 idOps ops;
 
@@ -69,22 +69,14 @@ const char *ntIdentityParam(const char *name) {
     return row != nullptr && row->set ? row->value.c_str() : nullptr;
 }
 
-void ntSetIdentityLogClass(int mask) {
-    logClass = mask;
-}
-
-bool ntIdentityLogClassOn(int classes) {
-    return (logClass & classes) != 0;
-}
-
 // ---- Helpers -------------------------------------------------------------
 
 namespace {
 
-#define ID_TRACE(...)                          \
-    do {                                       \
-        if (ntIdentityLogClassOn(NT_LC_TRACE)) \
-            ntLog(LOG_DEBUG, __VA_ARGS__);     \
+#define ID_TRACE(...)                      \
+    do {                                   \
+        if (ntLogClassOn(NT_LC_TRACE))     \
+            ntLog(LOG_DEBUG, __VA_ARGS__); \
     } while (false)
 
 // The configured user domains in list order.
@@ -272,7 +264,7 @@ int initIdLib(idOps *o) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         setLastErrorFromErrno(errno);
-        if (ntIdentityLogClassOn(NT_LC_EXEC | NT_LC_TRACE))
+        if (ntLogClassOn(NT_LC_EXEC | NT_LC_TRACE))
             ntLog(LOG_DEBUG, "%s: %s() failed, %m.", fname, "stat");
         ID_TRACE("%s: No id library loaded (%k), using defaults", fname);
         setDefaultIdOps(o);

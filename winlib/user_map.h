@@ -23,14 +23,6 @@ int ntSetIdentityParam(const char *name, const char *value);
 // The current value of one of those settings, or null when unset.  Valid
 // until the next ntSetIdentityParam of the same name.
 const char *ntIdentityParam(const char *name);
-// Sets the log-class bits (of the base library's first class word) that gate
-// the debug lines of the identity code.
-void ntSetIdentityLogClass(int mask);
-
-// Log classes tested before debug lines.
-constexpr int NT_LC_EXEC = 0x2;
-constexpr int NT_LC_TRACE = 0x4;
-bool ntIdentityLogClassOn(int classes);
 
 // ---- Operations ----------------------------------------------------------
 

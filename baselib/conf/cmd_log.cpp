@@ -136,7 +136,6 @@ int _qwz_initdebug(const char *cmdPath) {
     const char *mask = settings[3].value != nullptr ? settings[3].value : settings[4].value;
     openMainLog(prog, logDir, logDir == nullptr ? 1 : 0, mask);
     setLogClassMask(settings[0].value, settings[1].value);
-    ntSetIdentityLogClass(static_cast<int>(logClassMask));
     freeSettings();
 
     if (cmdPath != nullptr) {
