@@ -86,6 +86,21 @@ void emptyClusterConf(clusterConf *conf) {
     conf->numShareRes = 0;
 }
 
+// Allocates a zeroed record the first time; false (logged, qwzerrno set)
+// when memory runs out.
+template <typename T>
+bool ensureRecord(T **rec, const char *fn) {
+    if (*rec == nullptr) {
+        *rec = static_cast<T *>(std::calloc(1, sizeof(T)));
+        if (*rec == nullptr) {
+            logMessage(LOG_ERR, "%s: %s() failed, %m.", fn, "malloc");
+            qwzerrno = QWZE_MALLOC;
+            return false;
+        }
+    }
+    return true;
+}
+
 void resetClusterConfInfo() {
     freeClusterConfInfo(&clusterConfInfoRec);
     initClusterConfInfo(&clusterConfInfoRec);
@@ -112,14 +127,8 @@ sharedConf *qwz_readshared(const char *path) {
         return nullptr;
     }
     emptyQwzInfo();
-    if (sharedConfRec == nullptr) {
-        sharedConfRec = static_cast<sharedConf *>(std::calloc(1, sizeof(sharedConf)));
-        if (sharedConfRec == nullptr) {
-            logMessage(LOG_ERR, "%s: %s() failed, %m.", fn, "malloc");
-            qwzerrno = QWZE_MALLOC;
-            return nullptr;
-        }
-    }
+    if (!ensureRecord(&sharedConfRec, fn))
+        return nullptr;
     emptySharedConf(sharedConfRec);
     sharedConfRec->qwzinfo = &qwzInfoRec;
     if (initResTable() < 0) {
@@ -281,14 +290,8 @@ clusterConf *qwz_readcluster_ex(const char *path, qwzInfo *info, int requireAdmi
         qwzerrno = QWZE_NO_FILE;
         return nullptr;
     }
-    if (clusterConfRec == nullptr) {
-        clusterConfRec = static_cast<clusterConf *>(std::calloc(1, sizeof(clusterConf)));
-        if (clusterConfRec == nullptr) {
-            logMessage(LOG_ERR, "%s: %s() failed, %m.", fn, "malloc");
-            qwzerrno = QWZE_MALLOC;
-            return nullptr;
-        }
-    }
+    if (!ensureRecord(&clusterConfRec, fn))
+        return nullptr;
     emptyClusterConf(clusterConfRec);
     clusterConfRec->clinfo = &clusterConfInfoRec;
     resetClusterConfInfo();

@@ -2,7 +2,6 @@
 // lists, and small process-wide settings.
 #include "baselib/conf/shared_include.h"
 
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -123,13 +122,23 @@ void freeImageElem(void *elem) {
     freeDockerImageFields(static_cast<dockerImage *>(elem));
 }
 
-// Releases an array of images, element by element.
-void freeImageArray(int count, dockerImage **images) {
-    void *array = *images;
-    freeRecordArray(array != nullptr && count > 0 ? count : 0, &array, sizeof(dockerImage),
-                    freeImageElem);
+// Releases an array of records, element by element, and clears its pointer.
+template <typename T>
+void freeElemArray(int count, T **items, void (*freeElem)(void *)) {
+    void *array = *items;
+    freeRecordArray(array != nullptr && count > 0 ? count : 0, &array, sizeof(T), freeElem);
     std::free(array);
-    *images = nullptr;
+    *items = nullptr;
+}
+
+// Releases a record's fields and the record itself, and clears the reference.
+template <typename T>
+void freeRecord(T **ref, void (*freeFields)(T *)) {
+    if (ref == nullptr || *ref == nullptr)
+        return;
+    freeFields(*ref);
+    std::free(*ref);
+    *ref = nullptr;
 }
 
 }  // namespace
@@ -139,18 +148,14 @@ void freeDockerImageFields(dockerImage *image) {
         return;
     std::free(image->imageName);
     image->imageName = nullptr;
-    void *array = image->versions;
-    freeRecordArray(array != nullptr && image->versionNum > 0 ? image->versionNum : 0, &array,
-                    sizeof(dockerImageVersion), freeVersionElem);
-    std::free(array);
-    image->versions = nullptr;
+    freeElemArray(image->versionNum, &image->versions, freeVersionElem);
     image->versionNum = 0;
 }
 
 void freeHostDockerImgsFields(hostDockerImgs *imgs) {
     if (imgs == nullptr)
         return;
-    freeImageArray(imgs->imageNum, &imgs->images);
+    freeElemArray(imgs->imageNum, &imgs->images, freeImageElem);
     imgs->imageNum = 0;
 }
 
@@ -162,39 +167,23 @@ void freeClsDockerImgsFields(clsDockerImgs *imgs) {
         std::free(imgs->hosts);
         imgs->hosts = nullptr;
     }
-    freeImageArray(imgs->imageNum, &imgs->images);
+    freeElemArray(imgs->imageNum, &imgs->images, freeImageElem);
 }
 
 void freeDockerImageVersion(dockerImageVersion **ref) {
-    if (ref == nullptr || *ref == nullptr)
-        return;
-    freeDockerImageVersionFields(*ref);
-    std::free(*ref);
-    *ref = nullptr;
+    freeRecord(ref, freeDockerImageVersionFields);
 }
 
 void freeDockerImage(dockerImage **ref) {
-    if (ref == nullptr || *ref == nullptr)
-        return;
-    freeDockerImageFields(*ref);
-    std::free(*ref);
-    *ref = nullptr;
+    freeRecord(ref, freeDockerImageFields);
 }
 
 void freeHostDockerImgs(hostDockerImgs **ref) {
-    if (ref == nullptr || *ref == nullptr)
-        return;
-    freeHostDockerImgsFields(*ref);
-    std::free(*ref);
-    *ref = nullptr;
+    freeRecord(ref, freeHostDockerImgsFields);
 }
 
 void freeClsDockerImgs(clsDockerImgs **ref) {
-    if (ref == nullptr || *ref == nullptr)
-        return;
-    freeClsDockerImgsFields(*ref);
-    std::free(*ref);
-    *ref = nullptr;
+    freeRecord(ref, freeClsDockerImgsFields);
 }
 
 // ---- Small settings ----

@@ -31,6 +31,10 @@ struct SectionNames {
     const char *laterEof;  // end of file after the keyword line
     const char *horizontal;
     const char *skip;
+    const char *word;       // the section as named in keyword and value line messages
+    const char *formatSep;  // punctuation before "ignoring section" on a bad keyword line
+    const char *badSep;     // punctuation before "ignoring line" on a bad value line
+    bool echoKeywordLine;   // a bad keyword line is logged again as read
 };
 
 // Reads the first body line and classifies it; *line receives it.
@@ -58,22 +62,72 @@ void logHorizontal(const SectionNames &n, const char *fname, int lineNum) {
 }
 
 // The outcome of reading the next data line of a vertical section.
-enum class Next { Eof, End, Bad, Values };
+enum class Next { Eof, End, Values };
 
+// Reads data lines until one carries values for the keys; lines whose values
+// do not match the keys are logged and passed over.
 Next readNext(FILE *fp, int *lineNum, const char *fname, int included, const SectionNames &n,
               sectKey *keys) {
-    int warning = 0;
-    char *line = getNextLineFilterInclude(fp, lineNum, fname, included, &warning);
-    if (line == nullptr) {
-        logMessage(LOG_ERR, "%s: %s(%d): Premature EOF in section %s", n.reader, fname, *lineNum,
-                   n.laterEof);
-        return Next::Eof;
+    for (;;) {
+        int warning = 0;
+        char *line = getNextLineFilterInclude(fp, lineNum, fname, included, &warning);
+        if (line == nullptr) {
+            logMessage(LOG_ERR, "%s: %s(%d): Premature EOF in section %s", n.reader, fname,
+                       *lineNum, n.laterEof);
+            return Next::Eof;
+        }
+        if (isSectionEnd(line, fname, lineNum, n.skip))
+            return Next::End;
+        if (readSectionValues(keys, line) >= 0)
+            return Next::Values;
+        logMessage(LOG_ERR, "%s: %s(%d): values do not match keys for section %s%s ignoring line",
+                   n.reader, fname, *lineNum, n.word, n.badSep);
     }
-    if (isSectionEnd(line, fname, lineNum, n.skip))
-        return Next::End;
-    if (readSectionValues(keys, line) < 0)
-        return Next::Bad;
-    return Next::Values;
+}
+
+// Maps the keyword line onto the keys; false (logged, section skipped) when
+// it does not fit.
+bool mapKeywordLine(FILE *fp, int *lineNum, const char *fname, const SectionNames &n, sectKey *keys,
+                    char *line, int requireAll) {
+    if (mapSectionKeys(keys, line, requireAll))
+        return true;
+    logMessage(LOG_ERR, "%s: %s(%d): keyword line format error for section %s%s ignoring section",
+               n.reader, fname, *lineNum, n.word, n.formatSep);
+    if (n.echoKeywordLine)
+        logMessage(LOG_ERR, "%s: %s", n.reader, line);
+    doSkipSection(fp, lineNum, fname, n.skip);
+    return false;
+}
+
+// Reads the first body line of a vertical section and maps its keywords;
+// false when there are no data lines to read. A horizontal section is
+// refused (and skipped when skipHorizontal). When requireFirstKey, the
+// section is skipped unless the first key has a column.
+bool startVertical(FILE *fp, int *lineNum, const char *fname, int included, const SectionNames &n,
+                   sectKey *keys, int requireAll, bool skipHorizontal, bool requireFirstKey) {
+    char *line;
+    switch (readFirst(fp, lineNum, fname, included, n, &line)) {
+        case First::Eof:
+        case First::End:
+            return false;
+        case First::Horizontal:
+            logHorizontal(n, fname, *lineNum);
+            if (skipHorizontal)
+                doSkipSection(fp, lineNum, fname, n.skip);
+            return false;
+        case First::Keys:
+            break;
+    }
+    if (!mapKeywordLine(fp, lineNum, fname, n, keys, line, requireAll))
+        return false;
+    if (requireFirstKey && keys[0].column < 0) {
+        logMessage(LOG_ERR,
+                   "%s: %s(%d): keyword line: key %s is missing in section %s; ignoring section",
+                   n.reader, fname, *lineNum, keys[0].key, n.word);
+        doSkipSection(fp, lineNum, fname, n.skip);
+        return false;
+    }
+    return true;
 }
 
 // A value that is present and not empty.
@@ -103,7 +157,8 @@ void freeAllValues(sectKey *keys) {
 
 // ---- Cluster ----
 
-const SectionNames clusterNames = {"do_Clusters", "cluster", "cluster", "cluster", "cluster"};
+const SectionNames clusterNames = {"do_Clusters", "cluster", "cluster", "cluster", "cluster",
+                                   "cluster",     ";",       ",",       false};
 
 // Appends a cluster and its servers text; false (logged) when memory runs out.
 bool addCluster(const char *name, const char *servers) {
@@ -171,45 +226,14 @@ unsigned char do_Clusters(FILE *fp, int *lineNum, const char *fname, int include
     const SectionNames &n = clusterNames;
     sectKey keys[] = {
         {"CLUSTERNAME", nullptr, -1}, {"SERVERS", nullptr, -1}, {nullptr, nullptr, -1}};
-    char *line;
-    switch (readFirst(fp, lineNum, fname, included, n, &line)) {
-        case First::Eof:
-        case First::End:
-            return 0;
-        case First::Horizontal:
-            logHorizontal(n, fname, *lineNum);
-            doSkipSection(fp, lineNum, fname, n.skip);
-            return 0;
-        case First::Keys:
-            break;
-    }
-    if (!mapSectionKeys(keys, line, 0)) {
-        logMessage(LOG_ERR,
-                   "%s: %s(%d): keyword line format error for section cluster; ignoring section",
-                   n.reader, fname, *lineNum);
-        doSkipSection(fp, lineNum, fname, n.skip);
+    if (!startVertical(fp, lineNum, fname, included, n, keys, 0, true, true))
         return 0;
-    }
-    if (keys[0].column < 0) {
-        logMessage(
-            LOG_ERR,
-            "%s: %s(%d): keyword line: key %s is missing in section cluster; ignoring section",
-            n.reader, fname, *lineNum, keys[0].key);
-        doSkipSection(fp, lineNum, fname, n.skip);
-        return 0;
-    }
     for (;;) {
         switch (readNext(fp, lineNum, fname, included, n, keys)) {
             case Next::Eof:
                 return 0;
             case Next::End:
                 return 1;
-            case Next::Bad:
-                logMessage(
-                    LOG_ERR,
-                    "%s: %s(%d): values do not match keys for section cluster, ignoring line",
-                    n.reader, fname, *lineNum);
-                continue;
             case Next::Values:
                 break;
         }
@@ -229,7 +253,8 @@ unsigned char do_Clusters(FILE *fp, int *lineNum, const char *fname, int include
 // ---- HostType ----
 
 namespace {
-const SectionNames typeNames = {"do_HostTypes", "hostType", "hostType", "HostType", "HostType"};
+const SectionNames typeNames = {"do_HostTypes", "hostType", "hostType", "HostType", "HostType",
+                                "HostType",     ",",        ",",        false};
 }
 
 unsigned char addHostType(const char *name, const char *fname, int lineNum) {
@@ -265,40 +290,11 @@ unsigned char addHostType(const char *name, const char *fname, int lineNum) {
 unsigned char do_HostTypes(FILE *fp, int *lineNum, const char *fname, int included) {
     const SectionNames &n = typeNames;
     sectKey keys[] = {{"TYPENAME", nullptr, -1}, {nullptr, nullptr, -1}};
-    char *line;
-    switch (readFirst(fp, lineNum, fname, included, n, &line)) {
-        case First::Eof:
-        case First::End:
-            return 0;
-        case First::Horizontal:
-            logHorizontal(n, fname, *lineNum);
-            doSkipSection(fp, lineNum, fname, n.skip);
-            return 0;
-        case First::Keys:
-            break;
-    }
-    if (!mapSectionKeys(keys, line, 1)) {
-        logMessage(LOG_ERR,
-                   "%s: %s(%d): keyword line format error for section HostType, ignoring section",
-                   n.reader, fname, *lineNum);
-        doSkipSection(fp, lineNum, fname, n.skip);
+    if (!startVertical(fp, lineNum, fname, included, n, keys, 1, true, false))
         return 0;
-    }
     for (;;) {
-        switch (readNext(fp, lineNum, fname, included, n, keys)) {
-            case Next::Eof:
-                return 1;
-            case Next::End:
-                return 1;
-            case Next::Bad:
-                logMessage(LOG_ERR,
-                           "%s: %s(%d): values do not match keys for section HostType, ignoring "
-                           "line",
-                           n.reader, fname, *lineNum);
-                continue;
-            case Next::Values:
-                break;
-        }
+        if (readNext(fp, lineNum, fname, included, n, keys) != Next::Values)
+            return 1;
         const char *name = keys[0].value;
         if (hasSpecial(name))
             logMessage(LOG_ERR, "%s: %s(%d): illegal character (one of %s), ignoring type %s",
@@ -312,8 +308,9 @@ unsigned char do_HostTypes(FILE *fp, int *lineNum, const char *fname, int includ
 // ---- HostModel ----
 
 namespace {
-const SectionNames modelNames = {"do_HostModels", "hostModel", "HostModel", "HostModel",
-                                 "HostModel"};
+const SectionNames modelNames = {
+    "do_HostModels", "hostModel", "HostModel", "HostModel", "HostModel",
+    "hostmodel",     ",",         ",",         false};
 }
 
 unsigned char addHostModel(const char *name, const char *arch, float factor, const char *fname,
@@ -363,48 +360,11 @@ unsigned char do_HostModels(FILE *fp, int *lineNum, const char *fname, int inclu
                       {"CPUFACTOR", nullptr, -1},
                       {"ARCHITECTURE", nullptr, -1},
                       {nullptr, nullptr, -1}};
-    char *line;
-    switch (readFirst(fp, lineNum, fname, included, n, &line)) {
-        case First::Eof:
-        case First::End:
-            return 0;
-        case First::Horizontal:
-            logHorizontal(n, fname, *lineNum);
-            doSkipSection(fp, lineNum, fname, n.skip);
-            return 0;
-        case First::Keys:
-            break;
-    }
-    if (!mapSectionKeys(keys, line, 0)) {
-        logMessage(LOG_ERR,
-                   "%s: %s(%d): keyword line format error for section hostmodel, ignoring section",
-                   n.reader, fname, *lineNum);
-        doSkipSection(fp, lineNum, fname, n.skip);
+    if (!startVertical(fp, lineNum, fname, included, n, keys, 0, true, true))
         return 0;
-    }
-    // Without a name column no line could name a model.
-    if (keys[MODELNAME].column < 0) {
-        logMessage(LOG_ERR,
-                   "%s: %s(%d): keyword line: key %s is missing in section hostmodel; ignoring "
-                   "section",
-                   n.reader, fname, *lineNum, keys[MODELNAME].key);
-        doSkipSection(fp, lineNum, fname, n.skip);
-        return 0;
-    }
     for (;;) {
-        switch (readNext(fp, lineNum, fname, included, n, keys)) {
-            case Next::Eof:
-            case Next::End:
-                return 1;
-            case Next::Bad:
-                logMessage(LOG_ERR,
-                           "%s: %s(%d): values do not match keys for section hostmodel, ignoring "
-                           "line",
-                           n.reader, fname, *lineNum);
-                continue;
-            case Next::Values:
-                break;
-        }
+        if (readNext(fp, lineNum, fname, included, n, keys) != Next::Values)
+            return 1;
         const char *name = keys[MODELNAME].value;
         const char *factorText = keys[CPUFACTOR].value;
         float factor = 0;
@@ -434,7 +394,8 @@ unsigned char do_HostModels(FILE *fp, int *lineNum, const char *fname, int inclu
 
 namespace {
 
-const SectionNames resNames = {"do_Resources", "resource", "resource", "resource", "resource"};
+const SectionNames resNames = {"do_Resources", "resource", "resource", "resource", "resource",
+                               "resource",     ",",        ",",        true};
 
 enum { R_NAME, R_TYPE, R_INTERVAL, R_INCREASING, R_RELEASE, R_CONSUMABLE, R_DESCRIPTION };
 
@@ -600,48 +561,13 @@ unsigned char do_Resources(FILE *fp, int *lineNum, const char *fname, int includ
                       {"INTERVAL", nullptr, -1},     {"INCREASING", nullptr, -1},
                       {"RELEASE", nullptr, -1},      {"CONSUMABLE", nullptr, -1},
                       {"DESCRIPTION", nullptr, -1},  {nullptr, nullptr, -1}};
-    char *line;
-    switch (readFirst(fp, lineNum, fname, included, n, &line)) {
-        case First::Eof:
-        case First::End:
-            return 0;
-        case First::Horizontal:
-            // The rest of the section is passed over by the search for Begin.
-            logHorizontal(n, fname, *lineNum);
-            return 0;
-        case First::Keys:
-            break;
-    }
-    if (!mapSectionKeys(keys, line, 0)) {
-        logMessage(LOG_ERR,
-                   "%s: %s(%d): keyword line format error for section resource, ignoring section",
-                   n.reader, fname, *lineNum);
-        logMessage(LOG_ERR, "do_Resources: %s", line);
-        doSkipSection(fp, lineNum, fname, n.skip);
+    // A horizontal section is not skipped: its lines are passed over by the
+    // search for the next Begin line.
+    if (!startVertical(fp, lineNum, fname, included, n, keys, 0, false, true))
         return 0;
-    }
-    if (keys[R_NAME].column < 0) {
-        logMessage(LOG_ERR,
-                   "%s: %s(%d): keyword line: key %s is missing in section resource; ignoring "
-                   "section",
-                   n.reader, fname, *lineNum, keys[R_NAME].key);
-        doSkipSection(fp, lineNum, fname, n.skip);
-        return 0;
-    }
     for (;;) {
-        switch (readNext(fp, lineNum, fname, included, n, keys)) {
-            case Next::Eof:
-            case Next::End:
-                return 1;
-            case Next::Bad:
-                logMessage(LOG_ERR,
-                           "%s: %s(%d): values do not match keys for section resource, ignoring "
-                           "line",
-                           n.reader, fname, *lineNum);
-                continue;
-            case Next::Values:
-                break;
-        }
+        if (readNext(fp, lineNum, fname, included, n, keys) != Next::Values)
+            return 1;
         const char *name = keys[R_NAME].value;
         if (acceptResourceName(name, fname, *lineNum)) {
             resourceEntry *row = nextResourceRow(&qwzInfoRec);
@@ -671,7 +597,8 @@ unsigned char do_Resources(FILE *fp, int *lineNum, const char *fname, int includ
 
 namespace {
 
-const SectionNames indexNames = {"do_Index", "index", "newindex", "newindex", "newindex"};
+const SectionNames indexNames = {"do_Index", "index", "newindex", "newindex", "newindex",
+                                 "newindex", ";",     ";",        false};
 
 enum { I_INTERVAL, I_INCREASING, I_DESCRIPTION, I_NAME };
 
@@ -758,27 +685,11 @@ unsigned char do_Index(FILE *fp, int *lineNum, const char *fname, int included) 
         case First::Keys:
             break;
     }
-    if (!mapSectionKeys(keys, line, 1)) {
-        logMessage(LOG_ERR,
-                   "%s: %s(%d): keyword line format error for section newindex; ignoring section",
-                   n.reader, fname, *lineNum);
-        doSkipSection(fp, lineNum, fname, n.skip);
+    if (!mapKeywordLine(fp, lineNum, fname, n, keys, line, 1))
         return 0;
-    }
     for (;;) {
-        switch (readNext(fp, lineNum, fname, included, n, keys)) {
-            case Next::Eof:
-            case Next::End:
-                return 1;
-            case Next::Bad:
-                logMessage(LOG_ERR,
-                           "%s: %s(%d): values do not match keys for section newindex; ignoring "
-                           "line",
-                           n.reader, fname, *lineNum);
-                continue;
-            case Next::Values:
-                break;
-        }
+        if (readNext(fp, lineNum, fname, included, n, keys) != Next::Values)
+            return 1;
         setIndex(keys, fname, *lineNum);
         freeMappedKeyValues(keys);
     }
