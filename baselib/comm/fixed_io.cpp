@@ -51,27 +51,16 @@ ssize_t recvSome(std::int64_t sock, char *buf, int n) {
     return ::recv(static_cast<int>(sock), buf, static_cast<std::size_t>(n), 0);
 }
 
-// The reading loop of the non-blocking readers; pauseMs between attempts.
-int nbRead(std::int64_t handle, char *buf, int n, int timeoutMs, int pauseMs) {
-    if ((logClassMask & LC_TRACE) != 0)
-        logMessage(LOG_DEBUG, "nb_read_fix: Entering this routine...");
-    const auto start = std::chrono::steady_clock::now();
-    if (n <= 0)
-        return 0;
-    const bool sock = isSock(handle);
+// Repeats one transfer attempt until n bytes are done, pausing pauseMs
+// between attempts; a failed attempt (false, errno already set) or running
+// past timeoutMs since start ends it with 0.
+template <typename Attempt>
+int transferLoop(int n, std::chrono::steady_clock::time_point start, int timeoutMs, int pauseMs,
+                 Attempt attempt) {
     int done = 0;
     for (;;) {
-        ssize_t cc =
-            sock ? recvSome(handle, buf + done, n - done)
-                 : ::read(static_cast<int>(handle), buf + done, static_cast<std::size_t>(n - done));
-        if (cc > 0) {
-            done += static_cast<int>(cc);
-        } else if (cc < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            // Nothing there yet: try again after the pause.
-        } else {
-            errno = win::WSAECONNRESET;
+        if (!attempt(done))
             return 0;
-        }
         if (done == n)
             return n;
         if (elapsedMs(start) > timeoutMs) {
@@ -82,14 +71,37 @@ int nbRead(std::int64_t handle, char *buf, int n, int timeoutMs, int pauseMs) {
     }
 }
 
+// The reading loop of the non-blocking readers; pauseMs between attempts.
+int nbRead(std::int64_t handle, char *buf, int n, int timeoutMs, int pauseMs) {
+    if ((logClassMask & LC_TRACE) != 0)
+        logMessage(LOG_DEBUG, "nb_read_fix: Entering this routine...");
+    const auto start = std::chrono::steady_clock::now();
+    if (n <= 0)
+        return 0;
+    const bool sock = isSock(handle);
+    return transferLoop(n, start, timeoutMs, pauseMs, [&](int &done) {
+        ssize_t cc =
+            sock ? recvSome(handle, buf + done, n - done)
+                 : ::read(static_cast<int>(handle), buf + done, static_cast<std::size_t>(n - done));
+        if (cc > 0) {
+            done += static_cast<int>(cc);
+        } else if (cc < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            // Nothing there yet: try again after the pause.
+        } else {
+            errno = win::WSAECONNRESET;
+            return false;
+        }
+        return true;
+    });
+}
+
 // The writing loop of nb_write_fix and nb_write_timeout.
 int nbWrite(std::int64_t handle, const char *data, int n, int timeoutMs, int pauseMs) {
     const auto start = std::chrono::steady_clock::now();
     if (n <= 0)
         return 0;
     const bool sock = isSock(handle);
-    int done = 0;
-    for (;;) {
+    return transferLoop(n, start, timeoutMs, pauseMs, [&](int &done) {
         ssize_t cc = sock ? sendSome(handle, data + done, n - done)
                           : ::write(static_cast<int>(handle), data + done,
                                     static_cast<std::size_t>(n - done));
@@ -106,16 +118,10 @@ int nbWrite(std::int64_t handle, const char *data, int n, int timeoutMs, int pau
                 errno = sock ? win::wsaErrorFromErrno(err)
                              : static_cast<int>(win::winErrorFromErrno(err));
             }
-            return 0;
+            return false;
         }
-        if (done == n)
-            return n;
-        if (elapsedMs(start) > timeoutMs) {
-            errno = win::WSAETIMEDOUT;
-            return 0;
-        }
-        sleepMs_(pauseMs);
-    }
+        return true;
+    });
 }
 
 }  // namespace
@@ -206,29 +212,22 @@ int nb_recv_fix(std::int64_t sock, char *buf, int n) {
     const auto start = std::chrono::steady_clock::now();
     if (n <= 0)
         return 0;
-    int done = 0;
-    for (;;) {
+    return transferLoop(n, start, timeout, timeout / 20, [&](int &done) {
         ssize_t cc = recvSome(sock, buf + done, n - done);
         if (cc > 0) {
             done += static_cast<int>(cc);
         } else if (cc == 0) {
             errno = win::WSAECONNRESET;
-            return 0;
+            return false;
         } else {
             const int code = sockError();
             if (code != win::WSAEWOULDBLOCK) {
                 errno = code;
-                return 0;
+                return false;
             }
         }
-        if (done == n)
-            return n;
-        if (elapsedMs(start) > timeout) {
-            errno = win::WSAETIMEDOUT;
-            return 0;
-        }
-        sleepMs_(timeout / 20);
-    }
+        return true;
+    });
 }
 
 int nb_send_fix(std::int64_t sock, const char *data, int n) {
@@ -236,8 +235,7 @@ int nb_send_fix(std::int64_t sock, const char *data, int n) {
     const auto start = std::chrono::steady_clock::now();
     if (n <= 0)
         return 0;
-    int done = 0;
-    for (;;) {
+    return transferLoop(n, start, timeout, timeout / 20, [&](int &done) {
         ssize_t cc = sendSome(sock, data + done, n - done);
         if (cc > 0) {
             done += static_cast<int>(cc);
@@ -251,17 +249,11 @@ int nb_send_fix(std::int64_t sock, const char *data, int n) {
                 } else {
                     errno = code;
                 }
-                return 0;
+                return false;
             }
         }
-        if (done == n)
-            return n;
-        if (elapsedMs(start) > timeout) {
-            errno = win::WSAETIMEDOUT;
-            return 0;
-        }
-        sleepMs_(timeout / 20);
-    }
+        return true;
+    });
 }
 
 int nb_recv_timeout(std::int64_t sock, char *buf, int n, int seconds) {

@@ -529,6 +529,41 @@ bool addHashLine(const std::vector<std::string> &w, const char *dirParam) {
     return true;
 }
 
+// Serves a cached slot: an expired one (or any, with HNS_RELOAD) is handed to
+// reload first, unless HNS_NO_LOAD; then the slot is marked used.
+template <typename Reload>
+hostNSCacheEnt *serveCached(const char *fn, hostNSCacheEnt *slot, int options, Reload reload) {
+    ServiceState &s = st();
+    if ((options & HNS_NO_LOAD) == 0) {
+        int ttl = (slot->status & 0x9) != 0 ? s.longTtl : s.shortTtl;
+        bool expired = (options & HNS_RELOAD) != 0 ||
+                       (now() - slot->loaded > ttl && (!s.dhcp || (options & HNS_HONOUR_TTL)));
+        if (expired) {
+            reload(slot);
+            logExit(fn, slot);
+            return slot;
+        }
+    }
+    slot->used = now();
+    logExit(fn, slot);
+    return slot;
+}
+
+// Fills the free slot store from a fresh load (or leaves it empty with
+// HNS_NO_LOAD); nullptr when the load fails.
+template <typename Load>
+hostNSCacheEnt *storeFresh(const char *fn, hostNSCacheEnt *store, int options, Load load) {
+    hostNSCacheEnt fresh{};
+    if ((options & HNS_NO_LOAD) != 0 || load(&fresh) == 0) {
+        moveSlot(store, &fresh);
+        if ((options & HNS_NO_LOAD) != 0)
+            store->used = now();
+        logExit(fn, store);
+        return store;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- hooks ----
@@ -606,31 +641,15 @@ hostNSCacheEnt *getHostNSEntByName(const char *name, int options) {
     }
     ServiceState &s = st();
     SearchResult r = searchByName(name);
-    if (r.hit != nullptr) {
-        hostNSCacheEnt *slot = r.hit;
-        if ((options & HNS_NO_LOAD) == 0) {
-            int ttl = (slot->status & 0x9) != 0 ? s.longTtl : s.shortTtl;
-            bool reload = (options & HNS_RELOAD) != 0 ||
-                          (now() - slot->loaded > ttl && (!s.dhcp || (options & HNS_HONOUR_TTL)));
-            if (reload) {
-                if (loadHostEntByName(name, options, slot) == 0)
-                    slot->used = now();
-                logExit(fn, slot);
-                return slot;
-            }
-        }
-        slot->used = now();
-        logExit(fn, slot);
-        return slot;
-    }
-    hostNSCacheEnt fresh{};
-    if ((options & HNS_NO_LOAD) != 0 || loadHostEntByName(name, options, &fresh) == 0) {
-        moveSlot(r.store, &fresh);
-        if ((options & HNS_NO_LOAD) != 0)
-            r.store->used = now();
-        logExit(fn, r.store);
-        return r.store;
-    }
+    if (r.hit != nullptr)
+        return serveCached(fn, r.hit, options, [&](hostNSCacheEnt *slot) {
+            if (loadHostEntByName(name, options, slot) == 0)
+                slot->used = now();
+        });
+    if (hostNSCacheEnt *stored = storeFresh(fn, r.store, options, [&](hostNSCacheEnt *fresh) {
+            return loadHostEntByName(name, options, fresh);
+        }))
+        return stored;
     if (qwzerrno == QWZE_BAD_HOST && s.dhcp) {
         char *unified = unifyHostNSOfficialName_(name);
         if (unified != nullptr) {
@@ -663,38 +682,21 @@ hostNSCacheEnt *getHostNSEntByAddr(const in_addr *addr, int options) {
         logMessage(LOG_ERR, "%s: %s() failed. %M.", fn, "initHostNSCache");
         return nullptr;
     }
-    ServiceState &s = st();
     SearchResult r = searchByAddr(addr);
-    if (r.hit != nullptr) {
-        hostNSCacheEnt *slot = r.hit;
-        if ((options & HNS_NO_LOAD) == 0) {
-            int ttl = (slot->status & 0x9) != 0 ? s.longTtl : s.shortTtl;
-            bool reload = (options & HNS_RELOAD) != 0 ||
-                          (now() - slot->loaded > ttl && (!s.dhcp || (options & HNS_HONOUR_TTL)));
-            if (reload) {
-                if (loadHostEntByAddr(addr, options, slot) == 0)
-                    slot->used = now();
-                else
-                    logMessage(LOG_WARNING,
-                               "%s: failed to update expired cache for host <%s>.  Keeping old "
-                               "cache entry.",
-                               fn, dotted(addr).c_str());
-                logExit(fn, slot);
-                return slot;
-            }
-        }
-        slot->used = now();
-        logExit(fn, slot);
-        return slot;
-    }
-    hostNSCacheEnt fresh{};
-    if ((options & HNS_NO_LOAD) != 0 || loadHostEntByAddr(addr, options, &fresh) == 0) {
-        moveSlot(r.store, &fresh);
-        if ((options & HNS_NO_LOAD) != 0)
-            r.store->used = now();
-        logExit(fn, r.store);
-        return r.store;
-    }
+    if (r.hit != nullptr)
+        return serveCached(fn, r.hit, options, [&](hostNSCacheEnt *slot) {
+            if (loadHostEntByAddr(addr, options, slot) == 0)
+                slot->used = now();
+            else
+                logMessage(LOG_WARNING,
+                           "%s: failed to update expired cache for host <%s>.  Keeping old "
+                           "cache entry.",
+                           fn, dotted(addr).c_str());
+        });
+    if (hostNSCacheEnt *stored = storeFresh(fn, r.store, options, [&](hostNSCacheEnt *fresh) {
+            return loadHostEntByAddr(addr, options, fresh);
+        }))
+        return stored;
     logExit(fn, nullptr);
     return nullptr;
 }

@@ -225,14 +225,9 @@ int bindPrivPort(int sock, sockaddr *addr, int addrLen) {
     return result;
 }
 
-int CreateSock_(int family, int type, int options) {
-    static const char fname[] = "CreateSock_";
-    if (family != AF_INET && sysFamily_(family) != AF_INET6) {
-        qwzerrno = QWZE_BAD_ARGS;
-        return -1;
-    }
-    const char *auth = baseParamValue("ZQV_AUTH");
-    const bool privileged = auth == nullptr || *auth == '\0' || (options & 2) != 0;
+// A socket for CreateSock_ and CreateSockXident_; a failure is logged
+// under fname and gives -1.
+static int openSock(const char *fname, int family, int type, int options) {
     const int s = Socket_(family, type, 0, options);
     if (s < 0) {
         if ((logClassMask & LC_COMM) != 0)
@@ -241,11 +236,30 @@ int CreateSock_(int family, int type, int options) {
         qwzerrno = QWZE_SOCK_SYS;
         return -1;
     }
-    sockaddr_storage ss;
+    return s;
+}
+
+// The wildcard address of the family socket s was made in.
+static socklen_t anyAddressFor(int s, sockaddr_storage *ss) {
     sockaddr_storage local;
     socklen_t got = sizeof local;
     getsockname(s, reinterpret_cast<sockaddr *>(&local), &got);
-    const socklen_t len = anyAddress(local.ss_family, &ss);
+    return anyAddress(local.ss_family, ss);
+}
+
+int CreateSock_(int family, int type, int options) {
+    static const char fname[] = "CreateSock_";
+    if (family != AF_INET && sysFamily_(family) != AF_INET6) {
+        qwzerrno = QWZE_BAD_ARGS;
+        return -1;
+    }
+    const char *auth = baseParamValue("ZQV_AUTH");
+    const bool privileged = auth == nullptr || *auth == '\0' || (options & 2) != 0;
+    const int s = openSock(fname, family, type, options);
+    if (s < 0)
+        return -1;
+    sockaddr_storage ss;
+    const socklen_t len = anyAddressFor(s, &ss);
     int rc;
     if (privileged) {
         rc = bindPrivPort(s, reinterpret_cast<sockaddr *>(&ss), static_cast<int>(len));
@@ -282,19 +296,11 @@ int CreateSockXident_(int family, int type, int options) {
         xidentCounter = seedPort();
         xidentSeeded = true;
     }
-    const int s = Socket_(family, type, 0, options);
-    if (s < 0) {
-        if ((logClassMask & LC_COMM) != 0)
-            logMessage(LOG_DEBUG, "%s: Socket_ failed, %s", fname,
-                       win::winErrorText(static_cast<std::uint32_t>(errno)));
-        qwzerrno = QWZE_SOCK_SYS;
+    const int s = openSock(fname, family, type, options);
+    if (s < 0)
         return -1;
-    }
-    sockaddr_storage local;
-    socklen_t got = sizeof local;
-    getsockname(s, reinterpret_cast<sockaddr *>(&local), &got);
     sockaddr_storage ss;
-    const socklen_t len = anyAddress(local.ss_family, &ss);
+    const socklen_t len = anyAddressFor(s, &ss);
     for (int i = 0; i < 512; ++i) {
         std::uint16_t port = 0;
         if (xidentSeeded) {
