@@ -126,6 +126,17 @@ bool_t xdrFixedBlock(XDR *xdrs, unsigned char *block, u_int max) {
     return xdr_opaque(xdrs, reinterpret_cast<char *>(block), n);
 }
 
+// Moves every long resource-requirement text of a decoded list into resReq;
+// the last one wins.
+void takeLongResReq(longStrList *longs, char **resReq) {
+    for (int i = 0; i < longs->count; ++i)
+        if (longs->entries[i].kind == LONGSTR_KIND_STR512) {
+            std::free(*resReq);
+            *resReq = longs->entries[i].text;
+            longs->entries[i].text = nullptr;
+        }
+}
+
 }  // namespace
 
 bool_t xdr_decisionReq(XDR *xdrs, decisionReq *req, ZQVHeader *hdr) {
@@ -160,12 +171,7 @@ bool_t xdr_decisionReq(XDR *xdrs, decisionReq *req, ZQVHeader *hdr) {
             logMessage(LOG_ERR, "xdr_decisionReq:version=%d", xdrHdrVersion_(hdr));
             ok = false;
         } else if (xdrs->x_op == XDR_DECODE) {
-            for (int i = 0; i < longs.count; ++i)
-                if (longs.entries[i].kind == LONGSTR_KIND_STR512) {
-                    std::free(req->resReq);
-                    req->resReq = longs.entries[i].text;
-                    longs.entries[i].text = nullptr;
-                }
+            takeLongResReq(&longs, &req->resReq);
         }
     }
     freeLongStrList(&longs);
@@ -481,12 +487,7 @@ bool_t xdr_loadAdjReq(XDR *xdrs, loadAdjReq *req, ZQVHeader *hdr) {
     if (ok && xdrHdrVersion_(hdr) >= 34) {
         ok = xdr_longStrList(xdrs, &longs);
         if (ok && xdrs->x_op == XDR_DECODE)
-            for (int i = 0; i < longs.count; ++i)
-                if (longs.entries[i].kind == LONGSTR_KIND_STR512) {
-                    std::free(req->resReq);
-                    req->resReq = longs.entries[i].text;
-                    longs.entries[i].text = nullptr;
-                }
+            takeLongResReq(&longs, &req->resReq);
     }
     freeLongStrList(&longs);
     if (!ok && xdrs->x_op == XDR_DECODE) {

@@ -105,18 +105,68 @@ void freeEntry(listEntry *ent, listFreeFn freeFn) {
     }
 }
 
+// Removes every entry of the list and frees it.
+void drainAndFree(linkedList *list, listFreeFn freeFn) {
+    while (head(list)->forw != head(list)) {
+        listEntry *ent = head(list)->forw;
+        listRemoveEntry(list, ent);
+        freeEntry(ent, freeFn);
+    }
+}
+
+// A zeroed record of type T with its own copy of the name; null (logged as
+// a failed allocation of func) when memory runs out.
+template <class T>
+T *createNamed(const char *func, const char *name) {
+    auto *rec = static_cast<T *>(calloc(1, sizeof(T)));
+    if (rec == nullptr) {
+        allocFailed(func);
+        return nullptr;
+    }
+    rec->name = copyName(name);
+    if (rec->name == nullptr) {
+        free(rec);
+        allocFailed(func);
+        return nullptr;
+    }
+    return rec;
+}
+
+// False (logged) when the list to duplicate is null.
+bool dupSource(const linkedList *list, const char *func) {
+    if (list == nullptr) {
+        logMessage(LOG_ERR, "%s: expect a non-NULL list but get a NULL one", func);
+        listErrno = LIST_ERR_BADARG;
+        return false;
+    }
+    return true;
+}
+
+// A new list of the same name holding copyOne(entry) of each entry; when a
+// copy fails, failed(copy) disposes of the partial list and null is returned.
+template <class CopyOne, class Failed>
+linkedList *dupEntries(linkedList *list, const char *func, CopyOne copyOne, Failed failed) {
+    linkedList *copy = listCreate(list->name);
+    if (copy == nullptr) {
+        logMessage(LOG_ERR, "%s: %s() failed, %s.", func, "listCreate", listErrorText(listErrno));
+        return nullptr;
+    }
+    for (listEntry *ent = head(list)->forw; ent != head(list); ent = ent->forw) {
+        listEntry *dup = copyOne(ent);
+        if (dup == nullptr) {
+            failed(copy);
+            return nullptr;
+        }
+        listInsertEntryAtBack(copy, dup);
+    }
+    return copy;
+}
+
 }  // namespace
 
 linkedList *listCreate(const char *name) {
-    auto *list = static_cast<linkedList *>(calloc(1, sizeof(linkedList)));
+    auto *list = createNamed<linkedList>("listCreate", name);
     if (list == nullptr) {
-        allocFailed("listCreate");
-        return nullptr;
-    }
-    list->name = copyName(name);
-    if (list->name == nullptr) {
-        free(list);
-        allocFailed("listCreate");
         return nullptr;
     }
     head(list)->forw = head(list);
@@ -129,11 +179,7 @@ void listDestroy(linkedList *list, listFreeFn freeFn) {
         badArg("listDestroy", "list", false);
         return;
     }
-    while (head(list)->forw != head(list)) {
-        listEntry *ent = head(list)->forw;
-        listRemoveEntry(list, ent);
-        freeEntry(ent, freeFn);
-    }
+    drainAndFree(list, freeFn);
     if (list->allowObservers && list->observers != nullptr) {
         linkedList *obs = list->observers;
         while (head(obs)->forw != head(obs)) {
@@ -288,11 +334,7 @@ void listDestroyAllEntries(linkedList *list, listFreeFn freeFn) {
         badArg("listDestroyAllEntries", "list");
         return;
     }
-    while (head(list)->forw != head(list)) {
-        listEntry *ent = head(list)->forw;
-        listRemoveEntry(list, ent);
-        freeEntry(ent, freeFn);
-    }
+    drainAndFree(list, freeFn);
 }
 
 void listProcessAllEntries(linkedList *list, listProcFn proc) {
@@ -496,56 +538,38 @@ void listCat(linkedList *list, int flags, char *buffer, std::size_t size, listCa
 
 linkedList *listDup(linkedList *list, std::size_t entrySize) {
     static const char func[] = "listDup";
-    if (list == nullptr) {
-        logMessage(LOG_ERR, "%s: expect a non-NULL list but get a NULL one", func);
-        listErrno = LIST_ERR_BADARG;
+    if (!dupSource(list, func)) {
         return nullptr;
     }
-    linkedList *copy = listCreate(list->name);
-    if (copy == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed, %s.", func, "listCreate", listErrorText(listErrno));
-        return nullptr;
-    }
-    for (listEntry *ent = head(list)->forw; ent != head(list); ent = ent->forw) {
-        auto *dup = static_cast<listEntry *>(
-            malloc(entrySize < sizeof(listEntry) ? sizeof(listEntry) : entrySize));
-        if (dup == nullptr) {
+    return dupEntries(
+        list, func,
+        [&](listEntry *ent) {
+            auto *dup = static_cast<listEntry *>(
+                malloc(entrySize < sizeof(listEntry) ? sizeof(listEntry) : entrySize));
+            if (dup != nullptr) {
+                memcpy(dup, ent, entrySize);
+            }
+            return dup;
+        },
+        [&](linkedList *copy) {
             allocFailed(func);
             listDestroy(copy, nullptr);
-            return nullptr;
-        }
-        memcpy(dup, ent, entrySize);
-        listInsertEntryAtBack(copy, dup);
-    }
-    return copy;
+        });
 }
 
 linkedList *listDup_Custom(linkedList *list, listCopyFn copyFn, listFreeFn freeFn) {
     static const char func[] = "listDup_Custom";
-    if (list == nullptr) {
-        logMessage(LOG_ERR, "%s: expect a non-NULL list but get a NULL one", func);
-        listErrno = LIST_ERR_BADARG;
+    if (!dupSource(list, func)) {
         return nullptr;
     }
     if (copyFn == nullptr) {
         badArg(func, "equal-op");
         return nullptr;
     }
-    linkedList *copy = listCreate(list->name);
-    if (copy == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed, %s.", func, "listCreate", listErrorText(listErrno));
-        return nullptr;
-    }
-    for (listEntry *ent = head(list)->forw; ent != head(list); ent = ent->forw) {
-        listEntry *dup = copyFn(ent);
-        if (dup == nullptr) {
-            listDestroy(copy, freeFn);
-            logMessage(LOG_ERR, "No enough memory.\n");
-            return nullptr;
-        }
-        listInsertEntryAtBack(copy, dup);
-    }
-    return copy;
+    return dupEntries(list, func, copyFn, [&](linkedList *copy) {
+        listDestroy(copy, freeFn);
+        logMessage(LOG_ERR, "No enough memory.\n");
+    });
 }
 
 void listDump(linkedList *list) {
@@ -597,15 +621,8 @@ void listPrintError(const char *prefix) {
 
 listObserver *listObserverCreate(const char *name, void *userData, listEventFilterFn select, ...) {
     static const char func[] = "listObserverCreate";
-    auto *observer = static_cast<listObserver *>(calloc(1, sizeof(listObserver)));
+    auto *observer = createNamed<listObserver>(func, name);
     if (observer == nullptr) {
-        allocFailed(func);
-        return nullptr;
-    }
-    observer->name = copyName(name);
-    if (observer->name == nullptr) {
-        free(observer);
-        allocFailed(func);
         return nullptr;
     }
     observer->userData = userData;
@@ -726,18 +743,7 @@ int listNotifyObservers(linkedList *list, listEvent *event) {
 }
 
 listIterator *listIteratorCreate(const char *name) {
-    auto *iter = static_cast<listIterator *>(calloc(1, sizeof(listIterator)));
-    if (iter == nullptr) {
-        allocFailed("listIteratorCreate");
-        return nullptr;
-    }
-    iter->name = copyName(name);
-    if (iter->name == nullptr) {
-        free(iter);
-        allocFailed("listIteratorCreate");
-        return nullptr;
-    }
-    return iter;
+    return createNamed<listIterator>("listIteratorCreate", name);
 }
 
 void listIteratorDestroy(listIterator *iter) {
