@@ -62,8 +62,9 @@ TEST(HostRangeSyntax, ValidAndInvalidExpressions) {
         ns_setLogCallback_(fake::logCapture);
         ns_setDebugFlags_(static_cast<int>(LC_TRACE));
         EXPECT_EQ(checkRangeSyntax(c.text), c.valid) << c.text;
-        if (c.message != nullptr)
+        if (c.message != nullptr) {
             EXPECT_TRUE(fake::logged(c.message)) << c.text;
+        }
     }
     EXPECT_EQ(checkRangeSyntax(nullptr), 0);
 }
