@@ -68,7 +68,7 @@ bool_t encodeIdentity(XDR *x, void *body, ZQVHeader *h) {
 
 // Header and body of one reply.
 std::string encodeReply(int code, unsigned refcode, void *body, ZQVBodyFunc fn) {
-    std::string buf(0x10000, '\0');
+    std::string buf(0x100000, '\0');
     XDR x;
     xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
     ZQVHeader h;
@@ -79,6 +79,12 @@ std::string encodeReply(int code, unsigned refcode, void *body, ZQVBodyFunc fn) 
     buf.resize(ok ? xdr_getpos(&x) : 0);
     xdr_destroy(&x);
     return buf;
+}
+
+// Writes bytes already encoded (a handler's reply body).
+bool_t encodeRaw(XDR *x, void *body, ZQVHeader *) {
+    auto *b = static_cast<std::string *>(body);
+    return b->empty() || XDR_PUTBYTES(x, b->data(), static_cast<u_int>(b->size()));
 }
 
 masterIdentityRec identity(const std::string &host, int port) {
@@ -144,6 +150,11 @@ void FakeHxd::setRule(int reqCode, const HxdRule &rule) {
     rules_[reqCode] = rule;
 }
 
+void FakeHxd::setHandler(int reqCode, HxdHandler handler) {
+    std::lock_guard<std::mutex> g(mu_);
+    handlers_[reqCode] = std::move(handler);
+}
+
 std::vector<HxdSeen> FakeHxd::requests() const {
     std::lock_guard<std::mutex> g(mu_);
     return seen_;
@@ -196,6 +207,11 @@ std::string FakeHxd::answer(const HxdSeen &req, std::string *decoy) {
     }
     if (rule.replyCode != 1)
         return encodeReply(rule.replyCode, req.refcode, nullptr, nullptr);
+    if (auto h = handlers_.find(req.opcode); h != handlers_.end()) {
+        std::string body;
+        int code = h->second(req, body);
+        return encodeReply(code, req.refcode, &body, encodeRaw);
+    }
     switch (req.opcode) {
         case HXD_GET_CLUSNAME: {
             std::string name = clusterName_;
@@ -228,9 +244,11 @@ void FakeHxd::serveDgram() {
     xdrmem_create(&x, buf, static_cast<u_int>(n), XDR_DECODE);
     ZQVHeader h{};
     bool ok = xdr_ZANHeader(&x, &h);
+    u_int hdrLen = xdr_getpos(&x);
     xdr_destroy(&x);
     if (!ok)
         return;
+    req.body = req.raw.substr(hdrLen);
     req.opcode = h.opcode;
     req.refcode = h.refcode;
     req.reserved0 = h.reserved0;
@@ -264,6 +282,7 @@ void FakeHxd::serveStream() {
             HxdSeen req{};
             req.raw.assign(hbuf, static_cast<size_t>(getHdrSize_()));
             req.raw += body;
+            req.body = body;
             req.opcode = h.opcode;
             req.refcode = h.refcode;
             req.reserved0 = h.reserved0;

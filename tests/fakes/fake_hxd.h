@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,9 +25,14 @@ struct HxdSeen {
     unsigned reserved0;
     unsigned reserved1;
     int version;
-    bool stream;      // arrived over the stream listener
-    std::string raw;  // header and body bytes
+    bool stream;       // arrived over the stream listener
+    std::string raw;   // header and body bytes
+    std::string body;  // the bytes after the header
 };
+
+// Answers one request: returns the reply code (1 for success) and fills the
+// encoded reply body (may stay empty).
+using HxdHandler = std::function<int(const HxdSeen &req, std::string &body)>;
 
 // How the daemon answers one request code.
 struct HxdRule {
@@ -59,6 +65,8 @@ class FakeHxd {
     void setMaster(const std::string &host, int port);
     void setIsvMode(const std::string &text);
     void setRule(int reqCode, const HxdRule &rule);
+    // Answers reqCode through handler (after the rules, before the table).
+    void setHandler(int reqCode, HxdHandler handler);
 
     std::vector<HxdSeen> requests() const;
     int count(int opcode) const;
@@ -84,6 +92,7 @@ class FakeHxd {
     int masterPort_ = 0;
     std::string isvMode_;
     std::map<int, HxdRule> rules_;
+    std::map<int, HxdHandler> handlers_;
     std::map<int, int> wrongMasterTurn_;
     std::vector<HxdSeen> seen_;
     std::thread thread_;
