@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
@@ -29,6 +30,25 @@ void badArg(const char *func, const char *role, bool setErrno = true) {
     if (setErrno) {
         listErrno = LIST_ERR_BADARG;
     }
+}
+
+// Logs the first missing argument of a call (in the order given) and sets
+// the list error; true when one is missing.
+struct ArgGiven {
+    template <class T>
+    ArgGiven(T *ptr, const char *name) : given(ptr != nullptr), role(name) {}
+    bool given;
+    const char *role;
+};
+
+bool nullArg(const char *func, std::initializer_list<ArgGiven> args) {
+    for (const ArgGiven &arg : args) {
+        if (!arg.given) {
+            badArg(func, arg.role);
+            return true;
+        }
+    }
+    return false;
 }
 
 void allocFailed(const char *func) {
@@ -248,18 +268,8 @@ listEntry *listGetBackEntry(linkedList *list) {
 
 int listInsertEntryBefore(linkedList *list, listEntry *successor, listEntry *entry) {
     static const char func[] = "listInsertEntryBefore";
-    if (list == nullptr) {
-        badArg(func, "list");
+    if (nullArg(func, {{list, "list"}, {entry, "entry"}, {successor, "successor"}}))
         return -1;
-    }
-    if (entry == nullptr) {
-        badArg(func, "entry");
-        return -1;
-    }
-    if (successor == nullptr) {
-        badArg(func, "successor");
-        return -1;
-    }
     listLinkBefore(successor, entry);
     notify(list, LIST_EVENT_INSERT, entry);
     list->numEnts += 1;
@@ -371,18 +381,8 @@ void listProcessAllEntries(linkedList *list, listProcFn proc) {
 
 listEntry *listSearchEntry(linkedList *list, void *subject, listEqualFn equal, int arg) {
     static const char func[] = "listSearchEntry";
-    if (list == nullptr) {
-        badArg(func, "list");
+    if (nullArg(func, {{list, "list"}, {subject, "subject"}, {equal, "equal-op"}}))
         return nullptr;
-    }
-    if (subject == nullptr) {
-        badArg(func, "subject");
-        return nullptr;
-    }
-    if (equal == nullptr) {
-        badArg(func, "equal-op");
-        return nullptr;
-    }
     for (listEntry *ent = head(list)->forw; ent != head(list); ent = ent->forw) {
         if (equal(ent, subject, arg) == 1) {
             return ent;
@@ -392,14 +392,8 @@ listEntry *listSearchEntry(linkedList *list, void *subject, listEqualFn equal, i
 }
 
 void listAppendList(linkedList *list1, linkedList *list2) {
-    if (list1 == nullptr) {
-        badArg("listInsertEntryBefore", "list1");
+    if (nullArg("listInsertEntryBefore", {{list1, "list1"}, {list2, "list2"}}))
         return;
-    }
-    if (list2 == nullptr) {
-        badArg("listInsertEntryBefore", "list2");
-        return;
-    }
     if (head(list2)->forw == head(list2) || list1 == list2) {
         return;
     }
@@ -411,18 +405,8 @@ void listAppendList(linkedList *list1, linkedList *list2) {
 
 void listInsertListAfter(linkedList *list1, listEntry *predecessor, linkedList *list2) {
     static const char func[] = "listInsertListAfter";
-    if (list1 == nullptr) {
-        badArg(func, "list1");
+    if (nullArg(func, {{list1, "list1"}, {list2, "list2"}, {predecessor, "entry"}}))
         return;
-    }
-    if (list2 == nullptr) {
-        badArg(func, "list2");
-        return;
-    }
-    if (predecessor == nullptr) {
-        badArg(func, "entry");
-        return;
-    }
     if (head(list2)->forw == head(list2) || list1 == list2) {
         return;
     }
@@ -438,14 +422,8 @@ void listInsertListAfter(linkedList *list1, listEntry *predecessor, linkedList *
 }
 
 int listSort(linkedList *list, listCompareFn compare) {
-    if (list == nullptr) {
-        badArg("listSort", "list");
+    if (nullArg("listSort", {{list, "list"}, {compare, "equal-op"}}))
         return -1;
-    }
-    if (compare == nullptr) {
-        badArg("listSort", "equal-op");
-        return -1;
-    }
     int n = 0;
     for (listEntry *ent = head(list)->forw; ent != head(list); ent = ent->forw) {
         n += 1;
@@ -488,14 +466,8 @@ void list2Vector(linkedList *list, int flags, void **vector, listVectorFn fn) {
 }
 
 void listDisplay(linkedList *list, int flags, listDisplayFn display, void *userData) {
-    if (list == nullptr) {
-        badArg("listDisplay", "list");
+    if (nullArg("listDisplay", {{list, "list"}, {display, "displayFunc"}}))
         return;
-    }
-    if (display == nullptr) {
-        badArg("listDisplay", "displayFunc");
-        return;
-    }
     walk(list, flags, [&](listEntry *ent, int) {
         display(ent, userData);
         return true;
@@ -505,14 +477,8 @@ void listDisplay(linkedList *list, int flags, listDisplayFn display, void *userD
 void listCat(linkedList *list, int flags, char *buffer, std::size_t size, listCatFn textOf,
              void *userData) {
     static const char func[] = "listCat";
-    if (list == nullptr) {
-        badArg(func, "list");
+    if (nullArg(func, {{list, "list"}, {textOf, "catFunc"}}))
         return;
-    }
-    if (textOf == nullptr) {
-        badArg(func, "catFunc");
-        return;
-    }
     if (buffer == nullptr || size == 0) {
         badArg(func, "buffer");
         return;
@@ -663,14 +629,8 @@ void listObserverDestroy(listObserver *observer) {
 
 int listObserverAttach(listObserver *observer, linkedList *list) {
     static const char func[] = "listObserverAttach";
-    if (observer == nullptr) {
-        badArg(func, "observer");
+    if (nullArg(func, {{observer, "observer"}, {list, "list"}}))
         return -1;
-    }
-    if (list == nullptr) {
-        badArg(func, "list");
-        return -1;
-    }
     if (!list->allowObservers || list->observers == nullptr) {
         logMessage(LOG_ERR, "%s: list does not accept observers: \"%s\"", func,
                    list->name != nullptr ? list->name : "");
@@ -684,14 +644,8 @@ int listObserverAttach(listObserver *observer, linkedList *list) {
 
 int listObserverDetach(listObserver *observer, linkedList *list) {
     static const char func[] = "listObserverDetach";
-    if (observer == nullptr) {
-        badArg(func, "observer");
+    if (nullArg(func, {{observer, "observer"}, {list, "list"}}))
         return -1;
-    }
-    if (list == nullptr) {
-        badArg(func, "list");
-        return -1;
-    }
     linkedList *observed = observer->list;
     if (observed != nullptr && observed->observers != nullptr) {
         listRemoveEntry(observed->observers, reinterpret_cast<listEntry *>(observer));
@@ -702,14 +656,8 @@ int listObserverDetach(listObserver *observer, linkedList *list) {
 
 int listNotifyObservers(linkedList *list, listEvent *event) {
     static const char func[] = "listNotifyObservers";
-    if (list == nullptr) {
-        badArg(func, "list");
+    if (nullArg(func, {{list, "list"}, {event, "event"}}))
         return -1;
-    }
-    if (event == nullptr) {
-        badArg(func, "event");
-        return -1;
-    }
     if (list->observers == nullptr) {
         listErrno = LIST_ERR_BADARG;
         return -1;
@@ -756,14 +704,8 @@ void listIteratorDestroy(listIterator *iter) {
 }
 
 int listIteratorAttach(listIterator *iter, linkedList *list) {
-    if (iter == nullptr) {
-        badArg("listIteratorAttach", "iterator");
+    if (nullArg("listIteratorAttach", {{iter, "iterator"}, {list, "list"}}))
         return -1;
-    }
-    if (list == nullptr) {
-        badArg("listIteratorAttach", "list");
-        return -1;
-    }
     iter->list = list;
     iter->curEnt = head(list)->forw;
     return 0;
@@ -834,14 +776,8 @@ int listIteratorPrev(listIterator *iter, listEntry **entry) {
 
 int listIteratorSetCurEntry(listIterator *iter, listEntry *entry, int checkFlag) {
     static const char func[] = "listIteratorSetCurEntry";
-    if (iter == nullptr) {
-        badArg(func, "iterator");
+    if (nullArg(func, {{iter, "iterator"}, {entry, "entry"}}))
         return -1;
-    }
-    if (entry == nullptr) {
-        badArg(func, "entry");
-        return -1;
-    }
     if (checkFlag) {
         linkedList *list = iter->list;
         listEntry *ent = nullptr;
