@@ -1,0 +1,127 @@
+// A test master batch daemon on 127.0.0.1 (port given or picked free).  It
+// answers the handshake (1024 with 1023, or a scripted code), reads each
+// request (header, authentication record, body and an optional extra
+// block), answers it from a per-opcode script (reply codes such as busy 230
+// or 628, dropped connections, silence, delays), else from a handler, else
+// with reply code 0 and no body.  Every request is recorded.  Headers are
+// written with the library's own codec, so they take the local checking
+// mode.  Each connection is served by a thread of its own; everything stops
+// after a bounded lifetime.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "baselib/xdr/header.h"
+
+namespace fakes {
+
+// One request as the daemon received it.
+struct QhbSeen {
+    int conn = 0;            // number of the connection (1 = first accepted)
+    bool handshake = false;  // a handshake preceded it on its connection
+    ZQVHeader hdr{};         // the decoded request header
+    bool authOk = false;     // the body began with a decodable authentication record
+    int authUid = 0;
+    int authGid = 0;
+    std::string authUser;
+    int authKind = 0;
+    int authLen = 0;
+    std::string authData;  // the data bytes (authLen of them)
+    std::string body;      // every byte after the header
+    std::string extra;     // the extra block, when the opcode expects one
+};
+
+// One reply packet.
+struct QhbPacket {
+    int code = 0;             // reply code (the header's opcode)
+    std::string body;         // encoded reply body
+    std::uint32_t flags = 0;  // flag word bits below the two top ones
+};
+
+// What the daemon does with one request.
+struct QhbAction {
+    enum Kind {
+        Reply,   // send packets (default: one packet with code and body)
+        Drop,    // close the connection without answering
+        Silent,  // never answer; keep the connection until the peer closes
+    };
+    Kind kind = Reply;
+    int code = 0;
+    std::string body;
+    int delayMs = 0;                 // pause before answering
+    std::vector<QhbPacket> packets;  // when not empty, sent instead of {code, body}
+};
+
+// Answers one request: fills the packets to send (none: close the connection).
+using QhbHandler = std::function<std::vector<QhbPacket>(const QhbSeen &req)>;
+
+class FakeQhb {
+  public:
+    // port 0 picks a free one; the daemon stops after lifetimeMs.
+    explicit FakeQhb(int port = 0, int lifetimeMs = 30000);
+    ~FakeQhb();
+    FakeQhb(const FakeQhb &) = delete;
+    FakeQhb &operator=(const FakeQhb &) = delete;
+
+    int port() const { return port_; }  // host order
+    bool ok() const { return listen_ >= 0; }
+
+    // The reply codes of the next handshakes, in order; after them 1023.
+    // A code of -1 drops the connection instead, -2 never answers.
+    void scriptHandshake(std::vector<int> codes);
+    // The actions for the next requests of an opcode, in order; after them
+    // the handler, else reply code 0 with no body.
+    void script(int opcode, std::vector<QhbAction> actions);
+    // The same action for the next n requests of the opcode (n < 0: all).
+    void scriptRepeat(int opcode, const QhbAction &action, int n);
+    // Answers an opcode through a handler once its script is used up.
+    void setHandler(int opcode, QhbHandler handler);
+    // Requests of the opcode are followed by an extra block (4-byte
+    // big-endian length and bytes).
+    void expectExtra(int opcode);
+
+    std::vector<QhbSeen> requests() const;
+    int count(int opcode) const;
+    int handshakes() const;
+    int connections() const;
+    void stop();
+
+  private:
+    void run();
+    void serve(int fd, int conn);
+    bool nextAction(int opcode, QhbAction *action);
+    bool readExactly(int fd, char *buf, int n);
+    bool sendAll(int fd, const std::string &data);
+    bool waitUntil(std::chrono::steady_clock::time_point until);
+
+    int port_ = 0;
+    int listen_ = -1;
+    int lifetimeMs_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mu_;
+    std::deque<int> handshakeCodes_;
+    std::map<int, std::deque<QhbAction>> scripts_;
+    std::map<int, std::pair<QhbAction, int>> repeats_;
+    std::map<int, QhbHandler> handlers_;
+    std::map<int, bool> extra_;
+    std::vector<QhbSeen> seen_;
+    int handshakes_ = 0;
+    int connections_ = 0;
+    std::vector<std::thread> workers_;
+    std::thread thread_;
+};
+
+// An encoded reply: a header in the local checking mode and the body.
+std::string qhbReplyBytes(const QhbPacket &packet);
+
+}  // namespace fakes
