@@ -1,0 +1,2 @@
+// Load queries, load adjustment and the GPU load-index names.
+#include "baselib/cluster/load_query.h"
