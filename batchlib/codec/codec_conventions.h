@@ -1,0 +1,72 @@
+// Helpers every batch message codec shares: the optional-string forms, the
+// version-34 flag-bit gates, and checked allocation of arrays whose counts
+// come from the wire.
+//
+// Each codec has the shape (stream, record, header) -> 1/0; the stream's
+// operation selects encode, decode or free.  A decoder bounds every count it
+// reads by the bytes left in the stream before allocating, so a damaged or
+// hostile count fails the decode instead of exhausting memory.
+#pragma once
+
+#include <rpc/xdr.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "baselib/xdr/header.h"
+#include "baselib/xdr/xdr_blocks.h"
+
+// The largest array a decoder allocates from a peer count, whatever the
+// stream holds (elements).
+constexpr int ZJQ_XDR_MAX_COUNT = 1 << 24;
+
+// An optional string: a null text is sent as "", decode allocates length + 1
+// bytes with malloc, free releases and clears.  0 for a null address.
+bool_t xdr_var_string2(XDR *xdrs, char **text);
+
+// As xdr_var_string2, but decode allocates with calloc and a failure is
+// logged; after a failed decode the text is freed and the address cleared.
+bool_t xdr_VAR_stringA(XDR *xdrs, char **text);
+
+// The cell's string, or "" for a null cell, on encode; a decode stores a new
+// allocation in the cell without freeing the old value (the caller clears it
+// first); free leaves the string with its owner.  0 when any argument is null.
+bool_t xdr_var_stringOrEmpty(XDR *xdrs, char **cell, ZQVHeader *hdr);
+
+// The header's version, 34 for a null header.
+int codecVersion_(const ZQVHeader *hdr);
+
+// True when a decoder reads a field that travels from version 35, or at
+// version 34 when the flag bit is set in reserved0.
+bool codecHasFlagField_(const ZQVHeader *hdr, unsigned bit);
+
+// For an encoder: sets the flag bit in reserved0 when the outgoing version is
+// exactly 34, so the peer knows the field follows.
+void codecMarkFlagField_(ZQVHeader *hdr, unsigned bit);
+
+// True when a count read from the wire is not negative, not above
+// ZJQ_XDR_MAX_COUNT, and count elements of at least minWireBytes each still
+// fit in the stream.  Always true on encode and free.
+bool codecCountOk_(XDR *xdrs, int count, unsigned minWireBytes);
+
+// A zero-filled array of count elements of type T for a decoder, or null.
+// A count that fails codecCountOk_ gives null with *noMem false; an
+// allocation failure gives null with *noMem true.  A count of 0 or less
+// gives null with *noMem false (no array is needed).  The caller frees it.
+template <class T>
+T *codecCallocArray_(XDR *xdrs, int count, unsigned minWireBytes, bool *noMem) {
+    *noMem = false;
+    if (count <= 0 || !codecCountOk_(xdrs, count, minWireBytes))
+        return nullptr;
+    T *array = static_cast<T *>(std::calloc(static_cast<std::size_t>(count), sizeof(T)));
+    if (array == nullptr)
+        *noMem = true;
+    return array;
+}
+
+// The string cost of the size routines: ((length + 1) & ~3) + 8, and 8 for a
+// null text.
+int codecStrCost_(const char *text);
+// The exact XDR cost: ((length + 7) & ~3), and 4 for a null text.
+int codecStrExact_(const char *text);

@@ -1,0 +1,155 @@
+// Job query requests (the classic request and the field-selected request)
+// and the reply head that answers them: job IDs, host names, named string
+// lists, the shared-string, reason and resource tables and the plan record.
+#pragma once
+
+#include <rpc/xdr.h>
+
+#include <cstdint>
+#include <ctime>
+
+#include "baselib/xdr/header.h"
+#include "baselib/xdr/xdr_engine.h"
+#include "batchlib/client/id_lists.h"
+#include "batchlib/codec/group_info_xdr.h"
+
+// Kinds of the long-string list that carries the texts of jobQueryReq.
+constexpr int JQ_LSTR_JOB_DESCRIPTION = 24;
+constexpr int JQ_LSTR_PROJECT_NAME = 25;
+constexpr int JQ_LSTR_JOB_GROUP = 26;
+constexpr int JQ_LSTR_SERVICE_CLASS = 27;
+constexpr int JQ_LSTR_LICENSE_PROJECT = 28;
+constexpr int JQ_LSTR_RSV_ID = 36;
+
+// Option bit asking for the host groups in the reply head.
+constexpr int JQ_OPT_HOST_GROUPS = 0x200000;
+// Bit the request builder always sets in options2.
+constexpr int JQ_OPT2_ALWAYS = 0x4000;
+
+// The classic job query request (opcodes 2 and 226).
+struct jobQueryReq {
+    int options;
+    char *userName;
+    std::int64_t jobId;
+    char *jobName;
+    char *queue;
+    char *hosts;
+    char *application;
+    char *jobDescription;
+    char *projectName;
+    char *jobGroup;
+    char *serviceClass;
+    char *licenseProject;
+    idValueList *extValues;
+    char *clusterName;
+    int options2;
+    int reasonLevel;
+    char *rsvId;
+};
+
+// The field-selected job query request (opcode 91).
+struct jobInfoQueryReq {
+    int numFields;
+    int *fields;  // owned array of numFields job-field keys
+    char *queryText;
+    idValueList *extValues;
+};
+
+// Every text member must be set on encode ("" when empty).  Decode allocates
+// the texts and extValues; free releases them.  Nothing is logged.
+bool_t xdr_jobQueryReq(XDR *xdrs, jobQueryReq *req, ZQVHeader *hdr);
+bool_t xdr_jobInfoQueryReq(XDR *xdrs, jobInfoQueryReq *req, ZQVHeader *hdr);
+// Encoded-size bound of the field-selected request.
+int xdrsize_jobInfoQueryReq(const jobInfoQueryReq *req);
+
+// ---- Reply head ----
+
+// Room of one host-name slot of the head: 64 bytes and the terminator.
+constexpr int JQ_HOSTNAME_MAX = 64;
+
+// Bit of planFlags: send the plan to a version-34 peer.
+constexpr int JQ_PLAN_SEND = 0x1;
+// Flag bit of reserved0 announcing the plan record at version 34.
+constexpr unsigned JQ_HDR_PLAN = 0x1;
+
+struct strRefEntry {
+    int stringId;
+    char *str;  // owned
+};
+
+struct StrRefTable {
+    int tableId;
+    int numStrings;
+    strRefEntry *strings;  // owned array of numStrings
+};
+
+struct ReasonMsgConf {
+    int reasonIdCnt;
+    int *reasonIds;  // owned array of reasonIdCnt
+    char *message;   // owned
+};
+
+struct ResourceMsgConf {
+    char *rsrcName;  // owned
+    int rsrcType;    // not sent
+    char *rsrcMsg;   // owned; an entry without it is not sent
+};
+
+struct jobInfoPlan {
+    time_t planTime;
+    int options;
+};
+extern const STRUCTINFO jobInfoPlanInfo[];
+
+struct jobInfoHead {
+    int numJobs;
+    std::int64_t *jobIds;  // decode: process-wide buffer
+    int numHosts;
+    char **hostNames;  // decode: process-wide slots of JQ_HOSTNAME_MAX + 1 bytes
+    int numStrLists;
+    char **strListNames;
+    int *strListCounts;
+    char ***strLists;
+    int numStrRefTables;
+    StrRefTable *strRefTable;
+    int numReasonMsgConf;
+    ReasonMsgConf *reasonMsgConf;
+    int numRsrcMsgConf;
+    ResourceMsgConf *rsrcMsgConf;
+    jobInfoPlan *plan;  // owned by the caller; decode allocates it when null
+    int planFlags;      // not sent
+};
+
+struct jobInfoHeadReply {
+    jobInfoHead *head;
+    int numJobFields;
+};
+
+struct jobInfoHeadGrpReply {
+    jobInfoHead *head;
+    groupInfoReply *groups;
+    int numJobFields;
+};
+
+// The head.  Decode points jobIds and hostNames into process-wide buffers
+// that stay valid until the next decode of a head or the head's free mode;
+// the named lists and tables are allocated per decode and released by the
+// next decode or by free mode.  The plan record is not released by free mode.
+bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr);
+
+// The head and numJobFields (0 when the reply ends after the head).  Decode
+// allocates head (and groups); the caller frees them after running the
+// codecs in free mode.
+bool_t xdr_jobInfoHeadReply(XDR *xdrs, jobInfoHeadReply *reply, ZQVHeader *hdr);
+bool_t xdr_jobInfoHeadGrpReply(XDR *xdrs, jobInfoHeadGrpReply *reply, ZQVHeader *hdr);
+
+// List-element routines of the three tables; 0 for a null stream or entry.
+bool_t xdr_StrRefTable(XDR *xdrs, StrRefTable *table, ZQVHeader *hdr);
+bool_t xdr_ReasonMsgConf(XDR *xdrs, ReasonMsgConf *conf, ZQVHeader *hdr);
+bool_t xdr_ResourceMsgConf(XDR *xdrs, ResourceMsgConf *conf, ZQVHeader *hdr);
+
+// Size bounds: -1 for a null head, 0 for a null entry.
+int xdrsize_jobInfoHead(const jobInfoHead *head);
+int xdrsize_StrRefTable(const StrRefTable *table);
+int xdrsize_ReasonMsgConf(const ReasonMsgConf *conf);
+int xdrsize_ResourceMsgConf(const ResourceMsgConf *conf);
