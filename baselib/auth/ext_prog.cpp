@@ -1,0 +1,2 @@
+// ext_prog
+#include "baselib/auth/ext_prog.h"

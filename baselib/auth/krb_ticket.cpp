@@ -1,0 +1,2 @@
+// krb_ticket
+#include "baselib/auth/krb_ticket.h"

@@ -1,0 +1,2 @@
+// user_auth
+#include "baselib/auth/user_auth.h"

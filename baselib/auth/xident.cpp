@@ -1,0 +1,2 @@
+// xident
+#include "baselib/auth/xident.h"
