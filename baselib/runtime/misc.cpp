@@ -11,6 +11,7 @@
 #include <string>
 
 #include "baselib/cluster/cluster_info.h"
+#include "baselib/cluster/host_info.h"
 #include "baselib/cluster/host_range.h"
 #include "baselib/comm/host_cache.h"
 #include "baselib/conf/base_params.h"
@@ -446,28 +447,28 @@ void clearAdmins() {
 
 void loadClusterAdmins() {
     int n = 0;
-    clusterInfo *info = qwz_clusterinfo(nullptr, &n, nullptr, 0, 0);
+    clusterInfoRec *info = qwz_clusterinfo(nullptr, &n, nullptr, 0, 0);
     if (info == nullptr) {
         return;
     }
     clearAdmins();
-    if (n < 1 || info[0].nAdmins <= 0 || info[0].admins == nullptr) {
+    if (n < 1 || info[0].adminCount <= 0 || info[0].adminList == nullptr) {
         return;
     }
     adminNames = static_cast<char **>(
-        std::calloc(static_cast<std::size_t>(info[0].nAdmins), sizeof(char *)));
+        std::calloc(static_cast<std::size_t>(info[0].adminCount), sizeof(char *)));
     if (adminNames == nullptr) {
         return;
     }
-    for (int i = 0; i < info[0].nAdmins; i++) {
-        adminNames[i] = strdup(info[0].admins[i] ? info[0].admins[i] : "");
+    for (int i = 0; i < info[0].adminCount; i++) {
+        adminNames[i] = strdup(info[0].adminList[i] ? info[0].adminList[i] : "");
         if (adminNames[i] == nullptr) {
             freeNames(adminNames, i);
             adminNames = nullptr;
             return;
         }
     }
-    adminCount = info[0].nAdmins;
+    adminCount = info[0].adminCount;
 }
 
 int getFirstClusterAdmin(char *dst, int size) {
