@@ -791,6 +791,10 @@ const masterIdentityRec *getHxdMasterIdentity_() {
     return &masterIdentity;
 }
 
+masterIdentityRec *hxdMasterIdentityRec_() {
+    return &masterIdentity;
+}
+
 void resetHxdExchangeState_() {
     lastNamedHost.clear();
     tcpTargetHost.clear();

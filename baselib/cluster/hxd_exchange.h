@@ -48,6 +48,9 @@ const char *hxdMasterName_();
 
 // The master identity last learnt (by getname_ or a wrong-master reply).
 const masterIdentityRec *getHxdMasterIdentity_();
+// The process-wide identity record itself, for callers that decode a master
+// identity into it (the Windows host list); valid for the process.
+masterIdentityRec *hxdMasterIdentityRec_();
 
 // Forgets the exchanges' process state (for tests; the library never calls
 // it).
