@@ -133,6 +133,22 @@ TEST_F(HostSectionTest, RecordsValueResourcesOfVirtualNodesAsMaps) {
     expectLogged(log, "Resource name <nosuch> is not defined; ignoring line");
 }
 
+TEST_F(HostSectionTest, RangeLineGivesOneEntryPerHost) {
+    std::string log;
+    ASSERT_EQ(read("HOSTNAME MODEL TYPE RESOURCES\n"
+                   "host[1-3] m1    lx   (linux)\n"
+                   "End Host\n",
+                   &log),
+              1);
+    ASSERT_EQ(clusterConfRec->numHosts, 3) << log;
+    const char *names[] = {"host1", "host2", "host3"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(host(i).hostName, names[i]);
+        EXPECT_STREQ(host(i).hostModel, "m1");
+        EXPECT_EQ(resList(i), "linux");
+    }
+}
+
 TEST_F(HostSectionTest, SkipsBadLinesAndKeepsReading) {
     std::string log;
     std::string longName(64, 'h');
