@@ -55,9 +55,11 @@ int runXvet(eData *out, const char *dir);
 int runMXvet_(eData *out, const char *dir);
 
 // The execution wrapper xrunwrap: in dir with option "-r", else in
-// ZQV_SERVERDIR; input's bytes are written to its standard input.  0 when it
-// exited with 0; -1 with qwzerrno 77 (not found), 76 (pipe), 75 (start), or
-// -1 when it failed: a non-zero exit, an end by a signal, or a failed write.
+// ZQV_SERVERDIR; input's bytes are written to its standard input (a short
+// write is logged except with option "-p").  0 when it exited with 0; -1
+// with qwzerrno 77 (not found or folder not absolute), 76 (pipe), 75
+// (start); -1 with qwzerrno unchanged when it exited non-zero or was ended
+// by a signal.
 int runXrunwrap(const char *option, int id, const eData *input, const char *dir);
 
 // The group-membership program "xmembers option group" from ZQV_SERVERDIR:
@@ -71,6 +73,14 @@ eData *lastEData_();
 
 // An empty handler for the process layer's child-exit signal.
 void ignoreChildExit_(int sig);
+
+// b_write_fix to a program's pipe with the broken-pipe signal held off, so
+// that a program that has ended gives a short write (n, or 0 with errno).
+int writeToProgram_(std::int64_t fd, const char *data, int n);
+
+// Waits up to timeoutMs for fd to be readable: above 0 ready (also at end of
+// file), 0 timed out, below 0 failed.  timeoutMs 0 or less returns 1 at once.
+int waitProgramOutput_(int fd, int timeoutMs);
 
 // The Linux path of program name in the server folder dir ("%s/%s", the name
 // without ".exe") written into buf; 0, or -1 when dir is null, empty or not
