@@ -1,0 +1,123 @@
+// Optional-string forms, version-34 flag gates and wire-count checks shared
+// by the batch message codecs.
+#include "batchlib/codec/codec_conventions.h"
+
+#include <cstring>
+
+#include "baselib/runtime/log.h"
+
+namespace {
+
+// Reads a string length word without consuming it.
+bool peekLength(XDR *xdrs, u_int *len) {
+    u_int pos = xdr_getpos(xdrs);
+    bool ok = xdr_u_int(xdrs, len);
+    xdr_setpos(xdrs, pos);
+    return ok;
+}
+
+// Decodes a string of any length the stream holds into a new buffer from
+// alloc (length + 1 bytes).  On failure the buffer is freed and *text null.
+bool decodeAnyString(XDR *xdrs, char **text, bool zeroed) {
+    *text = nullptr;
+    u_int len = 0;
+    if (!peekLength(xdrs, &len))
+        return false;
+    // The bytes of the string must be in the stream before we allocate.
+    if (len > xdrBytesLeft_(xdrs) || len >= UINT32_MAX - 8)
+        return false;
+    char *buf = static_cast<char *>(zeroed ? std::calloc(len + 1, 1) : std::malloc(len + 1));
+    if (buf == nullptr)
+        return false;
+    if (!xdr_string(xdrs, &buf, len)) {
+        std::free(buf);
+        return false;
+    }
+    *text = buf;
+    return true;
+}
+
+bool_t varString(XDR *xdrs, char **text, bool zeroed) {
+    switch (xdrs->x_op) {
+        case XDR_ENCODE: {
+            char empty[1] = {'\0'};
+            char *out = *text != nullptr ? *text : empty;
+            return xdr_string(xdrs, &out, UINT32_MAX - 8);
+        }
+        case XDR_DECODE:
+            return decodeAnyString(xdrs, text, zeroed) ? TRUE : FALSE;
+        case XDR_FREE:
+            std::free(*text);
+            *text = nullptr;
+            return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+bool_t xdr_var_string2(XDR *xdrs, char **text) {
+    if (xdrs == nullptr || text == nullptr)
+        return FALSE;
+    return varString(xdrs, text, false);
+}
+
+bool_t xdr_VAR_stringA(XDR *xdrs, char **text) {
+    if (xdrs == nullptr || text == nullptr)
+        return FALSE;
+    if (varString(xdrs, text, true))
+        return TRUE;
+    logMessage(LOG_ERR, "%s: %s() failed.", "xdr_VAR_stringA", "xdr_string");
+    return FALSE;
+}
+
+bool_t xdr_var_stringOrEmpty(XDR *xdrs, char **cell, ZQVHeader *hdr) {
+    if (xdrs == nullptr || cell == nullptr || hdr == nullptr)
+        return FALSE;
+    if (xdrs->x_op == XDR_FREE)
+        return TRUE;
+    if (xdrs->x_op == XDR_DECODE) {
+        char *fresh = nullptr;
+        if (!decodeAnyString(xdrs, &fresh, false))
+            return FALSE;
+        *cell = fresh;
+        return TRUE;
+    }
+    return varString(xdrs, cell, false);
+}
+
+int codecVersion_(const ZQVHeader *hdr) {
+    return hdr != nullptr ? hdr->version : ZQV_HDR_VERSION;
+}
+
+bool codecHasFlagField_(const ZQVHeader *hdr, unsigned bit) {
+    int v = codecVersion_(hdr);
+    if (v > 34)
+        return true;
+    return v == 34 && hdr != nullptr && (hdr->reserved0 & bit) != 0;
+}
+
+void codecMarkFlagField_(ZQVHeader *hdr, unsigned bit) {
+    if (hdr != nullptr && hdr->version == 34)
+        hdr->reserved0 = static_cast<std::uint16_t>(hdr->reserved0 | bit);
+}
+
+bool codecCountOk_(XDR *xdrs, int count, unsigned minWireBytes) {
+    if (xdrs == nullptr || xdrs->x_op != XDR_DECODE)
+        return true;
+    if (count < 0 || count > ZJQ_XDR_MAX_COUNT)
+        return false;
+    return xdrCountFits_(xdrs, static_cast<std::uint32_t>(count), minWireBytes) != 0;
+}
+
+int codecStrCost_(const char *text) {
+    if (text == nullptr)
+        return 8;
+    return static_cast<int>(((std::strlen(text) + 1) & ~static_cast<std::size_t>(3)) + 8);
+}
+
+int codecStrExact_(const char *text) {
+    if (text == nullptr)
+        return 4;
+    return static_cast<int>((std::strlen(text) + 7) & ~static_cast<std::size_t>(3));
+}
