@@ -154,7 +154,8 @@ bool_t xdr_hostGpuInfoReply(XDR *xdrs, hostGpuInfoReply *reply, ZQVHeader *hdr);
 // was; a failing pair releases every pair decoded.
 bool_t base_xdr_kvs(XDR *xdrs, std::int32_t *count, gpuKvsPair **kvs, ZQVHeader *hdr);
 
-// Descriptor-only forms and their encoded sizes (0 for a null record).
+// Descriptor-only forms and their encoded sizes (0 for a null record).  A
+// record decoded this way is cleared first, so it must own nothing yet.
 bool_t xdr_hostGpuInfoComplex(XDR *xdrs, hostGpuInfo *rec, ZQVHeader *hdr);
 int xdrsize_hostGpuInfoComplex(hostGpuInfo *rec);
 bool_t xdr_hostGpuInfoReplyComplex(XDR *xdrs, hostGpuInfoReply *reply, ZQVHeader *hdr);
