@@ -1,0 +1,343 @@
+// The test master batch daemon.
+#include "tests/fakes/fake_qhb.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "baselib/xdr/auth_xdr.h"
+
+namespace fakes {
+
+namespace {
+
+// Poll slice of every wait, so that stop() and the lifetime are noticed.
+constexpr int SLICE_MS = 50;
+
+// What the header reader needs to read bounded from one connection.
+struct connReader {
+    FakeQhb *owner;
+    int fd;
+    bool (*read)(FakeQhb *owner, int fd, char *buf, int n);
+};
+
+int readThrough(std::intptr_t handle, char *buf, int len) {
+    auto *r = reinterpret_cast<connReader *>(handle);
+    return r->read(r->owner, r->fd, buf, len) ? len : 0;
+}
+
+}  // namespace
+
+std::string qhbReplyBytes(const QhbPacket &packet) {
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    hdr.opcode = static_cast<std::int16_t>(packet.code);
+    hdr.length = static_cast<std::uint32_t>(packet.body.size());
+    hdr.reserved1 = packet.flags & ~(ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT);
+    char buf[ZQV_HDR_SIZE_ENHANCED] = {};
+    if (!encodeHdrToBuf_(buf, &hdr))
+        return {};
+    return std::string(buf, static_cast<std::size_t>(getHdrSize_())) + packet.body;
+}
+
+FakeQhb::FakeQhb(int port, int lifetimeMs)
+    : lifetimeMs_(lifetimeMs),
+      deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs)) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listen_ < 0)
+        return;
+    int one = 1;
+    setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    socklen_t len = sizeof a;
+    if (::bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a) < 0 ||
+        ::listen(listen_, 16) < 0 ||
+        getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len) < 0) {
+        ::close(listen_);
+        listen_ = -1;
+        return;
+    }
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { run(); });
+}
+
+FakeQhb::~FakeQhb() {
+    stop();
+}
+
+void FakeQhb::stop() {
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        workers.swap(workers_);
+    }
+    for (std::thread &t : workers)
+        if (t.joinable())
+            t.join();
+    if (listen_ >= 0) {
+        ::close(listen_);
+        listen_ = -1;
+    }
+}
+
+void FakeQhb::scriptHandshake(std::vector<int> codes) {
+    std::lock_guard<std::mutex> lock(mu_);
+    handshakeCodes_.assign(codes.begin(), codes.end());
+}
+
+void FakeQhb::script(int opcode, std::vector<QhbAction> actions) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto &q = scripts_[opcode];
+    for (QhbAction &a : actions) q.push_back(std::move(a));
+}
+
+void FakeQhb::scriptRepeat(int opcode, const QhbAction &action, int n) {
+    std::lock_guard<std::mutex> lock(mu_);
+    repeats_[opcode] = {action, n};
+}
+
+void FakeQhb::setHandler(int opcode, QhbHandler handler) {
+    std::lock_guard<std::mutex> lock(mu_);
+    handlers_[opcode] = std::move(handler);
+}
+
+void FakeQhb::expectExtra(int opcode) {
+    std::lock_guard<std::mutex> lock(mu_);
+    extra_[opcode] = true;
+}
+
+std::vector<QhbSeen> FakeQhb::requests() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return seen_;
+}
+
+int FakeQhb::count(int opcode) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    int n = 0;
+    for (const QhbSeen &s : seen_) n += s.hdr.opcode == opcode ? 1 : 0;
+    return n;
+}
+
+int FakeQhb::handshakes() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return handshakes_;
+}
+
+int FakeQhb::connections() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return connections_;
+}
+
+bool FakeQhb::waitUntil(std::chrono::steady_clock::time_point until) {
+    while (!stop_ && std::chrono::steady_clock::now() < deadline_) {
+        if (std::chrono::steady_clock::now() >= until)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+bool FakeQhb::readExactly(int fd, char *buf, int n) {
+    int got = 0;
+    while (got < n) {
+        if (stop_ || std::chrono::steady_clock::now() >= deadline_)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        const int rc = ::poll(&p, 1, SLICE_MS);
+        if (rc < 0 && errno != EINTR)
+            return false;
+        if (rc <= 0)
+            continue;
+        const ssize_t r = ::recv(fd, buf + got, static_cast<std::size_t>(n - got), 0);
+        if (r <= 0)
+            return false;
+        got += static_cast<int>(r);
+    }
+    return true;
+}
+
+bool FakeQhb::sendAll(int fd, const std::string &data) {
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t r = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (r <= 0)
+            return false;
+        sent += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool FakeQhb::nextAction(int opcode, QhbAction *action) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto s = scripts_.find(opcode);
+    if (s != scripts_.end() && !s->second.empty()) {
+        *action = s->second.front();
+        s->second.pop_front();
+        return true;
+    }
+    auto r = repeats_.find(opcode);
+    if (r != repeats_.end() && r->second.second != 0) {
+        *action = r->second.first;
+        if (r->second.second > 0)
+            --r->second.second;
+        return true;
+    }
+    return false;
+}
+
+void FakeQhb::run() {
+    while (!stop_ && std::chrono::steady_clock::now() < deadline_) {
+        pollfd p{listen_, POLLIN, 0};
+        if (::poll(&p, 1, SLICE_MS) <= 0)
+            continue;
+        const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::lock_guard<std::mutex> lock(mu_);
+        const int conn = ++connections_;
+        workers_.emplace_back([this, fd, conn] {
+            serve(fd, conn);
+            ::close(fd);
+        });
+    }
+}
+
+void FakeQhb::serve(int fd, int conn) {
+    connReader reader{this, fd, [](FakeQhb *self, int f, char *buf, int n) {
+                          return self->readExactly(f, buf, n);
+                      }};
+    bool shook = false;
+    for (;;) {
+        char hbuf[ZQV_HDR_SIZE_ENHANCED] = {};
+        XDR xdrs;
+        xdrmem_create(&xdrs, hbuf, sizeof hbuf, XDR_DECODE);
+        ZQVHeader hdr{};
+        const int rc = readDecodeHdrPtr_(&reader, hbuf, readThrough, &xdrs, &hdr);
+        xdr_destroy(&xdrs);
+        if (rc < 0)
+            return;  // the peer closed, or the daemon stops
+
+        if (hdr.opcode == 1024 && hdr.length == 0) {
+            int code = 1023;
+            {
+                std::lock_guard<std::mutex> lock(mu_);
+                ++handshakes_;
+                if (!handshakeCodes_.empty()) {
+                    code = handshakeCodes_.front();
+                    handshakeCodes_.pop_front();
+                }
+            }
+            if (code == -1)
+                return;
+            if (code == -2) {
+                waitUntil(deadline_);  // hold the connection, never answer
+                return;
+            }
+            if (!sendAll(fd, qhbReplyBytes(QhbPacket{code, {}, 0})))
+                return;
+            shook = true;
+            continue;
+        }
+
+        QhbSeen seen;
+        seen.conn = conn;
+        seen.handshake = shook;
+        seen.hdr = hdr;
+        if (hdr.length > 64u * 1024 * 1024)
+            return;  // no test sends that much: a damaged header
+        seen.body.resize(hdr.length);
+        if (hdr.length > 0 && !readExactly(fd, seen.body.data(), static_cast<int>(hdr.length)))
+            return;
+        bool wantsExtra = false;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            wantsExtra = extra_.count(hdr.opcode) != 0;
+        }
+        if (wantsExtra) {
+            unsigned char lenBytes[4];
+            if (!readExactly(fd, reinterpret_cast<char *>(lenBytes), 4))
+                return;
+            const std::uint32_t n = (static_cast<std::uint32_t>(lenBytes[0]) << 24) |
+                                    (static_cast<std::uint32_t>(lenBytes[1]) << 16) |
+                                    (static_cast<std::uint32_t>(lenBytes[2]) << 8) | lenBytes[3];
+            if (n > 64u * 1024 * 1024)
+                return;
+            seen.extra.resize(n);
+            if (n > 0 && !readExactly(fd, seen.extra.data(), static_cast<int>(n)))
+                return;
+        }
+        if (!seen.body.empty()) {
+            XDR ax;
+            xdrmem_create(&ax, seen.body.data(), static_cast<unsigned>(seen.body.size()),
+                          XDR_DECODE);
+            zqvAuth auth{};
+            if (xdr_zqvAuth(&ax, &auth, &hdr)) {
+                seen.authOk = true;
+                seen.authUid = auth.uid;
+                seen.authGid = auth.gid;
+                seen.authUser = auth.username;
+                seen.authKind = auth.kind;
+                seen.authLen = auth.len;
+                if (auth.data != nullptr && auth.len > 0)
+                    seen.authData.assign(auth.data, static_cast<std::size_t>(auth.len));
+            }
+            xdr_destroy(&ax);
+            XDR fx;
+            xdrmem_create(&fx, nullptr, 0, XDR_FREE);
+            xdr_zqvAuth(&fx, &auth, &hdr);
+            xdr_destroy(&fx);
+        }
+        QhbHandler handler;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            seen_.push_back(seen);
+            auto h = handlers_.find(hdr.opcode);
+            if (h != handlers_.end())
+                handler = h->second;
+        }
+
+        QhbAction action;
+        std::vector<QhbPacket> packets;
+        if (nextAction(hdr.opcode, &action)) {
+            if (action.delayMs > 0 && !waitUntil(std::chrono::steady_clock::now() +
+                                                 std::chrono::milliseconds(action.delayMs)))
+                return;
+            if (action.kind == QhbAction::Drop)
+                return;
+            if (action.kind == QhbAction::Silent) {
+                // Hold the connection until the peer gives up or the daemon stops.
+                char c;
+                while (!stop_ && std::chrono::steady_clock::now() < deadline_) {
+                    pollfd p{fd, POLLIN, 0};
+                    if (::poll(&p, 1, SLICE_MS) > 0 && ::recv(fd, &c, 1, MSG_PEEK) <= 0)
+                        return;
+                }
+                return;
+            }
+            packets = action.packets.empty()
+                          ? std::vector<QhbPacket>{QhbPacket{action.code, action.body, 0}}
+                          : action.packets;
+        } else if (handler) {
+            packets = handler(seen);
+            if (packets.empty())
+                return;
+        } else {
+            packets.push_back(QhbPacket{0, {}, 0});
+        }
+        for (const QhbPacket &p : packets)
+            if (!sendAll(fd, qhbReplyBytes(p)))
+                return;
+    }
+}
+
+}  // namespace fakes
