@@ -242,7 +242,7 @@ int zjq_init(char *progName) {
 
     if (progName != nullptr && inList(baseName(progName), adminCommands, false) &&
         isOutsideLargeCluster() == 1 && hasLargeClusterEnv() == 1) {
-        zjqerrno = 473;  // command not allowed inside a job of the extra-large cluster
+        zjqerrno = ZJQE_EMBEDDED_CMD;
         return -1;
     }
 

@@ -1,5 +1,5 @@
 // The batch library's process-wide error number and the named values the
-// library code sets.  The texts of all 872 numbers are in
+// library code sets.  The texts of all 872 numbers are looked up through
 // batchlib/client/errors.h.
 #pragma once
 
@@ -42,6 +42,7 @@ enum ZjqErrno {
     ZJQE_BAD_REGEX = 249,
     ZJQE_DESC_TOO_LONG = 410,
     ZJQE_NO_MATCH_JOB = 463,
+    ZJQE_EMBEDDED_CMD = 473,
     ZJQE_BAD_HOSTFILE_ACCESS = 653,
     ZJQE_BAD_HOSTFILE_FORMAT = 654,
     ZJQE_BAD_GPU_REQ = 755,
