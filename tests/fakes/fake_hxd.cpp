@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -121,6 +122,7 @@ FakeHxd::~FakeHxd() {
     for (int s : {udp_, tcp_, decoySock_})
         if (s >= 0)
             close(s);
+    for (int c : conns_) close(c);
 }
 
 void FakeHxd::stop() {
@@ -160,6 +162,10 @@ std::vector<HxdSeen> FakeHxd::requests() const {
     return seen_;
 }
 
+int FakeHxd::connections() const {
+    return accepted_;
+}
+
 int FakeHxd::count(int opcode) const {
     std::lock_guard<std::mutex> g(mu_);
     int n = 0;
@@ -170,13 +176,23 @@ int FakeHxd::count(int opcode) const {
 void FakeHxd::run() {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs_);
     while (!stop_ && std::chrono::steady_clock::now() < end) {
-        pollfd p[2] = {{udp_, POLLIN, 0}, {tcp_, POLLIN, 0}};
-        if (poll(p, 2, 50) <= 0)
+        std::vector<pollfd> p = {{udp_, POLLIN, 0}, {tcp_, POLLIN, 0}};
+        for (int c : conns_) p.push_back({c, POLLIN, 0});
+        if (poll(p.data(), static_cast<nfds_t>(p.size()), 50) <= 0)
             continue;
         if (p[0].revents & POLLIN)
             serveDgram();
         if (p[1].revents & POLLIN)
             serveStream();
+        for (size_t i = 2; i < p.size(); ++i) {
+            if ((p[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            int c = p[i].fd;
+            if (!serveConn(c)) {
+                close(c);
+                conns_.erase(std::find(conns_.begin(), conns_.end(), c));
+            }
+        }
     }
 }
 
@@ -205,6 +221,14 @@ std::string FakeHxd::answer(const HxdSeen &req, std::string *decoy) {
             identity(host, rule.wrongMasterPort != 0 ? rule.wrongMasterPort : port_);
         return encodeReply(2, req.refcode, &id, encodeIdentity);
     }
+    std::string reply = tableAnswer(req, rule);
+    // The checksum word is bytes 20 to 23 of a 24 or 72-byte header.
+    if (rule.badCheckSum && getHdrSize_() > ZQV_HDR_SIZE_PLAIN && reply.size() >= 24)
+        reply[23] = static_cast<char>(reply[23] ^ 0x01);
+    return reply;
+}
+
+std::string FakeHxd::tableAnswer(const HxdSeen &req, const HxdRule &rule) {
     if (rule.replyCode != 1)
         return encodeReply(rule.replyCode, req.refcode, nullptr, nullptr);
     if (auto h = handlers_.find(req.opcode); h != handlers_.end()) {
@@ -270,32 +294,40 @@ void FakeHxd::serveStream() {
     int c = accept(tcp_, nullptr, nullptr);
     if (c < 0)
         return;
+    ++accepted_;
+    if (serveConn(c))
+        conns_.push_back(c);
+    else
+        close(c);
+}
+
+bool FakeHxd::serveConn(int c) {
     char hbuf[ZQV_HDR_SIZE_ENHANCED];
     XDR x;
     xdrmem_create(&x, hbuf, sizeof hbuf, XDR_DECODE);
     ZQVHeader h{};
     int rc = readDecodeHdrWith_(c, hbuf, readAll, &x, &h);
     xdr_destroy(&x);
-    if (rc == 0 && h.length < 0x100000) {
-        std::string body(h.length, '\0');
-        if (readAll(c, body.data(), static_cast<int>(h.length)) == static_cast<int>(h.length)) {
-            HxdSeen req{};
-            req.raw.assign(hbuf, static_cast<size_t>(getHdrSize_()));
-            req.raw += body;
-            req.body = body;
-            req.opcode = h.opcode;
-            req.refcode = h.refcode;
-            req.reserved0 = h.reserved0;
-            req.reserved1 = h.reserved1;
-            req.version = h.version;
-            req.stream = true;
-            std::string decoy;
-            std::string reply = answer(req, &decoy);
-            if (!reply.empty())
-                send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-        }
-    }
-    close(c);
+    if (rc != 0 || h.length >= 0x100000)
+        return false;
+    std::string body(h.length, '\0');
+    if (readAll(c, body.data(), static_cast<int>(h.length)) != static_cast<int>(h.length))
+        return false;
+    HxdSeen req{};
+    req.raw.assign(hbuf, static_cast<size_t>(getHdrSize_()));
+    req.raw += body;
+    req.body = body;
+    req.opcode = h.opcode;
+    req.refcode = h.refcode;
+    req.reserved0 = h.reserved0;
+    req.reserved1 = h.reserved1;
+    req.version = h.version;
+    req.stream = true;
+    std::string decoy;
+    std::string reply = answer(req, &decoy);
+    if (reply.empty())
+        return false;
+    return send(c, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size());
 }
 
 }  // namespace fakes

@@ -5,6 +5,8 @@
 // failing code, a decoy from another port first), records what it received,
 // and stops by itself after a bounded lifetime.  Replies use the library's
 // own header codec, so they carry the header form of the local checking mode.
+// A stream connection stays open and is answered request after request until
+// the client closes it.
 #pragma once
 
 #include <atomic>
@@ -46,6 +48,9 @@ struct HxdRule {
     // code 1 carrying decoyName from another port.
     bool decoyFirst = false;
     std::string decoyName = "decoy";
+    // Flip one bit of the reply header's checksum word (24 and 72-byte
+    // headers only), so that a checking client must refuse the reply.
+    bool badCheckSum = false;
     int times = -1;  // uses left; the rule is dropped when it reaches 0
 };
 
@@ -70,20 +75,29 @@ class FakeHxd {
 
     std::vector<HxdSeen> requests() const;
     int count(int opcode) const;
+    // Stream connections accepted so far.
+    int connections() const;
     void stop();
 
   private:
     void run();
     void serveDgram();
     void serveStream();
+    // Reads and answers one request on an open connection; false when the
+    // connection is to be closed.
+    bool serveConn(int c);
     // The encoded reply (header and body) for a request, or empty for none;
     // decoy receives a decoy reply when one goes first.
     std::string answer(const HxdSeen &req, std::string *decoy);
+    // The reply of a handler or of the table, under mu_.
+    std::string tableAnswer(const HxdSeen &req, const HxdRule &rule);
 
     int port_ = 0;
     int udp_ = -1;
     int tcp_ = -1;
     int decoySock_ = -1;
+    std::vector<int> conns_;  // open stream connections (daemon thread only)
+    std::atomic<int> accepted_{0};
     int lifetimeMs_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mu_;
