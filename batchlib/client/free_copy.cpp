@@ -2,6 +2,7 @@
 // hand across the library boundary.
 #include "batchlib/client/free_copy.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -117,6 +118,8 @@ int expandRanges(int count, const rmtJobIdRange *ranges, std::int64_t **ids, int
             }
             for (std::int64_t idx = ent.startIdx[r]; idx <= ent.endIdx[r]; idx += step) {
                 if (*numIds == capacity) {
+                    if (capacity > INT_MAX - kGrow)
+                        return -1;  // more IDs than a count can hold
                     auto *grown = static_cast<std::int64_t *>(std::realloc(
                         *ids, sizeof(std::int64_t) * static_cast<std::size_t>(capacity + kGrow)));
                     if (grown == nullptr)
