@@ -32,6 +32,33 @@ int readThrough(std::intptr_t handle, char *buf, int len) {
 
 }  // namespace
 
+QhbAction replyWith(int code, std::string body, int delayMs) {
+    QhbAction a;
+    a.code = code;
+    a.body = std::move(body);
+    a.delayMs = delayMs;
+    return a;
+}
+
+QhbAction replyPackets(std::vector<QhbPacket> packets, int delayMs) {
+    QhbAction a;
+    a.packets = std::move(packets);
+    a.delayMs = delayMs;
+    return a;
+}
+
+QhbAction dropConnection() {
+    QhbAction a;
+    a.kind = QhbAction::Drop;
+    return a;
+}
+
+QhbAction neverAnswer() {
+    QhbAction a;
+    a.kind = QhbAction::Silent;
+    return a;
+}
+
 std::string qhbReplyBytes(const QhbPacket &packet) {
     ZQVHeader hdr{};
     initZQVHeader(&hdr);

@@ -61,6 +61,12 @@ struct QhbAction {
     std::vector<QhbPacket> packets;  // when not empty, sent instead of {code, body}
 };
 
+// Action builders.
+QhbAction replyWith(int code, std::string body = {}, int delayMs = 0);
+QhbAction replyPackets(std::vector<QhbPacket> packets, int delayMs = 0);
+QhbAction dropConnection();
+QhbAction neverAnswer();
+
 // Answers one request: fills the packets to send (none: close the connection).
 using QhbHandler = std::function<std::vector<QhbPacket>(const QhbSeen &req)>;
 
