@@ -208,6 +208,82 @@ void freeRmtJobCtrlRange(rmtJobCtrlRangeRec *rec) {
     rec->failReason = nullptr;
 }
 
+// ---- Records of texts and lists ----
+
+void freeStrKvsRecord(strKvsRecord *rec) {
+    if (rec == nullptr)
+        return;
+    for (char *&text : rec->text) freeField(text);
+    if (rec->kvs != nullptr) {
+        kvsFree(rec->kvs);
+        std::free(rec->kvs);
+        rec->kvs = nullptr;
+    }
+}
+
+void freeStrListRecord(strListRecord *rec) {
+    if (rec == nullptr)
+        return;
+    freeField(rec->name);
+    freeField(rec->text);
+    freeStrArray(&rec->items, &rec->numItems);
+}
+
+void freeTwoStrListRecord(twoStrListRecord *rec) {
+    if (rec == nullptr)
+        return;
+    freeStrArray(&rec->first, &rec->numFirst);
+    freeStrArray(&rec->second, &rec->numSecond);
+    freeField(rec->text);
+}
+
+void freeStrListGroups(strListGroups *rec) {
+    if (rec == nullptr)
+        return;
+    freeField(rec->name);
+    freeStrArray(&rec->items, &rec->numItems);
+    if (rec->groupLists != nullptr) {
+        for (int i = 0; i < rec->numGroups; i++) {
+            int count = rec->groupCounts != nullptr ? rec->groupCounts[i] : 0;
+            freeStrArray(&rec->groupLists[i], &count);
+        }
+    }
+    std::free(rec->groupLists);
+    rec->groupLists = nullptr;
+    std::free(rec->groupCounts);
+    rec->groupCounts = nullptr;
+    freeStrArray(&rec->groupNames, &rec->numGroups);
+}
+
+void freeSevenStrRecord(sevenStrRecord *rec) {
+    if (rec == nullptr)
+        return;
+    for (char *&text : rec->text) freeField(text);
+}
+
+strPairRecord *freeStrPairRecord(strPairRecord *rec) {
+    if (rec != nullptr) {
+        freeField(rec->first);
+        freeField(rec->second);
+    }
+    return rec;
+}
+
+void freeFourListRecord(fourListRecord *rec) {
+    if (rec == nullptr)
+        return;
+    freeField(rec->name);
+    freeStrArray(&rec->items, &rec->numItems);
+    for (int k = 0; k < 4; k++) {
+        if (rec->entries[k] != nullptr) {
+            for (int i = 0; i < rec->numEntries[k]; i++) freeField(rec->entries[k][i].name);
+        }
+        std::free(rec->entries[k]);
+        rec->entries[k] = nullptr;
+        rec->numEntries[k] = 0;
+    }
+}
+
 // ---- Copies of arrays ----
 
 float *dupFloatArray(int count, const float *array) {

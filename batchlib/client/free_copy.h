@@ -38,6 +38,91 @@ void freeRmtJobCtrl(rmtJobCtrlRec *rec);
 // entry arrays and the failure reasons; both counts 0.
 void freeRmtJobCtrlRange(rmtJobCtrlRangeRec *rec);
 
+// ---- Records that carry texts and lists only; each free routine releases
+//      what the record owns ----
+
+// Fifteen texts and a key/value list held by pointer.
+struct strKvsRecord {
+    std::int32_t kind;
+    char *text[15];
+    kvsList *kvs;
+};
+
+// A count, a text, a counted text list and a further text.
+struct strListRecord {
+    std::int32_t numItems;
+    char *name;
+    char **items;
+    char *text;
+};
+
+// Two counted text lists and a text.
+struct twoStrListRecord {
+    std::int32_t numFirst;
+    char **first;
+    std::int32_t numSecond;
+    char **second;
+    char *text;
+};
+
+// A text, a counted text list, and named groups each with its own counted
+// text list (groupLists[i] holds groupCounts[i] texts of groupNames[i]).
+struct strListGroups {
+    char *name;
+    std::int32_t numItems;
+    char **items;
+    std::int32_t numGroups;
+    char **groupNames;
+    char ***groupLists;
+    std::int32_t *groupCounts;
+};
+
+// Seven texts among numbers.
+struct sevenStrRecord {
+    std::int32_t kind;
+    char *text[7];
+    std::int64_t value;
+};
+
+// Two texts among numbers.
+struct strPairRecord {
+    std::int32_t kind;
+    char *first;
+    char *second;
+    std::int64_t value;
+};
+
+// One entry of a list led by a text.
+struct strLedEntry {
+    char *name;
+    std::int64_t value;
+};
+
+// A text, a counted text list and four counted arrays of text-led entries.
+struct fourListRecord {
+    char *name;
+    std::int32_t numItems;
+    char **items;
+    std::int32_t numEntries[4];
+    strLedEntry *entries[4];
+};
+
+// The texts; the list's pairs, pair array and the list record.
+void freeStrKvsRecord(strKvsRecord *rec);
+// Both texts and the list; count 0.
+void freeStrListRecord(strListRecord *rec);
+// Both lists and the text; both counts 0.
+void freeTwoStrListRecord(twoStrListRecord *rec);
+// The text, the first list, each group's list with its texts, the list and
+// count arrays, the group names; counts 0.
+void freeStrListGroups(strListGroups *rec);
+// The seven texts.
+void freeSevenStrRecord(sevenStrRecord *rec);
+// The two texts; returns rec.
+strPairRecord *freeStrPairRecord(strPairRecord *rec);
+// The text, the list, each entry's text and each entry array; counts 0.
+void freeFourListRecord(fourListRecord *rec);
+
 // ---- Copies of arrays; each returns null for a count of 0 or less, a null
 //      source or no memory ----
 

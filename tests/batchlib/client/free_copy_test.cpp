@@ -417,6 +417,81 @@ TEST(RmtJobCtrlFree, RangeRecordFreedTwiceReleasesNothingMore) {
     freeRmtJobCtrl(nullptr);
 }
 
+char **texts(std::initializer_list<const char *> items) {
+    auto **list = static_cast<char **>(std::calloc(items.size(), sizeof(char *)));
+    int i = 0;
+    for (const char *t : items) list[i++] = strdup(t);
+    return list;
+}
+
+// Each record fully owned on the heap, freed twice: the sanitizer reports
+// anything left behind or released twice.
+TEST(TextRecordFree, EveryOwnedMemberIsReleasedOnce) {
+    strKvsRecord kv{};
+    for (char *&t : kv.text) t = strdup("t");
+    kv.kvs = static_cast<kvsList *>(std::calloc(1, sizeof(kvsList)));
+    kvsAdd(kv.kvs, "k", "v");
+    freeStrKvsRecord(&kv);
+    freeStrKvsRecord(&kv);
+    EXPECT_EQ(kv.kvs, nullptr);
+    EXPECT_EQ(kv.text[14], nullptr);
+
+    strListRecord sl{2, strdup("n"), texts({"a", "b"}), strdup("t")};
+    freeStrListRecord(&sl);
+    freeStrListRecord(&sl);
+    EXPECT_EQ(sl.numItems, 0);
+    EXPECT_EQ(sl.items, nullptr);
+    EXPECT_EQ(sl.text, nullptr);
+
+    twoStrListRecord two{1, texts({"a"}), 2, texts({"b", "c"}), strdup("t")};
+    freeTwoStrListRecord(&two);
+    freeTwoStrListRecord(&two);
+    EXPECT_EQ(two.numFirst, 0);
+    EXPECT_EQ(two.numSecond, 0);
+    EXPECT_EQ(two.second, nullptr);
+
+    strListGroups groups{};
+    groups.name = strdup("g");
+    groups.numItems = 1;
+    groups.items = texts({"x"});
+    groups.numGroups = 2;
+    groups.groupNames = texts({"g1", "g2"});
+    groups.groupCounts = heapArray<std::int32_t>({2, 1});
+    groups.groupLists = heapArray<char **>({texts({"a", "b"}), texts({"c"})});
+    freeStrListGroups(&groups);
+    freeStrListGroups(&groups);
+    EXPECT_EQ(groups.numGroups, 0);
+    EXPECT_EQ(groups.groupLists, nullptr);
+    EXPECT_EQ(groups.groupCounts, nullptr);
+    EXPECT_EQ(groups.groupNames, nullptr);
+
+    sevenStrRecord seven{};
+    for (char *&t : seven.text) t = strdup("s");
+    freeSevenStrRecord(&seven);
+    freeSevenStrRecord(&seven);
+    EXPECT_EQ(seven.text[6], nullptr);
+
+    strPairRecord pair{1, strdup("a"), strdup("b"), 2};
+    EXPECT_EQ(freeStrPairRecord(&pair), &pair);
+    EXPECT_EQ(pair.second, nullptr);
+    EXPECT_EQ(freeStrPairRecord(nullptr), nullptr);
+
+    fourListRecord four{};
+    four.name = strdup("f");
+    four.numItems = 1;
+    four.items = texts({"i"});
+    for (int k = 0; k < 4; k++) {
+        four.numEntries[k] = k;
+        four.entries[k] =
+            k == 0 ? nullptr : static_cast<strLedEntry *>(std::calloc(k, sizeof(strLedEntry)));
+        for (int i = 0; i < k; i++) four.entries[k][i] = {strdup("e"), i};
+    }
+    freeFourListRecord(&four);
+    freeFourListRecord(&four);
+    EXPECT_EQ(four.entries[3], nullptr);
+    EXPECT_EQ(four.numEntries[3], 0);
+}
+
 TEST(StrField, LeadingStringFreedOnce) {
     char *field = strdup("pool");
     freeStrField(&field);
