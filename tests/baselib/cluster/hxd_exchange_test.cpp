@@ -1,14 +1,18 @@
 // Datagram and stream exchanges against the test daemon: wrong-master
 // redirection and its limits, replies from other senders, the server-host
-// list, and the cluster-name and master-name calls.
+// list, the cluster-name and master-name calls, kept-open streams, the
+// master search over streams, connect retries and checked header forms.
 #include "baselib/cluster/hxd_exchange.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "baselib/comm/sock_addr.h"
+#include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
 
@@ -170,4 +174,175 @@ TEST_F(HxdTest, StreamWrongMasterNamingTheCurrentMasterFails) {
     EXPECT_EQ(qwzerrno, QWZE_TIME_OUT);
     EXPECT_EQ(hxd->count(HXD_CLUSTER_NAMES), 1);
     EXPECT_LT(hxdSlots_[HXD_SLOT_TCP].chan, 0);
+}
+
+namespace {
+
+// A master identity reply body for a handler of the test daemon.
+std::string identityBody(const char *host, int port) {
+    masterIdentityRec id{};
+    std::strncpy(id.hostName, host, sizeof id.hostName - 1);
+    id.addr = htonl(INADDR_LOOPBACK);
+    id.portno = htons(static_cast<uint16_t>(port));
+    char buf[256];
+    XDR x;
+    xdrmem_create(&x, buf, sizeof buf, XDR_ENCODE);
+    ZQVHeader h{};
+    bool ok = xdr_masterIdentityRec(&x, &id, &h);
+    std::string out(buf, ok ? xdr_getpos(&x) : 0);
+    xdr_destroy(&x);
+    return out;
+}
+
+int streamClusterNames(int options) {
+    return callHxdByTcp_(HXD_CLUSTER_NAMES, nullptr, nullptr, nullptr, nullptr, nullptr, options,
+                         nullptr);
+}
+
+int countStream(const std::vector<fakes::HxdSeen> &seen, int opcode, bool stream) {
+    int n = 0;
+    for (const auto &s : seen) n += (s.opcode == opcode && s.stream == stream) ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(HxdTest, KeepOpenStreamServesSeveralCallsOnOneConnection) {
+    hxd->setMaster("localhost", hxd->port());
+    ASSERT_EQ(streamClusterNames(HXD_OPT_KEEP_CONN), 0) << qwzerrno;
+    EXPECT_GE(hxdSlots_[HXD_SLOT_TCP].chan, 0);
+    ASSERT_EQ(streamClusterNames(HXD_OPT_KEEP_CONN), 0) << qwzerrno;
+    EXPECT_EQ(hxd->connections(), 1);
+    // A call without the option still uses the open stream, then closes it.
+    ASSERT_EQ(streamClusterNames(0), 0) << qwzerrno;
+    EXPECT_EQ(hxd->connections(), 1);
+    EXPECT_LT(hxdSlots_[HXD_SLOT_TCP].chan, 0);
+    ASSERT_EQ(streamClusterNames(0), 0) << qwzerrno;
+    EXPECT_EQ(hxd->connections(), 2);
+    auto seen = hxd->requests();
+    EXPECT_EQ(countStream(seen, HXD_CLUSTER_NAMES, true), 4);
+    // The master was asked once, by datagram, before the first stream call.
+    EXPECT_EQ(countStream(seen, HXD_GET_MASTINFO, false), 1);
+}
+
+TEST_F(HxdTest, StreamConnectRefusedAsksTheMasterAgainOnce) {
+    const struct {
+        bool secondGood;
+        int rc;
+        int err;
+    } rows[] = {{true, 0, 0}, {false, -1, QWZE_HXD_DOWN}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.secondGood ? "master moves to a live port" : "master stays unreachable");
+        resetHxdCallState_();
+        resetHxdExchangeState_();
+        fakes::FakeHxd d;
+        ASSERT_TRUE(d.ok());
+        setPort(d.port());
+        int dead = closedPort();
+        int good = d.port();
+        int calls = 0;
+        d.setHandler(HXD_GET_MASTINFO, [&](const fakes::HxdSeen &, std::string &body) {
+            body = identityBody("localhost", calls++ == 0 || !r.secondGood ? dead : good);
+            return 1;
+        });
+        qwzerrno = 0;
+        EXPECT_EQ(streamClusterNames(0), r.rc);
+        if (r.rc < 0)
+            EXPECT_EQ(qwzerrno, r.err);
+        auto seen = d.requests();
+        EXPECT_EQ(countStream(seen, HXD_GET_MASTINFO, false), 2);
+        EXPECT_EQ(countStream(seen, HXD_CLUSTER_NAMES, true), r.rc == 0 ? 1 : 0);
+    }
+}
+
+TEST_F(HxdTest, StreamsConfiguredFindTheMasterOverTheMasterList) {
+    // The local daemon port is dead, so the local host and the first list
+    // host refuse; the last list host answers the master request.
+    int dead = closedPort();
+    setPort(dead);
+    setParam(BP_ZQV_CALL_HXD_WITH_TCP, "y");
+    std::string list =
+        "127.0.0.1:" + std::to_string(hxd->port()) + " localhost:" + std::to_string(closedPort());
+    setParam(BP_ZQV_MASTER_LIST, list.c_str());
+    hxd->setMaster("localhost", hxd->port());
+    ASSERT_EQ(streamClusterNames(0), 0) << qwzerrno;
+    auto seen = hxd->requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].stream);
+    EXPECT_EQ(seen[0].opcode, HXD_GET_MASTINFO);
+    EXPECT_TRUE(seen[1].stream);
+    EXPECT_EQ(seen[1].opcode, HXD_CLUSTER_NAMES);
+    EXPECT_EQ(hxd->connections(), 2);
+    EXPECT_STREQ(getHxdMasterIdentity_()->hostName, "localhost");
+    EXPECT_EQ(slotPort(HXD_SLOT_TCP), hxd->port());
+    // The refusing candidate was looked up afresh once; the answering one
+    // connected at the first try.
+    EXPECT_EQ(firstRefreshOfHost_("localhost"), 0);
+    EXPECT_EQ(firstRefreshOfHost_("127.0.0.1"), 1);
+}
+
+TEST_F(HxdTest, StreamsConfiguredWithNoAnsweringCandidateFail) {
+    setPort(closedPort());
+    setParam(BP_ZQV_CALL_HXD_WITH_TCP, "y");
+    std::string list = "localhost:" + std::to_string(closedPort());
+    setParam(BP_ZQV_MASTER_LIST, list.c_str());
+    EXPECT_EQ(streamClusterNames(0), -1);
+    EXPECT_EQ(qwzerrno, QWZE_HXD_DOWN);
+    EXPECT_TRUE(hxd->requests().empty());
+}
+
+TEST_F(HxdTest, CandidateSearchSendsTheRequestOnceToTheAnsweringDaemon) {
+    hxd->setClusterName("searched");
+    // The list is tried from its second word: first a silent port, then the
+    // daemon.
+    std::string list =
+        "127.0.0.1:" + std::to_string(hxd->port()) + " 127.0.0.1:" + std::to_string(closedPort());
+    setParam(BP_ZQV_MASTER_LIST, list.c_str());
+    setHxdSearchOrder_(1);
+    const char *name = qwz_getclustername();
+    ASSERT_NE(name, nullptr) << qwzerrno;
+    EXPECT_STREQ(name, "searched");
+    EXPECT_EQ(hxd->count(HXD_GET_CLUSNAME), 1);
+}
+
+namespace {
+
+// Replies in the header form of the local checking mode are accepted; one
+// whose checksum word was damaged is refused, by datagram and by stream.
+void checkHeaderForm(fakes::FakeHxd &hxd, int hdrSize) {
+    hxd.setClusterName("checked");
+    const char *name = qwz_getclustername();
+    ASSERT_NE(name, nullptr) << qwzerrno;
+    EXPECT_STREQ(name, "checked");
+    EXPECT_EQ(getHdrSize_(), hdrSize);
+    auto seen = hxd.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(static_cast<int>(seen[0].raw.size()), hdrSize);
+
+    hxd.setMaster("localhost", hxd.port());
+    ASSERT_EQ(streamClusterNames(0), 0) << qwzerrno;
+
+    fakes::HxdRule bad;
+    bad.badCheckSum = true;
+    hxd.setRule(HXD_CLUSTER_NAMES, bad);
+    for (int options : {0, HXD_OPT_TCP}) {
+        SCOPED_TRACE(options == 0 ? "datagram" : "stream");
+        qwzerrno = 0;
+        EXPECT_EQ(callHxd_(HXD_CLUSTER_NAMES, nullptr, nullptr, nullptr, nullptr, nullptr, options,
+                           nullptr),
+                  -1);
+        EXPECT_EQ(qwzerrno, QWZE_BAD_XDR);
+    }
+}
+
+}  // namespace
+
+TEST_F(HxdTest, StrictHeadersAreCheckedOnReplies) {
+    setParam(BP_ZQV_STRICT_CHECKING, "y");
+    checkHeaderForm(*hxd, ZQV_HDR_SIZE_STRICT);
+}
+
+TEST_F(HxdTest, EnhancedHeadersAreCheckedOnReplies) {
+    setParam(BP_ZQV_STRICT_CHECKING, "enhanced");
+    checkHeaderForm(*hxd, ZQV_HDR_SIZE_ENHANCED);
 }
