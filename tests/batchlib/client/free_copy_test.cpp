@@ -288,17 +288,17 @@ TEST(KvsListCopy, CopiesPairsAndGivesEmptyListForEmptySource) {
 // ---- Remote job control ----
 
 // A range record built on the heap, as a reader of event records makes it.
-struct RangeSpec {
+struct RangeRow {
     int base;
     std::vector<std::int32_t> start, end, step;
 };
 
-rmtJobIdRange *rangeList(const std::vector<RangeSpec> &specs) {
-    if (specs.empty())
+rmtJobIdRange *rangeList(const std::vector<RangeRow> &rows) {
+    if (rows.empty())
         return nullptr;
-    auto *list = static_cast<rmtJobIdRange *>(std::calloc(specs.size(), sizeof(rmtJobIdRange)));
-    for (std::size_t i = 0; i < specs.size(); i++) {
-        const RangeSpec &s = specs[i];
+    auto *list = static_cast<rmtJobIdRange *>(std::calloc(rows.size(), sizeof(rmtJobIdRange)));
+    for (std::size_t i = 0; i < rows.size(); i++) {
+        const RangeRow &s = rows[i];
         const int n = static_cast<int>(s.start.size());
         list[i].baseJobId = s.base;
         list[i].numRange = n;
@@ -314,8 +314,7 @@ rmtJobIdRange *rangeList(const std::vector<RangeSpec> &specs) {
     return list;
 }
 
-rmtJobCtrlRangeRec rangeRec(const std::vector<RangeSpec> &succ,
-                            const std::vector<RangeSpec> &fail) {
+rmtJobCtrlRangeRec rangeRec(const std::vector<RangeRow> &succ, const std::vector<RangeRow> &fail) {
     rmtJobCtrlRangeRec rec{};
     rec.rmtCluster = strdup("remote");
     rec.rmtJobCtrlId = strdup("ctl-1");
@@ -378,7 +377,7 @@ TEST(RmtJobCtrlExpand, ListsWithoutIdsStayNullAndLongListsGrow) {
 TEST(RmtJobCtrlExpand, StepsThatDoNotAdvanceAreRefused) {
     struct Case {
         const char *what;
-        std::vector<RangeSpec> succ, fail;
+        std::vector<RangeRow> succ, fail;
     };
     const Case cases[] = {
         {"zero step", {{500, {1}, {10}, {0}}}, {}},
