@@ -91,7 +91,7 @@ class QhbTest : public ::testing::Test {
         ASSERT_EQ(initenv_(nullptr, nullptr), 0) << qwzerrno;
         hxd = std::make_unique<fakes::FakeHxd>();
         ASSERT_TRUE(hxd->ok());
-        hxd->setMaster("localhost", 0);
+        hxd->setMaster("localhost", hxd->port());
         setBase(BP_ZQV_HXD_PORT, std::to_string(hxd->port()).c_str());
         setBase(BP_ZAN_HXD_PORT, std::to_string(hxd->port()).c_str());
         setBase(BP_ZQV_API_RECVTIMEOUT, "1");
