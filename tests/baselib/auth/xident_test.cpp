@@ -273,8 +273,9 @@ TEST_F(XidentServer, RestartVerdictsAndEndedProgramsStartAFreshCopy) {
     std::vector<std::string> seen;
     for (const auto &s : steps) {
         SCOPED_TRACE(s.user);
-        if (!seen.empty() && std::strcmp((&s)[-1].user, "quit") == 0)
+        if (!seen.empty() && std::strcmp((&s)[-1].user, "quit") == 0) {
             ASSERT_TRUE(ended(seen.back()));
+        }
         EXPECT_EQ(check(s.user, "d"), s.rc);
         std::vector<std::string> p = pids();
         ASSERT_FALSE(p.empty());
