@@ -771,8 +771,17 @@ void dropHead(jobInfoHead **head, ZQVHeader *hdr) {
 // numJobFields, 0 when the reply ends after the head.
 bool codeNumJobFields(XDR *xdrs, int *numJobFields) {
     if (xdrs->x_op == XDR_DECODE) {
-        if (!xdr_int(xdrs, numJobFields))
+        // An older master ends the reply after the head; a few stray bytes
+        // instead of a whole word are damage.
+        const std::uint32_t left = xdrBytesLeft_(xdrs);
+        if (left == 0) {
             *numJobFields = 0;
+            return true;
+        }
+        if (!xdr_int(xdrs, numJobFields)) {
+            *numJobFields = 0;
+            return left == UINT32_MAX;
+        }
         return true;
     }
     return xdr_int(xdrs, numJobFields);

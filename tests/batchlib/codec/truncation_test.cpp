@@ -1,0 +1,364 @@
+// Every decoder, fed every cut of a complete message, fails cleanly and
+// leaves nothing allocated (the address sanitizer checks reads and leaks);
+// the complete message decodes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batchlib/codec/group_info_xdr.h"
+#include "batchlib/codec/job_pieces_xdr.h"
+#include "batchlib/codec/job_query_xdr.h"
+#include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/codec/job_usage_kv.h"
+#include "batchlib/codec/list_xdr.h"
+#include "batchlib/codec/pend_reason_xdr.h"
+#include "tests/batchlib/codec/codec_fixture.h"
+
+namespace {
+
+using DecodeFn = std::function<bool(const Bytes &, size_t)>;
+
+struct Row {
+    std::string name;
+    Bytes wire;
+    DecodeFn decode;
+    std::set<size_t> completePrefixes;  // cuts a decoder may accept
+};
+
+// Decodes n bytes into a fresh record and releases it with the codec's
+// free mode (or with release when given).
+template <class T>
+DecodeFn decoderOf(bool_t (*proc)(XDR *, T *, ZQVHeader *), int version, unsigned reserved0 = 0,
+                   std::function<void(T *)> release = nullptr) {
+    return [=](const Bytes &b, size_t n) {
+        T rec{};
+        ZQVHeader h = hdrOf(version);
+        h.reserved0 = static_cast<std::uint16_t>(reserved0);
+        bool ok = decodeWith(b, n, [&](XDR *x) { return proc(x, &rec, &h); });
+        if (release)
+            release(&rec);
+        else
+            freeRec(proc, &rec);
+        return ok;
+    };
+}
+
+template <class T>
+Bytes encoded(bool_t (*proc)(XDR *, T *, ZQVHeader *), T *rec, int version = 34,
+              ZQVHeader *after = nullptr) {
+    bool ok = false;
+    Bytes b = encodeRec(proc, rec, version, &ok, after);
+    EXPECT_TRUE(ok);
+    return b;
+}
+
+struct PendStub {
+    std::int64_t firstJobId = 0;
+    int numPendingReasonInfo = 0;
+    struct pendingReasonInfo *pendingReasonInfo = nullptr;
+};
+bool_t pendCodec(XDR *x, PendStub *r, ZQVHeader *h) {
+    return xdr_jobInfoReply_pendingReasonInfo(x, r, h);
+}
+
+struct EstStub {
+    struct estResults *estResults = nullptr;
+};
+bool_t estCodec(XDR *x, EstStub *r, ZQVHeader *h) {
+    return xdr_jobInfoReply_estResults(x, r, h);
+}
+
+struct HostFileStub {
+    allocHostInfo *info = nullptr;
+};
+bool_t hostFileCodec(XDR *x, HostFileStub *r, ZQVHeader *h) {
+    return xdr_hostFileInfo(x, &r->info, h);
+}
+
+struct LimitsStub {
+    std::int64_t limits[12];
+};
+bool_t limitsCodec(XDR *x, LimitsStub *r, ZQVHeader *h) {
+    return xdr_long_array(x, h, 12, r->limits);
+}
+
+struct UsageKvStub {
+    jRusage usage;
+    jruKVPList list;
+};
+bool_t usageKvCodec(XDR *x, UsageKvStub *r, ZQVHeader *h) {
+    return xdr_jruKVP(x, &r->usage, &r->list, h);
+}
+
+struct OneStringStub {
+    char *text = nullptr;
+};
+bool_t oneStringCodec(XDR *x, OneStringStub *r, ZQVHeader *h) {
+    return xdr_oneString(x, &r->text, h);
+}
+
+// The virtual-machine record lives on the heap; a failed decode frees it.
+DecodeFn timedStrListsDecoder() {
+    return [](const Bytes &b, size_t n) {
+        auto *rec = static_cast<timedStrLists *>(calloc(1, sizeof(timedStrLists)));
+        ZQVHeader h = hdrOf(34);
+        bool ok = decodeWith(b, n, [&](XDR *x) { return xdr_timedStrLists(x, rec, &h); });
+        if (ok)
+            freeRec(xdr_timedStrLists, rec);
+        return ok;
+    };
+}
+
+std::vector<Row> rows() {
+    std::vector<Row> out;
+
+    {
+        jobQueryReq req{};
+        for (char **s : {&req.jobName, &req.queue, &req.hosts, &req.application,
+                         &req.jobDescription, &req.projectName, &req.jobGroup, &req.serviceClass,
+                         &req.licenseProject, &req.clusterName, &req.rsvId})
+            *s = dupText("x");
+        req.userName = dupText("alice");
+        addIdValuePair(&req.extValues, 1005, "v");
+        out.push_back(
+            {"jobQueryReq", encoded(xdr_jobQueryReq, &req), decoderOf(xdr_jobQueryReq, 34), {}});
+        freeRec(xdr_jobQueryReq, &req);
+    }
+    {
+        int keys[] = {1, 2};
+        jobInfoQueryReq req{2, keys, dupText("q"), nullptr};
+        addIdValuePair(&req.extValues, 2000, "v");
+        out.push_back({"jobInfoQueryReq",
+                       encoded(xdr_jobInfoQueryReq, &req),
+                       decoderOf(xdr_jobInfoQueryReq, 34),
+                       {}});
+        req.fields = nullptr;
+        req.numFields = 0;
+        freeRec(xdr_jobInfoQueryReq, &req);
+    }
+    Bytes headBytes;
+    {
+        std::int64_t ids[1] = {(static_cast<std::int64_t>(2) << 32) | 7};
+        char host[] = "h", lname[] = "L", item[] = "i", s[] = "s", m[] = "m", rn[] = "r";
+        char *hosts[] = {host}, *names[] = {lname}, *list0[] = {item};
+        char **lists[] = {list0};
+        int counts[] = {1}, reasonIds[] = {3};
+        strRefEntry strs[] = {{1, s}};
+        StrRefTable tables[] = {{0, 1, strs}};
+        ReasonMsgConf reasons[] = {{1, reasonIds, m}};
+        ResourceMsgConf rsrcs[] = {{rn, 0, m}};
+        jobInfoPlan plan{100, 1};
+        jobInfoHead head{1, ids,    1, hosts,   1, names, counts, lists,
+                         1, tables, 1, reasons, 1, rsrcs, &plan,  JQ_PLAN_SEND};
+        headBytes = encoded(xdr_jobInfoHead, &head);
+        out.push_back({"jobInfoHead",
+                       headBytes,
+                       decoderOf<jobInfoHead>(xdr_jobInfoHead, 34, JQ_HDR_PLAN,
+                                              [](jobInfoHead *h) {
+                                                  freeRec(xdr_jobInfoHead, h);
+                                                  free(h->plan);
+                                              }),
+                       {}});
+    }
+    {
+        Bytes wire = Wire().bytes(headBytes).i(108);
+        out.push_back({"jobInfoHeadReply",
+                       wire,
+                       decoderOf(xdr_jobInfoHeadReply, 34, JQ_HDR_PLAN),
+                       {headBytes.size()}});
+    }
+    Bytes groupBytes;
+    {
+        char g[] = "g", mem[] = "a b", adm[] = "adm", u[] = "u", fs[] = "fs";
+        char *pols[] = {fs};
+        groupShareEnt shares[] = {{u, 1}};
+        groupInfoRec rec{g, mem, adm, 1, shares, 1, pols, GRP_OPT_PRIORITY, 2, 9};
+        groupInfoReply reply{1, &rec};
+        groupBytes = encoded(xdr_groupInfoReply, &reply);
+        out.push_back({"groupInfoReply", groupBytes, decoderOf(xdr_groupInfoReply, 34), {}});
+    }
+    {
+        Bytes wire = Wire().bytes(headBytes).bytes(groupBytes).i(108);
+        out.push_back({"jobInfoHeadGrpReply",
+                       wire,
+                       decoderOf(xdr_jobInfoHeadGrpReply, 34, JQ_HDR_PLAN),
+                       {headBytes.size() + groupBytes.size()}});
+    }
+    {
+        int ids[] = {4, 5};
+        reasonRefEntry ents[] = {{ids, 2, 1, 2, 3}};
+        pendingReasonInfo info{1, ents, 1, 0, 2, 0, nullptr};
+        PendStub stub{0, 1, &info};
+        out.push_back(
+            {"pendingReasonInfo", encoded(pendCodec, &stub), decoderOf(pendCodec, 34), {}});
+    }
+    {
+        char msg[] = "m";
+        pendReasonSummaryEnt ents[] = {{msg, 1, 2, 3, 4}};
+        pendReasonSummary sum{1, ents, 0, nullptr, 1, ents + 0, 0, nullptr};
+        out.push_back({"pendReasonSummary",
+                       encoded(xdr_pendReasonSummary, &sum),
+                       decoderOf(xdr_pendReasonSummary, 34),
+                       {}});
+    }
+    {
+        char alloc[] = "h1 h2";
+        estResults est{1, 10, alloc, 20, 30};
+        EstStub stub{&est};
+        out.push_back(
+            {"estResults",
+             encoded(estCodec, &stub),
+             decoderOf<EstStub>(estCodec, 34, 0, [](EstStub *s) { freeEstResults(s->estResults); }),
+             {}});
+    }
+    {
+        int a[] = {1, 20}, b[] = {10, 30}, c[] = {1, 5};
+        jobArrayIndex idx{2, a, b, c};
+        out.push_back({"jobArrayIndex",
+                       encoded(xdr_jobArrayIndex, &idx),
+                       decoderOf<jobArrayIndex>(xdr_jobArrayIndex, 34, 0,
+                                                [](jobArrayIndex *i) {
+                                                    free(i->indexRangeStart);
+                                                    free(i->indexRangeEnd);
+                                                    free(i->indexRangeStep);
+                                                }),
+                       {}});
+    }
+    {
+        char h1[] = "h1", h2[] = "h2";
+        char *names[] = {h1, h2};
+        int slots[] = {1, 2};
+        allocHostInfo info{2, names, slots};
+        HostFileStub stub{&info};
+        out.push_back(
+            {"hostFileInfo",
+             encoded(hostFileCodec, &stub),
+             decoderOf<HostFileStub>(hostFileCodec, 34, 0,
+                                     [](HostFileStub *s) { freeAllocHostInfo(&s->info); }),
+             {}});
+    }
+    {
+        char host[] = "h", pus[] = "0,1";
+        namedFloatListEnt ents[] = {{1, pus, 2, 3, 4, 5}};
+        namedFloatList list{host, 1, 1.5f, ents};
+        out.push_back({"namedFloatList",
+                       encoded(xdr_namedFloatList, &list),
+                       decoderOf(xdr_namedFloatList, 34),
+                       {}});
+    }
+    {
+        std::uint16_t ids[] = {0, 1};
+        affinityAlloc4PU pu{2, ids};
+        affinityAlloc4SubtaskData sub{4, 1, &pu, 3, 7};
+        affinityAlloc4TaskData task{5, 1, &sub};
+        char host[] = "h";
+        affinityAlloc4HostData hd{host, 1.0f, 1, &task};
+        out.push_back({"affinityAlloc4HostData",
+                       encoded(xdr_affinityAlloc4HostData, &hd),
+                       decoderOf(xdr_affinityAlloc4HostData, 34),
+                       {}});
+    }
+    {
+        char name[] = "mem";
+        ResAlloc res{name, 1, 2, 3};
+        out.push_back({"ResAlloc", encoded(xdr_ResAlloc, &res), decoderOf(xdr_ResAlloc, 34), {}});
+    }
+    {
+        LimitsStub stub{};
+        out.push_back({"long_array", encoded(limitsCodec, &stub), decoderOf(limitsCodec, 34), {}});
+    }
+    {
+        char name[] = "r";
+        float amounts[] = {1.0f};
+        rsvResEnt ent{name, 1, amounts, 0};
+        out.push_back(
+            {"rsvResEnt", encoded(xdr_rsvResEnt, &ent), decoderOf(xdr_rsvResEnt, 34), {}});
+    }
+    {
+        char host[] = "h", text[] = "", k[] = "k", v[] = "v";
+        PKVP pair{1, k, v, nullptr};
+        jRusageItem item{host, 1, 2, 3, 4, PKVPs{1, text, &pair}};
+        out.push_back({"jRusageItem",
+                       encoded(xdr_jRusageItem, &item),
+                       decoderOf(xdr_jRusageItem, 34, JRU_HDR_MEM64),
+                       {}});
+    }
+    {
+        char id[] = "n";
+        intStrEnt ent{id, 2};
+        out.push_back(
+            {"intStrEnt", encoded(xdr_intStrEnt, &ent), decoderOf(xdr_intStrEnt, 34), {}});
+    }
+    {
+        char req[] = "r", v1[] = "v1", l1[] = "l1";
+        char *vms[] = {v1}, *l2[] = {l1};
+        timedStrLists rec{1, 2, 3, req, 1, vms, 1, l2};
+        out.push_back(
+            {"timedStrLists", encoded(xdr_timedStrLists, &rec), timedStrListsDecoder(), {}});
+    }
+    {
+        char k[] = "gpu", v[] = "2";
+        keyVal pair{k, v};
+        UsageKvStub stub{};
+        stub.list = {1, &pair};
+        out.push_back({"jruKVP", encoded(usageKvCodec, &stub), decoderOf(usageKvCodec, 34), {}});
+    }
+    {
+        char a[] = "a";
+        timedEnt ent{a, a, a, a, 1, 2, 3, 4, 5, 6};
+        timedEntList list{1, 1, &ent};
+        out.push_back({"timedEntList",
+                       encoded(xdr_timedEntList, &list),
+                       decoderOf(xdr_timedEntList, 34),
+                       {}});
+        jobStampEnt stamp{a, 1, 2, a, a, 3, 4, 5, 6};
+        jobStampList slist{1, 1, &stamp};
+        out.push_back({"jobStampList",
+                       encoded(xdr_jobStampList, &slist),
+                       decoderOf(xdr_jobStampList, 34),
+                       {}});
+        int values[] = {1, 2};
+        intList il{2, values};
+        out.push_back({"intList", encoded(xdr_intList, &il), decoderOf(xdr_intList, 34), {}});
+        char *texts[] = {a, a};
+        namedTextList nl{1, a, 2, texts};
+        out.push_back({"namedTextList",
+                       encoded(xdr_namedTextList, &nl),
+                       decoderOf(xdr_namedTextList, 34),
+                       {}});
+        textWithList tl{a, 2, texts};
+        out.push_back(
+            {"textWithList", encoded(xdr_textWithList, &tl), decoderOf(xdr_textWithList, 34), {}});
+        twoIntTwoTextRec two{a, a, 1, 2};
+        out.push_back({"twoIntTwoTextRec",
+                       encoded(xdr_twoIntTwoTextRec, &two),
+                       decoderOf(xdr_twoIntTwoTextRec, 34),
+                       {}});
+        keyVal kv{a, a};
+        out.push_back({"keyVal", encoded(xdr_keyVal, &kv), decoderOf(xdr_keyVal, 34), {}});
+        OneStringStub one{a};
+        out.push_back(
+            {"oneString", encoded(oneStringCodec, &one), decoderOf(oneStringCodec, 34), {}});
+    }
+    return out;
+}
+
+TEST(CodecTruncation, EveryCutFailsAndTheWholeDecodes) {
+    for (const Row &row : rows()) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.wire.empty());
+        EXPECT_TRUE(row.decode(row.wire, row.wire.size()));
+        for (size_t n = 0; n < row.wire.size(); n++) {
+            if (row.completePrefixes.count(n) != 0) {
+                EXPECT_TRUE(row.decode(row.wire, n)) << "cut at " << n;
+                continue;
+            }
+            EXPECT_FALSE(row.decode(row.wire, n)) << "cut at " << n;
+        }
+    }
+}
+
+}  // namespace
