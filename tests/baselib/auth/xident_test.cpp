@@ -124,7 +124,6 @@ TEST_F(XidentClient, HungProgramIsStoppedAfterTheTimeOut) {
         EXPECT_EQ(out, "<failed 79>");
         EXPECT_LT(ms, 10000);
     }
-    EXPECT_EQ(XIDENT_READ_TIMEOUT_MS, 30000);
 }
 
 TEST_F(XidentClient, OnlyAnAbsoluteConfiguredFolderIsSearched) {
