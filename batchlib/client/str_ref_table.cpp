@@ -10,6 +10,7 @@
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/str_util.h"
+#include "batchlib/client/lib_switches.h"
 #include "batchlib/client/zjq_errno.h"
 
 int numStrRefTabs = 0;
@@ -30,12 +31,6 @@ std::string numKey(int n) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%d", n);
     return buf;
-}
-
-// Large-cluster mode of the library; completed later with the library
-// switches.
-int largeClusterMode() {
-    return 0;
 }
 
 }  // namespace
@@ -346,7 +341,7 @@ void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *ce
     const groupInfoReply *groups = groupsOf(cell);
     if (groups == nullptr || hosts == nullptr)
         return;
-    const bool large = largeClusterMode() != 0;
+    const bool large = isLargeClusterMode() != 0;
     for (int h = 0; h < count; h++) {
         if (hosts[h] == nullptr)
             continue;
