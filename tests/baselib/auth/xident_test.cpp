@@ -296,6 +296,20 @@ TEST_F(XidentServer, HungProgramFailsTheCheckAndIsReplaced) {
     EXPECT_NE(p[0], p[1]);
 }
 
+TEST_F(XidentServer, ProgramThatEndsWithoutAnswerFailsTheCheck) {
+    // Whether the program is gone before the request is written (a failed
+    // write, not a broken-pipe signal here) or after (end of its output),
+    // the check fails and the next one starts a new copy.
+    for (const char *body : {"exit 3", "head -c 1 >/dev/null; exit 0", "read line; exit 1"}) {
+        SCOPED_TRACE(body);
+        script("xident", body);
+        EXPECT_EQ(check("good", std::string(200000, 'd').c_str()), -1);
+        EXPECT_EQ(check("good", "d"), -1);
+    }
+    script("xident", serverBody);
+    EXPECT_EQ(check("good", "d"), 0);
+}
+
 TEST_F(XidentServer, SettingDecidesBeforeAnythingStarts) {
     struct Case {
         const char *setting;  // null: unset
