@@ -362,3 +362,38 @@ TEST(CodecTruncation, EveryCutFailsAndTheWholeDecodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A count far beyond what the message holds is refused before anything is
+// allocated for it (the sanitizer would report an allocation of gigabytes).
+TEST(CodecTruncation, OversizeCountsAreRefused) {
+    const int huge = 0x40000000;
+    struct Case {
+        const char *name;
+        Bytes wire;
+        DecodeFn decode;
+    } cases[] = {
+        {"intList", Wire().i(huge), decoderOf(xdr_intList, 34)},
+        {"timedEntList", Wire().i(huge).i(0), decoderOf(xdr_timedEntList, 34)},
+        {"namedTextList", Wire().i(0).i(huge).str("n"), decoderOf(xdr_namedTextList, 34)},
+        {"textWithList", Wire().str("t").i(huge), decoderOf(xdr_textWithList, 34)},
+        {"namedFloatList", Wire().str("h").i(huge).i(0), decoderOf(xdr_namedFloatList, 34)},
+        {"affinityAlloc4PU", Wire().i(huge), decoderOf(xdr_affinityAlloc4PU, 34)},
+        {"rsvResEnt", Wire().str("r").i(huge).i(0), decoderOf(xdr_rsvResEnt, 34)},
+        {"long_array", Wire().i(huge), decoderOf(limitsCodec, 34)},
+        {"hostFileInfo", Wire().i(huge), decoderOf(hostFileCodec, 34)},
+        {"jobArrayIndex", Wire().i(huge),
+         decoderOf<jobArrayIndex>(xdr_jobArrayIndex, 34, 0, [](jobArrayIndex *) {})},
+        {"strRefTable", Wire().i(1).i(huge), decoderOf(xdr_StrRefTable, 34)},
+        {"reasonMsgConf", Wire().i(huge), decoderOf(xdr_ReasonMsgConf, 34)},
+        {"named string lists", Wire().i(0).i(0).i(0).i(huge), decoderOf(xdr_jobInfoHead, 34)},
+        {"timedStrLists", Wire().i(0).i(0).i(0).i(huge).i(0).str("r"), timedStrListsDecoder()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.decode(c.wire, c.wire.size()));
+    }
+}
+
+}  // namespace
