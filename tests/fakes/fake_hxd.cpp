@@ -68,7 +68,8 @@ bool_t encodeIdentity(XDR *x, void *body, ZQVHeader *h) {
 }
 
 // Header and body of one reply.
-std::string encodeReply(int code, unsigned refcode, void *body, ZQVBodyFunc fn) {
+std::string encodeReply(int code, unsigned refcode, void *body, ZQVBodyFunc fn,
+                        unsigned reserved0 = 0) {
     std::string buf(0x100000, '\0');
     XDR x;
     xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
@@ -76,6 +77,7 @@ std::string encodeReply(int code, unsigned refcode, void *body, ZQVBodyFunc fn) 
     initZANHeader(&h);
     h.opcode = static_cast<std::int16_t>(code);
     h.refcode = static_cast<std::uint16_t>(refcode);
+    h.reserved0 = static_cast<std::uint16_t>(reserved0);
     bool ok = xdr_encodeMsg_ZAN(&x, body, &h, fn, 0, nullptr);
     buf.resize(ok ? xdr_getpos(&x) : 0);
     xdr_destroy(&x);
@@ -234,7 +236,7 @@ std::string FakeHxd::tableAnswer(const HxdSeen &req, const HxdRule &rule) {
     if (auto h = handlers_.find(req.opcode); h != handlers_.end()) {
         std::string body;
         int code = h->second(req, body);
-        return encodeReply(code, req.refcode, &body, encodeRaw);
+        return encodeReply(code, req.refcode, &body, encodeRaw, rule.replyReserved0);
     }
     switch (req.opcode) {
         case HXD_GET_CLUSNAME: {

@@ -51,6 +51,9 @@ struct HxdRule {
     // Flip one bit of the reply header's checksum word (24 and 72-byte
     // headers only), so that a checking client must refuse the reply.
     bool badCheckSum = false;
+    // reserved0 of the reply header (bit 1 selects the descriptor-driven
+    // form of the GPU records).
+    unsigned replyReserved0 = 0;
     int times = -1;  // uses left; the rule is dropped when it reaches 0
 };
 
