@@ -89,6 +89,9 @@ class QhbTest : public ::testing::Test {
         setenv("ZQV_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
         setenv("SYSTEMROOT", dir_.c_str(), 1);
         ASSERT_EQ(initenv_(nullptr, nullptr), 0) << qwzerrno;
+        // The configuration is read once per process: point it at this folder.
+        setBase(BP_ZQV_SERVERDIR, dir_.c_str());
+        setBase(BP_ZQV_AUTH, nullptr);
         hxd = std::make_unique<fakes::FakeHxd>();
         ASSERT_TRUE(hxd->ok());
         hxd->setMaster("localhost", hxd->port());
