@@ -349,31 +349,27 @@ TEST(BatchParamSwitches, HpcAllocation) {
 }
 
 // The extra-large cluster lookups against a test load daemon that names the
-// local cluster (or no daemon: the local name is unknown).
+// local cluster (or no daemon: the local name is unknown).  The daemon runs
+// in the child, so that no thread of the test process is running at fork.
 class LargeClusterTest : public InitTest {
   protected:
-    void SetUp() override {
-        InitTest::SetUp();
-        hxd = std::make_unique<fakes::FakeHxd>();
-        ASSERT_TRUE(hxd->ok());
-    }
-
-    // zqv.conf with the daemon port (or a port where nothing answers).
-    void writeClusterConf(const char *large, bool daemonUp) {
+    // Starts the daemon with the local cluster name (null: none answers)
+    // and writes zqv.conf with its port.  Call it in the child.
+    std::unique_ptr<fakes::FakeHxd> startCluster(const char *large, const char *local) const {
+        auto hxd = std::make_unique<fakes::FakeHxd>(0, local != nullptr ? 30000 : 1);
         int port = hxd->port();
-        if (!daemonUp) {
-            fakes::FakeHxd gone(0, 1);
-            port = gone.port();
-        }
+        if (local != nullptr)
+            hxd->setClusterName(local);
+        else
+            hxd.reset();  // a port where nothing answers
         std::string conf = "ZQV_HXD_PORT=" + std::to_string(port) +
                            "\nZQV_API_CONNTIMEOUT=1\nZQV_API_RECVTIMEOUT=1\n"
                            "ZQV_HXD_API_NTRIES=1\n";
         if (large != nullptr)
             conf += std::string("ZQV_QKW=") + large + "\n";
         writeConf(conf);
+        return hxd;
     }
-
-    std::unique_ptr<fakes::FakeHxd> hxd;
 };
 
 TEST_F(LargeClusterTest, LookupsByLocalNameAndJobEnvironment) {
@@ -412,10 +408,8 @@ TEST_F(LargeClusterTest, LookupsByLocalNameAndJobEnvironment) {
          {{"outside", "-1"}, {"here", "-1"}, {"name", "<null>"}, {"sub", "0"}}},
     };
     for (const auto &row : rows) {
-        writeClusterConf(row.large, row.local != nullptr);
-        if (row.local != nullptr)
-            hxd->setClusterName(row.local);
-        Report r = inChild([&row]() {
+        Report r = inChild([this, &row]() {
+            auto hxd = startCluster(row.large, row.local);
             if (row.jobFrom != nullptr)
                 setenv("ZQV_QKW_CLUSTER", row.jobFrom, 1);
             if (row.subClus != nullptr)
@@ -436,8 +430,6 @@ TEST_F(LargeClusterTest, LookupsByLocalNameAndJobEnvironment) {
 }
 
 TEST_F(LargeClusterTest, AdministrativeCommandsRefusedInsideAJobOfTheLargeCluster) {
-    hxd->setClusterName("small");
-    writeClusterConf("big", true);
     const struct {
         const char *prog;
         const char *jobFrom;
@@ -452,7 +444,8 @@ TEST_F(LargeClusterTest, AdministrativeCommandsRefusedInsideAJobOfTheLargeCluste
         {"vqshow", "big", "0"},
     };
     for (const auto &row : rows) {
-        Report r = inChild([&row]() {
+        Report r = inChild([this, &row]() {
+            auto hxd = startCluster("big", "small");
             if (row.jobFrom != nullptr)
                 setenv("ZQV_QKW_CLUSTER", row.jobFrom, 1);
             std::string buf = row.prog;
