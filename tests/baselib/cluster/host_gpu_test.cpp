@@ -443,13 +443,6 @@ TEST(HostGpuExpand, DumpMigInfoTables) {
 
 namespace {
 
-std::string clusterNames(std::initializer_list<const char *> names) {
-    std::string b;
-    word(b, static_cast<std::uint32_t>(names.size()));
-    for (const char *n : names) str(b, n);
-    return b;
-}
-
 class HostGpuQuery : public HxdTest {
   protected:
     void SetUp() override {

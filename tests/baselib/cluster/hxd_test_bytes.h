@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -43,6 +44,14 @@ inline void str(std::string &b, const std::string &s) {
     word(b, static_cast<std::uint32_t>(s.size()));
     b += s;
     b.append((4 - s.size() % 4) % 4, '\0');
+}
+
+// The body of a cluster-name list reply (request 12).
+inline std::string clusterNames(std::initializer_list<const char *> names) {
+    std::string b;
+    word(b, static_cast<std::uint32_t>(names.size()));
+    for (const char *n : names) str(b, n);
+    return b;
 }
 
 // Encodes rec with proc; empty on failure.
