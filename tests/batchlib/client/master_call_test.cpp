@@ -52,8 +52,10 @@ class MasterCallTest : public QhbTest {
 TEST_F(MasterCallTest, BusyRepliesAreRetriedWithGrowingPauses) {
     // The real pauses: 1 s, then 2 s.
     setRetrySleep_(nullptr);
-    qhb->script(2, {fakes::replyWith(QHB_BUSY_JOB_QUERY), fakes::replyWith(QHB_BUSY_JOB_QUERY),
-                    fakes::replyWith(0, "jobs")});
+    // Busy replies with a body: the body is dropped before the next try
+    // (the sanitizer build sees a leak otherwise).
+    qhb->script(2, {fakes::replyWith(QHB_BUSY_JOB_QUERY, "busy"),
+                    fakes::replyWith(QHB_BUSY_JOB_QUERY, "busy"), fakes::replyWith(0, "jobs")});
     ZQVHeader reply{};
     CaptureStderr();
     const auto t0 = Clock::now();
@@ -189,6 +191,18 @@ TEST_F(MasterCallTest, AttemptsEndAtZjqNtries) {
     EXPECT_EQ(GetCapturedStderr(), "ZQV is down. Please wait ...\n");
     EXPECT_EQ(zjqerrno, ZJQE_CONN_REFUSED);
     EXPECT_EQ(qhbtest::pauses(), std::vector<int>{1});
+}
+
+TEST_F(MasterCallTest, NoMasterPortFailsWithoutConnecting) {
+    // A master port that cannot be had is an error, not a daemon that is
+    // down: the call does not retry for ever.
+    setBatch(BT_ZJQ_QHB_PORT, "65536");
+    ZQVHeader reply{};
+    CaptureStderr();
+    EXPECT_EQ(askMaster(2, &reply), -1);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(zjqerrno, ZJQE_SERVICE);
+    EXPECT_EQ(qhb->connections(), 0);
 }
 
 TEST_F(MasterCallTest, FailureAfterTheHandshakeIsNotRetried) {
