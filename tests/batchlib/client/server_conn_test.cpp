@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "baselib/comm/channel.h"
+#include "baselib/comm/host_cache.h"
+#include "baselib/comm/host_cache_report.h"
 #include "batchlib/client/errors.h"
 #include "tests/batchlib/client/qhb_test_fixture.h"
 #include "tests/fakes/loopback_server.h"
@@ -236,6 +238,35 @@ TEST_F(ServerConnTest, ConnectFailures) {
                   -2);
         EXPECT_EQ(zjqerrno, c.zjq);
     }
+}
+
+TEST_F(ServerConnTest, StaleCachedAddressIsRefreshedAndTriedOnce) {
+    // The cache holds an address of this host where the daemon does not
+    // listen; the fresh look-up gives 127.0.0.1, where it does.
+    sockaddr_in stale{};
+    stale.sin_family = AF_INET;
+    stale.sin_addr.s_addr = htonl(0x7f000002);  // 127.0.0.2
+    addrinfo entry{};
+    entry.ai_family = AF_INET;
+    entry.ai_addrlen = sizeof stale;
+    entry.ai_addr = reinterpret_cast<sockaddr *>(&stale);
+    char canon[] = "localhost";
+    entry.ai_canonname = canon;
+    ns_freeAddrinfo_(ns_setHostEntry_(&entry));
+    addrinfo *cached = ns_getAddrinfoByName_("localhost");
+    ASSERT_NE(cached, nullptr);
+    const bool isStale =
+        cached->ai_family == AF_INET &&
+        reinterpret_cast<sockaddr_in *>(cached->ai_addr)->sin_addr.s_addr == stale.sin_addr.s_addr;
+    ns_freeAddrinfo_(cached);
+    if (!isStale)
+        GTEST_SKIP() << "the host cache did not take the entry";
+
+    const int chfd = serv_connect("localhost", port(), 1);
+    ASSERT_GE(chfd, 0) << zjqerrno;
+    closeServerConn(chfd);
+    for (int i = 0; i < 100 && qhb->connections() == 0; ++i) usleep(10000);
+    EXPECT_EQ(qhb->connections(), 1);
 }
 
 // getServerMsg over one end of a socket pair; the test writes the other.
