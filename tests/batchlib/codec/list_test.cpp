@@ -157,4 +157,24 @@ TEST(OptionalStrings, NullTravelsAsEmptyAndDecodesAllocated) {
     }
 }
 
+TEST(OptionalStrings, CellFormLeavesTheStringWithItsOwner) {
+    ZQVHeader h = hdrOf(34);
+    char *cell = nullptr;
+    bool ok = false;
+    Bytes got = encodeWith([&](XDR *x) { return xdr_var_stringOrEmpty(x, &cell, &h); }, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(got, Bytes(Wire().i(0)));
+    ASSERT_TRUE(decodeAll(Bytes(Wire().str("abc")),
+                          [&](XDR *x) { return xdr_var_stringOrEmpty(x, &cell, &h); }));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_STREQ(cell, "abc");
+    freeWith([&](XDR *x) { return xdr_var_stringOrEmpty(x, &cell, &h); });
+    EXPECT_NE(cell, nullptr);  // free mode does not release it
+    free(cell);
+    EXPECT_FALSE(
+        encodeWith([&](XDR *x) { return xdr_var_stringOrEmpty(x, &cell, nullptr); }, &ok).size() >
+            0 ||
+        ok);
+}
+
 }  // namespace
