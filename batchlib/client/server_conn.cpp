@@ -294,6 +294,8 @@ int callserver(const char *host, std::uint16_t port, char *req, int reqLen, char
             return rc;
         if (connectedSock != nullptr)
             *connectedSock = chfd;
+        else
+            chanClose_(chfd);
         return 0;
     }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "baselib/comm/chan_queue.h"
 #include "baselib/comm/channel.h"
 #include "baselib/comm/host_cache.h"
 #include "baselib/comm/host_cache_report.h"
@@ -238,6 +239,29 @@ TEST_F(ServerConnTest, ConnectFailures) {
                   -2);
         EXPECT_EQ(zjqerrno, c.zjq);
     }
+}
+
+TEST_F(ServerConnTest, EnqueueOnlyQueuesRequestAndExtraBlockInOneBuffer) {
+    char extraBytes[] = "xyz";
+    lenData extra{3, extraBytes};
+    char *body = nullptr;
+    ZQVHeader hdr{};
+    int conn = -1;
+    ASSERT_EQ(call(2, CALL_SERVER_ENQUEUE_ONLY, &body, &hdr, &conn, &extra), 0);
+    ASSERT_GE(conn, 0);
+    channel *table = nullptr;
+    ASSERT_EQ(chanGetTable_(&table), 0);
+    chanBuf *queue = table[conn].send;
+    ASSERT_NE(queue, nullptr);
+    chanBuf *buf = queue->forw;
+    ASSERT_NE(buf, queue);
+    EXPECT_EQ(buf->forw, queue);  // one buffer
+    std::string expect(req_.begin(), req_.end());
+    expect += std::string("\0\0\0\3xyz", 7);
+    ASSERT_EQ(buf->len, expect.size());
+    EXPECT_EQ(std::string(buf->data, buf->len), expect);
+    EXPECT_EQ(qhb->handshakes(), 1);
+    closeServerConn(conn);
 }
 
 TEST_F(ServerConnTest, StaleCachedAddressIsRefreshedAndTriedOnce) {
