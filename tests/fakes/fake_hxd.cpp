@@ -304,6 +304,13 @@ void FakeHxd::serveStream() {
 }
 
 bool FakeHxd::serveConn(int c) {
+    // A closed connection is noticed here, not by the library's reader: that
+    // would set the process-wide error number under the client's feet.  A
+    // new connection waits (bounded) for its first request.
+    char probe;
+    pollfd p{c, POLLIN, 0};
+    if (poll(&p, 1, 2000) <= 0 || recv(c, &probe, 1, MSG_PEEK) <= 0)
+        return false;
     char hbuf[ZQV_HDR_SIZE_ENHANCED];
     XDR x;
     xdrmem_create(&x, hbuf, sizeof hbuf, XDR_DECODE);
