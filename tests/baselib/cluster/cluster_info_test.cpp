@@ -175,38 +175,39 @@ TEST_F(InfoTest, ClusterInfoErrors) {
     ASSERT_NE(first, nullptr) << qwzerrno;
 
     char *unknown[] = {const_cast<char *>("clusterA"), const_cast<char *>("nosuch")};
+    constexpr int NOT_SENT = 0, SILENT = -1;
     struct Case {
         const char *what;
         char **list;
         int size;
-        int replyCode;  // of request 9; 1 answers
-        bool silent;
+        int answer;  // NOT_SENT, SILENT or the reply code of request 9
         int err;
-        int requests;  // requests 9 sent
     } cases[] = {
-        {"size without list", nullptr, 2, 1, false, QWZE_BAD_ARGS, 0},
-        {"negative size", nullptr, -1, 1, false, QWZE_BAD_ARGS, 0},
-        {"unknown cluster", unknown, 2, 1, false, QWZE_BAD_CLUSTER, 0},
-        {"bad resource requirement", nullptr, 0, 18, false, QWZE_UNKWN_RESVALUE, 1},
-        {"protocol error", nullptr, 0, 7, false, QWZE_PROTOC_HXD, 1},
-        {"silent daemon", nullptr, 0, 1, true, -1, 1},
+        {"size without list", nullptr, 2, NOT_SENT, QWZE_BAD_ARGS},
+        {"negative size", nullptr, -1, NOT_SENT, QWZE_BAD_ARGS},
+        {"unknown cluster", unknown, 2, NOT_SENT, QWZE_BAD_CLUSTER},
+        {"bad resource requirement", nullptr, 0, 18, QWZE_UNKWN_RESVALUE},
+        {"protocol error", nullptr, 0, 7, QWZE_PROTOC_HXD},
+        {"silent daemon", nullptr, 0, SILENT, QWZE_MSG_SYS},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.answer > 0) {
+            streamAnswersWith(c.answer);
+        } else if (c.answer == SILENT) {
+            streamToDaemon();
+            fakes::HxdRule rule;
+            rule.silent = true;
+            hxd->setRule(HXD_CLUSTER_INFO, rule);
+        }
         int before = hxd->count(HXD_CLUSTER_INFO);
-        fakes::HxdRule rule;
-        rule.replyCode = c.replyCode;
-        rule.silent = c.silent;
-        hxd->setRule(HXD_CLUSTER_INFO, rule);
         qwzerrno = 0;
         EXPECT_EQ(qwz_clusterinfo(nullptr, &count, c.list, c.size, 0), nullptr);
-        if (c.err >= 0)
-            EXPECT_EQ(qwzerrno, c.err);
-        else
-            EXPECT_NE(qwzerrno, 0);
-        EXPECT_GE(hxd->count(HXD_CLUSTER_INFO) - before, c.requests);
-        if (c.requests == 0)
+        EXPECT_EQ(qwzerrno, c.err);
+        if (c.answer == NOT_SENT)
             EXPECT_EQ(hxd->count(HXD_CLUSTER_INFO), before);
+        else if (c.answer > 0)
+            EXPECT_GE(responder->served(), 1);
     }
     EXPECT_STREQ(first[0].clusterName, "clusterA");
     EXPECT_EQ(names(first[0].adminList, first[0].adminCount), (Names{"alice", "bob"}));
@@ -295,35 +296,32 @@ TEST_F(InfoTest, DefinitionsAndDynamicResources) {
 }
 
 TEST_F(InfoTest, DefinitionsErrors) {
+    constexpr int CUT = 1, SILENT = -1;
     const struct {
         const char *what;
-        int replyCode;
-        bool silent;
-        bool cut;  // the reply body ends inside the resource table
-        int err;   // -1: any
+        int answer;  // CUT, SILENT or a failing reply code
+        int err;
     } cases[] = {
-        {"protocol error", 7, false, false, QWZE_PROTOC_HXD},
-        {"reply cut short", 1, false, true, QWZE_BAD_XDR},
-        {"silent daemon", 1, true, false, -1},
+        {"reply cut short", CUT, QWZE_BAD_XDR},
+        {"silent daemon", SILENT, QWZE_MSG_SYS},
+        {"protocol error", 7, QWZE_PROTOC_HXD},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        fakes::HxdRule rule;
-        rule.replyCode = c.replyCode;
-        rule.silent = c.silent;
-        hxd->setRule(HXD_INFO_REQ, rule);
-        hxd->setHandler(HXD_INFO_REQ, [cut = c.cut](const fakes::HxdSeen &, std::string &body) {
-            body = definitionsReply();
-            if (cut)
-                body.resize(40);
-            return 1;
-        });
+        if (c.answer == SILENT) {
+            streamToDaemon();
+            fakes::HxdRule rule;
+            rule.silent = true;
+            hxd->setRule(HXD_INFO_REQ, rule);
+        } else if (c.answer == CUT) {
+            // A reply that ends inside the resource table.
+            streamAnswersWith(1, definitionsReply().substr(0, 40));
+        } else {
+            streamAnswersWith(c.answer);
+        }
         qwzerrno = 0;
         EXPECT_EQ(qwz_info(), nullptr);
-        if (c.err >= 0)
-            EXPECT_EQ(qwzerrno, c.err);
-        else
-            EXPECT_NE(qwzerrno, 0);
+        EXPECT_EQ(qwzerrno, c.err);
         EXPECT_EQ(qwz_getdynres(nullptr), nullptr);
     }
 }

@@ -6,18 +6,28 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "baselib/cluster/host_records.h"
 #include "baselib/cluster/hxd_request.h"
 #include "baselib/comm/sock_addr.h"
+#include "baselib/xdr/header.h"
+#include "baselib/xdr/zan_header.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
 #include "tests/baselib/comm/fake_resolver.h"
 #include "tests/fakes/test_paths.h"
@@ -164,6 +174,108 @@ void release(T *rec, bool_t (*fn)(XDR *, T *, ZQVHeader *)) {
     fn(&x, rec, nullptr);
 }
 
+// A stream responder on 127.0.0.1 that answers every request with one reply
+// code and body (raw bytes) and then closes the connection itself.  The test daemon
+// keeps stream connections open and reads the client's close with the
+// library's header reader from its own thread, which may overwrite the
+// process-wide error number after a failed call has set it; this responder
+// runs no library reader after replying, so the number a failed stream call
+// leaves is the call's own.
+class CodeResponder {
+  public:
+    explicit CodeResponder(int code, std::string body = "") : code_(code), body_(std::move(body)) {
+        sock_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (sock_ < 0 || bind(sock_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            listen(sock_, 8) != 0 || getsockname(sock_, reinterpret_cast<sockaddr *>(&a), &len))
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~CodeResponder() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (sock_ >= 0)
+            close(sock_);
+    }
+    CodeResponder(const CodeResponder &) = delete;
+    CodeResponder &operator=(const CodeResponder &) = delete;
+
+    int port() const { return port_; }
+    int served() const { return served_; }
+
+  private:
+    static bool readAll(int c, char *buf, size_t n) {
+        while (n > 0) {
+            pollfd p{c, POLLIN, 0};
+            if (poll(&p, 1, 2000) <= 0)
+                return false;
+            ssize_t got = recv(c, buf, n, 0);
+            if (got <= 0)
+                return false;
+            buf += got;
+            n -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+    void serve(int c) {
+        std::string hbuf(static_cast<size_t>(getHdrSize_()), '\0');
+        if (!readAll(c, hbuf.data(), hbuf.size()))
+            return;
+        XDR x;
+        xdrmem_create(&x, hbuf.data(), static_cast<u_int>(hbuf.size()), XDR_DECODE);
+        ZQVHeader req{};
+        bool ok = xdr_ZANHeader(&x, &req);
+        xdr_destroy(&x);
+        std::string body(ok && req.length < 0x100000 ? req.length : 0, '\0');
+        if (!ok || !readAll(c, body.data(), body.size()))
+            return;
+        std::string out(body_.size() + 1024, '\0');
+        xdrmem_create(&x, out.data(), static_cast<u_int>(out.size()), XDR_ENCODE);
+        ZQVHeader h;
+        initZANHeader(&h);
+        h.opcode = static_cast<std::int16_t>(code_);
+        h.refcode = req.refcode;
+        auto raw = [](XDR *xdrs, void *b, ZQVHeader *) -> bool_t {
+            auto *text = static_cast<std::string *>(b);
+            return text->empty() ||
+                   XDR_PUTBYTES(xdrs, text->data(), static_cast<u_int>(text->size()));
+        };
+        ok = xdr_encodeMsg_ZAN(&x, &body_, &h, raw, 0, nullptr);
+        out.resize(ok ? xdr_getpos(&x) : 0);
+        xdr_destroy(&x);
+        ++served_;
+        send(c, out.data(), out.size(), MSG_NOSIGNAL);
+    }
+
+    void run() {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stop_ && std::chrono::steady_clock::now() < end) {
+            pollfd p{sock_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            int c = accept(sock_, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            serve(c);
+            close(c);
+        }
+    }
+
+    int code_;
+    std::string body_;
+    int sock_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> served_{0};
+    std::thread thread_;
+};
+
 // The number of load indices of the host-information replies.
 constexpr int LOAD_INDICES = 2;
 
@@ -197,6 +309,7 @@ class InfoTest : public HxdTest {
     }
 
     void TearDown() override {
+        responder.reset();
         hxd.reset();
         HxdTest::TearDown();
         setResolverOps(nullptr);
@@ -293,6 +406,26 @@ class InfoTest : public HxdTest {
         return body;
     }
 
+    // Sends the following stream calls to a responder that answers with the
+    // reply code and body: the call layer forgets its stream target and
+    // finds the responder as the master's stream port.
+    void streamAnswersWith(int code, const std::string &body = "") {
+        responder.reset();
+        resetHxdCallState_();
+        resetHxdExchangeState_();
+        responder = std::make_unique<CodeResponder>(code, body);
+        ASSERT_GT(responder->port(), 0);
+        hxd->setMaster("localhost", responder->port());
+    }
+
+    // Sends the following stream calls to the test daemon again.
+    void streamToDaemon() {
+        responder.reset();
+        resetHxdCallState_();
+        resetHxdExchangeState_();
+        hxd->setMaster("localhost", hxd->port());
+    }
+
     // The bodies of the requests of one code that the daemon received.
     std::vector<std::string> bodies(int opcode) const {
         std::vector<std::string> out;
@@ -303,6 +436,7 @@ class InfoTest : public HxdTest {
     }
 
     Info info;
+    std::unique_ptr<CodeResponder> responder;
     std::vector<std::string> knownClusters = {"clusterA"};
     std::function<void(clusterWireRec &)> clusterTweak;
     std::function<void(shortHInfo &)> hostTweak;
