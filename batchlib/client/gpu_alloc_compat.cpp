@@ -415,7 +415,14 @@ int parseGpuJobTaskDataCompat(const char *text, gpuJobTaskData *task) {
     if (c.done()) {
         return consumed(text, c);
     }
-    if (!readInt(&c.p, ',', &ngpus) || !countFits(ngpus, c)) {
+    if (!readInt(&c.p, ',', &ngpus) || ngpus < 0) {
+        return fail();
+    }
+    if (c.done()) {
+        task->ngpus = ngpus;  // the count without GPU records
+        return consumed(text, c);
+    }
+    if (!countFits(ngpus, c)) {
         return fail();
     }
     if (ngpus > 0) {
@@ -446,8 +453,11 @@ int parseGpuJobTaskDataCompat(const char *text, gpuJobTaskData *task) {
         return consumed(text, c);
     }
     int nmigs = 0;
-    if (!readInt(&c.p, ',', &nmigs) || !countFits(nmigs, c)) {
+    if (!readInt(&c.p, ',', &nmigs) || nmigs < 0) {
         return fail();
+    }
+    if (nmigs > 0 && (c.done() || !countFits(nmigs, c))) {
+        return fail();  // fewer slices than counted
     }
     if (nmigs > 0) {
         task->migs = static_cast<gpuMigAlloc *>(std::calloc(nmigs, sizeof(gpuMigAlloc)));
@@ -500,7 +510,14 @@ int parseGpuJobHostDataCompat(const char *text, gpuJobHostData *host) {
         return consumed(text, c);
     }
     int ntask = 0;
-    if (!readInt(&c.p, ',', &ntask) || !countFits(ntask, c)) {
+    if (!readInt(&c.p, ',', &ntask) || ntask < 0) {
+        return fail();
+    }
+    if (c.done()) {
+        host->num_task = ntask;  // the count without task records
+        return consumed(text, c);
+    }
+    if (!countFits(ntask, c)) {
         return fail();
     }
     if (ntask > 0) {
@@ -551,11 +568,17 @@ gpuAlloc *parseGpuAllocCompat(const char *text) {
         return alloc;
     }
     int nhosts = 0;
-    if (!readInt(&c.p, ',', &nhosts) || !countFits(nhosts, c)) {
+    if (!readInt(&c.p, ',', &nhosts) || nhosts < 0) {
         return fail();
     }
     alloc->num_hosts = nhosts;
-    if (c.done() || nhosts == 0) {
+    if (c.done()) {
+        return alloc;  // the count without host parts
+    }
+    if (!countFits(nhosts, c)) {
+        return fail();
+    }
+    if (nhosts == 0) {
         if (!c.done() && !readPairs(&c, &alloc->numkvs, &alloc->kvs)) {
             return fail();
         }
