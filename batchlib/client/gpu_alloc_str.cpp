@@ -699,8 +699,8 @@ int decodeGPUAllocString(const char *text, gpuAlloc *alloc, const char *hostFilt
     int next = 0;
     for (int p = 0; p < static_cast<int>(hosts.segs.size()); p++) {
         const gpuAllocSegment &seg = hosts.segs[p];
-        if (seg.prefix == nullptr) {
-            return -1;
+        if (seg.prefix == nullptr || seg.prefix[0] == '\0') {
+            return -1;  // a host part needs a name
         }
         if (hostFilter != nullptr) {
             std::string name = seg.prefix;
