@@ -200,3 +200,9 @@ void clearSubmitReq(submitReq *req);
 bool_t xdr_submitReqAlt(XDR *xdrs, submitReq *req, ZQVHeader *hdr);
 bool_t xdr_submitReqAltHead(XDR *xdrs, submitReq *req, ZQVHeader *hdr, longStrList *list);
 bool_t xdr_submitReqAltTail(XDR *xdrs, submitReq *req, ZQVHeader *hdr, longStrList *list);
+
+// The peer version encoders may aim at; -1 (the default) means the current
+// one.  A value from 1 to 20 makes the submission encoder send chkpntDir
+// before subHomeDir.
+extern int xdrEncodePeerVersion;
+void setXdrEncodePeerVersion(int version);

@@ -1,0 +1,876 @@
+// The submission request codec, its sub-records, short form, sizes and the
+// release of a submission request.
+#include "batchlib/codec/submit_xdr.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "baselib/runtime/log.h"
+#include "baselib/xdr/xdr_blocks.h"
+#include "batchlib/client/zjq_errno.h"
+#include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/job_pieces_xdr.h"
+
+int xdrEncodePeerVersion = -1;
+
+void setXdrEncodePeerVersion(int version) {
+    xdrEncodePeerVersion = version;
+}
+
+namespace {
+
+constexpr const char *kName = "xdr_submitReq";
+constexpr int kLongLimit = 256;         // a text this long goes to the long-string list
+constexpr int kUserGroupLimit = 60;     // the same for userGroup
+constexpr unsigned kExcludeFlag = 0x8;  // reserved0 bit announcing step 73
+
+// ---- Caller storage and what the codec put there ----
+
+struct StorageSlot {
+    char *submitReq::*member;
+    int cap;  // characters; buffers hold cap + 1
+};
+
+const StorageSlot kStorage[] = {
+    {&submitReq::hostSpec, SUBREQ_HOST_LEN},     {&submitReq::subHomeDir, SUBREQ_PATH_LEN},
+    {&submitReq::inFile, SUBREQ_PATH_LEN},       {&submitReq::outFile, SUBREQ_PATH_LEN},
+    {&submitReq::errFile, SUBREQ_PATH_LEN},      {&submitReq::inFileSpool, SUBREQ_PATH_LEN},
+    {&submitReq::commandSpool, SUBREQ_PATH_LEN}, {&submitReq::chkpntDir, SUBREQ_CHKDIR_LEN},
+    {&submitReq::jobFile, SUBREQ_PATH_LEN},      {&submitReq::fromHost, SUBREQ_HOST_LEN},
+    {&submitReq::cwd, SUBREQ_PATH_LEN},
+};
+constexpr int kNumStorage = sizeof kStorage / sizeof kStorage[0];
+
+enum {
+    ST_HOSTSPEC,
+    ST_SUBHOMEDIR,
+    ST_INFILE,
+    ST_OUTFILE,
+    ST_ERRFILE,
+    ST_INFILESPOOL,
+    ST_COMMANDSPOOL,
+    ST_CHKPNTDIR,
+    ST_JOBFILE,
+    ST_FROMHOST,
+    ST_CWD,
+};
+
+// Per decoded record: for each storage member, the buffer the codec
+// allocated (null: none) and the caller's pointer it stands in for.
+struct OwnedStorage {
+    char *alloc[kNumStorage];
+    char *orig[kNumStorage];
+};
+
+std::unordered_map<const submitReq *, OwnedStorage> &ownedStorage() {
+    static auto *map = new std::unordered_map<const submitReq *, OwnedStorage>();
+    return *map;
+}
+
+// Frees what the codec allocated for the record's storage members and puts
+// the caller's storage back (emptied).
+void restoreStorage(submitReq *req) {
+    auto &map = ownedStorage();
+    auto it = map.find(req);
+    if (it == map.end())
+        return;
+    for (int i = 0; i < kNumStorage; i++) {
+        char *&cell = req->*kStorage[i].member;
+        if (it->second.alloc[i] != nullptr && cell == it->second.alloc[i]) {
+            std::free(cell);
+            cell = it->second.orig[i];
+            if (cell != nullptr)
+                cell[0] = '\0';
+        }
+    }
+    map.erase(it);
+}
+
+// Gives every storage member an empty buffer: the caller's, or a new one.
+bool prepareStorage(submitReq *req) {
+    OwnedStorage owned{};
+    bool any = false;
+    bool ok = true;
+    for (int i = 0; i < kNumStorage; i++) {
+        char *&cell = req->*kStorage[i].member;
+        if (cell == nullptr) {
+            cell =
+                static_cast<char *>(std::calloc(static_cast<std::size_t>(kStorage[i].cap) + 1, 1));
+            if (cell == nullptr) {
+                ok = false;
+                continue;
+            }
+            owned.alloc[i] = cell;
+            any = true;
+        } else {
+            cell[0] = '\0';
+        }
+    }
+    if (any)
+        ownedStorage()[req] = owned;
+    return ok;
+}
+
+// Makes text (a heap allocation) the value of storage member i; the codec
+// owns it from now on.
+void replaceStorage(submitReq *req, int i, char *text) {
+    char *&cell = req->*kStorage[i].member;
+    OwnedStorage &owned = ownedStorage()[req];
+    if (owned.alloc[i] != nullptr && cell == owned.alloc[i])
+        std::free(cell);
+    else
+        owned.orig[i] = cell;
+    owned.alloc[i] = text;
+    cell = text;
+}
+
+char *dupText(const char *text) {
+    const char *src = text != nullptr ? text : "";
+    std::size_t len = std::strlen(src);
+    char *copy = static_cast<char *>(std::malloc(len + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, src, len + 1);
+    return copy;
+}
+
+void freeText(char *&text) {
+    std::free(text);
+    text = nullptr;
+}
+
+void freeTextArray(char **&array, int count) {
+    for (int i = 0; array != nullptr && i < count; i++) std::free(array[i]);
+    std::free(array);
+    array = nullptr;
+}
+
+// The owned (non-storage) text members of the record.
+char *submitReq::*const kOwnedTexts[] = {
+    &submitReq::jobName,
+    &submitReq::queue,
+    &submitReq::resReq,
+    &submitReq::dependCond,
+    &submitReq::timeEvent,
+    &submitReq::command,
+    &submitReq::preExecCmd,
+    &submitReq::mailUser,
+    &submitReq::projectName,
+    &submitReq::loginShell,
+    &submitReq::schedHostType,
+    &submitReq::userGroup,
+    &submitReq::exceptList,
+    &submitReq::rsvId,
+    &submitReq::extsched,
+    &submitReq::warningAction,
+    &submitReq::jobGroup,
+    &submitReq::sla,
+    &submitReq::licenseProject,
+    &submitReq::app,
+    &submitReq::apsString,
+    &submitReq::postExecCmd,
+    &submitReq::requeueEValues,
+    &submitReq::notifyCmd,
+    &submitReq::jobDescription,
+    &submitReq::flow_id,
+    &submitReq::subcwd,
+    &submitReq::outdir,
+    &submitReq::vyqTmpls,
+    &submitReq::vyqVmActions,
+    &submitReq::allocHostfilePath,
+    &submitReq::dataGrp,
+};
+
+// Releases every member the record owns, except the storage members.
+void releaseOwned(submitReq *req) {
+    for (auto m : kOwnedTexts) freeText(req->*m);
+    freeTextArray(req->askedHosts, req->numAskedHosts);
+    req->numAskedHosts = 0;
+    freeTextArray(req->askedClusters, req->numAskedClusters);
+    req->numAskedClusters = 0;
+    freeTextArray(req->excludeUsrGroups, req->numExcludeUsrGroups);
+    req->numExcludeUsrGroups = 0;
+    for (int i = 0; req->xf != nullptr && i < req->nxf; i++) {
+        freeText(req->xf[i].subFn);
+        freeText(req->xf[i].execFn);
+    }
+    std::free(req->xf);
+    req->xf = nullptr;
+    req->nxf = 0;
+    for (int i = 0; req->stinFile != nullptr && i < req->nStinFile; i++) {
+        freeText(req->stinFile[i].host);
+        freeText(req->stinFile[i].name);
+        freeText(req->stinFile[i].hash);
+    }
+    std::free(req->stinFile);
+    req->stinFile = nullptr;
+    req->nStinFile = 0;
+    freeText(req->extraData.data);
+    req->extraData.len = 0;
+    freeText(req->extraData2.data);
+    req->extraData2.len = 0;
+    std::free(req->requeueExitValues.values);
+    req->requeueExitValues.values = nullptr;
+    req->requeueExitValues.numValues = 0;
+    freeText(req->network.protocols);
+    freeIdValueList(&req->submitExt);
+    freeAllocHostInfo(&req->allocHosts);
+    freeAfsTokens(&req->tokens);
+}
+
+// ---- Field codecs ----
+
+bool encText(XDR *xdrs, const char *text, u_int max = UINT32_MAX - 8) {
+    char empty[1] = {'\0'};
+    char *out = text != nullptr ? const_cast<char *>(text) : empty;
+    return xdr_string(xdrs, &out, max);
+}
+
+// An owned text: null travels as ""; decode allocates.
+bool codeText(XDR *xdrs, char **text) {
+    if (xdrs->x_op == XDR_ENCODE)
+        return encText(xdrs, *text);
+    *text = nullptr;
+    return xdr_var_string2(xdrs, text);
+}
+
+// A text whose long values travel in the list under kind.
+bool codeLong(XDR *xdrs, char **text, longStrList *list, int kind, int limit) {
+    if (xdrs->x_op == XDR_ENCODE) {
+        if (*text != nullptr && std::strlen(*text) >= static_cast<std::size_t>(limit)) {
+            if (!addLongStr_(list, kind, *text)) {
+                logMessage(LOG_ERR, "%s: %s() failed.", kName, "add_VarStringSet");
+                return false;
+            }
+            return encText(xdrs, "");
+        }
+        return encText(xdrs, *text);
+    }
+    return codeText(xdrs, text);
+}
+
+// A storage member of at most max characters; kind 0 has no long form.
+bool codeStore(XDR *xdrs, submitReq *req, int slot, u_int max, longStrList *list, int kind) {
+    char *&cell = req->*kStorage[slot].member;
+    if (xdrs->x_op == XDR_ENCODE) {
+        if (kind != 0)
+            return codeLong(xdrs, &cell, list, kind, kLongLimit);
+        return encText(xdrs, cell, max);
+    }
+    char *buf = cell;
+    return xdr_string(xdrs, &buf, max);
+}
+
+bool codeStrArray(XDR *xdrs, int *count, char ***array) {
+    bool decode = xdrs->x_op == XDR_DECODE;
+    if (decode)
+        *array = nullptr;
+    if (!xdr_int(xdrs, count)) {
+        logMessage(LOG_ERR, "%s: %s() failed.", kName, "xdr_int");
+        return false;
+    }
+    if (decode) {
+        int n = *count;
+        *count = 0;
+        if (n <= 0)
+            return n == 0 || n < 0;
+        bool noMem = false;
+        *array = codecCallocArray_<char *>(xdrs, n, 4, &noMem);
+        if (*array == nullptr) {
+            if (noMem)
+                logMessage(LOG_ERR, "%s: %s() failed.", kName, "calloc");
+            return false;
+        }
+        for (int i = 0; i < n; i++) {
+            if (!xdr_var_string2(xdrs, &(*array)[i]))
+                return false;
+            *count = i + 1;
+        }
+        return true;
+    }
+    for (int i = 0; i < *count; i++)
+        if (!encText(xdrs, (*array)[i]))
+            return false;
+    return true;
+}
+
+bool codeBytes(XDR *xdrs, subReqBytes *bytes, bool extraByte) {
+    bool decode = xdrs->x_op == XDR_DECODE;
+    if (decode)
+        bytes->data = nullptr;
+    int len = bytes->len;
+    if (!decode && (len < 0 || (len > 0 && bytes->data == nullptr)))
+        len = 0;
+    if (!xdr_int(xdrs, &len))
+        return false;
+    if (decode) {
+        bytes->len = 0;
+        if (len < 0 || static_cast<std::uint32_t>(len) > xdrBytesLeft_(xdrs))
+            return false;
+        if (len == 0 && !extraByte)
+            return true;
+        bytes->data = static_cast<char *>(
+            std::calloc(static_cast<std::size_t>(len) + (extraByte ? 1 : 0), 1));
+        if (bytes->data == nullptr)
+            return false;
+        bytes->len = len;
+    }
+    return len == 0 || xdr_opaque(xdrs, bytes->data, static_cast<u_int>(len));
+}
+
+bool codeRLimits(XDR *xdrs, std::int32_t *limits) {
+    int n = ZQV_RLIM_NLIMITS;
+    if (!xdr_int(xdrs, &n))
+        return false;
+    if (xdrs->x_op != XDR_DECODE) {
+        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++)
+            if (!xdr_int(xdrs, &limits[i]))
+                return false;
+        return true;
+    }
+    if (n < 0 || !xdrCountFits_(xdrs, static_cast<std::uint32_t>(n), 4))
+        return false;
+    for (int i = 0; i < n; i++) {
+        int value = 0;
+        if (!xdr_int(xdrs, &value))
+            return false;
+        if (i < ZQV_RLIM_NLIMITS)
+            limits[i] = value;
+    }
+    for (int i = n; i < ZQV_RLIM_NLIMITS; i++) limits[i] = -1;
+    return true;
+}
+
+// xf elements: the element routine with its context.
+bool_t xfElem(XDR *xdrs, void *elem, ZQVHeader *hdr, void *ctx) {
+    return xdr_xfRequest(xdrs, static_cast<xfRequest *>(elem), hdr, ctx);
+}
+
+bool_t stinElem(XDR *xdrs, void *elem, ZQVHeader *hdr, void *) {
+    return xdr_stinFileEnt(xdrs, static_cast<stinFile *>(elem), hdr);
+}
+
+// Splits "index name" of a transfer long string.
+bool splitIndexed(const char *text, int *index, const char **name) {
+    char *end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != ' ' || errno != 0 || value < 0 || value > 0x7fffffff)
+        return false;
+    *index = static_cast<int>(value);
+    *name = end + 1;
+    return true;
+}
+
+void parseLimits64(const char *text, std::int64_t *limits) {
+    const char *p = text;
+    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
+        char *end = nullptr;
+        long long value = std::strtoll(p, &end, 10);
+        if (end == p)
+            return;
+        limits[i] = value;
+        p = end;
+    }
+}
+
+// Applies one received long string to the record; takes the text.
+void applyLongStr(submitReq *req, longStrEntry *ent) {
+    char *text = ent->text;
+    auto replaceOwned = [&](char *&member) {
+        std::free(member);
+        member = text;
+        ent->text = nullptr;
+    };
+    auto replaceStore = [&](int slot) {
+        replaceStorage(req, slot, text);
+        ent->text = nullptr;
+    };
+    switch (ent->kind) {
+        case SUBREQ_LS_IN_FILE:
+            replaceStore(ST_INFILE);
+            return;
+        case SUBREQ_LS_OUT_FILE:
+            replaceStore(ST_OUTFILE);
+            return;
+        case SUBREQ_LS_ERR_FILE:
+            replaceStore(ST_ERRFILE);
+            return;
+        case SUBREQ_LS_CWD:
+            replaceStore(ST_CWD);
+            return;
+        case SUBREQ_LS_IN_FILE_SPOOL:
+            replaceStore(ST_INFILESPOOL);
+            return;
+        case SUBREQ_LS_COMMAND_SPOOL:
+            replaceStore(ST_COMMANDSPOOL);
+            return;
+        case SUBREQ_LS_COMMAND:
+            replaceOwned(req->command);
+            return;
+        case SUBREQ_LS_JOB_NAME:
+            replaceOwned(req->jobName);
+            return;
+        case SUBREQ_LS_USER_GROUP:
+            replaceOwned(req->userGroup);
+            return;
+        case SUBREQ_LS_JOB_DESC:
+            replaceOwned(req->jobDescription);
+            return;
+        case SUBREQ_LS_XF_SUBFN:
+        case SUBREQ_LS_XF_EXECFN: {
+            int index = 0;
+            const char *name = nullptr;
+            if (!splitIndexed(text, &index, &name) || index >= req->nxf || req->xf == nullptr)
+                return;
+            char *copy = dupText(name);
+            if (copy == nullptr)
+                return;
+            char *&member =
+                ent->kind == SUBREQ_LS_XF_SUBFN ? req->xf[index].subFn : req->xf[index].execFn;
+            std::free(member);
+            member = copy;
+            return;
+        }
+        case SUBREQ_LS_CHKPNT_DIR: {
+            char *dir = req->chkpntDir;
+            std::strncpy(dir, text, SUBREQ_CHKDIR_LEN);
+            dir[SUBREQ_CHKDIR_LEN] = '\0';
+            return;
+        }
+        case SUBREQ_LS_PROJECT: {
+            addIdValuePair(&req->submitExt, SUBREQ_LS_PROJECT, text);
+            replaceOwned(req->projectName);
+            return;
+        }
+        case SUBREQ_LS_RLIMITS64:
+            parseLimits64(text, req->rLimits64);
+            return;
+        default:
+            addIdValuePair(&req->submitExt, static_cast<unsigned>(ent->kind), text);
+            return;
+    }
+}
+
+// The entries encoders add before the list travels.
+bool addEncodeExtras(submitReq *req, longStrList *list) {
+    if (!addLongStr_(list, SUBREQ_LS_JOB_DESC,
+                     req->jobDescription != nullptr ? req->jobDescription : ""))
+        return false;
+    std::string limits;
+    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) limits += std::to_string(req->rLimits64[i]) + " ";
+    if (!addLongStr_(list, SUBREQ_LS_RLIMITS64, limits.c_str()))
+        return false;
+    for (int i = 0; req->submitExt != nullptr && i < req->submitExt->count; i++)
+        if (!addLongStr_(list, static_cast<int>(req->submitExt->ids[i]), req->submitExt->values[i]))
+            return false;
+    return true;
+}
+
+// Gives an unread optional text its decode default "".
+bool defaultText(char *&member) {
+    if (member != nullptr)
+        return true;
+    member = dupText("");
+    return member != nullptr;
+}
+
+bool stepFailed(const char *what) {
+    logMessage(LOG_ERR, "%s: %s() failed.", kName, what);
+    return false;
+}
+
+// Steps 1 to 73; list collects or holds the long strings.
+bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
+    bool decode = xdrs->x_op == XDR_DECODE;
+    bool encode = !decode;
+    int v = codecVersion_(hdr);
+    auto from = [&](int version) { return encode || v >= version; };
+    const char *strLabel = decode ? "XDR_DECODE:xdr_string | xdr_var_string"
+                                  : "XDR_ENCODE:xdr_string | xdr_var_string | xdr_longer_string";
+
+    if (!xdr_u_int(xdrs, &r->options) || !codeText(xdrs, &r->queue) ||
+        !codeText(xdrs, &r->resReq) || !xdr_int(xdrs, &r->numProcessors))
+        return stepFailed("xdr_u_int | xdr_var_string | xdr_int");
+    if (!codeStore(xdrs, r, ST_FROMHOST, SUBREQ_HOST_LEN, list, 0) ||
+        !codeText(xdrs, &r->dependCond) ||
+        !codeLong(xdrs, &r->jobName, list, SUBREQ_LS_JOB_NAME, kLongLimit) ||
+        !codeLong(xdrs, &r->command, list, SUBREQ_LS_COMMAND, kLongLimit) ||
+        !codeStore(xdrs, r, ST_JOBFILE, SUBREQ_PATH_LEN, list, 0) ||
+        !codeStore(xdrs, r, ST_INFILE, SUBREQ_PATH_LEN, list, SUBREQ_LS_IN_FILE) ||
+        !codeStore(xdrs, r, ST_OUTFILE, SUBREQ_PATH_LEN, list, SUBREQ_LS_OUT_FILE) ||
+        !codeStore(xdrs, r, ST_ERRFILE, SUBREQ_PATH_LEN, list, SUBREQ_LS_ERR_FILE))
+        return stepFailed(strLabel);
+    if (!codeText(xdrs, &r->preExecCmd) ||
+        !codeStore(xdrs, r, ST_HOSTSPEC, SUBREQ_HOST_LEN, list, 0))
+        return stepFailed("xdr_var_string | xdr_string");
+    if (!codeStrArray(xdrs, &r->numAskedHosts, &r->askedHosts))
+        return false;
+    if (!codeRLimits(xdrs, r->rLimits) || !xdr_time_t(xdrs, &r->submitTime) ||
+        !xdr_time_t(xdrs, &r->beginTime) || !xdr_time_t(xdrs, &r->termTime) ||
+        !xdr_int(xdrs, &r->umask) || !xdr_int(xdrs, &r->sigValue) ||
+        !xdr_int(xdrs, &r->restartPid) || !xdr_time_t(xdrs, &r->chkpntPeriod))
+        return false;
+    // Step 24: older peers put the checkpoint directory first.
+    bool chkFirst = decode ? v < 21 : (xdrEncodePeerVersion >= 1 && xdrEncodePeerVersion <= 20);
+    for (int pass = 0; pass < 2; pass++) {
+        bool chk = (pass == 0) == chkFirst;
+        bool ok =
+            chk ? codeStore(xdrs, r, ST_CHKPNTDIR, SUBREQ_PATH_LEN, list, SUBREQ_LS_CHKPNT_DIR)
+                : codeStore(xdrs, r, ST_SUBHOMEDIR, SUBREQ_PATH_LEN, list, 0);
+        if (!ok)
+            return false;
+    }
+    if (!codeStore(xdrs, r, ST_CWD, SUBREQ_PATH_LEN, list, SUBREQ_LS_CWD))
+        return false;
+    // Step 26: transfer files.
+    if (decode)
+        r->xf = nullptr;
+    int nxf = r->nxf;
+    if (!xdr_int(xdrs, &nxf))
+        return false;
+    if (decode) {
+        r->nxf = 0;
+        if (nxf > 0) {
+            bool noMem = false;
+            r->xf = codecCallocArray_<xfRequest>(xdrs, nxf, 20, &noMem);
+            if (r->xf == nullptr)
+                return false;
+            r->nxf = nxf;
+        }
+    }
+    for (int i = 0; i < nxf; i++) {
+        xfRequestCtx ctx{i, list};
+        if (!xdr_arrayElement(xdrs, &r->xf[i], hdr, xfElem, &ctx))
+            return false;
+    }
+    if (decode)
+        r->tokens = afstokens{};
+    if (!xdr_afstokens(xdrs, &r->tokens, hdr, nullptr))
+        return false;
+    if (from(3) && (!codeText(xdrs, &r->mailUser) || !codeText(xdrs, &r->projectName)))
+        return false;
+    if (from(4)) {
+        if (!xdr_int(xdrs, &r->qwioPort) || !xdr_int(xdrs, &r->maxNumProcessors) ||
+            !codeText(xdrs, &r->loginShell) || !codeText(xdrs, &r->schedHostType))
+            return false;
+    } else {
+        r->qwioPort = 0;
+        r->maxNumProcessors = r->numProcessors;
+    }
+    if (from(5)) {
+        if (!codeLong(xdrs, &r->timeEvent, list, 0, 0x7fffffff) ||
+            !codeLong(xdrs, &r->userGroup, list, SUBREQ_LS_USER_GROUP, kUserGroupLimit) ||
+            !codeText(xdrs, &r->exceptList) || !xdr_int(xdrs, &r->options2))
+            return false;
+    } else {
+        r->options2 = 0;
+    }
+    if (from(8)) {
+        if (!codeStore(xdrs, r, ST_INFILESPOOL, SUBREQ_PATH_LEN, list, SUBREQ_LS_IN_FILE_SPOOL) ||
+            !codeStore(xdrs, r, ST_COMMANDSPOOL, SUBREQ_PATH_LEN, list, SUBREQ_LS_COMMAND_SPOOL))
+            return stepFailed("xdr_longer_string");
+        if (!xdr_int(xdrs, &r->userPriority))
+            return false;
+    } else {
+        r->userPriority = -1;
+    }
+    if (from(11) && !codeText(xdrs, &r->rsvId))
+        return false;
+    if (from(13)) {
+        if (!codeText(xdrs, &r->jobGroup) || !codeText(xdrs, &r->sla) ||
+            !codeText(xdrs, &r->extsched) || !codeText(xdrs, &r->warningAction) ||
+            !xdr_int(xdrs, &r->warningTimePeriod))
+            return false;
+    } else {
+        r->warningTimePeriod = -1;
+    }
+    if (from(14) && !codeText(xdrs, &r->licenseProject))
+        return false;
+    if (decode)
+        for (auto &l : r->rLimits64) l = -1;
+    if (from(17)) {
+        if (!codeBytes(xdrs, &r->extraData, true) || !xdr_int(xdrs, &r->options3) ||
+            !codeText(xdrs, &r->app))
+            return false;
+        if (encode && v >= 23 && !addEncodeExtras(r, list))
+            return stepFailed("add_VarStringSet");
+        if (!xdr_longStrList(xdrs, list))
+            return false;
+        if (decode)
+            for (int i = 0; i < list->count && i < MAX_LONG_STRS; i++)
+                applyLongStr(r, &list->entries[i]);
+    } else {
+        r->options3 = 0;
+    }
+    if (decode && v < 23) {
+        freeText(r->jobDescription);
+        r->options3 &= ~static_cast<std::int32_t>(ZJQ_SUB_JOB_DESCRIPTION);
+    }
+    if (from(18) && !codeText(xdrs, &r->apsString))
+        return false;
+    if (from(19)) {
+        if (!codeText(xdrs, &r->postExecCmd) || !xdr_int(xdrs, &r->runtimeEstimation))
+            return false;
+    } else {
+        r->runtimeEstimation = -1;
+    }
+    if (from(20)) {
+        if (!codeText(xdrs, &r->requeueEValues) || !xdr_requeue(xdrs, &r->requeueExitValues, hdr) ||
+            !xdr_int(xdrs, &r->initChkpntPeriod) || !xdr_int(xdrs, &r->migThreshold))
+            return false;
+    } else {
+        r->requeueExitValues = {};
+        r->initChkpntPeriod = 0;
+        r->migThreshold = -1;
+    }
+    if (from(21)) {
+        if (!codeText(xdrs, &r->notifyCmd))
+            return false;
+    } else {
+        r->options3 &= ~static_cast<std::int32_t>(ZJQ_SUB3_RESIZE_NOTIFY_CMD);
+    }
+    if (from(25)) {
+        if (!xdr_int(xdrs, &r->options4))
+            return false;
+    } else {
+        r->options4 = 0;
+    }
+    if (from(26)) {
+        if (!codeStrArray(xdrs, &r->numAskedClusters, &r->askedClusters) ||
+            !codeText(xdrs, &r->flow_id) || !codeBytes(xdrs, &r->extraData2, false) ||
+            !codeText(xdrs, &r->subcwd) || !codeText(xdrs, &r->outdir) ||
+            !codeText(xdrs, &r->vyqTmpls) || !codeText(xdrs, &r->vyqVmActions))
+            return false;
+    } else if ((r->subcwd = dupText(r->cwd)) == nullptr) {
+        return false;
+    }
+    if (from(27)) {
+        if (!xdr_submitReqTextRec(xdrs, &r->network, hdr))
+            return false;
+    } else {
+        r->network = submitNetworkAlloc{};
+    }
+    if (from(30)) {
+        if (!codeText(xdrs, &r->allocHostfilePath))
+            return false;
+        if (decode)
+            r->allocHosts = nullptr;
+        if (!xdr_arrayElement(xdrs, &r->allocHosts, hdr, xdr_hostFileInfo)) {
+            logMessage(LOG_ERR, "%s: %s() failed, %s.", kName, "xdr_arrayElement",
+                       "xdr_allocHostInfo");
+            return false;
+        }
+        if (decode)
+            r->stinFile = nullptr;
+        int n = r->nStinFile;
+        if (!xdr_int(xdrs, &n))
+            return false;
+        if (decode) {
+            r->nStinFile = 0;
+            if (n > 0) {
+                bool noMem = false;
+                r->stinFile = codecCallocArray_<::stinFile>(xdrs, n, 32, &noMem);
+                if (r->stinFile == nullptr) {
+                    if (noMem)
+                        zjqerrno = ZJQE_NO_MEM;
+                    return false;
+                }
+                r->nStinFile = n;
+            }
+        }
+        for (int i = 0; i < n; i++)
+            if (!xdr_arrayElement(xdrs, &r->stinFile[i], hdr, stinElem, nullptr))
+                return false;
+        if (decode)
+            r->dataGrp = nullptr;
+        if (!xdr_var_string2(xdrs, &r->dataGrp))
+            return false;
+    }
+    if (encode)
+        codecMarkFlagField_(hdr, kExcludeFlag);
+    if ((encode && v >= 34) || (decode && codecHasFlagField_(hdr, kExcludeFlag))) {
+        if (!codeStrArray(xdrs, &r->numExcludeUsrGroups, &r->excludeUsrGroups))
+            return false;
+    }
+    if (decode) {
+        for (auto m : kOwnedTexts)
+            if (m != &submitReq::subcwd && !defaultText(r->*m))
+                return false;
+        if (!defaultText(r->subcwd))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool_t xdr_xfRequest(XDR *xdrs, xfRequest *xf, ZQVHeader *hdr, void *ctx) {
+    if (xdrs == nullptr || xf == nullptr)
+        return FALSE;
+    if (xdrs->x_op == XDR_FREE) {
+        freeText(xf->subFn);
+        freeText(xf->execFn);
+        return TRUE;
+    }
+    auto *c = static_cast<xfRequestCtx *>(ctx);
+    longStrList own{};
+    bool ok = true;
+    if (xdrs->x_op == XDR_ENCODE) {
+        char *names[2] = {xf->subFn, xf->execFn};
+        for (int k = 0; ok && k < 2; k++) {
+            if (names[k] != nullptr && std::strlen(names[k]) >= kLongLimit) {
+                if (c == nullptr || c->list == nullptr)
+                    return FALSE;
+                std::string text = std::to_string(c->index) + " " + names[k];
+                if (!addLongStr_(c->list, k == 0 ? SUBREQ_LS_XF_SUBFN : SUBREQ_LS_XF_EXECFN,
+                                 text.c_str())) {
+                    logMessage(LOG_ERR, "%s: %s() failed.", kName, "add_VarStringSet");
+                    return FALSE;
+                }
+                ok = encText(xdrs, "", kLongLimit);
+            } else {
+                ok = encText(xdrs, names[k], kLongLimit);
+            }
+        }
+        ok = ok && xdr_u_int(xdrs, &xf->options);
+        if (ok && codecVersion_(hdr) >= 17)
+            ok = xdr_longStrList(xdrs, &own);
+        return ok ? TRUE : FALSE;
+    }
+    xf->subFn = xf->execFn = nullptr;
+    ok = xdrStrMax_(xdrs, &xf->subFn, kLongLimit) && xdrStrMax_(xdrs, &xf->execFn, kLongLimit) &&
+         xdr_u_int(xdrs, &xf->options);
+    if (ok && codecVersion_(hdr) >= 17) {
+        ok = xdr_longStrList(xdrs, &own);
+        for (int i = 0; ok && i < own.count && i < MAX_LONG_STRS; i++) {
+            char **member = own.entries[i].kind == SUBREQ_LS_XF_SUBFN    ? &xf->subFn
+                            : own.entries[i].kind == SUBREQ_LS_XF_EXECFN ? &xf->execFn
+                                                                         : nullptr;
+            if (member != nullptr) {
+                std::free(*member);
+                *member = own.entries[i].text;
+                own.entries[i].text = nullptr;
+            }
+        }
+    }
+    freeLongStrList(&own);
+    return ok ? TRUE : FALSE;
+}
+
+bool_t xdr_submitReqTextRec(XDR *xdrs, submitNetworkAlloc *net, ZQVHeader *) {
+    if (xdrs == nullptr || net == nullptr)
+        return FALSE;
+    if (xdrs->x_op == XDR_FREE) {
+        freeText(net->protocols);
+        return TRUE;
+    }
+    if (xdrs->x_op == XDR_DECODE)
+        net->protocols = nullptr;
+    if (!xdr_int(xdrs, &net->options) || !xdr_int(xdrs, &net->nInstance) ||
+        !xdr_int(xdrs, &net->nProtocol))
+        return FALSE;
+    if (net->nProtocol > 0)
+        return codeText(xdrs, &net->protocols) ? TRUE : FALSE;
+    return TRUE;
+}
+
+bool_t xdr_stinFileEnt(XDR *xdrs, stinFile *ent, ZQVHeader *) {
+    if (xdrs == nullptr || ent == nullptr)
+        return FALSE;
+    if (xdrs->x_op == XDR_FREE) {
+        freeText(ent->host);
+        freeText(ent->name);
+        freeText(ent->hash);
+        return TRUE;
+    }
+    time_t mtime = static_cast<time_t>(ent->modifyTime);
+    bool ok = codeText(xdrs, &ent->host) && codeText(xdrs, &ent->name) &&
+              codeText(xdrs, &ent->hash) && xdr_int64Pair(xdrs, &ent->size) &&
+              xdr_time_t(xdrs, &mtime);
+    ent->modifyTime = mtime;
+    return ok ? TRUE : FALSE;
+}
+
+bool_t xdr_submitReq(XDR *xdrs, submitReq *req, ZQVHeader *hdr) {
+    if (xdrs == nullptr || req == nullptr || hdr == nullptr)
+        return FALSE;
+    if (xdrs->x_op == XDR_FREE) {
+        releaseOwned(req);
+        restoreStorage(req);
+        return TRUE;
+    }
+    longStrList list{};
+    bool ok;
+    if (xdrs->x_op == XDR_DECODE) {
+        // What an earlier decode left is released; everything else starts
+        // empty.
+        releaseOwned(req);
+        restoreStorage(req);
+        ok = prepareStorage(req);
+        if (!ok)
+            zjqerrno = ZJQE_NO_MEM;
+        ok = ok && codeSteps(xdrs, req, hdr, &list);
+        if (!ok) {
+            releaseOwned(req);
+            restoreStorage(req);
+        }
+    } else {
+        ok = codeSteps(xdrs, req, hdr, &list);
+    }
+    freeLongStrList(&list);
+    return ok ? TRUE : FALSE;
+}
+
+bool_t xdr_submitReqShort(XDR *xdrs, submitReq *req, ZQVHeader *) {
+    if (xdrs == nullptr || req == nullptr)
+        return FALSE;
+    if (xdrs->x_op == XDR_ENCODE)
+        return encText(xdrs, req->jobName) && encText(xdrs, req->queue) &&
+                       encText(xdrs, req->fromHost) && xdr_time_t(xdrs, &req->submitTime)
+                   ? TRUE
+                   : FALSE;
+    freeText(req->jobName);
+    freeText(req->queue);
+    // fromHost goes back to the caller's storage when the codec filled it.
+    restoreStorage(req);
+    if (xdrs->x_op == XDR_FREE)
+        return TRUE;
+    char *host = nullptr;
+    bool ok = xdr_var_string2(xdrs, &req->jobName) && xdr_var_string2(xdrs, &req->queue) &&
+              xdr_var_string2(xdrs, &host);
+    if (host != nullptr)
+        replaceStorage(req, ST_FROMHOST, host);
+    ok = ok && xdr_time_t(xdrs, &req->submitTime);
+    if (!ok) {
+        freeText(req->jobName);
+        freeText(req->queue);
+        restoreStorage(req);
+    }
+    return ok ? TRUE : FALSE;
+}
+
+int xdrsize_submitReqExtra(const submitReq *req) {
+    int size = 1288;
+    if (req == nullptr)
+        return size;
+    for (const char *t : {req->cwd, req->inFile, req->errFile, req->outFile})
+        if (t != nullptr && std::strlen(t) >= 255)
+            size += codecStrCost_(t);
+    return size;
+}
+
+int xdrsize_submitReqTextRec(const submitNetworkAlloc *net) {
+    return 12 + codecStrCost_(net != nullptr ? net->protocols : nullptr);
+}
+
+void clearSubmitReq(submitReq *req) {
+    if (req == nullptr)
+        return;
+    releaseOwned(req);
+    restoreStorage(req);
+    for (const auto &slot : kStorage) freeText(req->*slot.member);
+}
