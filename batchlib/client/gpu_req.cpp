@@ -264,74 +264,107 @@ int setYesNo(std::string_view value, std::int32_t *field, int error) {
     return 0;
 }
 
+using ItemFn = int (*)(const std::string &value, gpuReq *req, Given *given);
+
+int itemMode(const std::string &v, gpuReq *req, Given *given) {
+    given->mode = true;
+    if (sameNoCase(v, "shared")) {
+        req->mode = 0;
+    } else if (sameNoCase(v, "exclusive_process")) {
+        req->mode = 3;
+    } else {
+        return GRE_MODE;
+    }
+    return 0;
+}
+
+// nvlink=yes and glink=yes both set nvlink; which one was given is kept
+// because the two together are refused.
+int itemLink(const std::string &v, gpuReq *req, bool *given, int error) {
+    *given = true;
+    if (!sameNoCase(v, "yes")) {
+        return error;
+    }
+    req->nvlink = 1;
+    return 0;
+}
+
+int itemVendor(const std::string &v, gpuReq *req, Given *) {
+    int code = getGpuVendorCode(v.c_str());
+    if (code < 0) {
+        return GRE_GVENDOR;
+    }
+    req->gvendor = code;
+    return 0;
+}
+
+// The keys of a requirement, matched without regard to case.
+struct ItemRow {
+    const char *key;
+    ItemFn apply;
+};
+
+static const ItemRow itemRows[] = {
+    {"num",
+     [](const std::string &v, gpuReq *r, Given *g) {
+         g->num = true;
+         return parseNum(v, r);
+     }},
+    {"mode", itemMode},
+    {"mps",
+     [](const std::string &v, gpuReq *r, Given *g) {
+         g->mps = true;
+         return parseMps(v, r);
+     }},
+    {"j_exclusive",
+     [](const std::string &v, gpuReq *r, Given *g) {
+         g->jexcl = true;
+         return setYesNo(v, &r->j_exclusive, GRE_J_EXCLUSIVE);
+     }},
+    {"gmodel",
+     [](const std::string &v, gpuReq *r, Given *g) {
+         g->gmodel = true;
+         return parseGmodel(v, r);
+     }},
+    {"gtile",
+     [](const std::string &v, gpuReq *r, Given *g) {
+         g->gtile = true;
+         return parseGtile(v, r);
+     }},
+    {"gmem",
+     [](const std::string &v, gpuReq *r, Given *g) {
+         g->gmem = true;
+         return parseGmem(v, r);
+     }},
+    {"nvlink", [](const std::string &v, gpuReq *r,
+                  Given *g) { return itemLink(v, r, &g->nvlink, GRE_NVLINK); }},
+    {"block",
+     [](const std::string &v, gpuReq *r, Given *) { return setYesNo(v, &r->block, GRE_BLOCK); }},
+    {"gpack",
+     [](const std::string &v, gpuReq *r, Given *) { return setYesNo(v, &r->gpack, GRE_GPACK); }},
+    {"aff", [](const std::string &v, gpuReq *r, Given *) { return setYesNo(v, &r->aff, GRE_AFF); }},
+    {"glink", [](const std::string &v, gpuReq *r,
+                 Given *g) { return itemLink(v, r, &g->glink, GRE_GLINK); }},
+    {"gvendor", itemVendor},
+    {"mig",
+     [](const std::string &v, gpuReq *r, Given *g) {
+         g->mig = true;
+         return parseMig(v, r);
+     }},
+};
+
+const ItemRow *findItem(std::string_view key) {
+    for (const ItemRow &row : itemRows) {
+        if (sameNoCase(key, row.key)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 int applyItem(std::string_view key, std::string_view value, gpuReq *req, Given *given) {
-    std::string v(value);
-    if (sameNoCase(key, "num")) {
-        given->num = true;
-        return parseNum(v, req);
-    }
-    if (sameNoCase(key, "mode")) {
-        given->mode = true;
-        if (sameNoCase(value, "shared")) {
-            req->mode = 0;
-        } else if (sameNoCase(value, "exclusive_process")) {
-            req->mode = 3;
-        } else {
-            return GRE_MODE;
-        }
-        return 0;
-    }
-    if (sameNoCase(key, "mps")) {
-        given->mps = true;
-        return parseMps(value, req);
-    }
-    if (sameNoCase(key, "j_exclusive")) {
-        given->jexcl = true;
-        return setYesNo(value, &req->j_exclusive, GRE_J_EXCLUSIVE);
-    }
-    if (sameNoCase(key, "gmodel")) {
-        given->gmodel = true;
-        return parseGmodel(v, req);
-    }
-    if (sameNoCase(key, "gtile")) {
-        given->gtile = true;
-        return parseGtile(v, req);
-    }
-    if (sameNoCase(key, "gmem")) {
-        given->gmem = true;
-        return parseGmem(v, req);
-    }
-    if (sameNoCase(key, "nvlink") || sameNoCase(key, "glink")) {
-        bool nv = sameNoCase(key, "nvlink");
-        (nv ? given->nvlink : given->glink) = true;
-        if (!sameNoCase(value, "yes")) {
-            return nv ? GRE_NVLINK : GRE_GLINK;
-        }
-        req->nvlink = 1;
-        return 0;
-    }
-    if (sameNoCase(key, "block")) {
-        return setYesNo(value, &req->block, GRE_BLOCK);
-    }
-    if (sameNoCase(key, "gpack")) {
-        return setYesNo(value, &req->gpack, GRE_GPACK);
-    }
-    if (sameNoCase(key, "aff")) {
-        return setYesNo(value, &req->aff, GRE_AFF);
-    }
-    if (sameNoCase(key, "gvendor")) {
-        int code = getGpuVendorCode(v.c_str());
-        if (code < 0) {
-            return GRE_GVENDOR;
-        }
-        req->gvendor = code;
-        return 0;
-    }
-    if (sameNoCase(key, "mig")) {
-        given->mig = true;
-        return parseMig(v, req);
-    }
-    return GRE_SYNTAX;
+    const ItemRow *row = findItem(key);
+    return row != nullptr ? row->apply(std::string(value), req, given) : GRE_SYNTAX;
 }
 
 int checkWhole(gpuReq *req, const Given &given) {

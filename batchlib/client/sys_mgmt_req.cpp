@@ -63,49 +63,73 @@ bool yesNo(std::string_view v, std::uint32_t yesBit, std::uint32_t noBit, std::u
     return false;
 }
 
+using ItemFn = int (*)(std::string_view value, sysMgmtReq *rec);
+
+int itemCoreIsolation(std::string_view value, sysMgmtReq *rec) {
+    int level;
+    if (!wholeInt(value, &level) || level < 0 || level > 6) {
+        return ERR_CORE_ISOLATION;
+    }
+    rec->flags |= level == 0 ? SMR_CORE_ISOLATION0 : SMR_CORE_ISOLATION;
+    rec->core_isolation = level;
+    return 0;
+}
+
+int itemCnMem(std::string_view value, sysMgmtReq *rec) {
+    int mem = std::atoi(std::string(value).c_str());
+    if (mem <= 0) {
+        return ERR_CN_MEM;
+    }
+    rec->cn_mem = mem;
+    return 0;
+}
+
+int itemAllocFlags(std::string_view value, sysMgmtReq *rec) {
+    char *copy = strndup(value.data(), value.size());
+    if (copy == nullptr) {
+        return 55;  // cannot allocate memory
+    }
+    std::free(rec->alloc_flags);
+    rec->alloc_flags = copy;
+    return 0;
+}
+
+int itemSmt(std::string_view value, sysMgmtReq *rec) {
+    int level;
+    if (!wholeInt(value, &level) || level < 0) {
+        return ERR_SMT;
+    }
+    rec->flags |= SMR_SMT;
+    rec->smt = level;
+    return 0;
+}
+
+// The keys of the requirement, compared exactly.
+struct ItemRow {
+    const char *key;
+    ItemFn apply;
+};
+
+static const ItemRow itemRows[] = {
+    {"qxw",
+     [](std::string_view v, sysMgmtReq *r) {
+         return yesNo(v, SMR_QXW_YES, SMR_QXW_NO, &r->flags) ? 0 : ERR_QXW;
+     }},
+    {"step_cgroup",
+     [](std::string_view v, sysMgmtReq *r) {
+         return yesNo(v, SMR_STEP_CGROUP_YES, SMR_STEP_CGROUP_NO, &r->flags) ? 0 : ERR_STEP_CGROUP;
+     }},
+    {"core_isolation", itemCoreIsolation},
+    {"cn_mem", itemCnMem},
+    {"alloc_flags", itemAllocFlags},
+    {"smt", itemSmt},
+};
+
 int applyItem(std::string_view key, std::string_view value, sysMgmtReq *rec) {
-    std::string v(value);
-    if (key == "qxw") {
-        return yesNo(value, SMR_QXW_YES, SMR_QXW_NO, &rec->flags) ? 0 : ERR_QXW;
-    }
-    if (key == "step_cgroup") {
-        return yesNo(value, SMR_STEP_CGROUP_YES, SMR_STEP_CGROUP_NO, &rec->flags) ? 0
-                                                                                  : ERR_STEP_CGROUP;
-    }
-    if (key == "core_isolation") {
-        int level;
-        if (!wholeInt(value, &level) || level < 0 || level > 6) {
-            return ERR_CORE_ISOLATION;
+    for (const ItemRow &row : itemRows) {
+        if (key == row.key) {
+            return row.apply(value, rec);
         }
-        rec->flags |= level == 0 ? SMR_CORE_ISOLATION0 : SMR_CORE_ISOLATION;
-        rec->core_isolation = level;
-        return 0;
-    }
-    if (key == "cn_mem") {
-        int mem = std::atoi(v.c_str());
-        if (mem <= 0) {
-            return ERR_CN_MEM;
-        }
-        rec->cn_mem = mem;
-        return 0;
-    }
-    if (key == "alloc_flags") {
-        char *copy = strdup(v.c_str());
-        if (copy == nullptr) {
-            return 55;  // cannot allocate memory
-        }
-        std::free(rec->alloc_flags);
-        rec->alloc_flags = copy;
-        return 0;
-    }
-    if (key == "smt") {
-        int level;
-        if (!wholeInt(value, &level) || level < 0) {
-            return ERR_SMT;
-        }
-        rec->flags |= SMR_SMT;
-        rec->smt = level;
-        return 0;
     }
     return ERR_BAD_KEY;
 }
