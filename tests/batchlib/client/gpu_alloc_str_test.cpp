@@ -80,6 +80,17 @@ TEST(GpuAllocStrings, ExampleWritesAndReadsBack) {
     EXPECT_STREQ(g2->bdata->socketid, "s1");
     EXPECT_STREQ(h.tdata[0].gdata[1]->bdata->socketid, "s0");
     freeAlloc(b);
+
+    // The message carries the same strings, and the slots are released.
+    Slots m;
+    char *msg = convertGPUAlloc2Msg(&m.s, a, "12", nullptr);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(std::string(msg).rfind(
+                  "GPU_ALLOC=\"hostA{1024[0:0,1][1:2]}\"GPU_MODELS=\"M-16384{0[0,1,2]}\"", 0),
+              0u)
+        << msg;
+    EXPECT_EQ(m.s, nullptr);
+    std::free(msg);
     freeAlloc(a);
 }
 
