@@ -1,0 +1,14 @@
+// Classic job-information query.
+#include "batchlib/client/job_query.h"
+
+#include "batchlib/client/zjq_errno.h"
+
+// Completed later with the query exchange; until then no job is found.
+jobInfoHead *zjq_openjobinfo(std::int64_t, const char *, const char *, const char *, const char *,
+                             int) {
+    zjqerrno = ZJQE_NO_JOB;
+    return nullptr;
+}
+
+// Completed later with the query exchange; nothing is open until then.
+void zjq_closejobinfo() {}

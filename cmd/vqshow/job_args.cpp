@@ -1,0 +1,440 @@
+// Job-ID arguments of the command: job numbers, array index lists and
+// cluster names after '@', read into 64-bit job IDs.
+#include "cmd/vqshow/job_args.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "baselib/cluster/hxd_exchange.h"
+#include "baselib/runtime/hash_table.h"
+#include "baselib/runtime/profiler.h"
+#include "baselib/runtime/str_util.h"
+#include "baselib/runtime/text.h"
+#include "baselib/runtime/units.h"
+#include "batchlib/client/init.h"
+#include "batchlib/client/job_info.h"
+#include "batchlib/client/job_query.h"
+#include "cmd/vqshow/not_found.h"
+#include "winlib/getopt.h"
+
+int jobZeroMark = 0;
+
+namespace {
+
+constexpr int kArgMax = 511;       // longest job argument
+constexpr int kJobNumberMax = 15;  // longest job number text
+constexpr int kClusterNameMax = 39;
+constexpr int kRoomStep = 100;
+constexpr int kMasterElementsOptions = 0x80;
+
+std::int64_t *specIds = nullptr;  // result of the last getSpecJobIds
+
+std::int64_t elementId(int jobNumber, int index) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(index) << 32) |
+                                     static_cast<std::uint32_t>(jobNumber));
+}
+
+[[noreturn]] void failExit() {
+    std::exit(-1);
+}
+
+// The growing result of getSpecJobIds: IDs and, when asked, cluster names.
+struct specResult {
+    std::int64_t *ids = nullptr;
+    char **names = nullptr;
+    bool withNames = false;
+    int count = 0;
+    int room = 0;
+
+    void allocate() {
+        ids = static_cast<std::int64_t *>(std::calloc(kRoomStep, sizeof(std::int64_t)));
+        if (withNames)
+            names = static_cast<char **>(std::calloc(kRoomStep, sizeof(char *)));
+        if (ids == nullptr || (withNames && names == nullptr)) {
+            std::perror("calloc");
+            failExit();
+        }
+        room = kRoomStep;
+    }
+
+    void grow() {
+        int newRoom = room + kRoomStep;
+        auto *newIds =
+            static_cast<std::int64_t *>(std::realloc(ids, newRoom * sizeof(std::int64_t)));
+        if (newIds == nullptr) {
+            std::fprintf(stderr, "%s: %s() failed.\n", "getSpecJobIds", "realloc");
+            failExit();
+        }
+        ids = newIds;
+        std::memset(ids + room, 0, kRoomStep * sizeof(std::int64_t));
+        if (withNames) {
+            auto *newNames = static_cast<char **>(std::realloc(names, newRoom * sizeof(char *)));
+            if (newNames == nullptr) {
+                std::fprintf(stderr, "%s: %s() failed.\n", "getSpecJobIds", "realloc");
+                failExit();
+            }
+            names = newNames;
+            std::memset(names + room, 0, kRoomStep * sizeof(char *));
+        }
+        room = newRoom;
+    }
+
+    void append(std::int64_t id, const char *cluster) {
+        if (count >= room)
+            grow();
+        ids[count] = id;
+        if (withNames) {
+            names[count] = putstr_(cluster);
+            if (names[count] == nullptr) {
+                std::fprintf(stderr, "%s: %s() failed.\n", "getSpecJobIds", "putstr_");
+                failExit();
+            }
+        }
+        count++;
+    }
+
+    bool has(std::int64_t id, const char *cluster) const {
+        for (int i = 0; i < count; i++)
+            if (ids[i] == id && (!withNames || std::strcmp(names[i], cluster) == 0))
+                return true;
+        return false;
+    }
+
+    void dropAll() {
+        if (names != nullptr)
+            for (int i = 0; i < count; i++) std::free(names[i]);
+        std::free(names);
+        std::free(ids);
+        names = nullptr;
+        ids = nullptr;
+        count = room = 0;
+    }
+};
+
+// The job IDs of the master's elements of an array whose list has a range
+// open at the top; ends the process when the master knows no such job.
+std::unordered_set<std::int64_t> masterElements(int jobNumber, const char *cluster) {
+    static std::uint32_t openSite, closeSite;
+    jobInfoHead *head = timedCall(0, &openSite, "zjq_openjobinfo", [&] {
+        return zjq_openjobinfo(jobNumber, nullptr, nullptr, nullptr, nullptr,
+                               kMasterElementsOptions);
+    });
+    if (head == nullptr) {
+        prtJobNotFound(jobNumber, nullptr, nullptr, nullptr, nullptr, kMasterElementsOptions,
+                       nullptr, nullptr, cluster, 0, nullptr, nullptr);
+        failExit();
+    }
+    std::unordered_set<std::int64_t> known;
+    if (head->jobIds != nullptr)
+        for (int i = 0; i < head->numJobs; i++) known.insert(head->jobIds[i]);
+    timedCall(0, &closeSite, "zjq_closejobinfo", [] { zjq_closejobinfo(); });
+    return known;
+}
+
+// Appends the elements of an index chain, each once across the call (the seen
+// set), and, when the master was asked, only those it reports.
+void addElements(specResult &res, hTab *seen, int jobNumber, const idxRangeNode *chain,
+                 const char *cluster, const char *arg) {
+    bool open = false;
+    for (const idxRangeNode *n = chain; n != nullptr; n = n->next)
+        if (n->end == IDX_OPEN_END)
+            open = true;
+    std::unordered_set<std::int64_t> known;
+    if (open)
+        known = masterElements(jobNumber, cluster);
+
+    bool anyKnown = false;
+    char key[128];
+    auto take = [&](int index) {
+        std::int64_t id = elementId(jobNumber, index);
+        if (open && known.count(id) == 0)
+            return;
+        anyKnown = true;
+        if (res.withNames)
+            std::snprintf(key, sizeof key, "%x %x %s", jobNumber, index, cluster);
+        else
+            std::snprintf(key, sizeof key, "%x %x", jobNumber, index);
+        int isNew = 0;
+        if (h_addEnt_(seen, key, &isNew) == nullptr) {
+            std::fprintf(stderr, "%s: %s() failed.\n", "getSpecJobIds", "h_addEnt_");
+            failExit();
+        }
+        if (isNew)
+            res.append(id, cluster);
+    };
+
+    for (const idxRangeNode *n = chain; n != nullptr; n = n->next) {
+        if (open) {
+            // Only the master's elements can be taken: walk them in ascending
+            // order instead of every index up to the open end.
+            std::vector<int> indexes;
+            for (std::int64_t id : known) {
+                if (static_cast<int>(static_cast<std::uint32_t>(id)) != jobNumber)
+                    continue;
+                int index = static_cast<int>((static_cast<std::uint64_t>(id) >> 32) & 0x7fffffff);
+                if (index >= n->start && index <= n->end && (index - n->start) % n->step == 0)
+                    indexes.push_back(index);
+            }
+            std::sort(indexes.begin(), indexes.end());
+            for (int index : indexes) take(index);
+            continue;
+        }
+        for (long long index = n->start; index <= n->end; index += n->step)
+            take(static_cast<int>(index));
+    }
+    if (open && !anyKnown) {
+        std::fprintf(stderr, "%s. \n", "Job Array index out of valid range");
+        (void)arg;
+        failExit();
+    }
+}
+
+// The cluster name to use when an argument names none.
+const char *defaultCluster() {
+    const char *name = nullptr;
+    if (hasLargeClusterEnv())
+        name = getLargeClusterName();
+    if (name == nullptr)
+        name = qwz_getclustername();
+    return name ? name : "";
+}
+
+}  // namespace
+
+int parseJobIdArg(const char *arg, int *jobNumber, idxRangeNode **chain) {
+    *chain = nullptr;
+    std::size_t len = std::strlen(arg);
+    if (len > static_cast<std::size_t>(kArgMax)) {
+        std::fprintf(stderr, "%s: Illegal job ID.\n", arg);
+        return -1;
+    }
+    const char *open = mbStrChr(arg, '[');
+    if (open == nullptr) {
+        if (len > static_cast<std::size_t>(kJobNumberMax) || !isIntStr(arg) || std::atoi(arg) < 0) {
+            std::fprintf(stderr, "%s: Illegal job ID.\n", arg);
+            return -1;
+        }
+        *jobNumber = std::atoi(arg);
+        return 0;
+    }
+    std::string number(arg, open);
+    if (number.size() > static_cast<std::size_t>(kJobNumberMax)) {
+        std::fprintf(stderr, "Job Id (%s) is too long.\n", arg);
+        return -1;
+    }
+    if (!isIntStr(number.c_str())) {
+        std::fprintf(stderr, "%s: Illegal job ID.\n", arg);
+        return -1;
+    }
+    int value = std::atoi(number.c_str());
+    if (value <= 0) {
+        std::fprintf(stderr, "%s: Job ID out of valid range.\n", arg);
+        return -1;
+    }
+    idxRangeNode *list = parseJobArrayIndex(arg);
+    if (list == nullptr)
+        return -1;
+    *jobNumber = value;
+    *chain = list;
+    return 0;
+}
+
+int getSpecJobIds(int argc, char **argv, std::int64_t **ids, int *options, char ***clusters) {
+    std::free(specIds);
+    specIds = nullptr;
+    *ids = nullptr;
+    if (clusters != nullptr)
+        *clusters = nullptr;
+    const char *defCluster = defaultCluster();
+    if (nt::optind >= argc)
+        return 0;
+
+    specResult res;
+    res.withNames = clusters != nullptr;
+    res.allocate();
+    hTab seen{};
+    h_initTab(&seen, kRoomStep);
+
+    for (; nt::optind < argc; nt::optind++) {
+        const char *word = argv[nt::optind];
+        std::string text(word);
+        std::string cluster = defCluster;
+        bool hadAt = false;
+        if (res.withNames) {
+            const char *at = mbStrChr(word, '@');
+            if (at != nullptr) {
+                hadAt = true;
+                text.assign(word, at);
+                if (at[1] != '\0')
+                    cluster = at + 1;
+            }
+            if (cluster.size() > static_cast<std::size_t>(kClusterNameMax)) {
+                std::fprintf(stderr,
+                             "The cluster name %s is too long. The length should not exceed %d "
+                             "characters.\n",
+                             cluster.c_str(), kClusterNameMax);
+                failExit();
+            }
+        }
+
+        int jobNumber = 0;
+        idxRangeNode *chain = nullptr;
+        if (parseJobIdArg(text.c_str(), &jobNumber, &chain) != 0)
+            failExit();
+
+        if (jobNumber == 0) {
+            jobZeroMark = 1;
+            if (res.withNames && hadAt && !cluster.empty()) {
+                std::fprintf(
+                    stderr, "%s: the cluster name is not supported for job ID equal to 0.\n", word);
+                failExit();
+            }
+            if (options != nullptr)
+                *options = 0x10;
+            res.dropAll();
+            h_releaseTab_(&seen);
+            nt::optind = argc;
+            return 0;
+        }
+        if (chain == nullptr) {
+            if (!res.has(jobNumber, cluster.c_str()))
+                res.append(jobNumber, cluster.c_str());
+            continue;
+        }
+        addElements(res, &seen, jobNumber, chain, cluster.c_str(), word);
+        freeIdxList(chain);
+    }
+
+    h_releaseTab_(&seen);
+    specIds = res.ids;
+    *ids = res.ids;
+    if (clusters != nullptr)
+        *clusters = res.names;
+    return res.count;
+}
+
+int getSpecIdxs(const char *arg, int **idxs) {
+    *idxs = nullptr;
+    idxRangeNode *chain = parseJobArrayIndex(arg);
+    if (chain == nullptr)
+        return 0;
+    int room = kRoomStep, count = 0;
+    int *out = static_cast<int *>(std::calloc(room, sizeof(int)));
+    if (out == nullptr) {
+        std::perror("calloc");
+        failExit();
+    }
+    std::unordered_set<int> seen;
+    for (const idxRangeNode *n = chain; n != nullptr; n = n->next) {
+        for (long long index = n->start; index <= n->end; index += n->step) {
+            if (!seen.insert(static_cast<int>(index)).second)
+                continue;
+            if (count >= room) {
+                int *grown =
+                    static_cast<int *>(std::realloc(out, (room + kRoomStep) * sizeof(int)));
+                if (grown == nullptr) {
+                    std::fprintf(stderr, "%s: %s() failed.\n", "getSpecIdxs", "realloc");
+                    failExit();
+                }
+                out = grown;
+                room += kRoomStep;
+            }
+            out[count++] = static_cast<int>(index);
+        }
+    }
+    freeIdxList(chain);
+    *idxs = out;
+    return count;
+}
+
+int getOneJobId(const char *arg, std::int64_t *jobId) {
+    int jobNumber = 0;
+    idxRangeNode *chain = nullptr;
+    if (parseJobIdArg(arg, &jobNumber, &chain) != 0)
+        return -1;
+    if (jobNumber == 0) {
+        std::fprintf(stderr, "%s.\n", "Job Id = 0 is out of valid range");
+        return -1;
+    }
+    if (chain == nullptr) {
+        *jobId = jobNumber;
+        return 0;
+    }
+    bool single = chain->next == nullptr && chain->start == chain->end && chain->step == 1;
+    int index = chain->start;
+    freeIdxList(chain);
+    if (!single) {
+        std::fprintf(stderr, "%s: %s.\n", arg, "Illegal job array index. One element only");
+        return -1;
+    }
+    *jobId = elementId(jobNumber, index);
+    return 0;
+}
+
+int expandJobArg(const char *arg, std::int64_t **ids) {
+    *ids = nullptr;
+    int jobNumber = 0;
+    idxRangeNode *chain = nullptr;
+    if (parseJobIdArg(arg, &jobNumber, &chain) != 0)
+        return -1;
+    if (jobNumber <= 0) {
+        freeIdxList(chain);
+        return -1;
+    }
+    int room = kRoomStep, count = 0;
+    auto *out = static_cast<std::int64_t *>(std::calloc(room, sizeof(std::int64_t)));
+    if (out == nullptr) {
+        freeIdxList(chain);
+        return -1;
+    }
+    auto add = [&](std::int64_t id) {
+        for (int i = 0; i < count; i++)
+            if (out[i] == id)
+                return true;
+        if (count >= room) {
+            auto *grown = static_cast<std::int64_t *>(
+                std::realloc(out, (room + kRoomStep) * sizeof(std::int64_t)));
+            if (grown == nullptr)
+                return false;
+            out = grown;
+            room += kRoomStep;
+        }
+        out[count++] = id;
+        return true;
+    };
+    bool ok = true;
+    if (chain == nullptr)
+        ok = add(jobNumber);
+    for (const idxRangeNode *n = chain; n != nullptr && ok; n = n->next)
+        for (long long index = n->start; index <= n->end && ok; index += n->step)
+            ok = add(elementId(jobNumber, static_cast<int>(index)));
+    freeIdxList(chain);
+    if (!ok) {
+        std::free(out);
+        return -1;
+    }
+    *ids = out;
+    return count;
+}
+
+void pickLatestJob(const jobInfoRec *job, std::int64_t *bestId, std::int64_t *bestTime) {
+    if (*bestId == 0 || job->submitTime > *bestTime) {
+        *bestId = job->jobId;
+        *bestTime = job->submitTime;
+        return;
+    }
+    if (job->submitTime != *bestTime)
+        return;
+    std::int64_t d = *bestId - job->jobId;
+    if (d < 0)
+        d += 299999999999999LL;
+    if (d >= 149999999999999LL) {
+        *bestId = job->jobId;
+        *bestTime = job->submitTime;
+    }
+}
