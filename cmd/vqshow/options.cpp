@@ -1,0 +1,672 @@
+// The option parser of vqshow and the product banner.
+#include "cmd/vqshow/options.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "baselib/cluster/cluster_info.h"
+#include "baselib/cluster/host_info.h"
+#include "baselib/conf/base_params.h"
+#include "baselib/runtime/profiler.h"
+#include "baselib/runtime/units.h"
+#include "batchlib/client/daemon_ports.h"
+#include "batchlib/client/init.h"
+#include "cmd/vqshow/cmd_help.h"
+#include "cmd/vqshow/cmd_services.h"
+#include "cmd/vqshow/job_args.h"
+#include "cmd/vqshow/option_match.h"
+#include "cmd/vqshow/vqshow.h"
+#include "winlib/getopt.h"
+#include "winlib/identity.h"
+
+const char *oConflictMarker = nullptr;
+
+namespace {
+
+const char kBanner[] =
+    "ZQV 10.1.0.0 build 1, Dec 15 2026\n"
+    "Copyright ZQV Project 2026. All rights reserved.\n"
+    "binary type: linux-x86_64\n";
+const char kLegacyBanner[] =
+    "Tarnwell ZQV 10.1.0.0 build 1, Dec 15 2026\n"
+    "Copyright ZQV Project 2026. All rights reserved.\n"
+    "binary type: linux-x86_64\n";
+
+const char kHelpHint[] = "-h[elp] [all] [description] [category_name ...] [-option_name ...]";
+
+char allUsers[] = "all";
+
+const char *cmd = "";  // the command's first word, for messages
+const char *envMarker = nullptr;
+const char *scriptMarker = nullptr;
+const char *psumMarker = nullptr;
+
+// Markers an option sets to its own name.
+enum : unsigned { ME = 1, MS = 2, MO = 4, MP = 8 };
+
+void mark(const char *name, unsigned markers) {
+    if (markers & ME)
+        envMarker = name;
+    if (markers & MS)
+        scriptMarker = name;
+    if (markers & MO)
+        oConflictMarker = name;
+    if (markers & MP)
+        psumMarker = name;
+}
+
+[[noreturn]] void usage() {
+    usageExit(cmd);
+}
+
+[[noreturn]] void failWith(const char *fmt) {
+    std::fprintf(stderr, fmt, cmd);
+    std::exit(255);
+}
+
+[[noreturn]] void usageWith(const char *fmt) {
+    std::fprintf(stderr, fmt, cmd);
+    usage();
+}
+
+// With the job summary chosen, options that change the job list conflict.
+void sumCheck(const char *name) {
+    if (displayMode != DISP_SUMMARY)
+        return;
+    std::fprintf(stderr, "%s: option -sum does not work with %s option\n", cmd, name);
+    usage();
+}
+
+bool fwdGiven() {
+    return (queryOptions & QO_FORWARDED) != 0;
+}
+bool wOptsGiven() {
+    return (queryOptions & QO_SPROW_MASK) != 0;
+}
+
+void requireTracking() {
+    fetchTrackEligiblePendInfo();
+    if (!trackEligiblePendInfo)
+        failWith(
+            "%s: You must define TRACK_ELIGIBLE_PENDINFO=Y in zjq.params to use this option.\n");
+}
+
+// -l and -UF: the long display conflicts with the wide one, absolute
+// priorities, the -W columns and priority factors.
+void longDisplayChecks() {
+    if (displayMode == DISP_WIDE || (queryOptions & (QO_APS | QO_SPROW_MASK)) || priorityFlag)
+        usage();
+}
+
+void setLong() {
+    displayMode = DISP_LONG;
+    queryOptions &= ~QO_CONDENSED_HG;
+    queryOptions |= QO_LONG_RECORD;
+}
+
+bool flag(int *argc, char **argv, const char *name) {
+    int r = handleMultiCharOptWithoutArg(argc, argv, name);
+    if (r < 0)
+        usage();
+    return r == 1;
+}
+
+// A value option: null when absent; an empty value or a missing one ends in
+// usage.
+char *value(int *argc, char **argv, const char *name) {
+    char *v = nullptr;
+    if (handleMultiCharOpt(argc, argv, &v, name) < 0)
+        usage();
+    if (v != nullptr && v[0] == '\0')
+        usage();
+    return v;
+}
+
+// Occurrences of -rusage as the matcher will consume them.
+int countRusage(int argc, char **argv) {
+    int n = 0;
+    for (int i = 1; i < argc;) {
+        if (std::strncmp(argv[i], "-rusage", 7) == 0) {
+            ++n;
+            i += argv[i][7] == '\0' ? 2 : 1;
+        } else {
+            ++i;
+        }
+    }
+    return n;
+}
+
+void multiCharOptions(int *argc, char **argv) {
+    if (flag(argc, argv, "-env")) {
+        queryOptions2 |= QO2_ENV;
+        mark("-env", MS);
+    }
+    if (flag(argc, argv, "-script")) {
+        queryOptions2 |= QO2_SCRIPT;
+        mark("-script", ME);
+    }
+    if (flag(argc, argv, "-k8s")) {
+        queryOptions |= QO_UNFINISHED | QO_SHORT_DISP;
+        queryOptions2 |= QO2_K8S;
+        mark("-k8s", ME | MS);
+    }
+    static const struct {
+        const char *name;
+        int bits2;
+        float split;
+    } pendOpts[] = {
+        {"-pei", QO2_ELIG_SPLIT, 1},
+        {"-pe", QO2_ELIGIBLE, -1},
+        {"-pi", QO2_INELIGIBLE, -1},
+    };
+    for (const auto &p : pendOpts) {
+        if (!flag(argc, argv, p.name))
+            continue;
+        requireTracking();
+        if (p.split >= 0)
+            eligibilitySplit = p.split;
+        queryOptions |= QO_PEND_JOBS;
+        queryOptions2 |= p.bits2;
+        mark(p.name, ME | MS);
+    }
+    if (flag(argc, argv, "-noheader")) {
+        noHeaderFlag = 1;
+        mark("-noheader", ME | MS | MP);
+    }
+    if (flag(argc, argv, "-sum")) {
+        displayMode = DISP_SUMMARY;
+        mark("-sum", ME | MS | MO);
+    }
+    if (flag(argc, argv, "-psum")) {
+        if (displayMode == DISP_SUMMARY)
+            usageWith("%s: option -sum does not work with -psum option\n");
+        queryOptions |= QO_PEND_JOBS;
+        queryOptions2 |= QO2_PEND_SUMMARY;
+        displayMode = DISP_PEND_SUMMARY;
+        mark("-psum", ME | MS | MO);
+    }
+    if ((serviceClass = value(argc, argv, "-sla")) != nullptr)
+        mark("-sla", ME | MS);
+    if ((licenseProject = value(argc, argv, "-Lp")) != nullptr)
+        mark("-Lp", ME | MS);
+    if ((appProfile = value(argc, argv, "-app")) != nullptr)
+        mark("-app", ME | MS);
+    if (flag(argc, argv, "-prio")) {
+        sumCheck("-prio");
+        priorityFlag = 1;
+        queryOptions2 |= QO2_PRIO;
+        mark("-prio", ME | MS | MO);
+    }
+    if (flag(argc, argv, "-aps")) {
+        sumCheck("-aps");
+        queryOptions |= QO_APS;
+        queryOptions2 &= ~QO2_PRIO;
+        mark("-aps", ME | MS | MO);
+    }
+    if (flag(argc, argv, "-fwd")) {
+        if (serviceClass != nullptr)
+            usageWith("%s: You cannot use the -fwd option together with the -sla option.\n");
+        queryOptions |= QO_FORWARDED;
+        mark("-fwd", ME | MS);
+    }
+    if (flag(argc, argv, "-cname")) {
+        if (isLargeClusterHere() == 0) {
+            std::fputs("The -cname option is only supported on ZQV/QKW submission clusters.\n",
+                       stderr);
+            std::exit(255);
+        }
+        sumCheck("-cname");
+        clusterNameFlag = 1;
+        mark("-cname", ME | MS);
+    }
+    static const struct {
+        const char *name;
+        int bit;
+    } wOpts[] = {{"-WL", QO_TIME_LEFT}, {"-WF", QO_FINISH_TIME}, {"-WP", QO_PERCENT}};
+    for (const auto &w : wOpts) {
+        if (!flag(argc, argv, w.name))
+            continue;
+        if ((queryOptions & (QO_ARRAY_OR_R | QO_ARRAY_SUMMARY)) || displayMode == DISP_WIDE)
+            usage();
+        sumCheck(w.name);
+        queryOptions |= w.bit;
+        mark(w.name, ME | MS | MO | MP);
+    }
+    if (flag(argc, argv, "-sprun")) {
+        if (priorityFlag || (queryOptions & QO_APS) || wOptsGiven())
+            usage();
+        if (fwdGiven())
+            usageWith("%s: You cannot use the -fwd option together with the -sprun option.\n");
+        sumCheck("-sprun");
+        queryOptions |= QO_SPROW;
+        queryOptions2 &= ~QO2_ELIG_SPLIT;
+        eligibilitySplit = 0;
+        mark("-sprun", ME | MS | MO | MP);
+    }
+    if (flag(argc, argv, "-mr")) {
+        if (priorityFlag || (queryOptions & (QO_APS | QO_SPROW)) || wOptsGiven())
+            usage();
+        if (fwdGiven())
+            usageWith("%s: You cannot use the -fwd option together with the -mr option.\n");
+        sumCheck("-mr");
+        queryOptions2 |= QO2_MAPREDUCE;
+        queryOptions2 &= ~QO2_ELIG_SPLIT;
+        eligibilitySplit = 0;
+        mark("-mr", ME | MS | MO);
+    }
+    if (flag(argc, argv, "-UF")) {
+        sumCheck("-UF");
+        longDisplayChecks();
+        if (noHeaderFlag)
+            usageWith("%s: You cannot use the -noheader option together with the -UF option.\n");
+        setLong();
+        unformattedFlag = 1;
+        mark("-UF", ME | MS | MO | MP);
+    }
+    if ((jobDescription = value(argc, argv, "-Jd")) != nullptr)
+        mark("-Jd", ME | MS);
+    if (flag(argc, argv, "-ruv")) {
+        portalMode = MODE_PORTAL;
+        dataFlag = 1;
+        mark("-ruv", ME | MS | MO);
+    }
+    if (flag(argc, argv, "-debugvtg")) {
+        debugVtgFlag = 1;
+        mark("-debugvtg", ME | MS);
+    }
+    static const struct {
+        const char *name;
+        int *flag;
+        unsigned markers;
+    } longFlags[] = {
+        {"-aff", &affinityFlag, ME | MS | MO},
+        {"-hostfile", &hostFileFlag, ME | MS | MO},
+        {"-data", &dataFlag, ME | MS | MO | MP},
+    };
+    for (const auto &f : longFlags) {
+        if (!flag(argc, argv, f.name))
+            continue;
+        sumCheck(f.name);
+        *f.flag = 1;
+        mark(f.name, f.markers);
+    }
+
+    const int occurrences = countRusage(*argc, argv);
+    const int before = *argc;
+    char *rusage = nullptr;
+    if (handleMultiCharOpt(argc, argv, &rusage, "-rusage") < 0)
+        usage();
+    if (rusage != nullptr) {
+        if (std::strlen(rusage) > 199) {
+            std::fputs(
+                "The resource list for rusage exceeds the maximum length (200 characters) "
+                "supported in the filter.\n",
+                stderr);
+            std::exit(255);
+        }
+        if (rusage[0] == '\0')
+            usage();
+        if (occurrences > 1 || before - *argc > 2)
+            usageWith("%s: multiple -rusage options cannot be used together.\n");
+        rusageFilter = rusage;
+        queryOptions2 |= QO2_RUSAGE;
+        mark("-rusage", ME | MS);
+    }
+
+    static const char *const levels[] = {"-p0", "-p1", "-p2", "-p3"};
+    for (int level = 0; level < 4; ++level) {
+        if (!flag(argc, argv, levels[level]))
+            continue;
+        queryOptions |= QO_PEND_JOBS;
+        pendReasonLevel = level;
+        if (trackEligiblePendInfo)
+            queryOptions2 |= QO2_TRACK_PEND;
+        mark(levels[level], ME | MS);
+    }
+    if (flag(argc, argv, "-gpu")) {
+        sumCheck("-gpu");
+        gpuFlag = 1;
+        mark("-gpu", ME | MS | MO);
+    }
+    if (flag(argc, argv, "-ignorebadjobid")) {
+        ignoreBadIdMode = MODE_IGNORE_BAD_ID;
+        queryOptions2 |= QO2_IGNORE_BAD_ID;
+        mark("-ignorebadjobid", ME | MS);
+    }
+    if (flag(argc, argv, "-hms")) {
+        hmsFlag = 1;
+        queryOptions2 |= QO2_HMS;
+        mark("-hms", ME | MS);
+    }
+    if (flag(argc, argv, "-plan")) {
+        queryOptions2 |= QO2_PLAN;
+        mark("-plan", ME | MS);
+    }
+    if (flag(argc, argv, "-json")) {
+        jsonMode = MODE_JSON;
+        queryOptions2 |= QO2_JSON;
+    }
+}
+
+// A value option that keeps one slot: repeated or empty ends in usage.
+void setSlot(char **slot, char *v) {
+    if (*slot != nullptr || v == nullptr || v[0] == '\0')
+        usage();
+    *slot = v;
+}
+
+void singleLetterOptions(int argc, char **argv) {
+    int c;
+    while ((c = nt::getopt(argc, argv, "VladpsrwxWRg:AhJ:q:U:o:u:G:m:N:P:S:Lp:X")) != -1) {
+        char *v = nt::optarg;
+        switch (c) {
+            case 'A':
+                if (fwdGiven())
+                    failWith("%s: You cannot use the -fwd option together with the -A option.\n");
+                if (dataFlag)
+                    failWith(portalMode == MODE_PORTAL
+                                 ? "%s: The -A option cannot be used with -ruv.\n"
+                                 : "%s: The -A option cannot be used with -data.\n");
+                if (rusageFilter != nullptr)
+                    usageWith("%s: option -A does not work with -rusage option.\n");
+                if (wOptsGiven() || (queryOptions & QO_SPROW) || (queryOptions2 & QO2_MAPREDUCE))
+                    usage();
+                sumCheck("-A");
+                queryOptions |= QO_ARRAY_SUMMARY | QO_ARRAY_OR_R;
+                queryOptions2 &= ~QO2_ELIG_SPLIT;
+                eligibilitySplit = 0;
+                mark("-A", ME | MS | MO | MP);
+                break;
+            case 'G':
+                setSlot(&userName, v);
+                if (std::strcmp(v, "all") == 0)
+                    usageWith("%s: keyword \"all\" is not supported by -G option\n");
+                userGivenFlag = 1;
+                queryOptions |= QO_USER_GROUP;
+                mark("-G", ME | MS);
+                break;
+            case 'J':
+                setSlot(&jobName, v);
+                mark("-J", ME | MS);
+                break;
+            case 'N':
+                if (wOptsGiven() || (queryOptions & QO_SPROW) || (queryOptions2 & QO2_MAPREDUCE))
+                    usage();
+                sumCheck("-N");
+                if (fwdGiven())
+                    usageWith("%s: You cannot use the -fwd option together with the -N option.\n");
+                if (v == nullptr || v[0] == '\0')
+                    usage();
+                cpuFactorText = v;
+                nGivenFlag = 1;
+                mark("-N", ME | MS | MP);
+                break;
+            case 'P':
+                setSlot(&projectName, v);
+                mark("-P", ME | MS);
+                break;
+            case 'R':
+                sumCheck("-R");
+                queryOptions |= QO_ARRAY_OR_R;
+                mark("-R", ME | MS | MO);
+                break;
+            case 'S':
+                sumCheck("-S");
+                queryOptions |= QO_S_OPTION;
+                mark("-S", ME | MS | MO);
+                break;
+            case 'U':
+                setSlot(&advRsvName, v);
+                mark("-U", ME | MS);
+                break;
+            case 'V':
+                std::fputs(productBanner(), stderr);
+                std::exit(0);
+            case 'W':
+                sumCheck("-W");
+                if (wOptsGiven() || (queryOptions & QO_SPROW) || (queryOptions2 & QO2_MAPREDUCE) ||
+                    priorityFlag)
+                    usage();
+                wGivenFlag = 1;
+                displayMode = DISP_WIDE;
+                mark("-W", ME | MS | MO | MP);
+                break;
+            case 'X':
+                sumCheck("-X");
+                queryOptions &= ~QO_CONDENSED_HG;
+                mark("-X", ME | MS | MP);
+                break;
+            case 'a':
+                sumCheck("-a");
+                queryOptions |= QO_ALL_JOBS;
+                mark("-a", ME | MS | MP);
+                break;
+            case 'd':
+                if (fwdGiven())
+                    usageWith("%s: You cannot use the -fwd option together with the -d option.\n");
+                sumCheck("-d");
+                queryOptions |= QO_DONE_JOBS;
+                mark("-d", ME | MS | MP);
+                break;
+            case 'g':
+                if (v == nullptr || v[0] == '\0')
+                    usage();
+                jobGroup = v;
+                mark("-g", ME | MS);
+                break;
+            case 'l':
+                sumCheck("-l");
+                longDisplayChecks();
+                if (noHeaderFlag)
+                    usageWith(
+                        "%s: You cannot use the -noheader option together with the -l option.\n");
+                setLong();
+                lGivenFlag = 1;
+                mark("-l", ME | MS | MO | MP);
+                break;
+            case 'm':
+                setSlot(&hostList, v);
+                if (clusterNameFlag && qwz_isknowncluster(v) == 1) {
+                    std::fputs(
+                        "The -cname option cannot be used with cluster_name in the vqshow "
+                        "command.\n",
+                        stderr);
+                    std::exit(255);
+                }
+                mark("-m", ME | MS);
+                break;
+            case 'o':
+                setSlot(&outputFormat, v);
+                estimatedTimeFlag = 1;
+                mark("-o", ME | MS);
+                break;
+            case 'p':
+                queryOptions |= QO_PEND_JOBS;
+                if (trackEligiblePendInfo)
+                    queryOptions2 |= QO2_TRACK_PEND;
+                mark("-p", ME | MS);
+                break;
+            case 'q':
+                setSlot(&queueName, v);
+                mark("-q", ME | MS);
+                break;
+            case 'r':
+                queryOptions |= QO_RUN_JOBS;
+                mark("-r", ME | MS | MP);
+                break;
+            case 's':
+                queryOptions |= QO_SUSP_JOBS;
+                mark("-s", ME | MS | MP);
+                break;
+            case 'u':
+                setSlot(&userName, v);
+                userGivenFlag = 1;
+                mark("-u", ME | MS);
+                break;
+            case 'w':
+                sumCheck("-w");
+                if (displayMode == DISP_LONG || (queryOptions & (QO_APS | QO_SPROW_MASK)) ||
+                    priorityFlag)
+                    usage();
+                displayMode = DISP_WIDE;
+                mark("-w", ME | MS | MO | MP);
+                break;
+            case 'x':
+                if (fwdGiven())
+                    usageWith("%s: You cannot use the -fwd option together with the -x option.\n");
+                sumCheck("-x");
+                queryOptions |= QO_EXCEPTION;
+                mark("-x", ME | MS | MP);
+                break;
+            default:  // '?', -h, -L and letters without a meaning here
+                usage();
+        }
+    }
+}
+
+[[noreturn]] void conflictExit(const char *fmt, const char *other) {
+    std::fprintf(stderr, fmt, cmd, other);
+    usage();
+}
+
+void planChecks() {
+    static const struct {
+        int bit;
+        const char *name;
+    } runStates[] = {{QO_EXCEPTION, "-x"}, {QO_RUN_JOBS, "-r"}, {QO_DONE_JOBS, "-d"}};
+    for (const auto &s : runStates)
+        if (queryOptions & s.bit)
+            conflictExit("%s: option %s does not work with option %s.\n", s.name);
+    const char *other = nullptr;
+    if (queryOptions & (QO_ARRAY_OR_R | QO_ARRAY_SUMMARY))
+        other = "-A";
+    else if (queryOptions & QO_SUSP_JOBS)
+        other = "-s";
+    else if (queryOptions & QO_SPROW)
+        other = "-sprun";
+    else if (eligibilitySplit != 0)
+        other = "-pei";
+    else if (queryOptions2 & QO2_ELIGIBLE)
+        other = "-pe";
+    else if (queryOptions2 & QO2_INELIGIBLE)
+        other = "-pi";
+    if (other != nullptr)
+        conflictExit("%s: option %s does not work with option %s.\n", other);
+}
+
+void cpuFactorOption() {
+    queryOptions |= QO_DONE_JOBS;
+    queryOptions &= ~QO_CONDENSED_HG;
+    if (noHeaderFlag && outputFormat == nullptr)
+        usage();
+    static std::uint32_t site;
+    float *factor =
+        timedCall(0, &site, "getCpuFactorWait", [] { return getCpuFactorWait(cpuFactorText, 0); });
+    if (factor != nullptr) {
+        cpuFactorArg = *factor;
+        return;
+    }
+    float hostFactor = 0;
+    int r = getHostCpuFactor_(cpuFactorText, &hostFactor);
+    if (r == 0) {
+        cpuFactorArg = hostFactor;
+    } else if (r == -1) {
+        if (!isFloatStr(cpuFactorText) || std::strtof(cpuFactorText, nullptr) <= 0) {
+            std::fprintf(stderr,
+                         "<%s> is neither a host model, nor a host name, nor a CPU factor\n",
+                         cpuFactorText);
+            std::exit(255);
+        }
+        cpuFactorArg = std::strtof(cpuFactorText, nullptr);
+    } else {
+        std::fprintf(stderr, "host <%s> exists in more than one cluster\n", cpuFactorText);
+        std::exit(255);
+    }
+}
+
+}  // namespace
+
+const char *productBanner() {
+    return isLegacyNamingConfigured() ? kLegacyBanner : kBanner;
+}
+
+void do_options(int *argc, char **argv) {
+    cmd = argv[0] != nullptr ? argv[0] : "";
+    queryOptions = QO_INITIAL;
+    queryOptions2 = 0;
+    displayMode = DISP_SHORT;
+    cpuFactorArg = -1;
+    outputFormat = nullptr;
+
+    if (*argc >= 2 && (std::strcmp(argv[1], "-help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        int ok = 1;
+        if (*argc == 2) {
+            ok = prtCmdHelp(cmd, nullptr, vqshowHelpTable);
+        } else {
+            for (int i = 2; i < *argc && ok; ++i) ok = prtCmdHelp(cmd, argv[i], vqshowHelpTable);
+        }
+        if (ok)
+            std::exit(0);
+        std::fprintf(stderr, "%s %s\n", cmd, kHelpHint);
+        std::exit(255);
+    }
+
+    multiCharOptions(argc, argv);
+    singleLetterOptions(*argc, argv);
+
+    if (displayMode == DISP_LONG)
+        estimatedTimeFlag = 1;
+    if (outputFormat != nullptr && oConflictMarker != nullptr)
+        conflictExit("%s: You cannot use the -o option together with the %s option.\n",
+                     oConflictMarker);
+    if (displayMode == DISP_PEND_SUMMARY && psumMarker != nullptr)
+        conflictExit("%s: You cannot use the -psum option together with the %s option.\n",
+                     psumMarker);
+    if ((queryOptions2 & QO2_ENV) && envMarker != nullptr)
+        conflictExit("%s: You cannot use the -env option together with the %s option.\n",
+                     envMarker);
+    if ((queryOptions2 & QO2_SCRIPT) && scriptMarker != nullptr)
+        conflictExit("%s: You cannot use the -script option together with the %s option.\n",
+                     scriptMarker);
+    if (displayMode != DISP_LONG) {
+        if (affinityFlag)
+            usageWith("%s: You cannot use the -aff option without the -l or -UF option.\n");
+        if (hostFileFlag)
+            usageWith("%s: Cannot use the -hostfile option without the -l or -UF option.\n");
+        if (gpuFlag)
+            usageWith("%s: You cannot use the -gpu option without the -l or -UF option.\n");
+    }
+
+    static std::uint32_t jobIdSite;
+    numJobArgs = timedCall(1, &jobIdSite, "getSpecJobIds", [&] {
+        return getSpecJobIds(*argc, argv, &jobArgIds, nullptr, &jobArgClusters);
+    });
+
+    if (numJobArgs > 0) {
+        userName = allUsers;
+        queryOptions |= QO_ALL_JOBS;
+    } else if (!userGivenFlag && wGivenFlag && (getuid() == 0 || isZQVAdmin())) {
+        userName = allUsers;
+    }
+    if (portalMode == MODE_PORTAL && !(numJobArgs > 0 && lGivenFlag))
+        failWith("%s: Option -ruv must be specified with -l jobid. \n");
+    if (jsonMode == MODE_JSON && noHeaderFlag)
+        failWith("%s: You cannot use the -json option together with the -noheader option. \n");
+    if (queryOptions2 & QO2_PLAN)
+        planChecks();
+    if (nGivenFlag)
+        cpuFactorOption();
+
+    constexpr int selectNothing1 = QO_JGRP_INFO | QO_ARRAY_OR_R | QO_ARRAY_SUMMARY | QO_S_OPTION |
+                                   QO_EXCEPTION | QO_FORWARDED | QO_CONDENSED_HG | QO_ENTRY_BIT |
+                                   QO_LONG_RECORD | QO_APS | QO_USER_GROUP | QO_SPROW;
+    constexpr int selectNothing2 =
+        QO2_MAPREDUCE | QO2_RUSAGE | QO2_JSON | QO2_IGNORE_BAD_ID | QO2_HMS | QO2_PRIO;
+    if ((queryOptions & ~selectNothing1) == 0 && (queryOptions2 & ~selectNothing2) == 0)
+        queryOptions |= QO_UNFINISHED;
+    if (hideRecalledJobs)
+        queryOptions |= QO_HIDE_RECALLED;
+    oConflictFlag = oConflictMarker != nullptr ? 1 : 0;
+}
