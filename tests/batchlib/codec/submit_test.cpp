@@ -1,0 +1,435 @@
+// Submission request codec: hand-written messages of older peers, the long
+// strings and their kinds, caller storage, version gates and every cut of a
+// full message.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batchlib/codec/submit_xdr.h"
+#include "tests/batchlib/codec/codec_fixture.h"
+
+namespace {
+
+using LongStrs = std::vector<std::pair<int, std::string>>;
+
+// A message as a peer of version 17 to 20 writes it, steps 1 to 51 (and 52
+// to 58 from version 20).
+Bytes handMsg(int version, const LongStrs &longs, int numXf = 0) {
+    Wire m;
+    m.w(0x12).str("normal").str("select[mem>1]").i(2).str("hostA").str("").str("job1");
+    m.str("sleep 10").str("jobfile").str("in").str("out").str("err").str("pre").str("spec");
+    m.i(1).str("h1");
+    m.i(12);
+    for (int i = 0; i < 12; i++) m.i(100 + i);
+    m.w(1000).w(2000).w(3000).i(022).i(9).i(0).w(60);
+    m.str("/chk").str("/home/u");  // older than 21: chkpntDir first
+    m.str("/cwd");
+    m.i(numXf);
+    for (int i = 0; i < numXf; i++) {
+        Wire e;
+        e.str("s" + std::to_string(i)).str("e" + std::to_string(i)).i(1).i(0);
+        m.i(static_cast<int>(e.get().size()) + 4).bytes(e);
+    }
+    m.i(0);                                                // tokens
+    m.str("mail").str("proj");                             // 28, 29
+    m.i(7).i(4).str("/bin/sh").str("type");                // 30-33
+    m.str("te").str("ug").str("ex").i(0x40000);            // 34-37
+    m.str("ispool").str("cspool").i(5);                    // 38-40
+    m.str("rsv");                                          // 41
+    m.str("grp").str("sla").str("ext").str("warn").i(30);  // 42-46
+    m.str("lic");                                          // 47
+    m.i(0).i(0x2080000).str("app");                        // 48-50
+    m.i(static_cast<int>(longs.size()));
+    for (const auto &[kind, text] : longs) m.i(kind).str(text);
+    if (version >= 20) {
+        m.str("aps").str("post").i(600).str("99 100");
+        m.i(2);
+        m.i(16).i(99).i(0).i(0);
+        m.i(16).i(100).i(1).i(2);
+        m.i(120).i(50);
+    }
+    return m;
+}
+
+// A zero-filled record decoded from bytes at the version; the caller frees
+// it with the codec's free mode.
+bool decodeInto(submitReq *req, const Bytes &b, int version, unsigned reserved0 = 0,
+                unsigned *pos = nullptr) {
+    return decodeRec(xdr_submitReq, req, b, version, reserved0, pos);
+}
+
+TEST(SubmitReqDecode, OlderPeerVersion17TakesDefaultsAndReadsCheckpointDirFirst) {
+    submitReq r{};
+    unsigned pos = 0;
+    Bytes b = handMsg(17, {});
+    ASSERT_TRUE(decodeInto(&r, b, 17, 0, &pos));
+    EXPECT_EQ(pos, b.size());
+    EXPECT_STREQ(r.queue, "normal");
+    EXPECT_STREQ(r.fromHost, "hostA");
+    EXPECT_STREQ(r.chkpntDir, "/chk");
+    EXPECT_STREQ(r.subHomeDir, "/home/u");
+    EXPECT_EQ(r.rLimits[11], 111);
+    EXPECT_EQ(r.numAskedHosts, 1);
+    EXPECT_STREQ(r.askedHosts[0], "h1");
+    EXPECT_EQ(r.maxNumProcessors, 4);
+    // Steps from version 18 on take their defaults.
+    EXPECT_STREQ(r.apsString, "");
+    EXPECT_STREQ(r.postExecCmd, "");
+    EXPECT_EQ(r.runtimeEstimation, -1);
+    EXPECT_EQ(r.migThreshold, -1);
+    EXPECT_EQ(r.requeueExitValues.numValues, 0);
+    EXPECT_STREQ(r.notifyCmd, "");
+    EXPECT_STREQ(r.subcwd, "/cwd");
+    EXPECT_STREQ(r.jobDescription, "");
+    // Below 21 the resize command bit goes, below 23 the description bit.
+    EXPECT_EQ(r.options3 & 0x80000, 0);
+    EXPECT_EQ(r.options3 & 0x2000000, 0);
+    for (auto l : r.rLimits64) EXPECT_EQ(l, -1);
+    freeRec(xdr_submitReq, &r);
+}
+
+TEST(SubmitReqDecode, Version20RequeueValuesFollowTheirText) {
+    submitReq r{};
+    unsigned pos = 0;
+    Bytes b = handMsg(20, {});
+    ASSERT_TRUE(decodeInto(&r, b, 20, 0, &pos));
+    EXPECT_EQ(pos, b.size());
+    EXPECT_STREQ(r.requeueEValues, "99 100");
+    ASSERT_EQ(r.requeueExitValues.numValues, 2);
+    EXPECT_EQ(r.requeueExitValues.values[0].value1, 99);
+    EXPECT_EQ(r.requeueExitValues.values[1].value3, 2);
+    EXPECT_EQ(r.initChkpntPeriod, 120);
+    EXPECT_EQ(r.migThreshold, 50);
+    EXPECT_EQ(r.runtimeEstimation, 600);
+    EXPECT_STREQ(r.notifyCmd, "");  // step 59 starts at 21
+    EXPECT_EQ(r.options4, 0);
+    freeRec(xdr_submitReq, &r);
+}
+
+TEST(SubmitReqDecode, LongStringKindsLandInTheirMembers) {
+    std::string longName(300, 'n');
+    std::string longDir(5000, 'd');
+    LongStrs longs = {
+        {1, "/long/in"},     {2, "/long/out"},    {3, "/long/err"},  {4, "/long/cwd"},
+        {8, "1 sub side"},   {9, "0 exec name"},  {9, "7 ignored"},  {10, "long command"},
+        {11, longName},      {12, "/l/ispool"},   {13, "/l/cspool"}, {22, longDir},
+        {23, "long group"},  {24, "description"}, {1062, "bigproj"}, {1086, "1 2 3 4 5"},
+        {5000, "extension"},
+    };
+    submitReq r{};
+    ASSERT_TRUE(decodeInto(&r, handMsg(20, longs, 2), 20));
+    EXPECT_STREQ(r.inFile, "/long/in");
+    EXPECT_STREQ(r.outFile, "/long/out");
+    EXPECT_STREQ(r.errFile, "/long/err");
+    EXPECT_STREQ(r.cwd, "/long/cwd");
+    EXPECT_STREQ(r.xf[1].subFn, "sub side");
+    EXPECT_STREQ(r.xf[0].execFn, "exec name");
+    EXPECT_STREQ(r.xf[0].subFn, "s0");
+    EXPECT_STREQ(r.command, "long command");
+    EXPECT_EQ(std::string(r.jobName), longName);
+    EXPECT_STREQ(r.inFileSpool, "/l/ispool");
+    EXPECT_STREQ(r.commandSpool, "/l/cspool");
+    EXPECT_EQ(std::string(r.chkpntDir), longDir.substr(0, 4095));
+    EXPECT_STREQ(r.userGroup, "long group");
+    EXPECT_STREQ(r.jobDescription, "");  // a version-20 peer carries none
+    EXPECT_STREQ(r.projectName, "bigproj");
+    EXPECT_STREQ(findIdValue(r.submitExt, 1062), "bigproj");
+    EXPECT_STREQ(findIdValue(r.submitExt, 5000), "extension");
+    const std::int64_t want[12] = {1, 2, 3, 4, 5, -1, -1, -1, -1, -1, -1, -1};
+    for (int i = 0; i < 12; i++) EXPECT_EQ(r.rLimits64[i], want[i]) << i;
+    freeRec(xdr_submitReq, &r);
+}
+
+TEST(SubmitReqDecode, LimitCountsOtherThanTwelve) {
+    for (int n : {10, 14}) {
+        Bytes b = handMsg(17, {});
+        // Rewrite step 16: the count word sits after the asked hosts.
+        Wire head;
+        head.w(0x12).str("normal").str("select[mem>1]").i(2).str("hostA").str("").str("job1");
+        head.str("sleep 10").str("jobfile").str("in").str("out").str("err").str("pre").str("spec");
+        head.i(1).str("h1");
+        size_t at = head.get().size();
+        Bytes tail(b.begin() + static_cast<long>(at) + 4 + 48, b.end());
+        Wire m;
+        m.bytes(head).i(n);
+        for (int i = 0; i < n; i++) m.i(100 + i);
+        m.bytes(tail);
+        submitReq r{};
+        ASSERT_TRUE(decodeInto(&r, m, 17)) << n;
+        EXPECT_EQ(r.rLimits[9], 109);
+        EXPECT_EQ(r.rLimits[11], n == 10 ? -1 : 111);
+        EXPECT_STREQ(r.cwd, "/cwd");
+        freeRec(xdr_submitReq, &r);
+    }
+}
+
+// A record as the submission client fills it; every text is heap memory.
+struct FullReq {
+    submitReq r{};
+    FullReq() {
+        r.options = 0x1;
+        r.queue = dupText("normal");
+        r.resReq = dupText("rusage[mem=100]");
+        r.numProcessors = 1;
+        r.fromHost = dupText("hostA");
+        r.dependCond = dupText("done(1)");
+        r.jobName = dupText("job");
+        r.command = dupText("sleep 1");
+        r.jobFile = dupText("jf");
+        r.inFile = dupText("in");
+        r.outFile = dupText("out");
+        r.errFile = dupText("err");
+        r.preExecCmd = dupText("pre");
+        r.hostSpec = dupText("spec");
+        r.numAskedHosts = 2;
+        r.askedHosts = static_cast<char **>(calloc(2, sizeof(char *)));
+        r.askedHosts[0] = dupText("h1");
+        r.askedHosts[1] = dupText("h2");
+        for (int i = 0; i < 12; i++) {
+            r.rLimits[i] = -1;
+            r.rLimits64[i] = i == 9 ? 4294967296LL : -1;
+        }
+        r.subHomeDir = dupText("/home/u");
+        r.chkpntDir = dupText("/chk");
+        r.cwd = dupText("/cwd");
+        r.nxf = 2;
+        r.xf = static_cast<xfRequest *>(calloc(2, sizeof(xfRequest)));
+        r.xf[0] = {dupText("a"), dupText("b"), 1};
+        r.xf[1] = {dupText("c"), dupText((std::string(300, 'x') + " with blanks").c_str()), 2};
+        r.userGroup = dupText("ug");
+        r.jobDescription = dupText("desc");
+        r.requeueEValues = dupText("3");
+        r.requeueExitValues.numValues = 1;
+        r.requeueExitValues.values =
+            static_cast<requeueExitValue *>(calloc(1, sizeof(requeueExitValue)));
+        r.requeueExitValues.values[0] = {3, 0, 0};
+        addIdValuePair(&r.submitExt, 1045, "8");
+        r.numAskedClusters = 1;
+        r.askedClusters = static_cast<char **>(calloc(1, sizeof(char *)));
+        r.askedClusters[0] = dupText("c1");
+        r.network = {1, 2, 1, dupText("mpi")};
+        r.allocHosts = static_cast<allocHostInfo *>(calloc(1, sizeof(allocHostInfo)));
+        r.allocHosts->count = 1;
+        r.allocHosts->allocHosts = static_cast<char **>(calloc(1, sizeof(char *)));
+        r.allocHosts->allocHosts[0] = dupText("hf1");
+        r.allocHosts->numSlots = static_cast<int *>(calloc(1, sizeof(int)));
+        r.allocHosts->numSlots[0] = 4;
+        r.nStinFile = 1;
+        r.stinFile = static_cast<stinFile *>(calloc(1, sizeof(stinFile)));
+        r.stinFile[0] = {1, dupText("dh"), dupText("/data"), dupText("abc"), 1LL << 33, 77};
+        r.numExcludeUsrGroups = 1;
+        r.excludeUsrGroups = static_cast<char **>(calloc(1, sizeof(char *)));
+        r.excludeUsrGroups[0] = dupText("bad");
+    }
+    ~FullReq() { clearSubmitReq(&r); }
+};
+
+Bytes encodeFull(FullReq &f, ZQVHeader *after = nullptr) {
+    bool ok = false;
+    Bytes b = encodeRec(xdr_submitReq, &f.r, 34, &ok, after);
+    EXPECT_TRUE(ok);
+    return b;
+}
+
+TEST(SubmitReqRoundTrip, FullRecordAtVersion34) {
+    FullReq f;
+    ZQVHeader after{};
+    Bytes b = encodeFull(f, &after);
+    EXPECT_EQ(after.reserved0 & 0x8, 0x8);  // step 73 announced
+    submitReq r{};
+    unsigned pos = 0;
+    ASSERT_TRUE(decodeInto(&r, b, 34, after.reserved0, &pos));
+    EXPECT_EQ(pos, b.size());
+    EXPECT_STREQ(r.resReq, "rusage[mem=100]");
+    EXPECT_STREQ(r.askedHosts[1], "h2");
+    EXPECT_EQ(std::string(r.xf[1].execFn), std::string(300, 'x') + " with blanks");
+    EXPECT_STREQ(r.xf[1].subFn, "c");
+    EXPECT_STREQ(r.jobDescription, "desc");
+    EXPECT_EQ(r.rLimits64[9], 4294967296LL);
+    EXPECT_EQ(r.rLimits64[0], -1);
+    EXPECT_STREQ(findIdValue(r.submitExt, 1045), "8");
+    EXPECT_EQ(r.requeueExitValues.values[0].value1, 3);
+    EXPECT_STREQ(r.network.protocols, "mpi");
+    ASSERT_NE(r.allocHosts, nullptr);
+    EXPECT_STREQ(r.allocHosts->allocHosts[0], "hf1");
+    EXPECT_EQ(r.stinFile[0].size, 1LL << 33);
+    EXPECT_EQ(r.stinFile[0].modifyTime, 77);
+    EXPECT_STREQ(r.excludeUsrGroups[0], "bad");
+    EXPECT_STREQ(r.askedClusters[0], "c1");
+    // Decoding again into the same record releases the first decode.
+    ASSERT_TRUE(decodeInto(&r, b, 34, after.reserved0));
+    freeRec(xdr_submitReq, &r);
+    EXPECT_EQ(r.askedHosts, nullptr);
+    EXPECT_EQ(r.fromHost, nullptr);  // the codec's own storage is gone
+}
+
+TEST(SubmitReqRoundTrip, Version34WithoutFlagStopsAfterStep72) {
+    FullReq f;
+    Bytes b = encodeFull(f);
+    submitReq r{};
+    unsigned pos = 0;
+    EXPECT_TRUE(decodeInto(&r, b, 34, 0, &pos));
+    EXPECT_EQ(pos, b.size() - 12);  // the count and one string "bad"
+    EXPECT_EQ(r.numExcludeUsrGroups, 0);
+    EXPECT_EQ(r.excludeUsrGroups, nullptr);
+    freeRec(xdr_submitReq, &r);
+}
+
+TEST(SubmitReqEncode, LongTextsLeaveTheirPlace) {
+    struct Case {
+        const char *what;
+        int jobNameLen;
+        int userGroupLen;
+        bool nameInline;
+        bool groupInline;
+    } cases[] = {
+        {"limits", 255, 59, true, true},
+        {"one over", 256, 60, false, false},
+    };
+    for (const auto &c : cases) {
+        FullReq f;
+        std::string name(static_cast<size_t>(c.jobNameLen), 'j');
+        std::string group(static_cast<size_t>(c.userGroupLen), 'g');
+        free(f.r.jobName);
+        f.r.jobName = dupText(name.c_str());
+        free(f.r.userGroup);
+        f.r.userGroup = dupText(group.c_str());
+        Bytes b = encodeFull(f);
+        // Steps 1 to 7 by hand: the job name in place or "".
+        Wire head;
+        head.w(0x1).str("normal").str("rusage[mem=100]").i(1).str("hostA").str("done(1)");
+        head.str(c.nameInline ? name : "");
+        ASSERT_GE(b.size(), head.get().size());
+        EXPECT_EQ(Bytes(b.begin(), b.begin() + static_cast<long>(head.get().size())), head.get())
+            << c.what;
+        submitReq r{};
+        ZQVHeader h = hdrOf(34);
+        h.reserved0 = 0x8;
+        ASSERT_TRUE(decodeAll(b, [&](XDR *x) { return xdr_submitReq(x, &r, &h); })) << c.what;
+        EXPECT_EQ(std::string(r.jobName), name);
+        EXPECT_EQ(std::string(r.userGroup), group);
+        freeRec(xdr_submitReq, &r);
+    }
+}
+
+TEST(SubmitReqEncode, AFullLongStringListFailsTheEncode) {
+    FullReq f;
+    for (unsigned id = 2000; id < 2040; id++) addIdValuePair(&f.r.submitExt, id, "v");
+    bool ok = true;
+    encodeRec(xdr_submitReq, &f.r, 34, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(SubmitReqStorage, CallerBuffersAreFilledAndNeverFreed) {
+    // A host of the full 64 characters needs the 65-byte buffer; heap
+    // buffers of exactly the documented size let the sanitizer see an
+    // overflow.
+    std::string host(64, 'h');
+    std::string longIn(400, 'i');
+    Bytes b = handMsg(17, {{1, longIn}});
+    // Put the 64-character host in step 5.
+    Wire m;
+    m.w(0x12).str("normal").str("select[mem>1]").i(2).str(host);
+    size_t skip = Wire().w(0x12).str("normal").str("select[mem>1]").i(2).str("hostA").get().size();
+    m.bytes(Bytes(b.begin() + static_cast<long>(skip), b.end()));
+
+    std::vector<char *> buffers;
+    submitReq r{};
+    auto give = [&](char *&member, int cap) {
+        member = static_cast<char *>(malloc(static_cast<size_t>(cap) + 1));
+        strcpy(member, "stale");
+        buffers.push_back(member);
+    };
+    give(r.fromHost, SUBREQ_HOST_LEN);
+    give(r.hostSpec, SUBREQ_HOST_LEN);
+    give(r.inFile, SUBREQ_PATH_LEN);
+    give(r.outFile, SUBREQ_PATH_LEN);
+    give(r.chkpntDir, SUBREQ_CHKDIR_LEN);
+    char *callerIn = r.inFile;
+    ASSERT_TRUE(decodeInto(&r, m, 17));
+    EXPECT_EQ(std::string(r.fromHost), host);
+    EXPECT_EQ(r.outFile, buffers[3]);
+    EXPECT_STREQ(r.outFile, "out");
+    EXPECT_EQ(std::string(r.inFile), longIn);  // the whole long text
+    EXPECT_NE(r.inFile, callerIn);
+    // Free mode gives the caller's buffer back, emptied.
+    freeRec(xdr_submitReq, &r);
+    EXPECT_EQ(r.inFile, callerIn);
+    EXPECT_STREQ(callerIn, "");
+    EXPECT_EQ(r.fromHost, buffers[0]);
+    for (char *p : buffers) free(p);
+}
+
+TEST(SubmitReqShort, TextsAllocatedAndReleased) {
+    submitReq in{};
+    in.jobName = dupText("j");
+    in.queue = dupText("q");
+    in.fromHost = dupText("h");
+    in.submitTime = 42;
+    Bytes b = encodeRec(xdr_submitReqShort, &in, 34);
+    EXPECT_EQ(b, Bytes(Wire().str("j").str("q").str("h").w(42)));
+    submitReq r{};
+    char callerHost[SUBREQ_HOST_LEN + 1] = "keep";
+    r.fromHost = callerHost;
+    ASSERT_TRUE(decodeRec(xdr_submitReqShort, &r, b, 34));
+    EXPECT_STREQ(r.fromHost, "h");
+    EXPECT_EQ(r.submitTime, 42);
+    freeRec(xdr_submitReqShort, &r);
+    EXPECT_EQ(r.fromHost, callerHost);
+    EXPECT_EQ(r.jobName, nullptr);
+    clearSubmitReq(&in);
+}
+
+TEST(SubmitReqSizes, ExtraAndNetwork) {
+    submitReq r{};
+    std::string p255(255, 'p');
+    r.cwd = p255.data();
+    r.inFile = const_cast<char *>("short");
+    EXPECT_EQ(xdrsize_submitReqExtra(&r), 1288 + 264);
+    submitNetworkAlloc net{0, 0, 1, const_cast<char *>("mpi")};
+    EXPECT_EQ(xdrsize_submitReqTextRec(&net), 12 + 12);
+    net.protocols = nullptr;
+    EXPECT_EQ(xdrsize_submitReqTextRec(&net), 20);
+}
+
+TEST(SubmitReqDamage, EveryCutFailsAndReleases) {
+    FullReq f;
+    ZQVHeader after{};
+    Bytes b = encodeFull(f, &after);
+    for (size_t n = 0; n < b.size(); n++) {
+        submitReq r{};
+        ZQVHeader h = hdrOf(34);
+        h.reserved0 = after.reserved0;
+        bool ok = decodeWith(b, n, [&](XDR *x) { return xdr_submitReq(x, &r, &h); });
+        EXPECT_FALSE(ok) << n;
+        // A failed decode has released everything already.
+        EXPECT_EQ(r.queue, nullptr) << n;
+        EXPECT_EQ(r.askedHosts, nullptr) << n;
+        EXPECT_EQ(r.fromHost, nullptr) << n;
+        freeRec(xdr_submitReq, &r);
+    }
+    for (size_t n = 0; n < handMsg(20, {{1, "x"}}, 1).size(); n++) {
+        Bytes h20 = handMsg(20, {{1, "x"}}, 1);
+        submitReq r{};
+        EXPECT_FALSE(decodeWith(h20, n, [&](XDR *x) {
+            ZQVHeader h = hdrOf(20);
+            return xdr_submitReq(x, &r, &h);
+        })) << n;
+        freeRec(xdr_submitReq, &r);
+    }
+}
+
+TEST(SubmitReqDamage, HugeCountsAreRefusedBeforeAllocating) {
+    Wire m;
+    m.w(0).str("q").str("r").i(1).str("h").str("").str("j").str("c").str("f").str("i").str("o");
+    m.str("e").str("p").str("s").i(0x7fffffff);
+    submitReq r{};
+    EXPECT_FALSE(decodeInto(&r, m, 34, 0x8));
+    freeRec(xdr_submitReq, &r);
+}
+
+}  // namespace
