@@ -1,0 +1,388 @@
+// HTTP and HTTPS test service on 127.0.0.1.
+#include "tests/fakes/http_service.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <dlfcn.h>
+#include <openssl/err.h>
+
+#include <strings.h>
+#include <chrono>
+#include <cstring>
+#include <type_traits>
+
+#include "tests/fakes/test_paths.h"
+
+namespace fakes {
+
+namespace {
+
+// The TLS calls, taken from libssl at run time: the test programs link
+// libcrypto but not libssl, and only the HTTPS service needs it.
+struct SslApi {
+    const SSL_METHOD *(*serverMethod)();
+    SSL_CTX *(*ctxNew)(const SSL_METHOD *);
+    void (*ctxFree)(SSL_CTX *);
+    int (*useChain)(SSL_CTX *, const char *);
+    int (*useKey)(SSL_CTX *, const char *, int);
+    SSL *(*sslNew)(SSL_CTX *);
+    void (*sslFree)(SSL *);
+    int (*setFd)(SSL *, int);
+    int (*accept)(SSL *);
+    int (*read)(SSL *, void *, int);
+    int (*write)(SSL *, const void *, int);
+    int (*shutdown)(SSL *);
+    bool ok = false;
+};
+
+const SslApi &sslApi() {
+    static SslApi api = [] {
+        SslApi a{};
+        void *lib = dlopen("libssl.so.3", RTLD_NOW | RTLD_GLOBAL);
+        if (lib == nullptr)
+            lib = dlopen("libssl.so", RTLD_NOW | RTLD_GLOBAL);
+        if (lib == nullptr)
+            return a;
+        auto get = [lib](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            return fn != nullptr;
+        };
+        a.ok = get(a.serverMethod, "TLS_server_method") && get(a.ctxNew, "SSL_CTX_new") &&
+               get(a.ctxFree, "SSL_CTX_free") &&
+               get(a.useChain, "SSL_CTX_use_certificate_chain_file") &&
+               get(a.useKey, "SSL_CTX_use_PrivateKey_file") && get(a.sslNew, "SSL_new") &&
+               get(a.sslFree, "SSL_free") && get(a.setFd, "SSL_set_fd") &&
+               get(a.accept, "SSL_accept") && get(a.read, "SSL_read") &&
+               get(a.write, "SSL_write") && get(a.shutdown, "SSL_shutdown");
+        return a;
+    }();
+    return api;
+}
+
+constexpr int kReadTimeoutMs = 3000;
+constexpr std::size_t kRequestMax = 16 * 1024 * 1024;
+
+std::string lower(std::string s) {
+    for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const char *reasonText(int status) {
+    switch (status) {
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 401:
+            return "Unauthorized";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
+    }
+}
+
+// One connection: plain socket or TLS over it.
+struct Conn {
+    int fd;
+    SSL *ssl = nullptr;
+
+    int read(char *buf, int n) { return ssl ? sslApi().read(ssl, buf, n) : ::recv(fd, buf, n, 0); }
+    bool write(const std::string &data) {
+        std::size_t off = 0;
+        while (off < data.size()) {
+            int n =
+                ssl ? sslApi().write(ssl, data.data() + off, static_cast<int>(data.size() - off))
+                    : static_cast<int>(
+                          ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL));
+            if (n <= 0)
+                return false;
+            off += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+};
+
+// The multipart boundary of a Content-Type value, or "".
+std::string boundaryOf(const std::string &contentType) {
+    auto pos = lower(contentType).find("boundary=");
+    if (pos == std::string::npos)
+        return "";
+    std::string b = contentType.substr(pos + 9);
+    if (!b.empty() && b[0] == '"') {
+        auto end = b.find('"', 1);
+        return b.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    }
+    auto end = b.find_first_of("; \t");
+    return b.substr(0, end);
+}
+
+// Walks the parts of a multipart body: headers and content of each.
+template <class Fn>
+void forEachPart(const HttpRequest &req, Fn fn) {
+    std::string boundary = boundaryOf(req.header("Content-Type"));
+    if (boundary.empty())
+        return;
+    std::string delim = "--" + boundary;
+    std::size_t pos = req.body.find(delim);
+    while (pos != std::string::npos) {
+        pos += delim.size();
+        if (req.body.compare(pos, 2, "--") == 0)
+            return;
+        if (req.body.compare(pos, 2, "\r\n") == 0)
+            pos += 2;
+        std::size_t headEnd = req.body.find("\r\n\r\n", pos);
+        if (headEnd == std::string::npos)
+            return;
+        std::size_t next = req.body.find("\r\n" + delim, headEnd + 4);
+        if (next == std::string::npos)
+            return;
+        fn(req.body.substr(pos, headEnd - pos), req.body.substr(headEnd + 4, next - headEnd - 4));
+        pos = next + 2;
+    }
+}
+
+// A parameter ("name" or "filename") of a part's Content-Disposition line.
+std::string dispositionParam(const std::string &headers, const std::string &param) {
+    std::string key = param + "=\"";
+    std::size_t pos = 0;
+    while ((pos = headers.find(key, pos)) != std::string::npos) {
+        // "name=" must not match the tail of "filename=".
+        if (pos > 0 && std::isalpha(static_cast<unsigned char>(headers[pos - 1]))) {
+            pos++;
+            continue;
+        }
+        auto end = headers.find('"', pos + key.size());
+        return headers.substr(pos + key.size(), end - pos - key.size());
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string HttpRequest::header(const std::string &name) const {
+    for (const auto &[k, v] : headers)
+        if (strcasecmp(k.c_str(), name.c_str()) == 0)
+            return v;
+    return "";
+}
+
+std::string HttpRequest::formField(const std::string &name) const {
+    std::string found;
+    bool done = false;
+    forEachPart(*this, [&](const std::string &h, const std::string &content) {
+        if (!done && dispositionParam(h, "name") == name) {
+            found = content;
+            done = true;
+        }
+    });
+    return found;
+}
+
+std::string HttpRequest::formFileName(const std::string &name) const {
+    std::string found;
+    bool done = false;
+    forEachPart(*this, [&](const std::string &h, const std::string &) {
+        if (!done && dispositionParam(h, "name") == name) {
+            found = dispositionParam(h, "filename");
+            done = true;
+        }
+    });
+    return found;
+}
+
+HttpService::HttpService(Scheme scheme, int lifetimeMs) : scheme_(scheme), lifetimeMs_(lifetimeMs) {
+    if (scheme_ == Scheme::Https) {
+        const SslApi &ssl = sslApi();
+        if (!ssl.ok)
+            return;
+        ctx_ = ssl.ctxNew(ssl.serverMethod());
+        if (ctx_ == nullptr || ssl.useChain(ctx_, fixturePath("tls/server.pem").c_str()) != 1 ||
+            ssl.useKey(ctx_, fixturePath("tls/server.key").c_str(), SSL_FILETYPE_PEM) != 1) {
+            if (ctx_)
+                ssl.ctxFree(ctx_);
+            ctx_ = nullptr;
+            return;
+        }
+    }
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, 16) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+        ::close(fd);
+        return;
+    }
+    listenFd_ = fd;
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { run(); });
+}
+
+HttpService::~HttpService() {
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (listenFd_ >= 0)
+        ::close(listenFd_);
+    if (ctx_)
+        sslApi().ctxFree(ctx_);
+}
+
+void HttpService::setRoute(const std::string &path, HttpResponse response) {
+    setHandler(path, [response](const HttpRequest &) { return response; });
+}
+
+void HttpService::setHandler(const std::string &path, HttpHandler handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    routes_[path] = std::move(handler);
+}
+
+std::string HttpService::baseUrl() const {
+    return std::string(scheme_ == Scheme::Https ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(port_);
+}
+
+std::vector<HttpRequest> HttpService::requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+bool HttpService::waitForRequests(std::size_t n, int ms) const {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (requests().size() >= n)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return requests().size() >= n;
+}
+
+std::string HttpService::caBundlePath() {
+    return fixturePath("tls/ca.pem");
+}
+
+void HttpService::run() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs_);
+    while (!stop_ && std::chrono::steady_clock::now() < until) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        timeval tv{kReadTimeoutMs / 1000, (kReadTimeoutMs % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        serve(fd);
+        ::close(fd);
+    }
+}
+
+HttpResponse HttpService::answer(const HttpRequest &req) {
+    HttpHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = routes_.find(req.path);
+        if (it != routes_.end())
+            handler = it->second;
+    }
+    if (!handler)
+        return HttpResponse{404, {}, "not found"};
+    return handler(req);
+}
+
+void HttpService::serve(int fd) {
+    Conn conn{fd};
+    if (ctx_ != nullptr) {
+        conn.ssl = sslApi().sslNew(ctx_);
+        sslApi().setFd(conn.ssl, fd);
+        if (sslApi().accept(conn.ssl) != 1) {
+            sslApi().sslFree(conn.ssl);
+            ERR_clear_error();
+            return;
+        }
+    }
+    std::string data;
+    char buf[16384];
+    HttpRequest req;
+    std::size_t headEnd = std::string::npos;
+    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos && data.size() < kRequestMax) {
+        int n = conn.read(buf, sizeof buf);
+        if (n <= 0)
+            break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    if (headEnd != std::string::npos) {
+        std::string head = data.substr(0, headEnd);
+        std::size_t lineEnd = head.find("\r\n");
+        std::string first = head.substr(0, lineEnd);
+        auto sp1 = first.find(' ');
+        auto sp2 = first.find(' ', sp1 == std::string::npos ? 0 : sp1 + 1);
+        if (sp1 != std::string::npos) {
+            req.method = first.substr(0, sp1);
+            req.target =
+                first.substr(sp1 + 1, sp2 == std::string::npos ? std::string::npos : sp2 - sp1 - 1);
+            req.path = req.target.substr(0, req.target.find('?'));
+        }
+        std::size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+        while (pos < head.size()) {
+            std::size_t e = head.find("\r\n", pos);
+            if (e == std::string::npos)
+                e = head.size();
+            std::string line = head.substr(pos, e - pos);
+            auto colon = line.find(':');
+            if (colon != std::string::npos) {
+                std::string value = line.substr(colon + 1);
+                value.erase(0, value.find_first_not_of(" \t"));
+                req.headers.emplace_back(line.substr(0, colon), value);
+            }
+            pos = e + 2;
+        }
+        std::size_t length = 0;
+        std::string cl = req.header("Content-Length");
+        if (!cl.empty())
+            length = std::min<std::size_t>(std::stoul(cl), kRequestMax);
+        if (lower(req.header("Expect")) == "100-continue")
+            conn.write("HTTP/1.1 100 Continue\r\n\r\n");
+        req.body = data.substr(headEnd + 4);
+        while (req.body.size() < length) {
+            int n = conn.read(buf, sizeof buf);
+            if (n <= 0)
+                break;
+            req.body.append(buf, static_cast<std::size_t>(n));
+        }
+        if (req.body.size() > length)
+            req.body.resize(length);
+
+        HttpResponse resp = answer(req);
+        std::string out =
+            "HTTP/1.1 " + std::to_string(resp.status) + " " + reasonText(resp.status) + "\r\n";
+        for (const auto &[k, v] : resp.headers) out += k + ": " + v + "\r\n";
+        out += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
+        out += "Connection: close\r\n\r\n";
+        out += resp.body;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests_.push_back(req);
+        }
+        conn.write(out);
+    }
+    if (conn.ssl) {
+        sslApi().shutdown(conn.ssl);
+        sslApi().sslFree(conn.ssl);
+    }
+}
+
+}  // namespace fakes

@@ -1,0 +1,88 @@
+// An HTTP or HTTPS test service on 127.0.0.1 (port picked free) that answers
+// from a table of path -> status, headers and body (or a handler) and records
+// every request it got.  HTTPS presents tests/fixtures/tls/server.pem, which
+// tests/fixtures/tls/ca.pem verifies.  Connections are served one at a time,
+// each read is bounded, and the service stops by itself after its lifetime.
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace fakes {
+
+struct HttpRequest {
+    std::string method;
+    std::string target;  // as sent, query included
+    std::string path;    // target without its query
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The value of the first header of that name (any case), or "".
+    std::string header(const std::string &name) const;
+    // The content of the multipart/form-data part of that name, or "" (also
+    // when the body is not multipart).
+    std::string formField(const std::string &name) const;
+    // The file name a multipart part announces, or "".
+    std::string formFileName(const std::string &name) const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+using HttpHandler = std::function<HttpResponse(const HttpRequest &)>;
+
+class HttpService {
+  public:
+    enum class Scheme { Http, Https };
+
+    explicit HttpService(Scheme scheme = Scheme::Http, int lifetimeMs = 15000);
+    ~HttpService();
+    HttpService(const HttpService &) = delete;
+    HttpService &operator=(const HttpService &) = delete;
+
+    // Answers for a path (without query); unknown paths get 404.
+    void setRoute(const std::string &path, HttpResponse response);
+    void setHandler(const std::string &path, HttpHandler handler);
+
+    bool listening() const { return listenFd_ >= 0; }
+    std::uint16_t port() const { return port_; }
+    // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>".
+    std::string baseUrl() const;
+    // The requests answered so far, in arrival order.
+    std::vector<HttpRequest> requests() const;
+    // Waits at most ms until n requests were answered; true when they were.
+    bool waitForRequests(std::size_t n, int ms) const;
+
+    // The certificate bundle that verifies the HTTPS service.
+    static std::string caBundlePath();
+
+  private:
+    void run();
+    void serve(int fd);
+    HttpResponse answer(const HttpRequest &req);
+
+    Scheme scheme_;
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    SSL_CTX *ctx_ = nullptr;
+    std::atomic<bool> stop_{false};
+    int lifetimeMs_;
+    mutable std::mutex mutex_;
+    std::map<std::string, HttpHandler> routes_;
+    std::vector<HttpRequest> requests_;
+    std::thread thread_;
+};
+
+}  // namespace fakes
