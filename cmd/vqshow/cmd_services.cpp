@@ -69,8 +69,8 @@ int isZQVAdmin() {
     return 0;
 }
 
-void applyClusterHostOption(char ***clusters, const char *hosts) {
-    if (clusters == nullptr || *clusters == nullptr || hosts == nullptr)
+void applyClusterHostOption(char ***clusters, int n, const char *hosts) {
+    if (clusters == nullptr || *clusters == nullptr || n <= 0 || hosts == nullptr)
         return;
     char **names = nullptr;
     int count = 0;
@@ -94,8 +94,6 @@ void applyClusterHostOption(char ***clusters, const char *hosts) {
             cluster = names[i];
     if (cluster != nullptr) {
         clusterNamedInHostList = 1;
-        int n = 0;
-        while ((*clusters)[n] != nullptr) ++n;
         char **fresh = static_cast<char **>(std::calloc(n + 1, sizeof(char *)));
         bool ok = fresh != nullptr;
         for (int i = 0; ok && i < n; ++i) ok = (fresh[i] = putstr_(cluster)) != nullptr;
