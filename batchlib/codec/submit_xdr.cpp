@@ -378,7 +378,21 @@ void parseLimits64(const char *text, std::int64_t *limits) {
 }
 
 // Applies one received long string to the record; takes the text.
-void applyLongStr(submitReq *req, longStrEntry *ent) {
+// Extension ids the alternative codec keeps; other unnamed kinds are
+// dropped there.
+bool altKeepsExt(int kind) {
+    static const int kKept[] = {1007, 1012, 1013, 1028, 1036, 1037, 1038, 1040, 1044, 1058, 1070,
+                                1071, 1072, 1073, 1078, 1079, 1080, 1081, 1082, 1085, 1088, 1089,
+                                1090, 1092, 1103, 1104, 1105, 1106, 1109, 1110, 1111, 1112, 1113};
+    for (int k : kKept)
+        if (k == kind)
+            return true;
+    return false;
+}
+
+void applyLongStr(submitReq *req, longStrEntry *ent, bool alt) {
+    if (alt && ent->kind == SUBREQ_LS_USER_GROUP)
+        return;
     char *text = ent->text;
     auto replaceOwned = [&](char *&member) {
         std::free(member);
@@ -449,10 +463,17 @@ void applyLongStr(submitReq *req, longStrEntry *ent) {
         case SUBREQ_LS_RLIMITS64:
             parseLimits64(text, req->rLimits64);
             return;
+        case SUBREQ_LS_PRE_EXEC:
+            if (alt) {
+                replaceOwned(req->preExecCmd);
+                return;
+            }
+            break;
         default:
-            addIdValuePair(&req->submitExt, static_cast<unsigned>(ent->kind), text);
-            return;
+            break;
     }
+    if (!alt || altKeepsExt(ent->kind))
+        addIdValuePair(&req->submitExt, static_cast<unsigned>(ent->kind), text);
 }
 
 // The entries encoders add before the list travels.
@@ -483,8 +504,9 @@ bool stepFailed(const char *what) {
     return false;
 }
 
-// Steps 1 to 73; list collects or holds the long strings.
-bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
+// Steps 1 to 41; list collects or holds the long strings.  alt selects the
+// alternative codec's differences.
+bool codeHead(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool alt) {
     bool decode = xdrs->x_op == XDR_DECODE;
     bool encode = !decode;
     int v = codecVersion_(hdr);
@@ -504,18 +526,25 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
         !codeStore(xdrs, r, ST_OUTFILE, SUBREQ_PATH_LEN, list, SUBREQ_LS_OUT_FILE) ||
         !codeStore(xdrs, r, ST_ERRFILE, SUBREQ_PATH_LEN, list, SUBREQ_LS_ERR_FILE))
         return stepFailed(strLabel);
-    if (!codeText(xdrs, &r->preExecCmd) ||
-        !codeStore(xdrs, r, ST_HOSTSPEC, SUBREQ_HOST_LEN, list, 0))
+    bool preOk = alt ? codeLong(xdrs, &r->preExecCmd, list, SUBREQ_LS_PRE_EXEC, SUBREQ_CMD512_LEN)
+                     : codeText(xdrs, &r->preExecCmd);
+    if (!preOk || !codeStore(xdrs, r, ST_HOSTSPEC, SUBREQ_HOST_LEN, list, 0))
         return stepFailed("xdr_var_string | xdr_string");
     if (!codeStrArray(xdrs, &r->numAskedHosts, &r->askedHosts))
         return false;
+    if (alt && encode)
+        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++)
+            r->rLimits[i] =
+                r->rLimits64[i] <= 2147483647 ? static_cast<std::int32_t>(r->rLimits64[i]) : -1;
     if (!codeRLimits(xdrs, r->rLimits) || !xdr_time_t(xdrs, &r->submitTime) ||
         !xdr_time_t(xdrs, &r->beginTime) || !xdr_time_t(xdrs, &r->termTime) ||
         !xdr_int(xdrs, &r->umask) || !xdr_int(xdrs, &r->sigValue) ||
         !xdr_int(xdrs, &r->restartPid) || !xdr_time_t(xdrs, &r->chkpntPeriod))
         return false;
     // Step 24: older peers put the checkpoint directory first.
-    bool chkFirst = decode ? v < 21 : (xdrEncodePeerVersion >= 1 && xdrEncodePeerVersion <= 20);
+    bool chkFirst = alt      ? true
+                    : decode ? v < 21
+                             : (xdrEncodePeerVersion >= 1 && xdrEncodePeerVersion <= 20);
     for (int pass = 0; pass < 2; pass++) {
         bool chk = (pass == 0) == chkFirst;
         bool ok =
@@ -551,8 +580,18 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
         r->tokens = afstokens{};
     if (!xdr_afstokens(xdrs, &r->tokens, hdr, nullptr))
         return false;
-    if (from(3) && (!codeText(xdrs, &r->mailUser) || !codeText(xdrs, &r->projectName)))
-        return false;
+    if (from(3)) {
+        if (!codeText(xdrs, &r->mailUser))
+            return false;
+        if (alt && encode) {
+            std::string cut =
+                r->projectName != nullptr ? std::string(r->projectName).substr(0, 59) : "";
+            if (!encText(xdrs, cut.c_str()))
+                return false;
+        } else if (!codeText(xdrs, &r->projectName)) {
+            return false;
+        }
+    }
     if (from(4)) {
         if (!xdr_int(xdrs, &r->qwioPort) || !xdr_int(xdrs, &r->maxNumProcessors) ||
             !codeText(xdrs, &r->loginShell) || !codeText(xdrs, &r->schedHostType))
@@ -563,7 +602,8 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
     }
     if (from(5)) {
         if (!codeLong(xdrs, &r->timeEvent, list, 0, 0x7fffffff) ||
-            !codeLong(xdrs, &r->userGroup, list, SUBREQ_LS_USER_GROUP, kUserGroupLimit) ||
+            !(alt ? codeText(xdrs, &r->userGroup)
+                  : codeLong(xdrs, &r->userGroup, list, SUBREQ_LS_USER_GROUP, kUserGroupLimit)) ||
             !codeText(xdrs, &r->exceptList) || !xdr_int(xdrs, &r->options2))
             return false;
     } else {
@@ -580,8 +620,19 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
     }
     if (from(11) && !codeText(xdrs, &r->rsvId))
         return false;
+    return true;
+}
+
+// Steps 42 to 73.
+bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool alt) {
+    bool decode = xdrs->x_op == XDR_DECODE;
+    bool encode = !decode;
+    int v = codecVersion_(hdr);
+    auto from = [&](int version) { return encode || v >= version; };
+    if (alt && decode)
+        r->options2 &= ~static_cast<std::int32_t>(ZJQ_SUB2_JOB_GROUP);
     if (from(13)) {
-        if (!codeText(xdrs, &r->jobGroup) || !codeText(xdrs, &r->sla) ||
+        if ((!alt && (!codeText(xdrs, &r->jobGroup) || !codeText(xdrs, &r->sla))) ||
             !codeText(xdrs, &r->extsched) || !codeText(xdrs, &r->warningAction) ||
             !xdr_int(xdrs, &r->warningTimePeriod))
             return false;
@@ -593,8 +644,9 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
     if (decode)
         for (auto &l : r->rLimits64) l = -1;
     if (from(17)) {
-        if (!codeBytes(xdrs, &r->extraData, true) || !xdr_int(xdrs, &r->options3) ||
-            !codeText(xdrs, &r->app))
+        if ((!alt && !codeBytes(xdrs, &r->extraData, true)) || !xdr_int(xdrs, &r->options3))
+            return false;
+        if ((!alt || (r->options3 & ZJQ_SUB3_APP) != 0) && !codeText(xdrs, &r->app))
             return false;
         if (encode && v >= 23 && !addEncodeExtras(r, list))
             return stepFailed("add_VarStringSet");
@@ -602,7 +654,11 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
             return false;
         if (decode)
             for (int i = 0; i < list->count && i < MAX_LONG_STRS; i++)
-                applyLongStr(r, &list->entries[i]);
+                applyLongStr(r, &list->entries[i], alt);
+        if (alt && decode)
+            for (int i = 0; i < ZQV_RLIM_NLIMITS; i++)
+                if (r->rLimits64[i] < 0)
+                    r->rLimits64[i] = r->rLimits[i];
     } else {
         r->options3 = 0;
     }
@@ -610,22 +666,55 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
         freeText(r->jobDescription);
         r->options3 &= ~static_cast<std::int32_t>(ZJQ_SUB_JOB_DESCRIPTION);
     }
-    if (from(18) && !codeText(xdrs, &r->apsString))
+    if (!alt && from(18) && !codeText(xdrs, &r->apsString))
         return false;
+    longStrList list2{};
+    struct ListGuard {
+        longStrList *l;
+        ~ListGuard() { freeLongStrList(l); }
+    } guard{&list2};
     if (from(19)) {
-        if (!codeText(xdrs, &r->postExecCmd) || !xdr_int(xdrs, &r->runtimeEstimation))
-            return false;
+        if (!alt) {
+            if (!codeText(xdrs, &r->postExecCmd) || !xdr_int(xdrs, &r->runtimeEstimation))
+                return false;
+        } else {
+            if ((r->options3 & ZJQ_SUB3_POST_EXEC) != 0 &&
+                !codeLong(xdrs, &r->postExecCmd, &list2, SUBREQ_LS_POST_EXEC, SUBREQ_CMD512_LEN))
+                return false;
+            if ((r->options3 & ZJQ_SUB3_RUNTIME_ESTIMATION) != 0) {
+                if (!xdr_int(xdrs, &r->runtimeEstimation))
+                    return false;
+            } else if (decode) {
+                r->runtimeEstimation = -1;
+            }
+        }
     } else {
         r->runtimeEstimation = -1;
     }
     if (from(20)) {
         if (!codeText(xdrs, &r->requeueEValues) || !xdr_requeue(xdrs, &r->requeueExitValues, hdr) ||
-            !xdr_int(xdrs, &r->initChkpntPeriod) || !xdr_int(xdrs, &r->migThreshold))
+            !xdr_int(xdrs, &r->initChkpntPeriod))
             return false;
+        if (!alt || (r->options3 & ZJQ_SUB3_MIG) != 0) {
+            if (!xdr_int(xdrs, &r->migThreshold))
+                return false;
+        } else if (decode) {
+            r->migThreshold = -1;
+        }
     } else {
         r->requeueExitValues = {};
         r->initChkpntPeriod = 0;
         r->migThreshold = -1;
+    }
+    if (alt && from(21)) {
+        if (!xdr_longStrList(xdrs, &list2))
+            return false;
+        for (int i = 0; decode && i < list2.count && i < MAX_LONG_STRS; i++)
+            if (list2.entries[i].kind == SUBREQ_LS_POST_EXEC) {
+                std::free(r->postExecCmd);
+                r->postExecCmd = list2.entries[i].text;
+                list2.entries[i].text = nullptr;
+            }
     }
     if (from(21)) {
         if (!codeText(xdrs, &r->notifyCmd))
@@ -640,10 +729,11 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
         r->options4 = 0;
     }
     if (from(26)) {
-        if (!codeStrArray(xdrs, &r->numAskedClusters, &r->askedClusters) ||
-            !codeText(xdrs, &r->flow_id) || !codeBytes(xdrs, &r->extraData2, false) ||
-            !codeText(xdrs, &r->subcwd) || !codeText(xdrs, &r->outdir) ||
-            !codeText(xdrs, &r->vyqTmpls) || !codeText(xdrs, &r->vyqVmActions))
+        if ((!alt && (!codeStrArray(xdrs, &r->numAskedClusters, &r->askedClusters) ||
+                      !codeText(xdrs, &r->flow_id))) ||
+            !codeBytes(xdrs, &r->extraData2, false) || !codeText(xdrs, &r->subcwd) ||
+            !codeText(xdrs, &r->outdir) || !codeText(xdrs, &r->vyqTmpls) ||
+            !codeText(xdrs, &r->vyqVmActions))
             return false;
     } else if ((r->subcwd = dupText(r->cwd)) == nullptr) {
         return false;
@@ -655,11 +745,11 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
         r->network = submitNetworkAlloc{};
     }
     if (from(30)) {
-        if (!codeText(xdrs, &r->allocHostfilePath))
+        if (!alt && !codeText(xdrs, &r->allocHostfilePath))
             return false;
         if (decode)
             r->allocHosts = nullptr;
-        if (!xdr_arrayElement(xdrs, &r->allocHosts, hdr, xdr_hostFileInfo)) {
+        if (!alt && !xdr_arrayElement(xdrs, &r->allocHosts, hdr, xdr_hostFileInfo)) {
             logMessage(LOG_ERR, "%s: %s() failed, %s.", kName, "xdr_arrayElement",
                        "xdr_allocHostInfo");
             return false;
@@ -690,9 +780,10 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
         if (!xdr_var_string2(xdrs, &r->dataGrp))
             return false;
     }
-    if (encode)
+    if (encode && !alt)
         codecMarkFlagField_(hdr, kExcludeFlag);
-    if ((encode && v >= 34) || (decode && codecHasFlagField_(hdr, kExcludeFlag))) {
+    if (alt) {
+    } else if ((encode && v >= 34) || (decode && codecHasFlagField_(hdr, kExcludeFlag))) {
         if (!codeStrArray(xdrs, &r->numExcludeUsrGroups, &r->excludeUsrGroups))
             return false;
     }
@@ -704,6 +795,10 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
             return false;
     }
     return true;
+}
+
+bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
+    return codeHead(xdrs, r, hdr, list, false) && codeTail(xdrs, r, hdr, list, false);
 }
 
 }  // namespace
@@ -873,4 +968,42 @@ void clearSubmitReq(submitReq *req) {
     releaseOwned(req);
     restoreStorage(req);
     for (const auto &slot : kStorage) freeText(req->*slot.member);
+}
+
+bool_t xdr_submitReqAltHead(XDR *xdrs, submitReq *req, ZQVHeader *hdr, longStrList *list) {
+    if (xdrs == nullptr || req == nullptr || hdr == nullptr || list == nullptr)
+        return FALSE;
+    return codeHead(xdrs, req, hdr, list, true) ? TRUE : FALSE;
+}
+
+bool_t xdr_submitReqAltTail(XDR *xdrs, submitReq *req, ZQVHeader *hdr, longStrList *list) {
+    if (xdrs == nullptr || req == nullptr || hdr == nullptr || list == nullptr)
+        return FALSE;
+    return codeTail(xdrs, req, hdr, list, true) ? TRUE : FALSE;
+}
+
+bool_t xdr_submitReqAlt(XDR *xdrs, submitReq *req, ZQVHeader *hdr) {
+    if (xdrs == nullptr || req == nullptr || hdr == nullptr)
+        return FALSE;
+    if (xdrs->x_op == XDR_FREE) {
+        releaseOwned(req);
+        restoreStorage(req);
+        return TRUE;
+    }
+    longStrList list{};
+    bool decode = xdrs->x_op == XDR_DECODE;
+    bool ok = true;
+    if (decode) {
+        releaseOwned(req);
+        restoreStorage(req);
+        ok = prepareStorage(req);
+    }
+    ok = ok && xdr_submitReqAltHead(xdrs, req, hdr, &list) &&
+         xdr_submitReqAltTail(xdrs, req, hdr, &list);
+    if (!ok && decode) {
+        releaseOwned(req);
+        restoreStorage(req);
+    }
+    freeLongStrList(&list);
+    return ok ? TRUE : FALSE;
 }
