@@ -531,6 +531,11 @@ void singleLetterOptions(int argc, char **argv) {
     usage();
 }
 
+[[noreturn]] void planConflict(const char *other) {
+    std::fprintf(stderr, "%s: option %s does not work with option %s.\n", cmd, other, "-plan");
+    usage();
+}
+
 void planChecks() {
     static const struct {
         int bit;
@@ -538,7 +543,7 @@ void planChecks() {
     } runStates[] = {{QO_EXCEPTION, "-x"}, {QO_RUN_JOBS, "-r"}, {QO_DONE_JOBS, "-d"}};
     for (const auto &s : runStates)
         if (queryOptions & s.bit)
-            conflictExit("%s: option %s does not work with option %s.\n", s.name);
+            planConflict(s.name);
     const char *other = nullptr;
     if (queryOptions & (QO_ARRAY_OR_R | QO_ARRAY_SUMMARY))
         other = "-A";
@@ -553,7 +558,7 @@ void planChecks() {
     else if (queryOptions2 & QO2_INELIGIBLE)
         other = "-pi";
     if (other != nullptr)
-        conflictExit("%s: option %s does not work with option %s.\n", other);
+        planConflict(other);
 }
 
 void cpuFactorOption() {
@@ -621,7 +626,7 @@ void do_options(int *argc, char **argv) {
     if (outputFormat != nullptr && oConflictMarker != nullptr)
         conflictExit("%s: You cannot use the -o option together with the %s option.\n",
                      oConflictMarker);
-    if (displayMode == DISP_PEND_SUMMARY && psumMarker != nullptr)
+    if ((queryOptions2 & QO2_PEND_SUMMARY) && psumMarker != nullptr)
         conflictExit("%s: You cannot use the -psum option together with the %s option.\n",
                      psumMarker);
     if ((queryOptions2 & QO2_ENV) && envMarker != nullptr)
