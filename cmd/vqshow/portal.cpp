@@ -223,6 +223,18 @@ struct handoff {
     }
 };
 
+// A regular file that can be opened for reading (a folder opens on this
+// platform but cannot be read).
+bool canRead(const std::string &path) {
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (f == nullptr)
+        return false;
+    struct stat st;
+    bool regular = ::fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
+    std::fclose(f);
+    return regular;
+}
+
 enum class argState { Plain, File, FileOp };
 
 argState stateAfter(const char *arg) {
@@ -244,9 +256,7 @@ bool addFileArg(handoff &h, const std::string &arg, const char *option) {
         return true;
     }
     std::string path = unquoteSingle(arg);
-    FILE *f = std::fopen(path.c_str(), "r");
-    if (f != nullptr) {
-        std::fclose(f);
+    if (canRead(path)) {
         std::string name = h.upload(path);
         if (!name.empty())
             h.add(quoteIfAny(name, " ") + " ");
@@ -293,9 +303,7 @@ bool addFileOp(handoff &h, const std::string &arg) {
 
     std::string path = unquoteSingle(localPart);
     std::string out = "\"";
-    FILE *f = std::fopen(path.c_str(), "r");
-    if (f != nullptr) {
-        std::fclose(f);
+    if (canRead(path)) {
         std::string name = h.upload(path);
         out += name.empty() ? path : name;
     } else {

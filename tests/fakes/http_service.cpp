@@ -13,6 +13,7 @@
 
 #include <strings.h>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <type_traits>
 
@@ -199,6 +200,8 @@ std::string HttpRequest::formFileName(const std::string &name) const {
 }
 
 HttpService::HttpService(Scheme scheme, int lifetimeMs) : scheme_(scheme), lifetimeMs_(lifetimeMs) {
+    // TLS writes to a client that went away must fail, not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
     if (scheme_ == Scheme::Https) {
         const SslApi &ssl = sslApi();
         if (!ssl.ok)
