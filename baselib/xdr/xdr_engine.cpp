@@ -238,7 +238,8 @@ bool_t xdr_CHAR_ARRAY(XDR *xdrs, char *array, int capacity) {
             }
             // The array keeps its terminator: a text filling it is cut by one.
             size_t keep = n < static_cast<std::uint32_t>(capacity) ? n : capacity - 1;
-            memcpy(array, tmp.data(), keep);
+            if (keep > 0)
+                memcpy(array, tmp.data(), keep);
             array[keep] = '\0';
             return TRUE;
         }

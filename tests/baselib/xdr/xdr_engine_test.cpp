@@ -309,6 +309,20 @@ TEST(ComplexRoundTrip, SharedPointersUnsetPointersAndEveryType) {
     EXPECT_EQ(back.items, nullptr);
 }
 
+TEST(ComplexRoundTrip, EmptyFixedTextArrivesEmpty) {
+    RichFixture fx;
+    fx.rec.tag[0] = '\0';
+    bool ok = false;
+    Bytes wire = encodeWith([&](XDR *x) { return xdr_complex(x, &fx.rec, richInfo); }, &ok);
+    ASSERT_TRUE(ok);
+    Rich back{};
+    std::memset(back.tag, 'x', sizeof back.tag);
+    ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return xdr_complex(x, &back, richInfo); }));
+    EXPECT_STREQ(back.tag, "");
+    EXPECT_TRUE(xdr_freeWith_(
+        +[](XDR *x, Rich *r, ZQVHeader *) { return xdr_complex(x, r, richInfo); }, &back, nullptr));
+}
+
 TEST(ComplexRoundTrip, SizeTableIsReused) {
     RichFixture fx;
     complexObjTable *table = nullptr;
