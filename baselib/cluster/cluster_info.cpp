@@ -13,6 +13,7 @@
 #include "baselib/cluster/hxd_exchange.h"
 #include "baselib/cluster/hxd_request.h"
 #include "baselib/conf/params.h"
+#include "baselib/runtime/profiler.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -227,15 +228,19 @@ clusterInfoRec *qwz_clusterinfo(const char *resReq, int *count, char **clusterLi
 }
 
 qwzInfo *qwz_info() {
-    if (initenv_(nullptr, nullptr) < 0)
-        return nullptr;
-    XDR freeStream;
-    freeStream.x_op = XDR_FREE;
-    xdr_qwzInfo(&freeStream, &infoRec, nullptr);
-    if (callHxd_(HXD_INFO_REQ, nullptr, nullptr, &infoRec, qwzInfoBody, nullptr, HXD_OPT_TCP,
-                 nullptr) < 0)
-        return nullptr;
-    return &infoRec;
+    // The whole call is timed at level 1 when the profiler asks for it.
+    static std::uint32_t site = 0;
+    return timedCall(1, &site, "qwz_info", []() -> qwzInfo * {
+        if (initenv_(nullptr, nullptr) < 0)
+            return nullptr;
+        XDR freeStream;
+        freeStream.x_op = XDR_FREE;
+        xdr_qwzInfo(&freeStream, &infoRec, nullptr);
+        if (callHxd_(HXD_INFO_REQ, nullptr, nullptr, &infoRec, qwzInfoBody, nullptr, HXD_OPT_TCP,
+                     nullptr) < 0)
+            return nullptr;
+        return &infoRec;
+    });
 }
 
 resourceEntry **qwz_getdynres(qwzInfo *info) {

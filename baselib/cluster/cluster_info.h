@@ -72,5 +72,6 @@ int bitsToNameList(char ***out, int count, const int *bits, char **names);
 // call overwrites, or null.  Asks the daemon at every call.
 const char *qwz_getmastername();
 
-// Empties the known-cluster list, leaving its fetch state as it was.
+// Empties the known-cluster list; the next qwz_isknowncluster fetches it
+// again.
 void freeKnownClusters_();
