@@ -227,6 +227,12 @@ TEST(BatchParamTest, Version34RoundTripKeepsTheLaterCopies) {
     // A second decode into the same record releases the texts of the first.
     ASSERT_TRUE(decodeParams(wire, &rec, 34));
     EXPECT_STREQ(rec.DEFAULT_QUEUE, "normal");
+    // The free pass releases the fixed texts it reaches.
+    ZQVHeader h = hdrOf(34);
+    freeWith([&](XDR *x) { return xdr_batchParamRec(x, &rec, nullptr, &h); });
+    EXPECT_EQ(rec.DEFAULT_QUEUE, nullptr);
+    EXPECT_EQ(rec.EXIT_RATE_TYPE, nullptr);
+    EXPECT_STREQ(rec.GROUP_PEND_JOBS_BY, "username&queue");  // keyword part untouched
     freeBatchParamRec(&src);
     freeBatchParamRec(&rec);
 }
