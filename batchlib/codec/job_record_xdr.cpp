@@ -1,2 +1,1106 @@
-// The full job record of a classic job query on the wire.
+// The full job record of a classic job query on the wire: the record in wire
+// order with its version gates, the compact form, the extension record's
+// descriptor, the size bound and the release of a decoded record.
 #include "batchlib/codec/job_record_xdr.h"
+
+#include <charconv>
+#include <climits>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "baselib/runtime/log.h"
+#include "batchlib/client/free_copy.h"
+#include "batchlib/client/id_lists.h"
+#include "batchlib/client/zjq_errno.h"
+#include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/gpu_records_xdr.h"
+#include "batchlib/codec/list_xdr.h"
+#include "batchlib/codec/load_idx_xdr.h"
+#include "winlib/identity.h"
+#include "winlib/nt_log.h"
+
+namespace {
+
+const char *const FN = "xdr_jobInfoReply";
+
+// Process-wide decode buffers: the two load-threshold arrays share one
+// capacity, the reason codes have their own.
+float *gLoadSched = nullptr;
+float *gLoadStop = nullptr;
+int gLoadCap = 0;
+std::int32_t *gReasons = nullptr;
+int gReasonCap = 0;
+
+bool_t failed(const char *what) {
+    logMessage(LOG_ERR, "%s: %s() failed.", FN, what);
+    return FALSE;
+}
+
+bool decoding(XDR *xdrs) {
+    return xdrs->x_op == XDR_DECODE;
+}
+
+// A required string; a decode starts from null (the old pointer is not the
+// codec's) and a failure leaves null.
+bool reqStr(XDR *xdrs, char **text) {
+    if (decoding(xdrs))
+        *text = nullptr;
+    if (xdr_dynString(xdrs, text))
+        return true;
+    if (decoding(xdrs)) {
+        free(*text);
+        *text = nullptr;
+    }
+    return false;
+}
+
+// A fresh "" for a default; false when memory runs out.
+bool freshEmpty(char **text) {
+    *text = strdup("");
+    if (*text != nullptr)
+        return true;
+    zjqerrno = ZJQE_NO_MEM;
+    return false;
+}
+
+// Decode: a zero-filled array of count elements, or null for a count of 0
+// or less.  False (logging "calloc") when the count cannot fit in the bytes
+// left or memory runs out.
+template <class T>
+bool allocArray(XDR *xdrs, int count, unsigned minWire, T **out) {
+    *out = nullptr;
+    if (count <= 0)
+        return true;
+    bool noMem = false;
+    *out = codecCallocArray_<T>(xdrs, count, minWire, &noMem);
+    if (*out != nullptr)
+        return true;
+    if (noMem)
+        zjqerrno = ZJQE_NO_MEM;
+    return false;
+}
+
+void freeSlots(char ***slots, std::int32_t *count) {
+    if (*slots != nullptr) {
+        for (int i = 0; i < *count; i++) free((*slots)[i]);
+        free(*slots);
+    }
+    *slots = nullptr;
+    *count = 0;
+}
+
+// A count already coded, then that many host names of at most 64 bytes in
+// slots of 65.  A failed decode releases the list and leaves it empty.
+bool hostSlots(XDR *xdrs, char ***slots, std::int32_t *count) {
+    if (decoding(xdrs)) {
+        char **arr = nullptr;
+        if (!allocArray(xdrs, *count, 4, &arr)) {
+            *count = 0;
+            *slots = nullptr;
+            failed("calloc");
+            return false;
+        }
+        *slots = arr;
+        if (*count < 0)
+            *count = 0;
+    }
+    for (int i = 0; i < *count; i++) {
+        if (decoding(xdrs)) {
+            (*slots)[i] = static_cast<char *>(calloc(1, JOBREC_HOST_SLOT));
+            if ((*slots)[i] == nullptr) {
+                zjqerrno = ZJQE_NO_MEM;
+                freeSlots(slots, count);
+                failed("calloc");
+                return false;
+            }
+        }
+        if (*slots == nullptr || (*slots)[i] == nullptr ||
+            !xdr_string(xdrs, &(*slots)[i], JOBREC_HOST_SLOT - 1)) {
+            if (decoding(xdrs))
+                freeSlots(slots, count);
+            failed("xdr_string");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool jobIdParts(XDR *xdrs, std::int64_t id, int *number, int *index) {
+    if (!decoding(xdrs))
+        unpackJobId64(id, number, index);
+    return xdr_int(xdrs, number) && (index == nullptr || xdr_int(xdrs, index));
+}
+
+// Both forwarding IDs: the two job numbers, then the two indices.
+bool forwardIds(XDR *xdrs, jobInfoReply *rec) {
+    int srcNum = 0, srcIdx = 0, dstNum = 0, dstIdx = 0;
+    if (!decoding(xdrs)) {
+        unpackJobId64(rec->srcJobId, &srcNum, &srcIdx);
+        unpackJobId64(rec->dstJobId, &dstNum, &dstIdx);
+    }
+    if (!xdr_int(xdrs, &srcNum) || !xdr_int(xdrs, &dstNum) || !xdr_int(xdrs, &srcIdx) ||
+        !xdr_int(xdrs, &dstIdx))
+        return false;
+    if (decoding(xdrs)) {
+        packJobId64(&rec->srcJobId, srcNum, srcIdx);
+        packJobId64(&rec->dstJobId, dstNum, dstIdx);
+    }
+    return true;
+}
+
+void freeExtMsgTexts(jobInfoReply *rec, int upto, bool names) {
+    for (int i = 0; rec->extMsgs != nullptr && i < upto && i < rec->numExtMsgs; i++) {
+        extMsgEnt *m = rec->extMsgs[i];
+        if (m == nullptr)
+            continue;
+        free(m->desc);
+        m->desc = nullptr;
+        if (names) {
+            free(m->userName);
+            m->userName = nullptr;
+        }
+    }
+}
+
+void freeExtMsgs(jobInfoReply *rec) {
+    if (rec->extMsgs != nullptr) {
+        for (int i = 0; i < rec->numExtMsgs; i++) {
+            if (rec->extMsgs[i] == nullptr)
+                continue;
+            free(rec->extMsgs[i]->desc);
+            free(rec->extMsgs[i]->userName);
+            free(rec->extMsgs[i]);
+        }
+        free(rec->extMsgs);
+    }
+    rec->extMsgs = nullptr;
+    rec->numExtMsgs = 0;
+}
+
+// Steps 1 and 2: kind, group names and the first eight counters.
+bool headPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    if (codecVersion_(hdr) < 5) {
+        rec->jobType = JOBINFO_TYPE_JOB;
+        rec->parentGroup = nullptr;
+        rec->groupName = nullptr;
+        std::memset(rec->counters, 0, sizeof rec->counters);
+        return true;
+    }
+    auto freeGroups = [&] {
+        if (decoding(xdrs)) {
+            free(rec->parentGroup);
+            free(rec->groupName);
+            rec->parentGroup = rec->groupName = nullptr;
+        }
+    };
+    if (decoding(xdrs))
+        rec->groupName = nullptr;
+    if (!xdr_int(xdrs, &rec->jobType) || !reqStr(xdrs, &rec->parentGroup) ||
+        !reqStr(xdrs, &rec->groupName)) {
+        freeGroups();
+        return failed("xdr_int | xdr_var_string");
+    }
+    for (int i = 0; i < 8; i++) {
+        if (!xdr_int(xdrs, &rec->counters[i])) {
+            freeGroups();
+            return failed("xdr_int");
+        }
+    }
+    return true;
+}
+
+// Steps 3 to 10: identification, thresholds, reason codes, hosts, submission.
+bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int *jobNumber) {
+    const int version = codecVersion_(hdr);
+    if (rec->user == nullptr)
+        return failed("xdr_string");
+    if (decoding(xdrs))
+        rec->user[0] = '\0';
+    int index = 0;
+    stringBuf user{rec->user, JOBREC_USER_LEN};
+    if (!jobIdParts(xdrs, rec->jobId, jobNumber, nullptr) || !xdr_int(xdrs, &rec->status) ||
+        !xdr_int(xdrs, &rec->suspReasons) || !xdr_int(xdrs, &rec->suspSubreasons) ||
+        !xdr_time_t(xdrs, &rec->startTime) || !xdr_time_t(xdrs, &rec->endTime) ||
+        !xdr_float(xdrs, &rec->cpuTime) || !xdr_int(xdrs, &rec->numExHosts) ||
+        !xdr_int(xdrs, &rec->numLoadIndices) || !xdr_int(xdrs, &rec->numReasonCodes) ||
+        !xdr_int(xdrs, &rec->userId) || !xdr_stringBuf(xdrs, &user))
+        return failed("xdr_int | xdr_time_t | xdr_float | xdr_string");
+
+    // Step 4.
+    if (version >= 34) {
+        if (!decoding(xdrs) && rec->firstJobId == NOT_ENCODE_FIRST_JOB_ID) {
+            logMessage(LOG_ERR,
+                       "%s: internal error, the firstJobId of jobInfoReply should not be "
+                       "NOT_ENCODE_FIRST_JOB_ID",
+                       FN);
+            return false;
+        }
+        int num = 0;
+        if (!jobIdParts(xdrs, rec->firstJobId, &num, &index))
+            return failed("xdr_int");
+        if (decoding(xdrs))
+            packJobId64(&rec->firstJobId, num, index);
+    } else if (decoding(xdrs)) {
+        rec->firstJobId = 0;
+    }
+
+    // Reason codes travel only for a job that does not share an earlier
+    // job's reasons; both directions test the same condition.
+    const bool codesTravel = rec->firstJobId <= 0;
+    if (decoding(xdrs)) {
+        // Step 5.
+        if (rec->numLoadIndices < 0 || !codecCountOk_(xdrs, rec->numLoadIndices, 8))
+            return failed("allocLoadIdx");
+        if (rec->numLoadIndices > gLoadCap &&
+            allocLoadIdx(&gLoadSched, &gLoadStop, &gLoadCap, rec->numLoadIndices) != 0) {
+            zjqerrno = ZJQE_NO_MEM;
+            return failed("allocLoadIdx");
+        }
+        rec->loadSched = gLoadSched;
+        rec->loadStop = gLoadStop;
+        if (!codesTravel) {
+            rec->reasonCodes = nullptr;
+        } else {
+            if (rec->numReasonCodes < 0 || !codecCountOk_(xdrs, rec->numReasonCodes, 4))
+                return failed("xdr_int");
+            if (rec->numReasonCodes > gReasonCap) {
+                free(gReasons);
+                gReasonCap = 0;
+                gReasons = static_cast<std::int32_t *>(
+                    calloc(static_cast<size_t>(rec->numReasonCodes), sizeof(std::int32_t)));
+                if (gReasons == nullptr) {
+                    // Without the buffer the codes cannot be read; going on
+                    // would read them as the following fields.
+                    zjqerrno = ZJQE_NO_MEM;
+                    rec->reasonCodes = nullptr;
+                    return failed("calloc");
+                }
+                gReasonCap = rec->numReasonCodes;
+            }
+            rec->reasonCodes = gReasons;
+        }
+    }
+
+    // Step 6.
+    for (int i = 0; i < rec->numLoadIndices; i++) {
+        if (rec->loadSched == nullptr || rec->loadStop == nullptr ||
+            !xdr_float(xdrs, &rec->loadSched[i]) || !xdr_float(xdrs, &rec->loadStop[i]))
+            return failed("xdr_float");
+    }
+
+    // Step 7.
+    if (codesTravel) {
+        for (int i = 0; i < rec->numReasonCodes; i++) {
+            if (rec->reasonCodes == nullptr || !xdr_int(xdrs, &rec->reasonCodes[i]))
+                return failed("xdr_int");
+        }
+    }
+
+    // Step 8.
+    if (!hostSlots(xdrs, &rec->exHosts, &rec->numExHosts))
+        return false;
+
+    // Step 9: limits that do not fit in 32 bits travel as -1.
+    if (xdrs->x_op == XDR_ENCODE && rec->submit != nullptr) {
+        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
+            rec->submit->rLimits[i] = -1;
+            if (rec->submit->rLimits64[i] <= INT32_MAX)
+                rec->submit->rLimits[i] = static_cast<std::int32_t>(rec->submit->rLimits64[i]);
+        }
+    }
+
+    // Step 10.
+    if (rec->submit == nullptr || !xdr_arrayElement(xdrs, rec->submit, hdr, xdr_submitReq)) {
+        if (decoding(xdrs))
+            freeSlots(&rec->exHosts, &rec->numExHosts);
+        return failed("xdr_arrayElement");
+    }
+    return true;
+}
+
+// Steps 11 to 30.
+bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int jobNumber) {
+    const int version = codecVersion_(hdr);
+    const bool dec = decoding(xdrs);
+
+    if (version >= 3) {
+        if (dec)
+            rec->execCwd = rec->execUser = nullptr;
+        if (!xdr_int(xdrs, &rec->exitStatus) || !xdr_int(xdrs, &rec->execUserId) ||
+            !reqStr(xdrs, &rec->execHome) || !reqStr(xdrs, &rec->execCwd) ||
+            !reqStr(xdrs, &rec->execUser)) {
+            if (dec) {
+                free(rec->execHome);
+                free(rec->execCwd);
+                free(rec->execUser);
+                rec->execHome = rec->execCwd = rec->execUser = nullptr;
+            }
+            return failed("xdr_int | xdr_var_string");
+        }
+    } else {
+        rec->exitStatus = 0;
+        rec->execUserId = rec->userId;
+        rec->execHome = rec->execCwd = rec->execUser = nullptr;
+        if (!freshEmpty(&rec->execHome) || !freshEmpty(&rec->execCwd) ||
+            !freshEmpty(&rec->execUser))
+            return failed("calloc");
+    }
+
+    if (version >= 4) {
+        if (!xdr_time_t(xdrs, &rec->reserveTime) || !xdr_int(xdrs, &rec->jobPid))
+            return failed("xdr_int | xdr_time_t");
+    } else {
+        rec->reserveTime = 0;
+        rec->jobPid = 0;
+    }
+    if (!xdr_time_t(xdrs, &rec->rusageTime))
+        return failed("xdr_time_t");
+    if (!xdr_jRusage(xdrs, &rec->runRusage, hdr))
+        return failed("xdr_jRusage");
+
+    if (version >= 5) {
+        if (!xdr_time_t(xdrs, &rec->lastTimedEvent) || !xdr_time_t(xdrs, &rec->nextTimedEvent) ||
+            !xdr_int(xdrs, &rec->timedEventRemain))
+            return failed("xdr_int | xdr_time_t");
+        if (!xdr_time_t(xdrs, &rec->predictedStartTime))
+            return failed("xdr_time_t");
+    } else {
+        rec->lastTimedEvent = rec->nextTimedEvent = 0;
+        rec->timedEventRemain = 0;
+        rec->predictedStartTime = 0;
+    }
+    if (version >= 6) {
+        if (!xdr_u_short(xdrs, &rec->value16))
+            return false;
+    } else {
+        rec->value16 = 0;
+    }
+
+    if (version < 8) {
+        rec->jobPriority = -1;
+        rec->numExtMsgs = 0;
+        rec->extMsgs = nullptr;
+        packJobId64(&rec->jobId, jobNumber, 0);
+    } else {
+        if (!xdr_int(xdrs, &rec->jobPriority) || !xdr_int(xdrs, &rec->numExtMsgs))
+            return failed("xdr_int");
+        if (dec) {
+            rec->extMsgs = nullptr;
+            if (!allocArray(xdrs, rec->numExtMsgs, 24, &rec->extMsgs)) {
+                rec->numExtMsgs = 0;
+                return failed("calloc");
+            }
+            for (int i = 0; i < rec->numExtMsgs; i++) {
+                rec->extMsgs[i] = static_cast<extMsgEnt *>(calloc(1, sizeof(extMsgEnt)));
+                if (rec->extMsgs[i] == nullptr) {
+                    zjqerrno = ZJQE_NO_MEM;
+                    freeExtMsgs(rec);
+                    return failed("calloc");
+                }
+            }
+        }
+        for (int i = 0; i < rec->numExtMsgs; i++) {
+            extMsgEnt *m = rec->extMsgs != nullptr ? rec->extMsgs[i] : nullptr;
+            long dataSize = m != nullptr ? m->dataSize : 0;
+            if (m == nullptr || !reqStr(xdrs, &m->desc) || !xdr_int(xdrs, &m->msgId) ||
+                !xdr_int(xdrs, &m->userId) || !xdr_long(xdrs, &dataSize) ||
+                !xdr_time_t(xdrs, reinterpret_cast<time_t *>(&m->postTime)) ||
+                !xdr_int(xdrs, &m->dataStatus)) {
+                if (dec)
+                    freeExtMsgTexts(rec, i + 1, false);
+                return failed("xdr_int | xdr_var_string | xdr_long | xdr_time_t");
+            }
+            m->dataSize = static_cast<std::int32_t>(dataSize);
+        }
+        int index = 0;
+        if (!dec)
+            unpackJobId64(rec->jobId, &jobNumber, &index);
+        if (!xdr_int(xdrs, &index))
+            return failed("xdr_int");
+        if (dec)
+            packJobId64(&rec->jobId, jobNumber, index);
+
+        for (int i = 0; i < rec->numExtMsgs; i++) {
+            extMsgEnt *m = rec->extMsgs[i];
+            if (!dec || version > 8) {
+                if (!reqStr(xdrs, &m->userName)) {
+                    if (dec)
+                        freeExtMsgTexts(rec, i + 1, true);
+                    return false;
+                }
+            } else {
+                char name[60] = "";
+                m->userName = nullptr;
+                if (getZQVUserByUid_(m->userId, name, sizeof name) != 0 ||
+                    (m->userName = strdup(name)) == nullptr) {
+                    freeExtMsgTexts(rec, rec->numExtMsgs, true);
+                    return false;
+                }
+            }
+        }
+    }
+
+    if (version >= 11 && !xdr_int(xdrs, &rec->clusterId))
+        return failed("xdr_int");
+    if (version >= 12 && !reqStr(xdrs, &rec->detailReason))
+        return false;
+    if (version >= 13) {
+        if (!xdr_int(xdrs, &rec->runRusage.nthreads))
+            return failed("xdr_int");
+        if (!xdr_float(xdrs, &rec->idleFactor))
+            return failed("xdr_float");
+        if (!xdr_int(xdrs, &rec->exceptMask))
+            return failed("xdr_int");
+        if (!reqStr(xdrs, &rec->additionalInfo))
+            return false;
+    } else {
+        rec->runRusage.nthreads = 0;
+        rec->idleFactor = -1.0f;
+        rec->exceptMask = -1;
+    }
+    if (version >= 14 && !reqStr(xdrs, &rec->execRusage))
+        return false;
+    if (version >= 15) {
+        if (!xdr_time_t(xdrs, &rec->auxTime))
+            return failed("xdr_time_t");
+        if (!xdr_int(xdrs, &rec->numExtLoadIndices))
+            return failed("xdr_int");
+        if (dec && !allocArray(xdrs, rec->numExtLoadIndices, 4, &rec->extLoadIndexNames)) {
+            rec->numExtLoadIndices = 0;
+            return failed("calloc");
+        }
+        for (int i = 0; i < rec->numExtLoadIndices; i++) {
+            if (rec->extLoadIndexNames == nullptr || !reqStr(xdrs, &rec->extLoadIndexNames[i]))
+                return false;
+        }
+    } else {
+        rec->numExtLoadIndices = 0;
+        rec->extLoadIndexNames = nullptr;
+    }
+    return true;
+}
+
+// A counted list of length-prefixed elements.  A failed decode releases the
+// elements (by the element routine's free mode) and the array and leaves
+// the list empty.
+template <class T>
+bool elementList(XDR *xdrs, T **array, std::int32_t *count, ZQVHeader *hdr,
+                 bool_t (*proc)(XDR *, T *, ZQVHeader *)) {
+    const bool dec = decoding(xdrs);
+    auto release = [&](int upto) {
+        if (*array != nullptr)
+            for (int i = 0; i < upto; i++) xdr_freeWith_(proc, &(*array)[i], hdr);
+        free(*array);
+        *array = nullptr;
+        *count = 0;
+    };
+    if (dec && !allocArray(xdrs, *count, 4, array)) {
+        *count = 0;
+        failed("calloc");
+        return false;
+    }
+    for (int i = 0; i < *count; i++) {
+        if (*array == nullptr || !xdr_arrayElement(xdrs, &(*array)[i], hdr, proc)) {
+            if (dec)
+                release(i + 1);
+            failed("xdr_arrayElement");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool eligibleUsage(const jRusageItem &item) {
+    return item.hostName != nullptr && std::strcmp(item.hostName, "NULL") != 0 && item.mem >= 0;
+}
+
+// Folds a reserved memory key of the decoded list into *value and removes it.
+void takeMemKey(jruKVPList *list, const char *key, std::int64_t *value) {
+    for (int i = 0; i < list->numKVP; i++) {
+        const keyVal &kv = list->array[i];
+        if (kv.key == nullptr || std::strcmp(kv.key, key) != 0)
+            continue;
+        if (kv.value != nullptr) {
+            std::int64_t v = 0;
+            const char *end = kv.value + std::strlen(kv.value);
+            if (std::from_chars(kv.value, end, v).ec == std::errc())
+                *value = v;
+        }
+        kvsList view{list->numKVP, list->array};
+        kvsRemove(&view, key);
+        list->numKVP = view.numkvs;
+        list->array = view.kvs;
+        return;
+    }
+}
+
+// Step 54: the usage key/value list carrying memory amounts above 32 bits.
+bool usagePairs(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    if (xdrs->x_op != XDR_ENCODE) {
+        if (!xdr_jruKVP(xdrs, &rec->runRusage, &rec->runRusageKvs, hdr))
+            return failed("xdr_jruKVP");
+        if (decoding(xdrs)) {
+            takeMemKey(&rec->runRusageKvs, JOBINFO_MAXMEM_KEY, &rec->maxMem);
+            takeMemKey(&rec->runRusageKvs, JOBINFO_AVGMEM_KEY, &rec->avgMem);
+        }
+        return true;
+    }
+    // The pairs are appended while the list travels and cut off afterwards,
+    // so the caller's list is exactly as it was.
+    const int original = rec->runRusageKvs.numKVP;
+    kvsList view{rec->runRusageKvs.numKVP, rec->runRusageKvs.array};
+    char text[32];
+    if (rec->maxMem > INT32_MAX) {
+        *std::to_chars(text, text + sizeof text - 1, rec->maxMem).ptr = '\0';
+        kvsAdd(&view, JOBINFO_MAXMEM_KEY, text);
+    }
+    if (rec->avgMem > INT32_MAX) {
+        *std::to_chars(text, text + sizeof text - 1, rec->avgMem).ptr = '\0';
+        kvsAdd(&view, JOBINFO_AVGMEM_KEY, text);
+    }
+    rec->runRusageKvs.numKVP = view.numkvs;
+    rec->runRusageKvs.array = view.kvs;
+    const bool ok = xdr_jruKVP(xdrs, &rec->runRusage, &rec->runRusageKvs, hdr);
+    for (int i = original; i < rec->runRusageKvs.numKVP; i++) {
+        free(rec->runRusageKvs.array[i].key);
+        free(rec->runRusageKvs.array[i].value);
+    }
+    rec->runRusageKvs.numKVP = original;
+    if (original == 0) {
+        free(rec->runRusageKvs.array);
+        rec->runRusageKvs.array = nullptr;
+    }
+    return ok || failed("xdr_jruKVP");
+}
+
+// Steps 31 to 53.
+bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    const int version = codecVersion_(hdr);
+    const bool dec = decoding(xdrs);
+
+    if (version >= 18 &&
+        (!xdr_float(xdrs, &rec->apsPriority) || !xdr_float(xdrs, &rec->apsAdminFactor) ||
+         !xdr_float(xdrs, &rec->apsFactor3)))
+        return failed("xdr_float");
+    if (version >= 19) {
+        for (int i = 8; i < NUM_JOB_COUNTERS; i++)
+            if (!xdr_int(xdrs, &rec->counters[i]))
+                return failed("xdr_int");
+    }
+    if (version >= 21) {
+        if (!xdr_int(xdrs, &rec->runTime) || !xdr_int(xdrs, &rec->numRsvRes))
+            return failed("xdr_int");
+        if (!elementList(xdrs, &rec->rsvRes, &rec->numRsvRes, hdr, xdr_rsvResEnt))
+            return false;
+        if (!xdr_int(xdrs, &rec->resizeMin) || !xdr_int(xdrs, &rec->resizeMax) ||
+            !xdr_time_t(xdrs, &rec->resizeReqTime) || !xdr_time_t(xdrs, &rec->lastResizeTime) ||
+            !xdr_int(xdrs, &rec->numStartExHosts))
+            return failed("xdr_int | xdr_time_t");
+        if (!hostSlots(xdrs, &rec->startExHosts, &rec->numStartExHosts))
+            return false;
+    } else {
+        rec->resizeMin = rec->resizeMax = 0;
+        rec->resizeReqTime = rec->lastResizeTime = 0;
+        rec->numStartExHosts = 0;
+        rec->startExHosts = nullptr;
+    }
+    if (version >= 22) {
+        if (!reqStr(xdrs, &rec->chargedGroupPath))
+            return false;
+    } else if (!freshEmpty(&rec->chargedGroupPath)) {
+        return failed("calloc");
+    }
+    if (version >= 23) {
+        if (!xdr_int(xdrs, &rec->exitInfo))
+            return failed("xdr_int");
+    } else {
+        rec->exitInfo = -1;
+    }
+
+    if (version >= 24) {
+        // Items without a usable host or with negative memory are passed
+        // over; the count sent is that of the items that follow, and the
+        // caller's record is left as it is.
+        int count = 0;
+        if (!dec) {
+            for (int i = 0; rec->hostRusage != nullptr && i < rec->numHostRusage; i++)
+                count += eligibleUsage(rec->hostRusage[i]) ? 1 : 0;
+        }
+        if (!xdr_int(xdrs, &count))
+            return failed("xdr_int");
+        if (dec) {
+            rec->numHostRusage = count;
+            if (!elementList(xdrs, &rec->hostRusage, &rec->numHostRusage, hdr, xdr_jRusageItem))
+                return false;
+        } else {
+            for (int i = 0; rec->hostRusage != nullptr && i < rec->numHostRusage; i++) {
+                if (eligibleUsage(rec->hostRusage[i]) &&
+                    !xdr_arrayElement(xdrs, &rec->hostRusage[i], hdr, xdr_jRusageItem))
+                    return failed("xdr_arrayElement");
+            }
+        }
+    }
+
+    if (version >= 26) {
+        int avg = rec->avgMem <= INT32_MAX ? static_cast<int>(rec->avgMem) : 0;
+        int max = rec->maxMem <= INT32_MAX ? static_cast<int>(rec->maxMem) : 0;
+        if (!xdr_int(xdrs, &avg) || !xdr_int(xdrs, &max))
+            return failed("xdr_int");
+        if (dec) {
+            rec->avgMem = avg;
+            rec->maxMem = max;
+        }
+        if (!xdr_time_t(xdrs, &rec->forwardTime))
+            return failed("xdr_time_t");
+        if (!reqStr(xdrs, &rec->dstCluster))
+            return false;
+        if (dec)
+            rec->appResReq = rec->queueResReq = rec->combinedResReq = rec->effectiveResReq =
+                nullptr;
+        if (!xdr_var_string2(xdrs, &rec->appResReq) || !xdr_var_string2(xdrs, &rec->queueResReq) ||
+            !xdr_var_string2(xdrs, &rec->combinedResReq) ||
+            !xdr_var_string2(xdrs, &rec->effectiveResReq))
+            return false;
+        if (!forwardIds(xdrs, rec))
+            return failed("xdr_int");
+        if (!reqStr(xdrs, &rec->srcCluster))
+            return false;
+    } else {
+        rec->avgMem = rec->maxMem = 0;
+        rec->appResReq = rec->queueResReq = rec->combinedResReq = rec->effectiveResReq = nullptr;
+        if (!freshEmpty(&rec->appResReq) || !freshEmpty(&rec->queueResReq) ||
+            !freshEmpty(&rec->combinedResReq) || !freshEmpty(&rec->effectiveResReq))
+            return failed("calloc");
+    }
+
+    if (version >= 25) {
+        int present = rec->vmInfo != nullptr ? 1 : 0;
+        if (!xdr_int(xdrs, &present))
+            return failed("xdr_int");
+        if (dec) {
+            rec->vmInfo = nullptr;
+            if (present == 1) {
+                rec->vmInfo = static_cast<timedStrLists *>(calloc(1, sizeof(timedStrLists)));
+                if (rec->vmInfo == nullptr) {
+                    zjqerrno = ZJQE_NO_MEM;
+                    return failed("calloc");
+                }
+            }
+        }
+        if (present == 1 && rec->vmInfo != nullptr && !xdr_timedStrLists(xdrs, rec->vmInfo, hdr)) {
+            if (dec) {
+                freeTimedStrLists(rec->vmInfo);
+                rec->vmInfo = nullptr;
+            }
+            return false;
+        }
+    } else {
+        rec->vmInfo = nullptr;
+    }
+
+    if (version >= 26) {
+        if (!reqStr(xdrs, &rec->outDir))
+            return false;
+        if (!xdr_int(xdrs, &rec->provisioning) || !xdr_int(xdrs, &rec->provisionExtra))
+            return failed("xdr_int");
+    } else {
+        if (!freshEmpty(&rec->outDir))
+            return failed("calloc");
+        rec->provisioning = rec->provisionExtra = 0;
+    }
+
+    if (version >= 27) {
+        if (!xdr_int(xdrs, &rec->numNetworks))
+            return failed("xdr_int");
+        if (!elementList(xdrs, &rec->networks, &rec->numNetworks, hdr, xdr_intStrEnt))
+            return false;
+        if (!xdr_int(xdrs, &rec->numAffinityHosts))
+            return failed("xdr_int");
+        if (!elementList(xdrs, &rec->affinityHosts, &rec->numAffinityHosts, hdr,
+                         xdr_namedFloatList))
+            return false;
+    } else {
+        rec->numNetworks = rec->numAffinityHosts = 0;
+        rec->networks = nullptr;
+        rec->affinityHosts = nullptr;
+    }
+    if (version >= 29 && !reqStr(xdrs, &rec->clusterName))
+        return false;
+    if (version >= 30) {
+        if (!xdr_int(xdrs, &rec->numStartSlots))
+            return failed("xdr_int");
+        if (!hostSlots(xdrs, &rec->startSlots, &rec->numStartSlots))
+            return false;
+        if (!xdr_int(xdrs, &rec->numAllocSlots))
+            return failed("xdr_int");
+        if (!hostSlots(xdrs, &rec->allocSlots, &rec->numAllocSlots))
+            return false;
+    } else {
+        rec->numStartSlots = rec->numAllocSlots = 0;
+        rec->startSlots = rec->allocSlots = nullptr;
+    }
+
+    if (version < 34) {
+        rec->numPendingReasonInfo = 0;
+        rec->pendingReasonInfo = nullptr;
+        rec->estResults = nullptr;
+        rec->pendState = rec->ineligiblePendTime = rec->pendTime = 0;
+        return true;
+    }
+    if (rec->firstJobId == 0) {
+        int count = rec->pendingReasonInfo != nullptr ? 1 : 0;
+        if (dec)
+            count = 0;
+        if (!xdr_int(xdrs, &count))
+            return failed("xdr_int");
+        if (dec) {
+            rec->numPendingReasonInfo = count;
+            rec->pendingReasonInfo = nullptr;
+            // At most one record follows whatever the count says.
+            if (count > 0 && !allocArray(xdrs, 1, 4, &rec->pendingReasonInfo))
+                return failed("calloc");
+        }
+        if (rec->pendingReasonInfo != nullptr &&
+            !xdr_pendingReasonInfo(xdrs, rec->pendingReasonInfo, hdr)) {
+            if (dec) {
+                freePendingReasonInfo(rec->pendingReasonInfo);
+                rec->pendingReasonInfo = nullptr;
+            }
+            return failed("xdr_pendingReasonInfo");
+        }
+    }
+    if (!xdr_jobInfoReply_estResults(xdrs, rec, hdr))
+        return failed("xdr_jobInfoReply_estResults");
+    if (!xdr_int(xdrs, &rec->pendState) || !xdr_int(xdrs, &rec->ineligiblePendTime) ||
+        !xdr_int(xdrs, &rec->pendTime))
+        return failed("xdr_int");
+    return true;
+}
+
+// Step 55: the absolute-priority text and the extension record.
+bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    if (!decoding(xdrs)) {
+        if (!reqStr(xdrs, &rec->apsText))
+            return false;
+        if (!xdr_complex(xdrs, &rec->ext, jobInfoReplyExtInfo)) {
+            logMessage(LOG_ERR, "%s: %s() failed.", FN, "xdr_complex(XDR_ENCODE)");
+            freeJobInfoReplyExt(&rec->ext);
+            return false;
+        }
+        codecMarkFlagField_(hdr, 0x1);
+        codecMarkFlagField_(hdr, 0x2);
+        codecMarkFlagField_(hdr, 0x4);
+        return true;
+    }
+    if (codecHasFlagField_(hdr, 0x1)) {
+        if (!reqStr(xdrs, &rec->apsText))
+            return false;
+    } else if (!freshEmpty(&rec->apsText)) {
+        return failed("calloc");
+    }
+    if (codecHasFlagField_(hdr, 0x2)) {
+        std::memset(&rec->ext, 0, sizeof rec->ext);
+        if (!xdr_complex(xdrs, &rec->ext, jobInfoReplyExtInfo)) {
+            freeJobInfoReplyExt(&rec->ext);
+            return false;
+        }
+        setGpuAllocHostNgpus(rec->ext.gpuAlloc);
+    } else {
+        std::memset(&rec->ext, 0, sizeof rec->ext);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- Extension descriptor ----
+
+#define EXT_OFF(member) static_cast<int>(offsetof(jobInfoReplyExt, member))
+#define INT_ROW(id, name, off) \
+    { id, name, off, FIELDTYPE_ELEM, &fieldTypeTable[FTI_INT], nullptr }
+#define STR_ROW(id, name, off) \
+    { id, name, off, FIELDTYPE_ELEM, &fieldTypeTable[FTI_STRING], nullptr }
+#define END_ROW(type) \
+    { -1, nullptr, static_cast<int>(sizeof(type)), FIELDTYPE_END, nullptr, nullptr }
+
+static const STRUCTINFO futureAllocRsrcInfo[] = {
+    STR_ROW(0, "host", static_cast<int>(offsetof(futureAllocRsrc, host))),
+    STR_ROW(1, "rsrc", static_cast<int>(offsetof(futureAllocRsrc, rsrc))),
+    INT_ROW(2, "amount", static_cast<int>(offsetof(futureAllocRsrc, amount))),
+    INT_ROW(3, "numAff", static_cast<int>(offsetof(futureAllocRsrc, numAff))),
+    {4, "aff", static_cast<int>(offsetof(futureAllocRsrc, aff)), 3, &fieldTypeTable[FTI_STRING],
+     nullptr},
+    END_ROW(futureAllocRsrc),
+};
+
+static const STRUCTINFO podRusageInfo[] = {
+    INT_ROW(0, "cputime", static_cast<int>(offsetof(podRusage, cputime))),
+    INT_ROW(1, "memory", static_cast<int>(offsetof(podRusage, memory))),
+    END_ROW(podRusage),
+};
+
+// The pod's phase is described once: a second row for the same member (id
+// 6) would make the engine decode into and free the same text twice.  A
+// peer that sends id 6 has it skipped, as any unknown id.
+static const STRUCTINFO podInfoInfo[] = {
+    STR_ROW(0, "ns", static_cast<int>(offsetof(podInfo, ns))),
+    STR_ROW(1, "name", static_cast<int>(offsetof(podInfo, name))),
+    INT_ROW(2, "state", static_cast<int>(offsetof(podInfo, state))),
+    {3, "rusage", static_cast<int>(offsetof(podInfo, rusage)), FIELDTYPE_PTR, nullptr,
+     podRusageInfo},
+    STR_ROW(4, "phase", static_cast<int>(offsetof(podInfo, phase))),
+    INT_ROW(5, "exitCode", static_cast<int>(offsetof(podInfo, exitCode))),
+    STR_ROW(7, "reason", static_cast<int>(offsetof(podInfo, reason))),
+    STR_ROW(8, "node", static_cast<int>(offsetof(podInfo, node))),
+    STR_ROW(9, "gpu", static_cast<int>(offsetof(podInfo, gpu))),
+    END_ROW(podInfo),
+};
+
+static const STRUCTINFO guarPoolAllocInfo[] = {
+    STR_ROW(0, "name", static_cast<int>(offsetof(guarPoolAlloc, name))),
+    INT_ROW(1, "numRsrc", static_cast<int>(offsetof(guarPoolAlloc, numRsrc))),
+    INT_ROW(2, "type", static_cast<int>(offsetof(guarPoolAlloc, type))),
+    INT_ROW(3, "mem", static_cast<int>(offsetof(guarPoolAlloc, mem))),
+    INT_ROW(4, "slots", static_cast<int>(offsetof(guarPoolAlloc, slots))),
+    END_ROW(guarPoolAlloc),
+};
+
+const STRUCTINFO jobInfoReplyExtInfo[] = {
+    INT_ROW(0, "flag", EXT_OFF(flag)),
+    INT_ROW(1, "estRunTimeHow", EXT_OFF(estRunTimeHow)),
+    INT_ROW(2, "futureAlloc.allocPriority", EXT_OFF(futureAlloc.allocPriority)),
+    {3, "futureAlloc.allocStartTime", EXT_OFF(futureAlloc.allocStartTime), FIELDTYPE_ELEM,
+     &fieldTypeTable[FTI_TIME_T], nullptr},
+    {4, "futureAlloc.allocFinishTime", EXT_OFF(futureAlloc.allocFinishTime), FIELDTYPE_ELEM,
+     &fieldTypeTable[FTI_TIME_T], nullptr},
+    INT_ROW(5, "futureAlloc.allocNumRsrc", EXT_OFF(futureAlloc.allocNumRsrc)),
+    {6, "futureAlloc.allocRsrc", EXT_OFF(futureAlloc.allocRsrc), 5, nullptr, futureAllocRsrcInfo},
+    {7, "gpuAlloc", EXT_OFF(gpuAlloc), FIELDTYPE_PTR, nullptr, gpuAllocInfo},
+    INT_ROW(8, "sigExt.numkvs", EXT_OFF(sigExt.numkvs)),
+    {9, "sigExt.kvs", EXT_OFF(sigExt.kvs), 8, nullptr, keyValInfo},
+    INT_ROW(10, "numReqSlot", EXT_OFF(numReqSlot)),
+    INT_ROW(11, "nPod", EXT_OFF(nPod)),
+    {12, "pod", EXT_OFF(pod), 11, nullptr, podInfoInfo},
+    INT_ROW(13, "isLoaningGSLA", EXT_OFF(isLoaningGSLA)),
+    INT_ROW(14, "nPool", EXT_OFF(nPool)),
+    {15, "guarPool", EXT_OFF(guarPool), 14, nullptr, guarPoolAllocInfo},
+    END_ROW(jobInfoReplyExt),
+};
+
+void freeJobInfoReplyExt(jobInfoReplyExt *ext) {
+    if (ext == nullptr)
+        return;
+    freeComplex(ext, jobInfoReplyExtInfo);
+    std::memset(ext, 0, sizeof *ext);
+}
+
+// ---- The record ----
+
+bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    if (xdrs == nullptr || rec == nullptr || rec->user == nullptr || rec->submit == nullptr)
+        return FALSE;
+    const int version = codecVersion_(hdr);
+    const bool dec = decoding(xdrs);
+    submitReq *sub = rec->submit;
+    if (dec) {
+        rec->user[0] = '\0';
+        free(sub->dependCond);
+        free(sub->timeEvent);
+        free(sub->jobName);
+        sub->dependCond = sub->timeEvent = sub->jobName = nullptr;
+    }
+    int jobNumber = 0, index = 0;
+    if (!dec)
+        unpackJobId64(rec->jobId, &jobNumber, &index);
+    stringBuf user{rec->user, JOBREC_USER_LEN};
+    if (!xdr_int(xdrs, &jobNumber) || !xdr_int(xdrs, &rec->status) ||
+        !xdr_int(xdrs, &rec->suspReasons) || !xdr_int(xdrs, &rec->suspSubreasons) ||
+        !xdr_time_t(xdrs, &rec->startTime) || !xdr_time_t(xdrs, &rec->predictedStartTime) ||
+        !xdr_time_t(xdrs, &rec->endTime) || !xdr_time_t(xdrs, &rec->lastTimedEvent) ||
+        !xdr_time_t(xdrs, &rec->nextTimedEvent) || !xdr_int(xdrs, &rec->timedEventRemain) ||
+        !xdr_float(xdrs, &rec->cpuTime) || !xdr_int(xdrs, &rec->numExHosts) ||
+        !xdr_int(xdrs, &rec->userId) || !xdr_stringBuf(xdrs, &user))
+        return FALSE;
+    if (version >= 5) {
+        if (!reqStr(xdrs, &sub->dependCond) || !reqStr(xdrs, &sub->timeEvent) ||
+            !xdr_time_t(xdrs, &sub->submitTime) || !reqStr(xdrs, &sub->jobName)) {
+            if (dec) {
+                free(sub->dependCond);
+                free(sub->timeEvent);
+                free(sub->jobName);
+                sub->dependCond = sub->timeEvent = sub->jobName = nullptr;
+            }
+            return FALSE;
+        }
+    }
+    if (version >= 8) {
+        if (!xdr_int(xdrs, &index))
+            return FALSE;
+    } else {
+        index = 0;
+    }
+    if (dec)
+        packJobId64(&rec->jobId, jobNumber, index);
+    if (version >= 26 && (!forwardIds(xdrs, rec) || !reqStr(xdrs, &rec->srcCluster)))
+        return FALSE;
+    return TRUE;
+}
+
+bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    if (xdrs == nullptr || rec == nullptr)
+        return FALSE;
+    if (xdrs->x_op == XDR_FREE) {
+        free(gLoadSched);
+        free(gLoadStop);
+        gLoadSched = gLoadStop = nullptr;
+        gLoadCap = 0;
+        rec->loadSched = rec->loadStop = nullptr;
+        free(gReasons);
+        gReasons = nullptr;
+        gReasonCap = 0;
+        rec->reasonCodes = nullptr;
+        // Each decode attaches a new estimate and may attach GPU data in the
+        // extension; released here so a reader of many jobs does not leak.
+        freeEstResults(rec->estResults);
+        rec->estResults = nullptr;
+        freeJobInfoReplyExt(&rec->ext);
+        return TRUE;
+    }
+    if (!headPart(xdrs, rec, hdr))
+        return FALSE;
+    if (rec->jobType == JOBINFO_TYPE_COMPACT)
+        return xdr_jobInfoReplyCompact(xdrs, rec, hdr);
+    int jobNumber = 0;
+    if (!firstPart(xdrs, rec, hdr, &jobNumber) || !middlePart(xdrs, rec, hdr, jobNumber) ||
+        !laterPart(xdrs, rec, hdr))
+        return FALSE;
+    if (codecVersion_(hdr) >= 34 && !usagePairs(xdrs, rec, hdr))
+        return FALSE;
+    if (codecVersion_(hdr) < 34 && decoding(xdrs)) {
+        if (!freshEmpty(&rec->apsText))
+            return failed("calloc");
+        std::memset(&rec->ext, 0, sizeof rec->ext);
+        return TRUE;
+    }
+    return tailPart(xdrs, rec, hdr) ? TRUE : FALSE;
+}
+
+// ---- Size ----
+
+int xdrsize_jobInfoReply(jobInfoReply *rec) {
+    if (rec == nullptr)
+        return 0;
+    std::int64_t n = 1008;
+    n += 4LL * rec->numReasonCodes + 68LL * rec->numExHosts + 8LL * rec->numLoadIndices + 44;
+    for (const char *s :
+         {rec->execUser, rec->execHome, rec->execCwd, rec->parentGroup, rec->groupName})
+        n += codecStrCost_(s);
+    n += xdrsize_jRusage(&rec->runRusage);
+    if (rec->submit != nullptr) {
+        // Fixed part and storage texts of the submission, then what it
+        // carries beyond them.
+        n += 8192 + xdrsize_submitReqExtra(rec->submit) + xdrsize_afstokens(&rec->submit->tokens);
+    }
+    n += 64LL * rec->numExtMsgs;
+    for (int i = 0; rec->extMsgs != nullptr && i < rec->numExtMsgs; i++) {
+        if (rec->extMsgs[i] != nullptr)
+            n += codecStrCost_(rec->extMsgs[i]->userName) + codecStrCost_(rec->extMsgs[i]->desc);
+    }
+    n += 4;
+    n += codecStrCost_(rec->detailReason) + codecStrCost_(rec->additionalInfo) +
+         codecStrCost_(rec->execRusage);
+    for (int i = 0; rec->extLoadIndexNames != nullptr && i < rec->numExtLoadIndices; i++)
+        n += codecStrCost_(rec->extLoadIndexNames[i]);
+    for (int i = 0; rec->rsvRes != nullptr && i < rec->numRsvRes; i++)
+        n += codecStrCost_(rec->rsvRes[i].resName) + 4LL * rec->rsvRes[i].numHosts + 8;
+    n += 68LL * rec->numStartExHosts + codecStrCost_(rec->chargedGroupPath) + 4;
+    for (int i = 0; rec->hostRusage != nullptr && i < rec->numHostRusage; i++)
+        n += 56 + codecStrCost_(rec->hostRusage[i].hostName) +
+             xdrsize_PKVPs(&rec->hostRusage[i].params);
+    n += xdrsize_timedStrLists(rec->vmInfo);
+    for (const char *s : {rec->dstCluster, rec->appResReq, rec->queueResReq, rec->combinedResReq,
+                          rec->effectiveResReq, rec->srcCluster, rec->outDir})
+        n += codecStrCost_(s);
+    n += 4;
+    for (int i = 0; rec->networks != nullptr && i < rec->numNetworks; i++)
+        n += codecStrCost_(rec->networks[i].networkId) + 8;
+    n += 4;
+    for (int i = 0; rec->affinityHosts != nullptr && i < rec->numAffinityHosts; i++) {
+        const namedFloatList &a = rec->affinityHosts[i];
+        n += codecStrCost_(a.name) + 4 + 4LL * a.count;
+        for (int j = 0; a.array != nullptr && j < a.count; j++)
+            n += codecStrCost_(a.array[j].text) + 32;
+    }
+    n += 4LL * rec->numAffinityHosts;
+    n +=
+        codecStrCost_(rec->clusterName) + 4 + 68LL * rec->numStartSlots + 68LL * rec->numAllocSlots;
+    if (rec->firstJobId == 0) {
+        n += 4;
+        if (rec->pendingReasonInfo != nullptr)
+            n += xdrsize_pendingReasonInfo(rec->pendingReasonInfo);
+    }
+    n += xdrsize_jruKVP(&rec->runRusageKvs);
+    n += codecStrCost_(rec->apsText);
+    int ext = xdrsize_complex(&rec->ext, jobInfoReplyExtInfo);
+    if (ext < 0)
+        return -1;
+    n += ext;
+    return n > INT_MAX ? -1 : static_cast<int>(n);
+}
+
+// ---- Release ----
+
+jobInfoReply *freeJobInfoReply(jobInfoReply *rec) {
+    if (rec == nullptr)
+        return rec;
+    for (char **s :
+         {&rec->user,           &rec->execHome,         &rec->execCwd,      &rec->execUser,
+          &rec->parentGroup,    &rec->groupName,        &rec->detailReason, &rec->additionalInfo,
+          &rec->execRusage,     &rec->chargedGroupPath, &rec->appResReq,    &rec->queueResReq,
+          &rec->combinedResReq, &rec->effectiveResReq,  &rec->srcCluster,   &rec->dstCluster,
+          &rec->outDir,         &rec->clusterName,      &rec->apsText,      &rec->containerImage,
+          &rec->containerUser,  &rec->containerName}) {
+        free(*s);
+        *s = nullptr;
+    }
+    freeSlots(&rec->exHosts, &rec->numExHosts);
+    freeSlots(&rec->extLoadIndexNames, &rec->numExtLoadIndices);
+    freeSlots(&rec->allocSlots, &rec->numAllocSlots);
+    freeSlots(&rec->startExHosts, &rec->numStartExHosts);
+    freeSlots(&rec->startSlots, &rec->numStartSlots);
+    if (rec->submit != nullptr) {
+        clearSubmitReq(rec->submit);
+        free(rec->submit);
+        rec->submit = nullptr;
+    }
+    freeJRusageArrays(&rec->runRusage);
+    xdr_freeWith_(xdr_jruKVPList, &rec->runRusageKvs, nullptr);
+    rec->runRusageKvs.numKVP = 0;
+    rec->runRusageKvs.array = nullptr;
+    freeExtMsgs(rec);
+    ZQVHeader current{};
+    current.version = ZQV_CURRENT_XDR_VERSION;
+    ZQVHeader *none = &current;
+    auto freeList = [&](auto **array, std::int32_t *count, auto proc) {
+        if (*array != nullptr)
+            for (int i = 0; i < *count; i++) xdr_freeWith_(proc, &(*array)[i], none);
+        free(*array);
+        *array = nullptr;
+        *count = 0;
+    };
+    freeList(&rec->rsvRes, &rec->numRsvRes, xdr_rsvResEnt);
+    freeList(&rec->networks, &rec->numNetworks, xdr_intStrEnt);
+    freeList(&rec->hostRusage, &rec->numHostRusage, xdr_jRusageItem);
+    freeList(&rec->affinityHosts, &rec->numAffinityHosts, xdr_namedFloatList);
+    freeTimedStrLists(rec->vmInfo);
+    rec->vmInfo = nullptr;
+    freePendingReasonInfo(rec->pendingReasonInfo);
+    rec->pendingReasonInfo = nullptr;
+    rec->numPendingReasonInfo = 0;
+    freeEstResults(rec->estResults);
+    rec->estResults = nullptr;
+    freeJobInfoReplyExt(&rec->ext);
+    return rec;
+}
