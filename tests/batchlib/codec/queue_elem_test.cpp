@@ -276,3 +276,43 @@ TEST(BatchStructSizes, RowsOfTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JobExtschInfo, VersionGatesOfTheSecondIntAndTheExtension) {
+    for (int version : {12, 33, 34}) {
+        jobExtschInfo in{};
+        packJobId64(&in.jobId, 77, 2);
+        in.value1 = 1;
+        in.time1 = 1000;
+        in.runRusage.mem = 64;
+        in.value2 = 5;
+        bool ok = false;
+        Bytes wire = encodeRec(xdr_jobExtschInfo, &in, version, &ok);
+        ASSERT_TRUE(ok) << version;
+        // The encoder always writes the second int; an old peer's message
+        // ends before it.
+        if (version < 13)
+            wire.resize(wire.size() - 4);
+        jobExtschInfo out{};
+        unsigned pos = 0;
+        ASSERT_TRUE(decodeRec(xdr_jobExtschInfo, &out, wire, version, 0, &pos)) << version;
+        EXPECT_EQ(pos, wire.size()) << version;
+        EXPECT_EQ(out.jobId, in.jobId);
+        EXPECT_EQ(out.runRusage.mem, 64);
+        EXPECT_EQ(out.value2, version >= 13 ? 5 : 0) << version;
+        freeRec(xdr_jobExtschInfo, &out);
+        for (size_t n = 0; n < wire.size(); n++) {
+            jobExtschInfo t{};
+            EXPECT_FALSE(decodeWith(wire, n,
+                                    [&](XDR *x) {
+                                        ZQVHeader h = hdrOf(version);
+                                        return xdr_jobExtschInfo(x, &t, &h);
+                                    }))
+                << version << " " << n;
+            freeRec(xdr_jobExtschInfo, &t);
+        }
+    }
+}
+
+}  // namespace
