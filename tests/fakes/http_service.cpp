@@ -12,8 +12,11 @@
 #include <openssl/err.h>
 
 #include <strings.h>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
