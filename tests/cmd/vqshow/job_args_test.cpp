@@ -182,8 +182,9 @@ TEST(OneArgumentReaders, OneJobId) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(getOneJobId(c.arg, &id), c.rc) << c.arg;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
-        if (c.rc == 0)
+        if (c.rc == 0) {
             EXPECT_EQ(id, c.id);
+        }
     }
 }
 
