@@ -1,0 +1,102 @@
+// Progress texts of running jobs: time left and percent complete against
+// the estimated run time and the run limit, CPU times, and task counters
+// posted to a job.
+#include "cmd/vqshow/job_progress.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "batchlib/client/job_info.h"
+#include "cmd/vqshow/output/hms_format.h"
+#include "cmd/vqshow/vqshow.h"
+
+namespace {
+
+const char kNone[] = "   -   ";
+constexpr int STAT_WAIT_BIT = 0x200;
+
+bool noProgress(const jobInfoRec *job) {
+    return (job->status & (JOB_STAT_PEND | JOB_STAT_PSUSP | STAT_WAIT_BIT)) || job->runTime < 0;
+}
+
+// Which figure the job is judged by: 'E' estimate, 'L' limit, 'X' the
+// estimate is passed but the limit is not; 0 for none.
+char judgeBy(int e, int l, int r) {
+    if (e >= 0 && e >= r && (l < 0 || e < l))
+        return 'E';
+    if (l >= r && (e < 0 || e >= l))
+        return 'L';
+    if (e >= 0 && e < r && l >= r)
+        return 'X';
+    return 0;
+}
+
+}  // namespace
+
+const char *formatCpuTime(float seconds) {
+    static char text[64];
+    long hundredths = static_cast<long>(seconds * 100.0f + 0.5f);
+    long whole = hundredths / 100;
+    std::snprintf(text, sizeof text, "%03ld:%02ld:%02ld.%02ld", whole / 3600, (whole / 60) % 60,
+                  whole % 60, hundredths % 100);
+    return text;
+}
+
+int formatTimeLeft(char *text, int e, int l, const jobInfoRec *job) {
+    std::snprintf(text, PROGRESS_TEXT_SIZE, "%s", kNone);
+    if (noProgress(job))
+        return 0;
+    const int r = job->runTime;
+    const char mark = judgeBy(e, l, r);
+    if (mark == 0)
+        return 0;
+    const int left = (mark == 'E' ? e : l) - r;
+    std::snprintf(text, PROGRESS_TEXT_SIZE, "%d:%d %c", left / 3600, (left / 60) % 60, mark);
+    if (hmsFlag) {
+        formatHMS(text, left, 1);
+        const size_t len = std::strlen(text);
+        std::snprintf(text + len, PROGRESS_TEXT_SIZE - len, " %c", mark);
+    }
+    return 0;
+}
+
+int formatPercentComplete(char *text, int e, int l, const jobInfoRec *job) {
+    std::snprintf(text, PROGRESS_TEXT_SIZE, "%s", kNone);
+    if (noProgress(job))
+        return 0;
+    const int r = job->runTime;
+    const char mark = judgeBy(e, l, r);
+    if (mark == 0) {
+        if (e >= 0 && e < r && l < 0)
+            std::snprintf(text, PROGRESS_TEXT_SIZE, "100.00%% X");
+        return 0;
+    }
+    const float whole = static_cast<float>(mark == 'E' ? e : l);
+    const float percent = whole > 0 ? 100.0f * static_cast<float>(r) / whole : 100.0f;
+    std::snprintf(text, PROGRESS_TEXT_SIZE, "%.2f%% %c", percent, mark);
+    return 0;
+}
+
+int parseTaskStatus(const char *text, int *pend, int *run, int *done, int *exited) {
+    if (text == nullptr)
+        return -1;
+    const std::string copy(text);
+    const size_t tasks = copy.find("Tasks:");
+    if (tasks == std::string::npos)
+        return -1;
+    const struct {
+        const char *key;
+        int *out;
+    } keys[] = {{"PEND=", pend}, {"RUN=", run}, {"DONE=", done}, {"EXIT=", exited}};
+    size_t at[4];
+    for (int i = 0; i < 4; ++i) {
+        at[i] = copy.find(keys[i].key, tasks);
+        if (at[i] == std::string::npos)
+            return -1;
+    }
+    for (int i = 0; i < 4; ++i)
+        *keys[i].out = std::atoi(copy.c_str() + at[i] + std::strlen(keys[i].key));
+    return 0;
+}
