@@ -3,11 +3,14 @@
 // posted to a job.
 #include "cmd/vqshow/job_progress.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
+#include "baselib/runtime/profiler.h"
 #include "batchlib/client/job_info.h"
 #include "cmd/vqshow/output/hms_format.h"
 #include "cmd/vqshow/vqshow.h"
@@ -99,4 +102,49 @@ int parseTaskStatus(const char *text, int *pend, int *run, int *done, int *exite
     for (int i = 0; i < 4; ++i)
         *keys[i].out = std::atoi(copy.c_str() + at[i] + std::strlen(keys[i].key));
     return 0;
+}
+
+int sumTaskStatus(const jobInfoRec *job, int *pend, int *run, int *done, int *exited) {
+    *pend = *run = *done = *exited = 0;
+    for (int i = 0; i < job->numExternalMsg; ++i) {
+        const extMsgEnt *msg = job->externalMsg != nullptr ? job->externalMsg[i] : nullptr;
+        if (msg == nullptr || msg->msgId != 0)
+            continue;
+        static std::uint32_t site;
+        int r = timedCall(0, &site, "parseTaskStatus",
+                          [&] { return parseTaskStatus(msg->desc, pend, run, done, exited); });
+        if (r != 0)
+            return 0;
+    }
+    return (*pend || *run || *done || *exited) ? 1 : 0;
+}
+
+int isMapReduceJob(const jobInfoRec *job) {
+    if (job->numExternalMsg <= 0 || job->externalMsg == nullptr || job->externalMsg[0] == nullptr ||
+        job->externalMsg[0]->desc == nullptr)
+        return 0;
+    return std::strncmp(job->externalMsg[0]->desc, "MRJobs:", 7) == 0 ? 1 : 0;
+}
+
+const char *formatShortTime(int t) {
+    static char text[20];
+    time_t when = t;
+    struct tm local {};
+    localtime_r(&when, &local);
+    std::snprintf(text, sizeof text, "%02d/%02d-%02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+int mapTaskTotal(const mrProgressRec *r) {
+    return r ? r->MAPPEND + r->MAPRUN + r->MAPDONE + r->MAPERROR + r->MAPCANCEL : 0;
+}
+int reduceTaskTotal(const mrProgressRec *r) {
+    return r ? r->REDUCEPEND + r->REDUCERUN + r->REDUCEDONE + r->REDUCEERROR + r->REDUCECANCEL : 0;
+}
+int mapTasksFinished(const mrProgressRec *r) {
+    return r ? r->MAPDONE + r->MAPERROR + r->MAPCANCEL : 0;
+}
+int reduceTasksFinished(const mrProgressRec *r) {
+    return r ? r->REDUCEDONE + r->REDUCEERROR + r->REDUCECANCEL : 0;
 }

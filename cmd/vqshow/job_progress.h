@@ -23,3 +23,31 @@ int formatPercentComplete(char *text, int estimate, int limit, const jobInfoRec 
 // Reads "Tasks:" followed by PEND=, RUN=, DONE= and EXIT= counters from
 // text: 0 with the counters, or -1 when one is missing or memory runs out.
 int parseTaskStatus(const char *text, int *pend, int *run, int *done, int *exited);
+
+// The task counters of the job: each present external message numbered 0 is read
+// with parseTaskStatus, the last read giving the counters.  1 when a task
+// status was read and a counter is not 0; 0 otherwise (at once when such a
+// message holds no task status).
+int sumTaskStatus(const jobInfoRec *job, int *pend, int *run, int *done, int *exited);
+
+// 1 when the job's first external message text begins with "MRJobs:".
+int isMapReduceJob(const jobInfoRec *job);
+
+// Static text (20 bytes) "%02d/%02d-%02d:%02d:%02d" of the local time t
+// (month, day, hour, minute, second), overwritten by the next call.
+const char *formatShortTime(int t);
+
+// Progress of one MapReduce record posted in an external message.
+struct mrProgressRec {
+    char *ID;
+    int PEND, RUN, DONE, ERROR;
+    int MAPPEND, MAPRUN, MAPDONE, MAPERROR, MAPCANCEL;
+    int REDUCEPEND, REDUCERUN, REDUCEDONE, REDUCEERROR, REDUCECANCEL;
+    int MAPPROGRESS, REDUCEPROGRESS;
+};
+
+// Counter sums of a record; 0 for null.
+int mapTaskTotal(const mrProgressRec *rec);
+int reduceTaskTotal(const mrProgressRec *rec);
+int mapTasksFinished(const mrProgressRec *rec);
+int reduceTasksFinished(const mrProgressRec *rec);

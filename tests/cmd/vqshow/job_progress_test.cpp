@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "batchlib/client/job_info.h"
@@ -68,6 +70,47 @@ TEST(JobProgress, TaskStatus) {
         EXPECT_EQ(parseTaskStatus(bad, &p, &r, &d, &e), -1);
     }
     EXPECT_EQ(parseTaskStatus(nullptr, &p, &r, &d, &e), -1);
+}
+
+TEST(JobProgress, TaskCountersFromMessages) {
+    char t0[] = "Tasks: PEND=0 RUN=0 DONE=0 EXIT=0";
+    char t1[] = "Tasks: PEND=5 RUN=6 DONE=7 EXIT=8";
+    char other[] = "MRJobs: ID=a";
+    extMsgEnt first{}, second{}, numbered{};
+    first.desc = t0;
+    second.desc = t1;
+    numbered.desc = other;
+    numbered.msgId = 3;  // only messages numbered 0 hold task counters
+    extMsgEnt *msgs[] = {&first, nullptr, &numbered, &second};
+    jobInfoRec job{};
+    job.externalMsg = msgs;
+    job.numExternalMsg = 4;
+    int p, r, d, e;
+    EXPECT_EQ(sumTaskStatus(&job, &p, &r, &d, &e), 1);
+    EXPECT_EQ(p + r + d + e, 26) << "the last message read gives the counters";
+    job.numExternalMsg = 1;
+    EXPECT_EQ(sumTaskStatus(&job, &p, &r, &d, &e), 0) << "all counters 0";
+    first.desc = other;
+    EXPECT_EQ(sumTaskStatus(&job, &p, &r, &d, &e), 0);
+    EXPECT_EQ(isMapReduceJob(&job), 1);
+    first.desc = t1;
+    EXPECT_EQ(isMapReduceJob(&job), 0);
+    job.numExternalMsg = 0;
+    EXPECT_EQ(isMapReduceJob(&job), 0);
+}
+
+TEST(JobProgress, ShortTimeAndTaskTotals) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_STREQ(formatShortTime(1765791005), "12/15-09:30:05");
+    mrProgressRec rec{};
+    rec.MAPPEND = 1, rec.MAPRUN = 2, rec.MAPDONE = 3, rec.MAPERROR = 4, rec.MAPCANCEL = 5;
+    rec.REDUCEDONE = 10, rec.REDUCERUN = 20;
+    EXPECT_EQ(mapTaskTotal(&rec), 15);
+    EXPECT_EQ(mapTasksFinished(&rec), 12);
+    EXPECT_EQ(reduceTaskTotal(&rec), 30);
+    EXPECT_EQ(reduceTasksFinished(&rec), 10);
+    EXPECT_EQ(mapTaskTotal(nullptr) + reduceTasksFinished(nullptr), 0);
 }
 
 }  // namespace
