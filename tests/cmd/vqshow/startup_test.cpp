@@ -38,6 +38,8 @@ StartState startIn(const VqshowEnv &conf, std::vector<std::string> args, const E
     if (pid == 0) {
         close(fds[0]);
         freopen("/dev/null", "w", stderr);
+        clearenv();
+        setenv("PATH", "/usr/bin:/bin", 1);
         setenv("ZQV_ENVDIR", conf.path().c_str(), 1);
         setenv("ZQV_REGISTRY_DIR", (conf.path() + "/registry").c_str(), 1);
         setenv("SYSTEMROOT", conf.path().c_str(), 1);
