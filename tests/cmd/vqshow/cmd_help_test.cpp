@@ -35,8 +35,7 @@ TEST(CmdHelp, PrintsWhatTheWordAsksFor) {
     } cases[] = {
         {nullptr, 1, "\ncmd\nUsage: cmd [-a] [-b|-bee]\n"},
         {"list", 1, "\nCategory: list\nListing options.\n\t-a\tShows all.\n\t-b|-bee\tShows b.\n"},
-        {" list", 1,
-         "\nCategory: list\nListing options.\n\t-a\tShows all.\n\t-b|-bee\tShows b.\n"},
+        {" list", 1, "\nCategory: list\nListing options.\n\t-a\tShows all.\n\t-b|-bee\tShows b.\n"},
         {"description", 1, "\ndescription\nAbout cmd.\n"},
         {"all", 1, "\t-a\tShows all.\n\t-b|-bee\tShows b.\n\t-x\tThe x option.\n"},
         {"-bee", 1, "\ncmd -b|-bee\n\nShows b.\n\nCategory\n       list, more\n\n"},
