@@ -182,6 +182,8 @@ void freeExtMsgs(jobInfoReply *rec) {
 // Steps 1 and 2: kind, group names and the first eight counters.
 bool headPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (codecVersion_(hdr) < 5) {
+        if (!decoding(xdrs))
+            return true;
         rec->jobType = JOBINFO_TYPE_JOB;
         rec->parentGroup = nullptr;
         rec->groupName = nullptr;
@@ -339,7 +341,7 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int jobNumber) {
             }
             return failed("xdr_int | xdr_var_string");
         }
-    } else {
+    } else if (dec) {
         rec->exitStatus = 0;
         rec->execUserId = rec->userId;
         rec->execHome = rec->execCwd = rec->execUser = nullptr;
@@ -351,7 +353,7 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int jobNumber) {
     if (version >= 4) {
         if (!xdr_time_t(xdrs, &rec->reserveTime) || !xdr_int(xdrs, &rec->jobPid))
             return failed("xdr_int | xdr_time_t");
-    } else {
+    } else if (dec) {
         rec->reserveTime = 0;
         rec->jobPid = 0;
     }
@@ -366,7 +368,7 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int jobNumber) {
             return failed("xdr_int | xdr_time_t");
         if (!xdr_time_t(xdrs, &rec->predictedStartTime))
             return failed("xdr_time_t");
-    } else {
+    } else if (dec) {
         rec->lastTimedEvent = rec->nextTimedEvent = 0;
         rec->timedEventRemain = 0;
         rec->predictedStartTime = 0;
@@ -374,15 +376,17 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int jobNumber) {
     if (version >= 6) {
         if (!xdr_u_short(xdrs, &rec->value16))
             return false;
-    } else {
+    } else if (dec) {
         rec->value16 = 0;
     }
 
     if (version < 8) {
-        rec->jobPriority = -1;
-        rec->numExtMsgs = 0;
-        rec->extMsgs = nullptr;
-        packJobId64(&rec->jobId, jobNumber, 0);
+        if (dec) {
+            rec->jobPriority = -1;
+            rec->numExtMsgs = 0;
+            rec->extMsgs = nullptr;
+            packJobId64(&rec->jobId, jobNumber, 0);
+        }
     } else {
         if (!xdr_int(xdrs, &rec->jobPriority) || !xdr_int(xdrs, &rec->numExtMsgs))
             return failed("xdr_int");
@@ -455,7 +459,7 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int jobNumber) {
             return failed("xdr_int");
         if (!reqStr(xdrs, &rec->additionalInfo))
             return false;
-    } else {
+    } else if (dec) {
         rec->runRusage.nthreads = 0;
         rec->idleFactor = -1.0f;
         rec->exceptMask = -1;
@@ -475,7 +479,7 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int jobNumber) {
             if (rec->extLoadIndexNames == nullptr || !reqStr(xdrs, &rec->extLoadIndexNames[i]))
                 return false;
         }
-    } else {
+    } else if (dec) {
         rec->numExtLoadIndices = 0;
         rec->extLoadIndexNames = nullptr;
     }
@@ -600,7 +604,7 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             return failed("xdr_int | xdr_time_t");
         if (!hostSlots(xdrs, &rec->startExHosts, &rec->numStartExHosts))
             return false;
-    } else {
+    } else if (dec) {
         rec->resizeMin = rec->resizeMax = 0;
         rec->resizeReqTime = rec->lastResizeTime = 0;
         rec->numStartExHosts = 0;
@@ -609,13 +613,13 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (version >= 22) {
         if (!reqStr(xdrs, &rec->chargedGroupPath))
             return false;
-    } else if (!freshEmpty(&rec->chargedGroupPath)) {
+    } else if (dec && !freshEmpty(&rec->chargedGroupPath)) {
         return failed("calloc");
     }
     if (version >= 23) {
         if (!xdr_int(xdrs, &rec->exitInfo))
             return failed("xdr_int");
-    } else {
+    } else if (dec) {
         rec->exitInfo = -1;
     }
 
@@ -667,7 +671,7 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             return failed("xdr_int");
         if (!reqStr(xdrs, &rec->srcCluster))
             return false;
-    } else {
+    } else if (dec) {
         rec->avgMem = rec->maxMem = 0;
         rec->appResReq = rec->queueResReq = rec->combinedResReq = rec->effectiveResReq = nullptr;
         if (!freshEmpty(&rec->appResReq) || !freshEmpty(&rec->queueResReq) ||
@@ -696,7 +700,7 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             }
             return false;
         }
-    } else {
+    } else if (dec) {
         rec->vmInfo = nullptr;
     }
 
@@ -705,7 +709,7 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             return false;
         if (!xdr_int(xdrs, &rec->provisioning) || !xdr_int(xdrs, &rec->provisionExtra))
             return failed("xdr_int");
-    } else {
+    } else if (dec) {
         if (!freshEmpty(&rec->outDir))
             return failed("calloc");
         rec->provisioning = rec->provisionExtra = 0;
@@ -721,7 +725,7 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         if (!elementList(xdrs, &rec->affinityHosts, &rec->numAffinityHosts, hdr,
                          xdr_namedFloatList))
             return false;
-    } else {
+    } else if (dec) {
         rec->numNetworks = rec->numAffinityHosts = 0;
         rec->networks = nullptr;
         rec->affinityHosts = nullptr;
@@ -737,12 +741,14 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             return failed("xdr_int");
         if (!hostSlots(xdrs, &rec->allocSlots, &rec->numAllocSlots))
             return false;
-    } else {
+    } else if (dec) {
         rec->numStartSlots = rec->numAllocSlots = 0;
         rec->startSlots = rec->allocSlots = nullptr;
     }
 
     if (version < 34) {
+        if (!dec)
+            return true;
         rec->numPendingReasonInfo = 0;
         rec->pendingReasonInfo = nullptr;
         rec->estResults = nullptr;
@@ -978,7 +984,9 @@ bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         return FALSE;
     if (codecVersion_(hdr) >= 34 && !usagePairs(xdrs, rec, hdr))
         return FALSE;
-    if (codecVersion_(hdr) < 34 && decoding(xdrs)) {
+    if (codecVersion_(hdr) < 34) {
+        if (!decoding(xdrs))
+            return TRUE;
         if (!freshEmpty(&rec->apsText))
             return failed("calloc");
         std::memset(&rec->ext, 0, sizeof rec->ext);

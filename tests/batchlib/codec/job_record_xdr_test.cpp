@@ -1,0 +1,533 @@
+// Full job record codec: hand-written records of older peers, round trips
+// at every version gate, the compact form, the memory keys, the usage items,
+// the reason codes of shared-reason jobs, the version-34 flag tail and every
+// cut of a record.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "batchlib/codec/job_record_xdr.h"
+#include "tests/batchlib/codec/codec_fixture.h"
+
+namespace {
+
+// A submission request whose every text is a heap "" (so it encodes).
+submitReq *newSubmit() {
+    auto *s = static_cast<submitReq *>(calloc(1, sizeof(submitReq)));
+    for (char **p : {&s->jobName,       &s->queue,
+                     &s->resReq,        &s->hostSpec,
+                     &s->dependCond,    &s->timeEvent,
+                     &s->subHomeDir,    &s->inFile,
+                     &s->outFile,       &s->errFile,
+                     &s->command,       &s->inFileSpool,
+                     &s->commandSpool,  &s->chkpntDir,
+                     &s->jobFile,       &s->fromHost,
+                     &s->cwd,           &s->preExecCmd,
+                     &s->mailUser,      &s->projectName,
+                     &s->loginShell,    &s->schedHostType,
+                     &s->userGroup,     &s->exceptList,
+                     &s->rsvId,         &s->extsched,
+                     &s->warningAction, &s->jobGroup,
+                     &s->sla,           &s->licenseProject,
+                     &s->app,           &s->apsString,
+                     &s->postExecCmd,   &s->requeueEValues,
+                     &s->notifyCmd,     &s->jobDescription,
+                     &s->flow_id,       &s->subcwd,
+                     &s->outdir,        &s->vyqTmpls,
+                     &s->vyqVmActions,  &s->allocHostfilePath,
+                     &s->dataGrp})
+        *p = strdup("");
+    free(s->jobName);
+    s->jobName = strdup("job1");
+    for (auto &l : s->rLimits64) l = -1;
+    return s;
+}
+
+char **hostList(std::initializer_list<const char *> names) {
+    auto **a = static_cast<char **>(calloc(names.size(), sizeof(char *)));
+    int i = 0;
+    for (const char *n : names) {
+        a[i] = static_cast<char *>(calloc(1, JOBREC_HOST_SLOT));
+        std::strcpy(a[i++], n);
+    }
+    return a;
+}
+
+// A record to encode: every required text set.
+struct SentRecord {
+    jobInfoReply r{};
+    std::int32_t codes[3] = {11, 22, 33};
+    float sched[2] = {1.5f, 2.5f};
+    float stop[2] = {3.5f, 4.5f};
+
+    SentRecord() {
+        r.jobId = (std::int64_t{5} << 32) | 1234;
+        r.status = 4;
+        r.numReasonCodes = 3;
+        r.reasonCodes = codes;
+        r.startTime = 1000;
+        r.endTime = 2000;
+        r.cpuTime = 1.25f;
+        r.numExHosts = 2;
+        r.exHosts = hostList({"hostA", "hostB"});
+        r.numLoadIndices = 2;
+        r.loadSched = sched;
+        r.loadStop = stop;
+        r.userId = 501;
+        r.user = strdup("alice");
+        r.execUserId = 502;
+        r.exitStatus = 3;
+        r.execHome = strdup("/home/a");
+        r.execCwd = strdup("/cwd");
+        r.execUser = strdup("alice");
+        r.submit = newSubmit();
+        r.reserveTime = 7;
+        r.jobPid = 99;
+        r.rusageTime = 8;
+        r.jobType = JOBINFO_TYPE_JOB;
+        r.parentGroup = strdup("/pg");
+        r.groupName = strdup("grp");
+        for (int i = 0; i < NUM_JOB_COUNTERS; i++) r.counters[i] = i + 1;
+        r.value16 = 6;
+        r.jobPriority = 50;
+        r.clusterId = 2;
+        r.detailReason = strdup("detail");
+        r.idleFactor = 0.5f;
+        r.exceptMask = 4;
+        r.additionalInfo = strdup("info");
+        r.execRusage = strdup("rusage[mem=1]");
+        r.auxTime = 9;
+        r.runRusage.nthreads = 12;
+        r.apsPriority = 1.0f;
+        r.runTime = 600;
+        r.resizeMin = 1;
+        r.resizeMax = 4;
+        r.chargedGroupPath = strdup("/share");
+        r.exitInfo = 5;
+        r.maxMem = 1000;
+        r.avgMem = 500;
+        r.forwardTime = 10;
+        r.dstCluster = strdup("dst");
+        r.srcCluster = strdup("src");
+        r.srcJobId = 77;
+        r.dstJobId = (std::int64_t{2} << 32) | 88;
+        r.outDir = strdup("/out");
+        r.provisioning = 1;
+        r.clusterName = strdup("cl");
+        r.numAllocSlots = 1;
+        r.allocSlots = hostList({"hostA"});
+        r.pendState = 2;
+        r.pendTime = 30;
+        r.apsText = strdup("aps");
+        r.ext.flag = 1;
+        r.ext.numReqSlot = 4;
+    }
+    ~SentRecord() {
+        r.reasonCodes = nullptr;
+        r.loadSched = r.loadStop = nullptr;
+        freeJobInfoReply(&r);
+    }
+};
+
+// A record to decode into, released after the test.
+struct RecvRecord {
+    jobInfoReply r{};
+    RecvRecord() {
+        r.user = static_cast<char *>(calloc(1, JOBREC_USER_LEN + 1));
+        r.submit = static_cast<submitReq *>(calloc(1, sizeof(submitReq)));
+    }
+    ~RecvRecord() {
+        if (r.submit != nullptr) {
+            freeRec(xdr_submitReq, r.submit);
+            free(r.submit);
+            r.submit = nullptr;
+        }
+        freeJobInfoReply(&r);
+        freeRec(xdr_jobInfoReply, &r);
+    }
+};
+
+Bytes submitBytes(submitReq *s, int version) {
+    bool ok = false;
+    Bytes b = encodeRec(xdr_submitReq, s, version, &ok);
+    EXPECT_TRUE(ok);
+    return b;
+}
+
+// Steps 3 to 10 of the hand-written records: job 1234, one host, one load
+// index, two reason codes, owner "bob".
+void handFirstPart(Wire &m, const Bytes &sub) {
+    m.i(1234).i(4).i(0).i(0).w(100).w(200).flt(2.0f).i(1).i(1).i(2).i(42).str("bob");
+    m.flt(0.25f).flt(0.75f);
+    m.i(7).i(8);
+    m.str("hostX");
+    m.i(static_cast<int>(sub.size()) + 4).bytes(sub);
+}
+
+TEST(JobRecordDecode, Version4PeerTakesDefaults) {
+    submitReq *s = newSubmit();
+    Bytes sub = submitBytes(s, 4);
+    clearSubmitReq(s);
+    free(s);
+    Wire m;
+    handFirstPart(m, sub);
+    m.i(0).i(43).str("/h").str("/c").str("eu");  // step 11
+    m.w(5).i(321);                               // step 12
+    m.w(6);                                      // step 13
+    m.i(10).i(20).i(1).i(2).i(0).i(0);           // usage: no processes, no groups
+    RecvRecord got;
+    unsigned pos = 0;
+    ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, m, 4, 0, &pos)) << "stopped at " << pos;
+    EXPECT_EQ(pos, m.get().size());
+    EXPECT_EQ(got.r.jobType, JOBINFO_TYPE_JOB);
+    EXPECT_EQ(got.r.parentGroup, nullptr);
+    for (int c : got.r.counters) EXPECT_EQ(c, 0);
+    EXPECT_EQ(got.r.jobId, 1234);
+    EXPECT_EQ(got.r.lastTimedEvent, 0);
+    EXPECT_EQ(got.r.predictedStartTime, 0);
+    EXPECT_EQ(got.r.jobPriority, -1);
+    EXPECT_EQ(got.r.numExtMsgs, 0);
+    EXPECT_EQ(got.r.extMsgs, nullptr);
+    EXPECT_EQ(got.r.jobPid, 321);
+    EXPECT_STREQ(got.r.user, "bob");
+    EXPECT_STREQ(got.r.exHosts[0], "hostX");
+    EXPECT_FLOAT_EQ(got.r.loadStop[0], 0.75f);
+    EXPECT_EQ(got.r.reasonCodes[1], 8);
+    EXPECT_STREQ(got.r.execUser, "eu");
+    EXPECT_FLOAT_EQ(got.r.idleFactor, -1.0f);
+    EXPECT_STREQ(got.r.chargedGroupPath, "");
+    EXPECT_EQ(got.r.exitInfo, -1);
+    EXPECT_STREQ(got.r.apsText, "");
+}
+
+TEST(JobRecordDecode, Version12ReadsDetailReasonAndDefaultsTheVersion13Fields) {
+    submitReq *s = newSubmit();
+    Bytes sub = submitBytes(s, 12);
+    clearSubmitReq(s);
+    free(s);
+    Wire m;
+    m.i(1).str("/p").str("g");
+    for (int i = 0; i < 8; i++) m.i(i);
+    handFirstPart(m, sub);
+    m.i(0).i(43).str("/h").str("/c").str("eu");
+    m.w(5).i(321).w(6);
+    m.i(10).i(20).i(1).i(2).i(0).i(0);
+    m.w(11).w(12).i(13);                               // step 15
+    m.w(14);                                           // step 16
+    m.i(6);                                            // step 17 (unsigned short as a word)
+    m.i(60);                                           // priority
+    m.i(1).str("hello").i(3).i(42).i(100).w(55).i(2);  // one message
+    m.i(9);                                            // array index
+    m.str("bob");                                      // author
+    m.i(4);                                            // cluster ID
+    m.str("why");                                      // detail reason
+    RecvRecord got;
+    got.r.runRusage.nthreads = 77;
+    unsigned pos = 0;
+    ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, m, 12, 0, &pos)) << "stopped at " << pos;
+    EXPECT_EQ(pos, m.get().size());
+    EXPECT_EQ(got.r.jobId, (std::int64_t{9} << 32) | 1234);
+    EXPECT_STREQ(got.r.groupName, "g");
+    EXPECT_EQ(got.r.counters[7], 7);
+    ASSERT_EQ(got.r.numExtMsgs, 1);
+    EXPECT_STREQ(got.r.extMsgs[0]->desc, "hello");
+    EXPECT_STREQ(got.r.extMsgs[0]->userName, "bob");
+    EXPECT_EQ(got.r.extMsgs[0]->dataStatus, 2);
+    EXPECT_EQ(got.r.clusterId, 4);
+    EXPECT_STREQ(got.r.detailReason, "why");
+    EXPECT_EQ(got.r.runRusage.nthreads, 0);
+    EXPECT_FLOAT_EQ(got.r.idleFactor, -1.0f);
+    EXPECT_EQ(got.r.exceptMask, -1);
+}
+
+// Encodes the full record at the version; the header afterwards in *out.
+Bytes encodeJob(jobInfoReply *r, int version, bool *ok, ZQVHeader *out = nullptr) {
+    return encodeRec(xdr_jobInfoReply, r, version, ok, out);
+}
+
+struct GateCase {
+    int version;
+    unsigned reserved0;
+    bool aps;  // apsText read
+    bool ext;  // extension read
+};
+
+TEST(JobRecordRoundTrip, EveryVersionGate) {
+    const GateCase cases[] = {
+        {4, 0, false, false},   {12, 0, false, false}, {20, 0, false, false},
+        {25, 0, false, false},  {33, 0, false, false}, {34, 0, false, false},
+        {34, 0x1, true, false}, {34, 0x3, true, true}, {35, 0, true, true},
+    };
+    for (const GateCase &c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version) + " flags " +
+                     std::to_string(c.reserved0));
+        SentRecord sent;
+        bool ok = false;
+        ZQVHeader after{};
+        Bytes b = encodeJob(&sent.r, c.version, &ok, &after);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(after.reserved0 & 0x7, c.version == 34 ? 0x7 : 0);
+        RecvRecord got;
+        unsigned pos = 0;
+        ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, b, c.version, c.reserved0, &pos));
+        // Only a version-34 reader without the flags leaves the tail unread.
+        if (c.version != 34 || c.ext)
+            EXPECT_EQ(pos, b.size());
+        else
+            EXPECT_LT(pos, b.size());
+        EXPECT_EQ(got.r.jobId, c.version >= 8 ? sent.r.jobId : 1234);
+        EXPECT_STREQ(got.r.user, "alice");
+        EXPECT_STREQ(got.r.exHosts[1], "hostB");
+        EXPECT_FLOAT_EQ(got.r.loadSched[1], 2.5f);
+        EXPECT_EQ(got.r.reasonCodes[2], 33);
+        EXPECT_STREQ(got.r.submit->jobName, "job1");
+        EXPECT_EQ(got.r.jobPid, 99);
+        EXPECT_STREQ(got.r.groupName, c.version >= 5 ? "grp" : nullptr);
+        EXPECT_EQ(got.r.jobPriority, c.version >= 8 ? 50 : -1);
+        EXPECT_EQ(got.r.exceptMask, c.version >= 13 ? 4 : -1);
+        EXPECT_EQ(got.r.counters[13], c.version >= 19 ? 14 : 0);
+        EXPECT_EQ(got.r.resizeMax, c.version >= 21 ? 4 : 0);
+        EXPECT_STREQ(got.r.chargedGroupPath, c.version >= 22 ? "/share" : "");
+        EXPECT_EQ(got.r.exitInfo, c.version >= 23 ? 5 : -1);
+        EXPECT_EQ(got.r.maxMem, c.version >= 26 ? 1000 : 0);
+        EXPECT_STREQ(got.r.srcCluster, c.version >= 26 ? "src" : nullptr);
+        EXPECT_EQ(got.r.dstJobId, c.version >= 26 ? sent.r.dstJobId : 0);
+        EXPECT_STREQ(got.r.outDir, c.version >= 26 ? "/out" : "");
+        EXPECT_STREQ(got.r.clusterName, c.version >= 29 ? "cl" : nullptr);
+        EXPECT_EQ(got.r.numAllocSlots, c.version >= 30 ? 1 : 0);
+        EXPECT_EQ(got.r.pendTime, c.version >= 34 ? 30 : 0);
+        EXPECT_STREQ(got.r.apsText, c.aps ? "aps" : "");
+        EXPECT_EQ(got.r.ext.numReqSlot, c.ext ? 4 : 0);
+    }
+}
+
+TEST(JobRecordRoundTrip, LargeMaxMemTravelsAsAKeyAndTheSendersListStays) {
+    SentRecord sent;
+    sent.r.maxMem = 3000000000LL;
+    bool ok = false;
+    Bytes b = encodeJob(&sent.r, 35, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(sent.r.runRusageKvs.numKVP, 0);
+    EXPECT_EQ(sent.r.runRusageKvs.array, nullptr);
+    EXPECT_EQ(sent.r.maxMem, 3000000000LL);
+    std::string text(b.begin(), b.end());
+    EXPECT_NE(text.find("JOBINFORPLY_MAXMEM_KEY"), std::string::npos);
+    EXPECT_NE(text.find("3000000000"), std::string::npos);
+
+    RecvRecord got;
+    ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, b, 35));
+    EXPECT_EQ(got.r.maxMem, 3000000000LL);
+    EXPECT_EQ(got.r.avgMem, 500);
+    for (int i = 0; i < got.r.runRusageKvs.numKVP; i++)
+        EXPECT_STRNE(got.r.runRusageKvs.array[i].key, "JOBINFORPLY_MAXMEM_KEY");
+}
+
+TEST(JobRecordRoundTrip, SharedReasonJobCarriesNoReasonCodes) {
+    SentRecord withCodes;
+    bool ok = false;
+    Bytes full = encodeJob(&withCodes.r, 34, &ok);
+    ASSERT_TRUE(ok);
+    SentRecord shared;
+    shared.r.firstJobId = 17;
+    shared.r.numReasonCodes = 4;
+    shared.r.reasonCodes = nullptr;
+    Bytes b = encodeJob(&shared.r, 34, &ok);
+    ASSERT_TRUE(ok);
+    // Three codes fewer, and no pending-reason count word.
+    EXPECT_EQ(full.size() - b.size(), 3u * 4 + 4);
+    RecvRecord got;
+    ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, b, 34, 0x3));
+    EXPECT_EQ(got.r.firstJobId, 17);
+    EXPECT_EQ(got.r.numReasonCodes, 4);
+    EXPECT_EQ(got.r.reasonCodes, nullptr);
+    EXPECT_EQ(got.r.pendingReasonInfo, nullptr);
+}
+
+TEST(JobRecordEncode, RefusesTheUnencodableFirstJobId) {
+    SentRecord sent;
+    sent.r.firstJobId = NOT_ENCODE_FIRST_JOB_ID;
+    bool ok = true;
+    encodeJob(&sent.r, 34, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(JobRecordEncode, ReasonCodesClaimedButMissingFailTheEncode) {
+    SentRecord sent;
+    sent.r.reasonCodes = nullptr;  // count 3, no codes: the reader would desynchronise
+    bool ok = true;
+    encodeJob(&sent.r, 34, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(JobRecordEncode, UnusableUsageItemsAreSkippedWithoutTouchingTheSender) {
+    SentRecord sent;
+    jRusageItem items[3] = {};
+    for (auto &it : items) it.params.text = strdup("");
+    items[0].hostName = strdup("h1");
+    items[0].mem = 10;
+    items[1].hostName = strdup("NULL");
+    items[2].hostName = strdup("h3");
+    items[2].mem = 30;
+    sent.r.numHostRusage = 3;
+    sent.r.hostRusage = items;
+    bool ok = false;
+    Bytes b = encodeJob(&sent.r, 35, &ok);
+    EXPECT_EQ(sent.r.numHostRusage, 3);
+    EXPECT_STREQ(sent.r.hostRusage[1].hostName, "NULL");
+    sent.r.hostRusage = nullptr;
+    sent.r.numHostRusage = 0;
+    ASSERT_TRUE(ok);
+    RecvRecord got;
+    ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, b, 35));
+    ASSERT_EQ(got.r.numHostRusage, 2);
+    EXPECT_STREQ(got.r.hostRusage[0].hostName, "h1");
+    EXPECT_STREQ(got.r.hostRusage[1].hostName, "h3");
+    EXPECT_EQ(got.r.hostRusage[1].mem, 30);
+    for (auto &it : items) xdr_freeWith_(xdr_jRusageItem, &it, nullptr);
+}
+
+TEST(JobRecordCompact, KindTwoTravelsInTheCompactForm) {
+    Wire m;
+    m.i(JOBINFO_TYPE_COMPACT).str("").str("");
+    for (int i = 0; i < 8; i++) m.i(0);
+    m.i(1234).i(1).i(0).i(0).w(1).w(2).w(3).w(4).w(5).i(6).flt(0.5f).i(3).i(42).str("carol");
+    m.str("done(1)").str("").w(77).str("cjob");  // from version 5
+    m.i(2);                                      // from version 8
+    m.i(10).i(20).i(1).i(2).str("far");          // from version 26
+    RecvRecord got;
+    got.r.submit->jobName = strdup("previous job");
+    unsigned pos = 0;
+    ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, m, 26, 0, &pos));
+    EXPECT_EQ(pos, m.get().size());
+    EXPECT_EQ(got.r.jobId, (std::int64_t{2} << 32) | 1234);
+    EXPECT_EQ(got.r.numExHosts, 3);
+    EXPECT_EQ(got.r.exHosts, nullptr);
+    EXPECT_EQ(got.r.nextTimedEvent, 5);
+    EXPECT_STREQ(got.r.user, "carol");
+    EXPECT_STREQ(got.r.submit->jobName, "cjob");
+    EXPECT_STREQ(got.r.submit->dependCond, "done(1)");
+    EXPECT_EQ(got.r.submit->submitTime, 77);
+    EXPECT_EQ(got.r.srcJobId, (std::int64_t{1} << 32) | 10);
+    EXPECT_EQ(got.r.dstJobId, (std::int64_t{2} << 32) | 20);
+    EXPECT_STREQ(got.r.srcCluster, "far");
+
+    // A version-7 peer: index 0, forwarding members untouched.
+    RecvRecord old;
+    Wire o;
+    o.i(JOBINFO_TYPE_COMPACT).str("").str("");
+    for (int i = 0; i < 8; i++) o.i(0);
+    o.i(1234).i(1).i(0).i(0).w(1).w(2).w(3).w(4).w(5).i(6).flt(0.5f).i(0).i(42).str("carol");
+    o.str("").str("").w(77).str("cjob");
+    old.r.srcJobId = 5;
+    ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &old.r, o, 7));
+    EXPECT_EQ(old.r.jobId, 1234);
+    EXPECT_EQ(old.r.srcJobId, 5);
+    EXPECT_EQ(old.r.srcCluster, nullptr);
+
+    // Every cut fails and leaves the submission texts released.
+    for (size_t n = 0; n < m.get().size(); n += 4) {
+        RecvRecord cut;
+        EXPECT_FALSE(decodeWith(m, n, [&](XDR *x) {
+            ZQVHeader h = hdrOf(26);
+            return xdr_jobInfoReply(x, &cut.r, &h);
+        })) << n;
+    }
+}
+
+TEST(JobRecordEncode, OwnerNameOfFortyCharactersTravelsAndFortyOneFails) {
+    SentRecord sent;
+    for (size_t len : {size_t{40}, size_t{41}}) {
+        free(sent.r.user);
+        sent.r.user = strdup(std::string(len, 'u').c_str());
+        // The encoder holds to the same 40-character limit.
+        bool ok = false;
+        Bytes b = encodeJob(&sent.r, 35, &ok);
+        EXPECT_EQ(ok, len == 40);
+        if (!ok)
+            continue;
+        RecvRecord got;
+        ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, b, 35));
+        EXPECT_EQ(std::strlen(got.r.user), 40u);
+    }
+}
+
+TEST(JobRecordDecode, EveryCutOfAFullRecordFailsCleanly) {
+    for (int version : {12, 20, 34, 35}) {
+        SCOPED_TRACE(version);
+        SentRecord sent;
+        jRusageItem item{};
+        item.hostName = strdup("h1");
+        item.params.text = strdup("");
+        sent.r.numHostRusage = 1;
+        sent.r.hostRusage = &item;
+        sent.r.maxMem = 3000000000LL;
+        bool ok = false;
+        Bytes b = encodeJob(&sent.r, version, &ok);
+        sent.r.hostRusage = nullptr;
+        sent.r.numHostRusage = 0;
+        xdr_freeWith_(xdr_jRusageItem, &item, nullptr);
+        ASSERT_TRUE(ok);
+        for (size_t n = 0; n < b.size(); n += 4) {
+            RecvRecord cut;
+            EXPECT_FALSE(decodeWith(b, n,
+                                    [&](XDR *x) {
+                                        ZQVHeader h = hdrOf(version);
+                                        h.reserved0 = 0x3;
+                                        return xdr_jobInfoReply(x, &cut.r, &h);
+                                    }))
+                << "cut at " << n;
+        }
+    }
+}
+
+TEST(JobRecordDecode, HugeCountsFailBeforeAllocating) {
+    SentRecord sent;
+    bool ok = false;
+    Bytes b = encodeJob(&sent.r, 35, &ok);
+    ASSERT_TRUE(ok);
+    // numExHosts is the 8th word after the 13 words of step 1.
+    const size_t at = (13 + 7) * 4;
+    b[at] = 0x7f;
+    RecvRecord got;
+    EXPECT_FALSE(decodeRec(xdr_jobInfoReply, &got.r, b, 35));
+    EXPECT_EQ(got.r.exHosts, nullptr);
+}
+
+TEST(JobRecordFree, BuffersAreSharedBetweenRecordsAndFreeModeReleasesThem) {
+    SentRecord first;
+    first.r.numLoadIndices = 2;
+    bool ok = false;
+    Bytes b1 = encodeJob(&first.r, 35, &ok);
+    ASSERT_TRUE(ok);
+    SentRecord second;
+    second.sched[0] = 9.0f;
+    second.r.numLoadIndices = 1;
+    Bytes b2 = encodeJob(&second.r, 35, &ok);
+    ASSERT_TRUE(ok);
+    RecvRecord a, c;
+    ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &a.r, b1, 35));
+    ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &c.r, b2, 35));
+    EXPECT_EQ(a.r.loadSched, c.r.loadSched);
+    EXPECT_FLOAT_EQ(a.r.loadSched[0], 9.0f);
+    EXPECT_NE(c.r.estResults, nullptr);
+    freeRec(xdr_jobInfoReply, &c.r);
+    EXPECT_EQ(c.r.loadSched, nullptr);
+    EXPECT_EQ(c.r.estResults, nullptr);
+    a.r.loadSched = a.r.loadStop = nullptr;
+    a.r.reasonCodes = nullptr;
+}
+
+TEST(JobRecordSize, BoundCoversTheEncodedRecord) {
+    SentRecord sent;
+    sent.r.maxMem = 3000000000LL;
+    int size = xdrsize_jobInfoReply(&sent.r);
+    bool ok = false;
+    Bytes b = encodeJob(&sent.r, 35, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_GE(static_cast<size_t>(size), b.size());
+    EXPECT_EQ(xdrsize_jobInfoReply(nullptr), 0);
+}
+
+}  // namespace
