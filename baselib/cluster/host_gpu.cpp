@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "baselib/cluster/cluster_info.h"
+#include "baselib/cluster/host_info.h"
 #include "baselib/cluster/host_topology.h"
 #include "baselib/cluster/hxd_call.h"
 #include "baselib/cluster/hxd_request.h"
@@ -490,77 +491,9 @@ struct gpuRequest {
 // Checks and expands the host list and fills the request.  0, or -1 with
 // qwzerrno set.
 int buildRequest(gpuRequest &g, const char *resReq, char **hostList, int listSize, int options) {
-    const char *self = qwz_getmyhostname2();
-    if (self == nullptr)
+    if (hostQueryNames_(hostList, listSize, options, &g.names) < 0)
         return -1;
-    g.names.emplace_back(self);
     bool listed = listSize != 0;
-    if (listed) {
-        if (hostList == nullptr) {
-            qwzerrno = QWZE_BAD_ARGS;
-            return -1;
-        }
-        char **expandedNames = nullptr;
-        int failed = -1;
-        int batchErr = 0;
-        int n = expandHostlist(hostList, listSize, &expandedNames, &failed, &batchErr);
-        if (n < 0) {
-            if (qwzerrno >= QWZE_RANGE_OPEN_BRACKET && qwzerrno <= QWZE_MAX_ASKED_HOSTS &&
-                failed >= 0 && failed < listSize)
-                printLibError(hostList[failed] != nullptr ? hostList[failed] : "");
-            return -1;
-        }
-        std::vector<std::string> names;
-        bool stop = false;
-        for (int i = 0; i < n && !stop; ++i) {
-            const char *name = expandedNames[i];
-            if (name == nullptr) {
-                qwzerrno = QWZE_BAD_ARGS;
-                stop = true;
-                break;
-            }
-            int known = qwz_isknowncluster(name);
-            if (known < 0) {
-                stop = true;
-                break;
-            }
-            if (known == 1) {
-                names.emplace_back(name);
-                continue;
-            }
-            char official[256];
-            const char *at = std::strchr(name, '@');
-            std::string host = at != nullptr ? std::string(name, at) : std::string(name);
-            if (ns_getHostNameByName_(host.c_str(), official, sizeof official) == nullptr) {
-                if (options & 0x80000) {
-                    std::fprintf(stderr, "%s: %s.\n", name, "unknown host name");
-                    continue;
-                }
-                qwzerrno = QWZE_BAD_HOST;
-                stop = true;
-                break;
-            }
-            if (at != nullptr) {
-                if (qwz_isknowncluster(at + 1) != 1) {
-                    qwzerrno = QWZE_BAD_CLUSTER;
-                    stop = true;
-                    break;
-                }
-                names.push_back(std::string(official) + "@" + (at + 1));
-            } else {
-                names.emplace_back(official);
-            }
-        }
-        for (int i = 0; i < n; ++i) std::free(expandedNames[i]);
-        std::free(expandedNames);
-        if (stop)
-            return -1;
-        if (names.empty()) {
-            qwzerrno = QWZE_BAD_HOST;
-            return -1;
-        }
-        for (auto &s : names) g.names.push_back(std::move(s));
-    }
     for (auto &s : g.names) g.prefs.push_back(s.data());
     g.resReq = resReq != nullptr ? resReq : " ";
     g.req.ofWhat = listed ? DECISION_LISTED_HOSTS : DECISION_BY_RESREQ;

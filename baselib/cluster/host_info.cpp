@@ -65,11 +65,6 @@ void releaseHostRecs(hostInfo *recs, int count) {
     std::free(recs);
 }
 
-void freeNames(std::vector<char *> &names) {
-    for (char *n : names) std::free(n);
-    names.clear();
-}
-
 void freeExpanded(char **names, int count) {
     if (names == nullptr)
         return;
@@ -88,7 +83,7 @@ bool officialName(const char *name, std::string *out) {
 
 // Turns the expanded list into the names the request carries.  0, or -1
 // with qwzerrno set.
-int keepNames(char **expanded, int count, int options, std::vector<char *> *kept) {
+int keepNames(char **expanded, int count, int options, std::vector<std::string> *kept) {
     int skipped = 0;
     for (int i = 0; i < count; ++i) {
         const char *name = expanded[i];
@@ -131,12 +126,7 @@ int keepNames(char **expanded, int count, int options, std::vector<char *> *kept
             ++skipped;
             continue;
         }
-        char *copy = strdup(keep.c_str());
-        if (copy == nullptr) {
-            qwzerrno = QWZE_MALLOC;
-            return -1;
-        }
-        kept->push_back(copy);
+        kept->push_back(std::move(keep));
     }
     if (count > 0 && skipped == count) {
         qwzerrno = QWZE_BAD_HOST;
@@ -266,56 +256,54 @@ hostInfo *oneHost(const char *host, int *count) {
 
 }  // namespace
 
+int hostQueryNames_(char **hostList, int listSize, int options, std::vector<std::string> *names) {
+    const char *me = qwz_getmyhostname2();
+    if (me == nullptr)
+        return -1;
+    names->assign(1, me);
+    if (listSize == 0)
+        return 0;
+    if (hostList == nullptr) {
+        qwzerrno = QWZE_BAD_ARGS;
+        return -1;
+    }
+    char **expanded = nullptr;
+    int failed = -1, batchErr = 0;
+    int nExpanded = expandHostlist(hostList, listSize, &expanded, &failed, &batchErr);
+    if (nExpanded < 0) {
+        if (qwzerrno >= CONDENSED_ERR_FIRST && qwzerrno <= CONDENSED_ERR_LAST && failed >= 0 &&
+            failed < listSize)
+            printLibError(hostList[failed] != nullptr ? hostList[failed] : "");
+        return -1;
+    }
+    int rc = keepNames(expanded, nExpanded, options, names);
+    freeExpanded(expanded, nExpanded);
+    return rc;
+}
+
 hostInfo *qwz_gethostinfo(const char *resReq, int *count, char **hostList, int listSize,
                           int options) {
     if (logClassMask & LC_TRACE)
         logMessage(LOG_DEBUG1, "%s: Entering this routine...", "qwz_gethostinfo");
-    const char *me = qwz_getmyhostname2();
-    if (me == nullptr)
+    std::vector<std::string> names;
+    if (hostQueryNames_(hostList, listSize, options, &names) < 0)
         return nullptr;
-    std::string local = me;
-
-    char **expanded = nullptr;
-    int nExpanded = 0;
-    std::vector<char *> kept;
-    if (listSize != 0) {
-        if (hostList == nullptr) {
-            qwzerrno = QWZE_BAD_ARGS;
-            return nullptr;
-        }
-        int failed = -1, batchErr = 0;
-        nExpanded = expandHostlist(hostList, listSize, &expanded, &failed, &batchErr);
-        if (nExpanded < 0) {
-            if (qwzerrno >= CONDENSED_ERR_FIRST && qwzerrno <= CONDENSED_ERR_LAST && failed >= 0 &&
-                failed < listSize)
-                printLibError(hostList[failed]);
-            return nullptr;
-        }
-        if (keepNames(expanded, nExpanded, options, &kept) < 0) {
-            freeNames(kept);
-            freeExpanded(expanded, nExpanded);
-            return nullptr;
-        }
-    }
 
     const char *target = nullptr;
     int callOptions = HXD_OPT_TCP;
     if (options & HOSTINFO_OPT_LOCAL) {
-        if (listSize == 0 || kept.size() != 1 || local != kept[0]) {
-            freeNames(kept);
-            freeExpanded(expanded, nExpanded);
+        if (listSize == 0 || names.size() != 2 || names[1] != names[0]) {
             qwzerrno = QWZE_BAD_ARGS;
             return nullptr;
         }
         options &= ~HOSTINFO_OPT_LOCAL;
-        target = local.c_str();
+        target = names[0].c_str();
         callOptions = HXD_OPT_PRIMARY;
     }
 
     std::string req = resReq != nullptr ? resReq : " ";
     std::vector<char *> prefs;
-    prefs.push_back(local.data());
-    prefs.insert(prefs.end(), kept.begin(), kept.end());
+    for (std::string &n : names) prefs.push_back(n.data());
     decisionReq dreq{};
     dreq.ofWhat = listSize != 0 ? DECISION_LISTED_HOSTS : DECISION_BY_RESREQ;
     dreq.options = options;
@@ -328,8 +316,6 @@ hostInfo *qwz_gethostinfo(const char *resReq, int *count, char **hostList, int l
     hostInfoReply reply{0, 0, &hostNameTable, nullptr};
     int rc = callHxdVarXdrSize_(HXD_GET_HOSTINFO, &dreq, decisionReqBody, decisionReqSize, &reply,
                                 hostReplyBody, target, callOptions, nullptr);
-    freeNames(kept);
-    freeExpanded(expanded, nExpanded);
     if (rc < 0)
         return nullptr;
     if (count != nullptr)

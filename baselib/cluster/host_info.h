@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "baselib/cluster/xtree_xdr.h"
 
@@ -77,3 +79,10 @@ float *qwz_getmodelcpufactor(const char *model);
 
 // Releases the current hostInfo array and the known-cluster list.  Returns 0.
 int freeHostInfoCache_();
+
+// The preferred hosts of a host query: the local host's name first, then
+// each listed name expanded and resolved to its official name (host@cluster
+// kept when the cluster is known, cluster names as they are).  With
+// HOSTINFO_OPT_SKIP_UNKNOWN an unknown name is reported on standard error
+// and left out.  0, or -1 with qwzerrno set.
+int hostQueryNames_(char **hostList, int listSize, int options, std::vector<std::string> *names);

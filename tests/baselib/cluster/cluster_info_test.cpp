@@ -204,10 +204,11 @@ TEST_F(InfoTest, ClusterInfoErrors) {
         qwzerrno = 0;
         EXPECT_EQ(qwz_clusterinfo(nullptr, &count, c.list, c.size, 0), nullptr);
         EXPECT_EQ(qwzerrno, c.err);
-        if (c.answer == NOT_SENT)
+        if (c.answer == NOT_SENT) {
             EXPECT_EQ(hxd->count(HXD_CLUSTER_INFO), before);
-        else if (c.answer > 0)
+        } else if (c.answer > 0) {
             EXPECT_GE(responder->served(), 1);
+        }
     }
     EXPECT_STREQ(first[0].clusterName, "clusterA");
     EXPECT_EQ(names(first[0].adminList, first[0].adminCount), (Names{"alice", "bob"}));

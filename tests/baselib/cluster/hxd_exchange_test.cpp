@@ -247,8 +247,9 @@ TEST_F(HxdTest, StreamConnectRefusedAsksTheMasterAgainOnce) {
         });
         qwzerrno = 0;
         EXPECT_EQ(streamClusterNames(0), r.rc);
-        if (r.rc < 0)
+        if (r.rc < 0) {
             EXPECT_EQ(qwzerrno, r.err);
+        }
         auto seen = d.requests();
         EXPECT_EQ(countStream(seen, HXD_GET_MASTINFO, false), 2);
         EXPECT_EQ(countStream(seen, HXD_CLUSTER_NAMES, true), r.rc == 0 ? 1 : 0);
