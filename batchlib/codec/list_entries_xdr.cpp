@@ -439,9 +439,12 @@ bool_t xdr_nestedEntList(XDR *xdrs, nestedEntList *list, ZQVHeader *hdr) {
         return FALSE;
     }
     for (int i = 0; i < n; i++) {
-        // A failed entry releases itself; only completed ones are counted.
-        if (!xdr_arrayElement(xdrs, &list->entries[i], hdr, xdr_nestedEnt))
+        // Only completed entries are counted; a failed one is released here,
+        // also when it decoded but ran past its length word.
+        if (!xdr_arrayElement(xdrs, &list->entries[i], hdr, xdr_nestedEnt)) {
+            freeNestedEnt(&list->entries[i]);
             return FALSE;
+        }
         list->numEntries = i + 1;
     }
     return TRUE;
