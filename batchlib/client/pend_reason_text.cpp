@@ -8,11 +8,16 @@
 #include <new>
 #include <string>
 
+#include "baselib/cluster/cluster_info.h"
+#include "baselib/conf/resources.h"
+#include "baselib/runtime/errors.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/runtime/profiler.h"
 #include "batchlib/client/pend_reason_table.h"
 #include "batchlib/client/str_ref_table.h"
 #include "batchlib/client/zjq_errno.h"
+#include "winlib/qwz_errno.h"
 
 const pendingReasonInfo *curPendReasonInfo = nullptr;
 int curPendReasonPos = 0;
@@ -477,4 +482,56 @@ const char *zjq_pendreason(int numReasons, const int *reasonWords, const jobInfo
         zjqerrno = ZJQE_NO_MEM;
     }
     return resultText.c_str();
+}
+
+namespace {
+
+char *builtInIndexNames[] = {
+    const_cast<char *>("r15s"), const_cast<char *>("r1m"), const_cast<char *>("r15m"),
+    const_cast<char *>("ut"),   const_cast<char *>("pg"),  const_cast<char *>("io"),
+    const_cast<char *>("ls"),   const_cast<char *>("it"),  const_cast<char *>("tmp"),
+    const_cast<char *>("swp"),  const_cast<char *>("mem")};
+loadIndexLog builtInIndexLog{11, builtInIndexNames};
+
+loadIndexLog clusterIndexLog{0, nullptr};
+
+}  // namespace
+
+loadIndexLog *initLoadIndex(const jobInfoRec *job, qwzInfo *info) {
+    if (clusterIndexLog.name != nullptr)
+        return &clusterIndexLog;
+    if (info == nullptr) {
+        static std::uint32_t site;
+        info = timedCall(1, &site, "qwz_info", [] { return qwz_info(); });
+    }
+    if (info == nullptr)
+        return &builtInIndexLog;
+
+    const int clusterCount = info->numIndx > 0 ? info->numIndx : 0;
+    const int jobCount =
+        job != nullptr && job->numLoadIndexNames > 0 && job->loadIndexNames != nullptr
+            ? job->numLoadIndexNames
+            : 0;
+    const int count = clusterCount + jobCount;
+    char **names = static_cast<char **>(calloc(count > 0 ? count : 1, sizeof(char *)));
+    if (names == nullptr) {
+        qwzerrno = QWZE_MALLOC;
+        printLibError("initLoadIndex");
+        return nullptr;
+    }
+    for (int i = 0; i < clusterCount; i++) names[i] = info->resTable[i].name;
+    for (int i = 0; i < jobCount; i++) {
+        const char *name = job->loadIndexNames[i] != nullptr ? job->loadIndexNames[i] : "";
+        names[clusterCount + i] = strdup(name);
+        if (names[clusterCount + i] == nullptr) {
+            for (int j = 0; j < i; j++) free(names[clusterCount + j]);
+            free(names);
+            qwzerrno = QWZE_MALLOC;
+            printLibError("initLoadIndex");
+            return nullptr;
+        }
+    }
+    clusterIndexLog.nIdx = count;
+    clusterIndexLog.name = names;
+    return &clusterIndexLog;
 }

@@ -2,6 +2,8 @@
 // threshold, reservation and limit reasons from load-index names.
 #pragma once
 
+#include "baselib/conf/shared_file.h"
+#include "batchlib/client/job_info.h"
 #include "batchlib/codec/job_query_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 
@@ -42,3 +44,11 @@ const char *getExtLoadIndexReasonText(char *buf, int idx, int family, const load
 // Wording of a JOBS or FWD_TASKS limit reason, custom message first, in the
 // shared static buffer; empty for other numbers.
 const char *getJobsLimitReasonText(int reason);
+
+// The load-index names of the cluster: the cluster's load indices (from
+// info, or from qwz_info when info is null) followed by the job's further
+// load-index names.  Computed by the first successful call and then returned
+// unchanged for the life of the process (later jobs' names are not read).
+// Without cluster information the 11 built-in names.  Library-owned; null
+// with qwzerrno 23 when the names cannot be allocated.
+loadIndexLog *initLoadIndex(const jobInfoRec *job, qwzInfo *info);

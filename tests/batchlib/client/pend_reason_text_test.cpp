@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "baselib/conf/resources.h"
 #include "batchlib/client/str_ref_table.h"
 #include "batchlib/client/zjq_errno.h"
 
@@ -232,6 +234,41 @@ TEST(PendReasonText, CopyGrowsForLongerWordArrays) {
     many.push_back(word(2));
     EXPECT_EQ(pendText(many, nullptr, &n.ld, 0),
               " Closed by ZQV administrator: 300 hosts;\n Job has a specified start time;\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PendReasonText, LoadIndexNamesOfClusterAndJobAreKeptForTheProcess) {
+    resourceEntry resources[3] = {};
+    const char *clusterNames[3] = {"r15s", "r1m", "gpu_temp"};
+    for (int i = 0; i < 3; i++)
+        snprintf(resources[i].name, sizeof resources[i].name, "%s", clusterNames[i]);
+    qwzInfo info{};
+    info.nRes = 3;
+    info.resTable = resources;
+    info.numIndx = 3;
+    char *jobNames[2] = {str("scratch"), str("licA")};
+    jobInfoRec job{};
+    job.numLoadIndexNames = 2;
+    job.loadIndexNames = jobNames;
+
+    loadIndexLog *ld = initLoadIndex(&job, &info);
+    ASSERT_NE(ld, nullptr);
+    ASSERT_EQ(ld->nIdx, 5);
+    const char *expected[5] = {"r15s", "r1m", "gpu_temp", "scratch", "licA"};
+    for (int i = 0; i < 5; i++) EXPECT_STREQ(ld->name[i], expected[i]) << i;
+    // The job's names are copies.
+    EXPECT_NE(ld->name[3], jobNames[0]);
+    char buf[REASON_TEXT_MAX];
+    EXPECT_STREQ(getExtLoadIndexReasonText(buf, 4, 2001, ld),
+                 "External load index (licA) is beyond threshold");
+
+    // Later jobs get the first result.
+    jobInfoRec other{};
+    EXPECT_EQ(initLoadIndex(&other, &info), ld);
+    EXPECT_EQ(ld->nIdx, 5);
 }
 
 }  // namespace
