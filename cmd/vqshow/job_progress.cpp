@@ -3,15 +3,21 @@
 // posted to a job.
 #include "cmd/vqshow/job_progress.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "baselib/runtime/profiler.h"
+#include "baselib/runtime/text.h"
+#include "batchlib/client/daemon_ports.h"
+#include "batchlib/client/id_lists.h"
 #include "batchlib/client/job_info.h"
+#include "cmd/vqshow/mr_progress.h"
 #include "cmd/vqshow/output/hms_format.h"
 #include "cmd/vqshow/vqshow.h"
 
@@ -36,7 +42,48 @@ char judgeBy(int e, int l, int r) {
     return 0;
 }
 
+// The submission extension that makes the limits refer to no CPU factor.
+constexpr unsigned int EXT_NO_CPU_FACTOR = 1021;
+// Records allocated for each external message, the terminator among them.
+constexpr int MR_RECORDS_PER_MSG = 60;
+
+bool extensionIsY(const idValueList *list, unsigned int id) {
+    if (list == nullptr || list->ids == nullptr || list->values == nullptr)
+        return false;
+    for (int i = 0; i < list->count; ++i)
+        if (list->ids[i] == id)
+            return list->values[i] != nullptr && std::strcmp(list->values[i], "Y") == 0;
+    return false;
+}
+
+int normalise(int value, float factor) {
+    return value < 0 ? -1 : static_cast<int>(static_cast<float>(value) / factor);
+}
+
 }  // namespace
+
+int getNormalizedRunLimits(const jobInfoRec *job, int *estimate, int *limit) {
+    float factor = 1.0f;
+    if (job->numExHosts > 0 && job->exHosts != nullptr && job->exHosts[0] != nullptr &&
+        std::strcmp(job->exHosts[0], "lost_and_found") != 0 &&
+        !(job->status & (JOB_STAT_PEND | JOB_STAT_PSUSP))) {
+        std::string host(job->exHosts[0]);
+        const size_t at = host.find('@');
+        if (at != std::string::npos && job->submit.hostSpec != nullptr &&
+            host == job->submit.hostSpec)
+            host.resize(at);
+        const float *known = getCpuFactorWait(host.c_str(), 1);
+        if (known != nullptr)
+            factor = *known;
+    }
+    if (extensionIsY(job->submit.submitExt, EXT_NO_CPU_FACTOR))
+        factor = 1.0f;
+    if (factor == 0.0f)
+        return 0;
+    *estimate = normalise(job->submit.runtimeEstimation, factor);
+    *limit = normalise(job->submit.rLimits[ZQV_RLIMIT_RUN], factor);
+    return 0;
+}
 
 const char *formatCpuTime(float seconds) {
     static char text[64];
@@ -79,6 +126,37 @@ int formatPercentComplete(char *text, int e, int l, const jobInfoRec *job) {
     const float whole = static_cast<float>(mark == 'E' ? e : l);
     const float percent = whole > 0 ? 100.0f * static_cast<float>(r) / whole : 100.0f;
     std::snprintf(text, PROGRESS_TEXT_SIZE, "%.2f%% %c", percent, mark);
+    return 0;
+}
+
+int formatFinishTime(char *text, int e, int l, const jobInfoRec *job) {
+    std::snprintf(text, PROGRESS_TEXT_SIZE, "%s", kNone);
+    time_t when = 0;
+    if (job->status & (JOB_STAT_DONE | JOB_STAT_EXIT)) {
+        when = static_cast<time_t>(job->endTime);
+    } else if ((job->status & JOB_STAT_RUN) && !(job->status & STAT_WAIT_BIT)) {
+        if (e > 0 && (l < 0 || l >= e))
+            when = static_cast<time_t>(job->startTime) + e;
+        else if (l > 0)
+            when = static_cast<time_t>(job->startTime) + l;
+        else
+            return 0;
+    } else {
+        return 0;
+    }
+    const int r = job->runTime;
+    const char *format;
+    if ((e <= 0 && l <= 0) || r < 0)
+        format = "%s";
+    else if (r <= e && (l < 0 || e < l))
+        format = "%s E";
+    else if (0 < e && e < r && (l < r || e < l))
+        format = "%s X";
+    else if (l < r || (0 <= e && e < l))
+        format = "%s";
+    else
+        format = "%s L";
+    std::snprintf(text, PROGRESS_TEXT_SIZE, format, getTimeText(0, 4, &when));
     return 0;
 }
 
@@ -126,6 +204,14 @@ int isMapReduceJob(const jobInfoRec *job) {
     return std::strncmp(job->externalMsg[0]->desc, "MRJobs:", 7) == 0 ? 1 : 0;
 }
 
+int hasApsValue(const jobInfoRec *job) {
+    if (job->status & (JOB_STAT_PEND | JOB_STAT_PSUSP))
+        return 1;
+    if (job->status & (JOB_STAT_DONE | JOB_STAT_EXIT))
+        return 0;
+    return job->resizeMinSlots > 0 && job->resizeReqTime != 0 ? 1 : 0;
+}
+
 const char *formatShortTime(int t) {
     static char text[20];
     time_t when = t;
@@ -147,4 +233,51 @@ int mapTasksFinished(const mrProgressRec *r) {
 }
 int reduceTasksFinished(const mrProgressRec *r) {
     return r ? r->REDUCEDONE + r->REDUCEERROR + r->REDUCECANCEL : 0;
+}
+
+mrProgressRec *processExternalMessage(int count, extMsgEnt **msgs) {
+    const int n = count > 0 && msgs != nullptr ? count : 0;
+    const size_t room = static_cast<size_t>(n > 0 ? n : 1) * MR_RECORDS_PER_MSG;
+    auto *recs = static_cast<mrProgressRec *>(std::calloc(room, sizeof(mrProgressRec)));
+    if (recs == nullptr) {
+        std::fprintf(stderr, "%s: %s() failed.\n", "processExternalMessage", "calloc");
+        std::exit(-1);
+    }
+    struct numbered {
+        int number;
+        const char *text;
+    };
+    std::vector<numbered> pairs;
+    for (int i = 0; i < n; ++i) {
+        const extMsgEnt *msg = msgs[i];
+        pairs.push_back(msg != nullptr ? numbered{msg->msgId, msg->desc} : numbered{-1, nullptr});
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const numbered &a, const numbered &b) { return a.number < b.number; });
+    size_t cur = 0;  // the record being filled; the last slot stays the terminator
+    for (const numbered &pair : pairs) {
+        if (pair.number < 0 || pair.text == nullptr)
+            continue;
+        const char *first = std::strstr(pair.text, "ID");
+        if (first == nullptr)
+            continue;
+        std::string copy(first);
+        bool done = false;
+        size_t start = 0;
+        while (!done && start < copy.size() && cur + 1 < room) {
+            const size_t next = copy.find("ID", start + 2);
+            std::string piece = copy.substr(start, next == std::string::npos ? next : next - start);
+            if (parseMrProgressText(piece.data(), &recs[cur]) != 0)
+                done = true;
+            if (recs[cur].ID != nullptr)
+                ++cur;
+            if (next == std::string::npos)
+                break;
+            start = next;
+        }
+    }
+    // A record left half-filled by pieces without an ID is no entry.
+    if (recs[cur].ID == nullptr)
+        recs[cur] = mrProgressRec{};
+    return recs;
 }
