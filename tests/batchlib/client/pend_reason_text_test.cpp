@@ -272,3 +272,37 @@ TEST(PendReasonText, LoadIndexNamesOfClusterAndJobAreKeptForTheProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PendReasonText, DetailedInformationNamesTheLoadIndex) {
+    // Shared-string table 7 holds the resource names of the detailed entries.
+    strRefEntry strings[1] = {{3, str("nfs_io")}};
+    StrRefTable table{7, 1, strings};
+    jobInfoHead head{};
+    head.numStrRefTables = 1;
+    head.strRefTable = &table;
+    ASSERT_EQ(buildStrRefTab(&head), 0);
+    reasonRefEntry entries[2] = {{nullptr, 0, 3, 0, 2012}, {nullptr, 0, -1, 0, 2013}};
+    pendingReasonInfo info{};
+    info.count = 2;
+    info.entries = entries;
+    info.strTableId = 7;
+
+    BuiltInNames n;
+    char *names[12];
+    for (int i = 0; i < 11; i++) names[i] = n.names[i];
+    names[11] = str("gpu_temp");
+    loadIndexLog ld{12, names};
+    curPendReasonInfo = &info;
+    // The word at position 0 takes entry 0's resource instead of the name of
+    // index 11; the built-in index of the word at position 1 keeps its text.
+    const std::string text = pendText({word(2012), word(2302)}, nullptr, &ld, 0);
+    curPendReasonInfo = nullptr;
+    freeStrRefTabs();
+    EXPECT_EQ(text,
+              " External load index (nfs_io) is beyond threshold;\n"
+              " Queue requirements for reserving resource (r1m) not satisfied ;\n");
+}
+
+}  // namespace
