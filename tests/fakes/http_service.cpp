@@ -8,8 +8,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <dlfcn.h>
 #include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <strings.h>
 #include <algorithm>
@@ -18,55 +18,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "tests/fakes/test_paths.h"
 
 namespace fakes {
 
 namespace {
-
-// The TLS calls, taken from libssl at run time: the test programs link
-// libcrypto but not libssl, and only the HTTPS service needs it.
-struct SslApi {
-    const SSL_METHOD *(*serverMethod)();
-    SSL_CTX *(*ctxNew)(const SSL_METHOD *);
-    void (*ctxFree)(SSL_CTX *);
-    int (*useChain)(SSL_CTX *, const char *);
-    int (*useKey)(SSL_CTX *, const char *, int);
-    SSL *(*sslNew)(SSL_CTX *);
-    void (*sslFree)(SSL *);
-    int (*setFd)(SSL *, int);
-    int (*accept)(SSL *);
-    int (*read)(SSL *, void *, int);
-    int (*write)(SSL *, const void *, int);
-    int (*shutdown)(SSL *);
-    bool ok = false;
-};
-
-const SslApi &sslApi() {
-    static SslApi api = [] {
-        SslApi a{};
-        void *lib = dlopen("libssl.so.3", RTLD_NOW | RTLD_GLOBAL);
-        if (lib == nullptr)
-            lib = dlopen("libssl.so", RTLD_NOW | RTLD_GLOBAL);
-        if (lib == nullptr)
-            return a;
-        auto get = [lib](auto &fn, const char *name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            return fn != nullptr;
-        };
-        a.ok = get(a.serverMethod, "TLS_server_method") && get(a.ctxNew, "SSL_CTX_new") &&
-               get(a.ctxFree, "SSL_CTX_free") &&
-               get(a.useChain, "SSL_CTX_use_certificate_chain_file") &&
-               get(a.useKey, "SSL_CTX_use_PrivateKey_file") && get(a.sslNew, "SSL_new") &&
-               get(a.sslFree, "SSL_free") && get(a.setFd, "SSL_set_fd") &&
-               get(a.accept, "SSL_accept") && get(a.read, "SSL_read") &&
-               get(a.write, "SSL_write") && get(a.shutdown, "SSL_shutdown");
-        return a;
-    }();
-    return api;
-}
 
 constexpr int kReadTimeoutMs = 3000;
 constexpr std::size_t kRequestMax = 16 * 1024 * 1024;
@@ -98,14 +55,13 @@ struct Conn {
     int fd;
     SSL *ssl = nullptr;
 
-    int read(char *buf, int n) { return ssl ? sslApi().read(ssl, buf, n) : ::recv(fd, buf, n, 0); }
+    int read(char *buf, int n) { return ssl ? SSL_read(ssl, buf, n) : ::recv(fd, buf, n, 0); }
     bool write(const std::string &data) {
         std::size_t off = 0;
         while (off < data.size()) {
-            int n =
-                ssl ? sslApi().write(ssl, data.data() + off, static_cast<int>(data.size() - off))
-                    : static_cast<int>(
-                          ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL));
+            int n = ssl ? SSL_write(ssl, data.data() + off, static_cast<int>(data.size() - off))
+                        : static_cast<int>(
+                              ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL));
             if (n <= 0)
                 return false;
             off += static_cast<std::size_t>(n);
@@ -206,14 +162,13 @@ HttpService::HttpService(Scheme scheme, int lifetimeMs) : scheme_(scheme), lifet
     // TLS writes to a client that went away must fail, not end the test.
     std::signal(SIGPIPE, SIG_IGN);
     if (scheme_ == Scheme::Https) {
-        const SslApi &ssl = sslApi();
-        if (!ssl.ok)
-            return;
-        ctx_ = ssl.ctxNew(ssl.serverMethod());
-        if (ctx_ == nullptr || ssl.useChain(ctx_, fixturePath("tls/server.pem").c_str()) != 1 ||
-            ssl.useKey(ctx_, fixturePath("tls/server.key").c_str(), SSL_FILETYPE_PEM) != 1) {
+        ctx_ = SSL_CTX_new(TLS_server_method());
+        if (ctx_ == nullptr ||
+            SSL_CTX_use_certificate_chain_file(ctx_, fixturePath("tls/server.pem").c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(ctx_, fixturePath("tls/server.key").c_str(),
+                                        SSL_FILETYPE_PEM) != 1) {
             if (ctx_)
-                ssl.ctxFree(ctx_);
+                SSL_CTX_free(ctx_);
             ctx_ = nullptr;
             return;
         }
@@ -243,7 +198,7 @@ HttpService::~HttpService() {
     if (listenFd_ >= 0)
         ::close(listenFd_);
     if (ctx_)
-        sslApi().ctxFree(ctx_);
+        SSL_CTX_free(ctx_);
 }
 
 void HttpService::setRoute(const std::string &path, HttpResponse response) {
@@ -312,10 +267,10 @@ HttpResponse HttpService::answer(const HttpRequest &req) {
 void HttpService::serve(int fd) {
     Conn conn{fd};
     if (ctx_ != nullptr) {
-        conn.ssl = sslApi().sslNew(ctx_);
-        sslApi().setFd(conn.ssl, fd);
-        if (sslApi().accept(conn.ssl) != 1) {
-            sslApi().sslFree(conn.ssl);
+        conn.ssl = SSL_new(ctx_);
+        SSL_set_fd(conn.ssl, fd);
+        if (SSL_accept(conn.ssl) != 1) {
+            SSL_free(conn.ssl);
             ERR_clear_error();
             return;
         }
@@ -386,8 +341,8 @@ void HttpService::serve(int fd) {
         conn.write(out);
     }
     if (conn.ssl) {
-        sslApi().shutdown(conn.ssl);
-        sslApi().sslFree(conn.ssl);
+        SSL_shutdown(conn.ssl);
+        SSL_free(conn.ssl);
     }
 }
 
