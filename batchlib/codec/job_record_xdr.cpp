@@ -694,10 +694,8 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             }
         }
         if (present == 1 && rec->vmInfo != nullptr && !xdr_timedStrLists(xdrs, rec->vmInfo, hdr)) {
-            if (dec) {
-                freeTimedStrLists(rec->vmInfo);
-                rec->vmInfo = nullptr;
-            }
+            if (dec)
+                rec->vmInfo = nullptr;  // a failed decode releases the record itself
             return false;
         }
     } else if (dec) {

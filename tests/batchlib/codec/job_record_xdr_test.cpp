@@ -123,6 +123,12 @@ struct SentRecord {
         r.apsText = strdup("aps");
         r.ext.flag = 1;
         r.ext.numReqSlot = 4;
+        r.vmInfo = static_cast<timedStrLists *>(calloc(1, sizeof(timedStrLists)));
+        r.vmInfo->provisionReq = strdup("vmreq");
+        free(r.submit->chkpntDir);
+        r.submit->chkpntDir = strdup("/chk");
+        free(r.submit->subHomeDir);
+        r.submit->subHomeDir = strdup("/home/sub");
     }
     ~SentRecord() {
         r.reasonCodes = nullptr;
@@ -300,7 +306,29 @@ TEST(JobRecordRoundTrip, EveryVersionGate) {
         EXPECT_EQ(got.r.pendTime, c.version >= 34 ? 30 : 0);
         EXPECT_STREQ(got.r.apsText, c.aps ? "aps" : "");
         EXPECT_EQ(got.r.ext.numReqSlot, c.ext ? 4 : 0);
+        EXPECT_EQ(got.r.vmInfo != nullptr, c.version >= 25);
+        if (got.r.vmInfo != nullptr)
+            EXPECT_STREQ(got.r.vmInfo->provisionReq, "vmreq");
+        if (c.version >= 21)
+            EXPECT_STREQ(got.r.submit->chkpntDir, "/chk");
     }
+}
+
+TEST(JobRecordDecode, Version20ReadsTheCheckpointDirBeforeTheHomeDir) {
+    SentRecord sent;
+    bool ok = false;
+    Bytes b = encodeJob(&sent.r, 20, &ok);
+    ASSERT_TRUE(ok);
+    std::string text(b.begin(), b.end());
+    const size_t chk = text.find("/chk"), home = text.find("/home/sub");
+    ASSERT_NE(chk, std::string::npos);
+    ASSERT_NE(home, std::string::npos);
+    RecvRecord got;
+    ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, b, 20));
+    // Whichever of the two texts comes first on the wire is the checkpoint
+    // directory for a version-20 peer.
+    EXPECT_STREQ(got.r.submit->chkpntDir, chk < home ? "/chk" : "/home/sub");
+    EXPECT_STREQ(got.r.submit->subHomeDir, chk < home ? "/home/sub" : "/chk");
 }
 
 TEST(JobRecordRoundTrip, LargeMaxMemTravelsAsAKeyAndTheSendersListStays) {
