@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "batchlib/client/gpu_alloc.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 
@@ -371,6 +372,32 @@ TEST(JobRecordRoundTrip, SharedReasonJobCarriesNoReasonCodes) {
     EXPECT_EQ(got.r.numReasonCodes, 4);
     EXPECT_EQ(got.r.reasonCodes, nullptr);
     EXPECT_EQ(got.r.pendingReasonInfo, nullptr);
+}
+
+TEST(JobRecordRoundTrip, ExtensionGpuAllocationIsRecountedAfterDecode) {
+    SentRecord sent;
+    auto *a = static_cast<gpuAlloc *>(calloc(1, sizeof(gpuAlloc)));
+    a->num_hosts = 1;
+    a->hData = static_cast<gpuJobHostData *>(calloc(1, sizeof(gpuJobHostData)));
+    a->hData[0].hostname = strdup("g1");
+    a->hData[0].ngpus = 9;
+    a->hData[0].num_task = 2;
+    a->hData[0].tdata = static_cast<gpuJobTaskData *>(calloc(2, sizeof(gpuJobTaskData)));
+    for (int t = 0; t < 2; t++) {
+        a->hData[0].tdata[t].ngpus = 1;
+        a->hData[0].tdata[t].gdata = static_cast<gpuData **>(calloc(1, sizeof(gpuData *)));
+        a->hData[0].tdata[t].gdata[0] = static_cast<gpuData *>(calloc(1, sizeof(gpuData)));
+        a->hData[0].tdata[t].gdata[0]->id = 3;
+    }
+    sent.r.ext.gpuAlloc = a;
+    bool ok = false;
+    Bytes b = encodeJob(&sent.r, 35, &ok);
+    ASSERT_TRUE(ok);
+    RecvRecord got;
+    ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, b, 35));
+    ASSERT_NE(got.r.ext.gpuAlloc, nullptr);
+    EXPECT_STREQ(got.r.ext.gpuAlloc->hData[0].hostname, "g1");
+    EXPECT_EQ(got.r.ext.gpuAlloc->hData[0].ngpus, 1);
 }
 
 TEST(JobRecordEncode, RefusesTheUnencodableFirstJobId) {
