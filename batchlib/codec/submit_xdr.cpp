@@ -15,12 +15,7 @@
 #include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/job_pieces_xdr.h"
-
-int xdrEncodePeerVersion = -1;
-
-void setXdrEncodePeerVersion(int version) {
-    xdrEncodePeerVersion = version;
-}
+#include "batchlib/codec/msg_size.h"
 
 namespace {
 

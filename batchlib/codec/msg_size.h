@@ -1,0 +1,31 @@
+// Size estimates of batch messages that stand apart from any codec, and the
+// process-wide version of the peer that encoders aim at.
+#pragma once
+
+#include <cstdint>
+
+struct idValueList;
+struct jRusageItem;
+
+// The protocol version of the daemon that receives the next encoded request;
+// -1 (the default) or any value below 1 means not set, and encoders send
+// their full current layout.  A value from 1 to 20 makes the submission
+// encoder produce the older layout.
+extern int xdrEncodePeerVersion;
+// Stores version in xdrEncodePeerVersion; -1 restores the unset state.
+void setXdrEncodePeerVersion(int version);
+// The same, returning the version stored.
+int setPeerProtocolVersion(std::int32_t version);
+
+// 0 for a null list; else per pair 4 plus the value's string estimate, the
+// sum rounded down to a multiple of 4, plus 4 for the count.
+int xdrsize_idValueList(const idValueList *list);
+// Always 8: a job ID travels as two integers.
+int xdrsize_jobId(const void *rec);
+// String estimate of the host name + 96 + the parameter list's size rounded
+// down to a multiple of 4 + 8.
+int xdrsize_jRusageItem(const jRusageItem *item);
+// For a record whose first member is a string: its estimate + 12 (A) or
+// + 20 (B).
+int xdrsize_namedRecA(const void *rec);
+int xdrsize_namedRecB(const void *rec);
