@@ -13,5 +13,15 @@
 jobInfoHead *zjq_openjobinfo(std::int64_t jobId, const char *jobName, const char *user,
                              const char *queue, const char *host, int options);
 
+// Sends the caller's job query and decodes the reply head.  The library's
+// reply head (job count and job IDs), valid until the query is closed; null
+// with zjqerrno set.
+jobInfoHead *zjq_openjobinfo_req(jobQueryReq *req);
+
+// The next job record of the open query (library-owned, overwritten by the
+// next read); *more (when given) receives the number of records still to
+// come.  Null with zjqerrno set.
+struct jobInfoRec *zjq_readjobinfo(int *more);
+
 // Closes the open query and its connection.
 void zjq_closejobinfo();

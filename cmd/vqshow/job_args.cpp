@@ -2,6 +2,8 @@
 // cluster names after '@', read into 64-bit job IDs.
 #include "cmd/vqshow/job_args.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #include "baselib/runtime/str_util.h"
 #include "baselib/runtime/text.h"
 #include "baselib/runtime/units.h"
+#include "batchlib/client/batch_params.h"
+#include "batchlib/client/errors.h"
 #include "batchlib/client/init.h"
 #include "batchlib/client/job_info.h"
 #include "batchlib/client/job_query.h"
@@ -420,6 +424,113 @@ int expandJobArg(const char *arg, std::int64_t **ids) {
     }
     *ids = out;
     return count;
+}
+
+int getJobIdsForCtrl(int argc, char **argv, const char *jobName, const char *user,
+                     const char *queue, const char *host, std::int64_t **ids, int options,
+                     const char *jobGroup, const char *serviceClass, const char *appProfile) {
+    static std::vector<std::int64_t> picked;
+    static std::uint32_t openSite, readSite, closeSite;
+    int given = options;
+    if ((given & 0x800) && !(given & 0x400) && jobName == nullptr)
+        given &= ~0x800;
+    int opts = given != 0 ? given : 0x20;
+
+    std::int64_t *argIds = nullptr;
+    int n = getSpecJobIds(argc, argv, &argIds, &opts, nullptr);
+    if (given & 0x4000) {
+        opts |= 0x4000;
+        if (argIds == nullptr || (n == 0 && argIds[0] != 0))
+            opts |= 0x4020;
+    }
+    if (n > 0) {
+        *ids = argIds;
+        return n;
+    }
+
+    if (jobZeroMark != 1)
+        jobZeroMark = 2;
+    std::string cmd = argv != nullptr && argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    auto endsWith = [&cmd](const char *tail) {
+        std::size_t len = std::strlen(tail);
+        return cmd.size() >= len && cmd.compare(cmd.size() - len, len, tail) == 0;
+    };
+    if (cmd.find("vqrelocate") != std::string::npos) {
+        opts = (opts & ~0x10) | 0x48;
+    } else if (cmd.find("vqrecycle") != std::string::npos) {
+        if (given & static_cast<int>(0x80000052u))
+            opts = given;
+        else if (!(opts & 0x10))
+            opts |= 0x20;
+    } else if ((endsWith("vqcontinue") || endsWith("vqcontinue.exe")) && (opts & 0x10)) {
+        const char *only = batchParams[BT_ZJQ_RESUME_ONLY_SUSPEND_JOB].value;
+        if (only != nullptr && strcasecmp(only, "Y") == 0)
+            opts = (opts & ~0x10) | 0x8;
+    }
+
+    bool byGroup = jobGroup != nullptr || serviceClass != nullptr;
+    bool hadFinished = (opts & 0x2) != 0;
+    opts |= 0x80;
+    if (hadFinished || byGroup)
+        opts &= ~0x80;
+    bool latestOnly = false;
+    if ((opts & 0x20) && byGroup) {
+        opts = (opts & ~0x20) | 0x10;
+        latestOnly = true;
+    }
+
+    auto text = [](const char *t) { return const_cast<char *>(t != nullptr ? t : ""); };
+    jobQueryReq req{};
+    req.options = opts;
+    req.jobName = text(jobName);
+    req.userName = text(user);
+    req.queue = text(queue);
+    req.hosts = text(host);
+    req.application = text(appProfile);
+    for (char **t : {&req.jobDescription, &req.projectName, &req.jobGroup, &req.serviceClass,
+                     &req.licenseProject, &req.clusterName, &req.rsvId})
+        *t = text(nullptr);
+    jobInfoHead *head =
+        timedCall(0, &openSite, "zjq_openjobinfo_req", [&] { return zjq_openjobinfo_req(&req); });
+    if (head == nullptr) {
+        prtJobNotFound(0, jobName, user, queue, host, opts, appProfile, nullptr, nullptr, 0,
+                       nullptr, nullptr);
+        failExit();
+    }
+
+    picked.clear();
+    if (!byGroup) {
+        if (head->jobIds != nullptr)
+            picked.assign(head->jobIds, head->jobIds + head->numJobs);
+    } else {
+        const char *wanted = jobGroup != nullptr ? jobGroup : serviceClass;
+        std::int64_t bestId = 0, bestTime = 0;
+        for (int i = 0; i < head->numJobs; i++) {
+            jobInfoRec *job =
+                timedCall(0, &readSite, "zjq_readjobinfo", [] { return zjq_readjobinfo(nullptr); });
+            if (job == nullptr) {
+                zjq_printerr("zjq_readjobinfo");
+                failExit();
+            }
+            const char *have = jobGroup != nullptr ? job->submit.jobGroup : job->submit.sla;
+            if (have == nullptr || std::strcmp(have, wanted) != 0)
+                continue;
+            if (latestOnly)
+                pickLatestJob(job, &bestId, &bestTime);
+            else
+                picked.push_back(job->jobId);
+        }
+        if (latestOnly && bestId != 0)
+            picked.push_back(bestId);
+        if (picked.empty())
+            std::fprintf(stderr,
+                         jobGroup != nullptr ? "No job found in job group %s\n"
+                                             : "No job found in service class %s\n",
+                         wanted);
+    }
+    timedCall(0, &closeSite, "zjq_closejobinfo", [] { zjq_closejobinfo(); });
+    *ids = picked.empty() ? nullptr : picked.data();
+    return static_cast<int>(picked.size());
 }
 
 void pickLatestJob(const jobInfoRec *job, std::int64_t *bestId, std::int64_t *bestTime) {

@@ -22,6 +22,15 @@ extern int jobZeroMark;
 // argument prints its message on standard error and ends the process with -1.
 int getSpecJobIds(int argc, char **argv, std::int64_t **ids, int *options, char ***clusters);
 
+// The job IDs a job-control command works on: its job arguments, or, with
+// none, every job the master reports for the query options and filters
+// (those of the given job group or service class, or the latest of them).
+// The IDs belong to this module until the next call.  Ends the process with
+// -1 after the not-found message when the master reports no job.
+int getJobIdsForCtrl(int argc, char **argv, const char *jobName, const char *user,
+                     const char *queue, const char *host, std::int64_t **ids, int options,
+                     const char *jobGroup, const char *serviceClass, const char *appProfile);
+
 // Reads one argument without its cluster suffix: 0 with the job number and
 // the index chain (null for a plain job number; the caller frees it), or -1
 // after printing the reason on standard error.

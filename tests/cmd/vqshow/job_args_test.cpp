@@ -231,3 +231,28 @@ TEST(PickLatestJob, LaterSubmissionOrLaterIdInCircularOrder) {
         EXPECT_EQ(id, c.wantId) << c.bestId << " vs " << c.jobId;
     }
 }
+
+TEST_F(JobArgsTest, ControlCommandsTakeTheirJobArgumentsAsGiven) {
+    char *argv[] = {const_cast<char *>("vqstop"), const_cast<char *>("7"),
+                    const_cast<char *>("8[2]"), nullptr};
+    nt::optind = 1;
+    std::int64_t *ids = nullptr;
+    int n = getJobIdsForCtrl(3, argv, nullptr, nullptr, nullptr, nullptr, &ids, 0, "/grp", nullptr,
+                             nullptr);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(ids[0], elem(7, 0));
+    EXPECT_EQ(ids[1], elem(8, 2));
+    EXPECT_EQ(jobZeroMark, 0);
+}
+
+TEST_F(JobArgsTest, ControlCommandWithoutJobsAsksTheMasterAndEndsWhenItKnowsNone) {
+    char *argv[] = {const_cast<char *>("vqstop"), nullptr};
+    EXPECT_EXIT(
+        {
+            nt::optind = 1;
+            std::int64_t *ids = nullptr;
+            getJobIdsForCtrl(1, argv, nullptr, nullptr, nullptr, nullptr, &ids, 0, nullptr, nullptr,
+                             nullptr);
+        },
+        testing::ExitedWithCode(255), "No .*job");
+}
