@@ -124,8 +124,9 @@ TEST(GpuExtDataWire, StatusTextsAreBounded) {
         gpuExtData ed{};
         bool ok = decodeRec(xdr_gpuExtData, &ed, m, 34);
         EXPECT_EQ(ok, len <= 20) << len;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(std::strlen(ed.status), len);
+        }
         freeRec(xdr_gpuExtData, &ed);
     }
 }

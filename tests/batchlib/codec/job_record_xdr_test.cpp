@@ -308,10 +308,12 @@ TEST(JobRecordRoundTrip, EveryVersionGate) {
         EXPECT_STREQ(got.r.apsText, c.aps ? "aps" : "");
         EXPECT_EQ(got.r.ext.numReqSlot, c.ext ? 4 : 0);
         EXPECT_EQ(got.r.vmInfo != nullptr, c.version >= 25);
-        if (got.r.vmInfo != nullptr)
+        if (got.r.vmInfo != nullptr) {
             EXPECT_STREQ(got.r.vmInfo->provisionReq, "vmreq");
-        if (c.version >= 21)
+        }
+        if (c.version >= 21) {
             EXPECT_STREQ(got.r.submit->chkpntDir, "/chk");
+        }
     }
 }
 
