@@ -167,3 +167,30 @@ TEST_F(SharedResDaemon, AllResourcesAskOneEmptyNameAndDaemonErrorComesBack) {
     ASSERT_GE(seen->raw.size(), body.size());
     EXPECT_EQ(Bytes(seen->raw.end() - body.size(), seen->raw.end()), body);
 }
+
+TEST_F(SharedResDaemon, EntriesOfTheDaemonsReplyComeBackWhole) {
+    hxd->setMaster("127.0.0.1", hxd->port());
+    hxd->setHandler(14, [](const fakes::HxdSeen &, std::string &body) {
+        // Count 2, the value word, then each entry as an element.
+        Bytes wire = Wire()
+                         .i(2)
+                         .i(0)
+                         .bytes(elem(entryWire()))
+                         .bytes(elem(Wire().str("licB").i(1).bytes(elem(Wire().str("9").i(0)))));
+        body.assign(wire.begin(), wire.end());
+        return 1;
+    });
+    int count = 0;
+    sharedRsrcEnt *ents = qwz_sharedresourceinfo(nullptr, &count, nullptr, 0);
+    ASSERT_NE(ents, nullptr) << qwzerrno;
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(ents[0].resName, "licA");
+    ASSERT_EQ(ents[0].instanceCount, 2);
+    EXPECT_STREQ(ents[0].instanceList[0].valueText, "3");
+    ASSERT_EQ(ents[0].instanceList[0].hostCount, 2);
+    EXPECT_STREQ(ents[0].instanceList[0].hostNames[1], "hostB");
+    EXPECT_EQ(ents[0].instanceList[1].hostCount, 0);
+    EXPECT_STREQ(ents[1].resName, "licB");
+    ASSERT_EQ(ents[1].instanceCount, 1);
+    EXPECT_STREQ(ents[1].instanceList[0].valueText, "9");
+}
