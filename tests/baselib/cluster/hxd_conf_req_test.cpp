@@ -1,11 +1,16 @@
-// Request 19 on the wire: golden bytes, the older peer's form, refusals.
+// Request 19 on the wire: golden bytes, the older peer's form, refusals, and
+// the exchange with the test daemon.
 #include "baselib/cluster/hxd_conf_req.h"
 
 #include <gtest/gtest.h>
 #include <rpc/xdr.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "baselib/cluster/hxd_call.h"
+#include "tests/baselib/cluster/hxd_call_fixture.h"
 
 namespace {
 
@@ -86,3 +91,45 @@ TEST(ConfEnvFetch, EveryTruncationAndAHugeCountAreRefused) {
 }
 
 }  // namespace
+
+// ---- Against the test daemon ----
+
+class ConfFetchDaemon : public HxdTest {};
+
+TEST_F(ConfFetchDaemon, TheFileAskedForComesBackWithItsTexts) {
+    std::string asked;
+    hxd->setHandler(HXD_GET_CONF_ENV, [&asked](const fakes::HxdSeen &req, std::string &body) {
+        ZQVHeader hdr{};
+        hdr.version = req.version;
+        confEnvFetch in{};
+        std::vector<unsigned char> bytes(req.body.begin(), req.body.end());
+        if (!decode(bytes, in, &hdr))
+            return 6;
+        asked = in.fileName;
+        freeConfEnvFetch(&in);
+        confEnvFetch out{};
+        std::strcpy(out.fileName, asked.c_str());
+        char content[] = "ZQV_LOG_MASK=LOG_INFO\n";
+        char text[] = "extra";
+        char *texts[] = {text};
+        out.content = content;
+        out.numTexts = 1;
+        out.texts = texts;
+        std::vector<unsigned char> wire = encode(out, &hdr);
+        body.assign(wire.begin(), wire.end());
+        return 1;
+    });
+    confEnvFetch request{};
+    std::strcpy(request.fileName, "zqv.conf");
+    confEnvFetch reply{};
+    ASSERT_EQ(callHxd_(HXD_GET_CONF_ENV, &request, xdr_confEnvFetch, &reply, xdr_confEnvFetch,
+                       nullptr, 0, nullptr),
+              0)
+        << qwzerrno;
+    EXPECT_EQ(asked, "zqv.conf");
+    ASSERT_NE(reply.content, nullptr);
+    EXPECT_STREQ(reply.content, "ZQV_LOG_MASK=LOG_INFO\n");
+    ASSERT_EQ(reply.numTexts, 1);
+    EXPECT_STREQ(reply.texts[0], "extra");
+    freeConfEnvFetch(&reply);
+}
