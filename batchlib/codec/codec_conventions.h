@@ -16,6 +16,7 @@
 
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
+#include "batchlib/client/zjq_errno.h"
 
 // The largest array a decoder allocates from a peer count, whatever the
 // stream holds (elements).
@@ -63,6 +64,27 @@ T *codecCallocArray_(XDR *xdrs, int count, unsigned minWireBytes, bool *noMem) {
     if (array == nullptr)
         *noMem = true;
     return array;
+}
+
+// Readies the array a codec walks after reading its count: on decode, a
+// zero-filled array of count elements (null for 0) stored with the count
+// (*stored stays 0 on failure); on encode, a positive count must have its
+// array.  False on a bad count, a missing array, or no memory (zjqerrno 55).
+template <class T>
+bool codecArrayFor_(XDR *xdrs, int count, unsigned minWireBytes, T **array, int *stored) {
+    if (xdrs->x_op != XDR_DECODE)
+        return count <= 0 || *array != nullptr;
+    *stored = 0;
+    if (count < 0 || !codecCountOk_(xdrs, count, minWireBytes))
+        return false;
+    bool noMem = false;
+    *array = codecCallocArray_<T>(xdrs, count, minWireBytes, &noMem);
+    if (count > 0 && *array == nullptr) {
+        zjqerrno = ZJQE_NO_MEM;
+        return false;
+    }
+    *stored = count;
+    return true;
 }
 
 // The string cost of the size routines: ((length + 1) & ~3) + 8, and 8 for a

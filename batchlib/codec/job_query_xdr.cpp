@@ -657,20 +657,8 @@ bool_t xdr_StrRefTable(XDR *xdrs, StrRefTable *table, ZQVHeader *) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_INT32");
         return FALSE;
     }
-    if (decoding) {
-        table->numStrings = 0;
-        if (count < 0 || !codecCountOk_(xdrs, count, 8))
-            return FALSE;
-        bool noMem = false;
-        table->strings = codecCallocArray_<strRefEntry>(xdrs, count, 8, &noMem);
-        if (count > 0 && table->strings == nullptr) {
-            zjqerrno = ZJQE_NO_MEM;
-            return FALSE;
-        }
-        table->numStrings = count;
-    } else if (count > 0 && table->strings == nullptr) {
+    if (!codecArrayFor_(xdrs, count, 8, &table->strings, &table->numStrings))
         return FALSE;
-    }
     for (int i = 0; i < count; i++) {
         if (!xdr_int(xdrs, &table->strings[i].stringId)) {
             logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_INT32");
@@ -714,20 +702,8 @@ bool_t xdr_ReasonMsgConf(XDR *xdrs, ReasonMsgConf *conf, ZQVHeader *hdr) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_INT32");
         return FALSE;
     }
-    if (decoding) {
-        conf->reasonIdCnt = 0;
-        if (count < 0 || !codecCountOk_(xdrs, count, 8))
-            return FALSE;
-        bool noMem = false;
-        conf->reasonIds = codecCallocArray_<int>(xdrs, count, 8, &noMem);
-        if (count > 0 && conf->reasonIds == nullptr) {
-            zjqerrno = ZJQE_NO_MEM;
-            return FALSE;
-        }
-        conf->reasonIdCnt = count;
-    } else if (count > 0 && conf->reasonIds == nullptr) {
+    if (!codecArrayFor_(xdrs, count, 8, &conf->reasonIds, &conf->reasonIdCnt))
         return FALSE;
-    }
     for (int i = 0; i < count; i++) {
         if (!xdr_arrayElement(xdrs, &conf->reasonIds[i], hdr, xdrOneInt)) {
             logMessage(LOG_ERR, "%s: %s() failed, %s.", fn, "xdr_CoreArrayElement", "reasonIdCnt");
