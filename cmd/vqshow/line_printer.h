@@ -1,0 +1,39 @@
+// The line printer of the job displays (fragments wrapped at column 80) and
+// the small fixed-width column builders beside it.
+#pragma once
+
+// The column of the next character on the current output line (0 at the
+// start of the process).  Shared by every prtLine call of the process.
+extern int prtLineColumn;
+
+// Prints text on standard output, wrapping at column 80 with a continuation
+// indent (26 blanks when ZJQ_DISPLAY_YEAR is y, else 21) unless -UF turned
+// wrapping off; then flushes standard output.  A null text prints nothing.
+// Ends the process with -1 when the indent cannot be allocated.
+void prtLine(const char *text);
+
+// The continuation column: 27 with ZJQ_DISPLAY_YEAR y (any case), else 22.
+int prtLineIndent();
+
+// The distinct words of argv[first..argc-1] into *names (pointers into
+// argv, in a module-owned array valid until the next call).  *all is raised
+// by "myhostname" for kind "host" (result 1), by "all" for kinds "hostC",
+// "queueC" and "user" (result 0), and by a lone "default" for kind "queue".
+// Returns the number of names; 0 when the array cannot be allocated.
+int collectArgNames(int argc, char **argv, int first, char ***names, int *all, const char *kind);
+
+// Prints text in a column of width characters and one blank: align 0 left
+// and cut, below 0 right and cut, above 0 centred (the odd blank on the
+// right; a text of width or more is printed as for 0).
+void prtAlignedField(int width, const char *text, int align);
+
+// Prints text left-aligned in width characters and one blank, never cut.
+void prtLeftField(int width, const char *text);
+
+// Fixed-width cells, each in a static buffer of its own that the next call
+// of the same routine overwrites: "%<w>d " of n, "%<w>s " of "-", " %<w>d"
+// of n and " %<w>s" of "-".
+const char *fmtRightInt(int width, int n);
+const char *fmtRightDash(int width);
+const char *fmtBlankRightInt(int width, int n);
+const char *fmtBlankRightDash(int width);

@@ -1,0 +1,18 @@
+// The status word of a job and the header block of the long job display.
+#pragma once
+
+#include "batchlib/client/job_info.h"
+
+// The status word of the job ("PEND", "RUN", "DONE" ...; for an array
+// summary the state of its jobs).  A static text, never null.
+const char *getStatusLabel(const jobInfoRec *job);
+
+// Prints the header block of the long display through prtLine: identity,
+// ownership, status and queue (with printStatus), interactive mode and
+// command.  continuation 0 starts a new record ("\nJob <id>,"), otherwise
+// the block continues the caller's line with ",".  trailingNewline ends the
+// block with "\n".
+void prtJobHeader(const jobInfoRec *job, int printStatus, int continuation, int trailingNewline);
+
+// prtJobHeader with the trailing newline.
+void prtJobHeaderLong(const jobInfoRec *job, int printStatus, int continuation);
