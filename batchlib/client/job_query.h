@@ -1,27 +1,58 @@
 // Classic job-information query: open a query at the master batch daemon,
-// read its job records, close it.
+// read its job records one by one on the same connection, close it.  Only
+// one query is open at a time; its state is process-wide.
 #pragma once
 
 #include <cstdint>
 
 #include "batchlib/codec/job_query_xdr.h"
 
-// Opens a query for the job ID (0 for all) with optional name, user, queue
-// and host filters and the query options.  The library-owned reply head
-// (job count and job IDs), valid until the query is closed; null with
-// zjqerrno set.
-jobInfoHead *zjq_openjobinfo(std::int64_t jobId, const char *jobName, const char *user,
-                             const char *queue, const char *host, int options);
+struct jobInfoRec;
 
-// Sends the caller's job query and decodes the reply head.  The library's
-// reply head (job count and job IDs), valid until the query is closed; null
-// with zjqerrno set.
+// Process-wide flags the open sets from the reply header (never cleared):
+// the master sends load thresholds, and it reports eligible and ineligible
+// pending times.
+extern int jobQueryLoadThresholds;
+extern int jobQueryPendTimes;
+
+// Sends the caller's job query (opcode 2) and decodes the reply head into
+// the library's reply head cell, valid until the next open; null with
+// zjqerrno set.  The request itself is only read.
+jobInfoHeadGrpReply *openJobInfoCell(jobQueryReq *req);
+
+// openJobInfoCell returning the cell's head (job count and job IDs).
 jobInfoHead *zjq_openjobinfo_req(jobQueryReq *req);
 
-// The next job record of the open query (library-owned, overwritten by the
-// next read); *more (when given) receives the number of records still to
-// come.  Null with zjqerrno set.
-struct jobInfoRec *zjq_readjobinfo(int *more);
+// The next job record of the open query: the library's one record, refilled
+// by every read (never free it).  *more (when given) receives the number of
+// records still to come.  groups is the cell of an open made with the
+// host-group option, or null.  Null with zjqerrno set (47 at the end).
+jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups);
 
-// Closes the open query and its connection.
+// zjq_readjobinfo_cond without host groups.
+jobInfoRec *zjq_readjobinfo(int *more);
+
+// Releases the host-group table when active and closes the query connection.
 void zjq_closejobinfo();
+
+// Builds a request from the values (other members empty; option bit
+// 0x40000000 adds the "noninteract" extension) and opens it.
+jobInfoHeadGrpReply *openJobInfoBuild(std::int64_t jobId, const char *jobName, const char *user,
+                                      const char *queue, const char *hosts, int options,
+                                      int reasonLevel);
+
+// openJobInfoBuild without the host-group option; the head, or null.
+jobInfoHead *openJobInfoHead(std::int64_t jobId, const char *jobName, const char *user,
+                             const char *queue, const char *hosts, int options, int reasonLevel);
+
+// openJobInfoHead with reason level 0.
+jobInfoHead *zjq_openjobinfo(std::int64_t jobId, const char *jobName, const char *user,
+                             const char *queue, const char *hosts, int options);
+
+// The job count of zjq_openjobinfo, or -1.
+int openJobInfoCount(std::int64_t jobId, const char *jobName, const char *user, const char *queue,
+                     const char *hosts, int options);
+
+// openJobInfoBuild with reason level 0, returning the cell.
+jobInfoHeadGrpReply *openJobInfoHeadRef(std::int64_t jobId, const char *jobName, const char *user,
+                                        const char *queue, const char *hosts, int options);

@@ -1,0 +1,127 @@
+// Sample jobs for tests: job records built from a short description, a
+// sample cluster of varied jobs, a large synthetic set made on the fly, and
+// the test master's answers to the classic job query (opcode 2): the reply
+// head with the matching job IDs, then one packet per job record on the
+// same connection, each carrying the number of records still to come.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "baselib/xdr/header.h"
+#include "batchlib/codec/job_query_xdr.h"
+#include "tests/fakes/fake_qhb.h"
+
+namespace fakes {
+
+// Opcode of the classic job query.
+constexpr int QHB_JOB_QUERY = 2;
+
+// A job in a few words.  Array elements carry their index in arrayIndex
+// (the job ID's high half).  Times are seconds since the epoch, 0 unset.
+struct SampleJob {
+    int jobNumber = 0;
+    int arrayIndex = 0;
+    std::string user = "alice";
+    int status = 0x1;  // JOB_STAT_* of job_info.h
+    std::string queue = "normal";
+    std::string fromHost = "hosta";
+    std::vector<std::string> exHosts;  // one entry per slot
+    std::string jobName;               // "" gives "job<number>"
+    std::string command = "sleep 100";
+    std::string project = "default";
+    std::string jobGroup;
+    std::string app;
+    std::string serviceClass;
+    std::string licenseProject;
+    std::string jobDescription;
+    std::int64_t submitTime = 1700000000;
+    std::int64_t startTime = 0;
+    std::int64_t endTime = 0;
+    std::vector<int> pendReasons;  // reason words
+    int reason = 0;                // suspending reason bits
+    int subreasons = 0;
+    int exitStatus = 0;
+    float cpuTime = 0.0f;
+    int jobPid = 0;
+    std::string additionalInfo;
+    std::string cwd = "/home/alice";
+    std::int64_t sharesReasonsOf = 0;  // job ID whose reason list this job refers to
+    int numProcessors = 1;
+
+    std::int64_t jobId() const;
+};
+
+// The encoded body of one job record of a classic reply at the given
+// protocol version (bits to set in the packet header's reserved0 are added
+// to *reserved0 when it is given).
+std::string encodeJobRecord(const SampleJob &job, int version = ZQV_HDR_VERSION,
+                            unsigned *reserved0 = nullptr);
+
+// The encoded reply head of a classic reply naming these job IDs and hosts.
+std::string encodeJobHead(const std::vector<std::int64_t> &jobIds,
+                          const std::vector<std::string> &hosts = {},
+                          int version = ZQV_HDR_VERSION);
+
+// About forty varied jobs of users alice, bob and carol in queues normal,
+// short and night: running (one, several and many execution hosts),
+// pending with reasons (two sharing one list), suspended by user and
+// system, done, exited, and array elements.
+std::vector<SampleJob> sampleCluster();
+
+// Job i (0-based) of a synthetic set: varied users, queues, states and
+// hosts, computed from i alone so that any size can be streamed.
+SampleJob syntheticJob(std::int64_t i);
+
+// Whether a master would return the job for a decoded classic request:
+// job ID (0 all; an ID without index matches every element of the array),
+// user ("all" or empty matches everyone), queue, and the state options
+// (0x1 all, 0x2 done and exited, 0x4 pending, 0x8 suspended, 0x40 running;
+// with none of them, the unfinished jobs).
+bool jobMatches(const SampleJob &job, const jobQueryReq &req);
+
+// How the installed classic-query answer behaves.
+struct ClassicQueryOptions {
+    int version = ZQV_HDR_VERSION;  // version of the record packets
+    int noMatchCode = 1;            // reply code when no job matches
+    // When set, the records after the first `cutAfter` are not sent: the
+    // connection is closed after them (a broken stream).
+    int cutAfter = -1;
+    // When set, the record with this position is sent cut short by half.
+    int shortRecord = -1;
+};
+
+// Installs on the master a handler of opcode 2 that answers from the jobs,
+// honouring the request's filters.  The jobs are copied into the handler.
+void installClassicQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, ClassicQueryOptions opts = {});
+
+// Decodes the classic request body the master received (after the
+// authentication record).  False when it does not decode.  The decoded
+// strings are released with freeDecodedJobQuery.
+bool decodeJobQueryRequest(const QhbSeen &seen, jobQueryReq *req);
+void freeDecodedJobQuery(jobQueryReq *req);
+
+// A test master that serves only the classic query from a generator, one
+// record at a time, so that a million jobs are never held at once.  It
+// answers the handshake and the request of opcode 2 of every connection,
+// and stops after a bounded lifetime.
+class StreamingJobMaster {
+  public:
+    StreamingJobMaster(std::int64_t count, std::function<SampleJob(std::int64_t)> make,
+                       int lifetimeMs = 120000);
+    ~StreamingJobMaster();
+    StreamingJobMaster(const StreamingJobMaster &) = delete;
+    StreamingJobMaster &operator=(const StreamingJobMaster &) = delete;
+
+    int port() const;
+    bool ok() const;
+    std::int64_t sent() const;  // records sent so far
+
+  private:
+    struct Impl;
+    Impl *impl_;
+};
+
+}  // namespace fakes
