@@ -21,3 +21,8 @@ void prtJobNotFound(std::int64_t jobId, const char *, const char *, const char *
     }
     zjq_printerr(nullptr);
 }
+
+void prtNameNotFound(const char *, const char *, const char *, const char *, const char *, int,
+                     const char *, const char *, int) {}
+
+void setNotFoundRecords(json_object *) {}
