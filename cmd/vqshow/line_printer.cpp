@@ -1,28 +1,151 @@
 // The line printer of the job displays and the fixed-width column builders.
 #include "cmd/vqshow/line_printer.h"
 
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "baselib/runtime/log.h"
+#include "baselib/runtime/str_util.h"
+#include "batchlib/client/batch_params.h"
+#include "cmd/vqshow/vqshow.h"
+#include "winlib/nt_log.h"
+
 int prtLineColumn = 0;
 
-void prtLine(const char *) {}
+namespace {
+
+constexpr int WRAP_COLUMN = 80;
+
+bool yearShown() {
+    const char *v = batchParams[BT_ZJQ_DISPLAY_YEAR].value;
+    return v != nullptr && strcasecmp(v, "y") == 0;
+}
+
+// The module's name array of collectArgNames.
+char **argNames = nullptr;
+
+}  // namespace
+
 int prtLineIndent() {
-    return 22;
+    return yearShown() ? 27 : 22;
 }
-int collectArgNames(int, char **, int, char ***names, int *all, const char *) {
-    *names = nullptr;
+
+void prtLine(const char *text) {
+    if (text == nullptr)
+        text = "";
+    if (unformattedFlag) {
+        std::fputs(text, stdout);
+        std::fflush(stdout);
+        return;
+    }
+    const int column = prtLineIndent();
+    char *indent = static_cast<char *>(std::malloc(column));
+    if (indent == nullptr) {
+        logMessage(LOG_ERR, "%s: %s() failed, %m.", "prtLine", "malloc");
+        std::exit(-1);
+    }
+    std::memset(indent, ' ', column - 1);
+    indent[column - 1] = '\0';
+
+    if (text[0] == '\n')
+        prtLineColumn = 0;
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (prtLineColumn == WRAP_COLUMN && *p != '\n') {
+            std::putchar('\n');
+            std::fputs(indent, stdout);
+            prtLineColumn = column;
+            if (p == text && *p == ' ')
+                continue;
+        }
+        std::putchar(*p);
+        if (*p == '\n')
+            prtLineColumn = 0;
+        prtLineColumn += *p == '\t' ? 8 : 1;
+    }
+    std::free(indent);
+    std::fflush(stdout);
+}
+
+int collectArgNames(int argc, char **argv, int first, char ***names, int *all, const char *kind) {
+    std::free(argNames);
+    int room = 16;
+    argNames = static_cast<char **>(std::calloc(room, sizeof(char *)));
+    *names = argNames;
     *all = 0;
-    return 0;
+    if (argNames == nullptr)
+        return 0;
+    const bool host = std::strcmp(kind, "host") == 0;
+    const bool allWord = std::strcmp(kind, "hostC") == 0 || std::strcmp(kind, "queueC") == 0 ||
+                         std::strcmp(kind, "user") == 0;
+    int n = 0;
+    for (int i = first; i < argc; ++i) {
+        if (host && std::strcmp(argv[i], "myhostname") == 0) {
+            *all = 1;
+            return 1;
+        }
+        if (allWord && std::strcmp(argv[i], "all") == 0) {
+            *all = 1;
+            return 0;
+        }
+        if (isStrInArray(argv[i], argNames, n))
+            continue;
+        if (n == room) {
+            auto *grown = static_cast<char **>(std::realloc(argNames, sizeof(char *) * 2 * room));
+            if (grown == nullptr)
+                return n;
+            argNames = grown;
+            *names = argNames;
+            room *= 2;
+        }
+        argNames[n++] = argv[i];
+    }
+    if (std::strcmp(kind, "queue") == 0 && n == 1 && std::strcmp(argNames[0], "default") == 0)
+        *all = 1;
+    return n;
 }
-void prtAlignedField(int, const char *, int) {}
-void prtLeftField(int, const char *) {}
-const char *fmtRightInt(int, int) {
-    return "";
+
+void prtAlignedField(int width, const char *text, int align) {
+    if (text == nullptr)
+        text = "";
+    const int len = static_cast<int>(std::strlen(text));
+    if (align > 0 && len < width) {
+        const int d = (width - len) / 2 + len;
+        std::printf("%*s%*s ", d, text, width - d, "");
+        return;
+    }
+    if (align < 0)
+        std::printf("%*.*s ", width, width, text);
+    else
+        std::printf("%-*.*s ", width, width, text);
 }
-const char *fmtRightDash(int) {
-    return "";
+
+void prtLeftField(int width, const char *text) {
+    std::printf("%-*s ", width, text ? text : "");
 }
-const char *fmtBlankRightInt(int, int) {
-    return "";
+
+const char *fmtRightInt(int width, int n) {
+    static char buf[64];
+    std::snprintf(buf, sizeof buf, "%*d ", width, n);
+    return buf;
 }
-const char *fmtBlankRightDash(int) {
-    return "";
+
+const char *fmtRightDash(int width) {
+    static char buf[64];
+    std::snprintf(buf, sizeof buf, "%*s ", width, "-");
+    return buf;
+}
+
+const char *fmtBlankRightInt(int width, int n) {
+    static char buf[64];
+    std::snprintf(buf, sizeof buf, " %*d", width, n);
+    return buf;
+}
+
+const char *fmtBlankRightDash(int width) {
+    static char buf[64];
+    std::snprintf(buf, sizeof buf, " %*s", width, "-");
+    return buf;
 }

@@ -1,10 +1,190 @@
 // The status word of a job and the header block of the long job display.
 #include "cmd/vqshow/output/status_words.h"
 
-const char *getStatusLabel(const jobInfoRec *) {
-    return "ERROR";
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "baselib/runtime/text.h"
+#include "batchlib/client/id_lists.h"
+#include "batchlib/client/init.h"
+#include "batchlib/client/small_parsers.h"
+#include "cmd/vqshow/line_printer.h"
+
+namespace {
+
+// Status values that name one word exactly; anything else is UNKWN with
+// bit 0x10000 and ERROR without it.
+struct statusWord {
+    int status;
+    const char *word;
+};
+
+const statusWord kStatusWords[] = {
+    {0x0, "NULL"},   {0x1, "PEND"},   {0x2, "PSUSP"},    {0x4, "RUN"},   {0x8, "SSUSP"},
+    {0x10, "USUSP"}, {0x20, "EXIT"},  {0x40, "DONE"},    {0xc0, "DONE"}, {0x140, "DONE"},
+    {0x240, "DONE"}, {0x204, "WAIT"}, {0x20004, "PROV"},
+};
+
+const char *lookupStatusWord(int status) {
+    for (const auto &row : kStatusWords)
+        if (row.status == status)
+            return row.word;
+    return (status & JOB_STAT_UNKWN) ? "UNKWN" : "ERROR";
 }
-void prtJobHeader(const jobInfoRec *, int, int, int) {}
+
+// The state of an array summary from its counters: 0 total, 1 pending,
+// 2 suspended while pending, 3 running, 4 and 5 suspended by the system and
+// the user, 6 exited, 7 done.
+const char *arrayStatusWord(const int *c) {
+    if (c[6] >= 1)
+        return "EXIT";
+    const struct {
+        int counter;
+        const char *word;
+    } order[] = {{1, "PEND"}, {7, "DONE"}, {3, "RUN"}, {4, "SSUSP"}, {5, "USUSP"}, {2, "PSUSP"}};
+    for (const auto &o : order)
+        if (c[0] == c[o.counter])
+            return o.word;
+    return "-";
+}
+
+// printf into a string of any length.
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<size_t>(n));
+        std::vsnprintf(out.data(), out.size() + 1, fmt, again);
+    }
+    va_end(again);
+    return out;
+}
+
+bool filled(const char *s) {
+    return s != nullptr && s[0] != '\0';
+}
+const char *orEmpty(const char *s) {
+    return s != nullptr ? s : "";
+}
+
+void item(const std::string &text) {
+    prtLine(text.c_str());
+}
+
+// The job name as shown: an array element's name "base[index]" when the
+// submitted name holds "[".
+std::string shownJobName(const jobInfoRec *job) {
+    const char *name = orEmpty(job->submit.jobName);
+    const int index = static_cast<int>((job->jobId >> 32) & 0x7fffffff);
+    const char *bracket = mbStrChr(name, '[');
+    if (bracket != nullptr && index >= 1)
+        return format("%.*s[%d]", static_cast<int>(bracket - name), name, index);
+    return name;
+}
+
+void prtInteractiveItem(const submitJobReq &s) {
+    std::string text = " Interactive";
+    if (s.options & ZJQ_SUB_PTY) {
+        text += " pseudo-terminal";
+        if (s.options & ZJQ_SUB_PTY_SHELL)
+            text += " shell";
+    }
+    if (s.options3 & ZJQ_SUB3_XJOB_SSH)
+        text += " x-application";
+    if (s.options3 & ZJQ_SUB3_INTERACTIVE_SSH)
+        text += " with SSH";
+    if ((s.options3 & ZJQ_SUB3_INTERACTIVE_TTY) &&
+        (s.options & (ZJQ_SUB_OUT_FILE | ZJQ_SUB_ERR_FILE)))
+        text += " tty";
+    text += " mode,";
+    item(text);
+}
+
+}  // namespace
+
+const char *getStatusLabel(const jobInfoRec *job) {
+    if (job->recordType == JOB_RECORD_ARRAY)
+        return arrayStatusWord(job->counters);
+    if (job->status == JOB_STAT_RUN && job->provisionFlag)
+        return "PROV";
+    if (job->status == JOB_STAT_EXIT && (job->reason & 0x2))
+        return "ZOMBI";
+    return lookupStatusWord(job->status);
+}
+
+void prtJobHeader(const jobInfoRec *job, int printStatus, int continuation, int trailingNewline) {
+    const submitJobReq &s = job->submit;
+    if (!continuation) {
+        item(format("\n%s <%s>,", "Job", jobIdToStr(job->jobId)));
+        if (s.options & ZJQ_SUB_JOB_NAME)
+            item(format(" Job Name <%s>,", shownJobName(job).c_str()));
+    } else {
+        item(",");
+    }
+    item(format(" %s <%s>,", "User", orEmpty(job->user)));
+    if (filled(s.rsvId))
+        item(format(" Reservation <%s>,", s.rsvId));
+    if (zjqMode & 0x1)
+        item(format(" Project <%s>,", orEmpty(s.projectName)));
+    if (filled(s.licenseProject))
+        item(format(" License Project <%s>,", s.licenseProject));
+    if (filled(s.app))
+        item(format(" Application <%s>,", s.app));
+    if (filled(s.jobGroup))
+        item(format(" Job Group <%s>,", s.jobGroup));
+    if (filled(s.sla))
+        item(format(" Service Class <%s>,", s.sla));
+    if (filled(s.userGroup))
+        item(format(" User Group <%s>,", s.userGroup));
+    if (s.options & ZJQ_SUB_MAIL_USER)
+        item(format(" Mail <%s>,", orEmpty(s.mailUser)));
+    if (printStatus)
+        item(format(" Status <%s>, Queue <%s>,", getStatusLabel(job), orEmpty(s.queue)));
+    if ((s.options & ZJQ_SUB_INTERACTIVE) && !(s.options3 & ZJQ_SUB3_XFJOB_EXCLUSIVE))
+        prtInteractiveItem(s);
+    if (s.options2 & ZJQ_SUB2_BLOCK)
+        item(" Synchronous Execution,");
+    if (s.options3 & (ZJQ_SUB3_XFJOB | ZJQ_SUB3_XFJOB_EXCLUSIVE))
+        item(" ssh X11 forwarding mode,");
+    if (job->jobPriority > 0)
+        item(format(" %s <%d>,", "Job Priority", job->jobPriority));
+    if ((s.options2 & ZJQ_SUB_EXTSCHED_PARAM) && s.extsched != nullptr)
+        item(format(" Extsched <%s>,", s.extsched));
+    if (const char *freq = findIdValue(s.submitExt, 1012)) {
+        char *text = cpuFreqToStr(freq);
+        item(format(" Specified CPU Frequency <%s>,", orEmpty(text)));
+        std::free(text);
+    }
+    if (s.options2 & ZJQ_SUB2_JOB_CMD_SPOOL)
+        item(format(" %s(Spooled) <%s>", "Command", orEmpty(s.command)));
+    else
+        item(format(" %s <%s>", "Command", orEmpty(s.command)));
+    if (s.options3 & ZJQ_SUB3_ABSOLUTE_PRIORITY) {
+        if (job->apsSystemPriority != 0)
+            item(format(", %s <%.2f>", "System APS priority", job->apsSystemPriority));
+        if (job->apsAdminFactor != 0)
+            item(format(", %s <%.2f>", "APS Admin factor", job->apsAdminFactor));
+    }
+    if (filled(job->chargedSAAP))
+        item(format(", Share group charged <%s>", job->chargedSAAP));
+    if (filled(s.jobDescription))
+        item(format(", Job Description <%s>", s.jobDescription));
+    const char *xvet = findIdValue(s.submitExt, 1060);
+    if (filled(xvet))
+        item(format(", %s <%s>", "Xvet", xvet));
+    if (trailingNewline)
+        item("\n");
+}
+
 void prtJobHeaderLong(const jobInfoRec *job, int printStatus, int continuation) {
     prtJobHeader(job, printStatus, continuation, 1);
 }
