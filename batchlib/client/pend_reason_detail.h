@@ -7,6 +7,7 @@
 #include "baselib/conf/shared_file.h"
 #include "baselib/runtime/hash_table.h"
 #include "batchlib/client/job_info.h"
+#include "batchlib/client/pend_reason_text.h"
 #include "batchlib/codec/job_query_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 
@@ -15,6 +16,10 @@
 // or asking for the pending summary resets to 0.
 constexpr std::int64_t PEND_REASON_CACHE_LIMIT = 104857600;
 extern std::int64_t pendReasonCacheTotal;
+
+// The load-index names of the detailed and record texts, fetched once per
+// process by the first job that needs them (library storage, or null).
+extern loadIndexLog *pendReasonLoadIndex;
 
 // Sizes of the reason message buffer.
 constexpr int REASON_MSG_MIN = 4096;      // message text without host names
@@ -39,6 +44,7 @@ struct reasonMsgBuffer {
     int hostNamesMode;  // host groups written as names instead of counts
     int hostCapacity;   // entry count the host-list text and marks are sized for
     char *hostList;     // host names of a group joined by ", "
+    int hostListSize;   // bytes of hostList
     int size;           // bytes of msg
     char *msg;          // the message text
     char *objects;      // objects text of the line being built (REASON_OBJECTS_MAX)
