@@ -1,12 +1,880 @@
-// The job-field codec table and its routines.
+// The job-field codec table of the field-selected job query and the
+// routines behind it.  Each routine codes one member (or a small fixed
+// group) of a jobInfoReply, or of the submission its submit member points
+// to, by the stream's operation.  The lookup from key to table position is
+// an array built at compile time from the table itself.
 #include "batchlib/codec/job_field_xdr.h"
 
-const jobInfoFieldCodec jobInfoFieldCodecs[JOBINFO_NUM_FIELDS] = {};
+#include <array>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-int getJobInfoFieldIndex(int) {
-    return -1;  // table filled in below
+#include "baselib/xdr/xdr_blocks.h"
+#include "baselib/xdr/xdr_long_string.h"
+#include "batchlib/client/id_lists.h"
+#include "batchlib/client/zjq_errno.h"
+#include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/gpu_records_xdr.h"
+#include "batchlib/codec/job_pieces_xdr.h"
+#include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/codec/job_usage_kv.h"
+#include "batchlib/codec/pend_reason_xdr.h"
+#include "batchlib/codec/submit_xdr.h"
+
+namespace {
+
+// Host names of the slot lists: at most 64 characters in 65-byte buffers.
+constexpr int NAME_SLOT_MAX = JOBREC_HOST_SLOT - 1;
+
+// Index of the process limit among the twelve resource limits.
+constexpr int PROCESS_LIMIT = 10;
+
+// Long-string kind of the planned allocation start time.
+constexpr int PLAN_START_KIND = 1099;
+
+// Extension-list ids that keys 88 and 89 keep when decoding.
+constexpr unsigned EXT_ELIGIBLE_PEND_LIMIT = 1031;
+constexpr unsigned EXT_PEND_LIMIT = 1030;
+
+bool decoding(XDR *xdrs) {
+    return xdrs->x_op == XDR_DECODE;
 }
 
-jobInfoFieldProc jobInfoFieldProcOf(int) {
+bool freeing(XDR *xdrs) {
+    return xdrs->x_op == XDR_FREE;
+}
+
+// ---- Forms ----
+
+// A text: encoding a null text fails; decode allocates; free releases.
+bool_t codeText(XDR *xdrs, char **text) {
+    if (freeing(xdrs)) {
+        free(*text);
+        *text = nullptr;
+        return TRUE;
+    }
+    return xdr_dynString(xdrs, text);
+}
+
+// A job ID as job number and array index.  store false: the two words are
+// read and dropped.
+bool_t codeJobId(XDR *xdrs, std::int64_t *id, bool store = true) {
+    if (freeing(xdrs))
+        return TRUE;
+    int number = 0, index = 0;
+    if (!decoding(xdrs))
+        unpackJobId64(*id, &number, &index);
+    if (!xdr_int(xdrs, &number) || !xdr_int(xdrs, &index))
+        return FALSE;
+    if (decoding(xdrs) && store)
+        packJobId64(id, number, index);
+    return TRUE;
+}
+
+// The 32-bit form of a 64-bit amount: the value when it fits, else 0.
+bool_t codeAmount32(XDR *xdrs, std::int64_t *value) {
+    if (freeing(xdrs))
+        return TRUE;
+    int v = *value <= INT_MAX ? static_cast<int>(*value) : 0;
+    if (!xdr_int(xdrs, &v))
+        return FALSE;
+    if (decoding(xdrs))
+        *value = v;
+    return TRUE;
+}
+
+// A limit as its 32-bit twin sends it: the 64-bit value when it is at most
+// 2147483647, else -1.
+std::int32_t limit32(std::int64_t value) {
+    return value <= INT32_MAX ? static_cast<std::int32_t>(value) : -1;
+}
+
+// ---- Generic member routines ----
+
+template <std::int32_t jobInfoReply::*M>
+bool_t rInt(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    return freeing(xdrs) ? TRUE : xdr_int(xdrs, &(r->*M));
+}
+
+template <float jobInfoReply::*M>
+bool_t rFloat(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    return freeing(xdrs) ? TRUE : xdr_float(xdrs, &(r->*M));
+}
+
+template <time_t jobInfoReply::*M>
+bool_t rTime(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    return freeing(xdrs) ? TRUE : xdr_time_t(xdrs, &(r->*M));
+}
+
+template <char *jobInfoReply::*M>
+bool_t rText(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    return codeText(xdrs, &(r->*M));
+}
+
+template <std::int64_t jobInfoReply::*M>
+bool_t rInt64(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    return freeing(xdrs) ? TRUE : xdr_int64Pair(xdrs, &(r->*M));
+}
+
+template <std::int64_t jobInfoReply::*M>
+bool_t rAmount32(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    return codeAmount32(xdrs, &(r->*M));
+}
+
+template <std::int32_t submitReq::*M>
+bool_t sInt(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (r->submit == nullptr)
+        return FALSE;
+    return freeing(xdrs) ? TRUE : xdr_int(xdrs, &(r->submit->*M));
+}
+
+// The submission's option word is unsigned; it travels as an int.
+bool_t sOptions(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (r->submit == nullptr)
+        return FALSE;
+    return freeing(xdrs) ? TRUE : xdr_u_int(xdrs, &r->submit->options);
+}
+
+template <time_t submitReq::*M>
+bool_t sTime(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (r->submit == nullptr)
+        return FALSE;
+    return freeing(xdrs) ? TRUE : xdr_time_t(xdrs, &(r->submit->*M));
+}
+
+template <char *submitReq::*M>
+bool_t sText(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (r->submit == nullptr)
+        return FALSE;
+    return codeText(xdrs, &(r->submit->*M));
+}
+
+// ---- Keys with rules of their own ----
+
+// Key 2: the owner's name as a text the decoder allocates.
+bool_t fUser(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    return codeText(xdrs, &r->user);
+}
+
+// Keys 0 and 86.
+bool_t fJobId(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    return codeJobId(xdrs, &r->jobId);
+}
+
+// Key 3: the short submission from version 24, else the whole one, as one
+// length-prefixed element.  An encoder goes by the recipient's version.
+bool_t fSubmit(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    if (r->submit == nullptr)
+        return FALSE;
+    const int version = decoding(xdrs) || freeing(xdrs) ? codecVersion_(hdr) : r->recipientVersion;
+    return xdr_arrayElement(xdrs, r->submit, hdr,
+                            version >= 24 ? xdr_submitReqShort : xdr_submitReq);
+}
+
+// Releases a name list (each name and the array) and empties it.
+void dropNames(char ***names, std::int32_t *count) {
+    if (*names != nullptr) {
+        for (int i = 0; i < *count; i++) free((*names)[i]);
+        free(*names);
+    }
+    *names = nullptr;
+    *count = 0;
+}
+
+// A name list sized by the count a preceding key carried.  slot: each name
+// is read into a zeroed 65-byte buffer (at most 64 characters); otherwise
+// each name is a text the decoder allocates.  A failed decode releases the
+// list and leaves it empty.  Free releases the names and the array.
+bool_t codeNames(XDR *xdrs, char ***names, std::int32_t *count, bool slot) {
+    if (freeing(xdrs)) {
+        dropNames(names, count);
+        return TRUE;
+    }
+    if (*count <= 0) {
+        if (decoding(xdrs))
+            *names = nullptr;
+        return TRUE;
+    }
+    if (decoding(xdrs)) {
+        *names = nullptr;
+        bool noMem = false;
+        *names = codecCallocArray_<char *>(xdrs, *count, 4, &noMem);
+        if (*names == nullptr) {
+            if (noMem)
+                zjqerrno = ZJQE_NO_MEM;
+            *count = 0;
+            return FALSE;
+        }
+    } else if (*names == nullptr) {
+        return FALSE;
+    }
+    for (int i = 0; i < *count; i++) {
+        char **cell = &(*names)[i];
+        bool ok;
+        if (decoding(xdrs) && slot) {
+            *cell = static_cast<char *>(calloc(1, JOBREC_HOST_SLOT));
+            if (*cell == nullptr)
+                zjqerrno = ZJQE_NO_MEM;
+            stringBuf buf{*cell, NAME_SLOT_MAX};
+            ok = *cell != nullptr && xdr_stringBuf(xdrs, &buf);
+        } else if (slot) {
+            ok = *cell != nullptr && xdr_string(xdrs, cell, NAME_SLOT_MAX);
+        } else {
+            ok = xdr_dynString(xdrs, cell);
+        }
+        if (!ok) {
+            if (decoding(xdrs))
+                dropNames(names, count);  // unread cells are still null
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// Key 5.
+bool_t fExHosts(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    return codeNames(xdrs, &r->exHosts, &r->numExHosts, true);
+}
+
+// Key 71.
+bool_t fAllocSlots(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    return codeNames(xdrs, &r->allocSlots, &r->numAllocSlots, false);
+}
+
+// Key 101.
+bool_t fNumAskedHosts(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    return sInt<&submitReq::numAskedHosts>(xdrs, r, hdr);
+}
+
+// Key 102.
+bool_t fAskedHosts(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (r->submit == nullptr)
+        return FALSE;
+    return codeNames(xdrs, &r->submit->askedHosts, &r->submit->numAskedHosts, true);
+}
+
+// Key 7: from version 26 in both directions.
+bool_t fSrcJobIdGated(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    if (codecVersion_(hdr) < 26)
+        return TRUE;
+    return codeJobId(xdrs, &r->srcJobId);
+}
+
+// Key 8: always encoded, decoded from version 26.
+bool_t fSrcCluster(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    if (decoding(xdrs) && codecVersion_(hdr) < 26)
+        return TRUE;
+    return codeText(xdrs, &r->srcCluster);
+}
+
+// Keys 84 and 85: both words always travel; stored from version 26.
+bool_t fSrcJobId(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    return codeJobId(xdrs, &r->srcJobId, codecVersion_(hdr) >= 26);
+}
+
+bool_t fDstJobId(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    return codeJobId(xdrs, &r->dstJobId, codecVersion_(hdr) >= 26);
+}
+
+// Key 11: a presence int, then the virtual-machine record.
+bool_t fVmInfo(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    if (freeing(xdrs)) {
+        freeTimedStrLists(r->vmInfo);
+        r->vmInfo = nullptr;
+        return TRUE;
+    }
+    int has = decoding(xdrs) ? 0 : (r->vmInfo != nullptr ? 1 : 0);
+    if (!xdr_int(xdrs, &has))
+        return FALSE;
+    if (!decoding(xdrs))
+        return has == 1 ? xdr_timedStrLists(xdrs, r->vmInfo, hdr) : TRUE;
+    r->vmInfo = nullptr;
+    if (has != 1)
+        return TRUE;
+    auto *vm = static_cast<timedStrLists *>(calloc(1, sizeof(timedStrLists)));
+    if (vm == nullptr) {
+        zjqerrno = ZJQE_NO_MEM;
+        return FALSE;
+    }
+    // A failed decode has released the record itself.
+    if (!xdr_timedStrLists(xdrs, vm, hdr))
+        return FALSE;
+    r->vmInfo = vm;
+    return TRUE;
+}
+
+// Key 16: the fourteen counters.
+bool_t fCounters(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (freeing(xdrs))
+        return TRUE;
+    for (int i = 0; i < NUM_JOB_COUNTERS; i++)
+        if (!xdr_int(xdrs, &r->counters[i]))
+            return FALSE;
+    return TRUE;
+}
+
+// An item the encoder passes over: no name, the name "NULL", or a negative
+// memory amount.
+bool skippedItem(const jRusageItem &item) {
+    return item.hostName == nullptr || std::strcmp(item.hostName, "NULL") == 0 || item.mem < 0;
+}
+
+void dropItems(jobInfoReply *r, int upto) {
+    if (r->hostRusage != nullptr) {
+        for (int i = 0; i < upto; i++) xdr_freeWith_(xdr_jRusageItem, &r->hostRusage[i], nullptr);
+        free(r->hostRusage);
+    }
+    r->hostRusage = nullptr;
+    r->numHostRusage = 0;
+}
+
+// Key 33: the usage items that carry a host, each as a length-prefixed
+// element.  The encoder counts and sends the kept items without changing
+// the caller's record.
+bool_t fHostRusage(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    if (freeing(xdrs)) {
+        dropItems(r, r->numHostRusage);
+        return TRUE;
+    }
+    if (!decoding(xdrs)) {
+        int kept = 0;
+        for (int i = 0; r->hostRusage != nullptr && i < r->numHostRusage; i++)
+            kept += skippedItem(r->hostRusage[i]) ? 0 : 1;
+        if (!xdr_int(xdrs, &kept))
+            return FALSE;
+        for (int i = 0; r->hostRusage != nullptr && i < r->numHostRusage; i++) {
+            if (!skippedItem(r->hostRusage[i]) &&
+                !xdr_arrayElement(xdrs, &r->hostRusage[i], hdr, xdr_jRusageItem))
+                return FALSE;
+        }
+        return TRUE;
+    }
+    int count = 0;
+    r->hostRusage = nullptr;
+    r->numHostRusage = 0;
+    if (!xdr_int(xdrs, &count))
+        return FALSE;
+    if (count <= 0)
+        return TRUE;
+    if (!codecArrayFor_(xdrs, count, 8, &r->hostRusage, &r->numHostRusage))
+        return FALSE;
+    for (int i = 0; i < count; i++) {
+        if (!xdr_arrayElement(xdrs, &r->hostRusage[i], hdr, xdr_jRusageItem)) {
+            dropItems(r, i + 1);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// Key 43: the network requirement.
+bool_t fNetwork(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (r->submit == nullptr)
+        return FALSE;
+    submitNetworkAlloc &n = r->submit->network;
+    if (freeing(xdrs))
+        return codeText(xdrs, &n.protocols);
+    return xdr_int(xdrs, &n.options) && xdr_int(xdrs, &n.nInstance) &&
+           xdr_int(xdrs, &n.nProtocol) && codeText(xdrs, &n.protocols);
+}
+
+// Key 52: the process limit as one int, refreshed from its 64-bit twin
+// when encoding.
+bool_t fProcessLimit(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (r->submit == nullptr)
+        return FALSE;
+    if (freeing(xdrs))
+        return TRUE;
+    submitReq *s = r->submit;
+    if (!decoding(xdrs))
+        s->rLimits[PROCESS_LIMIT] = limit32(s->rLimits64[PROCESS_LIMIT]);
+    return xdr_int(xdrs, &s->rLimits[PROCESS_LIMIT]);
+}
+
+// Reads n limit values of which the first twelve are kept; the limits the
+// peer did not send become -1.
+template <class T, class Proc>
+bool_t decodeLimits(XDR *xdrs, T *limits, unsigned wireBytes, Proc proc) {
+    int n = 0;
+    if (!xdr_int(xdrs, &n))
+        return FALSE;
+    if (n < 0)
+        n = 0;
+    if (!codecCountOk_(xdrs, n, wireBytes))
+        return FALSE;
+    for (int i = 0; i < n; i++) {
+        T value = 0;
+        if (!proc(xdrs, &value))
+            return FALSE;
+        if (i < ZQV_RLIM_NLIMITS)
+            limits[i] = value;
+    }
+    for (int i = n; i < ZQV_RLIM_NLIMITS; i++) limits[i] = -1;
+    return TRUE;
+}
+
+// Key 55: the twelve 32-bit limits, refreshed from the 64-bit ones.
+bool_t fLimits(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (r == nullptr || r->submit == nullptr)
+        return FALSE;
+    if (freeing(xdrs))
+        return TRUE;
+    submitReq *s = r->submit;
+    if (decoding(xdrs))
+        return decodeLimits(xdrs, s->rLimits, 4,
+                            [](XDR *x, std::int32_t *v) { return xdr_int(x, v); });
+    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) s->rLimits[i] = limit32(s->rLimits64[i]);
+    int n = ZQV_RLIM_NLIMITS;
+    if (!xdr_int(xdrs, &n))
+        return FALSE;
+    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++)
+        if (!xdr_int(xdrs, &s->rLimits[i]))
+            return FALSE;
+    return TRUE;
+}
+
+// Key 98: the twelve 64-bit limits.
+bool_t fLimits64(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (r == nullptr || r->submit == nullptr)
+        return FALSE;
+    if (freeing(xdrs))
+        return TRUE;
+    submitReq *s = r->submit;
+    if (decoding(xdrs))
+        return decodeLimits(xdrs, s->rLimits64, 8,
+                            [](XDR *x, std::int64_t *v) { return xdr_int64Pair(x, v); });
+    int n = ZQV_RLIM_NLIMITS;
+    if (!xdr_int(xdrs, &n))
+        return FALSE;
+    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++)
+        if (!xdr_int64Pair(xdrs, &s->rLimits64[i]))
+            return FALSE;
+    return TRUE;
+}
+
+// Key 58: the running usage and, from version 34, its key/value list.
+bool_t fRunRusage(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    if (!xdr_jRusage(xdrs, &r->runRusage, hdr))
+        return FALSE;
+    if (codecVersion_(hdr) < 34)
+        return TRUE;
+    if (!xdr_jruKVP(xdrs, &r->runRusage, &r->runRusageKvs, hdr))
+        return FALSE;
+    if (freeing(xdrs)) {
+        r->runRusageKvs.numKVP = 0;
+        r->runRusageKvs.array = nullptr;
+    }
+    return TRUE;
+}
+
+// Key 66: the three absolute-priority values, the resize minimum and the
+// resize request time.
+bool_t fApsResize(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (freeing(xdrs))
+        return TRUE;
+    return xdr_float(xdrs, &r->apsPriority) && xdr_float(xdrs, &r->apsAdminFactor) &&
+           xdr_float(xdrs, &r->apsFactor3) && xdr_int(xdrs, &r->resizeMin) &&
+           xdr_time_t(xdrs, &r->resizeReqTime);
+}
+
+// Key 72: the estimate; free mode releases the record each decode attaches.
+bool_t fEstResults(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    if (freeing(xdrs)) {
+        freeEstResults(r->estResults);
+        r->estResults = nullptr;
+        return TRUE;
+    }
+    if (decoding(xdrs))
+        r->estResults = nullptr;
+    return xdr_jobInfoReply_estResults(xdrs, r, hdr);
+}
+
+// Key 78.
+bool_t fPendReasons(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    return xdr_jobInfoReply_pendingReasonInfo(xdrs, r, hdr);
+}
+
+// Key 87: the thread count, from version 13 (0 for an older peer).
+bool_t fNumThreads(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    if (freeing(xdrs))
+        return TRUE;
+    if (decoding(xdrs) && codecVersion_(hdr) < 13) {
+        r->runRusage.nthreads = 0;
+        return TRUE;
+    }
+    return xdr_int(xdrs, &r->runRusage.nthreads);
+}
+
+// ---- Extension-list values in a long-string list ----
+
+// Codes the list; a decoder then hands each entry to keep.  The list's texts
+// are released in every case.
+template <class Keep>
+bool_t codeLongStrs(XDR *xdrs, longStrList *list, Keep keep) {
+    bool_t ok = xdr_longStrList(xdrs, list);
+    if (ok && decoding(xdrs)) {
+        for (int i = 0; i < list->count; i++) keep(list->entries[i]);
+    }
+    freeLongStrList(list);
+    return ok;
+}
+
+// ext(id): the submission's value of one extension id.  clears: a decoder
+// first cuts an existing value to "", so a value the peer did not send
+// reads as empty.
+template <unsigned Id, bool Clears>
+bool_t fExtValue(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (r->submit == nullptr)
+        return FALSE;
+    if (freeing(xdrs))
+        return TRUE;
+    idValueList **ext = &r->submit->submitExt;
+    longStrList list{};
+    if (!decoding(xdrs)) {
+        const char *value = findIdValue(*ext, Id);
+        if (value != nullptr && !addLongStr_(&list, static_cast<int>(Id), value)) {
+            zjqerrno = ZJQE_NO_MEM;
+            return FALSE;
+        }
+    } else if (Clears && findIdValue(*ext, Id) != nullptr) {
+        addIdValuePair(ext, Id, "");
+    }
+    return codeLongStrs(xdrs, &list, [&](const longStrEntry &e) {
+        if (e.kind == static_cast<int>(Id))
+            addIdValuePair(ext, Id, e.text);
+    });
+}
+
+// Keys 88 and 89: the whole extension list goes out (at most 40 values); a
+// decoder keeps only the one id.
+template <unsigned KeepId>
+bool_t fExtList(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (r->submit == nullptr)
+        return FALSE;
+    if (freeing(xdrs))
+        return TRUE;
+    idValueList **ext = &r->submit->submitExt;
+    longStrList list{};
+    if (!decoding(xdrs) && *ext != nullptr) {
+        if ((*ext)->count > MAX_LONG_STRS)
+            return FALSE;
+        for (int i = 0; i < (*ext)->count; i++) {
+            if (!addLongStr_(&list, static_cast<int>((*ext)->ids[i]), (*ext)->values[i])) {
+                freeLongStrList(&list);
+                return FALSE;
+            }
+        }
+    }
+    return codeLongStrs(xdrs, &list, [&](const longStrEntry &e) {
+        if (e.kind == static_cast<int>(KeepId))
+            addIdValuePair(ext, KeepId, e.text);
+    });
+}
+
+// Key 104: the planned allocation start as decimal text of kind 1099.
+bool_t fPlanStart(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (freeing(xdrs))
+        return TRUE;
+    jobInfoReplyExt &ext = r->ext;
+    longStrList list{};
+    if (!decoding(xdrs) && (ext.flag & 0x1) != 0 && ext.futureAlloc.allocStartTime > 0) {
+        char text[JOBID_STR_LEN];
+        std::snprintf(text, sizeof text, "%" PRId64, ext.futureAlloc.allocStartTime);
+        if (!addLongStr_(&list, PLAN_START_KIND, text)) {
+            zjqerrno = ZJQE_NO_MEM;
+            return FALSE;
+        }
+    }
+    return codeLongStrs(xdrs, &list, [&](const longStrEntry &e) {
+        if (e.kind != PLAN_START_KIND)
+            return;
+        ext.flag |= 0x1;
+        ext.futureAlloc.allocStartTime = e.text != nullptr ? std::strtoll(e.text, nullptr, 10) : 0;
+    });
+}
+
+// ---- External messages ----
+
+void dropExtMsgs(jobInfoReply *r) {
+    if (r->extMsgs != nullptr) {
+        for (int i = 0; i < r->numExtMsgs; i++) {
+            if (r->extMsgs[i] == nullptr)
+                continue;
+            free(r->extMsgs[i]->desc);
+            free(r->extMsgs[i]->userName);
+            free(r->extMsgs[i]);
+        }
+        free(r->extMsgs);
+    }
+    r->extMsgs = nullptr;
+    r->numExtMsgs = 0;
+}
+
+// The job's GPU usage report: message number 0 with ":gpus=" in its text.
+extMsgEnt *gpuReport(const jobInfoReply *r) {
+    for (int i = 0; r->extMsgs != nullptr && i < r->numExtMsgs; i++) {
+        extMsgEnt *m = r->extMsgs[i];
+        if (m != nullptr && m->msgId == 0 && m->desc != nullptr && std::strstr(m->desc, ":gpus="))
+            return m;
+    }
     return nullptr;
+}
+
+// Key 91: at most the GPU usage report goes out; a decoder reads every
+// (description, message number) pair sent.  A failed decode releases the
+// messages and leaves none.
+bool_t fExtMsgs(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    if (freeing(xdrs)) {
+        dropExtMsgs(r);
+        return TRUE;
+    }
+    if (!decoding(xdrs)) {
+        extMsgEnt *m = gpuReport(r);
+        int count = m != nullptr ? 1 : 0;
+        if (!xdr_int(xdrs, &count))
+            return FALSE;
+        return m == nullptr || (xdr_dynString(xdrs, &m->desc) && xdr_int(xdrs, &m->msgId));
+    }
+    int count = 0;
+    r->extMsgs = nullptr;
+    r->numExtMsgs = 0;
+    if (!xdr_int(xdrs, &count))
+        return FALSE;
+    if (count <= 0)
+        return TRUE;
+    if (!codecArrayFor_(xdrs, count, 8, &r->extMsgs, &r->numExtMsgs))
+        return FALSE;
+    for (int i = 0; i < count; i++) {
+        r->extMsgs[i] = static_cast<extMsgEnt *>(calloc(1, sizeof(extMsgEnt)));
+        if (r->extMsgs[i] == nullptr) {
+            zjqerrno = ZJQE_NO_MEM;
+            dropExtMsgs(r);
+            return FALSE;
+        }
+    }
+    for (int i = 0; i < count; i++) {
+        extMsgEnt *m = r->extMsgs[i];
+        if (!xdr_dynString(xdrs, &m->desc) || !xdr_int(xdrs, &m->msgId)) {
+            dropExtMsgs(r);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// ---- Extension record members ----
+
+// Key 94 in its field-by-field form.
+bool_t fGpuAlloc(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
+    if (decoding(xdrs))
+        r->ext.gpuAlloc = nullptr;
+    return xdr_jobInfoReply_gpuAlloc(xdrs, r, hdr);
+}
+
+void dropSigPairs(sigExtInfo *sig, int upto) {
+    if (sig->kvs != nullptr) {
+        for (int i = 0; i < upto; i++) {
+            free(sig->kvs[i].key);
+            free(sig->kvs[i].value);
+        }
+        free(sig->kvs);
+    }
+    sig->kvs = nullptr;
+    sig->numkvs = 0;
+}
+
+// Key 95: the signal extension pairs, each as two texts.  A failed decode
+// releases the pairs and leaves none; free releases them.
+bool_t fSigExt(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    sigExtInfo &sig = r->ext.sigExt;
+    if (freeing(xdrs)) {
+        dropSigPairs(&sig, sig.numkvs);
+        return TRUE;
+    }
+    int count = decoding(xdrs) ? 0 : sig.numkvs;
+    if (!xdr_int(xdrs, &count))
+        return FALSE;
+    if (decoding(xdrs)) {
+        sig.kvs = nullptr;
+        sig.numkvs = 0;
+        if (count <= 0)
+            return TRUE;
+        if (!codecArrayFor_(xdrs, count, 8, &sig.kvs, &sig.numkvs))
+            return FALSE;
+    } else if (count <= 0) {
+        return TRUE;
+    } else if (sig.kvs == nullptr) {
+        return FALSE;
+    }
+    for (int i = 0; i < count; i++) {
+        if (!xdr_dynString(xdrs, &sig.kvs[i].key) || !xdr_dynString(xdrs, &sig.kvs[i].value)) {
+            if (decoding(xdrs))
+                dropSigPairs(&sig, i + 1);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// Key 96.
+bool_t fNumReqSlot(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
+    return freeing(xdrs) ? TRUE : xdr_int(xdrs, &r->ext.numReqSlot);
+}
+
+using R = jobInfoReply;
+using S = submitReq;
+
+}  // namespace
+
+// Key order, with key 65 left out and a second entry for key 97 at the end.
+extern const jobInfoFieldCodec jobInfoFieldCodecs[JOBINFO_NUM_FIELDS];
+constexpr jobInfoFieldCodec jobInfoFieldCodecs[JOBINFO_NUM_FIELDS] = {
+    {0, fJobId},
+    {1, rInt<&R::status>},
+    {2, fUser},
+    {3, fSubmit},
+    {4, rInt<&R::numExHosts>},
+    {5, fExHosts},
+    {6, rInt<&R::suspReasons>},
+    {7, fSrcJobIdGated},
+    {8, fSrcCluster},
+    {9, rInt<&R::suspReasons>},
+    {10, rInt<&R::provisioning>},
+    {11, fVmInfo},
+    {12, sInt<&S::warningTimePeriod>},
+    {13, sText<&S::app>},
+    {14, rAmount32<&R::avgMem>},
+    {15, sText<&S::command>},
+    {16, fCounters},
+    {17, rFloat<&R::cpuTime>},
+    {18, sText<&S::cwd>},
+    {19, sText<&S::dependCond>},
+    {20, rText<&R::dstCluster>},
+    {21, rText<&R::effectiveResReq>},
+    {22, rTime<&R::endTime>},
+    {23, sText<&S::errFile>},
+    {24, rTime<&R::predictedStartTime>},
+    {25, rInt<&R::exceptMask>},
+    {26, rText<&R::execCwd>},
+    {27, rText<&R::execHome>},
+    {28, rInt<&R::exitInfo>},
+    {29, rInt<&R::exitStatus>},
+    {30, rText<&R::dstCluster>},
+    {31, rTime<&R::forwardTime>},
+    {32, sText<&S::hostSpec>},
+    {33, fHostRusage},
+    {34, rFloat<&R::idleFactor>},
+    {35, sText<&S::inFile>},
+    {36, sText<&S::jobGroup>},
+    {37, rInt<&R::jobPriority>},
+    {38, sText<&S::jobDescription>},
+    {39, rInt<&R::jobType>},
+    {40, rAmount32<&R::maxMem>},
+    {41, sInt<&S::maxNumProcessors>},
+    {42, sInt<&S::numProcessors>},
+    {43, fNetwork},
+    {44, sOptions},
+    {45, sInt<&S::options2>},
+    {46, sInt<&S::options3>},
+    {47, sInt<&S::options4>},
+    {48, rText<&R::outDir>},
+    {49, sText<&S::outFile>},
+    {50, sText<&S::postExecCmd>},
+    {51, sText<&S::preExecCmd>},
+    {52, fProcessLimit},
+    {53, sText<&S::projectName>},
+    {54, sText<&S::notifyCmd>},
+    {55, fLimits},
+    {56, sInt<&S::runtimeEstimation>},
+    {57, rInt<&R::runTime>},
+    {58, fRunRusage},
+    {59, sText<&S::sla>},
+    {60, sTime<&S::beginTime>},
+    {61, sTime<&S::termTime>},
+    {62, rTime<&R::startTime>},
+    {63, sText<&S::subcwd>},
+    {64, sText<&S::warningAction>},
+    {66, fApsResize},
+    {67, rInt<&R::flags2>},
+    {68, sText<&S::userGroup>},
+    {69, sText<&S::allocHostfilePath>},
+    {70, rInt<&R::numAllocSlots>},
+    {71, fAllocSlots},
+    {72, fEstResults},
+    {73, fExtValue<1025, false>},
+    {74, rText<&R::combinedResReq>},
+    {75, rInt<&R::pendState>},
+    {76, rInt<&R::ineligiblePendTime>},
+    {77, rInt<&R::pendTime>},
+    {78, fPendReasons},
+    {79, fExtValue<1032, false>},
+    {80, fExtValue<1033, false>},
+    {81, rText<&R::apsText>},
+    {82, rText<&R::chargedGroupPath>},
+    {83, sText<&S::licenseProject>},
+    {84, fSrcJobId},
+    {85, fDstJobId},
+    {86, fJobId},
+    {87, fNumThreads},
+    {88, fExtList<EXT_ELIGIBLE_PEND_LIMIT>},
+    {89, fExtList<EXT_PEND_LIMIT>},
+    {90, fExtValue<1021, false>},
+    {91, fExtMsgs},
+    {92, sText<&S::rsvId>},
+    {93, fExtValue<1060, true>},
+    {94, fGpuAlloc},
+    {95, fSigExt},
+    {96, fNumReqSlot},
+    {97, fExtValue<1042, true>},
+    {98, fLimits64},
+    {99, rInt64<&R::avgMem>},
+    {100, rInt64<&R::maxMem>},
+    {101, fNumAskedHosts},
+    {102, fAskedHosts},
+    {103, fExtValue<1098, true>},
+    {104, fPlanStart},
+    {105, rText<&R::containerImage>},
+    {106, rText<&R::containerUser>},
+    {107, rText<&R::containerName>},
+    {97, fExtValue<1042, true>},
+};
+
+namespace {
+
+// Table position by key: the first entry holding the key, -1 for none.
+constexpr std::array<int, JOBINFO_NUM_FIELDS> kFieldIndex = [] {
+    std::array<int, JOBINFO_NUM_FIELDS> index{};
+    for (int &slot : index) slot = -1;
+    for (int i = 0; i < JOBINFO_NUM_FIELDS; i++) {
+        const int key = jobInfoFieldCodecs[i].key;
+        if (key >= 0 && key < JOBINFO_NUM_FIELDS && index[key] < 0)
+            index[key] = i;
+    }
+    return index;
+}();
+
+// Every key but 65 has an entry, and the second entry of 97 codes the same
+// member as the first.
+constexpr bool tableComplete() {
+    for (int key = 0; key < JOBINFO_NUM_FIELDS; key++)
+        if ((kFieldIndex[key] < 0) != (key == 65))
+            return false;
+    return jobInfoFieldCodecs[JOBINFO_NUM_FIELDS - 1].key == 97;
+}
+static_assert(tableComplete(), "every job-field key but 65 needs a routine");
+
+}  // namespace
+
+int getJobInfoFieldIndex(int key) {
+    if (key < 0 || key >= JOBINFO_NUM_FIELDS)
+        return -1;
+    return kFieldIndex[static_cast<std::size_t>(key)];
+}
+
+jobInfoFieldProc jobInfoFieldProcOf(int key) {
+    const int i = getJobInfoFieldIndex(key);
+    return i < 0 ? nullptr : jobInfoFieldCodecs[i].proc;
 }

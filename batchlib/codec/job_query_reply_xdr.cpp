@@ -1,8 +1,127 @@
-// The field-selected job record frame.
+// The field-selected job record frame: the routines of the requested
+// job-field keys in list order, the signal extension once more for a
+// current peer, or only the extension record for an empty key list.
 #include "batchlib/codec/job_query_reply_xdr.h"
 
-bool_t xdr_jobInfoQueryReply(XDR *, jobInfoQueryReply *, ZQVHeader *) {
+#include <bitset>
+#include <cstring>
+
+#include "baselib/runtime/log.h"
+#include "baselib/xdr/xdr_blocks.h"
+#include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/gpu_records_xdr.h"
+#include "winlib/nt_log.h"
+
+namespace {
+
+const char *const FN = "xdr_jobInfoQueryReply";
+
+// Pairs of keys that code the same member; a decoder that meets the second
+// releases what the first decoded, so the later copy is kept without a leak.
+constexpr int kSameMember[][2] = {{9, 6}, {30, 20}, {84, 7}, {86, 0}};
+
+int memberKey(int key) {
+    for (const auto &pair : kSameMember)
+        if (pair[0] == key)
+            return pair[1];
+    return key;
+}
+
+// The routine that codes a key under this header: key 94 switches to the
+// descriptor form with GPU_HDR_COMPLEX.  Null when the key has none.
+jobInfoFieldProc routineFor(int key, const ZQVHeader *hdr) {
+    if (key == JOBINFO_FIELD_GPU_ALLOC && (hdr->reserved0 & GPU_HDR_COMPLEX) != 0)
+        return xdr_jobInfoReply_gpuAllocComplex;
+    return jobInfoFieldProcOf(key);
+}
+
+// True when the signal extension travels once more after the last key.
+bool sigExtAgain(const ZQVHeader *hdr) {
+    return codecHasFlagField_(hdr, JQR_HDR_SIG_AGAIN);
+}
+
+// Decode only: runs the routine in free mode first when its member was
+// already decoded in this record.
+bool_t runKey(XDR *xdrs, jobInfoReply *reply, ZQVHeader *hdr, int key, jobInfoFieldProc proc,
+              std::bitset<JOBINFO_NUM_FIELDS> *seen) {
+    if (xdrs->x_op == XDR_DECODE) {
+        const int member = memberKey(key);
+        if (seen->test(static_cast<std::size_t>(member)))
+            xdr_freeWith_(proc, reply, hdr);
+        seen->set(static_cast<std::size_t>(member));
+    }
+    return proc(xdrs, reply, hdr);
+}
+
+bool_t codeKeys(XDR *xdrs, const jobInfoFieldList *list, jobInfoReply *reply, ZQVHeader *hdr) {
+    if (list->fields == nullptr)
+        return FALSE;
+    std::bitset<JOBINFO_NUM_FIELDS> seen;
+    for (int i = 0; i < list->numFields; i++) {
+        const int key = list->fields[i];
+        if (key < 0 || key > JOBINFO_FIELD_MAX_KEY)
+            return FALSE;
+        // A key without a routine (65) puts nothing on the wire on either side.
+        jobInfoFieldProc proc = routineFor(key, hdr);
+        if (proc == nullptr)
+            continue;
+        if (!runKey(xdrs, reply, hdr, key, proc, &seen))
+            return FALSE;
+    }
+    if (sigExtAgain(hdr)) {
+        // Its outcome does not decide the record's; a failed decode has left
+        // the signal extension empty.
+        (void)runKey(xdrs, reply, hdr, JOBINFO_FIELD_SIG_EXT,
+                     jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT), &seen);
+    }
+    return TRUE;
+}
+
+// An empty key list: only the extension record travels.
+bool_t codeExtOnly(XDR *xdrs, jobInfoReply *reply, ZQVHeader *hdr) {
+    switch (xdrs->x_op) {
+        case XDR_ENCODE:
+            if (!xdr_complex(xdrs, &reply->ext, jobInfoReplyExtInfo)) {
+                logMessage(LOG_ERR, "%s: %s() failed.", FN, "xdr_complex(XDR_ENCODE)");
+                freeJobInfoReplyExt(&reply->ext);
+                return FALSE;
+            }
+            codecMarkFlagField_(hdr, JQR_HDR_EXT);
+            return TRUE;
+        case XDR_DECODE:
+            if (!codecHasFlagField_(hdr, JQR_HDR_EXT))
+                return TRUE;
+            std::memset(&reply->ext, 0, sizeof reply->ext);
+            if (!xdr_complex(xdrs, &reply->ext, jobInfoReplyExtInfo)) {
+                freeJobInfoReplyExt(&reply->ext);
+                return FALSE;
+            }
+            return TRUE;
+        case XDR_FREE:
+            freeJobInfoReplyExt(&reply->ext);
+            return TRUE;
+    }
     return FALSE;
 }
 
-void freeJobInfoQueryReply(jobInfoQueryReply *, ZQVHeader *) {}
+}  // namespace
+
+bool_t xdr_jobInfoQueryReply(XDR *xdrs, jobInfoQueryReply *frame, ZQVHeader *hdr) {
+    if (xdrs == nullptr || frame == nullptr || frame->fieldList == nullptr ||
+        frame->reply == nullptr)
+        return FALSE;
+    ZQVHeader current{};
+    if (hdr == nullptr) {
+        current.version = ZQV_CURRENT_XDR_VERSION;
+        hdr = &current;
+    }
+    if (frame->fieldList->numFields > 0)
+        return codeKeys(xdrs, frame->fieldList, frame->reply, hdr);
+    return codeExtOnly(xdrs, frame->reply, hdr);
+}
+
+void freeJobInfoQueryReply(jobInfoQueryReply *frame, ZQVHeader *hdr) {
+    if (frame == nullptr)
+        return;
+    xdr_freeWith_(xdr_jobInfoQueryReply, frame, hdr);
+}

@@ -30,21 +30,27 @@ struct jobInfoQueryReply {
 
 // The record by the stream's operation; 1 or 0.
 // Non-empty key list: each key's routine in list order (a key listed twice
-// is coded twice), the GPU allocation in its descriptor form when
-// hdr->reserved0 has 0x200, and from version 35 (34 with 0x40) the signal
-// extension once more after the last key.  A key outside 0..107, or key 65,
-// fails the record; members decoded before stay for the free mode.
+// is coded twice and the decoder keeps the later copy), the GPU allocation
+// in its descriptor form when hdr->reserved0 has 0x200, and from version 35
+// (34 with 0x40) the signal extension once more after the last key.  A key
+// outside 0..107 fails the record; key 65 has no routine and codes nothing.
+// Members decoded before a failure stay for the free mode.
 // Empty key list: only reply->ext travels (from version 35, or 34 with 0x2
 // on decode; encode sets 0x2 at version 34).
 // Decode needs reply->submit for keys that name submission members and
 // overwrites the members it decodes without releasing them: release the
 // previous record first with freeJobInfoQueryReply (or this routine in free
-// mode) over the same key list and header.  Every text a listed key decodes
-// belongs to the record, so a caller must not leave its own buffers in those
-// members.  Encoding leaves the caller's record as it was.
+// mode) over the same key list and header.  Every text, name list and
+// record a listed key decodes belongs to the reply, so a caller must not
+// leave its own buffers in those members.  Encoding changes the caller's
+// record only where the wire form itself does: times above 2147483647 are
+// capped, keys 52 and 55 refresh the 32-bit limits from the 64-bit ones,
+// and the descriptor form of key 94 attaches an empty GPU record when none
+// is there.  A null header stands for a current peer.
 bool_t xdr_jobInfoQueryReply(XDR *xdrs, jobInfoQueryReply *frame, ZQVHeader *hdr);
 
 // Releases what a decode of the frame allocated in frame->reply, walking
-// the same key list with the header of that decode; the reply and its
-// submission stay with the caller.  Null is ignored.
+// the same key list with the header of that decode, and clears those
+// members (released lists are left empty); the reply and its submission stay
+// with the caller.  Safe to call twice.  Null is ignored.
 void freeJobInfoQueryReply(jobInfoQueryReply *frame, ZQVHeader *hdr);
