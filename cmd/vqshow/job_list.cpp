@@ -1,23 +1,672 @@
-// The short and wide job lists of vqshow.
+// The short and wide job lists of vqshow: the row of each job in its
+// layout, the column header, continuation host lines and the reasons under
+// the row, and the small text services of the lists and summaries.
 #include "cmd/vqshow/job_list.h"
 
-void displayJobs(jobInfoRec *, jobInfoHead *, void *, int, int, int) {}
-void jobListRearmHeader(int) {}
-const char *getExecHostWideFormat(const jobInfoRec *, const char *, const nameCountList *) {
-    return "   -   ";
+#include <strings.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unordered_map>
+
+#include "baselib/runtime/log.h"
+#include "baselib/runtime/text.h"
+#include "batchlib/client/batch_params.h"
+#include "batchlib/client/id_lists.h"
+#include "batchlib/client/lib_switches.h"
+#include "batchlib/client/pend_reason_detail.h"
+#include "batchlib/client/susp_reason.h"
+#include "batchlib/codec/job_subrecords_xdr.h"
+#include "cmd/vqshow/job_progress.h"
+#include "cmd/vqshow/line_printer.h"
+#include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/status_words.h"
+#include "cmd/vqshow/vqshow.h"
+#include "winlib/identity.h"
+#include "winlib/nt_log.h"
+
+namespace {
+
+const char kNoHost[] = "   -   ";
+constexpr int STAT_PENDING = JOB_STAT_PEND | JOB_STAT_PSUSP;
+constexpr int PEND_REASON_TIME_EVENT = 24;
+constexpr unsigned EXT_DATA_REQ_VALUE = 1063;
+constexpr int VM_MIGRATING = 0x80;
+
+// Column header state: the header goes out before the first row and once
+// more after each eligibility header re-arms it.
+bool headerNeeded = true;
+bool rearmLeft[2] = {true, true};
+
+loadIndexLog *loadIndexNames = nullptr;
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<size_t>(n));
+        std::vsnprintf(out.data(), out.size() + 1, fmt, again);
+    }
+    va_end(again);
+    return out;
 }
-const char *getToHost4SlotsWideFormat(const jobInfoRec *, const char *, const nameCountList *) {
-    return "   -   ";
+
+const char *orEmpty(const char *s) {
+    return s != nullptr ? s : "";
 }
-char *fitNumberToWidth(int, int, char *, int) {
-    return nullptr;
+
+bool paramIsCaseless(int row, const char *want) {
+    const char *v = batchParams[row].value;
+    return v != nullptr && strcasecmp(v, want) == 0;
 }
-int replaceSameLength(char *, const char *, const char *) {
-    return 0;
+
+bool shortHostList() {
+    const char *v = batchParams[BT_ZJQ_SHORT_HOSTLIST].value;
+    return v != nullptr && std::strcmp(v, "1") == 0;
 }
-void trimTrailingSpace(char *) {}
-void trimLeadingSpace(char *) {}
-void trimSpace(char *) {}
-int compareMsgNo(int a, int b) {
-    return a > b ? 1 : (a < b ? -1 : 0);
+
+// Width of the job-ID column: ZJQ_JOBID_DISP_LENGTH from 7 to 10, else 7.
+int jobIdWidth() {
+    const char *v = batchParams[BT_ZJQ_JOBID_DISP_LENGTH].value;
+    if (v == nullptr || *v == '\0')
+        return 7;
+    char *end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    return (*end == '\0' && n >= 7 && n <= 10) ? static_cast<int>(n) : 7;
+}
+
+int arrayIndex(std::int64_t jobId) {
+    return static_cast<int>((jobId >> 32) & 0x7fffffff);
+}
+int jobNumber(std::int64_t jobId) {
+    return static_cast<int>(jobId & 0xffffffff);
+}
+
+// The operating-system account of a scheduler user, looked up once per
+// user; the scheduler name (at most 511 characters) when the mapping fails.
+const std::string &accountName(const char *user) {
+    static std::unordered_map<std::string, std::string> cache;
+    const std::string key = orEmpty(user);
+    auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    char account[512] = "";
+    char domain[512] = "";
+    std::string name;
+    if (getOSUserName_(key.c_str(), account, sizeof account, domain, sizeof domain) == 0)
+        name = account;
+    else
+        name = key.substr(0, 511);
+    return cache.emplace(key, std::move(name)).first->second;
+}
+
+// "*" and the last keep characters of a text longer than limit.
+std::string fitTail(const std::string &text, size_t limit) {
+    if (text.size() <= limit)
+        return text;
+    return "*" + text.substr(text.size() - (limit - 1));
+}
+
+std::string timeText(std::int64_t t, int style) {
+    const time_t tt = static_cast<time_t>(t);
+    return getTimeText(0, style, &tt);
+}
+
+// A growing text with its length, kept for the process, so a long host
+// list is built in one pass.
+struct hostText {
+    char *buf = nullptr;
+    size_t size = 0;
+    size_t len = 0;
+    const char *owner;
+
+    void append(const char *piece) {
+        const size_t n = std::strlen(piece);
+        if (len + n + 1 > size) {
+            size_t want = size == 0 ? 512 : size;
+            while (len + n + 1 > want) want += want < 65536 ? 512 + want : want;
+            char *grown = static_cast<char *>(std::realloc(buf, want));
+            if (grown == nullptr) {
+                std::fprintf(stderr, "%s: %s() failed.\n", owner, size == 0 ? "malloc" : "realloc");
+                std::exit(-1);
+            }
+            buf = grown;
+            size = want;
+        }
+        std::memcpy(buf + len, piece, n + 1);
+        len += n;
+    }
+    void reset() {
+        len = 0;
+        if (buf != nullptr)
+            buf[0] = '\0';
+    }
+};
+
+const char *wideHostText(hostText &text, char **hosts, int count, const char *first,
+                         const nameCountList *compressed) {
+    text.reset();
+    text.append(orEmpty(first));
+    if (shortHostList() && count >= 2 && compressed != nullptr) {
+        char item[128];
+        for (int i = 1; i < compressed->count; ++i) {
+            std::snprintf(item, sizeof item, ":%d*", compressed->counts[i]);
+            text.append(item);
+            text.append(orEmpty(compressed->names[i]));
+        }
+    } else {
+        for (int i = 1; i < count; ++i) {
+            text.append(":");
+            text.append(orEmpty(hosts[i]));
+        }
+    }
+    return text.len == 0 ? kNoHost : text.buf;
+}
+
+// The APS column and its detail.
+struct apsTexts {
+    std::string value;
+    std::string detail;
+};
+
+apsTexts apsColumns(const jobInfoRec *job) {
+    if (!hasApsValue(job))
+        return {" - ", " - "};
+    const float factor = job->apsSystemPriority;
+    const std::string detail = format(" %s ", orEmpty(job->apsDetail));
+    if (factor > -1e-9f && factor < 1e-9f) {
+        if (job->apsValue >= 2147483648.0f)
+            return {"> max ", detail};
+        if (job->apsValue <= -2147483648.0f)
+            return {"< min ", detail};
+        return {format("%-11.2f ", job->apsValue), detail};
+    }
+    if (factor != 2147483648.0f)
+        return {format("(%3.2f)", factor), detail};
+    return {" - ", " - "};
+}
+
+// One MapReduce counter of the short list; "-" padded likewise when the
+// value cannot be shown.
+std::string mrCounter(int value, int width, bool right) {
+    char buf[80];
+    if (fitNumberToWidth(value, width, buf, right) != nullptr)
+        return buf;
+    return right ? format("%*s", width, "-") : format("%-*s", width, "-");
+}
+
+void printMrLines(const jobInfoRec *job, int indent, bool wide) {
+    mrProgressRec *recs = processExternalMessage(job->numExternalMsg, job->externalMsg);
+    int printed = 0;
+    for (mrProgressRec *r = recs; r != nullptr && r->ID != nullptr; ++r, ++printed) {
+        if (printed > 0)
+            std::printf("%*s", indent, "");
+        if (wide) {
+            std::printf(" %-10s %5d/%-4d %4d/%-4d %4d/%-3d %6d/%-6d %5d%%/%d%%\n", r->ID,
+                        mapTaskTotal(r), reduceTaskTotal(r), r->MAPPEND, r->REDUCEPEND, r->MAPRUN,
+                        r->REDUCERUN, mapTasksFinished(r), reduceTasksFinished(r), r->MAPPROGRESS,
+                        r->REDUCEPROGRESS);
+        } else {
+            std::printf(
+                " %-10s %s/%s %s/%s %s/%s %s/%s %5d%%/%d%%\n", fitTail(r->ID, 10).c_str(),
+                mrCounter(mapTaskTotal(r), 5, true).c_str(),
+                mrCounter(reduceTaskTotal(r), 4, false).c_str(),
+                mrCounter(r->MAPPEND, 4, true).c_str(), mrCounter(r->REDUCEPEND, 4, false).c_str(),
+                mrCounter(r->MAPRUN, 4, true).c_str(), mrCounter(r->REDUCERUN, 3, false).c_str(),
+                mrCounter(mapTasksFinished(r), 6, true).c_str(),
+                mrCounter(reduceTasksFinished(r), 6, false).c_str(), r->MAPPROGRESS,
+                r->REDUCEPROGRESS);
+        }
+    }
+    if (printed == 0)
+        std::putchar('\n');
+    if (recs != nullptr) {
+        for (mrProgressRec *r = recs; r->ID != nullptr; ++r) std::free(r->ID);
+        std::free(recs);
+    }
+}
+
+void printHeader(const jobInfoRec *job, int w, int qo, int qo2) {
+    std::string h = "JOBID   " + std::string(static_cast<size_t>(w - 7), ' ');
+    if (job->recordType == JOB_RECORD_ARRAY) {
+        h += " ARRAY_SPEC  OWNER   NJOBS PEND DONE  RUN EXIT SSUSP USUSP PSUSP\n";
+    } else if (qo & QO_SPROW) {
+        h += "OWNER    JOB_NAME   NTASKS PEND DONE  RUN EXIT\n";
+    } else if (qo2 & QO2_MAPREDUCE) {
+        h += "OWNER    JOB_NAME   MR_JOBID   TOTAL(M/R) PEND(M/R) RUN(M/R) FINISHED(M/R) "
+             "PROGRESS(M/R)\n";
+    } else {
+        if (qo & QO_APS)
+            h += "USER    STAT  QUEUE      FROM_HOST   EXEC_HOST   JOB_NAME   SUBMIT_TIME   APS"
+                 "        ";
+        else if (qo2 & QO2_PRIO)
+            h += "APS      APS_DETAIL";
+        else if (qo & QO_FORWARDED)
+            h += "USER    STAT  QUEUE      EXEC_HOST   JOB_NAME   CLUSTER   FORWARD_TIME";
+        else if (qo2 & QO2_PLAN)
+            h += "USER    STAT  QUEUE      FROM_HOST   EXEC_HOST   JOB_NAME   SUBMIT_TIME   "
+                 "PLAN_START_TIME    PLAN_FINISH_TIME        ";
+        else
+            h += "USER    STAT  QUEUE      FROM_HOST   EXEC_HOST   JOB_NAME   SUBMIT_TIME";
+        if (qo & QO_TIME_LEFT)
+            h += "   TIME_LEFT";
+        if (qo & QO_PERCENT)
+            h += "   %COMPLETE";
+        if (qo & QO_FINISH_TIME)
+            h += "   FINISH_TIME";
+        if (wGivenFlag) {
+            h += "  PROJ_NAME CPU_USED MEM SWAP PIDS START_TIME FINISH_TIME";
+            if (paramIsCaseless(BT_ZJQ_VQSHOW_DISPLAY_ENH, "y"))
+                h += " SLOTS";
+        }
+        h += "\n";
+    }
+    std::fputs(h.c_str(), stdout);
+}
+
+// The time-left, percent-complete and finish-time columns that -WL, -WP
+// and -WF ask for, each behind a blank.
+std::string progressColumns(const jobInfoRec *job, int qo) {
+    if (!(qo & QO_SPROW_MASK))
+        return "";
+    int estimate = -1, limit = -1;
+    getNormalizedRunLimits(job, &estimate, &limit);
+    char text[PROGRESS_TEXT_SIZE];
+    std::string out;
+    if (qo & QO_TIME_LEFT) {
+        formatTimeLeft(text, estimate, limit, job);
+        out += format(" %-11.11s", text);
+    }
+    if (qo & QO_PERCENT) {
+        formatPercentComplete(text, estimate, limit, job);
+        out += format(" %-11.11s", text);
+    }
+    if (qo & QO_FINISH_TIME) {
+        formatFinishTime(text, estimate, limit, job);
+        out += format(" %-14.14s", text);
+    }
+    return out;
+}
+
+// The columns of -W behind the row, ending the line.
+void printWideColumns(const jobInfoRec *job) {
+    float cpu = job->cpuTime;
+    if (!(cpu > 0))
+        cpu = static_cast<float>(job->runRusage.utime + job->runRusage.stime);
+    std::string line = format(" %-10s %-10s", orEmpty(job->submit.projectName), formatCpuTime(cpu));
+    switch (job->status) {
+        case JOB_STAT_PEND:
+        case JOB_STAT_PSUSP:
+        case JOB_STAT_RUN:
+        case JOB_STAT_SSUSP:
+        case JOB_STAT_USUSP: {
+            const long mem = job->runRusage.mem > 0 ? job->runRusage.mem : 0;
+            const long swap = job->runRusage.swap > 0 ? job->runRusage.swap : 0;
+            line += format(" %-6ld %-6ld ", mem, swap);
+            if (job->runRusage.npids <= 0 || job->runRusage.pidInfo == nullptr) {
+                line += " - ";
+            } else {
+                for (int i = 0; i < job->runRusage.npids; ++i)
+                    line += format(i == 0 ? "%d" : ",%d", job->runRusage.pidInfo[i].pid);
+            }
+            break;
+        }
+        default:
+            line += " -  -  - ";
+    }
+    line += job->startTime != 0 ? format(" %s", formatShortTime(job->startTime)) : " - ";
+    line += job->endTime != 0 ? format(" %s", formatShortTime(job->endTime)) : " - ";
+    if (paramIsCaseless(BT_ZJQ_VQSHOW_DISPLAY_ENH, "y"))
+        line += job->startTime != 0 ? format(" %d", job->numExHosts) : " - ";
+    line += "\n";
+    std::fputs(line.c_str(), stdout);
+}
+
+// The job name of an array element whose name holds "[": the part before
+// "[" and "[index]".  Written back into the record when it fits there.
+std::string elementJobName(jobInfoRec *job) {
+    char *name = job->submit.jobName;
+    const int index = arrayIndex(job->jobId);
+    if (name == nullptr)
+        return "";
+    const char *bracket = std::strchr(name, '[');
+    if (index <= 0 || bracket == nullptr)
+        return name;
+    std::string shown = format("%.*s[%d]", static_cast<int>(bracket - name), name, index);
+    if (shown.size() <= std::strlen(name))
+        std::memcpy(name, shown.c_str(), shown.size() + 1);
+    return shown;
+}
+
+bool eligibilityOption(int qo2) {
+    return (qo2 & (QO2_ELIGIBLE | QO2_INELIGIBLE | QO2_ELIG_SPLIT)) || eligibilitySplit != 0;
+}
+
+const jobInfoHead *handleHead(void *handle) {
+    return handle != nullptr ? *static_cast<jobInfoHead **>(handle) : nullptr;
+}
+
+void printPendReasons(jobInfoRec *job, void *handle) {
+    const char *text = zjq_pendreason_ex(pendReasonLevel, job, handleHead(handle), job->clusterIdx);
+    std::fputs(orEmpty(text), stdout);
+    if (pendReasonLevel == 0 && text != nullptr &&
+        std::strstr(text, "External scheduler reason") != nullptr && job->auxText != nullptr &&
+        job->auxText[0] != '\0')
+        std::printf(" Detail reason: %s\n", job->auxText);
+}
+
+void printReasonsAndData(jobInfoRec *job, void *handle, int qo, int mode, int qo2) {
+    const bool pending = (job->status & STAT_PENDING) != 0;
+    if ((qo & QO_PEND_JOBS) && pending && (!eligibilityOption(qo2) || (qo2 & QO2_TRACK_PEND))) {
+        printPendReasons(job, handle);
+        if (job->numPendReasons > 0 && job->pendReasons != nullptr &&
+            job->pendReasons[0] == PEND_REASON_TIME_EVENT) {
+            if (job->nextEventTime != 0)
+                prtLine(format(" Next time event <%s>\n", timeText(job->nextEventTime, 3).c_str())
+                            .c_str());
+            else
+                prtLine(" Next time event <none>\n");
+        }
+    }
+    if (qo & QO_SUSP_JOBS) {
+        if ((job->status & (JOB_STAT_SSUSP | JOB_STAT_USUSP)) && !(job->status & JOB_STAT_PSUSP))
+            std::fputs(orEmpty(zjq_suspreason_ex(job->reason, job->subreasons, job->auxText,
+                                                 loadIndexNames)),
+                       stdout);
+        else if ((job->status & JOB_STAT_PSUSP) && !(qo & QO_PEND_JOBS))
+            printPendReasons(job, handle);
+    }
+    if (dataFlag || portalMode == MODE_PORTAL) {
+        (void)mode;
+        (void)EXT_DATA_REQ_VALUE;
+    }
+}
+
+}  // namespace
+
+void jobListRearmHeader(int which) {
+    if (which == 0 || which == 1) {
+        if (!rearmLeft[which])
+            return;
+        rearmLeft[which] = false;
+    }
+    headerNeeded = true;
+}
+
+void displayJobs(jobInfoRec *job, jobInfoHead *, void *handle, int qo, int mode, int qo2) {
+    const bool wide = mode == DISP_WIDE;
+    const int w = jobIdWidth();
+
+    if (isLargeClusterMode() && !clusterNameFlag) {
+        stripClusterFromHostNames(job->exHosts, job->numExHosts);
+        stripClusterFromHostNames(&job->fromHost, job->fromHost != nullptr ? 1 : 0);
+    }
+    char **hosts = nullptr;
+    int numHosts = 0;
+    if (getExHosts(job, &hosts, &numHosts) < 0) {
+        logMessage(LOG_ERR, "%s: %s() failed.", "displayJobs", "getExHosts");
+        std::exit(99);
+    }
+    const nameCountList *compressed = nullptr;
+    if (shortHostList() && numHosts > 1) {
+        compressed = zjq_compressStrList(hosts, numHosts);
+        if (compressed == nullptr)
+            std::exit(99);
+    }
+    const bool pending = (job->status & STAT_PENDING) != 0;
+    std::string firstHost;
+    if (pending)
+        firstHost = "";
+    else if (numHosts > 0 && compressed != nullptr && compressed->count > 0)
+        firstHost = format("%d*%s", compressed->counts[0], orEmpty(compressed->names[0]));
+    else if (numHosts > 0)
+        firstHost = orEmpty(hosts[0]);
+    else
+        firstHost = kNoHost;
+    std::string name = elementJobName(job);
+
+    if ((qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) && loadIndexNames == nullptr)
+        loadIndexNames = initLoadIndex(job, nullptr);
+
+    if (headerNeeded && !noHeaderFlag) {
+        headerNeeded = false;
+        printHeader(job, w, qo, qo2);
+    }
+
+    const std::string &account = accountName(job->user);
+    const char *schedUser = orEmpty(job->user);
+    const char *status = getStatusLabel(job);
+    const char *queue = orEmpty(job->submit.queue);
+    const char *fromHost = orEmpty(job->fromHost);
+    std::string idText = jobIdToStr(job->jobId);
+    if (!wide) {
+        idText = fitTail(idText, static_cast<size_t>(w));
+        name = fitTail(name, 10);
+    }
+    const std::string submitted = timeText(job->submitTime, 4);
+    const int number = jobNumber(job->jobId);
+    const int index = arrayIndex(job->jobId);
+
+    if (job->recordType == JOB_RECORD_ARRAY) {
+        if (wide)
+            std::printf("%-7d  %s %s ", number, name.c_str(), schedUser);
+        else
+            std::printf("%-*.*s  %-8.8s %8.8s ", w, w, idText.c_str(), name.c_str(),
+                        account.c_str());
+        const int *c = job->counters;
+        std::printf("  %5d %4d %4d %4d %4d %5d %5d %5d\n", c[0], c[1], c[7], c[3], c[6], c[4], c[5],
+                    c[2]);
+        return;
+    }
+    int pend = 0, run = 0, done = 0, exited = 0;
+    if ((qo & QO_SPROW) && sumTaskStatus(job, &pend, &run, &done, &exited)) {
+        if (wide)
+            std::printf("%-7d %-7s %-10s", number, schedUser, name.c_str());
+        else
+            std::printf("%-*.*s %-8.8s %-10.10s", w, w, idText.c_str(), account.c_str(),
+                        name.c_str());
+        std::printf(" %6d %4d %4d %4d %4d\n", pend + run + done + exited, pend, done, run, exited);
+        return;
+    }
+    if ((qo2 & QO2_MAPREDUCE) && isMapReduceJob(job)) {
+        const int indent = wide ? std::printf("%-7d %-7s %-10s", number, schedUser, name.c_str())
+                                : std::printf("%-*.*s %-8.8s %-10.10s", w, w, idText.c_str(),
+                                              account.c_str(), name.c_str());
+        printMrLines(job, indent > 0 ? indent : 1, wide);
+        return;
+    }
+
+    const std::string exec =
+        !wide     ? firstHost
+        : pending ? std::string("   -    ")
+                  : std::string(getExecHostWideFormat(job, firstHost.c_str(), compressed));
+    const char *user = account.c_str();
+    const bool prio = !(qo & QO_APS) && (qo2 & QO2_PRIO);
+    std::string row;
+    if (qo & QO_APS) {
+        const apsTexts aps = apsColumns(job);
+        if (wide)
+            row = format("%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-13s", w, idText.c_str(),
+                         user, status, queue, fromHost, exec.c_str(), name.c_str(),
+                         submitted.c_str(), aps.value.c_str());
+        else
+            row = format(
+                "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
+                "%-13.13s",
+                w, w, idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
+                submitted.c_str(), aps.value.c_str());
+        row += progressColumns(job, qo);
+    } else if (prio) {
+        const apsTexts aps = apsColumns(job);
+        std::string id = index > 0 ? format("%d[%d]", number, index) : format("%-d", number);
+        if (!wide)
+            id = fitTail(id, static_cast<size_t>(w));
+        row = format("%-*.*s %-8.8s %-8.256s", w, w, id.c_str(), aps.value.c_str(),
+                     aps.detail.c_str());
+    } else if (qo & QO_FORWARDED) {
+        const std::string when = job->forwardTime == 0 ? std::string()
+                                 : wGivenFlag ? std::string(formatShortTime(job->forwardTime))
+                                              : timeText(job->forwardTime, 4);
+        if (wide)
+            row =
+                format("%-*s %-7s %-5s %-10s %-11s %-10s %-9s %s", w, idText.c_str(), user, status,
+                       queue, exec.c_str(), name.c_str(), orEmpty(job->fwdCluster), when.c_str());
+        else
+            row = format("%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-10.10s %-9.9s %s", w, w,
+                         idText.c_str(), user, status, queue, exec.c_str(), name.c_str(),
+                         orEmpty(job->fwdCluster), when.c_str());
+        row += progressColumns(job, qo);
+    } else if (qo2 & QO2_PLAN) {
+        const futureAllocInfo &plan = job->ext.futureAlloc;
+        const std::string start = plan.allocStartTime ? timeText(plan.allocStartTime, 4) : "-";
+        const std::string finish = plan.allocFinishTime ? timeText(plan.allocFinishTime, 4) : "-";
+        if (wide) {
+            const std::string id =
+                index > 0 ? format("%d[%d]", number, index) : format("%d", number);
+            row = format("%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-18s %-13.13s", w,
+                         id.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
+                         submitted.c_str(), start.c_str(), finish.c_str());
+        } else {
+            row = format(
+                "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
+                "%-18.13s %-13.13s",
+                w, w, idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
+                submitted.c_str(), start.c_str(), finish.c_str());
+        }
+        row += progressColumns(job, qo);
+    } else if (wide) {
+        if (wGivenFlag)
+            row = format("%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %-14.14s", number, schedUser,
+                         status, queue, fromHost, exec.c_str(), name.c_str(),
+                         formatShortTime(job->submitTime));
+        else if (paramIsCaseless(BT_ZJQ_VQSHOW_DISPLAY_ENH, "y") && index > 0)
+            row = format("%-7s %-7s %-5.5s %-10s %-11s %-11s %-10s %s",
+                         format("%d[%d]", number, index).c_str(), schedUser, status, queue,
+                         fromHost, exec.c_str(), name.c_str(), submitted.c_str());
+        else
+            row = format("%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s", number, schedUser, status,
+                         queue, fromHost, exec.c_str(), name.c_str(), submitted.c_str());
+    } else {
+        row = format("%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w, w,
+                     idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
+                     submitted.c_str());
+        const std::string progress = progressColumns(job, qo);
+        if (!progress.empty())
+            row += " " + progress;
+    }
+    std::fputs(row.c_str(), stdout);
+    if (wGivenFlag && !prio)
+        printWideColumns(job);
+    else
+        std::putchar('\n');
+
+    // Further execution hosts, each on a line of its own under EXEC_HOST.
+    if (!wide && !prio && !pending) {
+        const int pad = w + ((qo & QO_FORWARDED) ? 26 : 38);
+        const timedStrLists *vm = job->provisionInfo;
+        const bool migrating = vm != nullptr && (vm->flags & VM_MIGRATING);
+        if (compressed != nullptr && !migrating) {
+            for (int i = 1; i < compressed->count; ++i)
+                std::printf(
+                    "%*s%-s\n", pad, "",
+                    format("%d*%s", compressed->counts[i], orEmpty(compressed->names[i])).c_str());
+        } else {
+            for (int i = 1; i < numHosts; ++i) std::printf("%*s%-s\n", pad, "", orEmpty(hosts[i]));
+        }
+    }
+    printReasonsAndData(job, handle, qo, mode, qo2);
+}
+
+const char *getExecHostWideFormat(const jobInfoRec *job, const char *first,
+                                  const nameCountList *compressed) {
+    static hostText text{nullptr, 0, 0, "getExecHostWideFormat"};
+    char **hosts = nullptr;
+    int count = 0;
+    if (getExHosts(job, &hosts, &count) < 0) {
+        hosts = nullptr;
+        count = 0;
+    }
+    return wideHostText(text, hosts, count, first, compressed);
+}
+
+const char *getToHost4SlotsWideFormat(const jobInfoRec *job, const char *first,
+                                      const nameCountList *compressed) {
+    static hostText text{nullptr, 0, 0, "getToHost4SlotsWideFormat"};
+    return wideHostText(text, job->allocSlots, job->numAllocSlots, first, compressed);
+}
+
+char *fitNumberToWidth(int value, int width, char *buf, int alignRight) {
+    if (buf == nullptr || width <= 0 || value < 0)
+        return nullptr;
+    char digits[16];
+    const int len = std::snprintf(digits, sizeof digits, "%d", value);
+    if (len > width) {
+        std::memcpy(buf, digits, static_cast<size_t>(width));
+        buf[width - 1] = '*';
+        buf[width] = '\0';
+        return buf;
+    }
+    const int pad = width - len;
+    if (pad >= 72)
+        return nullptr;
+    if (alignRight)
+        std::snprintf(buf, static_cast<size_t>(width) + 1, "%*s%s", pad, "", digits);
+    else
+        std::snprintf(buf, static_cast<size_t>(width) + 1, "%s%*s", digits, pad, "");
+    return buf;
+}
+
+int replaceSameLength(char *text, const char *oldText, const char *newText) {
+    if (text == nullptr || oldText == nullptr || newText == nullptr || oldText[0] == '\0')
+        return 0;
+    const size_t n = std::strlen(oldText);
+    if (std::strlen(newText) != n)
+        return 0;
+    if (std::strcmp(oldText, newText) == 0)
+        return 1;
+    for (char *p = std::strstr(text, oldText); p != nullptr; p = std::strstr(p + n, oldText))
+        std::memcpy(p, newText, n);
+    return 1;
+}
+
+namespace {
+bool isTrimSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+}  // namespace
+
+void trimTrailingSpace(char *text) {
+    if (text == nullptr)
+        return;
+    size_t n = std::strlen(text);
+    while (n > 0 && isTrimSpace(text[n - 1])) text[--n] = '\0';
+}
+
+void trimLeadingSpace(char *text) {
+    if (text == nullptr)
+        return;
+    size_t skip = 0;
+    while (text[skip] != '\0' && isTrimSpace(text[skip])) ++skip;
+    if (skip > 0)
+        std::memmove(text, text + skip, std::strlen(text + skip) + 1);
+}
+
+void trimSpace(char *text) {
+    trimTrailingSpace(text);
+    trimLeadingSpace(text);
+}
+
+int compareMsgNo(int first, int second) {
+    return first > second ? 1 : (first < second ? -1 : 0);
 }
