@@ -1,5 +1,139 @@
 // Job-group headers printed between the records of a job-group display.
+// A group entry carries its state in status (0 inactive, 1 active, 2
+// held), its owner in user and its time event and dependency condition in
+// the submission part.
 #include "cmd/vqshow/group_headers.h"
 
-void prtGroupHeaderLong(const jobInfoRec *) {}
-void prtGroupHeaderShort(const jobInfoRec *, int) {}
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "batchlib/client/init.h"
+#include "cmd/vqshow/line_printer.h"
+#include "cmd/vqshow/vqshow.h"
+#include "winlib/identity.h"
+
+namespace {
+
+const char *orEmpty(const char *s) {
+    return s != nullptr ? s : "";
+}
+
+const char *groupStateWord(int state) {
+    static const char *const kWords[] = {"INACTIVE", "ACTIVE", "HOLD"};
+    return state >= 0 && state < 3 ? kWords[state] : "UNKNOWN";
+}
+
+// "NULL" for an empty text.
+const char *orNull(const char *s) {
+    return s != nullptr && s[0] != '\0' ? s : "NULL";
+}
+
+std::string format(const char *fmt, const char *a, const char *b = nullptr,
+                   const char *c = nullptr) {
+    const int n = std::snprintf(nullptr, 0, fmt, a, b, c);
+    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        std::snprintf(out.data(), out.size() + 1, fmt, a, b, c);
+    return out;
+}
+
+// The eight job counters in the order of the tables: jobs, pending, done,
+// running, exited, suspended by the system, by the user, while pending.
+void printCounters(const int *c, const char *lead, bool viaPrtLine) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s%5d %5d %5d %5d %5d %5d %5d %5d\n", lead, c[0], c[1], c[7],
+                  c[3], c[6], c[4], c[5], c[2]);
+    if (viaPrtLine)
+        prtLine(line);
+    else
+        std::fputs(line, stdout);
+}
+
+// The path last seen by each display, empty at start.
+std::string longLastPath;
+std::string shortLastPath;
+
+// Sections of the short display that are open.
+bool jobSection = false;
+bool groupTable = false;
+bool arraySection = false;
+
+}  // namespace
+
+void prtGroupHeaderLong(const jobInfoRec *job) {
+    const char *path = orEmpty(job->parentGroup);
+    if (longLastPath != path) {
+        longLastPath = path;
+        if (zjqMode != 1)
+            prtLine(format("\n%s: %s\n", "Parent", path).c_str());
+    }
+    if (job->recordType == 1 || job->recordType == JOB_RECORD_ARRAY)
+        return;
+    std::fputs(
+        "--------------------------------------------------------------------------------\n\n",
+        stdout);
+    const char *name = orEmpty(job->groupName);
+    if (std::strcmp(path, "/") == 0)
+        prtLine(format("%s</%s>, ", "Group name", name).c_str());
+    else
+        prtLine(format("%s<%s/%s>, ", "Group name", path, name).c_str());
+    prtLine(format("Owner<%s>, ", orEmpty(job->user)).c_str());
+    prtLine(format("%s<%s>, ", "Status", groupStateWord(job->status)).c_str());
+    prtLine(format("%s<%s>, ", "Time Event", orNull(job->submit.timeEvent)).c_str());
+    prtLine(format("%s<%s>, ", "Dependency Condition", orNull(job->submit.dependCond)).c_str());
+    prtLine(format("\n %s:\n", "Job counters").c_str());
+    prtLine(" NJOBS  PEND  DONE   RUN  EXIT SSUSP USUSP PSUSP\n");
+    printCounters(job->counters, " ", true);
+}
+
+void prtGroupHeaderShort(const jobInfoRec *job, int displayMode) {
+    const char *path = orEmpty(job->parentGroup);
+    if (shortLastPath != path) {
+        shortLastPath = path;
+        jobSection = groupTable = arraySection = false;
+        if (zjqMode != 1)
+            std::printf("%s: %s\n", "Parent", path);
+    }
+    if (job->recordType == 1) {
+        if (jobSection)
+            return;
+        if (groupTable || arraySection)
+            std::putchar('\n');
+        jobSection = true;
+        groupTable = arraySection = false;
+        return;
+    }
+    if (job->recordType == JOB_RECORD_ARRAY) {
+        if (!arraySection) {
+            if (groupTable || jobSection)
+                std::putchar('\n');
+            arraySection = true;
+            groupTable = jobSection = false;
+        }
+        return;
+    }
+    if (!groupTable) {
+        if (jobSection || arraySection)
+            std::putchar('\n');
+        std::fputs("GROUP        STAT    OWNER NJOBS  PEND  DONE   RUN  EXIT SSUSP USUSP PSUSP\n",
+                   stdout);
+        groupTable = true;
+        jobSection = arraySection = false;
+    }
+    // The owner's operating-system account, else the scheduler name.
+    char account[512] = "";
+    char domain[512] = "";
+    if (getOSUserName_(orEmpty(job->user), account, sizeof account, domain, sizeof domain) != 0)
+        std::snprintf(account, sizeof account, "%.511s", orEmpty(job->user));
+    const char *name = orEmpty(job->groupName);
+    if (displayMode == DISP_WIDE)
+        std::printf("%-8s ", name);
+    else if (std::strlen(name) < 9)
+        std::printf("%-8.8s ", name);
+    else
+        std::printf("%-7.7s* ", name);
+    std::printf("%8.8s", groupStateWord(job->status));
+    std::printf("%9.9s ", account);
+    printCounters(job->counters, "", false);
+}
