@@ -11,7 +11,7 @@
 // and pendLevel select the pending-reason text; info is the cluster's
 // resource information (may be null) used for the load-index names of the
 // suspending reasons.
-void prtJobFinish(const jobInfoRec *job, jobInfoHead *head, qwzInfo *info, int pendLevel);
+void prtJobFinish(jobInfoRec *job, jobInfoHead *head, qwzInfo *info, int pendLevel);
 
 // The short completion sentence of a finished job ("Completed <done>" and
 // its kin) as one line.

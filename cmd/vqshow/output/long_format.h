@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "batchlib/client/job_info.h"
 #include "batchlib/codec/job_query_xdr.h"
@@ -19,3 +20,12 @@
 // with -1 when that fails.
 void prtJobLongFormat(jobInfoRec *job, jobInfoHead *head, float cpuFactor, int eligibleTimeFlag,
                       int pendLevel, std::int64_t planTime);
+
+// The time text of the long display: the local ctime text cut to 24
+// characters (with the year) when ZJQ_DISPLAY_YEAR is y, else to 19.  A
+// static text that the next call overwrites.
+const char *longTimeText(std::int64_t t);
+
+// printf into a new string of whatever length the text needs (empty when
+// the format fails).
+std::string textPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,260 @@
+// The end of a job's history in the long job display, chosen by the job's
+// state.
+#include "cmd/vqshow/output/finish_lines.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "baselib/runtime/profiler.h"
+#include "batchlib/client/id_lists.h"
+#include "batchlib/client/pend_reason_detail.h"
+#include "batchlib/client/pend_reason_text.h"
+#include "batchlib/client/state_names.h"
+#include "batchlib/client/susp_reason.h"
+#include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/events/exit_reasons.h"
+#include "cmd/vqshow/line_printer.h"
+#include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/gpu_sections.h"
+#include "cmd/vqshow/output/long_format.h"
+#include "cmd/vqshow/output/plan_sections.h"
+#include "cmd/vqshow/output/status_words.h"
+#include "cmd/vqshow/output/usage_block.h"
+#include "cmd/vqshow/vqshow.h"
+
+namespace {
+
+bool hasText(const char *s) {
+    return s != nullptr && s[0] != '\0';
+}
+
+void printItem(const std::string &text) {
+    prtLine(text.c_str());
+}
+
+// Switches the unformatted mode off for its lifetime, so that reason texts
+// fold at column 80, and restores it.
+class FoldedOutput {
+  public:
+    FoldedOutput() : saved_(unformattedFlag) { unformattedFlag = 0; }
+    ~FoldedOutput() { unformattedFlag = saved_; }
+    FoldedOutput(const FoldedOutput &) = delete;
+    FoldedOutput &operator=(const FoldedOutput &) = delete;
+
+  private:
+    int saved_;
+};
+
+// The load-index names, built once per process; a failed build is tried
+// again for the next job.
+const loadIndexLog *loadIndexNames(const jobInfoRec *job, qwzInfo *info) {
+    static const loadIndexLog *names;
+    if (names == nullptr) {
+        static std::uint32_t site;
+        names = timedCall(1, &site, "initLoadIndex", [&] { return initLoadIndex(job, info); });
+    }
+    return names;
+}
+
+void prtVmWait(const jobInfoRec *job) {
+    const char *wait = vmWaitText(job);
+    if (hasText(wait))
+        prtLine(wait);
+}
+
+void prtPendingReasons(jobInfoRec *job, jobInfoHead *head, int level) {
+    {
+        FoldedOutput folded;
+        prtLine(" PENDING REASONS:\n");
+        const char *text = zjq_pendreason_ex(level, job, head, job->clusterIdx);
+        if (hasText(text))
+            prtLine(text);
+        if ((head == nullptr || level == 0) && text != nullptr &&
+            std::strstr(text, "External scheduler reason") != nullptr && hasText(job->auxText)) {
+            std::printf(" Detail reason: %s\n", job->auxText);
+            std::fflush(stdout);
+        }
+        if (job->numPendReasons > 0 && job->pendReasons != nullptr) {
+            const int last = job->pendReasons[job->numPendReasons - 1];
+            if (last != 25 && last != 26 && job->status != JOB_STAT_PSUSP)
+                prtTimedEvents(job);
+        }
+    }
+    prtVmWait(job);
+}
+
+void prtSuspendingReasons(const jobInfoRec *job, const loadIndexLog *names) {
+    {
+        FoldedOutput folded;
+        prtLine(" SUSPENDING REASONS:\n");
+        if (job->reason != 0)
+            prtLine(zjq_suspreason_ex(job->reason, job->subreasons, job->auxText, names));
+    }
+    prtVmWait(job);
+}
+
+void prtRusageStep(const jobInfoRec *job) {
+    static std::uint32_t site;
+    timedCall(1, &site, "prtJobRusage", [&] { prtJobRusage(job); });
+}
+
+// The shown end time of a done job: a job whose start lies before its
+// submission (clock skew between hosts) ends no earlier than its submission
+// plus its CPU time.
+std::int64_t shownDoneEndTime(const jobInfoRec *job) {
+    const float cpu = job->cpuTime > 0.0001f ? job->cpuTime : 0.0001f;
+    const std::int64_t c = static_cast<std::int64_t>(cpu);
+    if (job->startTime < job->submitTime && job->endTime < job->submitTime + c)
+        return job->submitTime + c;
+    return job->endTime;
+}
+
+// "Exited ..." or "Done successfully." by the status word and wait status.
+std::string completionWords(const jobInfoRec *job) {
+    if (std::strcmp(getStatusLabel(job), "DONE") == 0)
+        return "Done successfully.";
+    const int st = job->exitStatus;
+    if (st == 0)
+        return "Exited";
+    if ((st & 0xff) == 0)
+        return textPrintf("Exited with exit code %d.", (st >> 8) & 0xff);
+    if (const char *name = getExitReasonName(job->exitInfo))
+        return textPrintf("Exited by ZQV signal %s.", name);
+    return textPrintf("Exited by signal %d.", st & 0x7f);
+}
+
+const char *hostGpuUsage(const jRusageItem &item) {
+    for (int k = 0; k < item.params.count && item.params.entries != nullptr; k++) {
+        const PKVP &p = item.params.entries[k];
+        if (p.key != nullptr && std::strcmp(p.key, "HOST_GPU_USAGE") == 0)
+            return p.value;
+    }
+    return nullptr;
+}
+
+void prtHostCpuTimes(const jobInfoRec *job) {
+    const std::size_t timeLen = std::strlen(longTimeText(job->endTime));
+    const std::string indent(timeLen + 1 < 511 ? timeLen + 1 : 511, ' ');
+    double gpuEnergy = 0;
+    bool anyGpuUsage = false;
+    for (int i = 0; i < job->numHostRusage && job->hostRusage != nullptr; i++) {
+        const jRusageItem &item = job->hostRusage[i];
+        const long cpu = static_cast<long>(item.utime) + static_cast<long>(item.stime);
+        const char *host = item.hostName != nullptr ? item.hostName : "";
+        if (unformattedFlag)
+            printItem(textPrintf(" HOST: %s; CPU_TIME: %ld seconds; ", host, cpu));
+        else
+            printItem(
+                textPrintf("%s HOST: %s; CPU_TIME: %ld seconds\n", indent.c_str(), host, cpu));
+        if (gpuFlag) {
+            if (const char *usage = hostGpuUsage(item)) {
+                prtJobGPUUsage(indent.c_str(), usage, &gpuEnergy);
+                anyGpuUsage = true;
+            }
+        }
+    }
+    if (gpuFlag && anyGpuUsage) {
+        const char *end = unformattedFlag ? ";\n" : "\n";
+        if (gpuEnergy < 0.1)
+            printItem(textPrintf("GPU Energy Consumed: -%s", end));
+        else
+            printItem(textPrintf("GPU Energy Consumed: %f Joules%s", gpuEnergy, end));
+    }
+}
+
+void prtTerminationReason(const jobInfoRec *job) {
+    const std::string when = longTimeText(job->endTime);
+    char *killReason = nullptr;
+    if (job->ext.sigExt.numkvs > 0)
+        findKeyValue(job->ext.sigExt.kvs, job->ext.sigExt.numkvs, "KILL_REASON", &killReason);
+    if (job->exitInfo == 0) {
+        if (killReason != nullptr)
+            printItem(textPrintf("%s: %s; kill reason: %s.\n", when.c_str(), "Completed <exit>",
+                                 killReason));
+        else
+            printItem(textPrintf("%s: %s.\n", when.c_str(), "Completed <exit>"));
+        return;
+    }
+    const std::string reason = getExitReasonMsg(job->exitInfo);
+    if (killReason != nullptr)
+        printItem(textPrintf("%s: %s; %s; kill reason: %s.\n", when.c_str(), "Completed <exit>",
+                             reason.c_str(), killReason));
+    else
+        printItem(textPrintf("%s: %s; %s.\n", when.c_str(), "Completed <exit>", reason.c_str()));
+}
+
+void prtCompletion(const jobInfoRec *job, std::int64_t shownEnd) {
+    const int info = job->exitInfo;
+    if ((job->reason & 0x2) && info != 26 && info != 9 && info != 8) {
+        printItem(textPrintf("%s: ", longTimeText(job->endTime)));
+        prtLine("Termination request issued; the job will be killed once the host is ok;");
+    } else {
+        printItem(textPrintf("%s: ", longTimeText(shownEnd)));
+        printItem(completionWords(job));
+    }
+
+    if (job->numExHosts < 1) {
+        prtLine("\n");
+    } else {
+        if (job->cpuTime < 0.0001f)
+            prtLine(" The CPU time used is unknown.");
+        else
+            printItem(textPrintf(" The CPU time used is %1.1f seconds.", job->cpuTime));
+        if (!(unformattedFlag && job->numHostRusage > 0))
+            prtLine("\n");
+    }
+    if (job->numHostRusage > 0)
+        prtHostCpuTimes(job);
+    if (job->status == JOB_STAT_EXIT && info != -1)
+        prtTerminationReason(job);
+}
+
+}  // namespace
+
+void prtJobFinish(jobInfoRec *job, jobInfoHead *head, qwzInfo *info, int pendLevel) {
+    const loadIndexLog *names = loadIndexNames(job, info);
+    switch (job->status) {
+        case JOB_STAT_PEND:
+        case JOB_STAT_PSUSP:
+            prtPendingReasons(job, head, pendLevel);
+            break;
+        case JOB_STAT_RUN:
+            prtRusageStep(job);
+            return;
+        case JOB_STAT_SSUSP:
+        case JOB_STAT_USUSP:
+            prtRusageStep(job);
+            prtSuspendingReasons(job, names);
+            return;
+        case 0x40:
+        case 0xc0:
+        case 0x140:
+            prtCompletion(job, shownDoneEndTime(job));
+            break;
+        case 0x20:
+        case 0xa0:
+        case 0x120:
+            prtCompletion(job, job->endTime);
+            break;
+        default:
+            break;
+    }
+    prtLine("\n");
+}
+
+void prtCompletionWords(const jobInfoRec *job) {
+    const std::string when = longTimeText(job->endTime);
+    if (job->status == JOB_STAT_DONE) {
+        const int code = (job->exitStatus >> 8) & 0xff;
+        const std::string success = code != 0 ? textPrintf(" Success Exit Code: %d.", code) : "";
+        printItem(textPrintf("%s: %s.%s\n", when.c_str(), "Completed <done>", success.c_str()));
+    } else if (job->status != JOB_STAT_EXIT) {
+        printItem(textPrintf("%s: %s.\n", when.c_str(), "qnoded unavail <zombi>"));
+    } else if (job->exitInfo != 0) {
+        printItem(textPrintf("%s: %s; %s.\n", when.c_str(), "Completed <exit>",
+                             getExitReasonMsg(job->exitInfo)));
+    } else {
+        printItem(textPrintf("%s: %s.\n", when.c_str(), "Completed <exit>"));
+    }
+}
