@@ -1,15 +1,831 @@
-// Classic job-information query.
+// Classic job-information query: the open sends opcode 2 and decodes the
+// reply head on a kept connection, each read decodes the next job record
+// of that connection into the one library-owned jobInfoRec, the close
+// ends the query.
 #include "batchlib/client/job_query.h"
 
+#include <rpc/xdr.h>
+#include <strings.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "baselib/runtime/hash_table.h"
+#include "baselib/runtime/log.h"
+#include "baselib/xdr/auth_xdr.h"
+#include "baselib/xdr/header.h"
+#include "baselib/xdr/xdr_blocks.h"
+#include "batchlib/client/batch_params.h"
+#include "batchlib/client/errors.h"
+#include "batchlib/client/free_copy.h"
+#include "batchlib/client/gpu_alloc.h"
+#include "batchlib/client/id_lists.h"
+#include "batchlib/client/init.h"
 #include "batchlib/client/job_info.h"
+#include "batchlib/client/job_query_req.h"
+#include "batchlib/client/job_text.h"
+#include "batchlib/client/lib_switches.h"
+#include "batchlib/client/master_call.h"
+#include "batchlib/client/network_req.h"
+#include "batchlib/client/pend_reason_detail.h"
+#include "batchlib/client/request_auth.h"
+#include "batchlib/client/server_conn.h"
+#include "batchlib/client/str_ref_table.h"
 #include "batchlib/client/zjq_errno.h"
+#include "batchlib/codec/job_record_xdr.h"
+#include "batchlib/codec/submit_xdr.h"
+#include "winlib/identity.h"
 
 int jobQueryLoadThresholds = 0;
 int jobQueryPendTimes = 0;
 
-jobInfoHeadGrpReply *openJobInfoCell(jobQueryReq *) {
-    zjqerrno = ZJQE_NO_JOB;
-    return nullptr;
+namespace {
+
+constexpr int JOB_QUERY_OPCODE = 2;
+constexpr int CACHE_BUCKETS = 1000;
+
+// Option bits of the request.
+constexpr int OPT_SEND_MASK = static_cast<int>(0xbffedc7fu);
+constexpr int OPT_DEFAULT = 0x10;
+constexpr int OPT_KEPT_BITS = 0x10000 | JQ_OPT_NONINTERACT;
+constexpr int OPT_ALL_FROM_1000 = 0x1000;
+
+// Flag bits of the open's reply header.
+constexpr std::uint32_t HDR_LOAD_THRESHOLDS = 0x1;
+constexpr std::uint32_t HDR_PEND_TIMES = 0x2;
+// Flag bit of a version-34 record packet's reserved0: the GPU allocation
+// is complete.
+constexpr unsigned HDR_GPU_ALLOC = 0x4;
+
+// Limits of the texts the open copies (characters).
+constexpr std::size_t REQ_GROUP_TEXT_MAX = 4094;
+constexpr std::size_t REQ_DESCRIPTION_MAX = 4094;
+constexpr std::size_t REQ_RSV_NAME_MAX = 39;
+constexpr std::size_t REQ_APP_MAX = 59;
+constexpr std::size_t REQ_QUEUE_MAX = 58;
+constexpr std::size_t REQ_JOB_NAME_MAX = 510;
+constexpr std::size_t REQ_USER_MAX = 511;
+constexpr std::size_t REQ_CLUSTER_MAX = 39;
+
+constexpr const char FORCE_RUN_MARK[] = "VQFORCEJOB[";
+
+// ---- Query state ----
+
+int gConn = -1;
+
+// The library's copy of the request; its texts live in these strings.
+struct RequestCopy {
+    std::string user, jobName, queue, hosts, app, description, project, jobGroup, serviceClass,
+        licenseProject, cluster, rsvName;
+};
+RequestCopy gTexts;
+jobQueryReq gReq{};
+
+jobInfoHead gHead{};
+jobInfoHeadGrpReply gCell{&gHead, nullptr, 0};
+bool gCellDecoded = false;  // the cell holds a decoded head and group list
+
+hTab gReasonTab{};      // job ID text -> int array: count, then the codes
+hTab gReasonInfoTab{};  // job ID text -> copied pendingReasonInfo
+hTab gAppTextTab{};     // application name -> shared text
+hTab gQueueTextTab{};   // queue name -> shared text
+
+// ---- Read state ----
+
+ZQVHeader gLastHdr{};
+int gLastRemaining = 0;
+jobInfoReply gRec{};
+submitReq gSub{};
+bool gDecoded = false;  // gRec holds what a decode allocated
+jobInfoRec gJob{};
+jobEstimation gEst{};
+char *gForceRunUser = nullptr;
+
+// Caller storage of the decoder: the owner's name and the submission's
+// fixed-size texts, reused for every job.
+char gUserBuf[JOBREC_USER_LEN + 1];
+char gHostSpecBuf[SUBREQ_HOST_LEN + 1];
+char gFromHostBuf[SUBREQ_HOST_LEN + 1];
+char gPathBufs[8][SUBREQ_PATH_LEN + 1];
+char gChkpntDirBuf[SUBREQ_CHKDIR_LEN + 1];
+char gNetworkBuf[NETWORK_REQ_STR_LEN];
+
+struct freeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+
+bool_t jobQueryBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
+    return xdr_jobQueryReq(xdrs, static_cast<jobQueryReq *>(body), hdr);
+}
+
+void destroyReasonInfo(void *data) {
+    freeReasonInfoCopy(static_cast<pendingReasonInfo *>(data));
+}
+
+void releaseTable(hTab *tab) {
+    if (h_tabReady_(tab))
+        h_releaseTab_(tab);
+}
+
+void closeQueryConn() {
+    if (gConn >= 0)
+        closeServerConn(gConn);
+    gConn = -1;
+}
+
+// Step 1 of the open: every reply cache of the previous query goes.
+void emptyReplyCaches() {
+    releaseTable(&gAppTextTab);
+    releaseTable(&gQueueTextTab);
+    releaseTable(&gReasonTab);
+    if (h_tabReady_(&gReasonInfoTab))
+        h_releaseTabWith_(&gReasonInfoTab, destroyReasonInfo);
+    pendReasonCacheTotal = 0;
+    freeMsgTabs();
+    freeStrRefTabs();
+    h_initTab(&gAppTextTab, CACHE_BUCKETS);
+    h_initTab(&gQueueTextTab, CACHE_BUCKETS);
+    h_initTab(&gReasonTab, CACHE_BUCKETS);
+}
+
+// The head and group list of a previous open made with the host-group
+// option were allocated by their decoder.
+void releaseDecodedCell(ZQVHeader *hdr) {
+    if (!gCellDecoded)
+        return;
+    xdr_freeWith_(xdr_jobInfoHeadGrpReply, &gCell, hdr);
+    if (gCell.head != &gHead)
+        std::free(gCell.head);
+    std::free(gCell.groups);
+    gCell = {&gHead, nullptr, 0};
+    gCellDecoded = false;
+}
+
+const char *orEmpty(const char *s) {
+    return s != nullptr ? s : "";
+}
+
+// Copies a text of the request, refusing one longer than max with error.
+bool copyLimited(std::string *dst, const char *src, std::size_t max, int error) {
+    const char *s = orEmpty(src);
+    if (std::strlen(s) > max) {
+        zjqerrno = error;
+        return false;
+    }
+    *dst = s;
+    return true;
+}
+
+// The calling user's name, from the Kerberos ticket when impersonating.
+bool callingUser(std::string *user) {
+    const char *krb = batchParams[BT_ZJQ_KRB_IMPERSONATE].value;
+    char name[REQ_USER_MAX + 1] = "";
+    if (krb != nullptr && strcasecmp(krb, "y") == 0) {
+        if (krb5GetUserFromTicket(name, sizeof name) != 0) {
+            zjq_printerr("zjq_openjobinfo_req");
+            std::exit(-1);
+        }
+    } else if (getZQVUser_(name, sizeof name) != 0) {
+        zjq_printerr("zjq_openjobinfo_req");
+        std::exit(-1);
+    }
+    *user = name;
+    return true;
+}
+
+// Steps 5 to 11 of the open: the library's copy of the request.  The
+// destination cluster of a host filter naming a cluster goes to *toCluster.
+bool copyRequest(const jobQueryReq *req, int *options, std::string *toCluster, bool *expandFailed) {
+    *expandFailed = false;
+    freeIdValueList(&gReq.extValues);
+    gReq.extValues = copyIdValueList(req->extValues);
+    if (findIdValue(gReq.extValues, JQ_EXT_NO_GROUP_FILTERS) != nullptr) {
+        gTexts.jobGroup.clear();
+        gTexts.project.clear();
+        gTexts.licenseProject.clear();
+        gTexts.serviceClass.clear();
+    } else if (!copyLimited(&gTexts.jobGroup, req->jobGroup, REQ_GROUP_TEXT_MAX, ZJQE_BAD_ARG) ||
+               !copyLimited(&gTexts.project, req->projectName, REQ_GROUP_TEXT_MAX, ZJQE_BAD_ARG) ||
+               !copyLimited(&gTexts.licenseProject, req->licenseProject, REQ_GROUP_TEXT_MAX,
+                            ZJQE_BAD_ARG) ||
+               !copyLimited(&gTexts.serviceClass, req->serviceClass, REQ_GROUP_TEXT_MAX,
+                            ZJQE_BAD_ARG)) {
+        return false;
+    }
+    if (!copyLimited(&gTexts.description, req->jobDescription, REQ_DESCRIPTION_MAX,
+                     ZJQE_DESC_TOO_LONG) ||
+        !copyLimited(&gTexts.rsvName, req->rsvId, REQ_RSV_NAME_MAX, 322) ||
+        !copyLimited(&gTexts.app, req->application, REQ_APP_MAX, 255) ||
+        !copyLimited(&gTexts.queue, req->queue, REQ_QUEUE_MAX, ZJQE_BAD_QUEUE))
+        return false;
+
+    // Step 7: the host filter.
+    gTexts.hosts.clear();
+    toCluster->clear();
+    if (req->hosts != nullptr && req->hosts[0] != '\0') {
+        std::vector<std::string> names;
+        if (expandQueryHosts(req->hosts, JQ_MAX_QUERY_HOSTS, &names) != 0) {
+            *expandFailed = true;
+            return false;
+        }
+        if (normaliseHostNames(&names, options, toCluster, &gTexts.hosts) != 0)
+            return false;
+    }
+
+    if (!copyLimited(&gTexts.jobName, req->jobName, REQ_JOB_NAME_MAX, 42))
+        return false;
+    if (req->userName == nullptr) {
+        if (!callingUser(&gTexts.user))
+            return false;
+    } else {
+        gTexts.user = req->userName;
+    }
+    if (gTexts.user.size() > REQ_USER_MAX) {
+        zjqerrno = 16;  // Unknown user
+        return false;
+    }
+
+    int opts = *options;
+    if ((opts & OPT_SEND_MASK) == 0)
+        opts = OPT_DEFAULT | (opts & OPT_KEPT_BITS);
+    *options = opts;
+
+    if (req->jobId < 0) {
+        zjqerrno = ZJQE_BAD_ARG;
+        return false;
+    }
+    if (!copyLimited(&gTexts.cluster, req->clusterName, REQ_CLUSTER_MAX, ZJQE_BAD_CLUSTER))
+        return false;
+
+    gReq.options = opts;
+    gReq.userName = gTexts.user.data();
+    gReq.jobId = req->jobId;
+    gReq.jobName = gTexts.jobName.data();
+    gReq.queue = gTexts.queue.data();
+    gReq.hosts = gTexts.hosts.data();
+    gReq.application = gTexts.app.data();
+    gReq.jobDescription = gTexts.description.data();
+    gReq.projectName = gTexts.project.data();
+    gReq.jobGroup = gTexts.jobGroup.data();
+    gReq.serviceClass = gTexts.serviceClass.data();
+    gReq.licenseProject = gTexts.licenseProject.data();
+    gReq.clusterName = gTexts.cluster.data();
+    gReq.options2 = req->options2 | JQ_OPT2_ALWAYS;
+    gReq.reasonLevel = req->reasonLevel;
+    gReq.rsvId = gTexts.rsvName.data();
+    return true;
+}
+
+// Step 16: the tables the head's reason lines are looked up in.
+bool buildHeadTables(const jobInfoHead *head) {
+    h_initTab(&gReasonInfoTab, head->numJobs > 0 ? head->numJobs : 1);
+    if (head->numStrRefTables > 0 && buildStrRefTab(head) != 0)
+        return false;
+    if (head->numReasonMsgConf > 0 && buildReasonMsgTab(head) != 0)
+        return false;
+    if (head->numRsrcMsgConf > 0 && buildRsrcMsgTab(head) != 0)
+        return false;
+    return true;
+}
+
+jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
+    emptyReplyCaches();
+    if (req == nullptr) {
+        zjqerrno = ZJQE_BAD_ARG;
+        return nullptr;
+    }
+    int options = req->options;
+
+    zqvAuth auth{};
+    if (authForQuery_(&auth) < 0)
+        return nullptr;
+    std::unique_ptr<zqvAuth, void (*)(zqvAuth *)> authGuard(
+        &auth, [](zqvAuth *a) { xdr_freeWith_(xdr_zqvAuth, a, nullptr); });
+    if ((options & JQ_OPT_NONINTERACT) != 0)
+        setAuthNonInteractBit(&auth);
+    if ((options & OPT_ALL_FROM_1000) != 0)
+        options |= 0x1;
+
+    std::string toCluster;
+    bool expandFailed = false;
+    if (!copyRequest(req, &options, &toCluster, &expandFailed))
+        return nullptr;
+
+    // Step 12: encode.
+    const int size = getHdrSize_() + xdrsize_zqvAuth(&auth) + jobQueryReqSize(&gReq);
+    std::unique_ptr<char, freeDeleter> buf(static_cast<char *>(std::malloc(size)));
+    if (buf == nullptr) {
+        zjqerrno = ZJQE_SYS_CALL;
+        closeQueryConn();
+        return nullptr;
+    }
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    hdr.opcode = JOB_QUERY_OPCODE;
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
+    const int encoded = xdr_encodeMsg(&xdrs, &gReq, &hdr, jobQueryBody, 0, &auth);
+    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
+    xdr_destroy(&xdrs);
+    authGuard.reset();
+    if (!encoded) {
+        zjqerrno = ZJQE_XDR;
+        closeQueryConn();
+        return nullptr;
+    }
+
+    // Step 13: send, keeping the connection for the records.
+    char *replyRaw = nullptr;
+    ZQVHeader reply{};
+    reply.opcode = JOB_QUERY_OPCODE;
+    gConn = -1;
+    const int replyLen = callmaster(toCluster.empty() ? nullptr : toCluster.c_str(), buf.get(),
+                                    reqLen, &replyRaw, &reply, &gConn, 0, nullptr);
+    buf.reset();
+    std::unique_ptr<char, freeDeleter> replyBody(replyRaw);
+    if (replyLen < 0) {
+        closeQueryConn();
+        return nullptr;
+    }
+
+    // Step 14: the reply code and the header's flags.
+    if ((reply.reserved1 & HDR_LOAD_THRESHOLDS) != 0)
+        jobQueryLoadThresholds = 1;
+    if ((reply.reserved1 & HDR_PEND_TIMES) != 0)
+        jobQueryPendTimes = 1;
+    zjqerrno = reply.opcode;
+    if (zjqerrno != ZJQE_NO_ERROR) {
+        closeQueryConn();
+        return nullptr;
+    }
+
+    // Step 15: the head.
+    releaseDecodedCell(&reply);
+    XDR in;
+    xdrmem_create(&in, replyBody.get(), static_cast<unsigned>(replyLen), XDR_DECODE);
+    bool_t ok;
+    if ((options & JQ_OPT_HOST_GROUPS) == 0) {
+        ok = xdr_jobInfoHead(&in, &gHead, &reply);
+        gCell.head = &gHead;
+    } else {
+        gCell = {nullptr, nullptr, 0};
+        ok = xdr_jobInfoHeadGrpReply(&in, &gCell, &reply);
+        gCellDecoded = true;
+        if (!ok)
+            releaseDecodedCell(&reply);
+    }
+    xdr_destroy(&in);
+    if (!ok || gCell.head == nullptr) {
+        gCell.head = &gHead;
+        zjqerrno = ZJQE_XDR;
+        closeQueryConn();
+        return nullptr;
+    }
+    if (gCellDecoded)
+        buildHostGroupTab(&gCell);
+
+    // Step 16.
+    if (!buildHeadTables(gCell.head)) {
+        closeQueryConn();
+        return nullptr;
+    }
+    gLastRemaining = gCell.head->numJobs;
+    return &gCell;
+}
+
+// ---- Reading ----
+
+// Points the decoder's storage members at the read's fixed buffers.
+void attachReadStorage() {
+    gRec.user = gUserBuf;
+    gRec.submit = &gSub;
+    if (gSub.hostSpec == nullptr) {
+        gSub.hostSpec = gHostSpecBuf;
+        gSub.fromHost = gFromHostBuf;
+        gSub.subHomeDir = gPathBufs[0];
+        gSub.inFile = gPathBufs[1];
+        gSub.outFile = gPathBufs[2];
+        gSub.errFile = gPathBufs[3];
+        gSub.inFileSpool = gPathBufs[4];
+        gSub.commandSpool = gPathBufs[5];
+        gSub.jobFile = gPathBufs[6];
+        gSub.cwd = gPathBufs[7];
+        gSub.chkpntDir = gChkpntDirBuf;
+    }
+}
+
+// Step 3: everything the decoder allocated for the previous job.
+void releaseDecodedJob() {
+    if (!gDecoded)
+        return;
+    // The owner's name and the submission are the read's own storage; the
+    // submission's codec releases what it allocated itself.
+    gRec.user = nullptr;
+    gRec.submit = nullptr;
+    enterGpuDataSection();
+    freeJobInfoReply(&gRec);
+    leaveGpuDataSection();
+    ZQVHeader current{};
+    current.version = ZQV_HDR_VERSION;
+    xdr_freeWith_(xdr_submitReq, &gSub, &current);
+    attachReadStorage();
+    gDecoded = false;
+}
+
+// The cached reason list of the key, or a new entry holding a copy of the
+// job's own codes; the array's first element is its count.  Null when the
+// job has neither.
+std::int32_t *cachedReasons(const std::string &key, bool *noMem) {
+    *noMem = false;
+    hEnt *ent = h_getEnt_(&gReasonTab, key.c_str());
+    if (ent != nullptr)
+        return static_cast<std::int32_t *>(ent->data);
+    if (gRec.reasonCodes == nullptr || gRec.numReasonCodes <= 0)
+        return nullptr;
+    auto *list = static_cast<std::int32_t *>(
+        std::malloc((static_cast<std::size_t>(gRec.numReasonCodes) + 1) * sizeof(std::int32_t)));
+    int isNew = 0;
+    ent = list != nullptr ? h_addEnt_(&gReasonTab, key.c_str(), &isNew) : nullptr;
+    if (ent == nullptr) {
+        std::free(list);
+        *noMem = true;
+        return nullptr;
+    }
+    list[0] = gRec.numReasonCodes;
+    std::memcpy(list + 1, gRec.reasonCodes,
+                static_cast<std::size_t>(gRec.numReasonCodes) * sizeof(std::int32_t));
+    ent->data = list;
+    return list;
+}
+
+// The pending-reason information of the job: its own, copied into the
+// cache under the key (a second copy for the same key replaces the first),
+// or the cached one of the job it refers to.  False when memory runs out.
+bool cachedReasonInfo(const std::string &key, pendingReasonInfo **out) {
+    *out = nullptr;
+    hEnt *ent = h_getEnt_(&gReasonInfoTab, key.c_str());
+    if (gRec.pendingReasonInfo == nullptr) {
+        if (ent != nullptr)
+            *out = static_cast<pendingReasonInfo *>(ent->data);
+        return true;
+    }
+    auto *copy = static_cast<pendingReasonInfo *>(std::calloc(1, sizeof(pendingReasonInfo)));
+    if (copy == nullptr) {
+        logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_readjobinfo_cond", "calloc");
+        return false;
+    }
+    if (copyReasonInfo(copy, gRec.pendingReasonInfo) != 0)
+        return false;  // the copy released itself
+    if (ent != nullptr) {
+        freeReasonInfoCopy(static_cast<pendingReasonInfo *>(ent->data));
+        ent->data = copy;
+    } else {
+        int isNew = 0;
+        ent = h_addEnt_(&gReasonInfoTab, key.c_str(), &isNew);
+        if (ent == nullptr) {
+            freeReasonInfoCopy(copy);
+            return false;
+        }
+        ent->data = copy;
+    }
+    *out = copy;
+    return true;
+}
+
+// Cuts "VQFORCEJOB[...]" out of the text and fills the force-run members
+// from the bracketed part; clears them when the text has no marker.
+void takeForceRunMark(char *text) {
+    std::free(gForceRunUser);
+    gForceRunUser = nullptr;
+    gJob.forceRunTime = 0;
+    char *mark = text != nullptr ? std::strstr(text, FORCE_RUN_MARK) : nullptr;
+    if (mark == nullptr)
+        return;
+    char *inner = mark + sizeof FORCE_RUN_MARK - 1;
+    char *close = std::strchr(inner, ']');
+    std::string bracket = close != nullptr ? std::string(inner, close) : std::string(inner);
+    const char *rest = close != nullptr ? close + 1 : "";
+    std::memmove(mark, rest, std::strlen(rest) + 1);
+    std::int64_t when = 0;
+    char *user = nullptr;
+    convert_str2runJobInfo(bracket.c_str(), &when, &user);
+    gJob.forceRunTime = when;
+    gForceRunUser = user;
+}
+
+// The shared text of an application or queue: "-" stands for the text
+// stored earlier under the name, any other text is stored under it.
+void shareText(hTab *tab, char **text, const char *name) {
+    if (*text == nullptr || (*text)[0] == '\0' || name == nullptr || name[0] == '\0')
+        return;
+    if (std::strcmp(*text, "-") == 0) {
+        hEnt *ent = h_getEnt_(tab, name);
+        if (ent == nullptr || ent->data == nullptr)
+            return;
+        char *copy = strdup(static_cast<const char *>(ent->data));
+        if (copy != nullptr) {
+            std::free(*text);
+            *text = copy;
+        }
+        return;
+    }
+    int isNew = 0;
+    hEnt *ent = h_addEnt_(tab, name, &isNew);
+    char *copy = strdup(*text);
+    if (ent == nullptr || copy == nullptr) {
+        std::free(copy);
+        return;
+    }
+    std::free(ent->data);
+    ent->data = copy;
+}
+
+// The submission part of the record from the decoded submission.
+void fillSubmit(int v) {
+    submitJobReq &s = gJob.submit;
+    const submitReq &d = gSub;
+    std::memset(&s, 0, sizeof s);
+    s.options = d.options;
+    s.options2 = static_cast<std::uint32_t>(d.options2);
+    s.jobName = d.jobName;
+    s.queue = d.queue;
+    s.numAskedHosts = d.numAskedHosts;
+    s.askedHosts = d.askedHosts;
+    s.resReq = d.resReq;
+    std::memcpy(s.rLimits, d.rLimits, sizeof s.rLimits);
+    s.hostSpec = d.hostSpec;
+    s.numProcessors = d.numProcessors;
+    s.dependCond = d.dependCond;
+    s.timeEvent = d.timeEvent;
+    s.beginTime = d.beginTime;
+    s.termTime = d.termTime;
+    s.sigValue = d.sigValue;
+    s.inFile = d.inFile;
+    s.outFile = d.outFile;
+    s.errFile = d.errFile;
+    s.command = d.command;
+    s.chkpntPeriod = d.chkpntPeriod;
+    s.chkpntDir = d.chkpntDir;
+    s.nxf = d.nxf;
+    s.xf = d.xf;
+    s.preExecCmd = d.preExecCmd;
+    s.mailUser = d.mailUser;
+    s.projectName = d.projectName;
+    s.maxNumProcessors = d.maxNumProcessors;
+    s.loginShell = d.loginShell;
+    s.userGroup = d.userGroup;
+    s.exceptList = d.exceptList;
+    s.userPriority = d.userPriority;
+    s.rsvId = d.rsvId;
+    s.jobGroup = d.jobGroup;
+    s.sla = d.sla;
+    s.extsched = d.extsched;
+    s.warningTimePeriod = d.warningTimePeriod;
+    s.warningAction = d.warningAction;
+    s.licenseProject = d.licenseProject;
+    s.options3 = static_cast<std::uint32_t>(d.options3);
+    s.app = d.app;
+    s.spsString = d.apsString;
+    s.postExecCmd = d.postExecCmd;
+    s.cwd = d.subcwd;
+    s.runtimeEstimation = d.runtimeEstimation;
+    s.requeueEValues = d.requeueEValues;
+    s.initChkpntPeriod = d.initChkpntPeriod;
+    s.migThreshold = d.migThreshold;
+    s.notifyCmd = d.notifyCmd;
+    if (v >= 23) {
+        s.jobDescription = d.jobDescription;
+        s.submitExt = d.submitExt;
+    }
+    s.options4 = v >= 25 ? static_cast<std::uint32_t>(d.options4) : 0;
+    s.numAskedClusters = d.numAskedClusters;
+    s.askedClusters = d.askedClusters;
+    s.flow_id = d.flow_id;
+    s.outdir = d.outdir;
+    if (v >= 26) {
+        s.vyqTmpls = d.vyqTmpls;
+        s.vyqVmActions = d.vyqVmActions;
+    }
+    gNetworkBuf[0] = '\0';
+    if (v >= 27 && (s.options4 & ZJQ_SUB4_NETWORK) != 0) {
+        networkReq net{d.network.options, d.network.nInstance, d.network.nProtocol,
+                       d.network.protocols};
+        std::snprintf(gNetworkBuf, sizeof gNetworkBuf, "%s", networkReqToStr(&net));
+    }
+    s.networkReq = gNetworkBuf;
+    s.hostFile = d.allocHostfilePath;
+    s.dataGrp = v >= 30 ? d.dataGrp : nullptr;
+    std::memcpy(s.rLimits64, d.rLimits64, sizeof s.rLimits64);
+    if (v >= 34) {
+        s.excludeUsrGroups = d.excludeUsrGroups;
+        s.numExcludeUsrGroups = d.numExcludeUsrGroups;
+    }
+}
+
+std::int32_t clampMem(std::int64_t kb) {
+    return kb > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(kb);
+}
+
+// Step 5: the record from the decoded job.  False when memory runs out.
+bool fillRecord(int v, jobInfoHeadGrpReply *groups) {
+    jobInfoRec &j = gJob;
+    const jobInfoReply &r = gRec;
+    const submitReq &d = gSub;
+
+    j.jobId = r.jobId;
+    j.user = r.user;
+    j.status = r.status;
+    j.pendReasons = nullptr;
+    j.numPendReasons = 0;
+    j.pendingReasonInfo = nullptr;
+    if (r.numReasonCodes > 0) {
+        const std::int64_t keyId = r.firstJobId > 0 ? r.firstJobId : r.jobId;
+        const std::string key = llongToStr(keyId);
+        bool noMem = false;
+        std::int32_t *list = cachedReasons(key, &noMem);
+        if (noMem) {
+            zjqerrno = ZJQE_NO_MEM;
+            return false;
+        }
+        if (list != nullptr) {
+            j.numPendReasons = list[0];
+            j.pendReasons = list + 1;
+        }
+        if (v >= 34 && !cachedReasonInfo(key, &j.pendingReasonInfo)) {
+            zjqerrno = ZJQE_NO_MEM;
+            return false;
+        }
+    }
+    j.reason = r.suspReasons;
+    j.subreasons = r.suspSubreasons;
+    j.jobPid = r.jobPid;
+    j.submitTime = d.submitTime;
+    j.reserveTime = r.reserveTime;
+    j.startTime = r.startTime;
+    j.estimatedStartTime = r.predictedStartTime;
+    j.endTime = r.endTime;
+    j.lastEventTime = r.lastTimedEvent;
+    j.nextEventTime = r.nextTimedEvent;
+    j.eventTimeRemain = r.timedEventRemain;
+    j.cpuTime = r.cpuTime;
+    j.umask = d.umask;
+    j.cwd = d.cwd;
+    j.subHomeDir = d.subHomeDir;
+    j.fromHost = d.fromHost;
+    j.exHosts = r.exHosts;
+    j.numExHosts = r.numExHosts;
+    j.numLoadIndices = r.numLoadIndices;
+    j.loadSched = r.loadSched;
+    j.loadStop = r.loadStop;
+    fillSubmit(v);
+    j.exitStatus = r.exitStatus;
+    j.execUid = r.execUserId;
+    j.execHome = r.execHome;
+    j.execCwd = r.execCwd;
+    j.execUsername = r.execUser;
+    j.rusageUpdateTime = r.rusageTime;
+    updateJRusage(&j.runRusage, &r.runRusage);
+    if (j.runRusage.utime < 0)
+        j.runRusage.utime = 0;
+    if (j.runRusage.stime < 0)
+        j.runRusage.stime = 0;
+    j.recordType = r.jobType;
+    j.parentGroup = r.parentGroup;
+    j.groupName = r.groupName;
+    std::memset(j.counters, 0, sizeof j.counters);
+    std::memcpy(j.counters, r.counters, (v < 19 ? 8 : NUM_JOB_COUNTERS) * sizeof(std::int32_t));
+    j.auxShort = r.value16;
+    j.jobPriority = r.jobPriority;
+    j.numExternalMsg = r.numExtMsgs;
+    j.externalMsg = r.extMsgs;
+    j.clusterIdx = v >= 11 ? r.clusterId : 0;
+    j.auxText = v >= 12 ? r.detailReason : nullptr;
+    if (v >= 13) {
+        j.idleFactor = r.idleFactor;
+        j.exceptMask = r.exceptMask;
+        takeForceRunMark(r.additionalInfo);
+        j.additionalInfo = r.additionalInfo;
+    } else {
+        j.idleFactor = -1.0f;
+        j.exceptMask = -1;
+        takeForceRunMark(nullptr);
+        j.additionalInfo = nullptr;
+    }
+    j.forceRunUser = gForceRunUser;
+    j.exitInfo = v >= 23 ? r.exitInfo : -1;
+    j.chargedSAAP = v >= 22 ? r.chargedGroupPath : nullptr;
+    j.execRusage = v >= 14 ? r.execRusage : nullptr;
+    j.auxValue = v >= 15 ? static_cast<std::int64_t>(r.auxTime) : 0;
+    j.numLoadIndexNames = v >= 15 ? r.numExtLoadIndices : 0;
+    j.loadIndexNames = v >= 15 ? r.extLoadIndexNames : nullptr;
+    j.apsValue = r.apsPriority;
+    j.apsAdminFactor = r.apsAdminFactor;
+    j.apsSystemPriority = r.apsFactor3;
+    j.runTime = v >= 21 ? r.runTime : 0;
+    j.numRsvResources = v >= 21 ? r.numRsvRes : 0;
+    j.rsvResources = v >= 21 && r.numRsvRes > 0 ? r.rsvRes : nullptr;
+    j.resizeMinSlots = r.resizeMin;
+    j.resizeMaxSlots = r.resizeMax;
+    j.resizeReqTime = r.resizeReqTime;
+    j.numResizeHosts = r.numStartExHosts;
+    j.resizeHosts = r.startExHosts;
+    j.numResizeSlotHosts = r.numStartSlots;
+    j.resizeSlotHosts = r.startSlots;
+    j.lastResizeTime = r.lastResizeTime;
+    j.numHostRusage = v >= 24 ? r.numHostRusage : 0;
+    j.hostRusage = v >= 24 ? r.hostRusage : nullptr;
+    j.provisionInfo = v >= 25 ? r.vmInfo : nullptr;
+    if (v >= 26) {
+        j.maxMem = clampMem(r.maxMem);
+        j.avgMem = clampMem(r.avgMem);
+        j.forwardTime = r.forwardTime;
+        j.srcCluster = r.srcCluster;
+        j.srcJobId = r.srcJobId;
+        j.fwdCluster = r.dstCluster;
+        j.dstJobId = r.dstJobId;
+        j.provisionFlag = r.provisioning;
+        j.provisionAux = r.provisionExtra;
+        shareText(&gAppTextTab, &gRec.appResReq, d.app);
+        shareText(&gQueueTextTab, &gRec.queueResReq, d.queue);
+    } else {
+        j.maxMem = j.avgMem = 0;
+        j.forwardTime = 0;
+        j.srcCluster = j.fwdCluster = nullptr;
+        j.srcJobId = j.dstJobId = -1;
+        j.provisionFlag = j.provisionAux = 0;
+    }
+    j.appSharedText = gRec.appResReq;
+    j.queueSharedText = gRec.queueResReq;
+    j.combinedResReq = r.combinedResReq;
+    j.effectiveResReq = r.effectiveResReq;
+    j.outputDir = r.outDir;
+    j.subCwdPath = d.subcwd;
+    j.numAllocNetworks = v >= 27 ? r.numNetworks : 0;
+    j.allocNetworks = v >= 27 ? r.networks : nullptr;
+    // The wire's per-host affinity entries have another shape than the
+    // record's four-level allocation; the record carries none.
+    j.numAffinityHosts = 0;
+    j.affinityAlloc = nullptr;
+    const char *withCluster = batchParams[BT_ZQV_INCLUDE_CLUSTERNAME].value;
+    j.clusterName =
+        withCluster != nullptr && strcasecmp(withCluster, "Y") == 0 ? r.clusterName : nullptr;
+    j.hostFile = d.allocHostfilePath;
+    j.allocHostInfo = d.allocHosts;
+    j.numAllocSlots = r.numAllocSlots;
+    j.allocSlots = r.allocSlots;
+    j.numStinFiles = v >= 30 ? d.nStinFile : 0;
+    j.stinFiles = v >= 30 ? d.stinFile : nullptr;
+    j.dataUserGroup = v >= 30 ? d.dataGrp : nullptr;
+    if (r.estResults != nullptr) {
+        gEst.flags = r.estResults->flag;
+        gEst.startTime = r.estResults->estJobStartTime;
+        gEst.hosts = r.estResults->estJobAlloc;
+        j.estimation = &gEst;
+    } else {
+        j.estimation = nullptr;
+    }
+    j.ineligiblePendTime = r.ineligiblePendTime;
+    j.pendState = r.pendState;
+    j.pendTime = r.pendTime;
+    if (v < 34) {
+        char *dash = strdup("-");
+        if (dash == nullptr) {
+            zjqerrno = ZJQE_NO_MEM;
+            return false;
+        }
+        std::free(gRec.apsText);
+        gRec.apsText = dash;
+    }
+    j.apsDetail = gRec.apsText;
+    j.ext = r.ext;
+    if (v >= 35 || (v == 34 && (gLastHdr.reserved0 & HDR_GPU_ALLOC) != 0))
+        mergeGpuData4Job(j.ext.gpuAlloc, 0);
+    else
+        j.ext.gpuAlloc = nullptr;
+
+    if (groups != nullptr) {
+        replaceHostsByGroups(j.numExHosts, j.exHosts, groups);
+        replaceHostsByGroups(j.numResizeHosts, j.resizeHosts, groups);
+        replaceHostsByGroups(j.numResizeSlotHosts, j.resizeSlotHosts, groups);
+    }
+    return true;
+}
+
+}  // namespace
+
+jobInfoHeadGrpReply *openJobInfoCell(jobQueryReq *req) {
+    try {
+        return openCell(req);
+    } catch (...) {
+        zjqerrno = ZJQE_SYS_CALL;
+        closeQueryConn();
+        return nullptr;
+    }
 }
 
 jobInfoHead *zjq_openjobinfo_req(jobQueryReq *req) {
@@ -17,29 +833,86 @@ jobInfoHead *zjq_openjobinfo_req(jobQueryReq *req) {
     return cell != nullptr ? cell->head : nullptr;
 }
 
-jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *) {
+jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
+    // Step 1: the next packet.
+    char *raw = nullptr;
+    const int remaining = readNextPacket(&raw, recvTimeout, &gLastHdr, gConn);
+    std::unique_ptr<char, freeDeleter> body(raw);
+    if (remaining < 0) {
+        // An end packet closed the channel already.
+        if (zjqerrno != ZJQE_EOF && gConn >= 0)
+            closeServerConn(gConn);
+        gConn = -1;
+        if (gLastRemaining == 0)
+            zjqerrno = ZJQE_EOF;
+        return nullptr;
+    }
+    gLastRemaining = remaining;
+
+    // Steps 2 and 3.
+    attachReadStorage();
+    releaseDecodedJob();
+
+    // Step 4.
+    XDR xdrs;
+    xdrmem_create(&xdrs, body.get(), gLastHdr.length, XDR_DECODE);
+    gDecoded = true;
+    const bool_t ok = xdr_jobInfoReply(&xdrs, &gRec, &gLastHdr);
+    xdr_destroy(&xdrs);
+    body.reset();
+    if (!ok) {
+        releaseDecodedJob();
+        zjqerrno = ZJQE_XDR;
+        closeQueryConn();
+        return nullptr;
+    }
+
+    // Step 5.
+    bool filled = false;
+    try {
+        filled = fillRecord(gLastHdr.version, groups);
+    } catch (...) {
+        zjqerrno = ZJQE_NO_MEM;
+    }
+    if (!filled)
+        return nullptr;
     if (more != nullptr)
-        *more = 0;
-    zjqerrno = ZJQE_EOF;
-    return nullptr;
+        *more = remaining;
+    return &gJob;
 }
 
 jobInfoRec *zjq_readjobinfo(int *more) {
     return zjq_readjobinfo_cond(more, nullptr);
 }
 
-void zjq_closejobinfo() {}
+void zjq_closejobinfo() {
+    if (hostGroupTabActive)
+        freeHostGroupTab();
+    closeQueryConn();
+}
 
-jobInfoHeadGrpReply *openJobInfoBuild(std::int64_t, const char *, const char *, const char *,
-                                      const char *, int, int) {
-    zjqerrno = ZJQE_NO_JOB;
-    return nullptr;
+jobInfoHeadGrpReply *openJobInfoBuild(std::int64_t jobId, const char *jobName, const char *user,
+                                      const char *queue, const char *hosts, int options,
+                                      int reasonLevel) {
+    jobQueryReq req{};
+    req.options = options;
+    req.jobId = jobId;
+    req.jobName = const_cast<char *>(jobName);
+    req.userName = const_cast<char *>(user);
+    req.queue = const_cast<char *>(queue);
+    req.hosts = const_cast<char *>(hosts);
+    req.reasonLevel = reasonLevel;
+    if ((options & JQ_OPT_NONINTERACT) != 0)
+        addIdValuePair(&req.extValues, JQ_EXT_NONINTERACT, "noninteract");
+    jobInfoHeadGrpReply *cell = openJobInfoCell(&req);
+    freeIdValueList(&req.extValues);
+    return cell;
 }
 
 jobInfoHead *openJobInfoHead(std::int64_t jobId, const char *jobName, const char *user,
                              const char *queue, const char *hosts, int options, int reasonLevel) {
-    jobInfoHeadGrpReply *cell =
-        openJobInfoBuild(jobId, jobName, user, queue, hosts, options & ~0x200000, reasonLevel);
+    jobInfoHeadGrpReply *cell = openJobInfoBuild(jobId, jobName, user, queue, hosts,
+                                                 options & ~JQ_OPT_HOST_GROUPS, reasonLevel);
     return cell != nullptr ? cell->head : nullptr;
 }
 

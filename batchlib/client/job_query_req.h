@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "batchlib/client/id_lists.h"
 #include "batchlib/codec/job_query_xdr.h"
@@ -75,6 +77,21 @@ void addIdValuePairIfSet(idValueList **ext, unsigned id, const char *value);
 // or when either result is already set; a failure leaves both unset with
 // zjqerrno set.  The caller frees both results.
 void normaliseQueryHosts(const char *hosts, char **clusterName, int *options, char **hostText);
+
+// Most names a host filter may expand to.
+constexpr int JQ_MAX_QUERY_HOSTS = 512;
+
+// The words of the host text (blanks inside brackets kept) expanded into
+// names, at most limit per word.  0, or -1 with zjqerrno set.
+int expandQueryHosts(const char *hosts, int limit, std::vector<std::string> *names);
+
+// The normalisation of expanded names: a known cluster among them goes to
+// *cluster (and *text stays empty); otherwise *text is every name, official
+// where the host cache and the host information know it, each followed by
+// a blank, and option bit 0x8000 is cleared.  0, or -1 with zjqerrno 23 for
+// an unknown name longer than 62 characters.  Names may be rewritten.
+int normaliseHostNames(std::vector<std::string> *names, int *options, std::string *cluster,
+                       std::string *text);
 
 // A new string: the normalised host text, or a copy of hosts when the
 // normalisation produced nothing; null for null hosts or no memory.
