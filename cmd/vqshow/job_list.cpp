@@ -25,6 +25,7 @@
 #include "cmd/vqshow/job_progress.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/request_details.h"
 #include "cmd/vqshow/output/status_words.h"
 #include "cmd/vqshow/vqshow.h"
 #include "winlib/identity.h"
@@ -388,8 +389,12 @@ void printReasonsAndData(jobInfoRec *job, void *handle, int qo, int mode, int qo
             printPendReasons(job, handle);
     }
     if (dataFlag || portalMode == MODE_PORTAL) {
-        (void)mode;
-        (void)EXT_DATA_REQ_VALUE;
+        if (job->submit.options4 & ZJQ_SUB4_DATA_REQ)
+            prtDataRequirements(job->stinFiles, job->numStinFiles, 0, mode == DISP_WIDE ? 2 : 0);
+        else
+            prtLine("\n");
+        if (job->submit.options4 & ZJQ_SUB4_STAGE)
+            prtDataReqExtension(findIdValue(job->submit.submitExt, EXT_DATA_REQ_VALUE), 0, mode);
     }
 }
 

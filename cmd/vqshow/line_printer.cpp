@@ -38,7 +38,6 @@ void prtLine(const char *text) {
         text = "";
     if (unformattedFlag) {
         std::fputs(text, stdout);
-        std::fflush(stdout);
         return;
     }
     const int column = prtLineIndent();
@@ -47,6 +46,8 @@ void prtLine(const char *text) {
         logMessage(LOG_ERR, "%s: %s() failed, %m.", "prtLine", "malloc");
         std::exit(-1);
     }
+    // The text goes through stdout's buffer; the displays flush once per
+    // record rather than once per fragment.
     std::memset(indent, ' ', column - 1);
     indent[column - 1] = '\0';
 
@@ -66,7 +67,6 @@ void prtLine(const char *text) {
         prtLineColumn += *p == '\t' ? 8 : 1;
     }
     std::free(indent);
-    std::fflush(stdout);
 }
 
 int collectArgNames(int argc, char **argv, int first, char ***names, int *all, const char *kind) {

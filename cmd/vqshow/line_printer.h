@@ -8,7 +8,8 @@ extern int prtLineColumn;
 
 // Prints text on standard output, wrapping at column 80 with a continuation
 // indent (26 blanks when ZJQ_DISPLAY_YEAR is y, else 21) unless -UF turned
-// wrapping off; then flushes standard output.  A null text prints nothing.
+// wrapping off.  The text goes through stdout's buffer (no flush per
+// fragment; callers flush once per record).  A null text prints nothing.
 // Ends the process with -1 when the indent cannot be allocated.
 void prtLine(const char *text);
 
