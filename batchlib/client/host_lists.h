@@ -11,8 +11,8 @@ int countCondensedHosts(const char *expr, int *error);
 
 // The checked list of checkCondensedHosts_ (splitCondensedHosts) or the
 // expanded list of expandCondensedHosts_ (expandCondensedHosts); *count is
-// the number of names in the list on entry and on return.  The list belongs
-// to the base library and is replaced when *count is next 0.  Null with
+// the number of names in the list on entry and on return; a *count of 0
+// starts a new list.  The caller frees the names and the array.  Null with
 // *error copied into zjqerrno.
 char **splitCondensedHosts(const char *expr, int *count, int limit, int *error);
 char **expandCondensedHosts(const char *expr, int *count, int limit, int *error);
