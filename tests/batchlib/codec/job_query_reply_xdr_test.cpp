@@ -1,0 +1,502 @@
+// Field-selected job record frame: golden records walked in key order, the
+// key checks, the GPU form switch, the trailing signal extension, the empty
+// key list, and records that fail or repeat without leaking.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "batchlib/client/gpu_alloc.h"
+#include "batchlib/client/id_lists.h"
+#include "batchlib/codec/gpu_records_xdr.h"
+#include "batchlib/codec/job_pieces_xdr.h"
+#include "batchlib/codec/job_query_reply_xdr.h"
+#include "batchlib/codec/pend_reason_xdr.h"
+#include "tests/batchlib/codec/codec_fixture.h"
+
+namespace {
+
+// A key list the frame walks.
+struct Keys {
+    std::vector<int> keys;
+    jobInfoFieldList list{};
+    Keys(std::initializer_list<int> k) : keys(k) {
+        list.numFields = static_cast<int>(keys.size());
+        list.fields = keys.empty() ? nullptr : keys.data();
+    }
+    static Keys all() {
+        Keys k{};
+        for (int key = 0; key < JOBINFO_NUM_FIELDS; key++) k.keys.push_back(key);
+        k.list.numFields = JOBINFO_NUM_FIELDS;
+        k.list.fields = k.keys.data();
+        return k;
+    }
+};
+
+// A reply with its submission, decoded through the frame and released by
+// the frame's free mode over the same keys and header.
+struct Recv {
+    jobInfoReply r{};
+    submitReq s{};
+    jobInfoQueryReply frame{};
+    ZQVHeader hdr{};
+    explicit Recv(Keys &k, int version = 34, unsigned reserved0 = 0) {
+        r.submit = &s;
+        frame = {&k.list, &r};
+        hdr = hdrOf(version);
+        hdr.reserved0 = static_cast<std::uint16_t>(reserved0);
+    }
+    bool decode(const Bytes &b, size_t n, unsigned *pos = nullptr) {
+        return decodeWith(
+            b, n, [&](XDR *x) { return xdr_jobInfoQueryReply(x, &frame, &hdr); }, pos);
+    }
+    bool decode(const Bytes &b, unsigned *pos = nullptr) { return decode(b, b.size(), pos); }
+    ~Recv() {
+        freeJobInfoQueryReply(&frame, &hdr);
+        freeIdValueList(&s.submitExt);
+    }
+};
+
+Bytes encodeFrame(Keys &k, jobInfoReply *r, int version, bool *ok, unsigned reserved0 = 0,
+                  ZQVHeader *out = nullptr) {
+    jobInfoQueryReply frame{&k.list, r};
+    return encodeRec(xdr_jobInfoQueryReply, &frame, version, ok, out, reserved0);
+}
+
+keyVal *pairs(std::initializer_list<std::pair<const char *, const char *>> kv) {
+    auto *a = static_cast<keyVal *>(calloc(kv.size(), sizeof(keyVal)));
+    int i = 0;
+    for (auto [k, v] : kv) a[i++] = {strdup(k), strdup(v)};
+    return a;
+}
+
+gpuAlloc *oneHostGpu(const char *host) {
+    auto *g = static_cast<gpuAlloc *>(calloc(1, sizeof(gpuAlloc)));
+    g->num_hosts = 1;
+    g->hData = static_cast<gpuJobHostData *>(calloc(1, sizeof(gpuJobHostData)));
+    g->hData[0].hostname = strdup(host);
+    g->hData[0].memrsv = 512;
+    return g;
+}
+
+char *slot(const char *name) {
+    auto *s = static_cast<char *>(calloc(1, JOBREC_HOST_SLOT));
+    std::strcpy(s, name);
+    return s;
+}
+
+// A sender's record that can answer every key: each text set, one entry in
+// each list and record.  Released by the frame's free mode over all keys.
+struct Sent {
+    jobInfoReply r{};
+    submitReq s{};
+    Sent() {
+        r.submit = &s;
+        r.recipientVersion = 34;
+        r.jobId = (std::int64_t{3} << 32) | 4321;
+        r.status = 4;
+        r.user = strdup("alice");
+        r.numExHosts = 2;
+        r.exHosts = static_cast<char **>(calloc(2, sizeof(char *)));
+        r.exHosts[0] = slot("hostA");
+        r.exHosts[1] = slot("hostB");
+        r.suspReasons = 0x40;
+        r.srcJobId = 77;
+        r.dstJobId = (std::int64_t{2} << 32) | 88;
+        r.provisioning = 1;
+        r.vmInfo = static_cast<timedStrLists *>(calloc(1, sizeof(timedStrLists)));
+        r.vmInfo->flags = 2;
+        r.vmInfo->provisionReq = strdup("vmreq");
+        r.avgMem = 500;
+        r.maxMem = 3000000000LL;
+        for (int i = 0; i < NUM_JOB_COUNTERS; i++) r.counters[i] = i;
+        r.cpuTime = 12.5f;
+        r.endTime = 2000;
+        r.predictedStartTime = 1500;
+        r.exceptMask = 2;
+        r.exitInfo = 7;
+        r.exitStatus = 256;
+        r.forwardTime = 30;
+        r.numHostRusage = 1;
+        r.hostRusage = static_cast<jRusageItem *>(calloc(1, sizeof(jRusageItem)));
+        r.hostRusage[0].hostName = strdup("hostA");
+        r.hostRusage[0].mem = 4096;
+        r.hostRusage[0].params.text = strdup("");
+        r.idleFactor = 0.5f;
+        r.jobPriority = 10;
+        r.jobType = JOBINFO_TYPE_JOB;
+        r.runTime = 60;
+        r.runRusage.mem = 1024;
+        r.runRusage.nthreads = 8;
+        r.startTime = 1700000000;
+        r.apsPriority = 1.5f;
+        r.resizeMin = 2;
+        r.flags2 = 5;
+        r.numAllocSlots = 1;
+        r.allocSlots = static_cast<char **>(calloc(1, sizeof(char *)));
+        r.allocSlots[0] = strdup("hostA");
+        r.estResults = static_cast<estResults *>(calloc(1, sizeof(estResults)));
+        r.estResults->flag = 1;
+        r.estResults->estJobAlloc = strdup("hostA");
+        r.pendState = 1;
+        r.ineligiblePendTime = 3;
+        r.pendTime = 40;
+        r.pendingReasonInfo =
+            static_cast<pendingReasonInfo *>(calloc(1, sizeof(pendingReasonInfo)));
+        r.pendingReasonInfo->strTableId = 6;
+        r.numPendingReasonInfo = 1;
+        r.numExtMsgs = 1;
+        r.extMsgs = static_cast<extMsgEnt **>(calloc(1, sizeof(extMsgEnt *)));
+        r.extMsgs[0] = static_cast<extMsgEnt *>(calloc(1, sizeof(extMsgEnt)));
+        r.extMsgs[0]->desc = strdup("hostA:gpus=0");
+        r.ext.gpuAlloc = oneHostGpu("hostA");
+        r.ext.sigExt.numkvs = 1;
+        r.ext.sigExt.kvs = pairs({{"KILL_REASON", "admin"}});
+        r.ext.numReqSlot = 4;
+        r.ext.flag = 1;
+        r.ext.futureAlloc.allocStartTime = 1800000000;
+        for (char **t : {&r.srcCluster, &r.dstCluster, &r.effectiveResReq, &r.execCwd, &r.execHome,
+                         &r.outDir, &r.combinedResReq, &r.apsText, &r.chargedGroupPath,
+                         &r.containerImage, &r.containerUser, &r.containerName})
+            *t = strdup("r-text");
+        free(r.dstCluster);
+        r.dstCluster = strdup("dst");
+
+        s.jobName = strdup("job1");
+        s.queue = strdup("normal");
+        s.fromHost = strdup("subhost");
+        s.submitTime = 1600000000;
+        s.warningTimePeriod = 5;
+        s.maxNumProcessors = 8;
+        s.numProcessors = 2;
+        s.options = 0x80000001u;
+        s.options4 = 9;
+        s.network = {1, 2, 1, strdup("mpi")};
+        for (auto &l : s.rLimits64) l = -1;
+        s.rLimits64[10] = 32;
+        s.rLimits64[0] = 5000000000LL;
+        s.runtimeEstimation = 90;
+        s.beginTime = 10;
+        s.termTime = 20;
+        s.numAskedHosts = 1;
+        s.askedHosts = static_cast<char **>(calloc(1, sizeof(char *)));
+        s.askedHosts[0] = slot("hostC");
+        for (char **t : {&s.app,
+                         &s.command,
+                         &s.cwd,
+                         &s.dependCond,
+                         &s.errFile,
+                         &s.hostSpec,
+                         &s.inFile,
+                         &s.jobGroup,
+                         &s.jobDescription,
+                         &s.outFile,
+                         &s.postExecCmd,
+                         &s.preExecCmd,
+                         &s.projectName,
+                         &s.notifyCmd,
+                         &s.sla,
+                         &s.subcwd,
+                         &s.warningAction,
+                         &s.userGroup,
+                         &s.allocHostfilePath,
+                         &s.licenseProject,
+                         &s.rsvId})
+            *t = strdup("s-text");
+        free(s.command);
+        s.command = strdup("sleep 60");
+        for (unsigned id : {1025u, 1030u, 1031u, 1032u, 1033u, 1021u, 1060u, 1042u, 1098u})
+            addIdValuePair(&s.submitExt, id, ("v" + std::to_string(id)).c_str());
+    }
+    ~Sent() {
+        Keys k = Keys::all();
+        jobInfoQueryReply frame{&k.list, &r};
+        ZQVHeader h = hdrOf(35);
+        freeJobInfoQueryReply(&frame, &h);
+        freeIdValueList(&s.submitExt);
+        free(s.fromHost);
+    }
+};
+
+// ---- Golden records ----
+
+TEST(JobQueryReplyFrame, KeysTravelInListOrderWithoutKeyNumbers) {
+    Sent sent;
+    Keys k{2, 0, 62};
+    Wire expected;
+    expected.str("alice").i(4321).i(3).w(1700000000);
+    bool ok = false;
+    EXPECT_EQ(encodeFrame(k, &sent.r, 34, &ok), expected.get());
+    EXPECT_TRUE(ok);
+
+    Recv got(k);
+    unsigned pos = 0;
+    ASSERT_TRUE(got.decode(expected, &pos));
+    EXPECT_EQ(pos, expected.get().size());
+    EXPECT_STREQ(got.r.user, "alice");
+    EXPECT_EQ(got.r.jobId, (std::int64_t{3} << 32) | 4321);
+    EXPECT_EQ(got.r.startTime, 1700000000);
+
+    // The same bytes under another order do not make a record.
+    Keys other{0, 2, 62};
+    Recv wrong(other);
+    EXPECT_FALSE(wrong.decode(expected, &pos) && pos == expected.get().size());
+}
+
+TEST(JobQueryReplyFrame, KeysOutsideTheTableFailAfterTheKeysBefore) {
+    Sent sent;
+    for (int bad : {108, -1, 1000}) {
+        SCOPED_TRACE(bad);
+        Keys k{2, bad, 1};
+        bool ok = true;
+        Bytes b = encodeFrame(k, &sent.r, 34, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(b, Bytes(Wire().str("alice")));  // nothing after the bad key
+        Recv got(k);
+        EXPECT_FALSE(got.decode(Wire().str("alice").i(4)));
+        EXPECT_STREQ(got.r.user, "alice");  // released by the frame's free mode
+        EXPECT_EQ(got.r.status, 0);
+    }
+    // Key 65 has no routine: nothing travels for it on either side.
+    Keys k{65, 1};
+    bool ok = false;
+    EXPECT_EQ(encodeFrame(k, &sent.r, 34, &ok), Bytes(Wire().i(4)));
+    EXPECT_TRUE(ok);
+    Recv got(k);
+    ASSERT_TRUE(got.decode(Wire().i(4)));
+    EXPECT_EQ(got.r.status, 4);
+}
+
+TEST(JobQueryReplyFrame, DescriptorFlagSwitchesTheGpuForm) {
+    Sent sent;
+    Keys k{94};
+    bool ok = false;
+    Bytes plain = encodeFrame(k, &sent.r, 34, &ok);
+    ASSERT_TRUE(ok);
+    // hasGpuAlloc, num_hosts, hostname, flag, ngpus, memrsv, no pairs, no tasks.
+    EXPECT_EQ(plain, Bytes(Wire().i(1).i(1).str("hostA").i(0).i(0).i(512).i(0).i(0)));
+    Bytes complex = encodeFrame(k, &sent.r, 34, &ok, GPU_HDR_COMPLEX);
+    ASSERT_TRUE(ok);
+    EXPECT_NE(complex, plain);
+
+    for (auto [bytes, flags] : {std::pair{plain, 0u}, std::pair{complex, GPU_HDR_COMPLEX}}) {
+        Recv got(k, 34, flags);
+        ASSERT_TRUE(got.decode(bytes));
+        ASSERT_NE(got.r.ext.gpuAlloc, nullptr);
+        ASSERT_EQ(got.r.ext.gpuAlloc->num_hosts, 1);
+        EXPECT_STREQ(got.r.ext.gpuAlloc->hData[0].hostname, "hostA");
+        EXPECT_EQ(got.r.ext.gpuAlloc->hData[0].memrsv, 512);
+    }
+    // The descriptor bytes are not the field-by-field form.
+    Recv wrong(k);
+    unsigned pos = 0;
+    EXPECT_FALSE(wrong.decode(complex, &pos) && pos == complex.size());
+}
+
+TEST(JobQueryReplyFrame, SignalExtensionTravelsOnceMoreForCurrentPeers) {
+    const Bytes sig = Wire().i(1).str("KILL_REASON").str("admin");
+    struct Case {
+        int version;
+        unsigned reserved0;
+        bool again;
+    };
+    for (Case c : {Case{34, 0, false}, Case{34, JQR_HDR_SIG_AGAIN, true}, Case{35, 0, true}}) {
+        SCOPED_TRACE(std::to_string(c.version) + "/" + std::to_string(c.reserved0));
+        Sent sent;
+        Keys k{1};
+        bool ok = false;
+        Wire expected;
+        expected.i(4);
+        if (c.again)
+            expected.bytes(sig);
+        EXPECT_EQ(encodeFrame(k, &sent.r, c.version, &ok, c.reserved0), expected.get());
+        EXPECT_TRUE(ok);
+        Recv got(k, c.version, c.reserved0);
+        unsigned pos = 0;
+        ASSERT_TRUE(got.decode(expected, &pos));
+        EXPECT_EQ(pos, expected.get().size());
+        EXPECT_EQ(got.r.ext.sigExt.numkvs, c.again ? 1 : 0);
+    }
+    // A broken trailing extension does not fail the record; it is left empty.
+    Keys k{1};
+    Recv got(k, 35);
+    ASSERT_TRUE(got.decode(Wire().i(4).i(2).str("K").str("V").str("K2")));
+    EXPECT_EQ(got.r.status, 4);
+    EXPECT_EQ(got.r.ext.sigExt.numkvs, 0);
+    EXPECT_EQ(got.r.ext.sigExt.kvs, nullptr);
+}
+
+TEST(JobQueryReplyFrame, RepeatedMembersKeepTheLaterCopy) {
+    // Keys 20 and 30 both carry dstCluster; key 95 listed at version 35 also
+    // comes once more at the end.  The earlier copies are released.
+    Keys k{20, 30, 95};
+    Recv got(k, 35);
+    Wire w;
+    w.str("first").str("second").i(1).str("a").str("1").i(1).str("b").str("2");
+    ASSERT_TRUE(got.decode(w));
+    EXPECT_STREQ(got.r.dstCluster, "second");
+    ASSERT_EQ(got.r.ext.sigExt.numkvs, 1);
+    EXPECT_STREQ(got.r.ext.sigExt.kvs[0].key, "b");
+}
+
+TEST(JobQueryReplyFrame, EmptyKeyListCarriesOnlyTheExtension) {
+    Sent sent;
+    Keys none{};
+    ZQVHeader out{};
+    bool ok = false;
+    Bytes b = encodeFrame(none, &sent.r, 34, &ok, 0, &out);
+    ASSERT_TRUE(ok);
+    EXPECT_NE(out.reserved0 & JQR_HDR_EXT, 0);
+    EXPECT_FALSE(b.empty());
+
+    // A version-34 peer without the flag sent nothing.
+    {
+        Recv got(none, 34, 0);
+        unsigned pos = 1;
+        ASSERT_TRUE(got.decode(b, &pos));
+        EXPECT_EQ(pos, 0u);
+        EXPECT_EQ(got.r.ext.numReqSlot, 0);
+    }
+    for (auto [version, flags] : {std::pair{34, JQR_HDR_EXT}, std::pair{35, 0u}}) {
+        Recv got(none, version, flags);
+        unsigned pos = 0;
+        ASSERT_TRUE(got.decode(b, &pos));
+        EXPECT_EQ(pos, b.size());
+        EXPECT_EQ(got.r.ext.numReqSlot, 4);
+        ASSERT_EQ(got.r.ext.sigExt.numkvs, 1);
+        EXPECT_STREQ(got.r.ext.sigExt.kvs[0].value, "admin");
+        ASSERT_NE(got.r.ext.gpuAlloc, nullptr);
+        // A cut extension fails and leaves it released.
+        Recv cut(none, version, flags);
+        EXPECT_FALSE(cut.decode(b, b.size() - 4));
+        EXPECT_EQ(cut.r.ext.gpuAlloc, nullptr);
+    }
+}
+
+// ---- Every key at once ----
+
+TEST(JobQueryReplyFrame, EveryKeyRoundTripsAndEveryCutFailsCleanly) {
+    for (int version : {34, 35}) {
+        SCOPED_TRACE(version);
+        Sent sent;
+        Keys k = Keys::all();
+        bool ok = false;
+        Bytes b = encodeFrame(k, &sent.r, version, &ok);
+        ASSERT_TRUE(ok);
+        // The sender's usage items, messages and limits are as they were.
+        EXPECT_EQ(sent.r.numHostRusage, 1);
+        EXPECT_EQ(sent.r.numExtMsgs, 1);
+
+        Recv got(k, version);
+        unsigned pos = 0;
+        ASSERT_TRUE(got.decode(b, &pos));
+        EXPECT_EQ(pos, b.size());
+        const jobInfoReply &r = got.r;
+        EXPECT_EQ(r.jobId, sent.r.jobId);
+        EXPECT_STREQ(r.user, "alice");
+        EXPECT_STREQ(got.s.jobName, "job1");
+        ASSERT_EQ(r.numExHosts, 2);
+        EXPECT_STREQ(r.exHosts[1], "hostB");
+        EXPECT_EQ(r.srcJobId, 77);
+        EXPECT_EQ(r.dstJobId, sent.r.dstJobId);
+        ASSERT_NE(r.vmInfo, nullptr);
+        EXPECT_STREQ(r.vmInfo->provisionReq, "vmreq");
+        EXPECT_EQ(r.avgMem, 500);
+        EXPECT_EQ(r.maxMem, 3000000000LL);  // key 100 after key 40's 0
+        EXPECT_STREQ(r.dstCluster, "dst");
+        ASSERT_EQ(r.numHostRusage, 1);
+        EXPECT_EQ(r.hostRusage[0].mem, 4096);
+        EXPECT_EQ(r.runRusage.nthreads, 8);
+        EXPECT_EQ(r.resizeMin, 2);
+        ASSERT_EQ(r.numAllocSlots, 1);
+        ASSERT_NE(r.estResults, nullptr);
+        EXPECT_STREQ(r.estResults->estJobAlloc, "hostA");
+        ASSERT_NE(r.pendingReasonInfo, nullptr);
+        EXPECT_EQ(r.pendingReasonInfo->strTableId, 6);
+        ASSERT_EQ(r.numExtMsgs, 1);
+        EXPECT_STREQ(r.extMsgs[0]->desc, "hostA:gpus=0");
+        ASSERT_NE(r.ext.gpuAlloc, nullptr);
+        EXPECT_EQ(r.ext.numReqSlot, 4);
+        EXPECT_EQ(r.ext.futureAlloc.allocStartTime, 1800000000);
+        EXPECT_STREQ(r.containerName, "r-text");
+        EXPECT_STREQ(got.s.command, "sleep 60");
+        EXPECT_EQ(got.s.options, 0x80000001u);
+        EXPECT_STREQ(got.s.network.protocols, "mpi");
+        EXPECT_EQ(got.s.rLimits[10], 32);
+        EXPECT_EQ(got.s.rLimits[0], -1);
+        EXPECT_EQ(got.s.rLimits64[0], 5000000000LL);
+        ASSERT_EQ(got.s.numAskedHosts, 1);
+        EXPECT_STREQ(got.s.askedHosts[0], "hostC");
+        for (unsigned id : {1025u, 1030u, 1031u, 1032u, 1033u, 1021u, 1060u, 1042u, 1098u})
+            EXPECT_STREQ(findIdValue(got.s.submitExt, id), ("v" + std::to_string(id)).c_str())
+                << id;
+
+        // A cut fails the record, except inside the signal extension that a
+        // current peer sends once more at the end (32 bytes here), whose
+        // outcome does not count: the record then has no signal pairs.
+        const size_t again = version > 34 ? 32 : 0;
+        for (size_t n = 0; n < b.size(); n += 4) {
+            Recv cut(k, version);
+            const bool decoded = cut.decode(b, n);
+            if (n < b.size() - again) {
+                EXPECT_FALSE(decoded) << "cut at " << n;
+            } else {
+                EXPECT_TRUE(decoded) << "cut at " << n;
+                EXPECT_EQ(cut.r.ext.sigExt.numkvs, 0);
+            }
+        }
+    }
+}
+
+// Each fetch decodes into the same record after releasing the previous
+// job; the estimate and GPU record that every decode attaches, the lists
+// and the usage items are released each time.
+TEST(JobQueryReplyFrame, DecodingJobAfterJobReleasesThePrevious) {
+    Sent sent;
+    Keys k{0, 4, 5, 33, 70, 71, 72, 91, 94, 11, 58, 78};
+    bool ok = false;
+    Bytes b = encodeFrame(k, &sent.r, 35, &ok);
+    ASSERT_TRUE(ok);
+    Recv got(k, 35);
+    for (int job = 0; job < 3; job++) {
+        freeJobInfoQueryReply(&got.frame, &got.hdr);
+        EXPECT_EQ(got.r.estResults, nullptr);
+        EXPECT_EQ(got.r.ext.gpuAlloc, nullptr);
+        EXPECT_EQ(got.r.exHosts, nullptr);
+        EXPECT_EQ(got.r.allocSlots, nullptr);
+        EXPECT_EQ(got.r.hostRusage, nullptr);
+        EXPECT_EQ(got.r.extMsgs, nullptr);
+        EXPECT_EQ(got.r.vmInfo, nullptr);
+        EXPECT_EQ(got.r.pendingReasonInfo, nullptr);
+        ASSERT_TRUE(got.decode(b));
+        ASSERT_NE(got.r.estResults, nullptr);
+        ASSERT_NE(got.r.ext.gpuAlloc, nullptr);
+        EXPECT_EQ(got.r.numExHosts, 2);
+    }
+    // A second release in a row finds nothing left to release.
+    freeJobInfoQueryReply(&got.frame, &got.hdr);
+}
+
+TEST(JobQueryReplyFrame, MissingPiecesFailWithoutCrashing) {
+    Keys k{1};
+    jobInfoReply r{};
+    jobInfoQueryReply noList{nullptr, &r};
+    jobInfoQueryReply noReply{&k.list, nullptr};
+    ZQVHeader h = hdrOf(34);
+    bool ok = true;
+    encodeWith([&](XDR *x) { return xdr_jobInfoQueryReply(x, &noList, &h); }, &ok);
+    EXPECT_FALSE(ok);
+    encodeWith([&](XDR *x) { return xdr_jobInfoQueryReply(x, &noReply, &h); }, &ok);
+    EXPECT_FALSE(ok);
+    Keys holey{1};
+    holey.list.fields = nullptr;
+    jobInfoQueryReply frame{&holey.list, &r};
+    encodeWith([&](XDR *x) { return xdr_jobInfoQueryReply(x, &frame, &h); }, &ok);
+    EXPECT_FALSE(ok);
+    freeJobInfoQueryReply(nullptr, &h);
+}
+
+}  // namespace
