@@ -1,9 +1,82 @@
 // Sample jobs and the test master's classic job query answers.
 #include "tests/fakes/fake_jobs.h"
 
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "baselib/xdr/auth_xdr.h"
+#include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/client/id_lists.h"
+#include "batchlib/client/job_info.h"
+#include "batchlib/codec/job_record_xdr.h"
+#include "batchlib/codec/submit_xdr.h"
 
 namespace fakes {
+
+namespace {
+
+// Every text member of the submission a record carries, so that each can
+// be given a value before encoding.
+char *submitReq::*const kSubmitTexts[] = {
+    &submitReq::jobName,       &submitReq::queue,
+    &submitReq::resReq,        &submitReq::hostSpec,
+    &submitReq::dependCond,    &submitReq::timeEvent,
+    &submitReq::subHomeDir,    &submitReq::inFile,
+    &submitReq::outFile,       &submitReq::errFile,
+    &submitReq::command,       &submitReq::inFileSpool,
+    &submitReq::commandSpool,  &submitReq::chkpntDir,
+    &submitReq::jobFile,       &submitReq::fromHost,
+    &submitReq::cwd,           &submitReq::preExecCmd,
+    &submitReq::mailUser,      &submitReq::projectName,
+    &submitReq::loginShell,    &submitReq::schedHostType,
+    &submitReq::userGroup,     &submitReq::exceptList,
+    &submitReq::rsvId,         &submitReq::extsched,
+    &submitReq::warningAction, &submitReq::jobGroup,
+    &submitReq::sla,           &submitReq::licenseProject,
+    &submitReq::app,           &submitReq::apsString,
+    &submitReq::postExecCmd,   &submitReq::requeueEValues,
+    &submitReq::notifyCmd,     &submitReq::jobDescription,
+    &submitReq::flow_id,       &submitReq::subcwd,
+    &submitReq::outdir,        &submitReq::vyqTmpls,
+    &submitReq::vyqVmActions,  &submitReq::allocHostfilePath,
+    &submitReq::dataGrp,
+};
+
+char *jobInfoReply::*const kRecordTexts[] = {
+    &jobInfoReply::execHome,        &jobInfoReply::execCwd,     &jobInfoReply::execUser,
+    &jobInfoReply::parentGroup,     &jobInfoReply::groupName,   &jobInfoReply::detailReason,
+    &jobInfoReply::additionalInfo,  &jobInfoReply::execRusage,  &jobInfoReply::chargedGroupPath,
+    &jobInfoReply::appResReq,       &jobInfoReply::queueResReq, &jobInfoReply::combinedResReq,
+    &jobInfoReply::effectiveResReq, &jobInfoReply::srcCluster,  &jobInfoReply::dstCluster,
+    &jobInfoReply::outDir,          &jobInfoReply::clusterName, &jobInfoReply::apsText,
+};
+
+char *mut(const std::string &s) {
+    return const_cast<char *>(s.c_str());
+}
+
+std::string encoded(const std::vector<char> &buf, XDR *xdrs, bool ok) {
+    std::string out = ok ? std::string(buf.data(), xdr_getpos(xdrs)) : std::string();
+    xdr_destroy(xdrs);
+    return out;
+}
+
+bool isFinished(int status) {
+    return (status & (JOB_STAT_DONE | JOB_STAT_EXIT)) != 0;
+}
+
+// Poll slice of every wait of the streaming master.
+constexpr int SLICE_MS = 50;
+
+}  // namespace
 
 std::int64_t SampleJob::jobId() const {
     std::int64_t id = 0;
@@ -11,44 +84,463 @@ std::int64_t SampleJob::jobId() const {
     return id;
 }
 
-std::string encodeJobRecord(const SampleJob &, int, unsigned *) {
-    return {};
+std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserved0) {
+    const std::string empty;
+    const std::string name =
+        job.jobName.empty() ? "job" + std::to_string(job.jobNumber) : job.jobName;
+    std::vector<std::string> hosts = job.exHosts;
+    std::vector<char *> hostPtrs;
+    for (std::string &h : hosts) hostPtrs.push_back(mut(h));
+    std::vector<std::int32_t> reasons(job.pendReasons.begin(), job.pendReasons.end());
+    char user[JOBREC_USER_LEN + 1] = "";
+    std::snprintf(user, sizeof user, "%s", job.user.c_str());
+
+    submitReq sub{};
+    for (auto m : kSubmitTexts) sub.*m = mut(empty);
+    sub.jobName = mut(name);
+    sub.queue = mut(job.queue);
+    sub.command = mut(job.command);
+    sub.fromHost = mut(job.fromHost);
+    sub.cwd = mut(job.cwd);
+    sub.projectName = mut(job.project);
+    sub.jobGroup = mut(job.jobGroup);
+    sub.app = mut(job.app);
+    sub.sla = mut(job.serviceClass);
+    sub.licenseProject = mut(job.licenseProject);
+    sub.jobDescription = mut(job.jobDescription);
+    sub.submitTime = static_cast<time_t>(job.submitTime);
+    sub.numProcessors = job.numProcessors;
+    sub.maxNumProcessors = job.numProcessors;
+    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) sub.rLimits64[i] = -1;
+
+    jobInfoReply rec{};
+    for (auto m : kRecordTexts) rec.*m = mut(empty);
+    rec.additionalInfo = mut(job.additionalInfo);
+    rec.jobId = job.jobId();
+    rec.status = job.status;
+    rec.suspReasons = job.reason;
+    rec.suspSubreasons = job.subreasons;
+    rec.startTime = static_cast<time_t>(job.startTime);
+    rec.endTime = static_cast<time_t>(job.endTime);
+    rec.cpuTime = job.cpuTime;
+    rec.numExHosts = static_cast<std::int32_t>(hostPtrs.size());
+    rec.exHosts = hostPtrs.empty() ? nullptr : hostPtrs.data();
+    rec.numReasonCodes = static_cast<std::int32_t>(reasons.size());
+    rec.reasonCodes = reasons.empty() ? nullptr : reasons.data();
+    rec.firstJobId = job.sharesReasonsOf;
+    rec.user = user;
+    rec.submit = &sub;
+    rec.exitStatus = job.exitStatus;
+    rec.jobPid = job.jobPid;
+    rec.jobType = JOBINFO_TYPE_JOB;
+    rec.exitInfo = job.status == JOB_STAT_EXIT ? 1 : 0;
+    rec.srcJobId = rec.dstJobId = -1;
+
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    hdr.version = static_cast<std::uint8_t>(version);
+    const int size = xdrsize_jobInfoReply(&rec) + 4096;
+    std::vector<char> buf(static_cast<std::size_t>(size));
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(size), XDR_ENCODE);
+    const bool ok = xdr_jobInfoReply(&xdrs, &rec, &hdr);
+    if (reserved0 != nullptr)
+        *reserved0 |= hdr.reserved0;
+    return encoded(buf, &xdrs, ok);
 }
-std::string encodeJobHead(const std::vector<std::int64_t> &, const std::vector<std::string> &,
-                          int) {
-    return {};
+
+std::string encodeJobHead(const std::vector<std::int64_t> &jobIds,
+                          const std::vector<std::string> &hosts, int version) {
+    std::vector<std::int64_t> ids = jobIds;
+    std::vector<std::string> names = hosts;
+    std::vector<char *> namePtrs;
+    for (std::string &h : names) namePtrs.push_back(mut(h));
+    jobInfoHead head{};
+    head.numJobs = static_cast<int>(ids.size());
+    head.jobIds = ids.empty() ? nullptr : ids.data();
+    head.numHosts = static_cast<int>(namePtrs.size());
+    head.hostNames = namePtrs.empty() ? nullptr : namePtrs.data();
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    hdr.version = static_cast<std::uint8_t>(version);
+    std::vector<char> buf(64 + ids.size() * 8 + names.size() * 72);
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    const bool ok = xdr_jobInfoHead(&xdrs, &head, &hdr);
+    return encoded(buf, &xdrs, ok);
 }
+
 std::vector<SampleJob> sampleCluster() {
-    return {};
+    std::vector<SampleJob> jobs;
+    auto add = [&](int number, const char *user, int status, const char *queue) -> SampleJob & {
+        SampleJob j;
+        j.jobNumber = number;
+        j.user = user;
+        j.status = status;
+        j.queue = queue;
+        j.submitTime = 1700000000 + number * 60;
+        j.cwd = std::string("/home/") + user;
+        jobs.push_back(j);
+        return jobs.back();
+    };
+    const char *users[] = {"alice", "bob", "carol"};
+    const char *queues[] = {"normal", "short", "night"};
+    // Running jobs: one host, several hosts, many slots on two hosts.
+    for (int i = 0; i < 8; i++) {
+        SampleJob &j = add(101 + i, users[i % 3], JOB_STAT_RUN, queues[i % 3]);
+        j.startTime = j.submitTime + 30;
+        j.jobPid = 4000 + i;
+        j.cpuTime = 12.5f * static_cast<float>(i + 1);
+        j.fromHost = i % 2 == 0 ? "hosta" : "hostb";
+        const int slots = i < 4 ? 1 : (i < 6 ? 4 : 16);
+        for (int s = 0; s < slots; s++)
+            j.exHosts.push_back("host" +
+                                std::string(1, static_cast<char>('c' + (s % 2) + (i % 3))));
+    }
+    // Pending jobs with reasons; 121 and 122 share the reasons of 120.
+    for (int i = 0; i < 8; i++) {
+        SampleJob &j = add(120 + i, users[i % 3], JOB_STAT_PEND, queues[(i + 1) % 3]);
+        j.pendReasons = {1300 + i, 0x00010000 | 500};
+        if (i == 1 || i == 2) {
+            std::int64_t ref = 0;
+            packJobId64(&ref, 120, 0);
+            j.sharesReasonsOf = ref;
+        }
+    }
+    // Suspended by the user and by the system, and suspended while pending.
+    for (int i = 0; i < 4; i++) {
+        SampleJob &j =
+            add(140 + i, users[i % 3], i % 2 == 0 ? JOB_STAT_USUSP : JOB_STAT_SSUSP, "normal");
+        j.startTime = j.submitTime + 10;
+        j.exHosts = {"hostc"};
+        j.reason = 0x20;
+    }
+    add(145, "bob", JOB_STAT_PSUSP, "short").pendReasons = {1302};
+    // Done and exited jobs.
+    for (int i = 0; i < 8; i++) {
+        const bool exited = i % 3 == 0;
+        SampleJob &j =
+            add(160 + i, users[i % 3], exited ? JOB_STAT_EXIT : JOB_STAT_DONE, queues[i % 3]);
+        j.startTime = j.submitTime + 20;
+        j.endTime = j.startTime + 600;
+        j.exHosts = {"hostd"};
+        j.exitStatus = exited ? (2 << 8) : 0;
+        j.cpuTime = 300.0f;
+    }
+    // A job array of six elements in several states.
+    for (int e = 1; e <= 6; e++) {
+        SampleJob &j =
+            add(200, "carol", e <= 2 ? JOB_STAT_DONE : (e <= 4 ? JOB_STAT_RUN : JOB_STAT_PEND),
+                "night");
+        j.arrayIndex = e;
+        j.jobName = "arr[1-6]";
+        if (j.status == JOB_STAT_RUN) {
+            j.startTime = j.submitTime + 5;
+            j.exHosts = {"hoste"};
+        } else if (j.status == JOB_STAT_DONE) {
+            j.startTime = j.submitTime + 5;
+            j.endTime = j.startTime + 100;
+            j.exHosts = {"hoste"};
+        } else {
+            j.pendReasons = {1301};
+        }
+    }
+    return jobs;
 }
+
 SampleJob syntheticJob(std::int64_t i) {
+    static const char *const users[] = {"alice", "bob", "carol", "dave", "erin"};
+    static const char *const queues[] = {"normal", "short", "night", "gpu"};
+    static const int states[] = {JOB_STAT_RUN,  JOB_STAT_PEND,  JOB_STAT_RUN, JOB_STAT_DONE,
+                                 JOB_STAT_EXIT, JOB_STAT_USUSP, JOB_STAT_PEND};
     SampleJob j;
-    j.jobNumber = static_cast<int>(i + 1);
+    j.jobNumber = static_cast<int>(1 + i % 2000000000);
+    j.user = users[i % 5];
+    j.queue = queues[i % 4];
+    j.status = states[i % 7];
+    j.fromHost = "host" + std::to_string(i % 97);
+    j.submitTime = 1700000000 + i;
+    j.cwd = "/home/" + j.user;
+    if (j.status != JOB_STAT_PEND) {
+        j.startTime = j.submitTime + 10;
+        const int slots = 1 + static_cast<int>(i % 4);
+        for (int s = 0; s < slots; s++) j.exHosts.push_back("node" + std::to_string((i + s) % 500));
+    } else {
+        j.pendReasons = {1300 + static_cast<int>(i % 20)};
+    }
+    if (isFinished(j.status))
+        j.endTime = j.startTime + 100;
     return j;
 }
-bool jobMatches(const SampleJob &, const jobQueryReq &) {
-    return false;
-}
-void installClassicQuery(FakeQhb &, std::vector<SampleJob>, ClassicQueryOptions) {}
-bool decodeJobQueryRequest(const QhbSeen &, jobQueryReq *) {
-    return false;
-}
-void freeDecodedJobQuery(jobQueryReq *) {}
 
-struct StreamingJobMaster::Impl {};
-StreamingJobMaster::StreamingJobMaster(std::int64_t, std::function<SampleJob(std::int64_t)>, int)
-    : impl_(new Impl) {}
+bool jobMatches(const SampleJob &job, const jobQueryReq &req) {
+    if (req.jobId != 0) {
+        int number = 0, index = 0;
+        unpackJobId64(req.jobId, &number, &index);
+        if (number != job.jobNumber || (index != 0 && index != job.arrayIndex))
+            return false;
+    }
+    const std::string user = req.userName != nullptr ? req.userName : "";
+    if (!user.empty() && user != "all" && user != job.user)
+        return false;
+    if (req.queue != nullptr && req.queue[0] != '\0' && job.queue != req.queue)
+        return false;
+    const int opts = req.options;
+    if ((opts & 0x1) != 0)
+        return true;
+    bool wanted = false;
+    if ((opts & 0x2) != 0 && isFinished(job.status))
+        wanted = true;
+    if ((opts & 0x4) != 0 && (job.status & (JOB_STAT_PEND | JOB_STAT_PSUSP)) != 0)
+        wanted = true;
+    if ((opts & 0x8) != 0 && (job.status & (JOB_STAT_SSUSP | JOB_STAT_USUSP | JOB_STAT_PSUSP)) != 0)
+        wanted = true;
+    if ((opts & 0x40) != 0 && (job.status & JOB_STAT_RUN) != 0)
+        wanted = true;
+    if ((opts & (0x2 | 0x4 | 0x8 | 0x40)) == 0)
+        wanted = !isFinished(job.status);
+    return wanted;
+}
+
+bool decodeJobQueryRequest(const QhbSeen &seen, jobQueryReq *req) {
+    *req = jobQueryReq{};
+    std::string body = seen.body;
+    ZQVHeader hdr = seen.hdr;
+    XDR xdrs;
+    xdrmem_create(&xdrs, body.data(), static_cast<unsigned>(body.size()), XDR_DECODE);
+    zqvAuth auth{};
+    bool ok = xdr_zqvAuth(&xdrs, &auth, &hdr);
+    xdr_freeWith_(xdr_zqvAuth, &auth, &hdr);
+    ok = ok && xdr_jobQueryReq(&xdrs, req, &hdr);
+    xdr_destroy(&xdrs);
+    if (!ok)
+        freeDecodedJobQuery(req);
+    return ok;
+}
+
+void freeDecodedJobQuery(jobQueryReq *req) {
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    xdr_freeWith_(xdr_jobQueryReq, req, &hdr);
+    *req = jobQueryReq{};
+}
+
+void installClassicQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, ClassicQueryOptions opts) {
+    qhb.setHandler(QHB_JOB_QUERY, [jobs = std::move(jobs), opts](const QhbSeen &seen) {
+        std::vector<QhbPacket> packets;
+        jobQueryReq req{};
+        if (!decodeJobQueryRequest(seen, &req)) {
+            packets.push_back(QhbPacket{61, {}, 0});  // the request did not decode
+            return packets;
+        }
+        std::vector<const SampleJob *> picked;
+        for (const SampleJob &j : jobs)
+            if (jobMatches(j, req))
+                picked.push_back(&j);
+        freeDecodedJobQuery(&req);
+        if (picked.empty()) {
+            packets.push_back(QhbPacket{opts.noMatchCode, {}, 0});
+            return packets;
+        }
+        std::vector<std::int64_t> ids;
+        for (const SampleJob *j : picked) ids.push_back(j->jobId());
+        packets.push_back(QhbPacket{0, encodeJobHead(ids), 0});
+        for (std::size_t i = 0; i < picked.size(); i++) {
+            const auto left = static_cast<std::uint32_t>(picked.size() - i - 1);
+            packets.push_back(QhbPacket{0, encodeJobRecord(*picked[i]), left});
+        }
+        // The end of the records: a packet without a body.
+        packets.push_back(QhbPacket{0, {}, 0});
+        return packets;
+    });
+}
+
+// ---- Streaming master ----
+
+struct StreamingJobMaster::Impl {
+    std::int64_t count = 0;
+    std::function<SampleJob(std::int64_t)> make;
+    StreamOptions opts;
+    int listenFd = -1;
+    int port = 0;
+    std::chrono::steady_clock::time_point deadline;
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> sent{0};
+    std::thread thread;
+
+    bool expired() const { return stop || std::chrono::steady_clock::now() >= deadline; }
+
+    bool readExactly(int fd, char *buf, int n) {
+        int got = 0;
+        while (got < n) {
+            if (expired())
+                return false;
+            pollfd p{fd, POLLIN, 0};
+            const int rc = ::poll(&p, 1, SLICE_MS);
+            if (rc < 0)
+                return false;
+            if (rc == 0)
+                continue;
+            const ssize_t r = ::recv(fd, buf + got, static_cast<std::size_t>(n - got), 0);
+            if (r <= 0)
+                return false;
+            got += static_cast<int>(r);
+        }
+        return true;
+    }
+
+    bool sendAll(int fd, const char *data, std::size_t len) {
+        std::size_t done = 0;
+        while (done < len) {
+            if (expired())
+                return false;
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, SLICE_MS) <= 0)
+                continue;
+            const ssize_t w = ::send(fd, data + done, len - done, MSG_NOSIGNAL);
+            if (w <= 0)
+                return false;
+            done += static_cast<std::size_t>(w);
+        }
+        return true;
+    }
+
+    // A reply header of the given version and flag words, then the body.
+    bool sendPacket(int fd, int code, const std::string &body, std::uint32_t flags,
+                    unsigned reserved0, std::size_t cut = std::string::npos) {
+        ZQVHeader hdr{};
+        initZQVHeader(&hdr);
+        hdr.opcode = static_cast<std::int16_t>(code);
+        hdr.version = static_cast<std::uint8_t>(opts.version);
+        hdr.reserved0 = static_cast<std::uint16_t>(reserved0);
+        hdr.length = static_cast<std::uint32_t>(body.size());
+        hdr.reserved1 = flags;
+        char buf[ZQV_HDR_SIZE_ENHANCED] = {};
+        if (!encodeHdrToBuf_(buf, &hdr))
+            return false;
+        return sendAll(fd, buf, static_cast<std::size_t>(getHdrSize_())) &&
+               sendAll(fd, body.data(), std::min(cut, body.size()));
+    }
+
+    // Reads one message: its header and body.  False when the peer closed.
+    bool readMessage(int fd, ZQVHeader *hdr, std::string *body) {
+        struct Reader {
+            Impl *self;
+            int fd;
+        } reader{this, fd};
+        auto readFn = [](std::intptr_t handle, char *buf, int len) {
+            auto *r = reinterpret_cast<Reader *>(handle);
+            return r->self->readExactly(r->fd, buf, len) ? len : 0;
+        };
+        char hbuf[ZQV_HDR_SIZE_ENHANCED] = {};
+        XDR xdrs;
+        xdrmem_create(&xdrs, hbuf, sizeof hbuf, XDR_DECODE);
+        const int rc = readDecodeHdrPtr_(&reader, hbuf, readFn, &xdrs, hdr);
+        xdr_destroy(&xdrs);
+        if (rc < 0 || hdr->length > 16u * 1024 * 1024)
+            return false;
+        body->assign(hdr->length, '\0');
+        return hdr->length == 0 || readExactly(fd, body->data(), static_cast<int>(hdr->length));
+    }
+
+    void serve(int fd) {
+        ZQVHeader hdr{};
+        std::string body;
+        while (readMessage(fd, &hdr, &body)) {
+            if (hdr.opcode == 1024) {
+                if (!sendPacket(fd, 1023, {}, 0, 0))
+                    return;
+                continue;
+            }
+            if (hdr.opcode != QHB_JOB_QUERY)
+                return;
+            if (opts.openCode != 0) {
+                sendPacket(fd, opts.openCode, {}, 0, 0);
+                return;
+            }
+            std::vector<std::int64_t> ids;
+            for (std::int64_t i = 0; i < count && i < opts.headIds; i++)
+                ids.push_back(make(i).jobId());
+            if (!sendPacket(fd, 0, encodeJobHead(ids, {}, opts.version), opts.openFlags, 0))
+                return;
+            for (std::int64_t i = 0; i < count; i++) {
+                if (i == opts.cutAfter)
+                    return;  // the stream breaks here
+                unsigned reserved0 = opts.reserved0;
+                const std::string rec = encodeJobRecord(make(i), opts.version, &reserved0);
+                const auto left = static_cast<std::uint32_t>(count - i - 1);
+                if (i == opts.shortRecord) {
+                    sendPacket(fd, 0, rec, left, reserved0, rec.size() / 2);
+                    return;
+                }
+                if (!sendPacket(fd, 0, rec, left, reserved0))
+                    return;
+                ++sent;
+            }
+            if (!sendPacket(fd, 0, {}, 0, 0))
+                return;
+        }
+    }
+
+    void run() {
+        while (!expired()) {
+            pollfd p{listenFd, POLLIN, 0};
+            if (::poll(&p, 1, SLICE_MS) <= 0)
+                continue;
+            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            serve(fd);
+            ::close(fd);
+        }
+    }
+};
+
+StreamingJobMaster::StreamingJobMaster(std::int64_t count,
+                                       std::function<SampleJob(std::int64_t)> make,
+                                       StreamOptions opts, int lifetimeMs)
+    : impl_(new Impl) {
+    impl_->count = count;
+    impl_->make = std::move(make);
+    impl_->opts = opts;
+    impl_->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs);
+    impl_->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (impl_->listenFd < 0)
+        return;
+    int one = 1;
+    setsockopt(impl_->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(impl_->listenFd, reinterpret_cast<sockaddr *>(&a), sizeof a) < 0 ||
+        ::listen(impl_->listenFd, 8) < 0 ||
+        ::getsockname(impl_->listenFd, reinterpret_cast<sockaddr *>(&a), &len) < 0) {
+        ::close(impl_->listenFd);
+        impl_->listenFd = -1;
+        return;
+    }
+    impl_->port = ntohs(a.sin_port);
+    impl_->thread = std::thread([this] { impl_->run(); });
+}
+
 StreamingJobMaster::~StreamingJobMaster() {
+    impl_->stop = true;
+    if (impl_->thread.joinable())
+        impl_->thread.join();
+    if (impl_->listenFd >= 0)
+        ::close(impl_->listenFd);
     delete impl_;
 }
+
 int StreamingJobMaster::port() const {
-    return 0;
+    return impl_->port;
 }
 bool StreamingJobMaster::ok() const {
-    return false;
+    return impl_->listenFd >= 0;
 }
 std::int64_t StreamingJobMaster::sent() const {
-    return 0;
+    return impl_->sent;
 }
 
 }  // namespace fakes

@@ -84,17 +84,14 @@ bool jobMatches(const SampleJob &job, const jobQueryReq &req);
 
 // How the installed classic-query answer behaves.
 struct ClassicQueryOptions {
-    int version = ZQV_HDR_VERSION;  // version of the record packets
-    int noMatchCode = 1;            // reply code when no job matches
-    // When set, the records after the first `cutAfter` are not sent: the
-    // connection is closed after them (a broken stream).
-    int cutAfter = -1;
-    // When set, the record with this position is sent cut short by half.
-    int shortRecord = -1;
+    int noMatchCode = 1;  // reply code when no job matches ("No matching job found")
 };
 
 // Installs on the master a handler of opcode 2 that answers from the jobs,
-// honouring the request's filters.  The jobs are copied into the handler.
+// honouring the request's filters: the head with the matching job IDs, one
+// packet per record whose flag word is the number still to come, and a
+// packet without a body after the last.  The jobs are copied into the
+// handler.
 void installClassicQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, ClassicQueryOptions opts = {});
 
 // Decodes the classic request body the master received (after the
@@ -103,14 +100,26 @@ void installClassicQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, ClassicQuery
 bool decodeJobQueryRequest(const QhbSeen &seen, jobQueryReq *req);
 void freeDecodedJobQuery(jobQueryReq *req);
 
+// How the streaming master answers.
+struct StreamOptions {
+    int version = ZQV_HDR_VERSION;  // version of every reply header and record
+    unsigned reserved0 = 0;         // further reserved0 bits of the record packets
+    std::uint32_t openFlags = 0;    // flag word of the head's reply header
+    int openCode = 0;               // non-zero: the open is answered with this code
+    std::int64_t headIds = 1000;    // job IDs listed in the head (at most)
+    std::int64_t cutAfter = -1;     // the connection closes before record cutAfter
+    std::int64_t shortRecord = -1;  // this record is sent cut to half, then the connection closes
+};
+
 // A test master that serves only the classic query from a generator, one
 // record at a time, so that a million jobs are never held at once.  It
-// answers the handshake and the request of opcode 2 of every connection,
-// and stops after a bounded lifetime.
+// answers the handshake and the request of opcode 2 of every connection
+// (one connection at a time), ends the records with a packet without a
+// body, and stops after a bounded lifetime.
 class StreamingJobMaster {
   public:
     StreamingJobMaster(std::int64_t count, std::function<SampleJob(std::int64_t)> make,
-                       int lifetimeMs = 120000);
+                       StreamOptions opts = {}, int lifetimeMs = 120000);
     ~StreamingJobMaster();
     StreamingJobMaster(const StreamingJobMaster &) = delete;
     StreamingJobMaster &operator=(const StreamingJobMaster &) = delete;
