@@ -525,13 +525,17 @@ bool_t codeLongStrs(XDR *xdrs, longStrList *list, Keep keep) {
 // ext(id): the submission's value of one extension id.  clears: a decoder
 // first cuts an existing value to "", so a value the peer did not send
 // reads as empty.
+// Free mode drops the id's value, so that a value of one job neither leaks
+// nor shows up in the next job decoded into the same record.
 template <unsigned Id, bool Clears>
 bool_t fExtValue(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     if (r->submit == nullptr)
         return FALSE;
-    if (freeing(xdrs))
-        return TRUE;
     idValueList **ext = &r->submit->submitExt;
+    if (freeing(xdrs)) {
+        removeIdValuePair(ext, Id);
+        return TRUE;
+    }
     longStrList list{};
     if (!decoding(xdrs)) {
         const char *value = findIdValue(*ext, Id);
@@ -549,14 +553,16 @@ bool_t fExtValue(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
 }
 
 // Keys 88 and 89: the whole extension list goes out (at most 40 values); a
-// decoder keeps only the one id.
+// decoder keeps only the one id, which free mode drops again.
 template <unsigned KeepId>
 bool_t fExtList(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     if (r->submit == nullptr)
         return FALSE;
-    if (freeing(xdrs))
-        return TRUE;
     idValueList **ext = &r->submit->submitExt;
+    if (freeing(xdrs)) {
+        removeIdValuePair(ext, KeepId);
+        return TRUE;
+    }
     longStrList list{};
     if (!decoding(xdrs) && *ext != nullptr) {
         if ((*ext)->count > MAX_LONG_STRS)

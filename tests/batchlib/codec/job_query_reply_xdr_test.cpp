@@ -456,7 +456,7 @@ TEST(JobQueryReplyFrame, EveryKeyRoundTripsAndEveryCutFailsCleanly) {
 // and the usage items are released each time.
 TEST(JobQueryReplyFrame, DecodingJobAfterJobReleasesThePrevious) {
     Sent sent;
-    Keys k{0, 4, 5, 33, 70, 71, 72, 91, 94, 11, 58, 78};
+    Keys k{0, 4, 5, 33, 70, 71, 72, 91, 94, 11, 58, 78, 73, 89};
     bool ok = false;
     Bytes b = encodeFrame(k, &sent.r, 35, &ok);
     ASSERT_TRUE(ok);
@@ -471,7 +471,10 @@ TEST(JobQueryReplyFrame, DecodingJobAfterJobReleasesThePrevious) {
         EXPECT_EQ(got.r.extMsgs, nullptr);
         EXPECT_EQ(got.r.vmInfo, nullptr);
         EXPECT_EQ(got.r.pendingReasonInfo, nullptr);
+        EXPECT_EQ(got.s.submitExt, nullptr);  // no value of the last job stays
         ASSERT_TRUE(got.decode(b));
+        EXPECT_STREQ(findIdValue(got.s.submitExt, 1025), "v1025");
+        EXPECT_STREQ(findIdValue(got.s.submitExt, 1030), "v1030");
         ASSERT_NE(got.r.estResults, nullptr);
         ASSERT_NE(got.r.ext.gpuAlloc, nullptr);
         EXPECT_EQ(got.r.numExHosts, 2);
