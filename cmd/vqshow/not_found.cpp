@@ -207,7 +207,8 @@ void prtJobNotFound(std::int64_t jobId, const char *jobName, const char *user, c
     const bool arrayMode = (options & OPT_ARRAY) != 0;
     const bool planMode = (displayFlags & NF_PLAN) != 0;
     const bool jsonWanted = (displayFlags & NF_JSON) && !(displayFlags & NF_NO_JOB_MESSAGE);
-    const char *local = qwz_getclustername();
+    // The cluster name is asked for only when a cluster is given.
+    const char *local = given(cluster) ? qwz_getclustername() : nullptr;
     const bool remote = given(cluster) && (local == nullptr || std::strcmp(cluster, local) != 0);
 
     std::string jobLine;

@@ -1,0 +1,173 @@
+// Tests of job-ID argument matching, the predicted remaining and end times
+// and host-name counting.
+#include "cmd/vqshow/job_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batchlib/client/job_info.h"
+#include "cmd/vqshow/vqshow.h"
+#include "tests/baselib/cluster/hxd_call_fixture.h"
+
+namespace {
+
+std::int64_t element(int job, int index) {
+    return (static_cast<std::int64_t>(index) << 32) | static_cast<std::uint32_t>(job);
+}
+
+// The run state of a command line's job-ID arguments: each argument is a
+// job ID with a cluster name ("" for the local cluster).
+class JobArgs {
+  public:
+    explicit JobArgs(std::vector<std::pair<std::int64_t, std::string>> args) : args_(args) {
+        numJobArgs = static_cast<int>(args_.size());
+        ids_.resize(args_.size());
+        names_.resize(args_.size());
+        clusters_.resize(args_.size());
+        matches_.assign(args_.size(), 0);
+        local_.resize(args_.size());
+        remote_.resize(args_.size());
+        numLocalJobArgs = numRemoteJobArgs = 0;
+        for (size_t i = 0; i < args_.size(); ++i) {
+            ids_[i] = args_[i].first;
+            names_[i] = args_[i].second;
+            clusters_[i] = names_[i].data();
+            if (names_[i].empty())
+                local_[numLocalJobArgs++] = {ids_[i], static_cast<int>(i)};
+            else
+                remote_[numRemoteJobArgs++] = {names_[i].data(), ids_[i], static_cast<int>(i)};
+        }
+        jobArgIds = ids_.data();
+        jobArgClusters = clusters_.data();
+        jobArgMatches = matches_.data();
+        localJobArgs = local_.data();
+        remoteJobArgs = remote_.data();
+    }
+    ~JobArgs() {
+        numJobArgs = numLocalJobArgs = numRemoteJobArgs = 0;
+        jobArgIds = nullptr;
+        jobArgClusters = nullptr;
+        jobArgMatches = nullptr;
+        localJobArgs = nullptr;
+        remoteJobArgs = nullptr;
+    }
+    const std::vector<int> &matches() const { return matches_; }
+
+  private:
+    std::vector<std::pair<std::int64_t, std::string>> args_;
+    std::vector<std::int64_t> ids_;
+    std::vector<std::string> names_;
+    std::vector<char *> clusters_;
+    std::vector<int> matches_;
+    std::vector<localJobArg> local_;
+    std::vector<remoteJobArg> remote_;
+};
+
+class MatchJobArgsTest : public HxdTest {
+  protected:
+    void SetUp() override {
+        HxdTest::SetUp();
+        hxd->setClusterName("c1");
+    }
+};
+
+TEST_F(MatchJobArgsTest, LocalArgumentsCountTheirJobsAndArrayElements) {
+    JobArgs args({{123, ""}, {element(456, 5), ""}});
+    const struct {
+        std::int64_t jobId;
+        int result;
+    } cases[] = {
+        {123, 0},              // the job itself
+        {element(123, 7), 0},  // an element of the array named without index
+        {element(456, 5), 0},  // the element named
+        {element(456, 6), 1},  // another element of that array
+        {456, 1},              // the array's job number alone
+        {789, 1},
+    };
+    for (const auto &c : cases) {
+        jobInfoRec job{};
+        job.jobId = c.jobId;
+        EXPECT_EQ(matchJobArgs(&job, jobArgClusters), c.result) << c.jobId;
+    }
+    EXPECT_EQ(args.matches(), (std::vector<int>{2, 1}));
+}
+
+TEST_F(MatchJobArgsTest, ForwardedJobMatchesItsSourceClusterArgument) {
+    JobArgs args({{42, "c2"}, {42, "c3"}});
+    jobInfoRec job{};
+    job.jobId = 9001;  // its ID in this cluster
+    job.srcCluster = const_cast<char *>("c2");
+    job.srcJobId = 42;
+    EXPECT_EQ(matchJobArgs(&job, jobArgClusters), 0);
+    EXPECT_EQ(args.matches(), (std::vector<int>{1, 0}));
+
+    // A record from the local cluster is not looked up among remote arguments.
+    job.srcCluster = const_cast<char *>("c1");
+    EXPECT_EQ(matchJobArgs(&job, jobArgClusters), 1);
+    EXPECT_EQ(args.matches(), (std::vector<int>{1, 0}));
+}
+
+TEST_F(MatchJobArgsTest, OneRecordMayRaiseALocalAndARemoteCounter) {
+    JobArgs args({{77, ""}, {42, "c2"}});
+    jobInfoRec job{};
+    job.jobId = 77;
+    job.srcCluster = const_cast<char *>("c2");
+    job.srcJobId = 42;
+    EXPECT_EQ(matchJobArgs(&job, jobArgClusters), 0);
+    EXPECT_EQ(args.matches(), (std::vector<int>{1, 1}));
+}
+
+TEST(MatchJobArgs, NoArgumentsOrNoClustersNeverMatch) {
+    jobInfoRec job{};
+    job.jobId = 1;
+    EXPECT_EQ(matchJobArgs(&job, nullptr), 1);
+    char *none[] = {nullptr};
+    EXPECT_EQ(matchJobArgs(&job, none), 1);  // no job-ID arguments
+}
+
+constexpr int NONE = -1;
+
+TEST(PredictedTimes, RemainingAndEndTextsByEstimateAndLimit) {
+    const struct {
+        int status, runTime, estimate, limit;
+        const char *remain, *end;
+    } cases[] = {
+        {JOB_STAT_RUN, 100, 300, 600, "200sE", "1000300sE"},
+        {JOB_STAT_RUN, 100, 50, 600, "500sX", "1000050sX"},
+        {JOB_STAT_RUN, 100, NONE, 600, "500sL", "1000600sL"},
+        {JOB_STAT_RUN, 100, NONE, NONE, "", ""},
+        {JOB_STAT_RUN, -1, 300, 600, "", "1000300s"},  // run time unknown: no mark
+        {JOB_STAT_PEND, 100, 300, 600, "", ""},
+        {JOB_STAT_WAIT, 100, 300, 600, "", ""},
+        {JOB_STAT_DONE, 100, 300, 600, "200sE", "2000000sE"},
+        {JOB_STAT_EXIT, 100, NONE, NONE, "", "2000000s"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.estimate));
+        jobInfoRec job{};
+        job.status = c.status;
+        job.runTime = c.runTime;
+        job.startTime = 1000000;
+        job.endTime = 2000000;
+        char buf[32] = "junk";
+        EXPECT_EQ(formatPredictedRemainTime(buf, c.estimate, c.limit, &job), 0);
+        EXPECT_STREQ(buf, c.remain);
+        EXPECT_EQ(formatPredictedEndTime(buf, c.estimate, c.limit, &job), 0);
+        EXPECT_STREQ(buf, c.end);
+    }
+}
+
+TEST(CountMatchingNames, ClusterSuffixesAreLeftOutOnlyWhenStripped) {
+    std::string first = "hostA@c2";
+    char *list[] = {first.data(), const_cast<char *>("hosta"), const_cast<char *>("hostB")};
+    EXPECT_EQ(countMatchingNames("hostA", list, 3, 1), 2);
+    EXPECT_EQ(countMatchingNames("hostA", list, 3, 0), 1);
+    EXPECT_EQ(countNameInList("hostA", list, 3, 1), 2);
+    EXPECT_EQ(first, "hostA@c2");                           // the list is left as it was
+    EXPECT_EQ(countMatchingNames("hostA", list, 1, 1), 1);  // only the first count entries
+    EXPECT_EQ(countMatchingNames("hostA", nullptr, 3, 1), 0);
+}
+
+}  // namespace
