@@ -47,6 +47,12 @@ bool freeing(XDR *xdrs) {
     return xdrs->x_op == XDR_FREE;
 }
 
+// A key of a submission member without a submission record: a failure,
+// except in free mode, where there is nothing to release.
+bool noSubmission(const jobInfoReply *r) {
+    return r == nullptr || r->submit == nullptr;
+}
+
 // ---- Forms ----
 
 // A text: encoding a null text fails; decode allocates; free releases.
@@ -126,29 +132,29 @@ bool_t rAmount32(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
 
 template <std::int32_t submitReq::*M>
 bool_t sInt(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    if (r->submit == nullptr)
-        return FALSE;
+    if (noSubmission(r))
+        return freeing(xdrs) ? TRUE : FALSE;
     return freeing(xdrs) ? TRUE : xdr_int(xdrs, &(r->submit->*M));
 }
 
 // The submission's option word is unsigned; it travels as an int.
 bool_t sOptions(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    if (r->submit == nullptr)
-        return FALSE;
+    if (noSubmission(r))
+        return freeing(xdrs) ? TRUE : FALSE;
     return freeing(xdrs) ? TRUE : xdr_u_int(xdrs, &r->submit->options);
 }
 
 template <time_t submitReq::*M>
 bool_t sTime(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    if (r->submit == nullptr)
-        return FALSE;
+    if (noSubmission(r))
+        return freeing(xdrs) ? TRUE : FALSE;
     return freeing(xdrs) ? TRUE : xdr_time_t(xdrs, &(r->submit->*M));
 }
 
 template <char *submitReq::*M>
 bool_t sText(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    if (r->submit == nullptr)
-        return FALSE;
+    if (noSubmission(r))
+        return freeing(xdrs) ? TRUE : FALSE;
     return codeText(xdrs, &(r->submit->*M));
 }
 
@@ -167,8 +173,8 @@ bool_t fJobId(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
 // Key 3: the short submission from version 24, else the whole one, as one
 // length-prefixed element.  An encoder goes by the recipient's version.
 bool_t fSubmit(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
-    if (r->submit == nullptr)
-        return FALSE;
+    if (noSubmission(r))
+        return freeing(xdrs) ? TRUE : FALSE;
     const int version = decoding(xdrs) || freeing(xdrs) ? codecVersion_(hdr) : r->recipientVersion;
     return xdr_arrayElement(xdrs, r->submit, hdr,
                             version >= 24 ? xdr_submitReqShort : xdr_submitReq);
@@ -251,8 +257,8 @@ bool_t fNumAskedHosts(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
 
 // Key 102.
 bool_t fAskedHosts(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    if (r->submit == nullptr)
-        return FALSE;
+    if (noSubmission(r))
+        return freeing(xdrs) ? TRUE : FALSE;
     return codeNames(xdrs, &r->submit->askedHosts, &r->submit->numAskedHosts, true);
 }
 
@@ -372,8 +378,8 @@ bool_t fHostRusage(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
 
 // Key 43: the network requirement.
 bool_t fNetwork(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    if (r->submit == nullptr)
-        return FALSE;
+    if (noSubmission(r))
+        return freeing(xdrs) ? TRUE : FALSE;
     submitNetworkAlloc &n = r->submit->network;
     if (freeing(xdrs))
         return codeText(xdrs, &n.protocols);
@@ -384,8 +390,8 @@ bool_t fNetwork(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
 // Key 52: the process limit as one int, refreshed from its 64-bit twin
 // when encoding.
 bool_t fProcessLimit(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    if (r->submit == nullptr)
-        return FALSE;
+    if (noSubmission(r))
+        return freeing(xdrs) ? TRUE : FALSE;
     if (freeing(xdrs))
         return TRUE;
     submitReq *s = r->submit;
@@ -418,8 +424,8 @@ bool_t decodeLimits(XDR *xdrs, T *limits, unsigned wireBytes, Proc proc) {
 
 // Key 55: the twelve 32-bit limits, refreshed from the 64-bit ones.
 bool_t fLimits(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    if (r == nullptr || r->submit == nullptr)
-        return FALSE;
+    if (noSubmission(r))
+        return freeing(xdrs) ? TRUE : FALSE;
     if (freeing(xdrs))
         return TRUE;
     submitReq *s = r->submit;
@@ -438,8 +444,8 @@ bool_t fLimits(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
 
 // Key 98: the twelve 64-bit limits.
 bool_t fLimits64(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    if (r == nullptr || r->submit == nullptr)
-        return FALSE;
+    if (noSubmission(r))
+        return freeing(xdrs) ? TRUE : FALSE;
     if (freeing(xdrs))
         return TRUE;
     submitReq *s = r->submit;
@@ -529,8 +535,8 @@ bool_t codeLongStrs(XDR *xdrs, longStrList *list, Keep keep) {
 // nor shows up in the next job decoded into the same record.
 template <unsigned Id, bool Clears>
 bool_t fExtValue(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    if (r->submit == nullptr)
-        return FALSE;
+    if (noSubmission(r))
+        return freeing(xdrs) ? TRUE : FALSE;
     idValueList **ext = &r->submit->submitExt;
     if (freeing(xdrs)) {
         removeIdValuePair(ext, Id);
@@ -556,8 +562,8 @@ bool_t fExtValue(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
 // decoder keeps only the one id, which free mode drops again.
 template <unsigned KeepId>
 bool_t fExtList(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    if (r->submit == nullptr)
-        return FALSE;
+    if (noSubmission(r))
+        return freeing(xdrs) ? TRUE : FALSE;
     idValueList **ext = &r->submit->submitExt;
     if (freeing(xdrs)) {
         removeIdValuePair(ext, KeepId);

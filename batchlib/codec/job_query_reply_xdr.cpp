@@ -53,7 +53,27 @@ bool_t runKey(XDR *xdrs, jobInfoReply *reply, ZQVHeader *hdr, int key, jobInfoFi
     return proc(xdrs, reply, hdr);
 }
 
+// Free mode: every listed key's routine, whatever an earlier one returned,
+// so one odd entry cannot keep the members after it from being released.
+void freeKeys(const jobInfoFieldList *list, jobInfoReply *reply, ZQVHeader *hdr) {
+    XDR xdrs{};
+    xdrs.x_op = XDR_FREE;
+    for (int i = 0; list->fields != nullptr && i < list->numFields; i++) {
+        const int key = list->fields[i];
+        jobInfoFieldProc proc =
+            key >= 0 && key <= JOBINFO_FIELD_MAX_KEY ? routineFor(key, hdr) : nullptr;
+        if (proc != nullptr)
+            (void)proc(&xdrs, reply, hdr);
+    }
+    if (sigExtAgain(hdr))
+        (void)jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT)(&xdrs, reply, hdr);
+}
+
 bool_t codeKeys(XDR *xdrs, const jobInfoFieldList *list, jobInfoReply *reply, ZQVHeader *hdr) {
+    if (xdrs->x_op == XDR_FREE) {
+        freeKeys(list, reply, hdr);
+        return TRUE;
+    }
     if (list->fields == nullptr)
         return FALSE;
     std::bitset<JOBINFO_NUM_FIELDS> seen;

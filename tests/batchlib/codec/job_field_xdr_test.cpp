@@ -528,6 +528,9 @@ TEST(JobFieldSubmissionKeys, NeedTheSubmissionRecord) {
         bool ok = true;
         encodeWith([&](XDR *x) { return procOf(key)(x, &bare, &h); }, &ok);
         EXPECT_FALSE(ok) << "key " << key;
+        EXPECT_FALSE(decodeKey(key, &bare, Wire().i(0).i(0), 34)) << "key " << key;
+        // Nothing to release: free mode goes on.
+        EXPECT_TRUE(xdr_freeWith_(procOf(key), &bare, &h)) << "key " << key;
     }
 }
 
