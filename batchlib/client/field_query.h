@@ -11,10 +11,10 @@
 #include <cstdint>
 
 #include "batchlib/client/job_info.h"
+#include "batchlib/client/job_query_req.h"
 #include "batchlib/codec/job_query_xdr.h"
 
 // The command's selection record (job IDs, option words, user and filters).
-struct jobQueryCond;
 using jobQuerySelection = jobQueryCond;
 
 // Number of job-field keys a master may support (0-107).
