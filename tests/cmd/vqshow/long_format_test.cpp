@@ -1,0 +1,322 @@
+// Tests of the long job display driver: the order and conditions of its
+// sections, CPU-time normalisation, the array summary and the unformatted
+// mode.  A test load-information daemon answers the cluster information
+// that the driver fetches once.
+#include "cmd/vqshow/output/long_format.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "baselib/cluster/host_records.h"
+#include "baselib/cluster/hxd_call.h"
+#include "baselib/cluster/hxd_request.h"
+#include "baselib/conf/params.h"
+#include "baselib/conf/resources.h"
+#include "batchlib/client/batch_params.h"
+#include "batchlib/client/id_lists.h"
+#include "batchlib/client/init.h"
+#include "batchlib/codec/job_subrecords_xdr.h"
+#include "cmd/vqshow/line_printer.h"
+#include "cmd/vqshow/vqshow.h"
+#include "tests/fakes/fake_hxd.h"
+#include "winlib/qwz_errno.h"
+
+namespace {
+
+// 2026-12-15 10:00:00 UTC, a Tuesday.
+constexpr std::int64_t T0 = 1797328800;
+
+// The cluster information the daemon answers: the 11 built-in load indices.
+std::string clusterInfoReply() {
+    static const char *const names[] = {"r15s", "r1m", "r15m", "ut",  "pg", "io",
+                                        "ls",   "it",  "swp",  "mem", "tmp"};
+    resourceEntry table[11] = {};
+    for (int i = 0; i < 11; i++) {
+        std::snprintf(table[i].name, sizeof table[i].name, "%s", names[i]);
+        table[i].valueType = RES_NUMERIC;
+    }
+    qwzInfo rec{};
+    rec.nRes = 11;
+    rec.resTable = table;
+    rec.numIndx = 11;
+    std::string buf(1 << 16, '\0');
+    XDR x;
+    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
+    ZQVHeader hdr{};
+    hdr.version = 34;
+    const bool ok = xdr_qwzInfo(&x, &rec, &hdr);
+    buf.resize(ok ? xdr_getpos(&x) : 0);
+    xdr_destroy(&x);
+    return buf;
+}
+
+class LongFormatTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        char tmpl[] = "/tmp/longfmtXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        std::ofstream(dir_ + "/zqv.conf") << "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZQV_ENABLE_ZAN=N\n";
+        for (const char *n : {"ZAN_ENVDIR", "ZAN_CONFDIR", "ZQV_MASTER_LIST", "ZQV_SERVER_HOSTS",
+                              "ZQV_HXD_PORT", "ZAN_HXD_PORT", "ZQV_CALL_HXD_WITH_TCP"})
+            unsetenv(n);
+        setenv("ZQV_ENVDIR", dir_.c_str(), 1);
+        setenv("ZQV_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
+        setenv("SYSTEMROOT", dir_.c_str(), 1);
+        ASSERT_EQ(initenv_(nullptr, nullptr), 0) << qwzerrno;
+        hxd = std::make_unique<fakes::FakeHxd>();
+        ASSERT_TRUE(hxd->ok());
+        hxd->setHandler(HXD_INFO_REQ, [](const fakes::HxdSeen &, std::string &body) {
+            body = clusterInfoReply();
+            return 1;
+        });
+        // Hosts are unknown to the daemon.
+        fakes::HxdRule unknown;
+        unknown.replyCode = 6;
+        hxd->setRule(HXD_GET_HOSTINFO, unknown);
+        const std::string port = std::to_string(hxd->port());
+        setBase(BP_ZQV_HXD_PORT, port.c_str());
+        setBase(BP_ZAN_HXD_PORT, port.c_str());
+        setBase(BP_ZQV_API_RECVTIMEOUT, "1");
+        setBase(BP_ZQV_API_CONNTIMEOUT, "1");
+
+        displayYear = 0;
+        zjqMode = 1;
+        unformattedFlag = 0;
+        prtLineColumn = 0;
+        initSubmitJobReq(&job.submit);
+        job.jobId = 1234;
+        job.user = text("alice");
+        job.fromHost = text("hostA");
+        job.status = JOB_STAT_DONE;
+        job.exitInfo = -1;
+        job.submitTime = T0;
+        job.startTime = T0 + 60;
+        job.endTime = T0 + 120;
+        job.cpuTime = 1.5f;
+        exHosts[0] = text("hostB");
+        job.exHosts = exHosts;
+        job.numExHosts = 1;
+        job.submit.queue = text("normal");
+        job.submit.projectName = text("default");
+        job.submit.command = text("sleep 10");
+        job.submit.runtimeEstimation = -1;
+        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
+            job.submit.rLimits[i] = -1;
+            job.submit.rLimits64[i] = -1;
+        }
+    }
+
+    void TearDown() override {
+        hxd.reset();
+        resetHxdCallState_();
+        freeIdValueList(&job.submit.submitExt);
+        std::filesystem::remove_all(dir_);
+    }
+
+    static void setBase(int row, const char *value) {
+        std::free(baseParams[row].value);
+        baseParams[row].value = value != nullptr ? strdup(value) : nullptr;
+    }
+    char *text(const std::string &s) {
+        texts.push_back(s);
+        return texts.back().data();
+    }
+    std::string show(float cpuFactor = -1.0f, int pendLevel = 0) {
+        testing::internal::CaptureStdout();
+        prtJobLongFormat(&job, nullptr, cpuFactor, 0, pendLevel, 0);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::string dir_;
+    std::unique_ptr<fakes::FakeHxd> hxd;
+    std::deque<std::string> texts;
+    char *exHosts[1] = {};
+    jobInfoRec job{};
+};
+
+TEST_F(LongFormatTest, DoneJobHeaderHistoryAndSections) {
+    const std::string out = show();
+    // The header folds at column 80 under a 21-blank indent.
+    EXPECT_EQ(
+        out.rfind("\nJob <1234>, User <alice>, Project <default>, Status <DONE>, Queue <normal>, "
+                  "Com\n                     mand <sleep 10>\n",
+                  0),
+        0u)
+        << out;
+    const std::size_t submitted = out.find("Tue Dec 15 10:00:00: Submitted from host <hostA>");
+    const std::size_t done =
+        out.find("Tue Dec 15 10:02:00: Done successfully. The CPU time used is 1.5 seconds.\n");
+    const std::size_t sched = out.find("\n SCHEDULING PARAMETERS:\n");
+    ASSERT_NE(submitted, std::string::npos) << out;
+    ASSERT_NE(done, std::string::npos) << out;
+    ASSERT_NE(sched, std::string::npos) << out;
+    EXPECT_LT(submitted, done);
+    EXPECT_LT(done, sched);
+    // The cluster information was fetched once for the process.
+    show();
+    EXPECT_EQ(hxd->count(HXD_INFO_REQ), 1);
+}
+
+TEST_F(LongFormatTest, ArraySummaryPrintsCountersAndNothingMore) {
+    job.recordType = JOB_RECORD_ARRAY;
+    // total, pending, suspended while pending, running, system-suspended,
+    // user-suspended, exited, done
+    const int counters[8] = {10, 2, 1, 3, 0, 1, 1, 2};
+    std::memcpy(job.counters, counters, sizeof counters);
+    const std::string out = show();
+    const std::string block =
+        "\n COUNTERS:\n NJOBS PEND DONE RUN EXIT SSUSP USUSP PSUSP\n"
+        "    10    2   2    3    1     0     1     1\n";
+    ASSERT_GE(out.size(), block.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - block.size()), block) << out;
+    EXPECT_EQ(out.find("Done successfully"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SCHEDULING PARAMETERS"), std::string::npos) << out;
+}
+
+TEST_F(LongFormatTest, CpuTimesNormalisedByTheFactorOfN) {
+    jRusageItem host{};
+    host.hostName = text("hostB");
+    host.utime = 100;
+    host.stime = 50;
+    job.hostRusage = &host;
+    job.numHostRusage = 1;
+    job.cpuTime = 150;
+    // The host is unknown, so its factor is that of the first execution
+    // host (1.0 here): the times are divided by 0.5.
+    const std::string out = show(0.5f);
+    EXPECT_EQ(host.utime, 200);
+    EXPECT_EQ(host.stime, 100);
+    EXPECT_FLOAT_EQ(job.cpuTime, 300.0f);
+    EXPECT_NE(out.find("Done successfully. The CPU time used is 300.0 seconds.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" HOST: hostB; CPU_TIME: 300 seconds\n"), std::string::npos) << out;
+
+    // Without per-host records the job's own time is scaled.
+    job.numHostRusage = 0;
+    job.hostRusage = nullptr;
+    job.cpuTime = 10;
+    show(2.0f);
+    EXPECT_FLOAT_EQ(job.cpuTime, 5.0f);
+    // Without -N nothing changes.
+    show();
+    EXPECT_FLOAT_EQ(job.cpuTime, 5.0f);
+}
+
+TEST_F(LongFormatTest, PendingJobReasonsAtEachLevel) {
+    job.status = JOB_STAT_PEND;
+    job.startTime = job.endTime = 0;
+    job.numExHosts = 0;
+    int reasons[] = {6703, 25};
+    job.pendReasons = reasons;
+    job.numPendReasons = 2;
+    for (int level = 0; level <= 3; level++) {
+        SCOPED_TRACE(level);
+        const std::string out = show(-1.0f, level);
+        const std::size_t title = out.find("\n PENDING REASONS:\n");
+        ASSERT_NE(title, std::string::npos) << out;
+        EXPECT_NE(out.find("External scheduler reason", title), std::string::npos) << out;
+        EXPECT_EQ(out.find("Done successfully"), std::string::npos) << out;
+    }
+}
+
+TEST_F(LongFormatTest, EstimatedStartSentences) {
+    job.status = JOB_STAT_PEND;
+    job.startTime = job.endTime = 0;
+    job.numExHosts = 0;
+    job.estimatedStartTime = T0 + 3600;
+    std::string out = show();
+    EXPECT_NE(
+        out.find("\nTue Dec 15 11:00:00: Job will start no sooner than indicated time stamp;\n"),
+        std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Estimated job start time"), std::string::npos) << out;
+
+    job.additionalInfo = text("on hostC");
+    out = show();
+    EXPECT_NE(out.find("\nTue Dec 15 11:00:00: Estimated job start time;\n" + std::string(21, ' ') +
+                       "on hostC\n"),
+              std::string::npos)
+        << out;
+
+    // A simulation-based estimate replaces the sentence; a started job has none.
+    jobEstimation estimation{0x1, T0 + 7200, nullptr};
+    job.estimation = &estimation;
+    out = show();
+    EXPECT_EQ(out.find("Estimated job start time"), std::string::npos) << out;
+    job.estimation = nullptr;
+    job.status = JOB_STAT_RUN;
+    job.startTime = T0 + 60;
+    out = show();
+    EXPECT_EQ(out.find("Estimated job start time"), std::string::npos) << out;
+}
+
+TEST_F(LongFormatTest, UnformattedModeStillFoldsTheSections) {
+    unformattedFlag = 1;
+    job.submit.command = text(std::string(200, 'c'));
+    const std::string out = show();
+    // The header is one line however long.
+    EXPECT_EQ(
+        out.rfind("\nJob <1234>, User <alice>, Project <default>, Status <DONE>, Queue <normal>, "
+                  "Command <" +
+                      std::string(200, 'c') + ">\n",
+                  0),
+        0u)
+        << out;
+    EXPECT_NE(out.find("\n SCHEDULING PARAMETERS:\n"), std::string::npos) << out;
+    // The mode is restored after the sections that fold.
+    EXPECT_EQ(unformattedFlag, 1);
+}
+
+TEST_F(LongFormatTest, OptionalSections) {
+    char *hosts[] = {text("hostF")};
+    int slots[] = {3};
+    allocHostInfo file{1, hosts, slots};
+    job.allocHostInfo = &file;
+    std::string out = show();
+    EXPECT_EQ(out.find("USER-SPECIFIED HOST FILE:"), std::string::npos) << out;
+    hostFileFlag = 1;
+    out = show();
+    EXPECT_NE(out.find("\n USER-SPECIFIED HOST FILE:\n"), std::string::npos) << out;
+    hostFileFlag = 0;
+
+    // No scheduling parameters in the qjx modes.
+    zjqMode = 2;
+    out = show();
+    EXPECT_EQ(out.find("SCHEDULING PARAMETERS"), std::string::npos) << out;
+    zjqMode = 1;
+
+    // Memory usage of a finished job that used CPU time.
+    job.maxMem = 2048;
+    job.avgMem = 1024;
+    out = show();
+    EXPECT_NE(out.find("\n MEMORY USAGE:\n"), std::string::npos) << out;
+    job.cpuTime = 0;
+    out = show();
+    EXPECT_EQ(out.find("MEMORY USAGE"), std::string::npos) << out;
+}
+
+TEST_F(LongFormatTest, ClusterInformationFailureEndsTheProgram) {
+    // The child runs the test anew, so the daemon is its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fakes::HxdRule failing;
+    failing.replyCode = 6;
+    hxd->setRule(HXD_INFO_REQ, failing);
+    EXPECT_EXIT(prtJobLongFormat(&job, nullptr, -1.0f, 0, 0, 0), testing::ExitedWithCode(255),
+                "qwz_info: ");
+}
+
+}  // namespace
