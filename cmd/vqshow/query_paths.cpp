@@ -109,9 +109,11 @@ const char *param(int row) {
     return batchParams[row].value;
 }
 
-// The status of a run in which the library found no matching job.
+// The status of a run in which the library found no matching job: a job-ID
+// argument that matched nothing always fails the run.
 int noJobStatus() {
-    if (zjqerrno == ZJQE_NO_JOB && !isY(param(BT_ZJQ_VQSHOW_CONSISTENT_EXIT_CODE)))
+    if (numJobArgs == 0 && zjqerrno == ZJQE_NO_JOB &&
+        !isY(param(BT_ZJQ_VQSHOW_CONSISTENT_EXIT_CODE)))
         return 0;
     return EXIT_FAIL;
 }
@@ -148,11 +150,11 @@ void makeJsonDocument() {
 
 void releaseJsonDocument() {
     setNotFoundRecords(nullptr);
-    if (jsonRoot != nullptr) {
-        json_object_put(jsonRoot);  // releases the records it holds
-    } else if (jsonRecords != nullptr) {
+    // The root holds its own reference to the records once it was written.
+    if (jsonRoot != nullptr)
+        json_object_put(jsonRoot);
+    if (jsonRecords != nullptr)
         json_object_put(jsonRecords);
-    }
     jsonRoot = nullptr;
     jsonRecords = nullptr;
 }
