@@ -1,0 +1,384 @@
+// Tests of the short and wide job lists: header, column fitting,
+// continuation host lines, layouts, reasons under the row, and the small
+// text services beside them.
+#include "cmd/vqshow/job_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "batchlib/client/batch_params.h"
+#include "batchlib/client/id_lists.h"
+#include "cmd/vqshow/line_printer.h"
+#include "cmd/vqshow/mr_progress.h"
+#include "cmd/vqshow/vqshow.h"
+
+namespace {
+
+// 2026-12-15 10:00:00 UTC.
+constexpr std::int64_t T0 = 1797328800;
+
+const char kShortHeader[] =
+    "JOBID   USER    STAT  QUEUE      FROM_HOST   EXEC_HOST   JOB_NAME   SUBMIT_TIME\n";
+
+void setParam(int row, const char *value) {
+    std::free(batchParams[row].value);
+    batchParams[row].value = value != nullptr ? strdup(value) : nullptr;
+}
+
+class JobListTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        unformattedFlag = 0;
+        noHeaderFlag = 0;
+        wGivenFlag = 0;
+        dataFlag = 0;
+        pendReasonLevel = 0;
+        prtLineColumn = 0;
+        initSubmitJobReq(&job.submit);
+        job.recordType = 1;
+        job.jobId = 1234;
+        job.status = JOB_STAT_PEND;
+        job.user = text("zqvnosuchuser");
+        job.fromHost = text("subhost");
+        job.submit.queue = text("normal");
+        job.submit.jobName = text("sleep");
+        job.submitTime = T0;
+        jobListRearmHeader(2);  // each test starts with the column header
+    }
+    void TearDown() override {
+        for (int row : {BT_ZJQ_SHORT_HOSTLIST, BT_ZJQ_JOBID_DISP_LENGTH, BT_ZJQ_VQSHOW_DISPLAY_ENH})
+            setParam(row, nullptr);
+    }
+    char *text(const std::string &s) {
+        texts.push_back(s);
+        return texts.back().data();
+    }
+    void hosts(std::initializer_list<const char *> names) {
+        hostPtrs.clear();
+        for (const char *n : names) hostPtrs.push_back(text(n));
+        job.exHosts = hostPtrs.data();
+        job.numExHosts = static_cast<int>(hostPtrs.size());
+    }
+    std::string show(int qo = 0, int mode = DISP_SHORT, int qo2 = 0) {
+        testing::internal::CaptureStdout();
+        displayJobs(&job, nullptr, nullptr, qo, mode, qo2);
+        return testing::internal::GetCapturedStdout();
+    }
+    // The lines of a text.
+    static std::vector<std::string> lines(const std::string &s) {
+        std::vector<std::string> out;
+        size_t start = 0;
+        for (size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
+            out.push_back(s.substr(start, nl - start));
+        if (start < s.size())
+            out.push_back(s.substr(start));
+        return out;
+    }
+    std::deque<std::string> texts;
+    std::vector<char *> hostPtrs;
+    jobInfoRec job{};
+};
+
+TEST_F(JobListTest, ShortHeaderAndPendingRow) {
+    const std::string out = show();
+    EXPECT_EQ(out, std::string(kShortHeader) +
+                       "1234    zqvnosu PEND  normal     subhost                 sleep      "
+                       "Dec 15 10:00\n");
+    // The header goes out once.
+    EXPECT_EQ(lines(show()).size(), 1u);
+}
+
+TEST_F(JobListTest, FittingOfJobIdAndName) {
+    job.jobId = 12345678;
+    job.submit.jobName = text("abcdefghijkl");
+    const std::vector<std::string> l = lines(show());
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[1].substr(0, 8), "*345678 ");
+    EXPECT_NE(l[1].find(" *defghijkl "), std::string::npos);
+
+    // The wide list shows both whole.
+    const std::string wide = show(0, DISP_WIDE);
+    EXPECT_NE(wide.find("12345678"), std::string::npos);
+    EXPECT_NE(wide.find("abcdefghijkl"), std::string::npos);
+}
+
+TEST_F(JobListTest, JobIdWidthSetting) {
+    const struct {
+        const char *value;
+        std::string headStart;
+    } cases[] = {
+        {"10", "JOBID      USER"}, {"11", "JOBID   USER"}, {"6", "JOBID   USER"},
+        {"8x", "JOBID   USER"},    {"7", "JOBID   USER"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        setParam(BT_ZJQ_JOBID_DISP_LENGTH, c.value);
+        jobListRearmHeader(2);
+        const std::string out = show();
+        EXPECT_EQ(out.substr(0, c.headStart.size()), c.headStart);
+    }
+    setParam(BT_ZJQ_JOBID_DISP_LENGTH, "10");
+    job.jobId = 12345678;
+    EXPECT_EQ(lines(show())[0].substr(0, 11), "12345678   ");
+}
+
+TEST_F(JobListTest, ContinuationHostsUnderExecHost) {
+    job.status = JOB_STAT_RUN;
+    hosts({"hostA", "hostB", "hostC"});
+    const std::vector<std::string> l = lines(show());
+    ASSERT_EQ(l.size(), 4u);
+    const size_t column = std::string(kShortHeader).find("EXEC_HOST");
+    EXPECT_EQ(l[1].substr(column, 6), "hostA ");
+    EXPECT_EQ(l[2], std::string(column, ' ') + "hostB");
+    EXPECT_EQ(l[3], std::string(column, ' ') + "hostC");
+
+    // Counted entries with the short host list.
+    setParam(BT_ZJQ_SHORT_HOSTLIST, "1");
+    hosts({"a", "a", "b"});
+    const std::vector<std::string> s = lines(show());
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].substr(column, 4), "2*a ");
+    EXPECT_EQ(s[1], std::string(column, ' ') + "1*b");
+}
+
+TEST_F(JobListTest, WideHostListJoinedByColons) {
+    job.status = JOB_STAT_RUN;
+    hosts({"a", "b", "c"});
+    EXPECT_NE(show(0, DISP_WIDE).find(" a:b:c "), std::string::npos);
+    setParam(BT_ZJQ_SHORT_HOSTLIST, "1");
+    hosts({"a", "a", "b"});
+    EXPECT_NE(show(0, DISP_WIDE).find(" 2*a:1*b "), std::string::npos);
+
+    // A pending job shows a dash.
+    job.status = JOB_STAT_PEND;
+    EXPECT_NE(show(0, DISP_WIDE).find(" subhost        -        sleep "), std::string::npos);
+}
+
+TEST_F(JobListTest, WideHostListOfManyHostsIsWhole) {
+    // Far past the first 512 bytes of the buffer, and built again shorter.
+    std::vector<std::string> names;
+    std::string want;
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back("node" + std::to_string(i) + ".example.cluster");
+        want += (i ? ":" : "") + names.back();
+    }
+    std::vector<char *> ptrs;
+    for (auto &n : names) ptrs.push_back(n.data());
+    job.exHosts = ptrs.data();
+    job.numExHosts = static_cast<int>(ptrs.size());
+    EXPECT_EQ(std::string(getExecHostWideFormat(&job, ptrs[0], nullptr)), want);
+    job.numExHosts = 2;
+    EXPECT_STREQ(getExecHostWideFormat(&job, ptrs[0], nullptr),
+                 "node0.example.cluster:node1.example.cluster");
+    job.numExHosts = 0;
+    EXPECT_STREQ(getExecHostWideFormat(&job, "", nullptr), "   -   ");
+
+    char s1[] = "s1", s2[] = "s2";
+    char *slots[] = {s1, s2};
+    job.allocSlots = slots;
+    job.numAllocSlots = 2;
+    EXPECT_STREQ(getToHost4SlotsWideFormat(&job, "s1", nullptr), "s1:s2");
+}
+
+TEST_F(JobListTest, HeaderRearmedOnceByEachEligibilityHeader) {
+    EXPECT_EQ(lines(show()).size(), 2u);
+    jobListRearmHeader(0);
+    EXPECT_EQ(lines(show()).size(), 2u);
+    jobListRearmHeader(0);  // once only
+    EXPECT_EQ(lines(show()).size(), 1u);
+    jobListRearmHeader(1);
+    EXPECT_EQ(lines(show())[0] + "\n", kShortHeader);
+    noHeaderFlag = 1;
+    jobListRearmHeader(2);
+    EXPECT_EQ(lines(show()).size(), 1u);
+}
+
+TEST_F(JobListTest, OtherLayouts) {
+    const struct {
+        int qo, qo2;
+        std::string header;
+    } cases[] = {
+        {QO_APS, 0,
+         "JOBID   USER    STAT  QUEUE      FROM_HOST   EXEC_HOST   JOB_NAME   SUBMIT_TIME   APS"
+         "        \n"},
+        {0, QO2_PRIO, "JOBID   APS      APS_DETAIL\n"},
+        {QO_FORWARDED, 0,
+         "JOBID   USER    STAT  QUEUE      EXEC_HOST   JOB_NAME   CLUSTER   FORWARD_TIME\n"},
+        {QO_SPROW, 0, "JOBID   OWNER    JOB_NAME   NTASKS PEND DONE  RUN EXIT\n"},
+    };
+    char detail[] = "prio detail";
+    job.apsDetail = detail;
+    job.apsValue = 12.5f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header);
+        jobListRearmHeader(2);
+        const std::vector<std::string> l = lines(show(c.qo, DISP_SHORT, c.qo2));
+        ASSERT_GE(l.size(), 2u);
+        EXPECT_EQ(l[0] + "\n", c.header);
+    }
+    jobListRearmHeader(2);
+    const std::vector<std::string> aps = lines(show(QO_APS));
+    EXPECT_EQ(aps[1].substr(aps[1].size() - 13), "12.50        ");
+    jobListRearmHeader(2);
+    EXPECT_EQ(lines(show(0, DISP_SHORT, QO2_PRIO))[1], "1234    12.50     prio detail ");
+}
+
+TEST_F(JobListTest, ArraySummaryRow) {
+    job.recordType = JOB_RECORD_ARRAY;
+    job.submit.jobName = text("arr[1-10]");
+    const int counters[8] = {10, 2, 1, 3,
+                             1,  1, 0, 2};  // total pend psusp run ssusp ususp exit done
+    std::memcpy(job.counters, counters, sizeof counters);
+    const std::vector<std::string> l = lines(show());
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0], "JOBID    ARRAY_SPEC  OWNER   NJOBS PEND DONE  RUN EXIT SSUSP USUSP PSUSP");
+    EXPECT_EQ(l[1], "1234     arr[1-10 zqvnosuc      10    2    2    3    0     1     1     1");
+}
+
+TEST_F(JobListTest, WideColumnsOfDashW) {
+    wGivenFlag = 1;
+    job.status = JOB_STAT_RUN;
+    hosts({"h1"});
+    job.submit.projectName = text("proj");
+    job.cpuTime = 3725.5f;
+    job.runRusage.mem = 2048;
+    job.runRusage.swap = -5;
+    pidInfoEnt pids[2] = {{101, 1, 1, 0}, {102, 1, 1, 0}};
+    job.runRusage.pidInfo = pids;
+    job.runRusage.npids = 2;
+    job.startTime = T0;
+    const std::vector<std::string> l = lines(show(0, DISP_WIDE));
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_NE(l[0].find("  PROJ_NAME CPU_USED MEM SWAP PIDS START_TIME FINISH_TIME"),
+              std::string::npos);
+    EXPECT_NE(l[1].find(" proj       001:02:05.50 2048   0      101,102 12/15-10:00:00 - "),
+              std::string::npos);
+}
+
+TEST_F(JobListTest, ArrayElementName) {
+    // The index is longer than the submitted one: shown whole, the record's
+    // text is not written past its end.
+    job.jobId = (static_cast<std::int64_t>(100) << 32) | 1234;
+    char *name = static_cast<char *>(std::malloc(5));
+    std::memcpy(name, "a[1]", 5);
+    job.submit.jobName = name;
+    EXPECT_NE(show().find(" a[100] "), std::string::npos);
+    EXPECT_STREQ(name, "a[1]");
+    // Shorter: rewritten in place.
+    std::free(name);
+    job.submit.jobName = text("sim[1-100]");
+    job.jobId = (static_cast<std::int64_t>(7) << 32) | 1234;
+    EXPECT_NE(show().find(" sim[7] "), std::string::npos);
+    EXPECT_STREQ(job.submit.jobName, "sim[7]");
+}
+
+TEST(FitNumberToWidth, Cases) {
+    const struct {
+        int value, width, right;
+        const char *want;
+    } cases[] = {
+        {123456, 4, 0, "123*"}, {12, 4, 1, "  12"}, {12, 4, 0, "12  "},  {1234, 4, 1, "1234"},
+        {-1, 4, 1, nullptr},    {5, 0, 0, nullptr}, {5, 73, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + "/" + std::to_string(c.width));
+        char buf[128];
+        char *got = fitNumberToWidth(c.value, c.width, buf, c.right);
+        if (c.want == nullptr)
+            EXPECT_EQ(got, nullptr);
+        else
+            EXPECT_STREQ(got, c.want);
+    }
+    char buf[80];
+    ASSERT_NE(fitNumberToWidth(5, 72, buf, 1), nullptr);  // 71 blanks still fit
+    EXPECT_EQ(std::string(buf), std::string(71, ' ') + "5");
+    EXPECT_EQ(fitNumberToWidth(5, 4, nullptr, 0), nullptr);
+}
+
+TEST(TextServices, ReplaceAndTrim) {
+    const struct {
+        const char *text, *oldText, *newText;
+        int result;
+        const char *after;
+    } cases[] = {
+        {"a%Jb%J", "%J", "12", 1, "a12b12"},
+        {"%J%J%J", "%J", "JJ", 1, "JJJJJJ"},  // found again after each replacement
+        {"abc", "b", "xy", 0, "abc"},
+        {"abc", "", "", 0, "abc"},
+        {"abc", "b", "b", 1, "abc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string t = c.text;
+        EXPECT_EQ(replaceSameLength(t.data(), c.oldText, c.newText), c.result);
+        EXPECT_STREQ(t.c_str(), c.after);
+    }
+    EXPECT_EQ(replaceSameLength(nullptr, "a", "b"), 0);
+
+    char both[] = " \t\r\n text \v\f\n";
+    char lead[] = "\n\n lead ";
+    char trail[] = " trail\t\t";
+    char blank[] = " \t ";
+    trimSpace(both);
+    trimLeadingSpace(lead);
+    trimTrailingSpace(trail);
+    trimSpace(blank);
+    EXPECT_STREQ(both, "text");
+    EXPECT_STREQ(lead, "lead ");
+    EXPECT_STREQ(trail, " trail");
+    EXPECT_STREQ(blank, "");
+}
+
+TEST(TextServices, CompareMsgNoIsAConsistentOrder) {
+    EXPECT_EQ(compareMsgNo(2, 1), 1);
+    EXPECT_EQ(compareMsgNo(1, 2), -1);
+    EXPECT_EQ(compareMsgNo(3, 3), 0);
+    // Many equal numbers: a strict ordering sorts them without fault.
+    std::vector<int> numbers;
+    for (int i = 0; i < 200; ++i) numbers.push_back(i % 3);
+    std::sort(numbers.begin(), numbers.end(), [](int a, int b) { return compareMsgNo(a, b) < 0; });
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+    std::vector<int> q = {5, 3, 3, 9, -1};
+    std::qsort(q.data(), q.size(), sizeof(int), [](const void *a, const void *b) {
+        return compareMsgNo(*static_cast<const int *>(a), *static_cast<const int *>(b));
+    });
+    EXPECT_EQ(q, (std::vector<int>{-1, 3, 3, 5, 9}));
+}
+
+TEST(MrProgressBounds, KeysAndValuesAtAndPastTheLimit) {
+    const std::string at(111, '9'), past(112, '9');
+    const std::string longKey(112, 'K');
+    const struct {
+        std::string text;
+        int mapRun;
+        const char *id;
+    } cases[] = {
+        {"MAPRUN=" + at.substr(0, 3) + " ID=" + std::string(111, 'i'), 999, nullptr},
+        {"ID=x MAPRUN=" + past, 0, "x"},
+        {"ID=y " + longKey + "=5 MAPRUN=4", 4, "y"},
+        {"ID=z MAPRUN=2 " + longKey + std::string(500, 'v'), 2, "z"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        std::string text = c.text;
+        mrProgressRec rec{};
+        EXPECT_EQ(parseMrProgressText(text.data(), &rec), 0);
+        EXPECT_EQ(rec.MAPRUN, c.mapRun);
+        if (c.id != nullptr)
+            EXPECT_STREQ(rec.ID, c.id);
+        else
+            EXPECT_EQ(std::strlen(rec.ID), 111u);
+        std::free(rec.ID);
+    }
+}
+
+}  // namespace
