@@ -20,7 +20,10 @@ constexpr int JOBINFO_FIELD_SIG_EXT = 95;    // may travel once more after the l
 // Decode allocates the texts, lists and records of the member and does not
 // release an earlier value (the caller runs free mode first); free mode
 // releases what a decode of the same key allocated and clears the pointers.
-// Keys that name a submission member need reply->submit set in every mode.
+// Keys that name a submission member need reply->submit on encode and
+// decode (free mode without one has nothing to release).  Free mode also
+// empties the lists it releases and drops the extension values a key
+// decoded, so it may run twice.
 using jobInfoFieldProc = bool_t (*)(XDR *xdrs, jobInfoReply *reply, ZQVHeader *hdr);
 
 struct jobInfoFieldCodec {
@@ -28,8 +31,9 @@ struct jobInfoFieldCodec {
     jobInfoFieldProc proc;
 };
 
-// The 108 entries: every key 0 to 107 but 65, and key 97 twice.  Not in key
-// order; look an entry up with getJobInfoFieldIndex.
+// The 108 entries: every key 0 to 107 but 65, and key 97 twice (both
+// entries name the same routine).  Look an entry up with
+// getJobInfoFieldIndex; positions are not keys.
 extern const jobInfoFieldCodec jobInfoFieldCodecs[JOBINFO_NUM_FIELDS];
 
 // The position in jobInfoFieldCodecs of the first entry with the key, or -1
