@@ -239,6 +239,10 @@ TEST(JobQueryReplyFrame, KeysTravelInListOrderWithoutKeyNumbers) {
     EXPECT_STREQ(got.r.user, "alice");
     EXPECT_EQ(got.r.jobId, (std::int64_t{3} << 32) | 4321);
     EXPECT_EQ(got.r.startTime, 1700000000);
+    for (size_t n = 0; n < expected.get().size(); n++) {
+        Recv cut(k);
+        EXPECT_FALSE(cut.decode(expected, n)) << "cut at " << n;
+    }
 
     // The same bytes under another order do not make a record.
     Keys other{0, 2, 62};
