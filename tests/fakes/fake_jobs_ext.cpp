@@ -1,0 +1,374 @@
+// The test master's answers to the selected-field job query, the slot
+// summary, the script and environment requests and the pending summary.
+#include "tests/fakes/fake_jobs_ext.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "baselib/xdr/auth_xdr.h"
+#include "baselib/xdr/xdr_blocks.h"
+#include "batchlib/client/id_lists.h"
+#include "batchlib/client/job_info.h"
+#include "batchlib/client/small_parsers.h"
+#include "batchlib/codec/job_query_reply_xdr.h"
+#include "batchlib/codec/job_record_xdr.h"
+#include "batchlib/codec/submit_xdr.h"
+
+namespace fakes {
+
+namespace {
+
+// Every text member of a submission and of a record, so that any key can
+// be encoded.
+char *submitReq::*const kSubmitTexts[] = {
+    &submitReq::jobName,       &submitReq::queue,
+    &submitReq::resReq,        &submitReq::hostSpec,
+    &submitReq::dependCond,    &submitReq::timeEvent,
+    &submitReq::subHomeDir,    &submitReq::inFile,
+    &submitReq::outFile,       &submitReq::errFile,
+    &submitReq::command,       &submitReq::inFileSpool,
+    &submitReq::commandSpool,  &submitReq::chkpntDir,
+    &submitReq::jobFile,       &submitReq::fromHost,
+    &submitReq::cwd,           &submitReq::preExecCmd,
+    &submitReq::mailUser,      &submitReq::projectName,
+    &submitReq::loginShell,    &submitReq::schedHostType,
+    &submitReq::userGroup,     &submitReq::exceptList,
+    &submitReq::rsvId,         &submitReq::extsched,
+    &submitReq::warningAction, &submitReq::jobGroup,
+    &submitReq::sla,           &submitReq::licenseProject,
+    &submitReq::app,           &submitReq::apsString,
+    &submitReq::postExecCmd,   &submitReq::requeueEValues,
+    &submitReq::notifyCmd,     &submitReq::jobDescription,
+    &submitReq::flow_id,       &submitReq::subcwd,
+    &submitReq::outdir,        &submitReq::vyqTmpls,
+    &submitReq::vyqVmActions,  &submitReq::allocHostfilePath,
+    &submitReq::dataGrp,
+};
+
+char *jobInfoReply::*const kRecordTexts[] = {
+    &jobInfoReply::execHome,        &jobInfoReply::execCwd,       &jobInfoReply::execUser,
+    &jobInfoReply::parentGroup,     &jobInfoReply::groupName,     &jobInfoReply::detailReason,
+    &jobInfoReply::additionalInfo,  &jobInfoReply::execRusage,    &jobInfoReply::chargedGroupPath,
+    &jobInfoReply::appResReq,       &jobInfoReply::queueResReq,   &jobInfoReply::combinedResReq,
+    &jobInfoReply::effectiveResReq, &jobInfoReply::srcCluster,    &jobInfoReply::dstCluster,
+    &jobInfoReply::outDir,          &jobInfoReply::clusterName,   &jobInfoReply::apsText,
+    &jobInfoReply::containerImage,  &jobInfoReply::containerUser, &jobInfoReply::containerName,
+};
+
+char *mut(const std::string &s) {
+    return const_cast<char *>(s.c_str());
+}
+
+ZQVHeader headerOf(int version, unsigned reserved0 = 0) {
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    hdr.version = static_cast<std::uint8_t>(version);
+    hdr.reserved0 = static_cast<std::uint16_t>(reserved0);
+    return hdr;
+}
+
+template <class Fn>
+std::string encodeWithBuffer(std::size_t size, Fn fn) {
+    std::vector<char> buf(size);
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(size), XDR_ENCODE);
+    const bool ok = fn(&xdrs);
+    std::string out = ok ? std::string(buf.data(), xdr_getpos(&xdrs)) : std::string();
+    xdr_destroy(&xdrs);
+    return out;
+}
+
+// The text between "key=(" and the next ")" of a condition text.
+std::optional<std::string> condValue(const char *text, const char *key) {
+    if (text == nullptr)
+        return std::nullopt;
+    const std::string needle = std::string(key) + "=(";
+    const char *at = std::strstr(text, needle.c_str());
+    if (at == nullptr)
+        return std::nullopt;
+    at += needle.size();
+    const char *end = std::strchr(at, ')');
+    return end != nullptr ? std::string(at, end) : std::string(at);
+}
+
+bool fieldJobMatches(const SampleJob &job, const jobInfoQueryReq &req) {
+    if (auto ids = condValue(req.queryText, "jobIds")) {
+        bool found = false;
+        std::size_t pos = 0;
+        const std::string own = jobIdToStr(job.jobId());
+        const std::string number = std::to_string(job.jobNumber);
+        while (pos <= ids->size()) {
+            std::size_t comma = ids->find(',', pos);
+            std::string one =
+                ids->substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+            if (one == own || one == number)
+                found = true;
+            if (comma == std::string::npos)
+                break;
+            pos = comma + 1;
+        }
+        if (!found)
+            return false;
+    }
+    jobQueryReq classic{};
+    std::optional<std::string> user = condValue(req.queryText, "user");
+    classic.userName = user ? mut(*user) : nullptr;
+    classic.queue = findIdValue(req.extValues, 29);
+    classic.options = getOptionsValue(req.queryText != nullptr ? req.queryText : "");
+    return jobMatches(job, classic);
+}
+
+// Pending-reason information of a job with its own reasons: one entry per
+// reason word, no objects.
+struct ReasonInfoHolder {
+    std::vector<reasonRefEntry> entries;
+    pendingReasonInfo info{};
+};
+
+}  // namespace
+
+std::string encodeFieldRecord(const SampleJob &job, const std::vector<int> &keys, int version,
+                              unsigned reserved0) {
+    const std::string empty;
+    const std::string name =
+        job.jobName.empty() ? "job" + std::to_string(job.jobNumber) : job.jobName;
+    std::vector<std::string> hosts = job.exHosts;
+    std::vector<char *> hostPtrs;
+    for (std::string &h : hosts) hostPtrs.push_back(mut(h));
+    std::string user = job.user;
+
+    submitReq sub{};
+    for (auto m : kSubmitTexts) sub.*m = mut(empty);
+    sub.jobName = mut(name);
+    sub.queue = mut(job.queue);
+    sub.command = mut(job.command);
+    sub.fromHost = mut(job.fromHost);
+    sub.cwd = mut(job.cwd);
+    sub.projectName = mut(job.project);
+    sub.jobGroup = mut(job.jobGroup);
+    sub.app = mut(job.app);
+    sub.sla = mut(job.serviceClass);
+    sub.licenseProject = mut(job.licenseProject);
+    sub.jobDescription = mut(job.jobDescription);
+    sub.submitTime = static_cast<time_t>(job.submitTime);
+    sub.numProcessors = job.numProcessors;
+    sub.maxNumProcessors = job.numProcessors;
+    sub.network.protocols = mut(empty);
+    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
+        sub.rLimits[i] = -1;
+        sub.rLimits64[i] = -1;
+    }
+
+    jobInfoReply rec{};
+    for (auto m : kRecordTexts) rec.*m = mut(empty);
+    rec.additionalInfo = mut(job.additionalInfo);
+    rec.jobId = job.jobId();
+    rec.status = job.status;
+    rec.suspReasons = job.reason;
+    rec.suspSubreasons = job.subreasons;
+    rec.startTime = static_cast<time_t>(job.startTime);
+    rec.endTime = static_cast<time_t>(job.endTime);
+    rec.cpuTime = job.cpuTime;
+    rec.numExHosts = static_cast<std::int32_t>(hostPtrs.size());
+    rec.exHosts = hostPtrs.empty() ? nullptr : hostPtrs.data();
+    rec.user = mut(user);
+    rec.submit = &sub;
+    rec.exitStatus = job.exitStatus;
+    rec.jobPid = job.jobPid;
+    rec.jobType = JOBINFO_TYPE_JOB;
+    rec.srcJobId = rec.dstJobId = -1;
+    rec.recipientVersion = version;
+    rec.counters[0] = job.numProcessors;
+
+    ReasonInfoHolder reasons;
+    rec.firstJobId = job.sharesReasonsOf;
+    if (job.sharesReasonsOf == 0 && !job.pendReasons.empty()) {
+        for (int word : job.pendReasons)
+            reasons.entries.push_back(reasonRefEntry{nullptr, 0, -1, -1, word});
+        reasons.info.count = static_cast<int>(reasons.entries.size());
+        reasons.info.entries = reasons.entries.data();
+        reasons.info.mainReason = -2;
+        rec.numPendingReasonInfo = 1;
+        rec.pendingReasonInfo = &reasons.info;
+    }
+
+    std::vector<int> list = keys;
+    jobInfoFieldList fields{static_cast<int>(list.size()), list.data(), nullptr};
+    jobInfoQueryReply frame{&fields, &rec};
+    ZQVHeader hdr = headerOf(version, reserved0);
+    return encodeWithBuffer(65536 + hosts.size() * 80,
+                            [&](XDR *x) { return xdr_jobInfoQueryReply(x, &frame, &hdr); });
+}
+
+std::string encodeFieldHead(const std::vector<std::int64_t> &jobIds, int numJobFields,
+                            int version) {
+    std::string head = encodeJobHead(jobIds, {}, version);
+    if (numJobFields < 0)
+        return head;
+    std::uint32_t word = htonl(static_cast<std::uint32_t>(numJobFields));
+    head.append(reinterpret_cast<const char *>(&word), sizeof word);
+    return head;
+}
+
+bool decodeFieldQueryRequest(const QhbSeen &seen, jobInfoQueryReq *req) {
+    *req = jobInfoQueryReq{};
+    std::string body = seen.body;
+    ZQVHeader hdr = seen.hdr;
+    XDR xdrs;
+    xdrmem_create(&xdrs, body.data(), static_cast<unsigned>(body.size()), XDR_DECODE);
+    zqvAuth auth{};
+    bool ok = xdr_zqvAuth(&xdrs, &auth, &hdr);
+    xdr_freeWith_(xdr_zqvAuth, &auth, &hdr);
+    ok = ok && xdr_jobInfoQueryReq(&xdrs, req, &hdr);
+    xdr_destroy(&xdrs);
+    if (!ok)
+        freeDecodedFieldQuery(req);
+    return ok;
+}
+
+void freeDecodedFieldQuery(jobInfoQueryReq *req) {
+    ZQVHeader hdr = headerOf(ZQV_HDR_VERSION);
+    xdr_freeWith_(xdr_jobInfoQueryReq, req, &hdr);
+    *req = jobInfoQueryReq{};
+}
+
+void installFieldQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, FieldQueryOptions opts) {
+    qhb.setHandler(QHB_FIELD_QUERY, [jobs = std::move(jobs), opts](const QhbSeen &seen) {
+        std::vector<QhbPacket> packets;
+        jobInfoQueryReq req{};
+        if (!decodeFieldQueryRequest(seen, &req)) {
+            packets.push_back(QhbPacket{61, {}, 0});  // the request did not decode
+            return packets;
+        }
+        std::vector<const SampleJob *> picked;
+        for (const SampleJob &j : jobs)
+            if (fieldJobMatches(j, req))
+                picked.push_back(&j);
+        std::vector<int> keys(req.fields, req.fields + (req.numFields > 0 ? req.numFields : 0));
+        freeDecodedFieldQuery(&req);
+        if (picked.empty()) {
+            packets.push_back(QhbPacket{opts.noMatchCode, {}, 0});
+            return packets;
+        }
+        std::vector<std::int64_t> ids;
+        for (const SampleJob *j : picked) ids.push_back(j->jobId());
+        packets.push_back(QhbPacket{0, encodeFieldHead(ids, opts.numJobFields, opts.version), 0});
+        for (std::size_t i = 0; i < picked.size(); i++) {
+            if (opts.cutAfter >= 0 && static_cast<int>(i) >= opts.cutAfter)
+                return packets;  // the connection closes after the packets sent
+            const auto left = static_cast<std::uint32_t>(picked.size() - i - 1);
+            std::string body = static_cast<int>(i) == opts.badRecord
+                                   ? std::string("\0\0\0\x7f", 4)
+                                   : encodeFieldRecord(*picked[i], keys);
+            packets.push_back(QhbPacket{0, body, left});
+        }
+        packets.push_back(QhbPacket{0, {}, 0});  // the end of the records
+        return packets;
+    });
+}
+
+std::string encodePairs(const PairList &pairs) {
+    std::vector<std::string> keys, values;
+    keys.reserve(pairs.size());
+    values.reserve(pairs.size());
+    std::vector<PKVP> entries;
+    for (const auto &p : pairs) {
+        keys.push_back(p.first);
+        values.push_back(p.second.value_or(""));
+    }
+    for (std::size_t i = 0; i < pairs.size(); i++)
+        entries.push_back(
+            PKVP{0, mut(keys[i]), pairs[i].second ? mut(values[i]) : nullptr, nullptr});
+    std::string text = "Tue Dec 15 12:00:00 2026\n";
+    PKVPs list{static_cast<std::int32_t>(entries.size()), mut(text),
+               entries.empty() ? nullptr : entries.data()};
+    ZQVHeader hdr = headerOf(ZQV_HDR_VERSION);
+    return encodeWithBuffer(static_cast<std::size_t>(xdrsize_PKVPs(&list)) + 64,
+                            [&](XDR *x) { return xdr_PKVPs(x, &list, &hdr); });
+}
+
+bool decodePairsRequest(const QhbSeen &seen, PairList *pairs) {
+    pairs->clear();
+    std::string body = seen.body;
+    ZQVHeader hdr = seen.hdr;
+    XDR xdrs;
+    xdrmem_create(&xdrs, body.data(), static_cast<unsigned>(body.size()), XDR_DECODE);
+    zqvAuth auth{};
+    bool ok = xdr_zqvAuth(&xdrs, &auth, &hdr);
+    xdr_freeWith_(xdr_zqvAuth, &auth, &hdr);
+    PKVPs list{};
+    ok = ok && xdr_PKVPs(&xdrs, &list, &hdr);
+    xdr_destroy(&xdrs);
+    for (int i = 0; ok && i < list.count; i++) {
+        const PKVP &p = list.entries[i];
+        pairs->emplace_back(p.key != nullptr ? p.key : "", p.value != nullptr
+                                                               ? std::optional<std::string>(p.value)
+                                                               : std::nullopt);
+    }
+    freePKVPs(&list);
+    return ok;
+}
+
+void installPairReply(FakeQhb &qhb, int opcode, int code, PairList reply) {
+    qhb.setHandler(opcode, [code, reply = std::move(reply)](const QhbSeen &) {
+        std::vector<QhbPacket> packets;
+        const bool withBody = code == 0 || code == 463;
+        packets.push_back(QhbPacket{code, withBody ? encodePairs(reply) : std::string(), 0});
+        return packets;
+    });
+}
+
+void installSlotSummary(FakeQhb &qhb, std::vector<SampleJob> jobs) {
+    qhb.setHandler(QHB_SLOT_SUMMARY, [jobs = std::move(jobs)](const QhbSeen &seen) {
+        std::vector<QhbPacket> packets;
+        PairList req;
+        if (!decodePairsRequest(seen, &req)) {
+            packets.push_back(QhbPacket{61, {}, 0});
+            return packets;
+        }
+        std::optional<std::string> user;
+        for (const auto &p : req)
+            if (p.first == "userName")
+                user = p.second;
+        int run = 0, ssusp = 0, ususp = 0, unknown = 0, pend = 0, psusp = 0;
+        for (const SampleJob &j : jobs) {
+            if (user && *user != j.user)
+                continue;
+            if (j.status == JOB_STAT_RUN)
+                run += j.numProcessors;
+            else if (j.status == JOB_STAT_SSUSP)
+                ssusp += j.numProcessors;
+            else if (j.status == JOB_STAT_USUSP)
+                ususp += j.numProcessors;
+            else if ((j.status & JOB_STAT_UNKWN) != 0)
+                unknown += j.numProcessors;
+            else if (j.status == JOB_STAT_PEND)
+                pend += j.numProcessors;
+            else if (j.status == JOB_STAT_PSUSP)
+                psusp += j.numProcessors;
+        }
+        PairList reply = {
+            {"Slots of run jobs", std::to_string(run)},
+            {"Slots of SSUSP jobs", std::to_string(ssusp)},
+            {"Slots of USUSP jobs", std::to_string(ususp)},
+            {"Slots of UNKNOWN jobs", std::to_string(unknown)},
+            {"Slots of PEND jobs", std::to_string(pend)},
+            {"Slots of FWDPEND jobs", "0"},
+            {"Slots of PROV jobs", "0"},
+            {"Slots of PSUSP jobs", std::to_string(psusp)},
+        };
+        packets.push_back(QhbPacket{0, encodePairs(reply), 0});
+        return packets;
+    });
+}
+
+std::string encodePendSummary(const pendReasonSummary &summary, int version) {
+    pendReasonSummary copy = summary;
+    ZQVHeader hdr = headerOf(version);
+    return encodeWithBuffer(65536, [&](XDR *x) { return xdr_pendReasonSummary(x, &copy, &hdr); });
+}
+
+}  // namespace fakes
