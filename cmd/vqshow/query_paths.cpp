@@ -215,6 +215,10 @@ int scriptEnvPath() {
         usageExit(cmdName);
     }
     jobQueryCond sel = makeSelection();
+    // The library asks for the script or the environment by its own bits of
+    // the second option word, which differ from the command's.
+    sel.options2 =
+        (sel.options2 & ~(QO2_ENV | QO2_SCRIPT)) | (script ? JOB_SCRIPT_OPT2 : JOB_ENV_OPT2);
     zjqerrno = 0;
     static std::uint32_t site;
     jobScriptEnvReply *reply =

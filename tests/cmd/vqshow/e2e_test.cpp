@@ -37,6 +37,7 @@
 #include "tests/fakes/cluster_names.h"
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/fake_jobs.h"
+#include "tests/fakes/fake_jobs_ext.h"
 #include "tests/fakes/fake_qhb.h"
 #include "tests/fakes/test_paths.h"
 
@@ -105,6 +106,22 @@ class SampleCluster {
         fakes::serveClusterNames(hxd_, {"sample"});
         const std::vector<fakes::SampleJob> jobs = e2eJobs();
         fakes::installClassicQuery(qhb_, jobs);
+        fakes::installFieldQuery(qhb_, jobs);
+        fakes::installSlotSummary(qhb_, jobs);
+        fakes::installPairReply(qhb_, fakes::QHB_JOB_SCRIPT_REQ, 0,
+                                {{"Content of Job Scipt", "#!/bin/sh\nsleep 100"}});
+        fakes::installPairReply(qhb_, fakes::QHB_JOB_ENV_REQ, 0,
+                                {{"Prefix of Env Key1", "HOME=/home/alice"},
+                                 {"Prefix of Env Key2", "PATH=/usr/bin:/bin"}});
+        qhb_.setHandler(fakes::QHB_PEND_SUMMARY_REQ, [](const fakes::QhbSeen &) {
+            char slots[] = "Not enough job slot(s); 2 hosts";
+            char closed[] = "Queue is closed\n";
+            char busy[] = "Host is busy";
+            pendReasonSummaryEnt mainReasons[] = {{slots, 0, 5, 0, 0}, {closed, 0, 1, 0, 0}};
+            pendReasonSummaryEnt hostReasons[] = {{busy, 0, 0, 3, 0}};
+            pendReasonSummary sum{2, mainReasons, 1, hostReasons, 0, nullptr, 0, nullptr};
+            return std::vector<fakes::QhbPacket>{{0, fakes::encodePendSummary(sum), 0}};
+        });
     }
 
     bool ok() const { return hxd_.ok() && qhb_.ok(); }
