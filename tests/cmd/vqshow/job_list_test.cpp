@@ -281,6 +281,71 @@ TEST_F(JobListTest, ArrayElementName) {
     EXPECT_STREQ(job.submit.jobName, "sim[7]");
 }
 
+TEST_F(JobListTest, ReasonsUnderTheRow) {
+    int reasons[] = {24, 1};
+    job.pendReasons = reasons;
+    job.numPendReasons = 2;
+    const struct {
+        int qo, qo2;
+        bool shown;
+    } cases[] = {
+        {0, 0, false},
+        {QO_PEND_JOBS, 0, true},
+        {QO_PEND_JOBS, QO2_ELIGIBLE, false},  // -p with -pe, tracking off
+        {QO_PEND_JOBS, QO2_ELIGIBLE | QO2_TRACK_PEND, true},
+        {QO_PEND_JOBS, QO2_INELIGIBLE | QO2_TRACK_PEND, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.qo) + " " + std::to_string(c.qo2));
+        noHeaderFlag = 1;
+        const std::vector<std::string> l = lines(show(c.qo, DISP_SHORT, c.qo2));
+        if (!c.shown) {
+            EXPECT_EQ(l.size(), 1u);
+            continue;
+        }
+        ASSERT_GE(l.size(), 3u);
+        EXPECT_EQ(l.back(), " Next time event <none>");
+    }
+    // The suspended-while-pending job gets its pending reasons with -s.
+    job.status = JOB_STAT_PSUSP;
+    EXPECT_GE(lines(show(QO_SUSP_JOBS)).size(), 2u);
+    EXPECT_EQ(lines(show(QO_SUSP_JOBS | QO_PEND_JOBS)).back(), " Next time event <none>");
+}
+
+TEST_F(JobListTest, DataFlagEndsTheRowWithAnEmptyLine) {
+    noHeaderFlag = 1;
+    dataFlag = 1;
+    const std::string out = show();
+    EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
+    dataFlag = 0;
+}
+
+TEST_F(JobListTest, MapReduceProgressLines) {
+    char text1[] =
+        "MRJobs: ID=mr1 MAPPEND=1 MAPRUN=2 MAPDONE=3 REDUCERUN=1 MAPPROGRESS=40% "
+        "REDUCEPROGRESS=5% ID=mr2 MAPDONE=1234567";
+    extMsgEnt msg{};
+    msg.msgId = 0;
+    msg.desc = text1;
+    extMsgEnt *msgs[] = {&msg};
+    job.externalMsg = msgs;
+    job.numExternalMsg = 1;
+    job.status = JOB_STAT_RUN;
+    const std::vector<std::string> l = lines(show(0, DISP_SHORT, QO2_MAPREDUCE));
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0],
+              "JOBID   OWNER    JOB_NAME   MR_JOBID   TOTAL(M/R) PEND(M/R) RUN(M/R) "
+              "FINISHED(M/R) PROGRESS(M/R)");
+    const std::string lead = "1234    zqvnosuc sleep     ";
+    EXPECT_EQ(l[1], lead + " mr1            6/1       1/0       2/1        3/0         40%/5%");
+    EXPECT_EQ(l[2], std::string(lead.size(), ' ') +
+                        " mr2        1234*/0       0/0       0/0   12345*/0          0%/0%");
+    // A job without MapReduce messages is listed in the plain layout.
+    job.numExternalMsg = 0;
+    noHeaderFlag = 1;
+    EXPECT_EQ(lines(show(0, DISP_SHORT, QO2_MAPREDUCE)).size(), 1u);
+}
+
 TEST(FitNumberToWidth, Cases) {
     const struct {
         int value, width, right;
