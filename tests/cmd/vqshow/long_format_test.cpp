@@ -28,6 +28,7 @@
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
+#include "tests/baselib/cluster/hxd_info_fixture.h"
 #include "tests/fakes/fake_hxd.h"
 #include "winlib/qwz_errno.h"
 
@@ -317,6 +318,93 @@ TEST_F(LongFormatTest, ClusterInformationFailureEndsTheProgram) {
     hxd->setRule(HXD_INFO_REQ, failing);
     EXPECT_EXIT(prtJobLongFormat(&job, nullptr, -1.0f, 0, 0, 0), testing::ExitedWithCode(255),
                 "qwz_info: ");
+}
+
+// The same driver against a daemon that knows hosts h1 (CPU factor 7.0) and
+// h2 (2.5).
+class LongFormatHostsTest : public infofix::InfoTest {
+  protected:
+    void SetUp() override {
+        infofix::InfoTest::SetUp();
+        hxd->setHandler(HXD_INFO_REQ, [](const fakes::HxdSeen &, std::string &body) {
+            body = clusterInfoReply();
+            return 1;
+        });
+        setenv("TZ", "UTC", 1);
+        tzset();
+        displayYear = 0;
+        zjqMode = 1;
+        unformattedFlag = 0;
+        prtLineColumn = 0;
+        initSubmitJobReq(&job.submit);
+        job.jobId = 77;
+        job.user = name("alice");
+        job.fromHost = name("h2");
+        job.status = JOB_STAT_DONE;
+        job.exitInfo = -1;
+        job.submitTime = T0;
+        job.startTime = T0 + 60;
+        job.endTime = T0 + 600;
+        exHosts[0] = name("h1");
+        job.exHosts = exHosts;
+        job.numExHosts = 1;
+        job.submit.hostSpec = name("h1");
+        job.submit.runtimeEstimation = 3600;
+        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
+            job.submit.rLimits[i] = -1;
+            job.submit.rLimits64[i] = -1;
+        }
+    }
+    void TearDown() override {
+        freeIdValueList(&job.submit.submitExt);
+        infofix::InfoTest::TearDown();
+    }
+    char *name(const std::string &s) {
+        names.push_back(s);
+        return names.back().data();
+    }
+
+    std::deque<std::string> names;
+    char *exHosts[1] = {};
+    jobInfoRec job{};
+};
+
+TEST_F(LongFormatHostsTest, CpuTimesNormalisedToTheFactorOfN) {
+    jRusageItem hosts[2] = {};
+    hosts[0].hostName = name("h1");
+    hosts[0].utime = 100;
+    hosts[0].stime = 50;
+    hosts[1].hostName = name("h2");
+    hosts[1].utime = 10;
+    job.hostRusage = hosts;
+    job.numHostRusage = 2;
+    job.cpuTime = 160;
+    testing::internal::CaptureStdout();
+    prtJobLongFormat(&job, nullptr, 3.5f, 0, 0, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Each host's seconds times its factor over 3.5, cut to whole seconds.
+    EXPECT_EQ(hosts[0].utime, 200);
+    EXPECT_EQ(hosts[0].stime, 100);
+    EXPECT_EQ(hosts[1].utime, 7);
+    EXPECT_FLOAT_EQ(job.cpuTime, 307.0f);
+    EXPECT_NE(out.find("The CPU time used is 307.0 seconds.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" HOST: h1; CPU_TIME: 300 seconds\n"), std::string::npos) << out;
+    // The estimate is given on the first execution host, whose factor is 7.
+    EXPECT_NE(out.find(" ESTIMATED_RUNTIME:\n 8.6 min of h1\n"), std::string::npos) << out;
+}
+
+TEST_F(LongFormatHostsTest, AbsoluteRunLimitLeavesTheHostOut) {
+    addIdValuePair(&job.submit.submitExt, 1021, "Y");
+    testing::internal::CaptureStdout();
+    prtJobLongFormat(&job, nullptr, 3.5f, 0, 0, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" ESTIMATED_RUNTIME:\n 8.6 min\n"), std::string::npos) << out;
+    // Without -N the factor stays 1.
+    job.submit.submitExt->values[0][0] = 'N';
+    testing::internal::CaptureStdout();
+    prtJobLongFormat(&job, nullptr, -1.0f, 0, 0, 0);
+    const std::string plain = testing::internal::GetCapturedStdout();
+    EXPECT_NE(plain.find(" ESTIMATED_RUNTIME:\n 60.0 min of h1\n"), std::string::npos) << plain;
 }
 
 }  // namespace
