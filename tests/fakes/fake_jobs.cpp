@@ -2,6 +2,7 @@
 #include "tests/fakes/fake_jobs.h"
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -139,8 +140,12 @@ std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserve
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.version = static_cast<std::uint8_t>(version);
-    const int size = xdrsize_jobInfoReply(&rec) + 4096;
-    std::vector<char> buf(static_cast<std::size_t>(size));
+    // One buffer per thread, grown as needed: a streamed million records
+    // would otherwise clear a fresh buffer each.
+    thread_local std::vector<char> buf;
+    const auto size = static_cast<std::size_t>(xdrsize_jobInfoReply(&rec) + 4096);
+    if (buf.size() < size)
+        buf.resize(size);
     XDR xdrs;
     xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(size), XDR_ENCODE);
     const bool ok = xdr_jobInfoReply(&xdrs, &rec, &hdr);
@@ -418,8 +423,12 @@ struct StreamingJobMaster::Impl {
         char buf[ZQV_HDR_SIZE_ENHANCED] = {};
         if (!encodeHdrToBuf_(buf, &hdr))
             return false;
-        return sendAll(fd, buf, static_cast<std::size_t>(getHdrSize_())) &&
-               sendAll(fd, body.data(), std::min(cut, body.size()));
+        // The encoder writes the current version; an older master's is put
+        // in its place (bits 31-24 of the second word).
+        buf[4] = static_cast<char>(opts.version);
+        std::string packet(buf, static_cast<std::size_t>(getHdrSize_()));
+        packet.append(body, 0, std::min(cut, body.size()));
+        return sendAll(fd, packet.data(), packet.size());
     }
 
     // Reads one message: its header and body.  False when the peer closed.
@@ -490,6 +499,8 @@ struct StreamingJobMaster::Impl {
             const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
                 continue;
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             serve(fd);
             ::close(fd);
         }

@@ -1,0 +1,414 @@
+// The classic job query over the test master: the request the open sends,
+// the records the reads fill, the shared reason lists, old masters, and
+// the failures of the open and of the reads.
+#include "batchlib/client/job_query.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of bytes in live allocations.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batchlib/client/id_lists.h"
+#include "batchlib/client/job_info.h"
+#include "batchlib/client/job_query_req.h"
+#include "tests/batchlib/client/qhb_test_fixture.h"
+#include "tests/fakes/fake_jobs.h"
+
+namespace {
+
+class JobQueryTest : public QhbTest {
+  protected:
+    void TearDown() override {
+        zjq_closejobinfo();
+        stream_.reset();
+        QhbTest::TearDown();
+    }
+
+    // A request with every text empty.
+    static jobQueryReq request(int options, const char *user = "all", std::int64_t jobId = 0) {
+        static char empty[] = "";
+        jobQueryReq req{};
+        req.options = options;
+        req.userName = const_cast<char *>(user);
+        req.jobId = jobId;
+        for (char **t : {&req.jobName, &req.queue, &req.hosts, &req.application,
+                         &req.jobDescription, &req.projectName, &req.jobGroup, &req.serviceClass,
+                         &req.licenseProject, &req.clusterName, &req.rsvId})
+            *t = empty;
+        return req;
+    }
+
+    // Reads every record of the open query: job ID text -> user and status.
+    static std::vector<std::string> readAll(int *lastMore = nullptr) {
+        std::vector<std::string> seen;
+        int more = -1;
+        while (jobInfoRec *job = zjq_readjobinfo(&more)) {
+            seen.push_back(std::string(jobIdToStr(job->jobId)) + " " + job->user + " " +
+                           std::to_string(job->status));
+            if (more == 0)
+                break;
+        }
+        if (lastMore != nullptr)
+            *lastMore = more;
+        return seen;
+    }
+
+    // A streaming master on the master port.
+    void streamJobs(std::int64_t count, std::function<fakes::SampleJob(std::int64_t)> make,
+                    fakes::StreamOptions opts = {}) {
+        stream_ = std::make_unique<fakes::StreamingJobMaster>(count, std::move(make), opts);
+        ASSERT_TRUE(stream_->ok());
+        setBatch(BT_ZJQ_QHB_PORT, std::to_string(stream_->port()).c_str());
+        resetDaemonPorts_();
+    }
+
+    std::unique_ptr<fakes::StreamingJobMaster> stream_;
+};
+
+TEST_F(JobQueryTest, StateFiltersOfTheSampleCluster) {
+    const std::vector<fakes::SampleJob> jobs = fakes::sampleCluster();
+    fakes::installClassicQuery(*qhb, jobs);
+    struct Case {
+        const char *what;
+        int options;
+        const char *user;
+        std::int64_t jobId;
+    };
+    std::int64_t element3 = 0;
+    packJobId64(&element3, 200, 3);
+    const Case cases[] = {
+        {"all jobs", 0x1, "all", 0},           {"unfinished (default)", 0, "all", 0},
+        {"done and exited", 0x2, "all", 0},    {"pending", 0x4, "all", 0},
+        {"running of bob", 0x40, "bob", 0},    {"whole array", 0x1, "all", 200},
+        {"one element", 0x1, "all", element3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        jobQueryReq req = request(c.options, c.user, c.jobId);
+        std::vector<std::string> expected;
+        jobQueryReq sent = req;
+        if ((sent.options & static_cast<int>(0xbffedc7fu)) == 0)
+            sent.options = 0x10;
+        for (const fakes::SampleJob &j : jobs)
+            if (fakes::jobMatches(j, sent))
+                expected.push_back(std::string(jobIdToStr(j.jobId())) + " " + j.user + " " +
+                                   std::to_string(j.status));
+        ASSERT_FALSE(expected.empty());
+        jobInfoHead *head = zjq_openjobinfo_req(&req);
+        ASSERT_NE(head, nullptr) << zjqerrno;
+        EXPECT_EQ(head->numJobs, static_cast<int>(expected.size()));
+        int more = -1;
+        EXPECT_EQ(readAll(&more), expected);
+        EXPECT_EQ(more, 0);
+        // Past the last record the read reports the end.
+        EXPECT_EQ(zjq_readjobinfo(nullptr), nullptr);
+        EXPECT_EQ(zjqerrno, ZJQE_EOF);
+        zjq_closejobinfo();
+    }
+}
+
+TEST_F(JobQueryTest, RecordIsFilledWhole) {
+    fakes::SampleJob run;
+    run.jobNumber = 77;
+    run.user = "bob";
+    run.status = JOB_STAT_RUN;
+    run.queue = "short";
+    run.fromHost = "subhost";
+    run.exHosts = {"hostx", "hostx", "hosty"};
+    run.jobName = "render";
+    run.command = "render --all";
+    run.project = "vfx";
+    run.submitTime = 1700000100;
+    run.startTime = 1700000200;
+    run.cpuTime = 42.5f;
+    run.jobPid = 999;
+    run.cwd = "/work/bob";
+    run.additionalInfo = "before VQFORCEJOB[time=1700000300:user=admin]after";
+    fakes::installClassicQuery(*qhb, {run});
+    jobQueryReq req = request(0x1);
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+    int more = -1;
+    jobInfoRec *job = zjq_readjobinfo(&more);
+    ASSERT_NE(job, nullptr) << zjqerrno;
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(job->jobId, 77);
+    EXPECT_STREQ(job->user, "bob");
+    EXPECT_EQ(job->status, JOB_STAT_RUN);
+    EXPECT_STREQ(job->fromHost, "subhost");
+    EXPECT_STREQ(job->cwd, "/work/bob");
+    ASSERT_EQ(job->numExHosts, 3);
+    EXPECT_STREQ(job->exHosts[2], "hosty");
+    EXPECT_EQ(job->submitTime, 1700000100);
+    EXPECT_EQ(job->startTime, 1700000200);
+    EXPECT_FLOAT_EQ(job->cpuTime, 42.5f);
+    EXPECT_EQ(job->jobPid, 999);
+    EXPECT_STREQ(job->submit.jobName, "render");
+    EXPECT_STREQ(job->submit.queue, "short");
+    EXPECT_STREQ(job->submit.command, "render --all");
+    EXPECT_STREQ(job->submit.projectName, "vfx");
+    EXPECT_EQ(job->pendReasons, nullptr);
+    EXPECT_EQ(job->numPendReasons, 0);
+    EXPECT_STREQ(job->apsDetail, "");
+    // The force-run marker is cut out and read.
+    EXPECT_STREQ(job->additionalInfo, "before after");
+    EXPECT_EQ(job->forceRunTime, 1700000300);
+    ASSERT_NE(job->forceRunUser, nullptr);
+    EXPECT_STREQ(job->forceRunUser, "admin");
+}
+
+TEST_F(JobQueryTest, RequestAsTheMasterReceivesIt) {
+    fakes::installClassicQuery(*qhb, fakes::sampleCluster());
+    struct Case {
+        int options;
+        int sent;
+    };
+    // Options without any selection bit are sent as 0x10 plus the kept bits.
+    const Case cases[] = {{0x80, 0x10}, {0x80 | 0x10000, 0x10010}, {0x1, 0x1}, {0x1000, 0x1001}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        jobQueryReq req = request(c.options, "alice");
+        char queue[] = "normal";
+        req.queue = queue;
+        zjq_openjobinfo_req(&req);
+        zjq_closejobinfo();
+        std::vector<fakes::QhbSeen> seen = qhb->requests();
+        ASSERT_FALSE(seen.empty());
+        jobQueryReq got{};
+        ASSERT_TRUE(fakes::decodeJobQueryRequest(seen.back(), &got));
+        EXPECT_EQ(got.options, c.sent);
+        EXPECT_EQ(got.options2 & JQ_OPT2_ALWAYS, JQ_OPT2_ALWAYS);
+        EXPECT_STREQ(got.userName, "alice");
+        EXPECT_STREQ(got.queue, "normal");
+        fakes::freeDecodedJobQuery(&got);
+    }
+}
+
+TEST_F(JobQueryTest, RequestTextsOverTheirLimitsAreRefused) {
+    struct Case {
+        const char *what;
+        char *jobQueryReq::*member;
+        std::size_t length;
+        int error;
+    };
+    const Case cases[] = {
+        {"job group", &jobQueryReq::jobGroup, 4095, ZJQE_BAD_ARG},
+        {"description", &jobQueryReq::jobDescription, 4095, ZJQE_DESC_TOO_LONG},
+        {"reservation", &jobQueryReq::rsvId, 40, 322},
+        {"application", &jobQueryReq::application, 60, 255},
+        {"queue", &jobQueryReq::queue, 59, ZJQE_BAD_QUEUE},
+        {"job name", &jobQueryReq::jobName, 511, 42},
+        {"user", &jobQueryReq::userName, 512, 16},
+        {"cluster", &jobQueryReq::clusterName, 40, ZJQE_BAD_CLUSTER},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        jobQueryReq req = request(0x1);
+        std::string longText(c.length, 'q');
+        req.*c.member = longText.data();
+        EXPECT_EQ(zjq_openjobinfo_req(&req), nullptr);
+        EXPECT_EQ(zjqerrno, c.error);
+        // One character less is sent.
+        std::string fits(c.length - 1, 'q');
+        req.*c.member = fits.data();
+        zjqerrno = 0;
+        zjq_openjobinfo_req(&req);
+        EXPECT_NE(zjqerrno, c.error);
+        zjq_closejobinfo();
+    }
+    EXPECT_EQ(qhb->count(fakes::QHB_JOB_QUERY), static_cast<int>(std::size(cases)));
+    jobQueryReq negative = request(0x1, "all", -5);
+    EXPECT_EQ(zjq_openjobinfo_req(&negative), nullptr);
+    EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
+}
+
+TEST_F(JobQueryTest, ErrorReplyOfTheMaster) {
+    fakes::installClassicQuery(*qhb, {});
+    jobQueryReq req = request(0x1);
+    EXPECT_EQ(zjq_openjobinfo_req(&req), nullptr);
+    EXPECT_EQ(zjqerrno, ZJQE_NO_JOB);
+    // The connection is gone: a read finds nothing to read.
+    EXPECT_EQ(zjq_readjobinfo(nullptr), nullptr);
+    EXPECT_EQ(zjqerrno, ZJQE_NOT_CONNECTED);
+}
+
+TEST_F(JobQueryTest, JobsReferringToOneReasonListShareIt) {
+    std::vector<fakes::SampleJob> jobs(3);
+    for (int i = 0; i < 3; i++) {
+        jobs[i].jobNumber = 10 + i;
+        jobs[i].status = JOB_STAT_PEND;
+    }
+    jobs[0].pendReasons = {1301, 1302, 0x00020000 | 7};
+    jobs[1].pendReasons = {0, 0, 0};  // only the count travels with a reference
+    jobs[1].sharesReasonsOf = 10;
+    // A reference to a list never sent gives the job no list.
+    jobs[2].pendReasons = {0};
+    jobs[2].sharesReasonsOf = 99;
+    fakes::installClassicQuery(*qhb, jobs);
+    jobQueryReq req = request(0x1);
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+    jobInfoRec *first = zjq_readjobinfo(nullptr);
+    ASSERT_NE(first, nullptr) << zjqerrno;
+    ASSERT_EQ(first->numPendReasons, 3);
+    const std::int32_t *list = first->pendReasons;
+    EXPECT_EQ(list[0], 1301);
+    EXPECT_EQ(list[2], 0x00020000 | 7);
+    jobInfoRec *second = zjq_readjobinfo(nullptr);
+    ASSERT_NE(second, nullptr) << zjqerrno;
+    EXPECT_EQ(second->pendReasons, list);
+    EXPECT_EQ(second->numPendReasons, 3);
+    jobInfoRec *third = zjq_readjobinfo(nullptr);
+    ASSERT_NE(third, nullptr) << zjqerrno;
+    EXPECT_EQ(third->pendReasons, nullptr);
+    EXPECT_EQ(third->numPendReasons, 0);
+}
+
+TEST_F(JobQueryTest, OldMasterLeavesTheLaterMembersUnset) {
+    fakes::StreamOptions opts;
+    opts.version = 12;
+    streamJobs(
+        2,
+        [](std::int64_t i) {
+            fakes::SampleJob j = fakes::syntheticJob(i);
+            j.additionalInfo = "VQFORCEJOB[1,x]";
+            return j;
+        },
+        opts);
+    jobQueryReq req = request(0x1);
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+    jobInfoRec *job = zjq_readjobinfo(nullptr);
+    ASSERT_NE(job, nullptr) << zjqerrno;
+    EXPECT_FLOAT_EQ(job->idleFactor, -1.0f);
+    EXPECT_EQ(job->exceptMask, -1);
+    EXPECT_EQ(job->exitInfo, -1);
+    EXPECT_STREQ(job->apsDetail, "-");
+    EXPECT_EQ(job->ext.gpuAlloc, nullptr);
+    EXPECT_EQ(job->additionalInfo, nullptr);
+    EXPECT_EQ(job->forceRunUser, nullptr);
+    EXPECT_EQ(job->numLoadIndexNames, 0);
+}
+
+TEST_F(JobQueryTest, BrokenStreamsAndShortRecords) {
+    struct Case {
+        const char *what;
+        std::int64_t cutAfter;
+        std::int64_t shortRecord;
+        int readsOk;
+        int error;
+    };
+    const Case cases[] = {
+        {"closed between records", 2, -1, 2, ZJQE_QWZ_LIB},
+        {"closed before the first record", 0, -1, 0, ZJQE_QWZ_LIB},
+        {"record cut short", -1, 1, 1, ZJQE_QWZ_LIB},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes::StreamOptions opts;
+        opts.cutAfter = c.cutAfter;
+        opts.shortRecord = c.shortRecord;
+        streamJobs(5, fakes::syntheticJob, opts);
+        jobQueryReq req = request(0x1);
+        ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+        int ok = 0;
+        while (zjq_readjobinfo(nullptr) != nullptr) ok++;
+        EXPECT_EQ(ok, c.readsOk);
+        EXPECT_EQ(zjqerrno, c.error);
+        zjq_closejobinfo();
+        stream_.reset();
+    }
+}
+
+TEST_F(JobQueryTest, RecordThatDoesNotDecode) {
+    // A packet whose body is not a job record.
+    qhb->script(fakes::QHB_JOB_QUERY,
+                {fakes::replyPackets({{0, fakes::encodeJobHead({1, 2}), 0},
+                                      {0, std::string("\0\0\0\1\0\0", 6), 1}})});
+    jobQueryReq req = request(0x1);
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+    EXPECT_EQ(zjq_readjobinfo(nullptr), nullptr);
+    EXPECT_EQ(zjqerrno, ZJQE_XDR);
+}
+
+TEST_F(JobQueryTest, HeadThatDoesNotDecode) {
+    qhb->script(fakes::QHB_JOB_QUERY, {fakes::replyWith(0, std::string("\0\0\0\7", 4))});
+    jobQueryReq req = request(0x1);
+    EXPECT_EQ(zjq_openjobinfo_req(&req), nullptr);
+    EXPECT_EQ(zjqerrno, ZJQE_XDR);
+}
+
+TEST_F(JobQueryTest, WrappersBuildTheRequest) {
+    fakes::installClassicQuery(*qhb, fakes::sampleCluster());
+    EXPECT_EQ(openJobInfoCount(0, nullptr, "carol", nullptr, nullptr, 0x1), [] {
+        int n = 0;
+        for (const fakes::SampleJob &j : fakes::sampleCluster()) n += j.user == "carol";
+        return n;
+    }());
+    zjq_closejobinfo();
+    ASSERT_NE(zjq_openjobinfo(0, nullptr, "all", nullptr, nullptr, JQ_OPT_NONINTERACT | 0x1),
+              nullptr);
+    zjq_closejobinfo();
+    // The extension pair travels in the request's long-string list.
+    const std::string body = qhb->requests().back().body;
+    EXPECT_NE(body.find("noninteract"), std::string::npos);
+}
+
+// Bytes the process holds in heap allocations now.
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// Every record of a large reply comes back whole, and the reads keep no
+// more memory than one record needs: each read releases what the one
+// before it filled.
+TEST_F(JobQueryTest, LargeReplyIsReadRecordByRecord) {
+    constexpr std::int64_t COUNT = 20000;
+    // Jobs without reason lists: those are kept per query on purpose.
+    auto make = [](std::int64_t i) {
+        fakes::SampleJob j = fakes::syntheticJob(i);
+        j.pendReasons.clear();
+        return j;
+    };
+    streamJobs(COUNT, make);
+    recvTimeout = 10;
+    jobQueryReq req = request(0x1);
+    jobInfoHead *head = zjq_openjobinfo_req(&req);
+    ASSERT_NE(head, nullptr) << zjqerrno;
+    std::int64_t read = 0;
+    std::size_t early = 0;
+    int more = -1;
+    while (jobInfoRec *job = zjq_readjobinfo(&more)) {
+        const fakes::SampleJob want = make(read);
+        if (job->jobId != want.jobId() || std::string(job->user) != want.user ||
+            job->status != want.status || std::string(job->submit.queue) != want.queue ||
+            job->numExHosts != static_cast<int>(want.exHosts.size()) ||
+            (job->numExHosts > 0 && want.exHosts.back() != job->exHosts[job->numExHosts - 1])) {
+            ADD_FAILURE() << "record " << read << " differs";
+            break;
+        }
+        ++read;
+        if (more != COUNT - read) {
+            ADD_FAILURE() << "count still to come " << more << " at " << read;
+            break;
+        }
+        if (read == 1000)
+            early = heapInUse();
+        if (more == 0)
+            break;
+    }
+    EXPECT_EQ(read, COUNT);
+    // What 19000 further records would leave behind if a read kept
+    // anything is far above this.
+    EXPECT_LT(heapInUse(), early + 256 * 1024);
+}
+
+}  // namespace
