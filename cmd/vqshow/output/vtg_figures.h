@@ -1,4 +1,6 @@
-// A job's energy and storage-I/O figures from the analytics service.
+// A job's energy and storage-I/O figures from the analytics service, over
+// the plain channel of the command's start-up (hand-made HTTP/1.1 requests)
+// or over HTTPS through postJsonRequest.
 #pragma once
 
 struct jobInfoRec;
@@ -34,13 +36,39 @@ struct jobIOInfo {
 extern jobEnergyInfo *currentJobEnergy;
 extern jobIOInfo *currentJobIO;
 
-// The job's energy figures from the service at host:port (or url over
-// HTTPS), or null.
+// Storage-I/O requests made since the channel was (re)opened.
+extern int vtgIoRequestCount;
+
+// 1 once the service dropped the connection during a request: no more
+// requests are made for the rest of the run.
+extern int vtgServiceGone;
+
+// REST paths of the two exchanges.
+inline constexpr char kVtgEnergyPath[] = "/tarnwell/ws/vantage/api/10.1/vqshow";
+inline constexpr char kVtgIoPath[] = "/tarnwell/ws/vantage/api/10.1/vqshow/io";
+
+// The job's energy figures (a malloc'd record the caller frees), or null:
+// no usable connection, a job that has not started, or no usable reply.
+// The job id, start and end times and execution hosts are read.
 jobEnergyInfo *getJobEnergy(const jobInfoRec *job, const char *host, int port, const char *url);
 
-// The job's storage-I/O figures, or null; host, port and url change when the
-// connection is reopened.
+// Builds the energy request into vtgRequestBody (and, over HTTPS,
+// vtgRequestUrl): 0, or -1 when none can be built.
+int buildEnergyRequest(const jobInfoRec *job, const char *host, int port, const char *url);
+
+// Sends the request built last and reads the energy reply; a record or null.
+jobEnergyInfo *sendEnergyRequest();
+
+// The job's storage-I/O figures (release with freeJobIOInfo), or null.  The
+// channel is reopened after 200 requests and after the service closed it;
+// host, *port and url then describe the server reached.
 jobIOInfo *getJobStorageIO(const jobInfoRec *job, char *host, int *port, char *url);
+
+// Builds the storage-I/O request like buildEnergyRequest: 0 or -1.
+int buildIORequest(const jobInfoRec *job, const char *host, int port, const char *url);
+
+// Sends the request built last and reads the storage-I/O reply.
+jobIOInfo *sendIORequest();
 
 // Releases storage-I/O figures; null is ignored.
 void freeJobIOInfo(jobIOInfo *info);
