@@ -22,6 +22,8 @@
 #include "baselib/cluster/hxd_request.h"
 #include "baselib/conf/params.h"
 #include "baselib/conf/resources.h"
+#include "baselib/runtime/log.h"
+#include "baselib/runtime/log_class.h"
 #include "batchlib/client/batch_params.h"
 #include "batchlib/client/id_lists.h"
 #include "batchlib/client/init.h"
@@ -308,6 +310,28 @@ TEST_F(LongFormatTest, OptionalSections) {
     job.cpuTime = 0;
     out = show();
     EXPECT_EQ(out.find("MEMORY USAGE"), std::string::npos) << out;
+}
+
+TEST_F(LongFormatTest, TimedStepsAreLoggedByLevel) {
+    // Log lines of level info and above go to the console.
+    logState = 2;
+    logMask = 127;
+    testing::internal::CaptureStderr();
+    setLogClassMask(nullptr, "2");
+    show();
+    setLogClassMask(nullptr, nullptr);
+    show();
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const char *step : {"L0 qwz_info rtime", "L1 prtFileNames rtime", "L1 prtSubDetails rtime",
+                             "L1 prtJobStart rtime", "L1 prtJobFinish rtime",
+                             "L1 prtJobPredispatched rtime", "L1 initLoadIndex rtime"}) {
+        SCOPED_TRACE(step);
+        const std::size_t at = log.find(step);
+        ASSERT_NE(at, std::string::npos) << log;
+        // Once: the second job runs untimed.
+        EXPECT_EQ(log.find(step, at + 1), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("prtBTTime"), std::string::npos) << log;
 }
 
 TEST_F(LongFormatTest, ClusterInformationFailureEndsTheProgram) {
