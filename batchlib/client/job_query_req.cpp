@@ -71,16 +71,22 @@ int expandQueryHosts(const char *hosts, int limit, std::vector<std::string> *nam
     std::string copy = hosts != nullptr ? hosts : "";
     char *cursor = copy.data();
     const char *word;
+    // Every word's names are appended to one list, which is the caller's to
+    // free once the names are taken; a failure has freed it already.
+    int count = 0;
+    char **list = nullptr;
     while ((word = getNextWordBracket(&cursor)) != nullptr) {
-        int count = 0;
         int error = 0;
-        char **list = expandCondensedHosts(word, &count, limit, &error);
+        list = expandCondensedHosts(word, &count, limit, &error);
         if (list == nullptr)
             return -1;  // zjqerrno holds the expansion's error
-        for (int i = 0; i < count; i++)
-            if (list[i] != nullptr)
-                names->emplace_back(list[i]);
     }
+    for (int i = 0; list != nullptr && i < count; i++) {
+        if (list[i] != nullptr)
+            names->emplace_back(list[i]);
+        free(list[i]);
+    }
+    free(list);
     return 0;
 }
 
@@ -115,7 +121,9 @@ int normaliseHostNames(std::vector<std::string> *names, int *options, std::strin
     return 0;
 }
 
-void normaliseQueryHosts(const char *hosts, char **clusterName, int *options, char **hostText) {
+namespace {
+
+void normaliseHosts(const char *hosts, char **clusterName, int *options, char **hostText) {
     if (hosts == nullptr || clusterName == nullptr || hostText == nullptr ||
         *clusterName != nullptr || *hostText != nullptr)
         return;
@@ -135,6 +143,16 @@ void normaliseQueryHosts(const char *hosts, char **clusterName, int *options, ch
     }
     *hostText = newText;
     *clusterName = newCluster;
+}
+
+}  // namespace
+
+void normaliseQueryHosts(const char *hosts, char **clusterName, int *options, char **hostText) {
+    try {
+        normaliseHosts(hosts, clusterName, options, hostText);
+    } catch (...) {
+        zjqerrno = ZJQE_SYS_CALL;  // no memory for the names
+    }
 }
 
 char *buildQueryHostText(const char *hosts, char **clusterName, int options) {
