@@ -27,6 +27,7 @@
 #include "batchlib/client/batch_params.h"
 #include "batchlib/client/id_lists.h"
 #include "batchlib/client/init.h"
+#include "batchlib/client/lib_switches.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
@@ -310,6 +311,24 @@ TEST_F(LongFormatTest, OptionalSections) {
     job.cpuTime = 0;
     out = show();
     EXPECT_EQ(out.find("MEMORY USAGE"), std::string::npos) << out;
+}
+
+TEST_F(LongFormatTest, ExtraLargeClusterModeCutsClusterSuffixes) {
+    job.fromHost = text("hostA@big");
+    exHosts[0] = text("hostB@big");
+    job.submit.hostSpec = text("hostB@big");
+    setLargeClusterMode(1);
+    clusterNameFlag = 1;  // -cname keeps them
+    std::string out = show();
+    EXPECT_NE(out.find("Submitted from host <hostA@big>"), std::string::npos) << out;
+    EXPECT_STREQ(job.exHosts[0], "hostB@big");
+    clusterNameFlag = 0;
+    out = show();
+    EXPECT_NE(out.find("Submitted from host <hostA>"), std::string::npos) << out;
+    EXPECT_STREQ(job.fromHost, "hostA");
+    EXPECT_STREQ(job.exHosts[0], "hostB");
+    EXPECT_STREQ(job.submit.hostSpec, "hostB");
+    setLargeClusterMode(0);
 }
 
 TEST_F(LongFormatTest, TimedStepsAreLoggedByLevel) {
