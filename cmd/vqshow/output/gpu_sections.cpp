@@ -9,3 +9,8 @@ void prtJobGPUUsage(const char *, const char *, double *) {}
 
 // Completed later.
 void prtGPUReq(const jobInfoRec *) {}
+
+// Completed later.
+const char *gpuNvlinkText(const gpuData *, const gpuJobHostData *) {
+    return "-";
+}

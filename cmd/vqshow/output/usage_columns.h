@@ -1,0 +1,34 @@
+// Value formatters of the custom columns that combine several job members:
+// per-host resource usage (text, or a JSON array in -json mode), the GPU
+// columns and the analytics energy and storage-I/O figures.  Each takes a
+// jobInfoRec, writes its cell into buf (always terminated, never more than
+// size bytes) and returns the text length, or the size it needs when the
+// text does not fit (columns that cut their text return 0).
+#pragma once
+
+#include <string>
+
+struct json_object;
+
+int fmtHrusage(const void *job, char *buf, int size);
+int fmtJExclusive(const void *job, char *buf, int size);
+int fmtGpuMode(const void *job, char *buf, int size);
+int fmtGpuNum(const void *job, char *buf, int size);
+int fmtGpuAlloc(const void *job, char *buf, int size);
+int fmtEnergy(const void *job, char *buf, int size);
+int fmtHvfsio(const void *job, char *buf, int size);
+
+// The per-host array the last fmtHrusage call built in -json mode, handed
+// over to the caller (who releases it), or null; fmtHrusage releases an
+// array nobody took before it builds the next one.
+json_object *takeHrusageArray();
+
+// Appends to array one {"GPU_ID", "GPU_USAGE"} object per GPU that a
+// HOST_GPU_USAGE text describes.
+void parseGpuUsage(json_object *array, const char *usage);
+
+// Removes the entry of host ("host:gpus=ids;") from the GPU report text and,
+// for takeHostGpuReq, appends one {"GPU_ID", "GPU_USAGE": {}} object per id
+// of that entry to array and sets *found to 1 (left alone without a match).
+void takeHostGpuReq(const char *host, json_object *array, std::string &detail, int *found);
+void dropHostGpuReq(const char *host, std::string &detail);
