@@ -11,6 +11,7 @@
 #include "batchlib/client/id_lists.h"
 #include "batchlib/client/job_query.h"
 #include "batchlib/client/job_query_req.h"
+#include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "tests/batchlib/client/qhb_test_fixture.h"
 #include "tests/fakes/fake_jobs_ext.h"
@@ -213,6 +214,51 @@ TEST_F(FieldQueryTest, ReplyHeadsOfNoMatchAndOfAnOldMaster) {
     EXPECT_EQ(cell_->head->numJobs, 4);
     EXPECT_EQ(cell_->numJobFields, 0);
     EXPECT_EQ(queryJobInfoExtCount(&req_, nullptr), 4);
+}
+
+TEST_F(FieldQueryTest, HostGroupOptionCondensesExecutionHosts) {
+    std::vector<SampleJob> jobs = {job(201, "alice", JOB_STAT_RUN, {"hosta", "hostb", "hostz"})};
+    qhb->setHandler(91, [jobs](const fakes::QhbSeen &seen) {
+        jobInfoQueryReq got{};
+        EXPECT_TRUE(fakes::decodeFieldQueryRequest(seen, &got));
+        std::vector<int> keys(got.fields, got.fields + got.numFields);
+        fakes::freeDecodedFieldQuery(&got);
+        // One condensed group holding hosta and hostb.
+        char name[] = "rack1", members[] = "hosta hostb", empty[] = "";
+        groupInfoRec group{};
+        group.groupName = name;
+        group.memberList = members;
+        group.groupAdmin = empty;
+        group.options = 0x2;
+        groupInfoReply groups{1, &group};
+        std::int64_t id = jobs[0].jobId();
+        jobInfoHead head{};
+        head.numJobs = 1;
+        head.jobIds = &id;
+        jobInfoHeadGrpReply cell{&head, &groups, 108};
+        ZQVHeader hdr{};
+        initZQVHeader(&hdr);
+        std::vector<char> buf(8192);
+        XDR xdrs;
+        xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+        EXPECT_TRUE(xdr_jobInfoHeadGrpReply(&xdrs, &cell, &hdr));
+        std::string body(buf.data(), xdr_getpos(&xdrs));
+        xdr_destroy(&xdrs);
+        return std::vector<fakes::QhbPacket>{
+            {0, body, 0}, {0, fakes::encodeFieldRecord(jobs[0], keys), 0}, {0, {}, 0}};
+    });
+    build({0, 4, 5}, "all", 0x200000 | 0x1);
+    cell_ = zjq_queryjobinfo_ext(&req_, nullptr);
+    ASSERT_NE(cell_, nullptr) << zjqerrno;
+    ASSERT_NE(cell_->groups, nullptr);
+    EXPECT_EQ(cell_->groups->numGroups, 1);
+    int more = 0;
+    jobInfoRec *rec = fetch(&more);
+    ASSERT_NE(rec, nullptr) << zjqerrno;
+    ASSERT_EQ(rec->numExHosts, 3);
+    EXPECT_STREQ(rec->exHosts[0], "rack1");
+    EXPECT_STREQ(rec->exHosts[1], "rack1");
+    EXPECT_STREQ(rec->exHosts[2], "hostz");
 }
 
 TEST_F(FieldQueryTest, LimitsKeyAsksForTheSignalExtensionAgain) {
