@@ -199,9 +199,10 @@ bool callingUser(std::string *user) {
 }
 
 // Steps 5 to 11 of the open: the library's copy of the request.  The
-// destination cluster of a host filter naming a cluster goes to *toCluster.
-bool copyRequest(const jobQueryReq *req, int *options, std::string *toCluster, bool *expandFailed) {
-    *expandFailed = false;
+// destination cluster of a host filter naming a cluster goes to *toCluster;
+// *expanded tells whether a failure came after the host expansion.
+bool copyRequest(const jobQueryReq *req, int *options, std::string *toCluster, bool *expanded) {
+    *expanded = false;
     freeIdValueList(&gReq.extValues);
     gReq.extValues = copyIdValueList(req->extValues);
     if (findIdValue(gReq.extValues, JQ_EXT_NO_GROUP_FILTERS) != nullptr) {
@@ -229,13 +230,13 @@ bool copyRequest(const jobQueryReq *req, int *options, std::string *toCluster, b
     toCluster->clear();
     if (req->hosts != nullptr && req->hosts[0] != '\0') {
         std::vector<std::string> names;
-        if (expandQueryHosts(req->hosts, JQ_MAX_QUERY_HOSTS, &names) != 0) {
-            *expandFailed = true;
+        if (expandQueryHosts(req->hosts, JQ_MAX_QUERY_HOSTS, &names) != 0)
             return false;
-        }
+        *expanded = true;
         if (normaliseHostNames(&names, options, toCluster, &gTexts.hosts) != 0)
             return false;
     }
+    *expanded = true;
 
     if (!copyLimited(&gTexts.jobName, req->jobName, REQ_JOB_NAME_MAX, 42))
         return false;
@@ -312,9 +313,13 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
         options |= 0x1;
 
     std::string toCluster;
-    bool expandFailed = false;
-    if (!copyRequest(req, &options, &toCluster, &expandFailed))
+    bool expanded = false;
+    if (!copyRequest(req, &options, &toCluster, &expanded)) {
+        // Failures after the host expansion also end an open query.
+        if (expanded)
+            closeQueryConn();
         return nullptr;
+    }
 
     // Step 12: encode.
     const int size = getHdrSize_() + xdrsize_zqvAuth(&auth) + jobQueryReqSize(&gReq);

@@ -190,6 +190,26 @@ TEST_F(JobQueryTest, RequestAsTheMasterReceivesIt) {
     }
 }
 
+TEST_F(JobQueryTest, HostFilterIsSentExpanded) {
+    fakes::installClassicQuery(*qhb, fakes::sampleCluster());
+    jobQueryReq req = request(0x1);
+    char hosts[] = "node[1-2] far@other";
+    req.hosts = hosts;
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+    zjq_closejobinfo();
+    jobQueryReq got{};
+    ASSERT_TRUE(fakes::decodeJobQueryRequest(qhb->requests().back(), &got));
+    EXPECT_STREQ(got.hosts, "node1 node2 far@other ");
+    fakes::freeDecodedJobQuery(&got);
+
+    // A name too long for an unknown host stops the open before sending.
+    std::string longName(63, 'n');
+    req.hosts = longName.data();
+    EXPECT_EQ(zjq_openjobinfo_req(&req), nullptr);
+    EXPECT_EQ(zjqerrno, ZJQE_BAD_HOST);
+    EXPECT_EQ(qhb->count(fakes::QHB_JOB_QUERY), 1);
+}
+
 TEST_F(JobQueryTest, RequestTextsOverTheirLimitsAreRefused) {
     struct Case {
         const char *what;
