@@ -1,0 +1,80 @@
+// Formatting rules shared by the custom columns of vqshow: time stamps,
+// durations, remaining times, memory sizes and limits with units, the
+// finish time with its mark, CPU-normalised times, file names with job IDs,
+// the submission directory and the execution host lists.
+//
+// Every cell writer takes a jobInfoRec, the caller's buffer and its size,
+// writes a terminated text cut to the buffer and returns its length, or the
+// size it needs (length + 1) when it does not fit, unless said otherwise.
+// They read the run state fixed before the first row (hmsFlag, displayYear,
+// limitUnit, the -N factor, -cname and the extra-large cluster mode, the
+// batch parameters).
+#pragma once
+
+#include <cstdint>
+
+#include "batchlib/client/job_info.h"
+#include "cmd/vqshow/output/hms_format.h"
+
+// The time stamp of t: month, day, hh:mm:ss and year with the year display
+// on, else month, day and hh:mm.  A static text overwritten by the next call.
+const char *formatJobTime(std::int64_t t);
+
+// Writes text into buf as snprintf would and returns its length, or the
+// size needed (length + 1) when it does not fit.
+int putCell(char *buf, int size, const char *text);
+
+// A duration: "%d"-style text already in the cell is replaced by hh:mm:ss
+// when the HMS display is on; the returned value stays the one of the first
+// text.  putDuration writes fmt of seconds, then applies the HMS display.
+int putDuration(char *buf, int size, const char *fmt, long seconds);
+
+// Remaining time of a limit text (a number of seconds, 0 when absent) after
+// used seconds: empty for a limit of 0; "%d" or "-%d", or the h:m:s forms.
+int putRemainTime(char *buf, int size, const char *limitText, long used);
+
+// Memory families.  Which member, as the memory column shows it.
+enum memColumnKind { MEM_CURRENT, MEM_SWAP, MEM_MAX, MEM_AVG };
+// The memory cell of the job for a column unit index (0 none, 1..7 K..Z,
+// 8 S).
+int putMemValue(const jobInfoRec *job, memColumnKind kind, int unit, char *buf, int size);
+
+// Limit families (limit index 4 core, 5 memory, 8 swap, 3 stack).
+enum limitColumnKind { LIMIT_CORE, LIMIT_MEM, LIMIT_SWAP, LIMIT_STACK };
+int putLimitValue(const jobInfoRec *job, limitColumnKind kind, int unit, char *buf, int size);
+
+// The finish time with its E, L or X mark; empty without a time.
+int putFinishTime(const jobInfoRec *job, char *buf, int size);
+
+// The CPU factor of the job's first execution host when the normalisation
+// conditions hold (and, with sameAsHostSpec, its name equals the limit host
+// specification), else 1.0.
+float jobHostFactor(const jobInfoRec *job, int sameAsHostSpec);
+
+// Normalised estimated run time, run limit and CPU time used.
+int putEstimatedRunTime(const jobInfoRec *job, char *buf, int size);
+int putRunLimit(const jobInfoRec *job, char *buf, int size);
+int putCpuUsed(const jobInfoRec *job, char *buf, int size);
+
+// Replaces each pattern in text (a heap or buffer of at least size bytes)
+// by replacement while the result stays within size - 1 characters; the
+// unreplaced rest follows only when it all fits.  Ends the program with -1
+// when the scratch memory cannot be had.
+void replaceString(char *text, const char *pattern, const char *replacement, int size);
+
+// The file name, with %J and %I expanded to the job number and array index
+// when ZJQ_VQSHOW_EXPAND_JOBID is y; the written length or the size needed.
+int getExpandFileInfo(const jobInfoRec *job, char *buf, const char *name, int size);
+
+// The submission directory: empty when the job flag word has bit 0x2; an
+// absolute path as it is, else "$HOME/<dir>", or "$HOME" when empty.
+int putSubmitCwd(const jobInfoRec *job, char *buf, int size);
+
+// Host-list cells.  Exit 99 when the execution host list cannot be had or
+// compressed.
+int putFromHost(jobInfoRec *job, char *buf, int size);
+int putFirstHost(jobInfoRec *job, char *buf, int size);
+int putExecHost(jobInfoRec *job, char *buf, int size);
+int putNumExecHosts(jobInfoRec *job, char *buf, int size);
+int putSlots(jobInfoRec *job, char *buf, int size);
+int putAllocSlot(jobInfoRec *job, char *buf, int size);
