@@ -3,7 +3,8 @@
 // columns and the analytics energy and storage-I/O figures.  Each takes a
 // jobInfoRec, writes its cell into buf (always terminated, never more than
 // size bytes) and returns the text length, or the size it needs when the
-// text does not fit (columns that cut their text return 0).
+// text does not fit (columns that cut their text return 0).  In -json mode
+// fmtHrusage leaves its per-host array in flexHrusageArray instead.
 #pragma once
 
 #include <string>
@@ -17,11 +18,6 @@ int fmtGpuNum(const void *job, char *buf, int size);
 int fmtGpuAlloc(const void *job, char *buf, int size);
 int fmtEnergy(const void *job, char *buf, int size);
 int fmtHvfsio(const void *job, char *buf, int size);
-
-// The per-host array the last fmtHrusage call built in -json mode, handed
-// over to the caller (who releases it), or null; fmtHrusage releases an
-// array nobody took before it builds the next one.
-json_object *takeHrusageArray();
 
 // Appends to array one {"GPU_ID", "GPU_USAGE"} object per GPU that a
 // HOST_GPU_USAGE text describes.
