@@ -677,12 +677,17 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
     if ((reply.reserved1 & kHdrPendTimes) != 0)
         jobQueryPendTimes = 1;
     zjqerrno = reply.opcode;
+    // Without records to follow, the connection is closed here: the classic
+    // query's close does not reach it.
     if (zjqerrno == ZJQE_NO_JOB) {
+        closeQueryConn();
         gCell.head = &gEmptyHead;
         return &gCell;
     }
-    if (zjqerrno != ZJQE_NO_ERROR)
+    if (zjqerrno != ZJQE_NO_ERROR) {
+        closeQueryConn();
         return nullptr;
+    }
 
     const int options = getOptionsValue(req->queryText != nullptr ? req->queryText : "");
     gCellHdr = reply;
@@ -704,6 +709,7 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
     gCellDecoded = gCell.head != nullptr;
     if (!ok) {
         releaseCell();
+        closeQueryConn();
         zjqerrno = ZJQE_XDR;
         return nullptr;
     }
