@@ -1,0 +1,520 @@
+// Formatting rules shared by the custom columns of vqshow.
+#include "cmd/vqshow/output/column_rules.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "baselib/cluster/host_info.h"
+#include "baselib/runtime/log.h"
+#include "baselib/runtime/str_util.h"
+#include "baselib/runtime/text.h"
+#include "baselib/runtime/units.h"
+#include "batchlib/client/batch_params.h"
+#include "batchlib/client/daemon_ports.h"
+#include "batchlib/client/id_lists.h"
+#include "batchlib/client/init.h"
+#include "batchlib/client/lib_switches.h"
+#include "batchlib/client/name_lists.h"
+#include "batchlib/codec/job_subrecords_xdr.h"
+#include "cmd/vqshow/job_list.h"
+#include "cmd/vqshow/job_progress.h"
+#include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/vqshow.h"
+
+namespace {
+
+const char kUnitLetters[] = " KMGTPEZ";
+
+char unitLetter(int unit) {
+    return unit >= 0 && unit <= 7 ? kUnitLetters[unit] : ' ';
+}
+
+bool limitUnitSet() {
+    return limitUnit > 0;
+}
+
+// A status word of a job that has finished (with or without its
+// post-execution marks).
+bool isFinished(int status) {
+    switch (status) {
+        case 32:
+        case 64:
+        case 160:
+        case 192:
+        case 288:
+        case 320:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isActive(int status) {
+    return status == 4 || status == 8 || status == 16;
+}
+
+bool isPending(int status) {
+    return (status & 0x3) != 0;
+}
+
+const char *param(int row) {
+    return batchParams[row].value;
+}
+
+bool shortHostList() {
+    const char *v = param(BT_ZJQ_SHORT_HOSTLIST);
+    return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+// The hh:mm:ss text of seconds (room for any long).
+std::string hmsText(long seconds) {
+    char text[32] = "";
+    formatHMS(text, seconds, 1);
+    return text;
+}
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(out.data(), out.size(), fmt, copy);
+        out.resize(static_cast<size_t>(n));
+    }
+    va_end(copy);
+    return out;
+}
+
+[[noreturn]] void hostListFailed(const char *step) {
+    logMessage(LOG_ERR, "%s: the execution host list of the job could not be built (%s).", "vqshow",
+               step);
+    std::exit(99);
+}
+
+// The execution host list of the job, with the cluster suffixes cut when
+// the extra-large cluster mode hides them.
+void jobExecHosts(jobInfoRec *job, char ***hosts, int *count, bool cutSuffix) {
+    if (getExHosts(job, hosts, count) < 0)
+        hostListFailed("getExHosts");
+    if (cutSuffix && isLargeClusterMode() && !clusterNameFlag && *hosts != nullptr)
+        stripClusterFromHostNames(*hosts, *count);
+}
+
+nameCountList *compressOrExit(char **names, int count) {
+    nameCountList *list = zjq_compressStrList(names, count);
+    if (list == nullptr)
+        hostListFailed("zjq_compressStrList");
+    return list;
+}
+
+// The CPU factor of a host's name up to its first '@', 1.0 when unknown.
+float hostFactorOf(const char *host) {
+    std::string name(host);
+    const size_t at = name.find('@');
+    if (at != std::string::npos)
+        name.resize(at);
+    const float *factor = getCpuFactorWait(name.c_str(), 1);
+    return factor != nullptr ? *factor : 1.0f;
+}
+
+bool normalisationHolds(const jobInfoRec *job) {
+    return !isLargeClusterMode() && cpuFactorArg > 0 && job->numExHosts > 0 &&
+           job->exHosts != nullptr && job->exHosts[0] != nullptr &&
+           std::strcmp(job->exHosts[0], "lost_and_found") != 0 && !isPending(job->status);
+}
+
+std::int32_t memMember(const jobInfoRec *job, memColumnKind kind) {
+    switch (kind) {
+        case MEM_CURRENT:
+            return job->runRusage.mem;
+        case MEM_SWAP:
+            return job->runRusage.swap;
+        case MEM_MAX:
+            return job->maxMem;
+        case MEM_AVG:
+            return job->avgMem;
+    }
+    return -1;
+}
+
+// "!" when the job's key/value list marks its memory limit as hard.
+const char *hardLimitMark(const jobInfoRec *job) {
+    char *value = nullptr;
+    if (job->ext.sigExt.kvs != nullptr && job->ext.sigExt.numkvs > 0 &&
+        findKeyValue(job->ext.sigExt.kvs, job->ext.sigExt.numkvs, "HARD_RLIMITS_RSS", &value) ==
+            0 &&
+        value != nullptr && std::strcmp(value, "Y") == 0)
+        return "!";
+    return "";
+}
+
+}  // namespace
+
+const char *formatJobTime(std::int64_t t) {
+    static char text[81];
+    const time_t when = static_cast<time_t>(t);
+    std::snprintf(text, sizeof text, "%s", getTimeText(0, displayYear ? 2 : 4, &when));
+    return text;
+}
+
+int putCell(char *buf, int size, const char *text) {
+    const int len = static_cast<int>(std::strlen(text));
+    if (buf != nullptr && size > 0)
+        std::snprintf(buf, static_cast<size_t>(size), "%s", text);
+    return len < size ? len : len + 1;
+}
+
+int putDuration(char *buf, int size, const char *fmt, long seconds) {
+    char first[64];
+    std::snprintf(first, sizeof first, fmt, seconds);
+    const int rc = putCell(buf, size, first);
+    if (hmsFlag && rc < size)
+        putCell(buf, size, hmsText(seconds).c_str());
+    return rc;
+}
+
+int putRemainTime(char *buf, int size, const char *limitText, long used) {
+    const long limit = limitText != nullptr ? std::strtol(limitText, nullptr, 10) : 0;
+    if (limit == 0)
+        return putCell(buf, size, "");
+    const long remain = limit - used;
+    std::string text;
+    if (hmsFlag)
+        text = remain >= 0 ? hmsText(remain) : "-" + hmsText(-remain);
+    else
+        text = remain >= 0 ? format("%ld", remain) : format("-%ld", -remain);
+    return putCell(buf, size, text.c_str());
+}
+
+int putMemValue(const jobInfoRec *job, memColumnKind kind, int unit, char *buf, int size) {
+    const std::int64_t v = memMember(job, kind);
+    const bool current = kind == MEM_CURRENT || kind == MEM_SWAP;
+    bool shown;
+    if (current)
+        shown = isActive(job->status) && v >= 0;
+    else
+        shown = v > 0 && ((job->status & 0x1c) || ((job->status & 0xe0) && job->cpuTime > 0.0001f));
+    if (!shown)
+        return putCell(buf, size, "");
+    std::string text;
+    if (unit >= 1 && unit <= 7) {
+        text = format("%g %c", convUnitValue(v, limitUnit, unit), unitLetter(unit));
+    } else {
+        const char *suffix = unit == 8 ? "" : "bytes";
+        if (!limitUnitSet()) {
+            if (v <= 1024)
+                text = format("%ld K%s", static_cast<long>(v), suffix);
+            else
+                text = format("%ld M%s", static_cast<long>(current ? v / 1024 : (v + 512) / 1024),
+                              suffix);
+        } else {
+            float scaled = 0;
+            int to = limitUnit;
+            normUnitInt64ToFloat(v, limitUnit, &scaled, &to);
+            text = format("%g %c%s", scaled, unitLetter(to), suffix);
+        }
+    }
+    return putCell(buf, size, text.c_str());
+}
+
+int putLimitValue(const jobInfoRec *job, limitColumnKind kind, int unit, char *buf, int size) {
+    static const int kIndex[] = {ZQV_RLIMIT_CORE, ZQV_RLIMIT_RSS, ZQV_RLIMIT_SWAP,
+                                 ZQV_RLIMIT_STACK};
+    const int index = kIndex[kind];
+    const std::int64_t a = job->submit.rLimits[index];
+    const std::int64_t b = job->submit.rLimits64[index];
+    // Core and memory limits count 0 as a limit; swap and stack do not.
+    const std::int64_t least = kind == LIMIT_CORE || kind == LIMIT_MEM ? 0 : 1;
+    const char *mark = kind == LIMIT_MEM ? hardLimitMark(job) : "";
+    std::string text;
+    if (unit >= 1 && unit <= 7) {
+        const std::int64_t v = a >= least ? a : b >= least ? b : 0;
+        text = format("%g %c%s", convUnitValue(v, limitUnit, unit), unitLetter(unit), mark);
+        return putCell(buf, size, text.c_str());
+    }
+    if (kind == LIMIT_SWAP && limitUnitSet()) {
+        float scaled = 0;
+        int to = limitUnit;
+        if (a >= least)
+            normUnitIntToFloat(static_cast<int>(a), limitUnit, &scaled, &to);
+        else if (b >= least)
+            normUnitInt64ToFloat(b, limitUnit, &scaled, &to);
+        else
+            return putCell(buf, size, "");
+        text = format("%g %c", scaled, unitLetter(to));
+    } else if (a >= least) {
+        int scaled = static_cast<int>(a);
+        int to = 1;
+        if (limitUnitSet())
+            normUnitInt(static_cast<int>(a), limitUnit, &scaled, &to);
+        text = format("%d %c%s", scaled, unitLetter(to), mark);
+    } else if (b >= least) {
+        std::int64_t scaled = b;
+        int to = 1;
+        if (limitUnitSet())
+            normUnitInt64(b, limitUnit, &scaled, &to);
+        text = format("%lld %c%s", static_cast<long long>(scaled), unitLetter(to), mark);
+    }
+    return putCell(buf, size, text.c_str());
+}
+
+int putFinishTime(const jobInfoRec *job, char *buf, int size) {
+    int e = -1;
+    int l = -1;
+    getNormalizedRunLimits(job, &e, &l);
+    const int r = job->runTime;
+    std::int64_t t = 0;
+    if (job->status & 0x60) {
+        t = job->endTime;
+    } else if ((job->status & 0x4) && !(job->status & 0x200)) {
+        if (e > 0 && (l < 0 || e <= l))
+            t = job->startTime + e;
+        else if (l > 0)
+            t = job->startTime + l;
+    }
+    if (t <= 0)
+        return putCell(buf, size, "");
+    std::string text = formatJobTime(t);
+    if ((e > 0 || l > 0) && r >= 0) {
+        if (e >= r && (l < 0 || e < l))
+            text += " E";
+        else if (l >= r && (e < 0 || e >= l))
+            text += " L";
+        else if (e < r && e > 0)
+            text += " X";
+    }
+    return putCell(buf, size, text.c_str());
+}
+
+float jobHostFactor(const jobInfoRec *job, int sameAsHostSpec) {
+    if (!normalisationHolds(job))
+        return 1.0f;
+    if (sameAsHostSpec && (job->submit.hostSpec == nullptr ||
+                           std::strcmp(job->exHosts[0], job->submit.hostSpec) != 0))
+        return 1.0f;
+    return hostFactorOf(job->exHosts[0]);
+}
+
+int putEstimatedRunTime(const jobInfoRec *job, char *buf, int size) {
+    const float factor = jobHostFactor(job, 0);
+    const int estimate = job->submit.runtimeEstimation;
+    if (estimate < 0 || factor == 0)
+        return putCell(buf, size, "");
+    return putDuration(buf, size, "%ld", static_cast<int>(estimate / factor));
+}
+
+int putRunLimit(const jobInfoRec *job, char *buf, int size) {
+    const float factor = jobHostFactor(job, 1);
+    const int limit = job->submit.rLimits[ZQV_RLIMIT_RUN];
+    if (limit <= 0)
+        return putCell(buf, size, "");
+    const char *spec = job->submit.hostSpec;
+    const char *noNorm = findIdValue(job->submit.submitExt, 1021);
+    const bool withSpec =
+        spec != nullptr && spec[0] != '\0' && noNorm != nullptr && std::strcmp(noNorm, "N") == 0;
+    std::string text;
+    if (hmsFlag) {
+        text = hmsText(static_cast<int>(limit / factor));
+        if (withSpec)
+            text += std::string("/") + spec;
+        putCell(buf, size, text.c_str());
+        return 0;
+    }
+    text = format("%1.1f", limit / (factor * 60.0));
+    if (withSpec)
+        text += std::string("/") + spec;
+    return putCell(buf, size, text.c_str());
+}
+
+int putCpuUsed(const jobInfoRec *job, char *buf, int size) {
+    const float factor = jobHostFactor(job, 1);
+    double cpu = job->cpuTime;
+    const double n = cpuFactorArg;
+    if (n > 0 && cpu > 0) {
+        if (job->numHostRusage <= 0 || job->hostRusage == nullptr) {
+            cpu = cpu * factor / n;
+        } else {
+            cpu = 0;
+            for (int i = 0; i < job->numHostRusage; ++i) {
+                const jRusageItem &item = job->hostRusage[i];
+                const float *own =
+                    item.hostName != nullptr ? qwz_gethostcpufactor(item.hostName) : nullptr;
+                const double f = own != nullptr ? *own : factor;
+                cpu += std::trunc(item.utime * f / n) + std::trunc(item.stime * f / n);
+            }
+        }
+    }
+    const int status = job->status;
+    if (isFinished(status) && job->numExHosts > 0 && cpu >= 0.0001) {
+        const int rc = putCell(buf, size, format("%1.1f second(s)", cpu).c_str());
+        if (hmsFlag && rc < size) {
+            char text[32] = "";
+            formatHMSFloat(text, cpu, 1);
+            putCell(buf, size, text);
+        }
+        return rc;
+    }
+    const long utime = job->runRusage.utime;
+    const long stime = job->runRusage.stime;
+    if ((isActive(status) || isFinished(status)) && (utime != 0 || stime != 0))
+        return putDuration(buf, size, "%ld second(s)", utime + stime);
+    return putCell(buf, size, "");
+}
+
+void replaceString(char *text, const char *pattern, const char *replacement, int size) {
+    if (text == nullptr || pattern == nullptr || pattern[0] == '\0' || replacement == nullptr ||
+        size <= 0)
+        return;
+    char *out = static_cast<char *>(std::malloc(static_cast<size_t>(size)));
+    if (out == nullptr) {
+        std::fprintf(stderr, "%s: %s() failed.\n", "replaceString", "malloc");
+        std::exit(-1);
+    }
+    const size_t room = static_cast<size_t>(size) - 1;
+    const size_t patternLen = std::strlen(pattern);
+    const size_t replacementLen = std::strlen(replacement);
+    size_t len = 0;
+    const char *p = text;
+    for (const char *q = std::strstr(p, pattern); q != nullptr; q = std::strstr(p, pattern)) {
+        const size_t before = static_cast<size_t>(q - p);
+        if (len + before + replacementLen > room)
+            break;
+        std::memcpy(out + len, p, before);
+        std::memcpy(out + len + before, replacement, replacementLen);
+        len += before + replacementLen;
+        p = q + patternLen;
+    }
+    const size_t rest = std::strlen(p);
+    if (len + rest <= room) {
+        std::memcpy(out + len, p, rest);
+        len += rest;
+    }
+    out[len] = '\0';
+    std::memcpy(text, out, len + 1);
+    std::free(out);
+}
+
+int getExpandFileInfo(const jobInfoRec *job, char *buf, const char *name, int size) {
+    if (name == nullptr)
+        name = "";
+    const char *expand = param(BT_ZJQ_VQSHOW_EXPAND_JOBID);
+    if (expand == nullptr || (std::strcmp(expand, "y") != 0 && std::strcmp(expand, "Y") != 0))
+        return putCell(buf, size, name);
+    // Room for the whole expansion (each two-character pattern becomes at
+    // most eleven characters), so that a long name is reported by its size
+    // instead of being cut.
+    const size_t nameLen = std::strlen(name);
+    const size_t need = nameLen * 6 + 1;
+    const int room = need > static_cast<size_t>(size) ? static_cast<int>(need) : size;
+    char *copy = static_cast<char *>(std::malloc(static_cast<size_t>(room)));
+    if (copy == nullptr) {
+        std::fprintf(stderr, "%s: %s() failed.\n", "getExpandFileInfo", "malloc");
+        std::exit(-1);
+    }
+    std::snprintf(copy, static_cast<size_t>(room), "%s", name);
+    int number = 0;
+    int index = 0;
+    unpackJobId64(job->jobId, &number, &index);
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", number);
+    replaceString(copy, "%J", digits, room);
+    std::snprintf(digits, sizeof digits, "%d", index);
+    replaceString(copy, "%I", digits, room);
+    const int rc = putCell(buf, size, copy);
+    std::free(copy);
+    return rc;
+}
+
+int putSubmitCwd(const jobInfoRec *job, char *buf, int size) {
+    if (job->infoFlags & 0x2)
+        return putCell(buf, size, "");
+    const char *dir =
+        job->subCwdPath != nullptr && job->subCwdPath[0] != '\0' ? job->subCwdPath : job->cwd;
+    if (dir == nullptr || dir[0] == '\0')
+        return putCell(buf, size, "$HOME");
+    if (dir[0] == '/' || dir[0] == '\\' || dir[1] == ':')
+        return putCell(buf, size, dir);
+    return putCell(buf, size, (std::string("$HOME/") + dir).c_str());
+}
+
+int putFromHost(jobInfoRec *job, char *buf, int size) {
+    if (job->fromHost == nullptr)
+        return putCell(buf, size, "");
+    if (isLargeClusterMode() && !clusterNameFlag) {
+        char *at = std::strchr(job->fromHost, '@');
+        if (at != nullptr)
+            *at = '\0';
+    }
+    return putCell(buf, size, job->fromHost);
+}
+
+int putFirstHost(jobInfoRec *job, char *buf, int size) {
+    char **hosts = nullptr;
+    int count = 0;
+    jobExecHosts(job, &hosts, &count, true);
+    if (isPending(job->status) || count <= 0 || hosts == nullptr || hosts[0] == nullptr)
+        return putCell(buf, size, "");
+    return putCell(buf, size, hosts[0]);
+}
+
+int putExecHost(jobInfoRec *job, char *buf, int size) {
+    char **hosts = nullptr;
+    int count = 0;
+    jobExecHosts(job, &hosts, &count, true);
+    if (isPending(job->status) || count <= 0 || hosts == nullptr)
+        return putCell(buf, size, "");
+    std::string first = hosts[0] != nullptr ? hosts[0] : "";
+    const nameCountList *compressed = nullptr;
+    if (shortHostList() && count >= 2) {
+        compressed = compressOrExit(hosts, count);
+        if (compressed->count > 0)
+            first = format("%d*%s", compressed->counts[0], compressed->names[0]);
+    }
+    return putCell(buf, size, getExecHostWideFormat(job, first.c_str(), compressed));
+}
+
+int putNumExecHosts(jobInfoRec *job, char *buf, int size) {
+    char **hosts = nullptr;
+    int count = 0;
+    jobExecHosts(job, &hosts, &count, false);
+    if (isPending(job->status))
+        return putCell(buf, size, "");
+    const nameCountList *compressed = compressOrExit(hosts, count);
+    return putCell(buf, size, format("%d", compressed->count).c_str());
+}
+
+int putSlots(jobInfoRec *job, char *buf, int size) {
+    char **hosts = nullptr;
+    int count = 0;
+    jobExecHosts(job, &hosts, &count, false);
+    if (isPending(job->status))
+        return putCell(buf, size, "");
+    return putCell(buf, size, format("%d", count).c_str());
+}
+
+int putAllocSlot(jobInfoRec *job, char *buf, int size) {
+    const int count = job->numAllocSlots;
+    if (count <= 0 || job->allocSlots == nullptr)
+        return putCell(buf, size, "");
+    if (isLargeClusterMode() && !clusterNameFlag)
+        stripClusterFromHostNames(job->allocSlots, count);
+    std::string first = job->allocSlots[0] != nullptr ? job->allocSlots[0] : "";
+    const nameCountList *compressed = nullptr;
+    if (shortHostList() && count > 1) {
+        compressed = compressOrExit(job->allocSlots, count);
+        if (compressed->count > 0)
+            first = format("%d*%s", compressed->counts[0], compressed->names[0]);
+    }
+    return putCell(buf, size, getToHost4SlotsWideFormat(job, first.c_str(), compressed));
+}
