@@ -1,52 +1,81 @@
-// The custom columns of vqshow's -o format.
+// Custom-column framework: the field record, registration of a field table
+// under all its names, name lookup, the resource-name tables and the report
+// of columns that an older master cannot serve.
 #pragma once
 
-struct json_object;
+struct flexOutputColumn;
+struct hostGpuInfo;
 
-// Number of entries of the custom-column field table.
+// Number of entries of the command's custom-column field table.
 constexpr int FLEX_FIELD_COUNT = 116;
+// Longest field name, column name or header.
+constexpr int FLEX_NAME_MAX = 64;
+// Name slots of a field: slot 0 canonical, 1..7 aliases, 8 always empty,
+// 9 the header override.
+constexpr int FLEX_NAME_SLOTS = 10;
+constexpr int FLEX_MAX_NAMES = 8;
+constexpr int FLEX_HEADER_SLOT = 9;
+// Largest width of a column.
+constexpr int FLEX_MAX_WIDTH = 4096;
+// Number of job-information field keys a request-field setter marks.
+constexpr int FLEX_FIELD_KEYS = 108;
 
-// One field of the custom-column table.
+// One column kind of the custom output.
 struct flexOutputField {
-    int fieldId;                               // job-information field identifier
-    void (*setRequestField)(int *fieldFlags);  // marks the fields it needs among 108
-    int width;                                 // recommended width
+    int fieldId;  // tells two columns of the same kind apart
+    // Sets to 1 the flag of each of the FLEX_FIELD_KEYS job-field keys the
+    // column needs; the caller clears the array.
+    void (*setRequestField)(int *fieldFlags);
+    // Writes the column's text for the object into buffer (terminated, cut
+    // to size); returns the text length when it fits, the size it needs
+    // (length + 1) when not, or a negative value with an explanation left
+    // in buffer.
+    int (*getValue)(const void *object, char *buffer, int size);
+    // Optional: prints a cell in place of the standard cell printer.
+    void (*printValue)(const char *value, const flexOutputColumn *column);
+    int width;  // recommended width, 1..FLEX_MAX_WIDTH
+    // Lower-case names; the list ends at the first null or empty slot.
+    const char *names[FLEX_NAME_SLOTS];
 };
-
-// One column of a parsed format string.
-struct flexOutputColumn {
-    char name[65];
-    char header[65];
-    char unit[4];
-    int width;
-    int alignment;
-    char fill;
-    char separator;
-    flexOutputField *field;
-};
-
-// Room of the command's column array.
-constexpr int FLEX_MAX_COLUMNS = 1024;
 
 // The command's field table (FLEX_FIELD_COUNT entries).
 extern flexOutputField flexOutputFields[FLEX_FIELD_COUNT];
 
-// Registers the field table of count entries; negative on failure.
-int initFlexibleOutput(flexOutputField *table, int count);
+// Registers the table of count fields; -1 when fields is null or count <= 0,
+// else the result of registerFlexFields. The records must live as long as
+// the process.
+int initFlexibleOutput(flexOutputField *fields, int count);
 
-// Parses the format into columns (room for FLEX_MAX_COLUMNS); the number of
-// columns, or -1 after printing its own message.
-int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *columns);
+// Enters every name of every field into the field-name table: 0, or -1 after
+// printing the first refusal on stderr, leaving no field registered.
+int registerFlexFields(flexOutputField *fields, int count);
 
-// 0 with the unit's index (" KMGTPEZS") in *index, or -1 for an unknown unit.
-int getUnitIndex(const char *unit, int *index);
+// The registered field of a name (lower-cased, at most 64 characters kept),
+// or null.
+flexOutputField *lookupFlexField(const char *name);
 
-// Prints the record as one text row of the columns.
-void display_flexibleOutput(const void *record, flexOutputColumn *columns, int count);
+// True when registration has succeeded.
+bool flexFieldsRegistered();
 
-// A new JSON object of the record's columns (the caller owns it), or null.
-json_object *displayJobs_CJSON(const void *record, flexOutputColumn *columns, int count);
+// Creates the dynamic-resource name table.
+void initDynRscNames(int count);
+// Enters a dynamic-resource name: 0, or -1 with a message when it is there.
+int addDynRscName(const char *name);
+// True when name is a registered dynamic-resource name.
+bool isDynRscName(const char *name);
 
-// A heap text naming the current columns whose fields lie at or above
-// supported (the caller frees it), or null.
+// Creates the GPU column-name table.
+void initGpuRscNames(int count);
+// Enters the host-level and per-GPU column names for the hosts' GPU counts
+// (indices 0..max-1, max at least 8); returns 0.
+int addGpuRscNames(const hostGpuInfo *hosts, int hostCount);
+// True when name is a GPU column name.
+bool isGpuRscName(const char *name);
+
+// The names, as typed, of the current columns that need a job-field key at
+// or above supported, separated by one blank; a malloc'ed text the caller
+// frees, or null when supported <= 0 or no columns are current.
 char *getUnsupportKeyword(int supported);
+
+#include "cmd/vqshow/output/flex_format.h"
+#include "cmd/vqshow/output/flex_rows.h"

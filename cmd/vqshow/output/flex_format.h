@@ -1,0 +1,57 @@
+// Custom-column format strings: the parsed column, the job-query parser,
+// unit letters and the per-column unit lookup, and the scaling helpers.
+#pragma once
+
+#include "cmd/vqshow/output/custom_columns.h"
+
+// Room of the command's column array.
+constexpr int FLEX_MAX_COLUMNS = 1024;
+// Longest format string.
+constexpr int FLEX_MAX_FORMAT = 2048;
+
+// One parsed column of a format string.
+struct flexOutputColumn {
+    char name[FLEX_NAME_MAX + 1];    // as the user typed it
+    char header[FLEX_NAME_MAX + 1];  // empty with no header
+    char unit[4];                    // decimal unit index, "0" for none
+    int width;                       // 0: printed whole
+    int alignment;                   // 0 left, 1 centred, 2 right
+    char fill;                       // printed for an empty value
+    char separator;                  // printed after the cell when more follow
+    flexOutputField *field;
+};
+
+constexpr int FLEX_ALIGN_LEFT = 0;
+constexpr int FLEX_ALIGN_CENTER = 1;
+constexpr int FLEX_ALIGN_RIGHT = 2;
+
+// Parses format into columns (room for FLEX_MAX_COLUMNS) and makes them the
+// current columns; the number of columns, or -1 after a message on stderr.
+int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *columns);
+
+// Fills one column from a token name[:[-][width][:unit]]; 0, or -1 after a
+// message.
+int parseFormatToken(const char *token, int noHeader, char separator, flexOutputColumn *column);
+
+// Finds and cuts the clause delimiter='c' (or "c") out of the text: 0 when
+// there is none, 1 with *separator set, -1 after a message.
+int extractSeparatorClause(char *format, char *separator);
+
+// 0 with the unit's position in " KMGTPEZS" in *index, or -1.
+int getUnitIndex(const char *unit, int *index);
+
+// The unit index of the first current column whose field has the formatter;
+// when that is 0 and defaultUnit is given, the index of defaultUnit (computed
+// once per process; -1 while it is not valid).
+int getColumnUnit(int (*formatter)(const void *, char *, int), const char *defaultUnit);
+
+// The columns of the last parse and their count (-1 after a failed token).
+flexOutputColumn *currentFlexColumns();
+int currentFlexColumnCount();
+
+// Scales a size in the unit index by 1024 while at least 1024 and below Z;
+// rounds to tenths. Returns 0.
+int scaleSizeValue(double value, int unitIndex, double *valueOut, int *indexOut);
+// Scales seconds to minutes, hours and days (index 0..3); rounds to tenths.
+// Returns 0.
+int scaleDurationValue(double value, int unitIndex, double *valueOut, int *indexOut);

@@ -1,0 +1,35 @@
+// Custom-column rows and JSON records: one text row or one json-c object
+// per object from the parsed columns.
+#pragma once
+
+#include <cstddef>
+
+#include "cmd/vqshow/output/custom_columns.h"
+
+struct json_object;
+
+// Set by the hrusage formatter in JSON mode to a json-c array of per-host
+// entries; displayJobs_CJSON takes it over as the value of "HRUSAGE" and
+// clears it (a leftover array is released at the next record).
+extern json_object *flexHrusageArray;
+
+// Prints the object as one text row of the columns on stdout, the header row
+// once per process before the first row. A failing formatter ends the row
+// with its message on stderr.
+void display_flexibleOutput(const void *object, flexOutputColumn *columns, int count);
+
+// A new json-c object with one string (or the hrusage array) per column
+// keyed by the column header; the caller owns it. Null after a formatter
+// failure (message on stderr) or bad arguments.
+json_object *displayJobs_CJSON(const void *object, flexOutputColumn *columns, int count);
+
+// Prints one cell of the column's width and alignment; an empty value is a
+// centred fill character.
+void prtColumnValue(const char *value, const flexOutputColumn *column);
+
+// Prints the header cells and separators, without the line end.
+void prtHeaderRow(const flexOutputColumn *columns, int count);
+
+// malloc that prints "<caller>: malloc() failed." and exits with -1 on
+// failure.
+void *flexMalloc(std::size_t size, const char *caller);
