@@ -253,6 +253,16 @@ TEST_F(JobSummaryTest, ScriptAndEnvironmentReplies) {
         std::free(r);
     }
 
+    // Neither the script nor the environment asked for: nothing is sent.
+    cond_.options2 = 0;
+    const int sent = qhb->count(fakes::QHB_JOB_SCRIPT_REQ) + qhb->count(fakes::QHB_JOB_ENV_REQ);
+    r = zjq_jobscriptenv(&cond_);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
+    EXPECT_EQ(r->numLines, 0);
+    EXPECT_EQ(qhb->count(fakes::QHB_JOB_SCRIPT_REQ) + qhb->count(fakes::QHB_JOB_ENV_REQ), sent);
+    std::free(r);
+
     // A single message pair fills no line.
     fakes::installPairReply(*qhb, fakes::QHB_JOB_SCRIPT_REQ, 0, {{"Error Message", "gone"}});
     cond_.options2 = JOB_SCRIPT_OPT2;
