@@ -1,0 +1,191 @@
+// Custom-column rows and JSON records: asks each column's field for its
+// value text and prints it as a cell, or adds it to a json-c object.
+#include "cmd/vqshow/output/flex_rows.h"
+
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cmd/vqshow/output/flex_format.h"
+
+json_object *flexHrusageArray = nullptr;
+
+namespace {
+
+constexpr int INITIAL_VALUE_SIZE = 4096;
+
+// The header row of the text printer is still to be printed.
+bool headerPending = true;
+
+// A printer's value buffer: the initial room, replaced by a larger
+// allocation when a value needs more, which then serves the later columns of
+// the same object.
+class ValueBuffer {
+  public:
+    ValueBuffer() { initial_[0] = '\0'; }
+    ~ValueBuffer() {
+        if (buf_ != initial_)
+            std::free(buf_);
+    }
+    ValueBuffer(const ValueBuffer &) = delete;
+    ValueBuffer &operator=(const ValueBuffer &) = delete;
+
+    char *text() { return buf_; }
+    int size() const { return size_; }
+    void grow(int size, const char *caller) {
+        if (buf_ != initial_)
+            std::free(buf_);
+        buf_ = static_cast<char *>(flexMalloc(static_cast<size_t>(size), caller));
+        buf_[0] = '\0';
+        size_ = size;
+    }
+
+  private:
+    char initial_[INITIAL_VALUE_SIZE];
+    char *buf_ = initial_;
+    int size_ = INITIAL_VALUE_SIZE;
+};
+
+const char *canonicalName(const flexOutputField *field) {
+    return field->names[0] != nullptr ? field->names[0] : "";
+}
+
+// Gets the column's value into buf, calling the formatter at most twice;
+// false after printing why it failed under the printer's name.
+bool fetchValue(const void *object, const flexOutputColumn &column, ValueBuffer &buf,
+                const char *printer) {
+    const flexOutputField *field = column.field;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int rc = field->getValue(object, buf.text(), buf.size());
+        if (rc < 0) {
+            buf.text()[buf.size() - 1] = '\0';
+            std::fprintf(stderr, "\n%s: Failed to get the value of %s: %s.\n", printer,
+                         canonicalName(field), buf.text());
+            return false;
+        }
+        if (rc <= buf.size()) {
+            buf.text()[buf.size() - 1] = '\0';
+            return true;
+        }
+        if (attempt == 0)
+            buf.grow(rc, printer);
+    }
+    std::fprintf(stderr, "\n%s: Failed to get the value of %s after two attempts.\n", printer,
+                 canonicalName(field));
+    return false;
+}
+
+bool badArguments(const void *object, const flexOutputColumn *columns, int count) {
+    return object == nullptr || columns == nullptr || count <= 0;
+}
+
+}  // namespace
+
+void *flexMalloc(std::size_t size, const char *caller) {
+    void *mem = std::malloc(size);
+    if (mem == nullptr) {
+        std::fprintf(stderr, "%s: %s() failed.", caller, "malloc");
+        std::exit(-1);
+    }
+    return mem;
+}
+
+void prtColumnValue(const char *value, const flexOutputColumn *column) {
+    if (column == nullptr)
+        return;
+    std::string fill;
+    int alignment = column->alignment;
+    if (value == nullptr || value[0] == '\0') {
+        fill.assign(1, column->fill);
+        value = fill.c_str();
+        alignment = FLEX_ALIGN_CENTER;
+    }
+    // A width from outside the parser is held to the cell's limits.
+    const int width = column->width < 0 ? 0 : std::min(column->width, FLEX_MAX_WIDTH);
+    const size_t len = std::strlen(value);
+    if (width == 0) {
+        std::fwrite(value, 1, len, stdout);
+        return;
+    }
+    const size_t n = std::min(len, static_cast<size_t>(width));
+    size_t offset = 0;
+    if (alignment == FLEX_ALIGN_RIGHT)
+        offset = width - n;
+    else if (alignment == FLEX_ALIGN_CENTER)
+        offset = (width - n) / 2;
+    std::string cell(static_cast<size_t>(width), ' ');
+    cell.replace(offset, n, value, n);
+    std::fwrite(cell.data(), 1, cell.size(), stdout);
+}
+
+void prtHeaderRow(const flexOutputColumn *columns, int count) {
+    if (columns == nullptr || count <= 0)
+        return;
+    for (int c = 0; c < count; ++c) {
+        const flexOutputField *field = columns[c].field;
+        const char *override = field != nullptr ? field->names[FLEX_HEADER_SLOT] : nullptr;
+        prtColumnValue(override != nullptr && override[0] != '\0' ? override : columns[c].header,
+                       &columns[c]);
+        if (c + 1 < count)
+            std::fputc(columns[c].separator, stdout);
+    }
+}
+
+void display_flexibleOutput(const void *object, flexOutputColumn *columns, int count) {
+    static const char printer[] = "display_flexibleOutput";
+    if (badArguments(object, columns, count))
+        return;
+    if (headerPending && columns[0].header[0] != '\0') {
+        headerPending = false;
+        prtHeaderRow(columns, count);
+        std::fputc('\n', stdout);
+    }
+    ValueBuffer buf;
+    for (int c = 0; c < count; ++c) {
+        if (columns[c].field == nullptr || !fetchValue(object, columns[c], buf, printer)) {
+            // End the cells printed so far, so the next row starts a line of
+            // its own.
+            if (c > 0)
+                std::fputc('\n', stdout);
+            std::fflush(stdout);
+            return;
+        }
+        if (columns[c].field->printValue != nullptr)
+            columns[c].field->printValue(buf.text(), &columns[c]);
+        else
+            prtColumnValue(buf.text(), &columns[c]);
+        if (c + 1 < count)
+            std::fputc(columns[c].separator, stdout);
+    }
+    std::fputc('\n', stdout);
+}
+
+json_object *displayJobs_CJSON(const void *object, flexOutputColumn *columns, int count) {
+    static const char printer[] = "displayJobs_CJSON";
+    if (badArguments(object, columns, count))
+        return nullptr;
+    json_object *record = json_object_new_object();
+    if (record == nullptr)
+        return nullptr;
+    ValueBuffer buf;
+    for (int c = 0; c < count; ++c) {
+        if (columns[c].field == nullptr || !fetchValue(object, columns[c], buf, printer)) {
+            json_object_put(record);
+            return nullptr;
+        }
+        json_object *value = nullptr;
+        if (std::strcmp(columns[c].header, "HRUSAGE") == 0 && flexHrusageArray != nullptr &&
+            json_object_is_type(flexHrusageArray, json_type_array)) {
+            value = flexHrusageArray;
+            flexHrusageArray = nullptr;
+        } else {
+            value = json_object_new_string(buf.text());
+        }
+        json_object_object_add(record, columns[c].header, value);
+    }
+    return record;
+}
