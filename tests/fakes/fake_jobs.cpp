@@ -136,6 +136,11 @@ std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserve
     rec.jobType = JOBINFO_TYPE_JOB;
     rec.exitInfo = job.status == JOB_STAT_EXIT ? 1 : 0;
     rec.srcJobId = rec.dstJobId = -1;
+    std::vector<reasonRefEntry> entries;
+    for (int reason : job.reasonInfo) entries.push_back(reasonRefEntry{nullptr, 0, -1, -1, reason});
+    pendingReasonInfo info{static_cast<int>(entries.size()), entries.data(), 0, -2, 0, 0, nullptr};
+    if (!entries.empty() && job.sharesReasonsOf == 0)
+        rec.pendingReasonInfo = &info;
 
     ZQVHeader hdr{};
     initZQVHeader(&hdr);

@@ -49,6 +49,10 @@ struct SampleJob {
     std::string additionalInfo;
     std::string cwd = "/home/alice";
     std::int64_t sharesReasonsOf = 0;  // job ID whose reason list this job refers to
+    // Reason numbers of the detailed pending-reason information the record
+    // carries (one entry each, no host or resource), for a job that refers
+    // to no other job's reasons.
+    std::vector<int> reasonInfo;
     int numProcessors = 1;
 
     std::int64_t jobId() const;

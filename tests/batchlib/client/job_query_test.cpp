@@ -18,6 +18,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "batchlib/client/id_lists.h"
 #include "batchlib/client/job_info.h"
 #include "batchlib/client/job_query_req.h"
+#include "batchlib/codec/pend_reason_xdr.h"
 #include "tests/batchlib/client/qhb_test_fixture.h"
 #include "tests/fakes/fake_jobs.h"
 
@@ -287,6 +288,33 @@ TEST_F(JobQueryTest, JobsReferringToOneReasonListShareIt) {
     ASSERT_NE(third, nullptr) << zjqerrno;
     EXPECT_EQ(third->pendReasons, nullptr);
     EXPECT_EQ(third->numPendReasons, 0);
+}
+
+TEST_F(JobQueryTest, DetailedReasonsAreKeptForTheJobsThatReferToThem) {
+    std::vector<fakes::SampleJob> jobs(3);
+    for (int i = 0; i < 3; i++) {
+        jobs[i].jobNumber = 30 + i;
+        jobs[i].status = JOB_STAT_PEND;
+        jobs[i].pendReasons = {1301};
+    }
+    jobs[0].reasonInfo = {1301, 1302};
+    jobs[1].sharesReasonsOf = 30;
+    jobs[2].reasonInfo = {1303};
+    fakes::installClassicQuery(*qhb, jobs);
+    jobQueryReq req = request(0x1);
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+    std::vector<pendingReasonInfo *> infos;
+    while (jobInfoRec *job = zjq_readjobinfo(nullptr)) {
+        infos.push_back(job->pendingReasonInfo);
+        ASSERT_NE(job->pendingReasonInfo, nullptr) << infos.size();
+    }
+    ASSERT_EQ(infos.size(), 3u);
+    // The copies live in the query's cache, so all three are still there.
+    ASSERT_EQ(infos[0]->count, 2);
+    EXPECT_EQ(infos[0]->entries[1].reasonId, 1302);
+    EXPECT_EQ(infos[1], infos[0]);
+    ASSERT_EQ(infos[2]->count, 1);
+    EXPECT_EQ(infos[2]->entries[0].reasonId, 1303);
 }
 
 TEST_F(JobQueryTest, OldMasterLeavesTheLaterMembersUnset) {
