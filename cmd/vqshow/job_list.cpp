@@ -354,11 +354,11 @@ bool eligibilityOption(int qo2) {
     return (qo2 & (QO2_ELIGIBLE | QO2_INELIGIBLE | QO2_ELIG_SPLIT)) || eligibilitySplit != 0;
 }
 
-const jobInfoHead *handleHead(void *handle) {
-    return handle != nullptr ? *static_cast<jobInfoHead **>(handle) : nullptr;
+const jobInfoHead *handleHead(const jobInfoHeadGrpReply *handle) {
+    return handle != nullptr ? handle->head : nullptr;
 }
 
-void printPendReasons(jobInfoRec *job, void *handle) {
+void printPendReasons(jobInfoRec *job, const jobInfoHeadGrpReply *handle) {
     const char *text = zjq_pendreason_ex(pendReasonLevel, job, handleHead(handle), job->clusterIdx);
     std::fputs(orEmpty(text), stdout);
     if (pendReasonLevel == 0 && text != nullptr &&
@@ -367,7 +367,8 @@ void printPendReasons(jobInfoRec *job, void *handle) {
         std::printf(" Detail reason: %s\n", job->auxText);
 }
 
-void printReasonsAndData(jobInfoRec *job, void *handle, int qo, int mode, int qo2) {
+void printReasonsAndData(jobInfoRec *job, const jobInfoHeadGrpReply *handle, int qo, int mode,
+                         int qo2) {
     const bool pending = (job->status & STAT_PENDING) != 0;
     if ((qo & QO_PEND_JOBS) && pending && (!eligibilityOption(qo2) || (qo2 & QO2_TRACK_PEND))) {
         printPendReasons(job, handle);
@@ -409,7 +410,8 @@ void jobListRearmHeader(int which) {
     headerNeeded = true;
 }
 
-void displayJobs(jobInfoRec *job, jobInfoHead *, void *handle, int qo, int mode, int qo2) {
+void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, int qo, int mode,
+                 int qo2) {
     const bool wide = mode == DISP_WIDE;
     const int w = jobIdWidth();
 

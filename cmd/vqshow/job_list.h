@@ -12,12 +12,10 @@
 // Prints one job as a row of the short (displayMode 0) or wide (2) list on
 // standard output, with the column header before the first row and after
 // each re-arm (jobListRearmHeader).  head is the reply head or null; handle
-// is the query handle or null (its first member points to the reply head,
-// used for the pending-reason text).  In the extra-large cluster mode
-// without -cname, and for array elements, host names and the job name of
-// job are changed in place.  Ends the process with 99 when the execution
-// hosts cannot be read or compressed.
-void displayJobs(jobInfoRec *job, jobInfoHead *head, void *handle, int queryOptions,
+// is the query handle or null (its head gives the pending-reason text).  In the extra-large cluster
+// mode without -cname, and for array elements, host names and the job name of job are changed in
+// place.  Ends the process with 99 when the execution hosts cannot be read or compressed.
+void displayJobs(jobInfoRec *job, jobInfoHead *head, jobInfoHeadGrpReply *handle, int queryOptions,
                  int displayMode, int queryOptions2);
 
 // Asks for the column header before the next row.  Each of the two
