@@ -1,6 +1,6 @@
 // Job-ID arguments: job numbers, index lists and cluster names read into job
 // IDs, and the one-argument readers.  The local cluster name comes from the
-// test load-information daemon.
+// test load-information daemon; the test master knows no job.
 #include "cmd/vqshow/job_args.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "batchlib/client/job_info.h"
-#include "tests/baselib/cluster/hxd_call_fixture.h"
+#include "tests/batchlib/client/qhb_test_fixture.h"
+#include "tests/fakes/fake_jobs.h"
 #include "winlib/getopt.h"
 
 namespace {
@@ -20,12 +21,14 @@ std::int64_t elem(int job, int index) {
                                      static_cast<std::uint32_t>(job));
 }
 
-class JobArgsTest : public HxdTest {
+class JobArgsTest : public QhbTest {
   protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        HxdTest::SetUp();
+        QhbTest::SetUp();
         hxd->setClusterName("local");
+        // Every job query finds nothing.
+        qhb->scriptRepeat(fakes::QHB_JOB_QUERY, fakes::replyWith(1), -1);
     }
 
     // Runs getSpecJobIds over the words after a command name.
