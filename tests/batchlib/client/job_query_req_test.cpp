@@ -2,6 +2,7 @@
 // request's size estimate, the extension pairs and the host filter's
 // normalisation against the test load-information daemon.
 #include "batchlib/client/job_query_req.h"
+#include "baselib/cluster/cluster_info.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,7 @@ class QueryHostsTest : public QhbTest {
 };
 
 TEST_F(QueryHostsTest, HostFilterNormalisation) {
+    freeKnownClusters_();  // asked again of this test's daemon
     knownClusters({"clusterA", "clusterB"});
     struct Case {
         const char *hosts;

@@ -2,6 +2,7 @@
 // the records the reads fill, the shared reason lists, old masters, and
 // the failures of the open and of the reads.
 #include "batchlib/client/job_query.h"
+#include "baselib/cluster/cluster_info.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -192,6 +193,7 @@ TEST_F(JobQueryTest, RequestAsTheMasterReceivesIt) {
 }
 
 TEST_F(JobQueryTest, HostFilterIsSentExpanded) {
+    freeKnownClusters_();  // asked again of this test's daemon
     fakes::installClassicQuery(*qhb, fakes::sampleCluster());
     jobQueryReq req = request(0x1);
     char hosts[] = "node[1-2] far@other";
