@@ -138,7 +138,7 @@ void closeQueryConn() {
     gConn = -1;
 }
 
-// Step 1 of the open: every reply cache of the previous query goes.
+// At each open every reply cache of the previous query goes.
 void emptyReplyCaches() {
     releaseTable(&gAppTextTab);
     releaseTable(&gQueueTextTab);
@@ -198,7 +198,7 @@ bool callingUser(std::string *user) {
     return true;
 }
 
-// Steps 5 to 11 of the open: the library's copy of the request.  The
+// The library's copy of the request.  The
 // destination cluster of a host filter naming a cluster goes to *toCluster;
 // *expanded tells whether a failure came after the host expansion.
 bool copyRequest(const jobQueryReq *req, int *options, std::string *toCluster, bool *expanded) {
@@ -225,7 +225,7 @@ bool copyRequest(const jobQueryReq *req, int *options, std::string *toCluster, b
         !copyLimited(&gTexts.queue, req->queue, REQ_QUEUE_MAX, ZJQE_BAD_QUEUE))
         return false;
 
-    // Step 7: the host filter.
+    // The host filter.
     gTexts.hosts.clear();
     toCluster->clear();
     if (req->hosts != nullptr && req->hosts[0] != '\0') {
@@ -282,7 +282,7 @@ bool copyRequest(const jobQueryReq *req, int *options, std::string *toCluster, b
     return true;
 }
 
-// Step 16: the tables the head's reason lines are looked up in.
+// The tables the head's reason lines are looked up in.
 bool buildHeadTables(const jobInfoHead *head) {
     h_initTab(&gReasonInfoTab, head->numJobs > 0 ? head->numJobs : 1);
     if (head->numStrRefTables > 0 && buildStrRefTab(head) != 0)
@@ -321,7 +321,7 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
         return nullptr;
     }
 
-    // Step 12: encode.
+    // Encode.
     const int size = getHdrSize_() + xdrsize_zqvAuth(&auth) + jobQueryReqSize(&gReq);
     std::unique_ptr<char, freeDeleter> buf(static_cast<char *>(std::malloc(size)));
     if (buf == nullptr) {
@@ -344,7 +344,7 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
         return nullptr;
     }
 
-    // Step 13: send, keeping the connection for the records.
+    // Send, keeping the connection for the records.
     char *replyRaw = nullptr;
     ZQVHeader reply{};
     reply.opcode = JOB_QUERY_OPCODE;
@@ -358,7 +358,7 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
         return nullptr;
     }
 
-    // Step 14: the reply code and the header's flags.
+    // The reply code and the header's flags.
     if ((reply.reserved1 & HDR_LOAD_THRESHOLDS) != 0)
         jobQueryLoadThresholds = 1;
     if ((reply.reserved1 & HDR_PEND_TIMES) != 0)
@@ -369,7 +369,7 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
         return nullptr;
     }
 
-    // Step 15: the head.
+    // The head.
     releaseDecodedCell(&reply);
     XDR in;
     xdrmem_create(&in, replyBody.get(), static_cast<unsigned>(replyLen), XDR_DECODE);
@@ -394,7 +394,7 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
     if (gCellDecoded)
         buildHostGroupTab(&gCell);
 
-    // Step 16.
+    // The lookup tables of the head.
     if (!buildHeadTables(gCell.head)) {
         closeQueryConn();
         return nullptr;
@@ -424,7 +424,7 @@ void attachReadStorage() {
     }
 }
 
-// Step 3: everything the decoder allocated for the previous job.
+// Everything the decoder allocated for the previous job.
 void releaseDecodedJob() {
     if (!gDecoded)
         return;
@@ -636,7 +636,7 @@ std::int32_t clampMem(std::int64_t kb) {
     return kb > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(kb);
 }
 
-// Step 5: the record from the decoded job.  False when memory runs out.
+// The record from the decoded job.  False when memory runs out.
 bool fillRecord(int v, jobInfoHeadGrpReply *groups) {
     jobInfoRec &j = gJob;
     const jobInfoReply &r = gRec;
@@ -839,7 +839,7 @@ jobInfoHead *zjq_openjobinfo_req(jobQueryReq *req) {
 }
 
 jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
-    // Step 1: the next packet.
+    // The next packet.
     char *raw = nullptr;
     const int remaining = readNextPacket(&raw, recvTimeout, &gLastHdr, gConn);
     std::unique_ptr<char, freeDeleter> body(raw);
@@ -854,11 +854,11 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
     }
     gLastRemaining = remaining;
 
-    // Steps 2 and 3.
+    // The previous job's decoded storage goes.
     attachReadStorage();
     releaseDecodedJob();
 
-    // Step 4.
+    // Decode.
     XDR xdrs;
     xdrmem_create(&xdrs, body.get(), gLastHdr.length, XDR_DECODE);
     gDecoded = true;
@@ -872,7 +872,7 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
         return nullptr;
     }
 
-    // Step 5.
+    // Fill the record.
     bool filled = false;
     try {
         filled = fillRecord(gLastHdr.version, groups);
