@@ -19,6 +19,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "batchlib/client/id_lists.h"
 #include "batchlib/client/job_info.h"
 #include "batchlib/client/job_query_req.h"
+#include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "tests/batchlib/client/qhb_test_fixture.h"
 #include "tests/fakes/fake_jobs.h"
@@ -317,6 +318,50 @@ TEST_F(JobQueryTest, DetailedReasonsAreKeptForTheJobsThatReferToThem) {
     EXPECT_EQ(infos[1], infos[0]);
     ASSERT_EQ(infos[2]->count, 1);
     EXPECT_EQ(infos[2]->entries[0].reasonId, 1303);
+}
+
+TEST_F(JobQueryTest, HostGroupOptionNamesTheCondensedGroups) {
+    // The head lists one condensed group (option bit 0x2) of hostc and hostd.
+    char name[] = "grp1";
+    char members[] = "hostc hostd";
+    groupInfoRec group{};
+    group.groupName = name;
+    group.memberList = members;
+    group.options = 0x2;
+    groupInfoReply groups{1, &group};
+    std::int64_t ids[] = {51};
+    jobInfoHead head{};
+    head.numJobs = 1;
+    head.jobIds = ids;
+    jobInfoHeadGrpReply cellOut{&head, &groups, 0};
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    std::vector<char> buf(4096);
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    ASSERT_TRUE(xdr_jobInfoHeadGrpReply(&xdrs, &cellOut, &hdr));
+    const std::string headBody(buf.data(), xdr_getpos(&xdrs));
+    xdr_destroy(&xdrs);
+
+    fakes::SampleJob job;
+    job.jobNumber = 51;
+    job.status = JOB_STAT_RUN;
+    job.exHosts = {"hostc", "hostd", "hoste"};
+    qhb->script(
+        fakes::QHB_JOB_QUERY,
+        {fakes::replyPackets({{0, headBody, 0}, {0, fakes::encodeJobRecord(job), 0}, {0, {}, 0}})});
+    jobQueryReq req = request(0x1 | JQ_OPT_HOST_GROUPS);
+    jobInfoHeadGrpReply *cell = openJobInfoCell(&req);
+    ASSERT_NE(cell, nullptr) << zjqerrno;
+    ASSERT_NE(cell->head, nullptr);
+    EXPECT_EQ(cell->head->numJobs, 1);
+    ASSERT_NE(cell->groups, nullptr);
+    jobInfoRec *rec = zjq_readjobinfo_cond(nullptr, cell);
+    ASSERT_NE(rec, nullptr) << zjqerrno;
+    ASSERT_EQ(rec->numExHosts, 3);
+    EXPECT_STREQ(rec->exHosts[0], "grp1");
+    EXPECT_STREQ(rec->exHosts[1], "grp1");
+    EXPECT_STREQ(rec->exHosts[2], "hoste");
 }
 
 TEST_F(JobQueryTest, OldMasterLeavesTheLaterMembersUnset) {
