@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,9 @@
 #include <utility>
 #include <vector>
 
+#include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/client/job_info.h"
+#include "batchlib/codec/job_record_xdr.h"
 #include "tests/baselib/conf/conf_test_files.h"
 #include "tests/fakes/cluster_names.h"
 #include "tests/fakes/fake_hxd.h"
@@ -92,7 +95,145 @@ std::vector<fakes::SampleJob> e2eJobs() {
     big.submitTime = 1700000200;
     big.pendReasons = {1300};
     jobs.push_back(big);
+
+    // Jobs of the long display, one per state, at fixed times well away
+    // from the sample cluster's.
+    auto longJob = [&](int number, int status, std::int64_t submit) -> fakes::SampleJob & {
+        fakes::SampleJob j;
+        j.jobNumber = number;
+        j.status = status;
+        j.command = "sleep 10";
+        j.submitTime = submit;
+        jobs.push_back(j);
+        return jobs.back();
+    };
+    {  // done, with a header longer than one line
+        fakes::SampleJob &j = longJob(1234, JOB_STAT_DONE, 1700100000);
+        j.startTime = j.submitTime + 10;
+        j.endTime = j.startTime + 20;
+        j.exHosts = {"hostd"};
+        j.cpuTime = 1.5f;
+    }
+    {  // running two slots on one host
+        fakes::SampleJob &j = longJob(1235, JOB_STAT_RUN, 1700100060);
+        j.startTime = j.submitTime + 15;
+        j.exHosts = {"hostc", "hostc"};
+        j.jobPid = 5100;
+        j.numProcessors = 2;
+    }
+    {  // suspended by its owner
+        fakes::SampleJob &j = longJob(1236, JOB_STAT_USUSP, 1700100120);
+        j.startTime = j.submitTime + 5;
+        j.exHosts = {"hoste"};
+        j.jobPid = 5200;
+        j.reason = 0x20;
+    }
+    {  // exited with code 3 (the sample master marks it preempted)
+        fakes::SampleJob &j = longJob(1237, JOB_STAT_EXIT, 1700100180);
+        j.startTime = j.submitTime + 20;
+        j.endTime = j.startTime + 40;
+        j.exHosts = {"hostd"};
+        j.exitStatus = 3 << 8;
+        j.cpuTime = 12.0f;
+    }
+    {  // pending: classic reason words and detailed reason entries
+        fakes::SampleJob &j = longJob(1240, JOB_STAT_PEND, 1700100240);
+        j.pendReasons = {3};
+        j.reasonInfo = {1301, 2};
+    }
     return jobs;
+}
+
+// The encoded summary record of an array: the first element's record with
+// the array's job ID, the summary kind and the element counts by state.
+std::string encodeArraySummary(const std::vector<const fakes::SampleJob *> &elements) {
+    fakes::SampleJob first = *elements.front();
+    first.arrayIndex = 0;
+    std::string body = fakes::encodeJobRecord(first);
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    jobInfoReply rec{};
+    XDR in;
+    xdrmem_create(&in, body.data(), static_cast<unsigned>(body.size()), XDR_DECODE);
+    const bool decoded = xdr_jobInfoReply(&in, &rec, &hdr);
+    xdr_destroy(&in);
+    if (!decoded) {
+        xdr_freeWith_(xdr_jobInfoReply, &rec, &hdr);
+        return {};
+    }
+    // Counts: total, pending, suspended while pending, running, suspended
+    // by the system, suspended by the user, exited, done.
+    static const int countedStates[] = {JOB_STAT_PEND,  JOB_STAT_PSUSP, JOB_STAT_RUN,
+                                        JOB_STAT_SSUSP, JOB_STAT_USUSP, JOB_STAT_EXIT,
+                                        JOB_STAT_DONE};
+    rec.jobType = JOBINFO_TYPE_SUMMARY;
+    rec.counters[0] = static_cast<std::int32_t>(elements.size());
+    for (const fakes::SampleJob *e : elements) {
+        for (int k = 0; k < 7; ++k) {
+            if (e->status == countedStates[k])
+                rec.counters[k + 1]++;
+        }
+    }
+    std::vector<char> buf(static_cast<std::size_t>(xdrsize_jobInfoReply(&rec) + 4096));
+    XDR out;
+    xdrmem_create(&out, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    std::string encoded;
+    if (xdr_jobInfoReply(&out, &rec, &hdr))
+        encoded.assign(buf.data(), xdr_getpos(&out));
+    xdr_destroy(&out);
+    xdr_freeWith_(xdr_jobInfoReply, &rec, &hdr);
+    return encoded;
+}
+
+// The classic query as the sample master answers it, except that a request
+// for array summaries (-A, option 0x1000) gets one summary record per array
+// in place of its elements.
+void installClassicWithSummaries(fakes::FakeQhb &qhb, std::vector<fakes::SampleJob> jobs) {
+    qhb.setHandler(fakes::QHB_JOB_QUERY, [jobs = std::move(jobs)](const fakes::QhbSeen &seen) {
+        std::vector<fakes::QhbPacket> packets;
+        jobQueryReq req{};
+        if (!fakes::decodeJobQueryRequest(seen, &req)) {
+            packets.push_back(fakes::QhbPacket{61, {}, 0});
+            return packets;
+        }
+        const bool summaries = (req.options & 0x1000) != 0;
+        // Each picked job, with the elements of its array when summarised.
+        std::vector<std::vector<const fakes::SampleJob *>> picked;
+        for (const fakes::SampleJob &j : jobs) {
+            if (!fakes::jobMatches(j, req))
+                continue;
+            if (summaries && j.arrayIndex > 0 && !picked.empty() &&
+                picked.back().front()->jobNumber == j.jobNumber &&
+                picked.back().front()->arrayIndex > 0) {
+                picked.back().push_back(&j);
+                continue;
+            }
+            picked.push_back({&j});
+        }
+        fakes::freeDecodedJobQuery(&req);
+        if (picked.empty()) {
+            packets.push_back(fakes::QhbPacket{1, {}, 0});
+            return packets;
+        }
+        std::vector<std::int64_t> ids;
+        for (const auto &p : picked) {
+            fakes::SampleJob id = *p.front();
+            if (summaries && id.arrayIndex > 0)
+                id.arrayIndex = 0;
+            ids.push_back(id.jobId());
+        }
+        packets.push_back(fakes::QhbPacket{0, fakes::encodeJobHead(ids), 0});
+        for (std::size_t i = 0; i < picked.size(); i++) {
+            const auto left = static_cast<std::uint32_t>(picked.size() - i - 1);
+            const bool isArray = summaries && picked[i].front()->arrayIndex > 0;
+            packets.push_back(fakes::QhbPacket{0,
+                                               isArray ? encodeArraySummary(picked[i])
+                                                       : fakes::encodeJobRecord(*picked[i].front()),
+                                               left});
+        }
+        packets.push_back(fakes::QhbPacket{0, {}, 0});
+        return packets;
+    });
 }
 
 // The two test daemons with the sample cluster and a configuration folder
@@ -105,7 +246,7 @@ class SampleCluster {
         hxd_.setMaster("localhost", hxd_.port());
         fakes::serveClusterNames(hxd_, {"sample"});
         const std::vector<fakes::SampleJob> jobs = e2eJobs();
-        fakes::installClassicQuery(qhb_, jobs);
+        installClassicWithSummaries(qhb_, jobs);
         fakes::installFieldQuery(qhb_, jobs);
         fakes::installSlotSummary(qhb_, jobs);
         fakes::installPairReply(qhb_, fakes::QHB_JOB_SCRIPT_REQ, 0,
