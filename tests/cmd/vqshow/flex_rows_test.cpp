@@ -1,0 +1,276 @@
+// Tests of the custom-column rows and JSON records: header row, cells,
+// separators, the value buffer, formatter failures and the json-c records.
+#include "cmd/vqshow/output/flex_rows.h"
+
+#include <json-c/json.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmd/vqshow/output/flex_format.h"
+
+namespace {
+
+// The small record the test columns show.
+struct Row {
+    const char *jobid;
+    const char *stat;
+    const char *user;
+    const char *mem;
+};
+
+int copyOut(const char *text, char *buf, int size) {
+    const int len = static_cast<int>(std::strlen(text));
+    std::snprintf(buf, static_cast<size_t>(size), "%s", text);
+    return len < size ? len : len + 1;
+}
+
+void noKeys(int *) {}
+int jobidValue(const void *o, char *b, int s) {
+    return copyOut(static_cast<const Row *>(o)->jobid, b, s);
+}
+int statValue(const void *o, char *b, int s) {
+    return copyOut(static_cast<const Row *>(o)->stat, b, s);
+}
+int userValue(const void *o, char *b, int s) {
+    return copyOut(static_cast<const Row *>(o)->user, b, s);
+}
+int memValue(const void *o, char *b, int s) {
+    return copyOut(static_cast<const Row *>(o)->mem, b, s);
+}
+// Fails on a record whose stat is "BAD".
+int failingValue(const void *o, char *b, int s) {
+    if (std::strcmp(static_cast<const Row *>(o)->stat, "BAD") == 0) {
+        std::snprintf(b, static_cast<size_t>(s), "no such state");
+        return -1;
+    }
+    return copyOut("ok", b, s);
+}
+
+// A 5000-character value, and the buffer sizes every call was given.
+std::vector<int> bigSizes;
+int bigValue(const void *, char *b, int s) {
+    bigSizes.push_back(s);
+    return copyOut(std::string(5000, 'x').c_str(), b, s);
+}
+std::vector<int> afterBigSizes;
+int afterBigValue(const void *, char *b, int s) {
+    afterBigSizes.push_back(s);
+    return copyOut("tail", b, s);
+}
+// Always asks for more room than it is given.
+int greedyValue(const void *, char *b, int s) {
+    b[0] = '\0';
+    return s + 1;
+}
+int hrusageValue(const void *, char *b, int s) {
+    flexHrusageArray = json_object_new_array();
+    json_object_array_add(flexHrusageArray, json_object_new_string("hostA"));
+    return copyOut("hostA", b, s);
+}
+void bracketPrinter(const char *value, const flexOutputColumn *) {
+    std::printf("[%s]", value);
+}
+
+flexOutputField testFields[] = {
+    {0, noKeys, jobidValue, nullptr, 7, {"jobid"}},
+    {1, noKeys, statValue, nullptr, 5, {"stat"}},
+    {2, noKeys, userValue, nullptr, 7, {"user"}},
+    {3, noKeys, memValue, nullptr, 10, {"mem"}},
+    {4, noKeys, failingValue, nullptr, 4, {"bad"}},
+    {5, noKeys, bigValue, nullptr, 4, {"big"}},
+    {6, noKeys, afterBigValue, nullptr, 4, {"after"}},
+    {7, noKeys, greedyValue, nullptr, 4, {"greedy"}},
+    {8, noKeys, hrusageValue, nullptr, 4, {"hrusage"}},
+    {9, noKeys, jobidValue, bracketPrinter, 4, {"job_name"}},
+    {10,
+     noKeys,
+     statValue,
+     nullptr,
+     4,
+     {"state", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "St"}},
+};
+
+const Row job1{"101", "RUN", "alice", "12 G"};
+const Row job2{"102", "PEND", "bob", ""};
+const Row badJob{"103", "BAD", "carol", "1 K"};
+
+class FlexRows : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(registerFlexFields(testFields, sizeof testFields / sizeof testFields[0]), 0);
+    }
+    void parse(const char *format, int noHeader = 0) {
+        count = parseFlexibleFormat(format, noHeader, cols);
+        ASSERT_GT(count, 0) << format;
+    }
+    // Prints the rows and returns stdout; stderr goes to err.
+    std::string rows(const std::vector<const Row *> &jobs) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        for (const Row *job : jobs) display_flexibleOutput(job, cols, count);
+        std::fflush(stdout);
+        err = testing::internal::GetCapturedStderr();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    flexOutputColumn cols[FLEX_MAX_COLUMNS] = {};
+    int count = 0;
+    std::string err;
+};
+
+TEST_F(FlexRows, HeaderOnceThenOneSeparatedRowPerJob) {
+    parse("jobid stat user:-10 mem:12:G delimiter='^'");
+    EXPECT_EQ(rows({&job1, &job2, &job1}),
+              "JOBID^STAT^      USER^MEM         \n"
+              "101^RUN^     alice^12 G        \n"
+              "102^PEND^       bob^     -      \n"
+              "101^RUN^     alice^12 G        \n");
+    EXPECT_EQ(err, "");
+    // Later rows of the process never repeat the header.
+    EXPECT_EQ(rows({&job2}), "102^PEND^       bob^     -      \n");
+}
+
+TEST_F(FlexRows, NoHeaderAndNoRows) {
+    parse("jobid stat", 1);
+    EXPECT_EQ(rows({}), "");
+    EXPECT_EQ(rows({&job1}), "101 RUN\n");
+    testing::internal::CaptureStdout();
+    display_flexibleOutput(nullptr, cols, count);
+    display_flexibleOutput(&job1, cols, 0);
+    display_flexibleOutput(&job1, nullptr, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(FlexCells, WidthAlignmentCutAndFill) {
+    struct Case {
+        const char *value;
+        int width;
+        int alignment;
+        const char *cell;
+    };
+    const Case cases[] = {
+        {"abcdefghij", 4, FLEX_ALIGN_LEFT, "abcd"},
+        {"abcdefghij", 4, FLEX_ALIGN_RIGHT, "abcd"},
+        {"abcdefghij", 0, FLEX_ALIGN_RIGHT, "abcdefghij"},
+        {"ab", 5, FLEX_ALIGN_LEFT, "ab   "},
+        {"ab", 5, FLEX_ALIGN_RIGHT, "   ab"},
+        {"ab", 5, FLEX_ALIGN_CENTER, " ab  "},
+        {"", 5, FLEX_ALIGN_LEFT, "  -  "},
+        {"", 4, FLEX_ALIGN_RIGHT, " -  "},
+        {"", 0, FLEX_ALIGN_LEFT, "-"},
+        {"abc", -3, FLEX_ALIGN_LEFT, "abc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.value) + "/" + std::to_string(c.width));
+        flexOutputColumn col{};
+        col.width = c.width;
+        col.alignment = c.alignment;
+        col.fill = '-';
+        testing::internal::CaptureStdout();
+        prtColumnValue(c.value, &col);
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.cell);
+    }
+    flexOutputColumn huge{};
+    huge.width = 100000;
+    testing::internal::CaptureStdout();
+    prtColumnValue("x", &huge);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().size(), 4096u);
+}
+
+TEST_F(FlexRows, PrintOverrideAndHeaderOverride) {
+    parse("job_name:3 state:4");
+    EXPECT_EQ(rows({&job1}), "JOB St  \n[101] RUN \n");
+}
+
+TEST_F(FlexRows, LargeValueGetsASecondCallAndItsBufferServesTheRest) {
+    parse("big after", 1);
+    bigSizes.clear();
+    afterBigSizes.clear();
+    EXPECT_EQ(rows({&job1}), std::string(5000, 'x') + " tail\n");
+    EXPECT_EQ(bigSizes, (std::vector<int>{4096, 5001}));
+    EXPECT_EQ(afterBigSizes, (std::vector<int>{5001}));
+    // The next record starts again in the initial buffer.
+    rows({&job1});
+    EXPECT_EQ(afterBigSizes.back(), 5001);
+    EXPECT_EQ(bigSizes[2], 4096);
+}
+
+TEST_F(FlexRows, FailingFormatterEndsItsRowAndTheNextJobStartsALine) {
+    parse("jobid user bad stat", 1);
+    EXPECT_EQ(rows({&job1, &badJob, &job2}), "101 alice ok RUN\n103 carol \n102 bob ok PEND\n");
+    EXPECT_EQ(err, "\ndisplay_flexibleOutput: Failed to get the value of bad: no such state.\n");
+
+    parse("greedy jobid", 1);
+    EXPECT_EQ(rows({&job1}), "");
+    EXPECT_EQ(err,
+              "\ndisplay_flexibleOutput: Failed to get the value of greedy after two "
+              "attempts.\n");
+}
+
+// Serialises the record and parses it back, as a reader of the document would.
+json_object *roundTrip(json_object *record) {
+    const char *text = json_object_to_json_string_ext(record, JSON_C_TO_STRING_PLAIN);
+    json_tokener *tok = json_tokener_new();
+    json_object *parsed = json_tokener_parse_ex(tok, text, static_cast<int>(std::strlen(text)));
+    EXPECT_EQ(json_tokener_get_error(tok), json_tokener_success) << text;
+    json_tokener_free(tok);
+    return parsed;
+}
+
+std::string member(json_object *obj, const char *key) {
+    json_object *v = nullptr;
+    if (!json_object_object_get_ex(obj, key, &v) || !json_object_is_type(v, json_type_string))
+        return "(not a string)";
+    return json_object_get_string(v);
+}
+
+TEST_F(FlexRows, JsonRecordsHaveOneStringPerColumnAndTheHrusageArray) {
+    parse("jobid user:3 mem hrusage");
+    const Row quoted{"104", "RUN", "a\"b\\c\n", ""};
+    for (const Row *job : {&job1, &quoted}) {
+        flexHrusageArray = nullptr;
+        json_object *record = displayJobs_CJSON(job, cols, count);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(flexHrusageArray, nullptr);  // taken over by the record
+        json_object *parsed = roundTrip(record);
+        ASSERT_NE(parsed, nullptr);
+        EXPECT_EQ(json_object_object_length(parsed), 4);
+        EXPECT_EQ(member(parsed, "JOBID"), job->jobid);
+        EXPECT_EQ(member(parsed, "USER"), job->user);  // whole, not cut to the width
+        EXPECT_EQ(member(parsed, "MEM"), job->mem);
+        json_object *hr = nullptr;
+        ASSERT_TRUE(json_object_object_get_ex(parsed, "HRUSAGE", &hr));
+        ASSERT_TRUE(json_object_is_type(hr, json_type_array));
+        EXPECT_STREQ(json_object_get_string(json_object_array_get_idx(hr, 0)), "hostA");
+        json_object_put(parsed);
+        json_object_put(record);
+    }
+}
+
+TEST_F(FlexRows, JsonRecordIsDroppedWhenAFormatterFails) {
+    parse("jobid bad");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(displayJobs_CJSON(&badJob, cols, count), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\ndisplayJobs_CJSON: Failed to get the value of bad: no such state.\n");
+    json_object *next = displayJobs_CJSON(&job1, cols, count);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(member(next, "BAD"), "ok");
+    json_object_put(next);
+
+    parse("greedy");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(displayJobs_CJSON(&job1, cols, count), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\ndisplayJobs_CJSON: Failed to get the value of greedy after two attempts.\n");
+    EXPECT_EQ(displayJobs_CJSON(nullptr, cols, count), nullptr);
+}
+
+}  // namespace
