@@ -164,8 +164,12 @@ void display_flexibleOutput(const void *object, flexOutputColumn *columns, int c
     std::fputc('\n', stdout);
 }
 
-json_object *displayJobs_CJSON(const void *object, flexOutputColumn *columns, int count) {
-    static const char printer[] = "displayJobs_CJSON";
+namespace {
+
+// Builds a record of the columns; with takeHrusage the "HRUSAGE" column takes
+// the array the hrusage formatter left.
+json_object *buildRecord(const void *object, flexOutputColumn *columns, int count,
+                         const char *printer, bool takeHrusage) {
     if (badArguments(object, columns, count))
         return nullptr;
     json_object *record = json_object_new_object();
@@ -178,8 +182,8 @@ json_object *displayJobs_CJSON(const void *object, flexOutputColumn *columns, in
             return nullptr;
         }
         json_object *value = nullptr;
-        if (std::strcmp(columns[c].header, "HRUSAGE") == 0 && flexHrusageArray != nullptr &&
-            json_object_is_type(flexHrusageArray, json_type_array)) {
+        if (takeHrusage && std::strcmp(columns[c].header, "HRUSAGE") == 0 &&
+            flexHrusageArray != nullptr && json_object_is_type(flexHrusageArray, json_type_array)) {
             value = flexHrusageArray;
             flexHrusageArray = nullptr;
         } else {
@@ -188,4 +192,14 @@ json_object *displayJobs_CJSON(const void *object, flexOutputColumn *columns, in
         json_object_object_add(record, columns[c].header, value);
     }
     return record;
+}
+
+}  // namespace
+
+json_object *displayJobs_CJSON(const void *object, flexOutputColumn *columns, int count) {
+    return buildRecord(object, columns, count, "displayJobs_CJSON", true);
+}
+
+json_object *display_JSON_Records(const void *object, flexOutputColumn *columns, int count) {
+    return buildRecord(object, columns, count, "display_JSON_Records", false);
 }

@@ -23,6 +23,9 @@ void display_flexibleOutput(const void *object, flexOutputColumn *columns, int c
 // failure (message on stderr) or bad arguments.
 json_object *displayJobs_CJSON(const void *object, flexOutputColumn *columns, int count);
 
+// The same record with every value a string, hrusage included.
+json_object *display_JSON_Records(const void *object, flexOutputColumn *columns, int count);
+
 // Prints one cell of the column's width and alignment; an empty value is a
 // centred fill character.
 void prtColumnValue(const char *value, const flexOutputColumn *column);

@@ -254,6 +254,18 @@ TEST_F(FlexRows, JsonRecordsHaveOneStringPerColumnAndTheHrusageArray) {
     }
 }
 
+TEST_F(FlexRows, PlainJsonRecordsKeepHrusageAsText) {
+    parse("jobid hrusage");
+    json_object *record = display_JSON_Records(&job1, cols, count);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(member(record, "JOBID"), "101");
+    EXPECT_EQ(member(record, "HRUSAGE"), "hostA");
+    ASSERT_NE(flexHrusageArray, nullptr);  // left with its maker
+    json_object_put(flexHrusageArray);
+    flexHrusageArray = nullptr;
+    json_object_put(record);
+}
+
 TEST_F(FlexRows, JsonRecordIsDroppedWhenAFormatterFails) {
     parse("jobid bad");
     testing::internal::CaptureStderr();
