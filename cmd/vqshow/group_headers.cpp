@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "batchlib/client/init.h"
 #include "cmd/vqshow/line_printer.h"
@@ -48,6 +49,22 @@ void printCounters(const int *c, const char *lead, bool viaPrtLine) {
         prtLine(line);
     else
         std::fputs(line, stdout);
+}
+
+// The owner's operating-system account, else the scheduler name (at most
+// 511 characters); looked up once per owner.
+const char *ownerAccount(const char *user) {
+    static std::unordered_map<std::string, std::string> cache;
+    const std::string key = orEmpty(user);
+    auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second.c_str();
+    char account[512] = "";
+    char domain[512] = "";
+    std::string name = key.substr(0, 511);
+    if (getOSUserName_(key.c_str(), account, sizeof account, domain, sizeof domain) == 0)
+        name = account;
+    return cache.emplace(key, std::move(name)).first->second.c_str();
 }
 
 // The path last seen by each display, empty at start.
@@ -121,11 +138,7 @@ void prtGroupHeaderShort(const jobInfoRec *job, int displayMode) {
         groupTable = true;
         jobSection = arraySection = false;
     }
-    // The owner's operating-system account, else the scheduler name.
-    char account[512] = "";
-    char domain[512] = "";
-    if (getOSUserName_(orEmpty(job->user), account, sizeof account, domain, sizeof domain) != 0)
-        std::snprintf(account, sizeof account, "%.511s", orEmpty(job->user));
+    const char *account = ownerAccount(job->user);
     const char *name = orEmpty(job->groupName);
     if (displayMode == DISP_WIDE)
         std::printf("%-8s ", name);
