@@ -15,7 +15,8 @@ void formatHMSFloat(char *text, double seconds, int display) {
     long whole = static_cast<long>(seconds);
     // The rounded-up second is added before splitting, so 59.5 seconds is
     // one minute rather than a seconds field of 60.
-    if (seconds - static_cast<double>(whole) >= 0.1)
+    // A tenth written in binary may fall a hair short of 0.1.
+    if (seconds - static_cast<double>(whole) >= 0.1 - 1e-6)
         ++whole;
     formatHMS(text, whole, 1);
 }
