@@ -615,6 +615,7 @@ void printEligibilityHeaders(const jobInfoRec *job) {
                                         : "\nJobs eligible for scheduling:\n",
                        stdout);
             run.eligibleHeader = true;
+            jobListRearmHeader(0);
         }
     } else if (job->pendState > 0) {
         if (!run.eligibleHeader) {
@@ -622,11 +623,13 @@ void printEligibilityHeaders(const jobInfoRec *job) {
                                             : "Jobs eligible for scheduling:\n",
                        stdout);
             run.eligibleHeader = true;
+            jobListRearmHeader(0);
             reportEligibleSplit(QO2_ELIGIBLE);
         }
         if (!run.ineligibleHeader) {
             std::fputs("\nJobs ineligible for scheduling:\n", stdout);
             run.ineligibleHeader = true;
+            jobListRearmHeader(1);
         }
     } else if (!run.notPendingHeader) {
         std::fputs("Jobs not pending:\n", stdout);
