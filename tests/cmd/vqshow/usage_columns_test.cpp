@@ -51,8 +51,9 @@ class UsageColumnsTest : public ::testing::Test {
     }
     // Makes the columns of format the current ones (units come from them).
     void setColumns(const char *format) {
-        if (!flexFieldsRegistered())
+        if (!flexFieldsRegistered()) {
             ASSERT_EQ(initFlexibleOutput(flexOutputFields, FLEX_FIELD_COUNT), 0);
+        }
         ASSERT_GT(parseFlexibleFormat(format, 0, columns.data()), 0);
     }
     char *text(const std::string &s) { return texts.emplace_back(s).data(); }
