@@ -117,6 +117,25 @@ flexOutputField *lookupFlexField(const char *name) {
     return it != fieldNames.end() ? it->second : nullptr;
 }
 
+flexOutputField *lookupFlexFieldExact(const char *name) {
+    if (name == nullptr)
+        return nullptr;
+    auto it = fieldNames.find(name);
+    return it != fieldNames.end() ? it->second : nullptr;
+}
+
+void walkFlexNames(int table, void (*visit)(const char *name, flexOutputField *field, void *ctx),
+                   void *ctx) {
+    if (visit == nullptr)
+        return;
+    if (table == FLEX_TABLE_FIELDS) {
+        for (const auto &[name, field] : fieldNames) visit(name.c_str(), field, ctx);
+        return;
+    }
+    for (const std::string &name : table == FLEX_TABLE_DYN_RSC ? dynRscNames : gpuRscNames)
+        visit(name.c_str(), nullptr, ctx);
+}
+
 bool flexFieldsRegistered() {
     return !fieldNames.empty();
 }

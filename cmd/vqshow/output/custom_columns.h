@@ -72,6 +72,17 @@ int addGpuRscNames(const hostGpuInfo *hosts, int hostCount);
 // True when name is a GPU column name.
 bool isGpuRscName(const char *name);
 
+// Which name table walkFlexNames visits.
+constexpr int FLEX_TABLE_FIELDS = 0;
+constexpr int FLEX_TABLE_DYN_RSC = 1;
+constexpr int FLEX_TABLE_GPU_RSC = 2;
+// Calls visit for every name of the table (for the field table with its
+// field, else with null) in the table's order.
+void walkFlexNames(int table, void (*visit)(const char *name, flexOutputField *field, void *ctx),
+                   void *ctx);
+// The registered field of exactly this name, or null.
+flexOutputField *lookupFlexFieldExact(const char *name);
+
 // The names, as typed, of the current columns that need a job-field key at
 // or above supported, separated by one blank; a malloc'ed text the caller
 // frees, or null when supported <= 0 or no columns are current.

@@ -6,13 +6,20 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
+#include <utility>
+
+#include "baselib/conf/resources.h"
+#include "baselib/conf/shared_file.h"
+#include "winlib/nt_utils.h"
 
 namespace {
 
@@ -306,4 +313,385 @@ int scaleDurationValue(double value, int unitIndex, double *valueOut, int *index
     if (indexOut != nullptr)
         *indexOut = index;
     return 0;
+}
+
+// ---- Resource columns ----
+
+namespace {
+
+constexpr const char *DYN_PLACEHOLDER = "#dynamic_resource";
+constexpr const char *GPU_PLACEHOLDER = "#gpu_resource";
+
+// Built-in load and host names that take neither the "S" nor the "D" unit.
+const char *const NO_SCALE_NAMES[] = {
+    "HOST_NAME", "status", "r15s",   "r1m",    "r15m",     "ut",         "pg",     "io",
+    "ls",        "it",     "type",   "model",  "cpuf",     "ncpus",      "server", "RESOURCES",
+    "ndisks",    "rexpri", "nprocs", "ncores", "nthreads", "RUN_WINDOWS"};
+// Further names that take no "D" unit.
+const char *const NO_DURATION_NAMES[] = {"mem", "tmp", "swp", "maxmem", "maxswp", "maxtmp"};
+
+struct RscParse {
+    int noHeader;
+    char separator;
+    int keepCase;
+    const qwzInfo *resources;
+    int count;
+    flexOutputColumn *columns;
+    int capacity;
+    bool owned;      // columns is the framework's own array
+    int tokenStart;  // first column of the current token
+    bool failed;
+};
+
+bool isPlaceholder(const flexOutputField *field) {
+    const char *name = field->names[0] != nullptr ? field->names[0] : "";
+    return std::strcmp(name, DYN_PLACEHOLDER) == 0 || std::strcmp(name, GPU_PLACEHOLDER) == 0;
+}
+
+bool inList(const char *name, const char *const *list, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (std::strcmp(list[i], name) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool nonNumericResource(const qwzInfo *info, const std::string &key) {
+    if (info == nullptr || info->resTable == nullptr)
+        return false;
+    for (int i = 0; i < info->nRes; ++i) {
+        if (key == info->resTable[i].name)
+            return info->resTable[i].valueType != RES_NUMERIC;
+    }
+    return false;
+}
+
+int rscWidthError(const std::string &name) {
+    std::fprintf(stderr,
+                 "Error in <%s>: The specified width in the format string must be an integer "
+                 "between 1 and %d.\n",
+                 name.c_str(), FLEX_MAX_WIDTH);
+    return -1;
+}
+
+int rscUnitLengthError(const std::string &name) {
+    std::fprintf(stderr,
+                 "Error in <%s>: The unit string must be between 1 and 3 characters wide.\n",
+                 name.c_str());
+    return -1;
+}
+
+// Makes room for one more column; false after a message.
+bool growColumns(RscParse &st) {
+    if (st.count < st.capacity - 1)
+        return true;
+    const int capacity = st.capacity * 2;
+    flexOutputColumn *grown = nullptr;
+    if (!st.owned) {
+        // The caller's array is never reallocated: the columns move.
+        grown = static_cast<flexOutputColumn *>(std::calloc(capacity, sizeof(flexOutputColumn)));
+        if (grown == nullptr) {
+            std::fprintf(stderr, "%s: %s() failed.", "_getColumnFormatWithUnit", "calloc");
+            return false;
+        }
+        std::memcpy(grown, st.columns, sizeof(flexOutputColumn) * st.count);
+    } else {
+        grown = static_cast<flexOutputColumn *>(
+            std::realloc(st.columns, sizeof(flexOutputColumn) * capacity));
+        if (grown == nullptr) {
+            std::fprintf(stderr, "%s: %s() failed.", "_getColumnFormatWithUnit", "realloc");
+            return false;
+        }
+        std::memset(grown + st.capacity, 0, sizeof(flexOutputColumn) * st.capacity);
+    }
+    st.columns = grown;
+    st.capacity = capacity;
+    st.owned = true;
+    return true;
+}
+
+// Reads the width, alignment and unit options of a resource column.
+int rscOptions(const char *opts, const std::string &name, flexOutputColumn *col) {
+    const char *p = opts;
+    if (std::isalpha(static_cast<unsigned char>(*p))) {
+        if (std::strchr(p, ':') != nullptr)
+            return rscWidthError(name);
+        col->width = 0;
+        return checkUnitText(p, col, name.c_str()) == 0 ? 0 : -1;
+    }
+    if (*p == '-') {
+        col->alignment = FLEX_ALIGN_RIGHT;
+        ++p;
+    }
+    if (*p != '\0' && *p != ':') {
+        long value = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            if (value <= FLEX_MAX_WIDTH)
+                value = value * 10 + (*p - '0');
+        }
+        if (*p != '\0' && *p != ':')
+            return rscWidthError(name);
+        if (*p == ':') {
+            ++p;
+            if (*p == '\0')
+                return rscUnitLengthError(name);
+        }
+        if (value < 1 || value > FLEX_MAX_WIDTH)
+            return rscWidthError(name);
+        col->width = static_cast<int>(value);
+    }
+    if (*p != '\0') {
+        if (*p == ':') {
+            ++p;
+            if (*p == '\0')
+                return rscUnitLengthError(name);
+        }
+        if (checkUnitText(p, col, name.c_str()) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+// Adds one column of the field for the token; rscName names a resource
+// column. -1 after a message.
+int addRscColumn(RscParse &st, const char *token, const std::string &key, bool hadColon,
+                 flexOutputField *field, const char *rscName) {
+    if (token == nullptr || field == nullptr || st.columns == nullptr) {
+        std::fprintf(stderr, "%s: Invalid argument.\n", "_getColumnFormatWithUnit");
+        return -1;
+    }
+    if (!isPlaceholder(field)) {
+        for (int c = st.tokenStart; c < st.count; ++c) {
+            if (st.columns[c].field != nullptr && st.columns[c].field->fieldId == field->fieldId)
+                return 0;
+        }
+    }
+    if (!growColumns(st))
+        return -1;
+    flexOutputColumn col{};
+    col.width = hadColon ? field->width : 0;
+    col.alignment = FLEX_ALIGN_LEFT;
+    const char *colon = std::strchr(token, ':');
+    const std::string typed = colon != nullptr ? std::string(token, colon) : std::string(token);
+    const std::string name = rscName != nullptr ? rscName : typed;
+    if (colon != nullptr && colon[1] != '\0' && rscOptions(colon + 1, name, &col) < 0)
+        return -1;
+    copyBounded(col.name, name, false);
+    if (!st.noHeader)
+        copyBounded(col.header, rscName != nullptr ? rscName : field->names[0], false);
+    const char *canonical = field->names[0] != nullptr ? field->names[0] : "";
+    for (const char *unit : {"S", "D"}) {
+        if (std::strcmp(col.unit, unit) != 0)
+            continue;
+        const bool duration = unit[0] == 'D';
+        if (inList(canonical, NO_SCALE_NAMES, std::size(NO_SCALE_NAMES)) ||
+            (duration && inList(canonical, NO_DURATION_NAMES, std::size(NO_DURATION_NAMES)))) {
+            std::fprintf(stderr,
+                         "Error in <%s>: This built-in resource cannot use the specified unit "
+                         "\"%s\".\n",
+                         name.c_str(), unit);
+            return -1;
+        }
+        if (rscName != nullptr && nonNumericResource(st.resources, key)) {
+            std::fprintf(stderr,
+                         "Error in <%s>: This field cannot use the specified unit \"%s\" because "
+                         "it is not a numeric type.\n",
+                         name.c_str(), unit);
+            return -1;
+        }
+    }
+    col.fill = '-';
+    col.separator = st.separator;
+    col.field = field;
+    st.columns[st.count++] = col;
+    return 0;
+}
+
+flexOutputField *placeholder(const char *name) {
+    flexOutputField *field = lookupFlexFieldExact(name);
+    if (field == nullptr)
+        std::fprintf(stderr, "%s failed to initialize.\n", name);
+    return field;
+}
+
+struct WildcardWalk {
+    RscParse *st;
+    const char *token;
+    const std::string *key;
+    bool hadColon;
+    flexOutputField *rscField;  // placeholder of a resource table
+};
+
+void addFieldMatch(const char *name, flexOutputField *field, void *ctx) {
+    auto *w = static_cast<WildcardWalk *>(ctx);
+    if (w->st->failed || isPlaceholder(field) || !matchWildcard(w->key->c_str(), name))
+        return;
+    if (addRscColumn(*w->st, w->token, *w->key, w->hadColon, field, nullptr) < 0)
+        w->st->failed = true;
+}
+
+void addResourceMatch(const char *name, flexOutputField *, void *ctx) {
+    auto *w = static_cast<WildcardWalk *>(ctx);
+    if (w->st->failed || !matchWildcard(w->key->c_str(), name))
+        return;
+    if (addRscColumn(*w->st, w->token, name, w->hadColon, w->rscField, name) < 0)
+        w->st->failed = true;
+}
+
+int parseRscFormatToken(RscParse &st, const char *token) {
+    const char *colon = std::strchr(token, ':');
+    const std::string typed = colon != nullptr ? std::string(token, colon) : std::string(token);
+    std::string key;
+    for (size_t i = 0; i < typed.size() && key.size() < static_cast<size_t>(FLEX_NAME_MAX); ++i) {
+        const char c = typed[i];
+        key += (!st.keepCase && c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const bool hadColon = colon != nullptr;
+    st.tokenStart = st.count;
+    if (key == DYN_PLACEHOLDER) {
+        std::fprintf(stderr, "<%s> in the format string is not a valid field name.\n",
+                     typed.c_str());
+        return -1;
+    }
+    const size_t star = key.find('*');
+    if (star != std::string::npos) {
+        if (key.find('*', star + 1) != std::string::npos) {
+            std::fprintf(stderr,
+                         "The <%s> field cannot contain more than one wildcard (*) character.\n",
+                         typed.c_str());
+            return -1;
+        }
+        WildcardWalk w{&st, token, &key, hadColon, nullptr};
+        walkFlexNames(FLEX_TABLE_FIELDS, addFieldMatch, &w);
+        static const std::pair<int, const char *> resourceTables[] = {
+            {FLEX_TABLE_DYN_RSC, DYN_PLACEHOLDER}, {FLEX_TABLE_GPU_RSC, GPU_PLACEHOLDER}};
+        for (const auto &[table, holder] : resourceTables) {
+            if (st.failed)
+                break;
+            bool any = false;
+            // Find whether the table has a match before asking for its placeholder.
+            struct Probe {
+                const std::string *key;
+                bool *any;
+            } probe{&key, &any};
+            walkFlexNames(
+                table,
+                [](const char *name, flexOutputField *, void *ctx) {
+                    auto *pr = static_cast<Probe *>(ctx);
+                    if (matchWildcard(pr->key->c_str(), name))
+                        *pr->any = true;
+                },
+                &probe);
+            if (!any)
+                continue;
+            w.rscField = placeholder(holder);
+            if (w.rscField == nullptr)
+                return -1;
+            walkFlexNames(table, addResourceMatch, &w);
+        }
+        return st.failed ? -1 : 0;
+    }
+    if (isDynRscName(key.c_str()) || isGpuRscName(key.c_str())) {
+        flexOutputField *field =
+            placeholder(isDynRscName(key.c_str()) ? DYN_PLACEHOLDER : GPU_PLACEHOLDER);
+        if (field == nullptr)
+            return -1;
+        return addRscColumn(st, token, key, hadColon, field, key.c_str());
+    }
+    flexOutputField *field = lookupFlexFieldExact(key.c_str());
+    if (field == nullptr) {
+        std::fprintf(stderr, "<%s> in the format string is not a valid field name.\n",
+                     typed.c_str());
+        return -1;
+    }
+    return addRscColumn(st, token, key, hadColon, field, nullptr);
+}
+
+}  // namespace
+
+int checkUnitText(const char *unit, flexOutputColumn *column, const char *name) {
+    auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    if (!std::isalpha(static_cast<unsigned char>(unit[0]))) {
+        std::fprintf(stderr,
+                     "Error in <%s>:  The first character in the unit string must be a letter.\n",
+                     name);
+        return 1;
+    }
+    for (int i = 1; i < 3 && unit[i] != '\0'; ++i) {
+        if (!alnum(unit[i])) {
+            std::fprintf(stderr,
+                         "Error in <%s>:  The second and third characters in the unit string "
+                         "must be alphanumeric.\n",
+                         name);
+            return 1;
+        }
+    }
+    if (std::strlen(unit) > 3) {
+        rscUnitLengthError(name);
+        return 1;
+    }
+    std::snprintf(column->unit, sizeof column->unit, "%s", unit);
+    return 0;
+}
+
+int parseRscFormat(const char *format, int noHeader, int *capacity, flexOutputColumn **columns,
+                   const qwzInfo *resources, int keepCase) {
+    const size_t len = format != nullptr ? std::strlen(format) : 0;
+    if (len == 0 || len > static_cast<size_t>(FLEX_MAX_FORMAT)) {
+        std::fprintf(stderr, "The length of format string must be an integer between 1 and %d.\n",
+                     FLEX_MAX_FORMAT);
+        return -1;
+    }
+    if (!flexFieldsRegistered()) {
+        std::fputs("Flexible output framework is not initialized.\n", stderr);
+        return -1;
+    }
+    bool allSpace = true;
+    for (size_t i = 0; i < len && allSpace; ++i) allSpace = isFormatSpace(format[i]);
+    if (allSpace) {
+        std::fputs(
+            "You cannot specify just the space in the format string. Specify at least one field "
+            "to display.\n",
+            stderr);
+        return -1;
+    }
+    if (capacity == nullptr || columns == nullptr || *columns == nullptr || *capacity < 2)
+        return -1;
+    std::string copy(format);
+    char separator = ' ';
+    if (extractSeparatorClause(copy.data(), &separator) < 0)
+        return -1;
+    copy.resize(std::strlen(copy.c_str()));
+
+    RscParse st{noHeader, separator, keepCase, resources, 0, *columns, *capacity, false, 0, false};
+    size_t pos = 0;
+    while (pos < copy.size()) {
+        pos = copy.find_first_not_of(" \t", pos);
+        if (pos == std::string::npos)
+            break;
+        const size_t end = std::min(copy.find_first_of(" \t", pos), copy.size());
+        const std::string token = copy.substr(pos, end - pos);
+        pos = end;
+        if (parseRscFormatToken(st, token.c_str()) < 0) {
+            st.count = -1;
+            break;
+        }
+    }
+    unitByFormatter.clear();
+    if (st.count <= 0) {
+        if (st.count == 0)
+            std::fputs("There are no output fields that match the specified output field string.\n",
+                       stderr);
+        // The caller's array and reference stay as they were.
+        if (st.owned)
+            std::free(st.columns);
+        curColumns = nullptr;
+        curCount = -1;
+        return -1;
+    }
+    *capacity = st.count;
+    *columns = st.columns;
+    curColumns = st.columns;
+    curCount = st.count;
+    return st.count;
 }

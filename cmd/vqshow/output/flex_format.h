@@ -55,3 +55,19 @@ int scaleSizeValue(double value, int unitIndex, double *valueOut, int *indexOut)
 // Scales seconds to minutes, hours and days (index 0..3); rounds to tenths.
 // Returns 0.
 int scaleDurationValue(double value, int unitIndex, double *valueOut, int *indexOut);
+
+struct qwzInfo;
+
+// Parses a format of field, dynamic-resource and GPU column names and
+// wildcard patterns. *capacity is the room of *columns on entry and receives
+// the column count; *columns comes back as a framework-owned array (the
+// caller frees it) when the columns outgrew the caller's. resources gives
+// the value types of the cluster's resources (may be null); with keepCase
+// names are looked up as typed. The column count, or -1 after a message, with
+// the caller's array and its reference untouched.
+int parseRscFormat(const char *format, int noHeader, int *capacity, flexOutputColumn **columns,
+                   const qwzInfo *resources, int keepCase);
+
+// Checks a unit text of 1 to 3 characters (a letter, then letters or digits)
+// and stores it in the column: 0, or 1 after a message naming name.
+int checkUnitText(const char *unit, flexOutputColumn *column, const char *name);

@@ -203,3 +203,72 @@ json_object *displayJobs_CJSON(const void *object, flexOutputColumn *columns, in
 json_object *display_JSON_Records(const void *object, flexOutputColumn *columns, int count) {
     return buildRecord(object, columns, count, "display_JSON_Records", false);
 }
+
+namespace {
+
+bool headerPendingForUnit = true;
+
+// The value with the column's unit text after it, unless the unit only
+// chooses the scaling ("S", "D") or there is no value to qualify.
+std::string withUnit(const char *value, const flexOutputColumn &column) {
+    std::string text = value;
+    if (text.empty() || text == "-" || std::strcmp(column.unit, "S") == 0 ||
+        std::strcmp(column.unit, "D") == 0)
+        return text;
+    return text + column.unit;
+}
+
+}  // namespace
+
+void display_flexibleOutput_ForUnit(flexUnitObject *object, flexOutputColumn *columns, int count) {
+    static const char printer[] = "display_flexibleOutput_ForUnit";
+    if (badArguments(object, columns, count))
+        return;
+    if (headerPendingForUnit && columns[0].header[0] != '\0') {
+        headerPendingForUnit = false;
+        prtHeaderRow(columns, count);
+        std::fputc('\n', stdout);
+    }
+    ValueBuffer buf;
+    for (int c = 0; c < count; ++c) {
+        object->columnIndex = c;
+        if (columns[c].field == nullptr || !fetchValue(object, columns[c], buf, printer)) {
+            // End the cells printed so far, as the plain row does.
+            if (c > 0)
+                std::fputc('\n', stdout);
+            std::fflush(stdout);
+            return;
+        }
+        const std::string value = withUnit(buf.text(), columns[c]);
+        if (columns[c].field->printValue != nullptr)
+            columns[c].field->printValue(value.c_str(), &columns[c]);
+        else
+            prtColumnValue(value.c_str(), &columns[c]);
+        if (c + 1 < count)
+            std::fputc(columns[c].separator, stdout);
+    }
+    std::fputc('\n', stdout);
+}
+
+json_object *display_JSON_Records_ForUnit(flexUnitObject *object, flexOutputColumn *columns,
+                                          int count) {
+    static const char printer[] = "display_JSON_Records_ForUnit";
+    if (badArguments(object, columns, count))
+        return nullptr;
+    json_object *record = json_object_new_object();
+    if (record == nullptr)
+        return nullptr;
+    ValueBuffer buf;
+    for (int c = 0; c < count; ++c) {
+        object->columnIndex = c;
+        if (columns[c].field == nullptr || !fetchValue(object, columns[c], buf, printer)) {
+            json_object_put(record);
+            return nullptr;
+        }
+        std::string value = withUnit(buf.text(), columns[c]);
+        if (value == "-")
+            value.clear();
+        json_object_object_add(record, columns[c].header, json_object_new_string(value.c_str()));
+    }
+    return record;
+}

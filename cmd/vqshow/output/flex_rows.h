@@ -36,3 +36,19 @@ void prtHeaderRow(const flexOutputColumn *columns, int count);
 // malloc that prints "<caller>: malloc() failed." and exits with -1 on
 // failure.
 void *flexMalloc(std::size_t size, const char *caller);
+
+// The object handed to the formatters of the resource columns: the printer
+// sets columnIndex to the column's position before each formatter call.
+struct flexUnitObject {
+    const void *object;
+    int columnIndex;
+};
+
+// A text row of resource columns: the unit text of each column follows its
+// value unless it is "S" or "D" or the value is "-" or empty.
+void display_flexibleOutput_ForUnit(flexUnitObject *object, flexOutputColumn *columns, int count);
+
+// The record of resource columns with the units appended as in the row; a
+// value of "-" becomes the empty string. The caller owns it.
+json_object *display_JSON_Records_ForUnit(flexUnitObject *object, flexOutputColumn *columns,
+                                          int count);

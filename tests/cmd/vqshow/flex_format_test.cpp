@@ -1,12 +1,24 @@
 // Tests of the custom-column format strings: tokens, widths, alignment,
 // units, the separator clause, every refusal, the column unit lookup and
-// the scaling helpers.
+// the scaling helpers; the resource-column parser with its wildcards over the
+// field, dynamic-resource and GPU name tables, unit texts, growth past the
+// caller's array, and the rows that append the units.
 #include "cmd/vqshow/output/flex_format.h"
+
+#include <json-c/json.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "baselib/cluster/host_gpu.h"
+#include "baselib/conf/resources.h"
+#include "baselib/conf/shared_file.h"
+#include "cmd/vqshow/output/custom_columns.h"
 
 namespace {
 
@@ -263,3 +275,189 @@ TEST(FlexScaling, SizesAndDurations) {
 }
 
 }  // namespace
+
+namespace rsc {
+
+// The value of a column is its index, or "-" for column 1.
+int indexValue(const void *o, char *b, int s) {
+    const int index = static_cast<const flexUnitObject *>(o)->columnIndex;
+    return std::snprintf(b, static_cast<size_t>(s), "%s",
+                         index == 1 ? "-" : std::to_string(index).c_str());
+}
+
+flexOutputField rscFields[] = {
+    {0, noKeys, indexValue, nullptr, 7, {"jobid", "jid"}},
+    {1, noKeys, indexValue, nullptr, 6, {"status"}},
+    {2, noKeys, indexValue, nullptr, 6, {"mem"}},
+    {3, noKeys, indexValue, nullptr, 8, {"#dynamic_resource"}},
+    {4, noKeys, indexValue, nullptr, 9, {"#gpu_resource"}},
+};
+
+class RscFormat : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(registerFlexFields(rscFields, 5), 0);
+        initDynRscNames(4);
+        ASSERT_EQ(addDynRscName("gpu_matrixlic"), 0);
+        ASSERT_EQ(addDynRscName("scratch"), 0);
+        initGpuRscNames(200);
+        hostGpuInfo host{};
+        host.gpuC = 2;
+        addGpuRscNames(&host, 1);
+        resources[0] = resourceEntry{"scratch", "", RES_STRING, 0, 0, 0};
+        info.nRes = 1;
+        info.resTable = resources;
+    }
+    void TearDown() override {
+        if (columns != own)
+            std::free(columns);
+    }
+    std::string parse(const char *format, int keepCase = 0) {
+        capacity = FLEX_MAX_COLUMNS;
+        columns = own;
+        testing::internal::CaptureStderr();
+        rc = parseRscFormat(format, 0, &capacity, &columns, &info, keepCase);
+        return testing::internal::GetCapturedStderr();
+    }
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (int i = 0; i < rc; ++i) out.insert(columns[i].name);
+        return out;
+    }
+
+    resourceEntry resources[1] = {};
+    qwzInfo info{};
+    flexOutputColumn own[FLEX_MAX_COLUMNS] = {};
+    flexOutputColumn *columns = own;
+    int capacity = 0;
+    int rc = 0;
+};
+
+TEST_F(RscFormat, WildcardsGiveOneColumnPerKindAndEveryResourceMatch) {
+    EXPECT_EQ(parse("j*"), "");
+    ASSERT_EQ(rc, 1);  // jobid and its alias jid are one column
+    EXPECT_EQ(columns[0].field, &rscFields[0]);
+
+    EXPECT_EQ(parse("gpu_matri*"), "");
+    ASSERT_EQ(rc, 2);
+    EXPECT_EQ(names(), (std::set<std::string>{"gpu_matrixlic", "gpu_matrix"}));
+    for (int i = 0; i < rc; ++i) {
+        EXPECT_STREQ(columns[i].header, columns[i].name);
+        EXPECT_EQ(columns[i].field,
+                  std::strcmp(columns[i].name, "gpu_matrix") == 0 ? &rscFields[4] : &rscFields[3]);
+    }
+    EXPECT_EQ(parse("#*"),
+              "There are no output fields that match the specified output field string.\n");
+    EXPECT_EQ(rc, -1);
+}
+
+TEST_F(RscFormat, OptionsAndPlainNames) {
+    struct Case {
+        const char *format;
+        int width;
+        int alignment;
+        const char *unit;
+        const char *header;
+    };
+    const Case cases[] = {
+        {"jobid", 0, FLEX_ALIGN_LEFT, "", "jobid"},
+        {"JID:KB", 0, FLEX_ALIGN_LEFT, "KB", "jobid"},
+        {"jobid:-10:Kb", 10, FLEX_ALIGN_RIGHT, "Kb", "jobid"},
+        {"jobid:-", 7, FLEX_ALIGN_RIGHT, "", "jobid"},
+        {"jobid::GB", 7, FLEX_ALIGN_LEFT, "GB", "jobid"},
+        {"scratch:4", 4, FLEX_ALIGN_LEFT, "", "scratch"},
+        {"gpu_mode1:S", 0, FLEX_ALIGN_LEFT, "S", "gpu_mode1"},
+        {"mem:S", 0, FLEX_ALIGN_LEFT, "S", "mem"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(parse(c.format), "");
+        ASSERT_EQ(rc, 1);
+        EXPECT_EQ(capacity, 1);
+        EXPECT_EQ(columns[0].width, c.width);
+        EXPECT_EQ(columns[0].alignment, c.alignment);
+        EXPECT_STREQ(columns[0].unit, c.unit);
+        EXPECT_STREQ(columns[0].header, c.header);
+    }
+}
+
+TEST_F(RscFormat, RefusedTokensPrintTheirMessage) {
+    struct Case {
+        const char *format;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"#dynamic_resource",
+         "<#dynamic_resource> in the format string is not a valid field name.\n"},
+        {"nosuch", "<nosuch> in the format string is not a valid field name.\n"},
+        {"j*b*", "The <j*b*> field cannot contain more than one wildcard (*) character.\n"},
+        {"jobid:KB:",
+         "Error in <jobid>: The specified width in the format string must be an integer between 1 "
+         "and 4096.\n"},
+        {"jobid:1x",
+         "Error in <jobid>: The specified width in the format string must be an integer between 1 "
+         "and 4096.\n"},
+        {"jobid:4097",
+         "Error in <jobid>: The specified width in the format string must be an integer between 1 "
+         "and 4096.\n"},
+        {"jobid:10:",
+         "Error in <jobid>: The unit string must be between 1 and 3 characters wide.\n"},
+        {"jobid:-:",
+         "Error in <jobid>: The unit string must be between 1 and 3 characters wide.\n"},
+        {"jobid:10:1B",
+         "Error in <jobid>:  The first character in the unit string must be a letter.\n"},
+        {"jobid:10:K-",
+         "Error in <jobid>:  The second and third characters in the unit string must be "
+         "alphanumeric.\n"},
+        {"jobid:KBBB",
+         "Error in <jobid>: The unit string must be between 1 and 3 characters wide.\n"},
+        {"status:5:S",
+         "Error in <status>: This built-in resource cannot use the specified unit \"S\".\n"},
+        {"mem:D", "Error in <mem>: This built-in resource cannot use the specified unit \"D\".\n"},
+        {"scratch:S",
+         "Error in <scratch>: This field cannot use the specified unit \"S\" because it is not a "
+         "numeric type.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(parse(c.format), c.message);
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(columns, own);  // the caller's reference is kept
+        EXPECT_EQ(capacity, FLEX_MAX_COLUMNS);
+    }
+    EXPECT_EQ(parse("JobID", 1), "<JobID> in the format string is not a valid field name.\n");
+}
+
+TEST_F(RscFormat, ColumnsOutgrowingTheCallersArrayMoveToTheFrameworksOwn) {
+    hostGpuInfo host{};
+    host.gpuC = 80;  // 6 + 14 * 80 GPU names
+    addGpuRscNames(&host, 1);
+    EXPECT_EQ(parse("gpu_* jobid"), "");
+    ASSERT_EQ(rc, 6 + 14 * 80 + 1 + 1);  // with the dynamic resource gpu_matrixlic
+    EXPECT_NE(columns, own);
+    EXPECT_EQ(capacity, rc);
+    EXPECT_STREQ(columns[rc - 1].name, "jobid");
+    EXPECT_EQ(currentFlexColumns(), columns);
+    EXPECT_EQ(currentFlexColumnCount(), rc);
+}
+
+TEST_F(RscFormat, UnitRowsAppendTheUnitAndJsonBlanksTheFill) {
+    EXPECT_EQ(parse("jobid:4:KB mem::G gpu_mode1:6:S"), "");
+    ASSERT_EQ(rc, 3);
+    flexUnitObject obj{nullptr, -1};
+    testing::internal::CaptureStdout();
+    display_flexibleOutput_ForUnit(&obj, columns, rc);
+    display_flexibleOutput_ForUnit(&obj, columns, rc);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "jobi mem    gpu_mo\n"
+              "0KB  -      2     \n"
+              "0KB  -      2     \n");
+    json_object *record = display_JSON_Records_ForUnit(&obj, columns, rc);
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(json_object_to_json_string_ext(record, JSON_C_TO_STRING_PLAIN),
+                 "{\"jobid\":\"0KB\",\"mem\":\"\",\"gpu_mode1\":\"2\"}");
+    json_object_put(record);
+}
+
+}  // namespace rsc
