@@ -489,4 +489,20 @@ TEST_F(FlexFieldsTest, JobNameCellKeepsTheTailOfALongName) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("short"), std::string::npos);
 }
 
+TEST_F(FlexFieldsTest, MemoryColumnsTakeTheUnitOfTheirOwnColumn) {
+    ASSERT_EQ(initFlexibleOutput(flexOutputFields, FLEX_FIELD_COUNT), 0);
+    static flexOutputColumn columns[FLEX_MAX_COLUMNS];
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(parseFlexibleFormat("mem:12:G max_mem swaplimit:10:S", 0, columns), 3)
+        << testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStderr();
+    job.status = JOB_STAT_RUN;
+    job.runRusage.mem = 10240;
+    job.maxMem = 10240;
+    job.submit.rLimits[ZQV_RLIMIT_SWAP] = 2048;
+    EXPECT_EQ(value("mem"), "0.01 G");
+    EXPECT_EQ(value("max_mem"), "10 Mbytes");
+    EXPECT_EQ(value("swaplimit"), "2048 K");
+}
+
 }  // namespace
