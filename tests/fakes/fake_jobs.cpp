@@ -180,6 +180,67 @@ std::string encodeJobHead(const std::vector<std::int64_t> &jobIds,
     return encoded(buf, &xdrs, ok);
 }
 
+std::vector<SampleHostGroup> sampleHostGroups() {
+    return {SampleHostGroup{"hg1", "hostc hostd", 0x2}};
+}
+
+std::string encodeJobHeadGroups(const std::vector<std::int64_t> &jobIds,
+                                const std::vector<SampleHostGroup> &groups, int numJobFields,
+                                int version) {
+    std::vector<std::int64_t> ids = jobIds;
+    std::vector<SampleHostGroup> own = groups;
+    std::string empty;
+    std::vector<groupInfoRec> recs;
+    std::size_t textSize = 0;
+    for (SampleHostGroup &g : own) {
+        groupInfoRec r{};
+        r.groupName = mut(g.name);
+        r.memberList = mut(g.members);
+        r.groupAdmin = mut(empty);
+        r.options = g.options;
+        recs.push_back(r);
+        textSize += g.name.size() + g.members.size() + 64;
+    }
+    groupInfoReply reply{static_cast<int>(recs.size()), recs.empty() ? nullptr : recs.data()};
+    jobInfoHead head{};
+    head.numJobs = static_cast<int>(ids.size());
+    head.jobIds = ids.empty() ? nullptr : ids.data();
+    jobInfoHeadGrpReply cell{&head, &reply, numJobFields < 0 ? 0 : numJobFields};
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    hdr.version = static_cast<std::uint8_t>(version);
+    std::vector<char> buf(256 + ids.size() * 8 + textSize);
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    const bool ok = xdr_jobInfoHeadGrpReply(&xdrs, &cell, &hdr);
+    std::string out = encoded(buf, &xdrs, ok);
+    // An old master sends no supported key count at all.
+    if (ok && numJobFields < 0 && out.size() >= 4)
+        out.resize(out.size() - 4);
+    return out;
+}
+
+std::vector<SampleJob> resolveSharedReasons(const std::vector<const SampleJob *> &picked,
+                                            const std::vector<SampleJob> &all) {
+    std::vector<SampleJob> out;
+    out.reserve(picked.size());
+    for (const SampleJob *j : picked) {
+        out.push_back(*j);
+        SampleJob &last = out.back();
+        if (last.sharesReasonsOf == 0)
+            continue;
+        const bool sentBefore = std::any_of(out.begin(), out.end() - 1, [&](const SampleJob &o) {
+            return o.jobId() == last.sharesReasonsOf && o.sharesReasonsOf == 0;
+        });
+        const bool known = std::any_of(all.begin(), all.end(), [&](const SampleJob &o) {
+            return o.jobId() == last.sharesReasonsOf;
+        });
+        if (known && !sentBefore)
+            last.sharesReasonsOf = 0;
+    }
+    return out;
+}
+
 std::vector<SampleJob> sampleCluster() {
     std::vector<SampleJob> jobs;
     auto add = [&](int number, const char *user, int status, const char *queue) -> SampleJob & {
@@ -347,6 +408,7 @@ void installClassicQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, ClassicQuery
         for (const SampleJob &j : jobs)
             if (jobMatches(j, req))
                 picked.push_back(&j);
+        const bool withGroups = (req.options & JQ_OPT_HOST_GROUPS) != 0;
         freeDecodedJobQuery(&req);
         if (picked.empty()) {
             packets.push_back(QhbPacket{opts.noMatchCode, {}, 0});
@@ -354,10 +416,12 @@ void installClassicQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, ClassicQuery
         }
         std::vector<std::int64_t> ids;
         for (const SampleJob *j : picked) ids.push_back(j->jobId());
-        packets.push_back(QhbPacket{0, encodeJobHead(ids), 0});
-        for (std::size_t i = 0; i < picked.size(); i++) {
-            const auto left = static_cast<std::uint32_t>(picked.size() - i - 1);
-            packets.push_back(QhbPacket{0, encodeJobRecord(*picked[i]), left});
+        packets.push_back(QhbPacket{
+            0, withGroups ? encodeJobHeadGroups(ids, opts.hostGroups) : encodeJobHead(ids), 0});
+        const std::vector<SampleJob> sent = resolveSharedReasons(picked, jobs);
+        for (std::size_t i = 0; i < sent.size(); i++) {
+            const auto left = static_cast<std::uint32_t>(sent.size() - i - 1);
+            packets.push_back(QhbPacket{0, encodeJobRecord(sent[i]), left});
         }
         // The end of the records: a packet without a body.
         packets.push_back(QhbPacket{0, {}, 0});

@@ -69,6 +69,31 @@ std::string encodeJobHead(const std::vector<std::int64_t> &jobIds,
                           const std::vector<std::string> &hosts = {},
                           int version = ZQV_HDR_VERSION);
 
+// A host group of the sample cluster as the reply head lists it.
+struct SampleHostGroup {
+    std::string name;
+    std::string members;  // blank-separated host names
+    int options = 0x2;    // 0x2: a condensed group
+};
+
+// The sample cluster's host groups: the condensed group "hg1" of the
+// execution hosts hostc and hostd.
+std::vector<SampleHostGroup> sampleHostGroups();
+
+// The encoded reply head with the host-group table (the form a master sends
+// when the request asks for host groups), followed by the supported key
+// count (none when numJobFields is negative).
+std::string encodeJobHeadGroups(const std::vector<std::int64_t> &jobIds,
+                                const std::vector<SampleHostGroup> &groups, int numJobFields = 0,
+                                int version = ZQV_HDR_VERSION);
+
+// The picked jobs as a master sends them in one reply: a job that refers to
+// the reason list of another of the master's jobs not sent before it in the
+// same reply carries its own list instead.  (A reference to a job the
+// master does not have is kept, to test such replies.)
+std::vector<SampleJob> resolveSharedReasons(const std::vector<const SampleJob *> &picked,
+                                            const std::vector<SampleJob> &all);
+
 // About forty varied jobs of users alice, bob and carol in queues normal,
 // short and night: running (one, several and many execution hosts),
 // pending with reasons (two sharing one list), suspended by user and
@@ -89,10 +114,13 @@ bool jobMatches(const SampleJob &job, const jobQueryReq &req);
 // How the installed classic-query answer behaves.
 struct ClassicQueryOptions {
     int noMatchCode = 1;  // reply code when no job matches ("No matching job found")
+    // Host groups of the head sent when the request has option 0x200000.
+    std::vector<SampleHostGroup> hostGroups = sampleHostGroups();
 };
 
 // Installs on the master a handler of opcode 2 that answers from the jobs,
-// honouring the request's filters: the head with the matching job IDs, one
+// honouring the request's filters: the head with the matching job IDs (and
+// the host-group table when the request asks for host groups), one
 // packet per record whose flag word is the number still to come, and a
 // packet without a body after the last.  The jobs are copied into the
 // handler.

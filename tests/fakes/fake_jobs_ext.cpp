@@ -248,6 +248,10 @@ void installFieldQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, FieldQueryOpti
             if (fieldJobMatches(j, req))
                 picked.push_back(&j);
         std::vector<int> keys(req.fields, req.fields + (req.numFields > 0 ? req.numFields : 0));
+        // The host-group option is answered with the host-group table in the
+        // head (reply headers are always of the current version).
+        const bool withGroups =
+            (getOptionsValue(req.queryText != nullptr ? req.queryText : "") & 0x200000) != 0;
         freeDecodedFieldQuery(&req);
         if (picked.empty()) {
             packets.push_back(QhbPacket{opts.noMatchCode, {}, 0});
@@ -255,14 +259,19 @@ void installFieldQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, FieldQueryOpti
         }
         std::vector<std::int64_t> ids;
         for (const SampleJob *j : picked) ids.push_back(j->jobId());
-        packets.push_back(QhbPacket{0, encodeFieldHead(ids, opts.numJobFields, opts.version), 0});
-        for (std::size_t i = 0; i < picked.size(); i++) {
+        packets.push_back(QhbPacket{
+            0,
+            withGroups ? encodeJobHeadGroups(ids, opts.hostGroups, opts.numJobFields, opts.version)
+                       : encodeFieldHead(ids, opts.numJobFields, opts.version),
+            0});
+        const std::vector<SampleJob> sent = resolveSharedReasons(picked, jobs);
+        for (std::size_t i = 0; i < sent.size(); i++) {
             if (opts.cutAfter >= 0 && static_cast<int>(i) >= opts.cutAfter)
                 return packets;  // the connection closes after the packets sent
-            const auto left = static_cast<std::uint32_t>(picked.size() - i - 1);
+            const auto left = static_cast<std::uint32_t>(sent.size() - i - 1);
             std::string body = static_cast<int>(i) == opts.badRecord
                                    ? std::string("\0\0\0\x7f", 4)
-                                   : encodeFieldRecord(*picked[i], keys);
+                                   : encodeFieldRecord(sent[i], keys);
             packets.push_back(QhbPacket{0, body, left});
         }
         packets.push_back(QhbPacket{0, {}, 0});  // the end of the records

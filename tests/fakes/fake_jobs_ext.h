@@ -38,6 +38,9 @@ struct FieldQueryOptions {
     int noMatchCode = 1;            // reply code when no job matches
     int cutAfter = -1;              // close the connection after this many records
     int badRecord = -1;             // this record is sent as undecodable bytes
+    // Host groups of the head sent when the condition's option word has
+    // 0x200000.
+    std::vector<SampleHostGroup> hostGroups = sampleHostGroups();
 };
 
 // Answers opcode 91 from the jobs: the job-ID, user, queue and state filters

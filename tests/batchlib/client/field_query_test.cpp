@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,38 @@ TEST_F(FieldQueryTest, HostGroupOptionCondensesExecutionHosts) {
     EXPECT_STREQ(rec->exHosts[0], "rack1");
     EXPECT_STREQ(rec->exHosts[1], "rack1");
     EXPECT_STREQ(rec->exHosts[2], "hostz");
+}
+
+TEST_F(FieldQueryTest, SampleClusterAnswersTheHostGroupOption) {
+    // The table travels only when asked for; either way the head and the
+    // records decode.
+    for (const bool groups : {true, false}) {
+        SCOPED_TRACE(groups);
+        fakes::installFieldQuery(*qhb, fakes::sampleCluster());
+        build({0, 4, 5}, "carol", groups ? 0x1 | 0x200000 : 0x1);
+        cell_ = zjq_queryjobinfo_ext(&req_, nullptr);
+        ASSERT_NE(cell_, nullptr) << zjqerrno;
+        ASSERT_NE(cell_->head, nullptr);
+        EXPECT_EQ(cell_->groups != nullptr && cell_->groups->numGroups == 1, groups);
+        std::map<int, std::vector<std::string>> hosts;
+        int more = -1;
+        int n = 0;
+        while (jobInfoRec *rec = fetch(&more)) {
+            n++;
+            for (int h = 0; h < rec->numExHosts; h++)
+                hosts[static_cast<int>(rec->jobId & 0xffffffff)].push_back(rec->exHosts[h]);
+            if (more == 0)
+                break;
+        }
+        EXPECT_EQ(n, cell_->head->numJobs);
+        EXPECT_EQ(hosts[142], std::vector<std::string>{groups ? "hg1" : "hostc"});
+        EXPECT_EQ(hosts[103], std::vector<std::string>{"hoste"});
+        zjq_closejobinfo();
+        freeJobQueryReq(&req_);
+        std::free(cluster_);
+        cluster_ = nullptr;
+        req_ = jobInfoQueryReq{};
+    }
 }
 
 TEST_F(FieldQueryTest, LimitsKeyAsksForTheSignalExtensionAgain) {

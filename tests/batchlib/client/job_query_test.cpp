@@ -364,6 +364,48 @@ TEST_F(JobQueryTest, HostGroupOptionNamesTheCondensedGroups) {
     EXPECT_STREQ(rec->exHosts[2], "hoste");
 }
 
+TEST_F(JobQueryTest, SampleClusterAnswersTheHostGroupOption) {
+    // Carol's jobs: 122 refers to the reason list of 120 (alice's), which
+    // this reply does not carry, so 122 must arrive with a list of its own.
+    fakes::installClassicQuery(*qhb, fakes::sampleCluster());
+    struct Case {
+        int options;
+        bool groups;
+    };
+    for (const Case &c : {Case{0x1 | JQ_OPT_HOST_GROUPS, true}, Case{0x1, false}}) {
+        SCOPED_TRACE(c.options);
+        jobQueryReq req = request(c.options, "carol");
+        jobInfoHeadGrpReply *cell = openJobInfoCell(&req);
+        ASSERT_NE(cell, nullptr) << zjqerrno;
+        if (c.groups) {
+            ASSERT_NE(cell->groups, nullptr);
+            ASSERT_EQ(cell->groups->numGroups, 1);
+            EXPECT_STREQ(cell->groups->groupEntries[0].groupName, "hg1");
+        }
+        std::map<int, std::vector<std::string>> hosts;
+        std::map<int, std::vector<int>> reasons;
+        int more = -1;
+        int n = 0;
+        while (jobInfoRec *job = zjq_readjobinfo_cond(&more, c.groups ? cell : nullptr)) {
+            n++;
+            const int number = static_cast<int>(job->jobId & 0xffffffff);
+            for (int h = 0; h < job->numExHosts; h++) hosts[number].push_back(job->exHosts[h]);
+            if (job->pendReasons != nullptr)
+                reasons[number].assign(job->pendReasons, job->pendReasons + job->numPendReasons);
+            if (more == 0)
+                break;
+        }
+        EXPECT_EQ(n, cell->head->numJobs);
+        EXPECT_EQ(more, 0);
+        const char *grouped = c.groups ? "hg1" : "hostc";
+        EXPECT_EQ(hosts[142], std::vector<std::string>{grouped});
+        EXPECT_EQ(hosts[162], std::vector<std::string>{c.groups ? "hg1" : "hostd"});
+        EXPECT_EQ(hosts[103], std::vector<std::string>{"hoste"});
+        EXPECT_EQ(reasons[122], (std::vector<int>{1302, 0x00010000 | 500}));
+        zjq_closejobinfo();
+    }
+}
+
 TEST_F(JobQueryTest, OldMasterLeavesTheLaterMembersUnset) {
     fakes::StreamOptions opts;
     opts.version = 12;
