@@ -439,6 +439,25 @@ TEST_F(RscFormat, ColumnsOutgrowingTheCallersArrayMoveToTheFrameworksOwn) {
     EXPECT_STREQ(columns[rc - 1].name, "jobid");
     EXPECT_EQ(currentFlexColumns(), columns);
     EXPECT_EQ(currentFlexColumnCount(), rc);
+    std::free(columns);
+
+    // A refusal after the move releases the moved columns and keeps the
+    // caller's array.
+    EXPECT_EQ(parse("gpu_* nosuch"), "<nosuch> in the format string is not a valid field name.\n");
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(columns, own);
+
+    // A small array of the caller's is copied, never reallocated.
+    flexOutputColumn small[4] = {};
+    flexOutputColumn *cols = small;
+    int room = 4;
+    testing::internal::CaptureStderr();
+    const int n = parseRscFormat("gpu_mode*", 0, &room, &cols, &info, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(n, 160);  // gpu_mode and gpu_model of 80 GPUs
+    EXPECT_NE(cols, small);
+    EXPECT_EQ(room, 160);
+    std::free(cols);
 }
 
 TEST_F(RscFormat, UnitRowsAppendTheUnitAndJsonBlanksTheFill) {
