@@ -194,6 +194,112 @@ ChildRun runVqshow(const std::string &bin, const std::string &dir,
     return r;
 }
 
+// The children are forked by a launcher process made at start-up, before the
+// test daemons' threads and buffers exist: a forked child's peak resident
+// size starts from its parent's resident pages, so forking from this process
+// would add its own size to vqshow's figure.
+class Launcher {
+  public:
+    // Forks the launcher; call before any thread starts.
+    bool start() {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0)
+            return false;
+        pid_ = fork();
+        if (pid_ < 0) {
+            close(sv[0]);
+            close(sv[1]);
+            return false;
+        }
+        if (pid_ == 0) {
+            close(sv[0]);
+            serve(sv[1]);
+            _exit(0);
+        }
+        close(sv[1]);
+        fd_ = sv[0];
+        return true;
+    }
+
+    ~Launcher() {
+        if (fd_ >= 0)
+            close(fd_);  // the launcher ends when it reads the end of the channel
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+
+    // Runs vqshow as runVqshow does, in the launcher.
+    ChildRun run(const std::string &bin, const std::string &dir,
+                 const std::vector<std::string> &args, bool countOutput) const {
+        ChildRun r;
+        std::string req(countOutput ? "1" : "0");
+        for (const std::string &w : {bin, dir}) req += '\0' + w;
+        for (const std::string &a : args) req += '\0' + a;
+        Reply rep{};
+        if (fd_ < 0 || send(fd_, req.data(), req.size(), MSG_NOSIGNAL) < 0 ||
+            recv(fd_, &rep, sizeof rep, 0) != static_cast<ssize_t>(sizeof rep))
+            return r;
+        r.exited = rep.exited != 0;
+        r.status = rep.status;
+        r.seconds = rep.seconds;
+        r.maxRssKb = rep.maxRssKb;
+        r.outBytes = rep.outBytes;
+        r.outLines = rep.outLines;
+        rep.err[sizeof rep.err - 1] = '\0';
+        r.err = rep.err;
+        return r;
+    }
+
+  private:
+    struct Reply {
+        int exited;
+        int status;
+        double seconds;
+        long maxRssKb;
+        std::uint64_t outBytes;
+        std::uint64_t outLines;
+        char err[404];
+    };
+
+    static void serve(int fd) {
+        std::vector<char> buf(1 << 16);
+        for (;;) {
+            const ssize_t n = recv(fd, buf.data(), buf.size(), 0);
+            if (n <= 0)
+                return;
+            std::vector<std::string> words;
+            std::string word;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buf[static_cast<std::size_t>(i)] == '\0') {
+                    words.push_back(word);
+                    word.clear();
+                } else {
+                    word += buf[static_cast<std::size_t>(i)];
+                }
+            }
+            words.push_back(word);
+            Reply rep{};
+            if (words.size() >= 3) {
+                const ChildRun r = runVqshow(
+                    words[1], words[2], std::vector<std::string>(words.begin() + 3, words.end()),
+                    words[0] == "1");
+                rep.exited = r.exited ? 1 : 0;
+                rep.status = r.status;
+                rep.seconds = r.seconds;
+                rep.maxRssKb = r.maxRssKb;
+                rep.outBytes = r.outBytes;
+                rep.outLines = r.outLines;
+                std::snprintf(rep.err, sizeof rep.err, "%s", r.err.c_str());
+            }
+            if (send(fd, &rep, sizeof rep, MSG_NOSIGNAL) < 0)
+                return;
+        }
+    }
+
+    int fd_ = -1;
+    pid_t pid_ = -1;
+};
+
 int connectLoopback(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -352,8 +458,8 @@ struct Figures {
 };
 
 // Runs both listings at one size; false when a run failed.
-bool benchOneSize(const std::string &bin, std::int64_t n, const std::vector<Mode> &modes,
-                  Figures *fig) {
+bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t n,
+                  const std::vector<Mode> &modes, Figures *fig) {
     fig->jobs = n;
     TempFolder dir;
     if (dir.path().empty()) {
@@ -408,9 +514,9 @@ bool benchOneSize(const std::string &bin, std::int64_t n, const std::vector<Mode
         const Mode &mode = modes[m];
         // The output size, from a run whose output is counted.
         const std::int64_t sentBefore = master.sent();
-        const ChildRun counted = runVqshow(bin, dir.path(), mode.args, true);
+        const ChildRun counted = launcher.run(bin, dir.path(), mode.args, true);
         const std::int64_t sentCounted = master.sent() - sentBefore;
-        const ChildRun run = runVqshow(bin, dir.path(), mode.args, false);
+        const ChildRun run = launcher.run(bin, dir.path(), mode.args, false);
         const std::int64_t sentRun = master.sent() - sentBefore - sentCounted;
         if (!counted.exited || counted.status != 0 || !run.exited || run.status != 0 ||
             sentCounted != n || sentRun != n) {
@@ -466,20 +572,23 @@ int main(int argc, char **argv) {
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
+    setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they are measured
+    Launcher launcher;
+    if (!launcher.start()) {
+        std::fprintf(stderr, "%s: cannot start the launcher process\n", argv[0]);
+        return 2;
+    }
 
     const std::vector<Mode> modes = {{"vqshow -X -a", {"-X", "-a"}},
                                      {"vqshow -X -w -a", {"-X", "-w", "-a"}}};
     std::printf("vqshow: %s\n", bin.c_str());
-    // A forked child starts with this process's resident pages counted in
-    // its peak, so a child peak near this figure is this process's, not
-    // vqshow's.
     std::printf("bench process RSS before the runs: %ld KB\n", selfRssKb());
 
     std::vector<Figures> all;
     bool ok = true;
     for (std::int64_t n : sizes) {
         Figures f;
-        ok = benchOneSize(bin, n, modes, &f) && ok;
+        ok = benchOneSize(launcher, bin, n, modes, &f) && ok;
         all.push_back(f);
     }
     std::printf("bench process RSS after the runs: %ld KB\n", selfRssKb());
