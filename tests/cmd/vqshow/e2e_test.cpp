@@ -149,10 +149,17 @@ std::vector<fakes::SampleJob> e2eJobs() {
 std::string encodeArraySummary(const std::vector<const fakes::SampleJob *> &elements) {
     fakes::SampleJob first = *elements.front();
     first.arrayIndex = 0;
-    std::string body = fakes::encodeJobRecord(first);
+    unsigned reserved0 = 0;
+    std::string body = fakes::encodeJobRecord(first, ZQV_HDR_VERSION, &reserved0);
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
+    hdr.reserved0 = reserved0;  // the bits the encoder set, which decoding follows
+    // The decoder fills caller-provided storage for the user and submission.
+    char user[JOBREC_USER_LEN + 1] = "";
+    submitReq sub{};
     jobInfoReply rec{};
+    rec.user = user;
+    rec.submit = &sub;
     XDR in;
     xdrmem_create(&in, body.data(), static_cast<unsigned>(body.size()), XDR_DECODE);
     const bool decoded = xdr_jobInfoReply(&in, &rec, &hdr);
