@@ -91,6 +91,7 @@ struct ChildRun {
     int status = -1;             // exit status when exited
     double seconds = 0;          // fork to reaping
     long maxRssKb = 0;           // wait4's ru_maxrss
+    double cpuSeconds = 0;       // user and system time of the child
     std::uint64_t outBytes = 0;  // standard output counted (pipe runs only)
     std::uint64_t outLines = 0;
     std::string err;  // start of standard error
@@ -187,6 +188,8 @@ ChildRun runVqshow(const std::string &bin, const std::string &dir,
     r.exited = WIFEXITED(st);
     r.status = r.exited ? WEXITSTATUS(st) : -1;
     r.maxRssKb = ru.ru_maxrss;
+    r.cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                   static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     std::ifstream in(errPath);
     std::ostringstream s;
     s << in.rdbuf();
@@ -243,6 +246,7 @@ class Launcher {
         r.status = rep.status;
         r.seconds = rep.seconds;
         r.maxRssKb = rep.maxRssKb;
+        r.cpuSeconds = rep.cpuSeconds;
         r.outBytes = rep.outBytes;
         r.outLines = rep.outLines;
         rep.err[sizeof rep.err - 1] = '\0';
@@ -256,6 +260,7 @@ class Launcher {
         int status;
         double seconds;
         long maxRssKb;
+        double cpuSeconds;
         std::uint64_t outBytes;
         std::uint64_t outLines;
         char err[404];
@@ -287,6 +292,7 @@ class Launcher {
                 rep.status = r.status;
                 rep.seconds = r.seconds;
                 rep.maxRssKb = r.maxRssKb;
+                rep.cpuSeconds = r.cpuSeconds;
                 rep.outBytes = r.outBytes;
                 rep.outLines = r.outLines;
                 std::snprintf(rep.err, sizeof rep.err, "%s", r.err.c_str());
@@ -535,6 +541,9 @@ bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t
         std::printf("  %-34s %10.3f s %12.0f jobs/s  peak RSS %7ld KB (%.1f bytes/job)\n",
                     mode.name, run.seconds, static_cast<double>(n) / run.seconds, run.maxRssKb,
                     static_cast<double>(run.maxRssKb) * 1024.0 / static_cast<double>(n));
+        // vqshow's own cost, apart from waiting for the master.
+        std::printf("  %-34s %10.3f s %12.0f jobs/s\n", "  CPU time of vqshow", run.cpuSeconds,
+                    static_cast<double>(n) / run.cpuSeconds);
         std::printf("  %-34s %10.3f s   (%llu bytes, %llu lines; counted run %.3f s)\n",
                     "  floor: same output to /dev/null", writeSec,
                     static_cast<unsigned long long>(counted.outBytes),
