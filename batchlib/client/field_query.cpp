@@ -68,8 +68,6 @@ struct freeDeleter {
 
 // ---- Query state ----
 
-int gConn = -1;  // the open query's connection, -1 for none
-
 jobInfoHead gEmptyHead{};
 jobInfoHeadGrpReply gCell{};
 bool gCellDecoded = false;  // gCell.head (and groups) came from a decoder
@@ -94,9 +92,9 @@ futureAllocRsrc *gAllocRsrc = nullptr;  // the library's copy of the planned res
 int gNumAllocRsrc = 0;
 
 void closeQueryConn() {
-    if (gConn >= 0)
-        closeServerConn(gConn);
-    gConn = -1;
+    if (jobQueryConn >= 0)
+        closeServerConn(jobQueryConn);
+    jobQueryConn = -1;
 }
 
 void destroyReasonInfo(void *data) {
@@ -662,12 +660,12 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
         return nullptr;
     }
 
-    gConn = -1;
+    jobQueryConn = -1;
     char *replyRaw = nullptr;
     ZQVHeader reply{};
     reply.opcode = QHB_JOB_INFO_QUERY;
     const int replyLen =
-        callmaster(clusterName, buf.get(), reqLen, &replyRaw, &reply, &gConn, 0, nullptr);
+        callmaster(clusterName, buf.get(), reqLen, &replyRaw, &reply, &jobQueryConn, 0, nullptr);
     buf.reset();
     std::unique_ptr<char, freeDeleter> replyBody(replyRaw);
     if (replyLen < 0)
@@ -737,12 +735,12 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
     }
 
     char *raw = nullptr;
-    const int remaining = readNextPacket(&raw, recvTimeout, &gLastHdr, gConn);
+    const int remaining = readNextPacket(&raw, recvTimeout, &gLastHdr, jobQueryConn);
     std::unique_ptr<char, freeDeleter> packet(raw);
     if (remaining < 0) {
         // The end packet has closed the channel already.
         if (zjqerrno == ZJQE_EOF)
-            gConn = -1;
+            jobQueryConn = -1;
         if (gLastRemaining == 0)
             zjqerrno = ZJQE_EOF;
         closeQueryConn();

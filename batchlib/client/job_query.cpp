@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/conf/pkvps.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/auth_xdr.h"
@@ -43,6 +44,8 @@
 
 int jobQueryLoadThresholds = 0;
 int jobQueryPendTimes = 0;
+
+int jobQueryConn = -1;
 
 namespace {
 
@@ -75,8 +78,6 @@ constexpr std::size_t REQ_CLUSTER_MAX = 39;
 constexpr const char FORCE_RUN_MARK[] = "VQFORCEJOB[";
 
 // ---- Query state ----
-
-int gConn = -1;
 
 // The library's copy of the request; its texts live in these strings.
 struct RequestCopy {
@@ -119,6 +120,10 @@ struct freeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
 
+bool_t pairsBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
+    return xdr_PKVPs(xdrs, static_cast<PKVPs *>(body), hdr);
+}
+
 bool_t jobQueryBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
     return xdr_jobQueryReq(xdrs, static_cast<jobQueryReq *>(body), hdr);
 }
@@ -133,9 +138,9 @@ void releaseTable(hTab *tab) {
 }
 
 void closeQueryConn() {
-    if (gConn >= 0)
-        closeServerConn(gConn);
-    gConn = -1;
+    if (jobQueryConn >= 0)
+        closeServerConn(jobQueryConn);
+    jobQueryConn = -1;
 }
 
 // At each open every reply cache of the previous query goes.
@@ -348,9 +353,9 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
     char *replyRaw = nullptr;
     ZQVHeader reply{};
     reply.opcode = JOB_QUERY_OPCODE;
-    gConn = -1;
+    jobQueryConn = -1;
     const int replyLen = callmaster(toCluster.empty() ? nullptr : toCluster.c_str(), buf.get(),
-                                    reqLen, &replyRaw, &reply, &gConn, 0, nullptr);
+                                    reqLen, &replyRaw, &reply, &jobQueryConn, 0, nullptr);
     buf.reset();
     std::unique_ptr<char, freeDeleter> replyBody(replyRaw);
     if (replyLen < 0) {
@@ -841,13 +846,13 @@ jobInfoHead *zjq_openjobinfo_req(jobQueryReq *req) {
 jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
     // The next packet.
     char *raw = nullptr;
-    const int remaining = readNextPacket(&raw, recvTimeout, &gLastHdr, gConn);
+    const int remaining = readNextPacket(&raw, recvTimeout, &gLastHdr, jobQueryConn);
     std::unique_ptr<char, freeDeleter> body(raw);
     if (remaining < 0) {
         // An end packet closed the channel already.
-        if (zjqerrno != ZJQE_EOF && gConn >= 0)
-            closeServerConn(gConn);
-        gConn = -1;
+        if (zjqerrno != ZJQE_EOF && jobQueryConn >= 0)
+            closeServerConn(jobQueryConn);
+        jobQueryConn = -1;
         if (gLastRemaining == 0)
             zjqerrno = ZJQE_EOF;
         return nullptr;
@@ -935,4 +940,63 @@ int openJobInfoCount(std::int64_t jobId, const char *jobName, const char *user, 
 jobInfoHeadGrpReply *openJobInfoHeadRef(std::int64_t jobId, const char *jobName, const char *user,
                                         const char *queue, const char *hosts, int options) {
     return openJobInfoBuild(jobId, jobName, user, queue, hosts, options, 0);
+}
+
+int zjq_queryjobinfo2(PKVPs *list, const char *clusterName, int opcode) {
+    zqvAuth auth{};
+    if (authForQuery_(&auth) < 0)
+        return -1;
+    for (int i = 0; list->entries != nullptr && i < list->count; i++) {
+        const PKVP &p = list->entries[i];
+        int value = 0;
+        if (p.key != nullptr && std::strcmp(p.key, "options") == 0 && p.value != nullptr &&
+            std::sscanf(p.value, "%d", &value) == 1 && (value & 0x40000000) != 0)
+            setAuthNonInteractBit(&auth);
+    }
+    const int size = xdrsize_PKVPs(list) + getHdrSize_() + xdrsize_zqvAuth(&auth);
+    std::unique_ptr<char, freeDeleter> buf(static_cast<char *>(std::malloc(size)));
+    if (buf == nullptr) {
+        logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_queryjobinfo2", "malloc");
+        xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
+        zjqerrno = ZJQE_NO_MEM;
+        return -1;
+    }
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    hdr.opcode = static_cast<std::int16_t>(opcode);
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
+    const int encoded = xdr_encodeMsg(&xdrs, list, &hdr, pairsBody, 0, &auth);
+    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
+    xdr_destroy(&xdrs);
+    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
+    if (!encoded) {
+        zjqerrno = ZJQE_XDR;
+        return -1;
+    }
+    freePKVPs(list);
+    jobQueryConn = -1;
+
+    char *replyRaw = nullptr;
+    ZQVHeader reply{};
+    reply.opcode = static_cast<std::int16_t>(opcode);
+    const int replyLen =
+        callmaster(clusterName, buf.get(), reqLen, &replyRaw, &reply, &jobQueryConn, 0, nullptr);
+    buf.reset();
+    std::unique_ptr<char, freeDeleter> replyBody(replyRaw);
+    if (replyLen < 0)
+        return -1;
+    zjqerrno = reply.opcode;
+    if (zjqerrno != ZJQE_NO_ERROR && zjqerrno != ZJQE_NO_MATCH_JOB)
+        return 1;
+    XDR in;
+    xdrmem_create(&in, replyBody.get(), static_cast<unsigned>(replyLen), XDR_DECODE);
+    const bool_t ok = xdr_PKVPs(&in, list, &reply);
+    xdr_destroy(&in);
+    if (!ok) {
+        freePKVPs(list);
+        zjqerrno = ZJQE_XDR;
+        return -1;
+    }
+    return 1;
 }

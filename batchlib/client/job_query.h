@@ -8,6 +8,12 @@
 #include "batchlib/codec/job_query_xdr.h"
 
 struct jobInfoRec;
+struct PKVPs;
+
+// The query connection of the open query (classic, selected-field or
+// key/value exchange: one at a time), -1 for none.  zjq_closejobinfo closes
+// it.
+extern int jobQueryConn;
 
 // Process-wide flags the open sets from the reply header (never cleared):
 // the master sends load thresholds, and it reports eligible and ineligible
@@ -56,3 +62,11 @@ int openJobInfoCount(std::int64_t jobId, const char *jobName, const char *user, 
 // openJobInfoBuild with reason level 0, returning the cell.
 jobInfoHeadGrpReply *openJobInfoHeadRef(std::int64_t jobId, const char *jobName, const char *user,
                                         const char *queue, const char *hosts, int options);
+
+// One request/reply exchange of key/value pairs with the master under the
+// opcode, to the cluster (null: the local one).  The request pairs are
+// released; for reply code 0 or 463 the reply pairs take their place in
+// *list (the caller frees them with freePKVPs).  The connection stays open
+// as the query connection for the caller to close (zjq_closejobinfo).  1
+// when the master answered (zjqerrno holds its code), -1 on failure.
+int zjq_queryjobinfo2(PKVPs *list, const char *clusterName, int opcode);

@@ -21,6 +21,7 @@
 #include "batchlib/client/errors.h"
 #include "batchlib/client/id_lists.h"
 #include "batchlib/client/init.h"
+#include "batchlib/client/job_query.h"
 #include "batchlib/client/job_query_req.h"
 #include "batchlib/client/lib_switches.h"
 #include "batchlib/client/master_call.h"
@@ -103,75 +104,8 @@ bool startsWith(const char *text, const char *prefix) {
     return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-bool_t pairsBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
-    return xdr_PKVPs(xdrs, static_cast<PKVPs *>(body), hdr);
-}
-
 bool_t jobQueryBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
     return xdr_jobQueryReq(xdrs, static_cast<jobQueryReq *>(body), hdr);
-}
-
-// One exchange whose request and reply are pair lists: the request pairs are
-// released, and for reply code 0 or 463 the reply pairs take their place.
-// The connection is handed back in *conn for the caller to close.  1 when
-// the master answered (zjqerrno holds its code), -1 on failure.
-int exchangePairs(PKVPs *list, const char *clusterName, int opcode, int *conn) {
-    *conn = -1;
-    zqvAuth auth{};
-    if (authForQuery_(&auth) < 0)
-        return -1;
-    for (int i = 0; list->entries != nullptr && i < list->count; i++) {
-        const PKVP &p = list->entries[i];
-        int value = 0;
-        if (p.key != nullptr && std::strcmp(p.key, "options") == 0 && p.value != nullptr &&
-            std::sscanf(p.value, "%d", &value) == 1 && (value & kNonInteract) != 0)
-            setAuthNonInteractBit(&auth);
-    }
-    const int size = xdrsize_PKVPs(list) + getHdrSize_() + xdrsize_zqvAuth(&auth);
-    std::unique_ptr<char, freeDeleter> buf(static_cast<char *>(std::malloc(size)));
-    if (buf == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_queryjobinfo2", "malloc");
-        xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-        zjqerrno = ZJQE_NO_MEM;
-        return -1;
-    }
-    ZQVHeader hdr{};
-    initZQVHeader(&hdr);
-    hdr.opcode = static_cast<std::int16_t>(opcode);
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
-    const int encoded = xdr_encodeMsg(&xdrs, list, &hdr, pairsBody, 0, &auth);
-    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-    if (!encoded) {
-        zjqerrno = ZJQE_XDR;
-        return -1;
-    }
-    freePKVPs(list);
-
-    char *replyRaw = nullptr;
-    ZQVHeader reply{};
-    reply.opcode = static_cast<std::int16_t>(opcode);
-    const int replyLen =
-        callmaster(clusterName, buf.get(), reqLen, &replyRaw, &reply, conn, 0, nullptr);
-    buf.reset();
-    std::unique_ptr<char, freeDeleter> replyBody(replyRaw);
-    if (replyLen < 0)
-        return -1;
-    zjqerrno = reply.opcode;
-    if (zjqerrno != ZJQE_NO_ERROR && zjqerrno != ZJQE_NO_MATCH_JOB)
-        return 1;
-    XDR in;
-    xdrmem_create(&in, replyBody.get(), static_cast<unsigned>(replyLen), XDR_DECODE);
-    const bool_t ok = xdr_PKVPs(&in, list, &reply);
-    xdr_destroy(&in);
-    if (!ok) {
-        freePKVPs(list);
-        zjqerrno = ZJQE_XDR;
-        return -1;
-    }
-    return 1;
 }
 
 void closeConn(int *conn) {
@@ -202,9 +136,8 @@ int runPairRequest(const jobQueryCond *cond, int opcode, PKVPs *list) {
         zjqerrno = ZJQE_NO_MEM;
         return -1;
     }
-    int conn = -1;
-    const int rc = exchangePairs(list, cluster.get(), opcode, &conn);
-    closeConn(&conn);
+    const int rc = zjq_queryjobinfo2(list, cluster.get(), opcode);
+    closeConn(&jobQueryConn);
     return rc;
 }
 

@@ -294,6 +294,17 @@ TEST_F(FieldQueryTest, SampleClusterAnswersTheHostGroupOption) {
     }
 }
 
+TEST_F(FieldQueryTest, CloseEndsTheSelectedFieldQuery) {
+    fakes::installFieldQuery(*qhb, smallCluster());
+    build({0, 4});
+    cell_ = zjq_queryjobinfo_ext(&req_, nullptr);
+    ASSERT_NE(cell_, nullptr) << zjqerrno;
+    ASSERT_GE(jobQueryConn, 0);
+    zjq_closejobinfo();
+    EXPECT_EQ(jobQueryConn, -1);
+    EXPECT_EQ(fetch(nullptr), nullptr);
+}
+
 TEST_F(FieldQueryTest, LimitsKeyAsksForTheSignalExtensionAgain) {
     fakes::installFieldQuery(*qhb, smallCluster());
     build({0, 55});

@@ -16,6 +16,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <string>
 #include <vector>
 
+#include "baselib/conf/pkvps.h"
 #include "batchlib/client/id_lists.h"
 #include "batchlib/client/job_info.h"
 #include "batchlib/client/job_query_req.h"
@@ -23,6 +24,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "tests/batchlib/client/qhb_test_fixture.h"
 #include "tests/fakes/fake_jobs.h"
+#include "tests/fakes/fake_jobs_ext.h"
 
 namespace {
 
@@ -403,6 +405,40 @@ TEST_F(JobQueryTest, SampleClusterAnswersTheHostGroupOption) {
         EXPECT_EQ(hosts[103], std::vector<std::string>{"hoste"});
         EXPECT_EQ(reasons[122], (std::vector<int>{1302, 0x00010000 | 500}));
         zjq_closejobinfo();
+    }
+}
+
+TEST_F(JobQueryTest, KeyValueExchangeKeepsTheQueryConnection) {
+    struct Case {
+        int code;
+        bool replyPairs;
+    };
+    for (const Case &c : {Case{0, true}, Case{463, true}, Case{60, false}}) {
+        SCOPED_TRACE(c.code);
+        fakes::installPairReply(*qhb, 161, c.code, {{"RUN", "3"}, {"PEND", std::nullopt}});
+        PKVPs list{};
+        list.count = 1;
+        list.text = strdup("Tue Dec 15 12:00:00 2026\n");
+        list.entries = static_cast<PKVP *>(std::calloc(1, sizeof(PKVP)));
+        list.entries[0].key = strdup("options");
+        list.entries[0].value = strdup("1073741825");  // 0x40000001: non-interactive
+        ASSERT_EQ(zjq_queryjobinfo2(&list, nullptr, 161), 1) << zjqerrno;
+        EXPECT_EQ(zjqerrno, c.code);
+        EXPECT_GE(jobQueryConn, 0);
+        fakes::PairList sent;
+        ASSERT_TRUE(fakes::decodePairsRequest(qhb->requests().back(), &sent));
+        EXPECT_EQ(sent, (fakes::PairList{{"options", "1073741825"}}));
+        if (c.replyPairs) {
+            ASSERT_EQ(list.count, 2);
+            EXPECT_STREQ(list.entries[0].key, "RUN");
+            EXPECT_STREQ(list.entries[0].value, "3");
+            EXPECT_EQ(list.entries[1].value, nullptr);
+        } else {
+            EXPECT_EQ(list.count, 0);
+        }
+        freePKVPs(&list);
+        zjq_closejobinfo();
+        EXPECT_EQ(jobQueryConn, -1);
     }
 }
 
