@@ -38,6 +38,7 @@
 #include "batchlib/client/server_conn.h"
 #include "batchlib/client/str_ref_table.h"
 #include "batchlib/client/zjq_errno.h"
+#include "batchlib/codec/job_host_list_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
 #include "winlib/identity.h"
@@ -46,6 +47,14 @@ int jobQueryLoadThresholds = 0;
 int jobQueryPendTimes = 0;
 
 int jobQueryConn = -1;
+
+namespace {
+
+bool_t jobHostListBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
+    return xdr_jobHostListReq(xdrs, static_cast<jobHostListReq *>(body), hdr);
+}
+
+}  // namespace
 
 namespace {
 
@@ -999,4 +1008,60 @@ int zjq_queryjobinfo2(PKVPs *list, const char *clusterName, int opcode) {
         return -1;
     }
     return 1;
+}
+
+int sendJobHostList(const jobHostListReq *req) {
+    if (req == nullptr || req->numHosts <= 0 || req->hostNames == nullptr || req->jobId < 0 ||
+        (req->options != 0 && (req->options & (JOB_HOST_LIST_OPT_1 | JOB_HOST_LIST_OPT_2)) == 0)) {
+        zjqerrno = ZJQE_BAD_ARG;
+        return -1;
+    }
+    for (int i = 0; req->hostCounts != nullptr && i < req->numHosts; i++)
+        if (req->hostCounts[i] < 0) {
+            zjqerrno = ZJQE_BAD_ARG;
+            return -1;
+        }
+    jobHostListReq body = *req;
+    if (body.options == 0)
+        body.options = JOB_HOST_LIST_OPT_1;
+    zqvAuth auth{};
+    if (authTicketTokens_(&auth, nullptr, nullptr, nullptr) < 0)
+        return -1;
+    // Each name travels padded to a word after its length word, with room
+    // for a "#count" suffix.
+    std::size_t size = static_cast<std::size_t>(getHdrSize_()) +
+                       static_cast<std::size_t>(xdrsize_zqvAuth(&auth)) + 12;
+    for (int i = 0; i < body.numHosts; i++) {
+        const char *name = body.hostNames[i];
+        size += 4 + 8 + (name != nullptr ? (std::strlen(name) + 4) & ~std::size_t{3} : 0) + 16;
+    }
+    std::unique_ptr<char, freeDeleter> buf(static_cast<char *>(std::malloc(size)));
+    if (buf == nullptr) {
+        xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
+        zjqerrno = ZJQE_NO_MEM;
+        return -1;
+    }
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    hdr.opcode = 37;
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
+    const int encoded = xdr_encodeMsg(&xdrs, &body, &hdr, jobHostListBody, 0, &auth);
+    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
+    xdr_destroy(&xdrs);
+    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
+    if (!encoded) {
+        zjqerrno = ZJQE_XDR;
+        return -1;
+    }
+    char *replyRaw = nullptr;
+    ZQVHeader reply{};
+    reply.opcode = 37;
+    const int replyLen =
+        callmaster(nullptr, buf.get(), reqLen, &replyRaw, &reply, nullptr, 0, nullptr);
+    std::free(replyRaw);
+    if (replyLen < 0)
+        return -1;
+    zjqerrno = reply.opcode;
+    return zjqerrno == ZJQE_NO_ERROR ? 0 : -1;
 }

@@ -9,6 +9,7 @@
 
 struct jobInfoRec;
 struct PKVPs;
+struct jobHostListReq;
 
 // The query connection of the open query (classic, selected-field or
 // key/value exchange: one at a time), -1 for none.  zjq_closejobinfo closes
@@ -70,3 +71,9 @@ jobInfoHeadGrpReply *openJobInfoHeadRef(std::int64_t jobId, const char *jobName,
 // as the query connection for the caller to close (zjq_closejobinfo).  1
 // when the master answered (zjqerrno holds its code), -1 on failure.
 int zjq_queryjobinfo2(PKVPs *list, const char *clusterName, int opcode);
+
+// Sends the job's host list to the master (opcode 37); an option word of 0
+// is sent as 0x1.  The request is only read.  0 when the master answers
+// with code 0; -1 otherwise with zjqerrno set (35 for a bad request: null,
+// no hosts, a negative job ID or count, options without 0x1 or 0x2).
+int sendJobHostList(const jobHostListReq *req);

@@ -17,10 +17,12 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <vector>
 
 #include "baselib/conf/pkvps.h"
+#include "baselib/xdr/auth_xdr.h"
 #include "batchlib/client/id_lists.h"
 #include "batchlib/client/job_info.h"
 #include "batchlib/client/job_query_req.h"
 #include "batchlib/codec/group_info_xdr.h"
+#include "batchlib/codec/job_host_list_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "tests/batchlib/client/qhb_test_fixture.h"
 #include "tests/fakes/fake_jobs.h"
@@ -440,6 +442,74 @@ TEST_F(JobQueryTest, KeyValueExchangeKeepsTheQueryConnection) {
         zjq_closejobinfo();
         EXPECT_EQ(jobQueryConn, -1);
     }
+}
+
+TEST_F(JobQueryTest, JobHostListRequests) {
+    int code = 0;
+    qhb->setHandler(37, [&code](const fakes::QhbSeen &) {
+        return std::vector<fakes::QhbPacket>{{code, {}, 0}};
+    });
+    char h1[] = "ab", h2[] = "hostlongername";
+    char *names[] = {h1, h2};
+    int counts[] = {123456789, 0};
+    int negative[] = {1, -1};
+    struct Bad {
+        const char *what;
+        std::int64_t jobId;
+        int numHosts;
+        char **hostNames;
+        int options;
+        int *hostCounts;
+    };
+    const Bad bad[] = {
+        {"no hosts", 5, 0, names, 0, nullptr},
+        {"no host array", 5, 2, nullptr, 0, nullptr},
+        {"negative job ID", -1, 2, names, 0, nullptr},
+        {"options without 0x1 or 0x2", 5, 2, names, 0x4, nullptr},
+        {"negative count", 5, 2, names, 0x2, negative},
+    };
+    EXPECT_EQ(sendJobHostList(nullptr), -1);
+    EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.what);
+        jobHostListReq req{b.jobId, b.numHosts, b.hostNames, b.options, b.hostCounts};
+        zjqerrno = 0;
+        EXPECT_EQ(sendJobHostList(&req), -1);
+        EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
+    }
+    EXPECT_TRUE(qhb->requests().empty() || qhb->requests().back().hdr.opcode != 37);
+
+    // A short name with a long count still fits the request buffer; options
+    // 0 travel as 0x1.
+    std::int64_t id = 0;
+    packJobId64(&id, 77, 3);
+    jobHostListReq req{id, 2, names, 0, counts};
+    ASSERT_EQ(sendJobHostList(&req), 0) << zjqerrno;
+    const fakes::QhbSeen seen = qhb->requests().back();
+    EXPECT_EQ(seen.hdr.opcode, 37);
+    std::string body = seen.body;
+    ZQVHeader hdr = seen.hdr;
+    XDR xdrs;
+    xdrmem_create(&xdrs, body.data(), static_cast<unsigned>(body.size()), XDR_DECODE);
+    zqvAuth auth{};
+    ASSERT_TRUE(xdr_zqvAuth(&xdrs, &auth, &hdr));
+    xdr_freeWith_(xdr_zqvAuth, &auth, &hdr);
+    jobHostListReq got{};
+    EXPECT_TRUE(xdr_jobHostListReq(&xdrs, &got, &hdr));
+    xdr_destroy(&xdrs);
+    EXPECT_EQ(got.jobId, id);
+    EXPECT_EQ(got.options, 0x1);
+    ASSERT_EQ(got.numHosts, 2);
+    EXPECT_STREQ(got.hostNames[0], "ab");
+    EXPECT_EQ(got.hostCounts[0], 123456789);
+    EXPECT_STREQ(got.hostNames[1], "hostlongername");
+    xdr_freeWith_(xdr_jobHostListReq, &got, &hdr);
+
+    // A refusal of the master is a failure with its code.
+    code = 60;
+    req.options = 0x2;
+    EXPECT_EQ(sendJobHostList(&req), -1);
+    EXPECT_EQ(zjqerrno, 60);
 }
 
 TEST_F(JobQueryTest, OldMasterLeavesTheLaterMembersUnset) {
