@@ -353,11 +353,13 @@ std::int64_t drain(int fd, int sink) {
 
 // Asks the streaming master for its classic reply as vqshow does (a request
 // of opcode 2; the master reads no more of it) and saves every byte of the
-// reply to capturePath.  The master closes after the last packet once this
-// side has shut down its writing half.  Returns the bytes read, -1 on error.
+// reply to capturePath (nothing when it is empty).  The master closes after the last packet once
+// this side has shut down its writing half.  Returns the bytes read, -1 on error.
 std::int64_t captureMasterReply(int port, const std::string &capturePath, double *seconds) {
-    const int sink = open(capturePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (sink < 0)
+    const int sink = capturePath.empty() ? -1
+                                         : open(capturePath.c_str(),
+                                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (sink < 0 && !capturePath.empty())
         return -1;
     const Clock::time_point t0 = Clock::now();
     const int fd = connectLoopback(port);
@@ -375,7 +377,8 @@ std::int64_t captureMasterReply(int port, const std::string &capturePath, double
         close(fd);
     }
     *seconds = secondsSince(t0);
-    close(sink);
+    if (sink >= 0)
+        close(sink);
     return got;
 }
 
@@ -499,9 +502,11 @@ bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t
     // Floors of the reply: the master's own stream, then the same bytes
     // replayed from the page cache.
     const std::string capture = dir.path() + "/reply";
-    double masterSec = 0, loopSec = 0;
-    const std::int64_t replyBytes = captureMasterReply(master.port(), capture, &masterSec);
-    const std::int64_t replayed = replyBytes > 0 ? replayOverLoopback(capture, &loopSec) : -1;
+    double masterSec = 0, captureSec = 0, loopSec = 0;
+    const std::int64_t replyBytes = captureMasterReply(master.port(), "", &masterSec);
+    const std::int64_t captured = captureMasterReply(master.port(), capture, &captureSec);
+    const std::int64_t replayed =
+        captured == replyBytes ? replayOverLoopback(capture, &loopSec) : -1;
     std::error_code ec;
     fs::remove(capture, ec);
     if (replyBytes <= 0 || replayed != replyBytes) {
