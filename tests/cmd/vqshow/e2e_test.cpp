@@ -36,6 +36,7 @@
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/client/job_info.h"
 #include "batchlib/codec/job_record_xdr.h"
+#include "batchlib/codec/submit_xdr.h"
 #include "tests/baselib/conf/conf_test_files.h"
 #include "tests/fakes/cluster_names.h"
 #include "tests/fakes/fake_hxd.h"
@@ -97,7 +98,9 @@ std::vector<fakes::SampleJob> e2eJobs() {
     jobs.push_back(big);
 
     // Jobs of the long display, one per state, at fixed times well away
-    // from the sample cluster's.
+    // from the sample cluster's; the unfinished ones sit in a queue of their
+    // own so that the queue listings and summaries of the sample stay as
+    // they are.
     auto longJob = [&](int number, int status, std::int64_t submit) -> fakes::SampleJob & {
         fakes::SampleJob j;
         j.jobNumber = number;
@@ -116,6 +119,7 @@ std::vector<fakes::SampleJob> e2eJobs() {
     }
     {  // running two slots on one host
         fakes::SampleJob &j = longJob(1235, JOB_STAT_RUN, 1700100060);
+        j.queue = "long";
         j.startTime = j.submitTime + 15;
         j.exHosts = {"hostc", "hostc"};
         j.jobPid = 5100;
@@ -123,6 +127,7 @@ std::vector<fakes::SampleJob> e2eJobs() {
     }
     {  // suspended by its owner
         fakes::SampleJob &j = longJob(1236, JOB_STAT_USUSP, 1700100120);
+        j.queue = "long";
         j.startTime = j.submitTime + 5;
         j.exHosts = {"hoste"};
         j.jobPid = 5200;
@@ -138,6 +143,7 @@ std::vector<fakes::SampleJob> e2eJobs() {
     }
     {  // pending: classic reason words and detailed reason entries
         fakes::SampleJob &j = longJob(1240, JOB_STAT_PEND, 1700100240);
+        j.queue = "long";
         j.pendReasons = {3};
         j.reasonInfo = {1301, 2};
     }
@@ -154,18 +160,18 @@ std::string encodeArraySummary(const std::vector<const fakes::SampleJob *> &elem
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.reserved0 = reserved0;  // the bits the encoder set, which decoding follows
-    // The decoder fills caller-provided storage for the user and submission.
-    char user[JOBREC_USER_LEN + 1] = "";
-    submitReq sub{};
+    // The decoder fills caller-provided storage for the user and the
+    // submission; both are heap blocks so that freeJobInfoReply releases
+    // the whole record.
     jobInfoReply rec{};
-    rec.user = user;
-    rec.submit = &sub;
+    rec.user = static_cast<char *>(std::calloc(JOBREC_USER_LEN + 1, 1));
+    rec.submit = static_cast<submitReq *>(std::calloc(1, sizeof(submitReq)));
     XDR in;
     xdrmem_create(&in, body.data(), static_cast<unsigned>(body.size()), XDR_DECODE);
     const bool decoded = xdr_jobInfoReply(&in, &rec, &hdr);
     xdr_destroy(&in);
     if (!decoded) {
-        xdr_freeWith_(xdr_jobInfoReply, &rec, &hdr);
+        freeJobInfoReply(&rec);
         return {};
     }
     // Counts: total, pending, suspended while pending, running, suspended
@@ -188,7 +194,7 @@ std::string encodeArraySummary(const std::vector<const fakes::SampleJob *> &elem
     if (xdr_jobInfoReply(&out, &rec, &hdr))
         encoded.assign(buf.data(), xdr_getpos(&out));
     xdr_destroy(&out);
-    xdr_freeWith_(xdr_jobInfoReply, &rec, &hdr);
+    freeJobInfoReply(&rec);
     return encoded;
 }
 
@@ -255,7 +261,12 @@ class SampleCluster {
         const std::vector<fakes::SampleJob> jobs = e2eJobs();
         installClassicWithSummaries(qhb_, jobs);
         fakes::installFieldQuery(qhb_, jobs);
-        fakes::installSlotSummary(qhb_, jobs);
+        std::vector<fakes::SampleJob> summed;
+        for (const fakes::SampleJob &j : jobs) {
+            if (j.command != "sleep 10")  // the long display's jobs
+                summed.push_back(j);
+        }
+        fakes::installSlotSummary(qhb_, summed);
         fakes::installPairReply(qhb_, fakes::QHB_JOB_SCRIPT_REQ, 0,
                                 {{"Content of Job Scipt", "#!/bin/sh\nsleep 100"}});
         fakes::installPairReply(qhb_, fakes::QHB_JOB_ENV_REQ, 0,
