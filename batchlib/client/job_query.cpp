@@ -18,6 +18,7 @@
 #include "baselib/conf/pkvps.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/units.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
@@ -36,6 +37,7 @@
 #include "batchlib/client/pend_reason_detail.h"
 #include "batchlib/client/request_auth.h"
 #include "batchlib/client/server_conn.h"
+#include "batchlib/client/small_parsers.h"
 #include "batchlib/client/str_ref_table.h"
 #include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/job_host_list_xdr.h"
@@ -640,6 +642,11 @@ void fillSubmit(int v) {
     s.hostFile = d.allocHostfilePath;
     s.dataGrp = v >= 30 ? d.dataGrp : nullptr;
     std::memcpy(s.rLimits64, d.rLimits64, sizeof s.rLimits64);
+    // Masters before version 5 count the size limits in another unit.
+    if (v < 5 && (limitUnit == 0 || limitUnit == -1)) {
+        scaleMemRLimits(s.rLimits, 1);
+        scaleMemRLimits64(s.rLimits64, 1);
+    }
     if (v >= 34) {
         s.excludeUsrGroups = d.excludeUsrGroups;
         s.numExcludeUsrGroups = d.numExcludeUsrGroups;

@@ -112,7 +112,11 @@ std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserve
     sub.submitTime = static_cast<time_t>(job.submitTime);
     sub.numProcessors = job.numProcessors;
     sub.maxNumProcessors = job.numProcessors;
-    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) sub.rLimits64[i] = -1;
+    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
+        const bool given = job.limits.size() == static_cast<std::size_t>(ZQV_RLIM_NLIMITS);
+        sub.rLimits64[i] = given ? job.limits[i] : -1;
+        sub.rLimits[i] = given ? static_cast<std::int32_t>(job.limits[i]) : -1;
+    }
 
     jobInfoReply rec{};
     for (auto m : kRecordTexts) rec.*m = mut(empty);

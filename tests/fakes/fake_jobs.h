@@ -54,6 +54,8 @@ struct SampleJob {
     // to no other job's reasons.
     std::vector<int> reasonInfo;
     int numProcessors = 1;
+    // The twelve resource limits (both widths); empty: all unset (-1).
+    std::vector<std::int64_t> limits;
 
     std::int64_t jobId() const;
 };

@@ -537,6 +537,39 @@ TEST_F(JobQueryTest, OldMasterLeavesTheLaterMembersUnset) {
     EXPECT_EQ(job->numLoadIndexNames, 0);
 }
 
+TEST_F(JobQueryTest, SizeLimitsOfMastersBeforeVersion5AreScaled) {
+    // Version 4 counts the size limits in kilobytes: the record gets
+    // megabytes; a current master's limits arrive unchanged.
+    const std::vector<std::int64_t> limits = {60, 2048, -1, 0, 4096, 10240, 7, 8, 3072, 9, 10, 11};
+    for (const int version : {4, ZQV_HDR_VERSION}) {
+        SCOPED_TRACE(version);
+        fakes::StreamOptions opts;
+        opts.version = version;
+        streamJobs(
+            1,
+            [&](std::int64_t i) {
+                fakes::SampleJob j = fakes::syntheticJob(i);
+                j.limits = limits;
+                return j;
+            },
+            opts);
+        jobQueryReq req = request(0x1);
+        ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+        jobInfoRec *job = zjq_readjobinfo(nullptr);
+        ASSERT_NE(job, nullptr) << zjqerrno;
+        const std::vector<std::int64_t> want =
+            version < 5 ? std::vector<std::int64_t>{60, 2, -1, 0, 4, 10, 7, 8, 3, 9, 10, 11}
+                        : limits;
+        for (int i = 0; i < 12; i++) {
+            EXPECT_EQ(job->submit.rLimits[i], want[i]) << i;
+            // The 64-bit limits do not travel from such an old master.
+            EXPECT_EQ(job->submit.rLimits64[i], version < 5 ? -1 : want[i]) << i;
+        }
+        zjq_closejobinfo();
+        stream_.reset();
+    }
+}
+
 TEST_F(JobQueryTest, BrokenStreamsAndShortRecords) {
     struct Case {
         const char *what;
