@@ -237,8 +237,9 @@ TEST_F(QueryHostsTest, HostFilterNormalisation) {
             ASSERT_NE(cluster, nullptr);
             EXPECT_STREQ(cluster, c.cluster);
         }
-        if (c.text != nullptr && c.cluster == nullptr)
+        if (c.text != nullptr && c.cluster == nullptr) {
             EXPECT_EQ(options, 0x1);  // cleared while the names were taken
+        }
         // The text builder falls back to the given text.
         char *cluster2 = nullptr;
         char *built = buildQueryHostText(c.hosts, &cluster2, 0);

@@ -45,9 +45,11 @@ class JobSummaryTest : public QhbTest {
     // The pairs of the last request of the opcode.
     PairList lastPairs(int opcode) {
         PairList pairs;
-        for (const fakes::QhbSeen &s : qhb->requests())
-            if (s.hdr.opcode == opcode)
+        for (const fakes::QhbSeen &s : qhb->requests()) {
+            if (s.hdr.opcode == opcode) {
                 EXPECT_TRUE(fakes::decodePairsRequest(s, &pairs));
+            }
+        }
         return pairs;
     }
 
