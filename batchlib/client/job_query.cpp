@@ -862,14 +862,16 @@ jobInfoHead *zjq_openjobinfo_req(jobQueryReq *req) {
 jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
     // The next packet.
     char *raw = nullptr;
+    const bool connected = jobQueryConn >= 0;
     const int remaining = readNextPacket(&raw, recvTimeout, &gLastHdr, jobQueryConn);
     std::unique_ptr<char, freeDeleter> body(raw);
     if (remaining < 0) {
         // An end packet closed the channel already.
-        if (zjqerrno != ZJQE_EOF && jobQueryConn >= 0)
+        if (zjqerrno != ZJQE_EOF && connected)
             closeServerConn(jobQueryConn);
         jobQueryConn = -1;
-        if (gLastRemaining == 0)
+        // Without a connection the read keeps its "not connected" error.
+        if (gLastRemaining == 0 && connected)
             zjqerrno = ZJQE_EOF;
         return nullptr;
     }

@@ -560,6 +560,9 @@ TEST_F(VtgFiguresTest, RefusedReplyThatClosesReopensAtOnce) {
     connectTo(svc);
     EXPECT_EQ(getJobStorageIO(&job, host, &port, url), nullptr);
     EXPECT_GE(vtgChannel, 0);
+    // The service counts the reconnect once it accepts it.
+    for (int i = 0; i < 200 && svc.connections() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(svc.connections(), 2);
     EXPECT_EQ(vtgIoRequestCount, 1);
     jobIOInfo *io = getJobStorageIO(&job, host, &port, url);
