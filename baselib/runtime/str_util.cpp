@@ -332,3 +332,19 @@ void kvsCopy(kvsList *dst, const kvsList *src) {
     dst->kvs = arr;
     dst->numkvs = src->numkvs;
 }
+
+std::string textPrintf(const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length));
+        std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+    }
+    va_end(again);
+    return text;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // ---- Copies and memory ----
 
@@ -26,6 +27,10 @@ void zeroRange_(int first, int last, char *buf);
 // Appends text to a heap string, growing it; null str gives a new copy, null
 // text the string unchanged.  When growing fails the old string is returned.
 char *appendStr(char *str, const char *text);
+
+// printf into a new string of whatever length the text needs (empty when
+// the format fails).
+std::string textPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- Bounded strings ----
 

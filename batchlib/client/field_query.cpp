@@ -34,6 +34,7 @@
 #include "batchlib/client/server_conn.h"
 #include "batchlib/client/small_parsers.h"
 #include "batchlib/client/str_ref_table.h"
+#include "batchlib/client/submit_fill.h"
 #include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/job_query_reply_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
@@ -297,87 +298,8 @@ bool reasonInfoOf(pendingReasonInfo **out) {
 }
 
 void fillSubmit(int v) {
-    submitJobReq &s = gRec.submit;
-    const submitReq &d = gSubmit;
-    s.options = d.options;
-    s.options2 = static_cast<std::uint32_t>(d.options2);
-    s.jobName = d.jobName;
-    s.queue = d.queue;
-    s.numAskedHosts = d.numAskedHosts;
-    s.askedHosts = d.askedHosts;
-    s.resReq = d.resReq;
-    std::memcpy(s.rLimits, d.rLimits, sizeof s.rLimits);
-    s.hostSpec = d.hostSpec;
-    s.numProcessors = d.numProcessors;
-    s.dependCond = d.dependCond;
-    s.timeEvent = d.timeEvent;
-    s.beginTime = d.beginTime;
-    s.termTime = d.termTime;
-    s.sigValue = d.sigValue;
-    s.inFile = d.inFile;
-    s.outFile = d.outFile;
-    s.errFile = d.errFile;
-    s.command = d.command;
-    s.chkpntPeriod = d.chkpntPeriod;
-    s.chkpntDir = d.chkpntDir;
-    s.nxf = d.nxf;
-    s.xf = d.xf;
-    s.preExecCmd = d.preExecCmd;
-    s.mailUser = d.mailUser;
-    s.projectName = d.projectName;
-    s.maxNumProcessors = d.maxNumProcessors;
-    s.loginShell = d.loginShell;
-    s.userGroup = d.userGroup;
-    s.exceptList = d.exceptList;
-    s.userPriority = d.userPriority;
-    s.rsvId = d.rsvId;
-    s.jobGroup = d.jobGroup;
-    s.sla = d.sla;
-    s.extsched = d.extsched;
-    s.warningTimePeriod = d.warningTimePeriod;
-    s.warningAction = d.warningAction;
-    s.licenseProject = d.licenseProject;
-    s.options3 = static_cast<std::uint32_t>(d.options3);
-    s.app = d.app;
-    s.spsString = d.apsString;
-    s.postExecCmd = d.postExecCmd;
-    s.cwd = d.subcwd;
-    s.runtimeEstimation = d.runtimeEstimation;
-    s.requeueEValues = d.requeueEValues;
-    s.initChkpntPeriod = d.initChkpntPeriod;
-    s.migThreshold = d.migThreshold;
-    s.notifyCmd = v >= 21 ? d.notifyCmd : nullptr;
-    if (v >= 23) {
-        s.jobDescription = d.jobDescription;
-        s.submitExt = d.submitExt;
-    }
-    s.options4 = v >= 25 ? static_cast<std::uint32_t>(d.options4) : 0;
-    s.numAskedClusters = d.numAskedClusters;
-    s.askedClusters = d.askedClusters;
-    s.flow_id = d.flow_id;
-    s.outdir = d.outdir;
-    if (v >= 26) {
-        s.vyqTmpls = d.vyqTmpls;
-        s.vyqVmActions = d.vyqVmActions;
-    }
-    gNetworkBuf[0] = '\0';
-    if (v >= 27 && (s.options4 & ZJQ_SUB4_NETWORK) != 0) {
-        networkReq net{d.network.options, d.network.nInstance, d.network.nProtocol,
-                       d.network.protocols};
-        std::snprintf(gNetworkBuf, sizeof gNetworkBuf, "%s", networkReqToStr(&net));
-    }
-    s.networkReq = gNetworkBuf;
-    s.hostFile = v >= 30 ? d.allocHostfilePath : nullptr;
-    s.dataGrp = d.dataGrp;
-    std::memcpy(s.rLimits64, d.rLimits64, sizeof s.rLimits64);
-    if (v < 5) {
-        scaleMemRLimits(s.rLimits, 1);
-        scaleMemRLimits64(s.rLimits64, 1);
-    }
-    if (v >= 34) {
-        s.excludeUsrGroups = d.excludeUsrGroups;
-        s.numExcludeUsrGroups = d.numExcludeUsrGroups;
-    }
+    const submitFillRules rules{21, false, true, true};
+    fillSubmitFromWire(&gRec.submit, gSubmit, v, rules, gNetworkBuf, sizeof gNetworkBuf);
 }
 
 std::int32_t clampMem(std::int64_t kb) {

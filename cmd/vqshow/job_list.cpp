@@ -3,6 +3,8 @@
 // the row, and the small text services of the lists and summaries.
 #include "cmd/vqshow/job_list.h"
 
+#include "baselib/runtime/str_util.h"
+
 #include <strings.h>
 
 #include <cctype>
@@ -45,23 +47,6 @@ bool headerNeeded = true;
 bool rearmLeft[2] = {true, true};
 
 loadIndexLog *loadIndexNames = nullptr;
-
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list again;
-    va_copy(again, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<size_t>(n));
-        std::vsnprintf(out.data(), out.size() + 1, fmt, again);
-    }
-    va_end(again);
-    return out;
-}
 
 const char *orEmpty(const char *s) {
     return s != nullptr ? s : "";
@@ -185,16 +170,16 @@ apsTexts apsColumns(const jobInfoRec *job) {
     if (!hasApsValue(job))
         return {" - ", " - "};
     const float factor = job->apsSystemPriority;
-    const std::string detail = format(" %s ", orEmpty(job->apsDetail));
+    const std::string detail = textPrintf(" %s ", orEmpty(job->apsDetail));
     if (factor > -1e-9f && factor < 1e-9f) {
         if (job->apsValue >= 2147483648.0f)
             return {"> max ", detail};
         if (job->apsValue <= -2147483648.0f)
             return {"< min ", detail};
-        return {format("%-11.2f ", job->apsValue), detail};
+        return {textPrintf("%-11.2f ", job->apsValue), detail};
     }
     if (factor != 2147483648.0f)
-        return {format("(%3.2f)", factor), detail};
+        return {textPrintf("(%3.2f)", factor), detail};
     return {" - ", " - "};
 }
 
@@ -204,7 +189,7 @@ std::string mrCounter(int value, int width, bool right) {
     char buf[80];
     if (fitNumberToWidth(value, width, buf, right) != nullptr)
         return buf;
-    return right ? format("%*s", width, "-") : format("%-*s", width, "-");
+    return right ? textPrintf("%*s", width, "-") : textPrintf("%-*s", width, "-");
 }
 
 void printMrLines(const jobInfoRec *job, int indent, bool wide) {
@@ -287,15 +272,15 @@ std::string progressColumns(const jobInfoRec *job, int qo) {
     std::string out;
     if (qo & QO_TIME_LEFT) {
         formatTimeLeft(text, estimate, limit, job);
-        out += format(" %-11.11s", text);
+        out += textPrintf(" %-11.11s", text);
     }
     if (qo & QO_PERCENT) {
         formatPercentComplete(text, estimate, limit, job);
-        out += format(" %-11.11s", text);
+        out += textPrintf(" %-11.11s", text);
     }
     if (qo & QO_FINISH_TIME) {
         formatFinishTime(text, estimate, limit, job);
-        out += format(" %-14.14s", text);
+        out += textPrintf(" %-14.14s", text);
     }
     return out;
 }
@@ -305,7 +290,8 @@ void printWideColumns(const jobInfoRec *job) {
     float cpu = job->cpuTime;
     if (!(cpu > 0))
         cpu = static_cast<float>(job->runRusage.utime + job->runRusage.stime);
-    std::string line = format(" %-10s %-10s", orEmpty(job->submit.projectName), formatCpuTime(cpu));
+    std::string line =
+        textPrintf(" %-10s %-10s", orEmpty(job->submit.projectName), formatCpuTime(cpu));
     switch (job->status) {
         case JOB_STAT_PEND:
         case JOB_STAT_PSUSP:
@@ -314,22 +300,22 @@ void printWideColumns(const jobInfoRec *job) {
         case JOB_STAT_USUSP: {
             const long mem = job->runRusage.mem > 0 ? job->runRusage.mem : 0;
             const long swap = job->runRusage.swap > 0 ? job->runRusage.swap : 0;
-            line += format(" %-6ld %-6ld ", mem, swap);
+            line += textPrintf(" %-6ld %-6ld ", mem, swap);
             if (job->runRusage.npids <= 0 || job->runRusage.pidInfo == nullptr) {
                 line += " - ";
             } else {
                 for (int i = 0; i < job->runRusage.npids; ++i)
-                    line += format(i == 0 ? "%d" : ",%d", job->runRusage.pidInfo[i].pid);
+                    line += textPrintf(i == 0 ? "%d" : ",%d", job->runRusage.pidInfo[i].pid);
             }
             break;
         }
         default:
             line += " -  -  - ";
     }
-    line += job->startTime != 0 ? format(" %s", formatShortTime(job->startTime)) : " - ";
-    line += job->endTime != 0 ? format(" %s", formatShortTime(job->endTime)) : " - ";
+    line += job->startTime != 0 ? textPrintf(" %s", formatShortTime(job->startTime)) : " - ";
+    line += job->endTime != 0 ? textPrintf(" %s", formatShortTime(job->endTime)) : " - ";
     if (paramIsCaseless(BT_ZJQ_VQSHOW_DISPLAY_ENH, "y"))
-        line += job->startTime != 0 ? format(" %d", job->numExHosts) : " - ";
+        line += job->startTime != 0 ? textPrintf(" %d", job->numExHosts) : " - ";
     line += "\n";
     std::fputs(line.c_str(), stdout);
 }
@@ -344,7 +330,7 @@ std::string elementJobName(jobInfoRec *job) {
     const char *bracket = std::strchr(name, '[');
     if (index <= 0 || bracket == nullptr)
         return name;
-    std::string shown = format("%.*s[%d]", static_cast<int>(bracket - name), name, index);
+    std::string shown = textPrintf("%.*s[%d]", static_cast<int>(bracket - name), name, index);
     if (shown.size() <= std::strlen(name))
         std::memcpy(name, shown.c_str(), shown.size() + 1);
     return shown;
@@ -375,8 +361,9 @@ void printReasonsAndData(jobInfoRec *job, const jobInfoHeadGrpReply *handle, int
         if (job->numPendReasons > 0 && job->pendReasons != nullptr &&
             job->pendReasons[0] == PEND_REASON_TIME_EVENT) {
             if (job->nextEventTime != 0)
-                prtLine(format(" Next time event <%s>\n", timeText(job->nextEventTime, 3).c_str())
-                            .c_str());
+                prtLine(
+                    textPrintf(" Next time event <%s>\n", timeText(job->nextEventTime, 3).c_str())
+                        .c_str());
             else
                 prtLine(" Next time event <none>\n");
         }
@@ -436,7 +423,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     if (pending)
         firstHost = "";
     else if (numHosts > 0 && compressed != nullptr && compressed->count > 0)
-        firstHost = format("%d*%s", compressed->counts[0], orEmpty(compressed->names[0]));
+        firstHost = textPrintf("%d*%s", compressed->counts[0], orEmpty(compressed->names[0]));
     else if (numHosts > 0)
         firstHost = orEmpty(hosts[0]);
     else
@@ -504,11 +491,11 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     if (qo & QO_APS) {
         const apsTexts aps = apsColumns(job);
         if (wide)
-            row = format("%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-13s", w, idText.c_str(),
-                         user, status, queue, fromHost, exec.c_str(), name.c_str(),
-                         submitted.c_str(), aps.value.c_str());
+            row = textPrintf("%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-13s", w,
+                             idText.c_str(), user, status, queue, fromHost, exec.c_str(),
+                             name.c_str(), submitted.c_str(), aps.value.c_str());
         else
-            row = format(
+            row = textPrintf(
                 "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
                 "%-13.13s",
                 w, w, idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
@@ -516,23 +503,24 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         row += progressColumns(job, qo);
     } else if (prio) {
         const apsTexts aps = apsColumns(job);
-        std::string id = index > 0 ? format("%d[%d]", number, index) : format("%-d", number);
+        std::string id =
+            index > 0 ? textPrintf("%d[%d]", number, index) : textPrintf("%-d", number);
         if (!wide)
             id = fitTail(id, static_cast<size_t>(w));
-        row = format("%-*.*s %-8.8s %-8.256s", w, w, id.c_str(), aps.value.c_str(),
-                     aps.detail.c_str());
+        row = textPrintf("%-*.*s %-8.8s %-8.256s", w, w, id.c_str(), aps.value.c_str(),
+                         aps.detail.c_str());
     } else if (qo & QO_FORWARDED) {
         const std::string when = job->forwardTime == 0 ? std::string()
                                  : wGivenFlag ? std::string(formatShortTime(job->forwardTime))
                                               : timeText(job->forwardTime, 4);
         if (wide)
-            row =
-                format("%-*s %-7s %-5s %-10s %-11s %-10s %-9s %s", w, idText.c_str(), user, status,
-                       queue, exec.c_str(), name.c_str(), orEmpty(job->fwdCluster), when.c_str());
+            row = textPrintf("%-*s %-7s %-5s %-10s %-11s %-10s %-9s %s", w, idText.c_str(), user,
+                             status, queue, exec.c_str(), name.c_str(), orEmpty(job->fwdCluster),
+                             when.c_str());
         else
-            row = format("%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-10.10s %-9.9s %s", w, w,
-                         idText.c_str(), user, status, queue, exec.c_str(), name.c_str(),
-                         orEmpty(job->fwdCluster), when.c_str());
+            row = textPrintf("%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-10.10s %-9.9s %s", w, w,
+                             idText.c_str(), user, status, queue, exec.c_str(), name.c_str(),
+                             orEmpty(job->fwdCluster), when.c_str());
         row += progressColumns(job, qo);
     } else if (qo2 & QO2_PLAN) {
         const futureAllocInfo &plan = job->ext.futureAlloc;
@@ -540,12 +528,12 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         const std::string finish = plan.allocFinishTime ? timeText(plan.allocFinishTime, 4) : "-";
         if (wide) {
             const std::string id =
-                index > 0 ? format("%d[%d]", number, index) : format("%d", number);
-            row = format("%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-18s %-13.13s", w,
-                         id.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
-                         submitted.c_str(), start.c_str(), finish.c_str());
+                index > 0 ? textPrintf("%d[%d]", number, index) : textPrintf("%d", number);
+            row = textPrintf("%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-18s %-13.13s", w,
+                             id.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
+                             submitted.c_str(), start.c_str(), finish.c_str());
         } else {
-            row = format(
+            row = textPrintf(
                 "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
                 "%-18.13s %-13.13s",
                 w, w, idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
@@ -554,20 +542,21 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         row += progressColumns(job, qo);
     } else if (wide) {
         if (wGivenFlag)
-            row = format("%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %-14.14s", number, schedUser,
-                         status, queue, fromHost, exec.c_str(), name.c_str(),
-                         formatShortTime(job->submitTime));
+            row = textPrintf("%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %-14.14s", number, schedUser,
+                             status, queue, fromHost, exec.c_str(), name.c_str(),
+                             formatShortTime(job->submitTime));
         else if (paramIsCaseless(BT_ZJQ_VQSHOW_DISPLAY_ENH, "y") && index > 0)
-            row = format("%-7s %-7s %-5.5s %-10s %-11s %-11s %-10s %s",
-                         format("%d[%d]", number, index).c_str(), schedUser, status, queue,
-                         fromHost, exec.c_str(), name.c_str(), submitted.c_str());
+            row = textPrintf("%-7s %-7s %-5.5s %-10s %-11s %-11s %-10s %s",
+                             textPrintf("%d[%d]", number, index).c_str(), schedUser, status, queue,
+                             fromHost, exec.c_str(), name.c_str(), submitted.c_str());
         else
-            row = format("%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s", number, schedUser, status,
-                         queue, fromHost, exec.c_str(), name.c_str(), submitted.c_str());
+            row =
+                textPrintf("%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s", number, schedUser, status,
+                           queue, fromHost, exec.c_str(), name.c_str(), submitted.c_str());
     } else {
-        row = format("%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w, w,
-                     idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
-                     submitted.c_str());
+        row = textPrintf("%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w, w,
+                         idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
+                         submitted.c_str());
         const std::string progress = progressColumns(job, qo);
         if (!progress.empty())
             row += " " + progress;
@@ -587,7 +576,8 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             for (int i = 1; i < compressed->count; ++i)
                 std::printf(
                     "%*s%-s\n", pad, "",
-                    format("%d*%s", compressed->counts[i], orEmpty(compressed->names[i])).c_str());
+                    textPrintf("%d*%s", compressed->counts[i], orEmpty(compressed->names[i]))
+                        .c_str());
         } else {
             for (int i = 1; i < numHosts; ++i) std::printf("%*s%-s\n", pad, "", orEmpty(hosts[i]));
         }

@@ -2,6 +2,8 @@
 // job display, and the execution-host view with hidden hypervisor names.
 #include "cmd/vqshow/output/alloc_lines.h"
 
+#include "baselib/runtime/str_util.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -57,23 +59,6 @@ const char *eventTime(std::int64_t t, bool neverYear = false) {
     return getTimeText(0, year ? 1 : 3, &tt);
 }
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list again;
-    va_copy(again, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<size_t>(n));
-        std::vsnprintf(out.data(), out.size() + 1, fmt, again);
-    }
-    va_end(again);
-    return out;
-}
-
 void piece(const std::string &text) {
     prtLine(text.c_str());
 }
@@ -92,13 +77,13 @@ bool hasMachines(const timedStrLists *vm) {
 
 // " <name>" for each name.
 void plainItems(char **names, int count) {
-    for (int i = 0; i < count; ++i) piece(format(" <%s>", orEmpty(names[i])));
+    for (int i = 0; i < count; ++i) piece(textPrintf(" <%s>", orEmpty(names[i])));
 }
 
 // " <n*name>" for each entry.
 void countedItems(const nameCountList *list) {
     for (int i = 0; i < list->count; ++i)
-        piece(format(" <%d*%s>", list->counts[i], orEmpty(list->names[i])));
+        piece(textPrintf(" <%d*%s>", list->counts[i], orEmpty(list->names[i])));
 }
 
 // " <name>" for each distinct name of the list; false when the list cannot
@@ -107,7 +92,7 @@ bool distinctItems(char **names, int count) {
     const nameCountList *list = zjq_compressStrList(names, count);
     if (list == nullptr)
         return false;
-    for (int i = 0; i < list->count; ++i) piece(format(" <%s>", orEmpty(list->names[i])));
+    for (int i = 0; i < list->count; ++i) piece(textPrintf(" <%s>", orEmpty(list->names[i])));
     return true;
 }
 
@@ -167,10 +152,11 @@ void stripClusterFromHostNames(char **names, int count) {
 void prtForwardedLine(const jobInfoRec *job) {
     if (job->forwardTime == 0)
         return;
-    std::string line = format("%s: Job <%s> forwarded to cluster <%s>", eventTime(job->forwardTime),
-                              jobIdToStr(job->jobId), orEmpty(job->fwdCluster));
+    std::string line =
+        textPrintf("%s: Job <%s> forwarded to cluster <%s>", eventTime(job->forwardTime),
+                   jobIdToStr(job->jobId), orEmpty(job->fwdCluster));
     if (job->dstJobId != -1)
-        line += format(" as Job <%s>", jobIdToStr(job->dstJobId));
+        line += textPrintf(" as Job <%s>", jobIdToStr(job->dstJobId));
     piece(line);
     piece(";\n");
 }
@@ -180,8 +166,9 @@ void prtAcceptedLine(const jobInfoRec *job) {
         return;
     char local[JOBID_STR_LEN];
     jobIdToStrBuf(job->jobId, local);
-    piece(format("%s: Job <%s> of cluster <%s> accepted as Job <%s>", eventTime(job->forwardTime),
-                 jobIdToStr(job->srcJobId), orEmpty(job->srcCluster), local));
+    piece(textPrintf("%s: Job <%s> of cluster <%s> accepted as Job <%s>",
+                     eventTime(job->forwardTime), jobIdToStr(job->srcJobId),
+                     orEmpty(job->srcCluster), local));
     piece(";\n");
 }
 
@@ -190,12 +177,12 @@ void prtAcceptedForwardedLine(const jobInfoRec *job) {
         return;
     char local[JOBID_STR_LEN];
     jobIdToStrBuf(job->jobId, local);
-    std::string line =
-        format("%s: Job <%s> of cluster <%s> accepted as Job <%s>, and forwarded to cluster <%s>",
-               eventTime(job->forwardTime), jobIdToStr(job->srcJobId), orEmpty(job->srcCluster),
-               local, orEmpty(job->fwdCluster));
+    std::string line = textPrintf(
+        "%s: Job <%s> of cluster <%s> accepted as Job <%s>, and forwarded to cluster <%s>",
+        eventTime(job->forwardTime), jobIdToStr(job->srcJobId), orEmpty(job->srcCluster), local,
+        orEmpty(job->fwdCluster));
     if (job->dstJobId != -1)
-        line += format(" as Job <%s>", jobIdToStr(job->dstJobId));
+        line += textPrintf(" as Job <%s>", jobIdToStr(job->dstJobId));
     piece(line);
     piece(";\n");
 }
@@ -204,7 +191,7 @@ void prtVmImageSaved(const jobInfoRec *job) {
     const timedStrLists *vm = vmOf(job);
     if (!hasMachines(vm) || !(vm->flags & VM_IMAGE_SAVED))
         return;
-    piece(format("%s: %s", eventTime(vm->imageSaveTime), "Job virtual machine image saved,"));
+    piece(textPrintf("%s: %s", eventTime(vm->imageSaveTime), "Job virtual machine image saved,"));
     distinctItems(vm->vmHosts, vm->numVmHosts);
     piece(", waiting for re-scheduled");
     piece(";\n");
@@ -214,15 +201,15 @@ void prtVmRestoring(const jobInfoRec *job) {
     const timedStrLists *vm = vmOf(job);
     if (!hasMachines(vm) || !(vm->flags & VM_RESTORING))
         return;
-    piece(format("%s: %s", eventTime(vm->eventTime), "Restoring job virtual machine "));
+    piece(textPrintf("%s: %s", eventTime(vm->eventTime), "Restoring job virtual machine "));
     distinctItems(vm->vmHosts, vm->numVmHosts);
     if (!hvNamesHidden()) {
         piece(" on host");
         if (job->numExHosts > 1)
-            piece(format(" %d %s", job->numExHosts, "Hosts/Processors"));
+            piece(textPrintf(" %d %s", job->numExHosts, "Hosts/Processors"));
         hostItems(job->exHosts, job->numExHosts, false);
     }
-    piece(format(", waiting for request <%s> complete", orEmpty(vm->provisionReq)));
+    piece(textPrintf(", waiting for request <%s> complete", orEmpty(vm->provisionReq)));
     piece(";\n");
 }
 
@@ -230,10 +217,10 @@ void prtVmMigrating(const jobInfoRec *job) {
     const timedStrLists *vm = vmOf(job);
     if (vm == nullptr || !(vm->flags & VM_MIGRATING))
         return;
-    std::string line = format("%s: %s", eventTime(vm->eventTime), "Job is being migrated");
+    std::string line = textPrintf("%s: %s", eventTime(vm->eventTime), "Job is being migrated");
     if (job->numExHosts >= 2)
-        line += format(" from <%s> to <%s>;\n", orEmpty(job->exHosts[0]),
-                       orEmpty(job->exHosts[job->numExHosts / 2]));
+        line += textPrintf(" from <%s> to <%s>;\n", orEmpty(job->exHosts[0]),
+                           orEmpty(job->exHosts[job->numExHosts / 2]));
     else
         line += ";\n";
     piece(line);
@@ -251,7 +238,7 @@ void prtVmCheckpoint(const jobInfoRec *job) {
     else if (vm->flags & VM_SHUTDOWN_RESTART)
         text = "VYQ job virtual machine is shutting down to restart;\n";
     if (text != nullptr)
-        piece(format("%s: %s", eventTime(vm->eventTime), text));
+        piece(textPrintf("%s: %s", eventTime(vm->eventTime), text));
 }
 
 void prtVmWillStart(const jobInfoRec *job) {
@@ -260,8 +247,8 @@ void prtVmWillStart(const jobInfoRec *job) {
     const nameCountList *list = zjq_compressStrList(job->exHosts, job->numExHosts);
     if (list == nullptr)
         std::exit(99);
-    piece(format("%s: Will start on %d Hosts", eventTime(job->submitTime), list->count));
-    for (int i = 0; i < list->count; ++i) piece(format(" <%s>", orEmpty(list->names[i])));
+    piece(textPrintf("%s: Will start on %d Hosts", eventTime(job->submitTime), list->count));
+    for (int i = 0; i < list->count; ++i) piece(textPrintf(" <%s>", orEmpty(list->names[i])));
     piece(". Waiting for machine provisioning;\n");
 }
 
@@ -280,8 +267,9 @@ const char *vmWaitText(const jobInfoRec *job) {
 void prtForceRunLine(const jobInfoRec *job) {
     if (job->forceRunUser == nullptr || job->forceRunUser[0] == '\0')
         return;
-    piece(format("%s: Job <%s> is in vqforce processing by <%s>",
-                 eventTime(job->forceRunTime, true), jobIdToStr(job->jobId), job->forceRunUser));
+    piece(textPrintf("%s: Job <%s> is in vqforce processing by <%s>",
+                     eventTime(job->forceRunTime, true), jobIdToStr(job->jobId),
+                     job->forceRunUser));
     piece(";\n");
 }
 
@@ -313,29 +301,31 @@ void prtJobPredispatched(const jobInfoRec *job, int kind, int, int) {
         return;
 
     std::string line =
-        format("%s: %s", eventTime(std::max(job->startTime, job->submitTime)), "Allocated on");
+        textPrintf("%s: %s", eventTime(std::max(job->startTime, job->submitTime)), "Allocated on");
     if (hypervisors.size() > 1)
-        line += format(" %d %s", job->numExHosts, "Hypervisors");
+        line += textPrintf(" %d %s", job->numExHosts, "Hypervisors");
     else
-        line += format(" %s", "Hypervisor");
+        line += textPrintf(" %s", "Hypervisor");
     if (job->numExHosts > 1) {
-        for (const counted &h : hypervisors) line += format(" <%d*%s>", h.count, h.name.c_str());
+        for (const counted &h : hypervisors)
+            line += textPrintf(" <%d*%s>", h.count, h.name.c_str());
     } else {
-        line += format(" <%s>", orEmpty(job->exHosts[0]));
+        line += textPrintf(" <%s>", orEmpty(job->exHosts[0]));
     }
     if ((vm->flags & VM_PROVISIONING) && vm->numVmHosts > 0) {
-        line += format(", %s", vm->numVmHosts > 1 ? "waiting for virtual machines"
-                                                  : "waiting for virtual machine");
+        line += textPrintf(", %s", vm->numVmHosts > 1 ? "waiting for virtual machines"
+                                                      : "waiting for virtual machine");
         if (shortHostList() && vm->numVmHosts > 1) {
-            for (const counted &m : machines) line += format(" <%d*%s>", m.count, m.name.c_str());
+            for (const counted &m : machines)
+                line += textPrintf(" <%d*%s>", m.count, m.name.c_str());
         } else {
             for (int i = 0; i < vm->numVmHosts; ++i)
-                line += format(" <%s>", orEmpty(vm->vmHosts[i]));
+                line += textPrintf(" <%s>", orEmpty(vm->vmHosts[i]));
         }
-        line += format(" %s", "to start up");
+        line += textPrintf(" %s", "to start up");
     } else if ((vm->flags & VM_PROVISIONING) && vm->provisionReq != nullptr) {
-        line +=
-            format(", %s <%s> %s", "waiting for provision request", vm->provisionReq, "to finish");
+        line += textPrintf(", %s <%s> %s", "waiting for provision request", vm->provisionReq,
+                           "to finish");
     }
     line += ";\n";
     piece(line);
@@ -360,14 +350,14 @@ void prtAllocatedSlots(const jobInfoRec *job) {
         slots = job->resizeSlotHosts;
         count = job->numResizeSlotHosts;
     }
-    piece(format(", Allocated %d Slot(s) on Host(s)", count));
+    piece(textPrintf(", Allocated %d Slot(s) on Host(s)", count));
     hostItems(slots, count, false);
 }
 
 void prtResizedSlots(const jobInfoRec *job) {
     if (!hpcMode())
         return;
-    piece(format(", Allocated %d Slot(s) on Host(s)", job->numAllocSlots));
+    piece(textPrintf(", Allocated %d Slot(s) on Host(s)", job->numAllocSlots));
     hostItems(job->allocSlots, job->numAllocSlots, false, true);
 }
 
@@ -375,7 +365,7 @@ int prtHostCountAndList(int count, char **hosts) {
     if (count < 1)
         return 0;
     if (!hpcMode())
-        piece(format(" %d %s", count, "Hosts/Processors"));
+        piece(textPrintf(" %d %s", count, "Hosts/Processors"));
     if (shortHostList() && count > 1) {
         const nameCountList *list = zjq_compressStrList(hosts, count);
         if (list == nullptr)
@@ -391,24 +381,24 @@ void prtAllocChange(int kind, const char *timeText, const allocChangeRec *rec) {
     const bool hpc = hpcMode();
     if (kind <= 0) {
         if (hpc)
-            piece(format("%-12.24s: Release allocation for %d Task(s) on Host(s)", timeText,
-                         rec->numTasks));
+            piece(textPrintf("%-12.24s: Release allocation for %d Task(s) on Host(s)", timeText,
+                             rec->numTasks));
         else
-            piece(format("%-12.24s: Release allocation on", timeText));
+            piece(textPrintf("%-12.24s: Release allocation on", timeText));
         prtHostCountAndList(rec->numHosts, rec->hosts);
         return;
     }
     if (hpc)
-        piece(format("%-12.24s: Added %d Task(s) on Host(s)", timeText, rec->numTasks));
+        piece(textPrintf("%-12.24s: Added %d Task(s) on Host(s)", timeText, rec->numTasks));
     else
-        piece(format("%-12.24s: Additional allocation on", timeText));
+        piece(textPrintf("%-12.24s: Additional allocation on", timeText));
     prtHostCountAndList(rec->numHosts, rec->hosts);
     if (hpc)
         prtAdditionalSlots(rec);
 }
 
 void prtAdditionalSlots(const allocChangeRec *rec) {
-    piece(format(", %d additional Slot(s) allocated on", rec->numSlots));
+    piece(textPrintf(", %d additional Slot(s) allocated on", rec->numSlots));
     hostItems(rec->slotHosts, rec->numSlots, true);
 }
 
@@ -416,8 +406,8 @@ void prtSlotsReleased(const allocChangeRec *rec) {
     if (!hpcMode())
         return;
     if (rec->numSlots != 0)
-        piece(format(", %d Slot(s) released on", rec->numSlots));
+        piece(textPrintf(", %d Slot(s) released on", rec->numSlots));
     else
-        piece(format(", %d Slot(s) released", rec->numSlots));
+        piece(textPrintf(", %d Slot(s) released", rec->numSlots));
     hostItems(rec->slotHosts, rec->numSlots, true);
 }

@@ -78,24 +78,6 @@ std::string hmsText(long seconds) {
     return text;
 }
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list copy;
-    va_copy(copy, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<size_t>(n) + 1);
-        std::vsnprintf(out.data(), out.size(), fmt, copy);
-        out.resize(static_cast<size_t>(n));
-    }
-    va_end(copy);
-    return out;
-}
-
 [[noreturn]] void hostListFailed(const char *step) {
     logMessage(LOG_ERR, "%s: the execution host list of the job could not be built (%s).", "vqshow",
                step);
@@ -193,7 +175,7 @@ int putRemainTime(char *buf, int size, const char *limitText, long used) {
     if (hmsFlag)
         text = remain >= 0 ? hmsText(remain) : "-" + hmsText(-remain);
     else
-        text = remain >= 0 ? format("%ld", remain) : format("-%ld", -remain);
+        text = remain >= 0 ? textPrintf("%ld", remain) : textPrintf("-%ld", -remain);
     return putCell(buf, size, text.c_str());
 }
 
@@ -209,20 +191,20 @@ int putMemValue(const jobInfoRec *job, memColumnKind kind, int unit, char *buf, 
         return putCell(buf, size, "");
     std::string text;
     if (unit >= 1 && unit <= 7) {
-        text = format("%g %c", convUnitValue(v, limitUnit, unit), unitLetter(unit));
+        text = textPrintf("%g %c", convUnitValue(v, limitUnit, unit), unitLetter(unit));
     } else {
         const char *suffix = unit == 8 ? "" : "bytes";
         if (!limitUnitSet()) {
             if (v <= 1024)
-                text = format("%ld K%s", static_cast<long>(v), suffix);
+                text = textPrintf("%ld K%s", static_cast<long>(v), suffix);
             else
-                text = format("%ld M%s", static_cast<long>(current ? v / 1024 : (v + 512) / 1024),
-                              suffix);
+                text = textPrintf("%ld M%s",
+                                  static_cast<long>(current ? v / 1024 : (v + 512) / 1024), suffix);
         } else {
             float scaled = 0;
             int to = limitUnit;
             normUnitInt64ToFloat(v, limitUnit, &scaled, &to);
-            text = format("%g %c%s", scaled, unitLetter(to), suffix);
+            text = textPrintf("%g %c%s", scaled, unitLetter(to), suffix);
         }
     }
     return putCell(buf, size, text.c_str());
@@ -240,7 +222,7 @@ int putLimitValue(const jobInfoRec *job, limitColumnKind kind, int unit, char *b
     std::string text;
     if (unit >= 1 && unit <= 7) {
         const std::int64_t v = a >= least ? a : b >= least ? b : 0;
-        text = format("%g %c%s", convUnitValue(v, limitUnit, unit), unitLetter(unit), mark);
+        text = textPrintf("%g %c%s", convUnitValue(v, limitUnit, unit), unitLetter(unit), mark);
         return putCell(buf, size, text.c_str());
     }
     if (kind == LIMIT_SWAP && limitUnitSet()) {
@@ -252,19 +234,19 @@ int putLimitValue(const jobInfoRec *job, limitColumnKind kind, int unit, char *b
             normUnitInt64ToFloat(b, limitUnit, &scaled, &to);
         else
             return putCell(buf, size, "");
-        text = format("%g %c", scaled, unitLetter(to));
+        text = textPrintf("%g %c", scaled, unitLetter(to));
     } else if (a >= least) {
         int scaled = static_cast<int>(a);
         int to = 1;
         if (limitUnitSet())
             normUnitInt(static_cast<int>(a), limitUnit, &scaled, &to);
-        text = format("%d %c%s", scaled, unitLetter(to), mark);
+        text = textPrintf("%d %c%s", scaled, unitLetter(to), mark);
     } else if (b >= least) {
         std::int64_t scaled = b;
         int to = 1;
         if (limitUnitSet())
             normUnitInt64(b, limitUnit, &scaled, &to);
-        text = format("%lld %c%s", static_cast<long long>(scaled), unitLetter(to), mark);
+        text = textPrintf("%lld %c%s", static_cast<long long>(scaled), unitLetter(to), mark);
     }
     return putCell(buf, size, text.c_str());
 }
@@ -331,7 +313,7 @@ int putRunLimit(const jobInfoRec *job, char *buf, int size) {
         putCell(buf, size, text.c_str());
         return 0;
     }
-    text = format("%1.1f", limit / (factor * 60.0));
+    text = textPrintf("%1.1f", limit / (factor * 60.0));
     if (withSpec)
         text += std::string("/") + spec;
     return putCell(buf, size, text.c_str());
@@ -357,7 +339,7 @@ int putCpuUsed(const jobInfoRec *job, char *buf, int size) {
     }
     const int status = job->status;
     if (isFinished(status) && job->numExHosts > 0 && cpu >= 0.0001) {
-        const int rc = putCell(buf, size, format("%1.1f second(s)", cpu).c_str());
+        const int rc = putCell(buf, size, textPrintf("%1.1f second(s)", cpu).c_str());
         if (hmsFlag && rc < size) {
             char text[32] = "";
             formatHMSFloat(text, cpu, 1);
@@ -479,7 +461,7 @@ int putExecHost(jobInfoRec *job, char *buf, int size) {
     if (shortHostList() && count >= 2) {
         compressed = compressOrExit(hosts, count);
         if (compressed->count > 0)
-            first = format("%d*%s", compressed->counts[0], compressed->names[0]);
+            first = textPrintf("%d*%s", compressed->counts[0], compressed->names[0]);
     }
     return putCell(buf, size, getExecHostWideFormat(job, first.c_str(), compressed));
 }
@@ -491,7 +473,7 @@ int putNumExecHosts(jobInfoRec *job, char *buf, int size) {
     if (isPending(job->status))
         return putCell(buf, size, "");
     const nameCountList *compressed = compressOrExit(hosts, count);
-    return putCell(buf, size, format("%d", compressed->count).c_str());
+    return putCell(buf, size, textPrintf("%d", compressed->count).c_str());
 }
 
 int putSlots(jobInfoRec *job, char *buf, int size) {
@@ -500,7 +482,7 @@ int putSlots(jobInfoRec *job, char *buf, int size) {
     jobExecHosts(job, &hosts, &count, false);
     if (isPending(job->status))
         return putCell(buf, size, "");
-    return putCell(buf, size, format("%d", count).c_str());
+    return putCell(buf, size, textPrintf("%d", count).c_str());
 }
 
 int putAllocSlot(jobInfoRec *job, char *buf, int size) {
@@ -514,7 +496,7 @@ int putAllocSlot(jobInfoRec *job, char *buf, int size) {
     if (shortHostList() && count > 1) {
         compressed = compressOrExit(job->allocSlots, count);
         if (compressed->count > 0)
-            first = format("%d*%s", compressed->counts[0], compressed->names[0]);
+            first = textPrintf("%d*%s", compressed->counts[0], compressed->names[0]);
     }
     return putCell(buf, size, getToHost4SlotsWideFormat(job, first.c_str(), compressed));
 }

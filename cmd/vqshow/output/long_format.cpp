@@ -43,22 +43,6 @@ const char *longTimeText(std::int64_t t) {
     return text;
 }
 
-std::string textPrintf(const char *fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, fmt, args);
-    va_end(args);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<std::size_t>(length));
-        std::vsnprintf(text.data(), text.size() + 1, fmt, again);
-    }
-    va_end(again);
-    return text;
-}
-
 namespace {
 
 constexpr int STAT_PENDING = JOB_STAT_PEND | JOB_STAT_PSUSP;

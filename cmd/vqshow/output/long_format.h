@@ -2,6 +2,8 @@
 // usage and titled sections, in their fixed order.
 #pragma once
 
+#include "baselib/runtime/str_util.h"
+
 #include <cstdint>
 #include <string>
 
@@ -25,7 +27,3 @@ void prtJobLongFormat(jobInfoRec *job, jobInfoHead *head, float cpuFactor, int e
 // characters (with the year) when ZJQ_DISPLAY_YEAR is y, else to 19.  A
 // static text that the next call overwrites.
 const char *longTimeText(std::int64_t t);
-
-// printf into a new string of whatever length the text needs (empty when
-// the format fails).
-std::string textPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -2,6 +2,8 @@
 // usage and time-event sections of the long job display.
 #include "cmd/vqshow/output/plan_sections.h"
 
+#include "baselib/runtime/str_util.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -24,23 +26,6 @@
 namespace {
 
 std::int64_t planCreationTime = 0;
-
-std::string textOf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string textOf(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list again;
-    va_copy(again, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<std::size_t>(n));
-        std::vsnprintf(out.data(), out.size() + 1, fmt, again);
-    }
-    va_end(again);
-    return out;
-}
 
 void put(const std::string &text) {
     prtLine(text.c_str());
@@ -91,9 +76,9 @@ void printAllocatedResources(const futureAllocInfo &plan) {
             put("\n");
         }
         if (newHost) {
-            affinity = textOf("%15s", "     affinity: ");
+            affinity = textPrintf("%15s", "     affinity: ");
             affinityEmpty = true;
-            put(textOf("   %s\n", r.host != nullptr ? r.host : ""));
+            put(textPrintf("   %s\n", r.host != nullptr ? r.host : ""));
         }
         const char *name = r.rsrc != nullptr ? r.rsrc : "";
         const char *unit = "";
@@ -102,14 +87,14 @@ void printAllocatedResources(const futureAllocInfo &plan) {
         if (std::strcmp(name, "slots") == 0) {
             for (int a = 0; r.aff != nullptr && a < r.numAff; ++a) {
                 if (!affinityEmpty)
-                    affinity += textOf("\n%15s", "");
+                    affinity += textPrintf("\n%15s", "");
                 std::string item = r.aff[a] != nullptr ? r.aff[a] : "";
                 std::replace(item.begin(), item.end(), ',', '/');
                 affinity += "/" + item;
                 affinityEmpty = false;
             }
         }
-        put(textOf("     %s: %d %s\n", name, r.amount, unit));
+        put(textPrintf("     %s: %d %s\n", name, r.amount, unit));
     }
     if (!affinityEmpty) {
         put(affinity);
@@ -147,10 +132,10 @@ void prtPlannedAlloc(const jobInfoRec *job) {
     const bool noFinish = static_cast<std::int32_t>(plan.allocFinishTime & 0xffffffff) == INT_MAX;
     const std::string finish = noFinish ? "-" : planTimeText(plan.allocFinishTime);
     const std::string created = planTimeText(planCreationTime);
-    put(
-        textOf("\n PLANNED ALLOCATION (Created: %s):\n Rank:        %d\n Start time:  %s\n Finish "
-               "time: %s\n",
-               created.c_str(), plan.allocPriority, start.c_str(), finish.c_str()));
+    put(textPrintf(
+        "\n PLANNED ALLOCATION (Created: %s):\n Rank:        %d\n Start time:  %s\n Finish "
+        "time: %s\n",
+        created.c_str(), plan.allocPriority, start.c_str(), finish.c_str()));
     if (job->submit.options4 & 0x80000000u)
         printAllocatedResources(plan);
 }
@@ -166,10 +151,11 @@ void prtEstimation(const jobInfoRec *job) {
     const char *simulationTime = "-";
     const char *estimationTime = "-";
     put("\n ESTIMATION:\n");
-    put(textOf("%s: Started simulation-based estimation;\n", simulationTime));
+    put(textPrintf("%s: Started simulation-based estimation;\n", simulationTime));
     const std::string start = stampText(est.startTime);
     if (est.flags & 0x2)
-        put(textOf("%s: Simulated job cannot start before <%s>;\n", estimationTime, start.c_str()));
+        put(textPrintf("%s: Simulated job cannot start before <%s>;\n", estimationTime,
+                       start.c_str()));
     else if (hasText(est.hosts))
         prtSimulatedStart(job, estimationTime, start.c_str());
 }
@@ -178,11 +164,11 @@ void prtSimulatedStart(const jobInfoRec *job, const char *estimationTime, const 
     if (job == nullptr || job->estimation == nullptr)
         return;
     const char *hosts = job->estimation->hosts != nullptr ? job->estimation->hosts : "";
-    std::string line = textOf("%s: Simulated job start time <%s> on host(s)",
-                              estimationTime != nullptr ? estimationTime : "",
-                              startTime != nullptr ? startTime : "");
+    std::string line = textPrintf("%s: Simulated job start time <%s> on host(s)",
+                                  estimationTime != nullptr ? estimationTime : "",
+                                  startTime != nullptr ? startTime : "");
     if (job->dstJobId <= 0) {
-        put(textOf("%s %s", line.c_str(), hosts));
+        put(textPrintf("%s %s", line.c_str(), hosts));
         return;
     }
     // A forwarded job: hosts without a cluster get the cluster it went to.
@@ -200,7 +186,7 @@ void prtSimulatedStart(const jobInfoRec *job, const char *estimationTime, const 
             shown = " " + item;
         } else if (const std::size_t gt = item.find('>'); gt != std::string::npos) {
             item.erase(gt);
-            shown = textOf(" %s@%s>", item.c_str(), cluster);
+            shown = textPrintf(" %s@%s>", item.c_str(), cluster);
         } else {
             continue;
         }
@@ -228,9 +214,9 @@ void prtKubeInfo(const jobInfoRec *job) {
         for (int c = 0; c < 5; ++c)
             widths[c] = std::max(widths[c], static_cast<int>(std::strlen(row[c])));
     }
-    const std::string format = textOf(" %%-%d.%ds  %%-%d.%ds  %%-%d.%ds  %%-%d.%ds  %%-%d.%ds\n",
-                                      widths[0], widths[0], widths[1], widths[1], widths[2],
-                                      widths[2], widths[3], widths[3], widths[4], widths[4]);
+    const std::string format = textPrintf(
+        " %%-%d.%ds  %%-%d.%ds  %%-%d.%ds  %%-%d.%ds  %%-%d.%ds\n", widths[0], widths[0], widths[1],
+        widths[1], widths[2], widths[2], widths[3], widths[3], widths[4], widths[4]);
     constexpr std::size_t LINE_SIZE = 512;
     char *line = static_cast<char *>(std::malloc(LINE_SIZE));
     if (line == nullptr) {
@@ -255,10 +241,10 @@ void prtKubeInfo(const jobInfoRec *job) {
 void prtPendTimeDetails(const jobInfoRec *job) {
     if (job == nullptr)
         return;
-    std::string text = textOf("\n%s:\n", " PENDING TIME DETAILS");
-    text += textOf("%s:\t%d\n", " Eligible pending time (seconds)",
-                   job->pendTime - job->ineligiblePendTime);
-    text += textOf("%s:\t%d\n", " Ineligible pending time (seconds)", job->ineligiblePendTime);
+    std::string text = textPrintf("\n%s:\n", " PENDING TIME DETAILS");
+    text += textPrintf("%s:\t%d\n", " Eligible pending time (seconds)",
+                       job->pendTime - job->ineligiblePendTime);
+    text += textPrintf("%s:\t%d\n", " Ineligible pending time (seconds)", job->ineligiblePendTime);
     put(text);
 }
 
@@ -300,9 +286,9 @@ void prtGuaranteedUsage(const jobInfoRec *job, int section) {
     const bool titled = section == 1;
     const char *lead = titled ? " " : ", ";
     if (titled)
-        put(textOf("\n %s\n", "GUARANTEED RESOURCE USAGE:"));
+        put(textPrintf("\n %s\n", "GUARANTEED RESOURCE USAGE:"));
     if (job->ext.isLoaningGSLA == 1)
-        put(textOf("%sJob has started through loaning", lead));
+        put(textPrintf("%sJob has started through loaning", lead));
     if (titled)
         put("\n");
     for (int i = 0; i < job->ext.nPool; ++i) {
@@ -310,20 +296,20 @@ void prtGuaranteedUsage(const jobInfoRec *job, int section) {
         std::string usage;
         switch (pool.type) {
             case 1:
-                usage = textOf("%d Slots", pool.slots);
+                usage = textPrintf("%d Slots", pool.slots);
                 break;
             case 2:
-                usage = textOf("%d Hosts", pool.numRsrc);
+                usage = textPrintf("%d Hosts", pool.numRsrc);
                 break;
             case 4:
                 if (pool.mem <= 0) {
-                    usage = textOf("%d Slots, %d Mem", pool.slots, 0);
+                    usage = textPrintf("%d Slots, %d Mem", pool.slots, 0);
                 } else {
                     float value = 0;
                     char unit = 'K';
                     convertMemUnit(pool.mem, &value, &unit);
-                    usage =
-                        textOf("%d Slots, %g%c Mem", pool.slots, static_cast<double>(value), unit);
+                    usage = textPrintf("%d Slots, %g%c Mem", pool.slots, static_cast<double>(value),
+                                       unit);
                 }
                 break;
             default:
@@ -331,10 +317,10 @@ void prtGuaranteedUsage(const jobInfoRec *job, int section) {
         }
         const char *name = pool.name != nullptr ? pool.name : "";
         if (titled) {
-            put(textOf("%s%s: %s", lead, name, usage.c_str()));
+            put(textPrintf("%s%s: %s", lead, name, usage.c_str()));
             put("\n");
         } else {
-            put(textOf(" <%s: %s>", name, usage.c_str()));
+            put(textPrintf(" <%s: %s>", name, usage.c_str()));
         }
     }
 }
@@ -345,13 +331,13 @@ void prtTimedEvents(const jobInfoRec *job) {
     if (job->lastEventTime == 0 && job->nextEventTime == 0)
         return;
     if (job->lastEventTime != 0)
-        put(textOf(" Last time event <%s>", timeText(job->lastEventTime, 1).c_str()));
+        put(textPrintf(" Last time event <%s>", timeText(job->lastEventTime, 1).c_str()));
     else
         put(" Last time event <none>");
     if (job->eventTimeRemain > 0.01)
-        put(textOf("\n Remain <%.2f> minutes", job->eventTimeRemain / 60.0));
+        put(textPrintf("\n Remain <%.2f> minutes", job->eventTimeRemain / 60.0));
     if (job->nextEventTime != 0)
-        put(textOf("\n %s <%s>\n", "Next time event", timeText(job->nextEventTime, 1).c_str()));
+        put(textPrintf("\n %s <%s>\n", "Next time event", timeText(job->nextEventTime, 1).c_str()));
     else
-        put(textOf("\n %s\n", "Next time event <none>"));
+        put(textPrintf("\n %s\n", "Next time event <none>"));
 }

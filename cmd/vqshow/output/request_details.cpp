@@ -3,6 +3,8 @@
 // operator text and the placeholder replacement of file names.
 #include "cmd/vqshow/output/request_details.h"
 
+#include "baselib/runtime/str_util.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -22,23 +24,6 @@
 #include "winlib/qwz_errno.h"
 
 namespace {
-
-std::string textOf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string textOf(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list again;
-    va_copy(again, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<std::size_t>(n));
-        std::vsnprintf(out.data(), out.size() + 1, fmt, again);
-    }
-    va_end(again);
-    return out;
-}
 
 void put(const std::string &text) {
     prtLine(text.c_str());
@@ -78,19 +63,19 @@ void printTags(const stinFile *entries, int count, int style) {
         for (int i = 0; i < count; ++i) {
             if (entries[i].name == nullptr)
                 continue;
-            put(textOf(" %s: %-s", "TAG", entries[i].name));
+            put(textPrintf(" %s: %-s", "TAG", entries[i].name));
             put("\n");
         }
         return;
     }
-    put(textOf("%s\n", " TAG"));
+    put(textPrintf("%s\n", " TAG"));
     for (int i = 0; i < count; ++i) {
         if (entries[i].name == nullptr)
             continue;
         if (style == 2)
             std::printf(" %-78s\n", entries[i].name);
         else
-            put(textOf(" %-78.78s\n", tailCut(entries[i].name, 78).c_str()));
+            put(textPrintf(" %-78.78s\n", tailCut(entries[i].name, 78).c_str()));
     }
 }
 
@@ -100,31 +85,31 @@ void printFiles(const stinFile *entries, int count, int style) {
             const stinFile &f = entries[i];
             if (f.name == nullptr)
                 continue;
-            const std::string prefix = textOf("\n %s: ", "FILE");
+            const std::string prefix = textPrintf("\n %s: ", "FILE");
             if (f.host != nullptr)
-                put(textOf("%s%-s:%-s", prefix.c_str(), f.host, f.name));
+                put(textPrintf("%s%-s:%-s", prefix.c_str(), f.host, f.name));
             else
-                put(textOf("%s%-s", prefix.c_str(), f.name));
-            put(textOf("\n %s: ", "SIZE") + (f.size < 0 ? "-" : sizeUnitText(f.size, 0)));
-            put(textOf("\n %s: ", "MODIFIED") +
+                put(textPrintf("%s%-s", prefix.c_str(), f.name));
+            put(textPrintf("\n %s: ", "SIZE") + (f.size < 0 ? "-" : sizeUnitText(f.size, 0)));
+            put(textPrintf("\n %s: ", "MODIFIED") +
                 (f.modifyTime < 1 ? std::string("-") : stampText(f.modifyTime)));
             put("\n");
         }
         return;
     }
-    put(textOf(" %-52s %-12s %-12s\n", "FILE", "SIZE", "MODIFIED"));
+    put(textPrintf(" %-52s %-12s %-12s\n", "FILE", "SIZE", "MODIFIED"));
     for (int i = 0; i < count; ++i) {
         const stinFile &f = entries[i];
         if (f.name == nullptr)
             continue;
-        const std::string file = f.host != nullptr ? textOf("%s:%s", f.host, f.name) : f.name;
+        const std::string file = f.host != nullptr ? textPrintf("%s:%s", f.host, f.name) : f.name;
         const std::string size = f.size < 0 ? "-" : sizeUnitText(f.size, 0);
         const std::string modified = f.modifyTime < 1 ? "-" : timeText(f.modifyTime, 4);
         if (style == 2)
             std::printf(" %-52s %-12s %-12s\n", file.c_str(), size.c_str(), modified.c_str());
         else
-            put(textOf(" %-52.52s %-12.12s %-12.12s\n", tailCut(file, 52).c_str(),
-                       tailCut(size, 12).c_str(), modified.c_str()));
+            put(textPrintf(" %-52.52s %-12.12s %-12.12s\n", tailCut(file, 52).c_str(),
+                           tailCut(size, 12).c_str(), modified.c_str()));
     }
     put("\n");
 }
@@ -176,13 +161,13 @@ void prtExternalMsgs(const jobInfoRec *job) {
             shown.find("GPU_ALLOC") != std::string::npos)
             continue;
         std::string row =
-            textOf(" %-6d %-10.10s %-14.14s %-35.35s", msg->msgId, orEmpty(msg->userName),
-                   timeText(msg->postTime, 4).c_str(), shown.c_str());
-        row = textOf("%s %-10s", row.c_str(), msg->dataStatus == 2 ? "    Y" : "    N");
+            textPrintf(" %-6d %-10.10s %-14.14s %-35.35s", msg->msgId, orEmpty(msg->userName),
+                       timeText(msg->postTime, 4).c_str(), shown.c_str());
+        row = textPrintf("%s %-10s", row.c_str(), msg->dataStatus == 2 ? "    Y" : "    N");
         std::printf("%s\n", row.c_str());
         if (longLists && shown.size() > 35) {
             for (std::size_t off = 35; off < shown.size(); off += 35) {
-                const std::string part = textOf("%-35.35s", shown.c_str() + off);
+                const std::string part = textPrintf("%-35.35s", shown.c_str() + off);
                 std::printf("                                  %s \n", part.c_str());
             }
         }
@@ -207,21 +192,21 @@ void prtExceptionStatus(const jobInfoRec *job) {
 void prtResizeRequest(const jobInfoRec *job) {
     if (job == nullptr)
         return;
-    put(textOf("\n %s:\n", "RESIZE REQUEST"));
-    put(textOf(" %s: ", stampText(job->resizeReqTime).c_str()));
+    put(textPrintf("\n %s:\n", "RESIZE REQUEST"));
+    put(textPrintf(" %s: ", stampText(job->resizeReqTime).c_str()));
     const int lo = job->resizeMinSlots;
     const int hi = job->resizeMaxSlots;
     if (isHpcAllocationEnabled()) {
         if (lo < hi)
-            put(textOf("%d-%d %s", lo, hi, "Tasks Requested"));
+            put(textPrintf("%d-%d %s", lo, hi, "Tasks Requested"));
         else
-            put(textOf("%d %s", lo, "Tasks Requested"));
+            put(textPrintf("%d %s", lo, "Tasks Requested"));
     } else if (lo < hi) {
-        put(textOf("%d-%d %s", lo, hi, "Processors Requested"));
+        put(textPrintf("%d-%d %s", lo, hi, "Processors Requested"));
     } else if (hi > 1) {
-        put(textOf("%d %s", lo, "Processors Requested"));
+        put(textPrintf("%d %s", lo, "Processors Requested"));
     } else {
-        put(textOf("%d %s", lo, "Processor Requested"));
+        put(textPrintf("%d %s", lo, "Processor Requested"));
     }
     put(";\n");
 }

@@ -1,6 +1,8 @@
 // The reservation and dispatch sentences of the long job display.
 #include "cmd/vqshow/output/start_lines.h"
 
+#include "baselib/runtime/str_util.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -33,23 +35,6 @@ constexpr int VM_DEFRAGMENT = 0x4000;
 
 constexpr int EXIT_NO_HOST_LIST = 99;
 constexpr const char UNIT_LETTERS[] = " KMGTPEZ";
-
-std::string textOf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string textOf(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list again;
-    va_copy(again, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<std::size_t>(n));
-        std::vsnprintf(out.data(), out.size() + 1, fmt, again);
-    }
-    va_end(again);
-    return out;
-}
 
 void put(const std::string &text) {
     prtLine(text.c_str());
@@ -107,8 +92,8 @@ const char *nameOr(const char *s) {
 std::string opening(const std::string &stamp, const std::string &prefix, const char *capital,
                     const char *lower) {
     if (prefix.empty())
-        return textOf("%s: %s", stamp.c_str(), capital);
-    return textOf("%s:%s %s", stamp.c_str(), prefix.c_str(), lower);
+        return textPrintf("%s: %s", stamp.c_str(), capital);
+    return textPrintf("%s:%s %s", stamp.c_str(), prefix.c_str(), lower);
 }
 
 // The hosts as " <name>" or, compressed, " <count*name>" items, with the
@@ -119,14 +104,14 @@ void printHosts(const jobInfoRec *job, char **hosts, int n, const nameCountList 
         for (int i = 0; i < compressed->count; ++i) {
             const char *h = nameOr(compressed->names[i]);
             const std::string suffix = withSuffix ? hostSuffix(job, h) : "";
-            put(textOf(" <%d*%s%s>", compressed->counts[i], h, suffix.c_str()));
+            put(textPrintf(" <%d*%s%s>", compressed->counts[i], h, suffix.c_str()));
         }
         return;
     }
     for (int i = 0; hosts != nullptr && i < n; ++i) {
         const char *h = nameOr(hosts[i]);
         const std::string suffix = withSuffix ? hostSuffix(job, h) : "";
-        put(textOf(" <%s%s>", h, suffix.c_str()));
+        put(textPrintf(" <%s%s>", h, suffix.c_str()));
     }
 }
 
@@ -152,9 +137,9 @@ void printDispatchSentence(const jobInfoRec *job, int pid, const std::string &st
     }
     put(opening(stamp, prefix, capital, lower));
     if (n > 1)
-        put(textOf(" %d %s", n, hpc ? "Task(s) on Host(s)" : "Hosts/Processors"));
+        put(textPrintf(" %d %s", n, hpc ? "Task(s) on Host(s)" : "Hosts/Processors"));
     else if (hpc)
-        put(textOf(" %d %s", n, "Task(s) on Host(s)"));
+        put(textPrintf(" %d %s", n, "Task(s) on Host(s)"));
     printHosts(job, hosts, n, compressed, true);
     if (hpc)
         prtAllocatedSlots(job);
@@ -175,35 +160,36 @@ void printDispatchSentence(const jobInfoRec *job, int pid, const std::string &st
     };
     for (const auto &item : items) {
         if (hasText(item.value))
-            put(textOf(", %s <%s>", item.label, item.value));
+            put(textPrintf(", %s <%s>", item.label, item.value));
     }
 
     if (willStartOnProvision(vm)) {
         if ((vm->flags & VM_WAIT_VMS) && vm->numVmHosts > 0) {
             const nameCountList *vms = compressOrExit(vm->vmHosts, vm->numVmHosts);
             put(", waiting for virtual machine(s)");
-            for (int i = 0; i < vms->count; ++i) put(textOf(" <%s>", nameOr(vms->names[i])));
+            for (int i = 0; i < vms->count; ++i) put(textPrintf(" <%s>", nameOr(vms->names[i])));
             put(" starting up");
         } else if (vm->flags & VM_WAIT_MACHINES) {
             put(", waiting for machine(s)");
             put(" starting up");
         } else {
-            put(textOf(", waiting for machine provisioning, provision request <%s>",
-                       vm->provisionReq));
+            put(textPrintf(", waiting for machine provisioning, provision request <%s>",
+                           vm->provisionReq));
         }
     }
     if (hasText(job->additionalInfo)) {
         put(";\n");
-        put(textOf("%s: %s", stamp.c_str(), ""));
+        put(textPrintf("%s: %s", stamp.c_str(), ""));
         put(job->additionalInfo);
     }
     if (job->numAllocNetworks > 0 && job->allocNetworks != nullptr) {
-        std::string item = textOf(", %s", "VLX Network ID");
+        std::string item = textPrintf(", %s", "VLX Network ID");
         for (int i = 0; i < job->numAllocNetworks; ++i)
-            item += textOf(" <%s>", nameOr(job->allocNetworks[i].networkId));
+            item += textPrintf(" <%s>", nameOr(job->allocNetworks[i].networkId));
         item += " used";
         if (job->allocNetworks[0].windows > 0)
-            item += textOf(" <%d> window(s) per network per task", job->allocNetworks[0].windows);
+            item +=
+                textPrintf(" <%d> window(s) per network per task", job->allocNetworks[0].windows);
         put(item);
     }
     put(";\n");
@@ -219,7 +205,7 @@ void printVmSentence(const jobInfoRec *job, const std::string &stamp, const std:
     else
         put(opening(stamp, prefix, "Running on virtual machine", "running on virtual machine"));
     if (n > 1)
-        put(textOf(" %d %s", job->numExHosts, hpcMode() ? "Task(s)" : "Hosts/Processors"));
+        put(textPrintf(" %d %s", job->numExHosts, hpcMode() ? "Task(s)" : "Hosts/Processors"));
     printHosts(job, vm->vmHosts, n, compressed, false);
     put(";\n");
 }
@@ -231,11 +217,11 @@ void printResizeSentence(const jobInfoRec *job, const std::string &prefix) {
     const std::string stamp = stampText(job->lastResizeTime);
     if (hpcMode()) {
         put(opening(stamp, prefix, "Running", "running"));
-        put(textOf(" %d %s", n, "Task(s) on Host(s)"));
+        put(textPrintf(" %d %s", n, "Task(s) on Host(s)"));
     } else {
         put(opening(stamp, prefix, "Running on", "running on"));
         if (n > 1)
-            put(textOf(" %d %s", n, "Hosts/Processors"));
+            put(textPrintf(" %d %s", n, "Hosts/Processors"));
     }
     printHosts(job, job->exHosts, n, compressed, true);
     prtResizedSlots(job);
@@ -262,7 +248,7 @@ void prtJobStart(const jobInfoRec *job, int pid) {
     int number = 0;
     int index = 0;
     unpackJobId64(job->jobId, &number, &index);
-    const std::string prefix = index >= 1 ? textOf(" [%d]", index) : "";
+    const std::string prefix = index >= 1 ? textPrintf(" [%d]", index) : "";
     const std::int64_t when = std::max(job->startTime, job->submitTime);
     const std::string stamp = stampText(when);
 
@@ -278,7 +264,7 @@ void prtJobStart(const jobInfoRec *job, int pid) {
     if (vm != nullptr && hasText(vm->provisionReq) && (vm->flags & VM_SAVING_IMAGE)) {
         put(opening(stampText(vm->eventTime), prefix, "Saving job virtual machine image",
                     "Saving job virtual machine image"));
-        put(textOf(", waiting for Provision request <%s> complete", vm->provisionReq));
+        put(textPrintf(", waiting for Provision request <%s> complete", vm->provisionReq));
         put(";\n");
     }
 }
@@ -323,11 +309,11 @@ void printReservedMemory(const std::string &stamp, const jobReservation &rsv,
     const std::string word = unitWord();
     const bool one = rsv.numRsvMem == 1;
     if (unit)
-        put(textOf(
+        put(textPrintf(
             one ? "%s: Reserved <%ld> %s memory on host" : "%s: Reserved <%ld> %s memory on hosts",
             stamp.c_str(), total, word.c_str()));
     else
-        put(textOf(
+        put(textPrintf(
             one ? "%s: Reserved <%ld> MB memory on host" : "%s: Reserved <%ld> MB memory on hosts",
             stamp.c_str(), total));
     for (int i = 0; i < rsv.numRsvMem; ++i) {
@@ -335,9 +321,9 @@ void printReservedMemory(const std::string &stamp, const jobReservation &rsv,
         if (rsv.rsvMem[i] <= 0 || host == nullptr)
             continue;
         if (unit)
-            put(textOf(" <%d%s*%s>", rsv.rsvMem[i], word.c_str(), host));
+            put(textPrintf(" <%d%s*%s>", rsv.rsvMem[i], word.c_str(), host));
         else
-            put(textOf(" <%dM*%s>", rsv.rsvMem[i], host));
+            put(textPrintf(" <%dM*%s>", rsv.rsvMem[i], host));
     }
     put(";\n");
 }
@@ -348,7 +334,7 @@ void printReservedResource(const std::string &stamp, const rsvResEnt &res,
     const int numHosts = res.amounts != nullptr ? res.numHosts : 0;
     if (res.shared) {
         const long first = numHosts > 0 ? static_cast<long>(res.amounts[0]) : 0;
-        put(textOf("%s: Reserved <%ld> %s", stamp.c_str(), first, name));
+        put(textPrintf("%s: Reserved <%ld> %s", stamp.c_str(), first, name));
     } else {
         long total = 0;
         int k = 0;
@@ -365,15 +351,15 @@ void printReservedResource(const std::string &stamp, const rsvResEnt &res,
         const char *on = many ? " on host(s)" : " on host";
         std::string head;
         if (isMem && unit)
-            head = textOf("%s: Reserved <%ld> %s memory", stamp.c_str(), total, word.c_str());
+            head = textPrintf("%s: Reserved <%ld> %s memory", stamp.c_str(), total, word.c_str());
         else if (isMem)
-            head = textOf("%s: Reserved <%ld> MB memory", stamp.c_str(), total);
+            head = textPrintf("%s: Reserved <%ld> MB memory", stamp.c_str(), total);
         else if (isSwp && unit)
-            head = textOf("%s: Reserved <%ld> %s %s", stamp.c_str(), total, word.c_str(), name);
+            head = textPrintf("%s: Reserved <%ld> %s %s", stamp.c_str(), total, word.c_str(), name);
         else if (isSwp || isTmp)
-            head = textOf("%s: Reserved <%ld> MB %s", stamp.c_str(), total, name);
+            head = textPrintf("%s: Reserved <%ld> MB %s", stamp.c_str(), total, name);
         else
-            head = textOf("%s: Reserved <%ld> %s", stamp.c_str(), total, name);
+            head = textPrintf("%s: Reserved <%ld> %s", stamp.c_str(), total, name);
         put(head + on);
         for (int j = 0; j < numHosts; ++j) {
             const long amount = static_cast<long>(res.amounts[j]);
@@ -381,11 +367,11 @@ void printReservedResource(const std::string &stamp, const rsvResEnt &res,
             if (amount <= 0 || host == nullptr)
                 continue;
             if ((isMem || isSwp) && unit)
-                put(textOf(" <%ld%s*%s>", amount, word.c_str(), host));
+                put(textPrintf(" <%ld%s*%s>", amount, word.c_str(), host));
             else if (isMem || isSwp || isTmp)
-                put(textOf(" <%ldMB*%s>", amount, host));
+                put(textPrintf(" <%ldMB*%s>", amount, host));
             else
-                put(textOf(" <%ld*%s>", amount, host));
+                put(textPrintf(" <%ld*%s>", amount, host));
         }
     }
     if (defragment)
@@ -406,19 +392,19 @@ void prtJobReservation(const jobInfoRec *job, const jobReservation *rsv) {
         job->provisionInfo != nullptr && (job->provisionInfo->flags & VM_DEFRAGMENT);
 
     if (job->numExHosts > 0 && rsv->numRsvHosts > 0 && job->reserveTime > 0) {
-        put(textOf(rsv->numRsvHosts == 1 ? "%s: Reserved <%d> job slot on host"
-                                         : "%s: Reserved <%d> job slots on host(s)",
-                   stamp.c_str(), rsv->numRsvHosts));
+        put(textPrintf(rsv->numRsvHosts == 1 ? "%s: Reserved <%d> job slot on host"
+                                             : "%s: Reserved <%d> job slots on host(s)",
+                       stamp.c_str(), rsv->numRsvHosts));
         if (shortHostList() && rsv->numRsvHosts > 1) {
             for (int i = 0; i < hosts->count; ++i)
-                put(textOf(" <%d*%s>", hosts->counts[i], nameOr(hosts->names[i])));
+                put(textPrintf(" <%d*%s>", hosts->counts[i], nameOr(hosts->names[i])));
         } else {
             for (int i = 0; rsv->rsvHosts != nullptr && i < rsv->numRsvHosts; ++i)
-                put(textOf(" <%s>", nameOr(rsv->rsvHosts[i])));
+                put(textPrintf(" <%s>", nameOr(rsv->rsvHosts[i])));
         }
         if (hpcMode())
-            put(textOf(job->numExHosts == 1 ? " for <%d> task" : " for <%d> tasks",
-                       job->numExHosts));
+            put(textPrintf(job->numExHosts == 1 ? " for <%d> task" : " for <%d> tasks",
+                           job->numExHosts));
         if (defragment)
             put(" for host defragmentation");
     }

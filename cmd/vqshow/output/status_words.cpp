@@ -1,6 +1,8 @@
 // The status word of a job and the header block of the long job display.
 #include "cmd/vqshow/output/status_words.h"
 
+#include "baselib/runtime/str_util.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -51,24 +53,6 @@ const char *arrayStatusWord(const int *c) {
     return "-";
 }
 
-// printf into a string of any length.
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list again;
-    va_copy(again, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<size_t>(n));
-        std::vsnprintf(out.data(), out.size() + 1, fmt, again);
-    }
-    va_end(again);
-    return out;
-}
-
 bool filled(const char *s) {
     return s != nullptr && s[0] != '\0';
 }
@@ -87,7 +71,7 @@ std::string shownJobName(const jobInfoRec *job) {
     const int index = static_cast<int>((job->jobId >> 32) & 0x7fffffff);
     const char *bracket = mbStrChr(name, '[');
     if (bracket != nullptr && index >= 1)
-        return format("%.*s[%d]", static_cast<int>(bracket - name), name, index);
+        return textPrintf("%.*s[%d]", static_cast<int>(bracket - name), name, index);
     return name;
 }
 
@@ -124,31 +108,31 @@ const char *getStatusLabel(const jobInfoRec *job) {
 void prtJobHeader(const jobInfoRec *job, int printStatus, int continuation, int trailingNewline) {
     const submitJobReq &s = job->submit;
     if (!continuation) {
-        item(format("\n%s <%s>,", "Job", jobIdToStr(job->jobId)));
+        item(textPrintf("\n%s <%s>,", "Job", jobIdToStr(job->jobId)));
         if (s.options & ZJQ_SUB_JOB_NAME)
-            item(format(" Job Name <%s>,", shownJobName(job).c_str()));
+            item(textPrintf(" Job Name <%s>,", shownJobName(job).c_str()));
     } else {
         item(",");
     }
-    item(format(" %s <%s>,", "User", orEmpty(job->user)));
+    item(textPrintf(" %s <%s>,", "User", orEmpty(job->user)));
     if (filled(s.rsvId))
-        item(format(" Reservation <%s>,", s.rsvId));
+        item(textPrintf(" Reservation <%s>,", s.rsvId));
     if (zjqMode & 0x1)
-        item(format(" Project <%s>,", orEmpty(s.projectName)));
+        item(textPrintf(" Project <%s>,", orEmpty(s.projectName)));
     if (filled(s.licenseProject))
-        item(format(" License Project <%s>,", s.licenseProject));
+        item(textPrintf(" License Project <%s>,", s.licenseProject));
     if (filled(s.app))
-        item(format(" Application <%s>,", s.app));
+        item(textPrintf(" Application <%s>,", s.app));
     if (filled(s.jobGroup))
-        item(format(" Job Group <%s>,", s.jobGroup));
+        item(textPrintf(" Job Group <%s>,", s.jobGroup));
     if (filled(s.sla))
-        item(format(" Service Class <%s>,", s.sla));
+        item(textPrintf(" Service Class <%s>,", s.sla));
     if (filled(s.userGroup))
-        item(format(" User Group <%s>,", s.userGroup));
+        item(textPrintf(" User Group <%s>,", s.userGroup));
     if (s.options & ZJQ_SUB_MAIL_USER)
-        item(format(" Mail <%s>,", orEmpty(s.mailUser)));
+        item(textPrintf(" Mail <%s>,", orEmpty(s.mailUser)));
     if (printStatus)
-        item(format(" Status <%s>, Queue <%s>,", getStatusLabel(job), orEmpty(s.queue)));
+        item(textPrintf(" Status <%s>, Queue <%s>,", getStatusLabel(job), orEmpty(s.queue)));
     if ((s.options & ZJQ_SUB_INTERACTIVE) && !(s.options3 & ZJQ_SUB3_XFJOB_EXCLUSIVE))
         prtInteractiveItem(s);
     if (s.options2 & ZJQ_SUB2_BLOCK)
@@ -156,31 +140,31 @@ void prtJobHeader(const jobInfoRec *job, int printStatus, int continuation, int 
     if (s.options3 & (ZJQ_SUB3_XFJOB | ZJQ_SUB3_XFJOB_EXCLUSIVE))
         item(" ssh X11 forwarding mode,");
     if (job->jobPriority > 0)
-        item(format(" %s <%d>,", "Job Priority", job->jobPriority));
+        item(textPrintf(" %s <%d>,", "Job Priority", job->jobPriority));
     if ((s.options2 & ZJQ_SUB_EXTSCHED_PARAM) && s.extsched != nullptr)
-        item(format(" Extsched <%s>,", s.extsched));
+        item(textPrintf(" Extsched <%s>,", s.extsched));
     if (const char *freq = findIdValue(s.submitExt, 1012)) {
         char *text = cpuFreqToStr(freq);
-        item(format(" Specified CPU Frequency <%s>,", orEmpty(text)));
+        item(textPrintf(" Specified CPU Frequency <%s>,", orEmpty(text)));
         std::free(text);
     }
     if (s.options2 & ZJQ_SUB2_JOB_CMD_SPOOL)
-        item(format(" %s(Spooled) <%s>", "Command", orEmpty(s.command)));
+        item(textPrintf(" %s(Spooled) <%s>", "Command", orEmpty(s.command)));
     else
-        item(format(" %s <%s>", "Command", orEmpty(s.command)));
+        item(textPrintf(" %s <%s>", "Command", orEmpty(s.command)));
     if (s.options3 & ZJQ_SUB3_ABSOLUTE_PRIORITY) {
         if (job->apsSystemPriority != 0)
-            item(format(", %s <%.2f>", "System APS priority", job->apsSystemPriority));
+            item(textPrintf(", %s <%.2f>", "System APS priority", job->apsSystemPriority));
         if (job->apsAdminFactor != 0)
-            item(format(", %s <%.2f>", "APS Admin factor", job->apsAdminFactor));
+            item(textPrintf(", %s <%.2f>", "APS Admin factor", job->apsAdminFactor));
     }
     if (filled(job->chargedSAAP))
-        item(format(", Share group charged <%s>", job->chargedSAAP));
+        item(textPrintf(", Share group charged <%s>", job->chargedSAAP));
     if (filled(s.jobDescription))
-        item(format(", Job Description <%s>", s.jobDescription));
+        item(textPrintf(", Job Description <%s>", s.jobDescription));
     const char *xvet = findIdValue(s.submitExt, 1060);
     if (filled(xvet))
-        item(format(", %s <%s>", "Xvet", xvet));
+        item(textPrintf(", %s <%s>", "Xvet", xvet));
     if (trailingNewline)
         item("\n");
 }

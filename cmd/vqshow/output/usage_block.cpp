@@ -2,6 +2,8 @@
 // line and the byte counts of the storage I/O lines.
 #include "cmd/vqshow/output/usage_block.h"
 
+#include "baselib/runtime/str_util.h"
+
 #include <strings.h>
 
 #include <cstdarg>
@@ -24,23 +26,6 @@ namespace {
 
 constexpr const char UNIT_LETTERS[] = " KMGTPEZ";
 
-std::string textOf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string textOf(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list again;
-    va_copy(again, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<std::size_t>(n));
-        std::vsnprintf(out.data(), out.size() + 1, fmt, again);
-    }
-    va_end(again);
-    return out;
-}
-
 void put(const std::string &text) {
     prtLine(text.c_str());
 }
@@ -62,13 +47,13 @@ std::string memoryText(const char *lead, const char *label, std::int64_t value, 
         float shown = 0;
         int unit = limitUnit;
         normUnitInt64ToFloat(value, limitUnit, &shown, &unit);
-        return textOf("%s%s: %g %cbytes", lead, label, static_cast<double>(shown),
-                      unitLetter(unit));
+        return textPrintf("%s%s: %g %cbytes", lead, label, static_cast<double>(shown),
+                          unitLetter(unit));
     }
     if (value > 1024)
-        return textOf("%s%s: %ld Mbytes", lead, label,
-                      static_cast<long>(round ? (value + 512) / 1024 : value / 1024));
-    return textOf("%s%s: %ld Kbytes", lead, label, static_cast<long>(value));
+        return textPrintf("%s%s: %ld Mbytes", lead, label,
+                          static_cast<long>(round ? (value + 512) / 1024 : value / 1024));
+    return textPrintf("%s%s: %ld Kbytes", lead, label, static_cast<long>(value));
 }
 
 // Per-host keys that other sections of the display show.
@@ -126,7 +111,7 @@ void printShortGroups(const jRusage &ru, const blockStyle &st) {
         const bool last = g == ru.npgids - 1;
         const char *form = n >= 2 ? (last ? " %d:%d PIDs" : " %d:%d PIDs,")
                                   : (last ? " %d:%d PID" : " %d:%d PID,");
-        const std::string item = textOf(form, ru.pgid[g], n);
+        const std::string item = textPrintf(form, ru.pgid[g], n);
         const int length = static_cast<int>(item.size());
         if (!st.uf && column + length >= 80) {
             put("\n         " + st.indent + item);
@@ -143,14 +128,14 @@ void printLongGroups(const jRusage &ru, const blockStyle &st) {
     for (int g = 0; g < ru.npgids; ++g) {
         put(st.indent);
         const std::string head =
-            textOf(st.uf ? (g == 0 ? "PGID: %d; " : " PGID: %d; ") : "PGID: %d;  ", ru.pgid[g]);
+            textPrintf(st.uf ? (g == 0 ? "PGID: %d; " : " PGID: %d; ") : "PGID: %d;  ", ru.pgid[g]);
         put(head);
         put(st.uf ? "PIDs:" : "PIDs: ");
         int column = indent + static_cast<int>(head.size()) + 6;
         for (int i = 0; ru.pidInfo != nullptr && i < ru.npids; ++i) {
             if (ru.pidInfo[i].pgid != ru.pgid[g])
                 continue;
-            const std::string item = textOf(st.uf ? " %d" : "%d ", ru.pidInfo[i].pid);
+            const std::string item = textPrintf(st.uf ? " %d" : "%d ", ru.pidInfo[i].pid);
             const int length = static_cast<int>(item.size());
             column += length;
             if (!st.uf && column >= 80) {
@@ -169,15 +154,15 @@ void printHostUsage(const jobInfoRec *job, const blockStyle &st, bool shortForm)
         const jRusageItem &item = job->hostRusage[h];
         const char *name = item.hostName != nullptr ? item.hostName : "";
         if (st.uf)
-            put(textOf("%sHOST: %s%s%s", st.indent.c_str(), name, st.sep, st.lineEnd));
+            put(textPrintf("%sHOST: %s%s%s", st.indent.c_str(), name, st.sep, st.lineEnd));
         else
-            put(textOf("%sHOST: %s\n", st.indent.c_str(), name));
+            put(textPrintf("%sHOST: %s\n", st.indent.c_str(), name));
         put(st.indent);
         put(memoryText("", "MEM", item.mem, false));
         put(memoryText(st.uf ? "; " : ";  ", "SWAP", item.swap, false) + ";");
-        put(textOf(" CPU_TIME: %ld seconds%s%s",
-                   static_cast<long>(item.utime) + static_cast<long>(item.stime), st.sep,
-                   st.lineEnd));
+        put(textPrintf(" CPU_TIME: %ld seconds%s%s",
+                       static_cast<long>(item.utime) + static_cast<long>(item.stime), st.sep,
+                       st.lineEnd));
         for (int k = 0; item.params.entries != nullptr && k < item.params.count; ++k) {
             const PKVP &pair = item.params.entries[k];
             if (pair.key == nullptr || pair.key[0] == '\0')
@@ -188,9 +173,9 @@ void printHostUsage(const jobInfoRec *job, const blockStyle &st, bool shortForm)
                 pair.value != nullptr && pair.value[0] != '\0' ? pair.value : "NULL";
             put(st.indent);
             if (st.uf)
-                put(textOf(" %s: %s%s%s", pair.key, value, st.sep, st.lineEnd));
+                put(textPrintf(" %s: %s%s%s", pair.key, value, st.sep, st.lineEnd));
             else
-                put(textOf("%s: %s\n", pair.key, value));
+                put(textPrintf("%s: %s\n", pair.key, value));
         }
         if (!st.uf)
             put("\n");
@@ -215,23 +200,23 @@ void prtJobRusage(const jobInfoRec *job) {
     if (job->status & (JOB_STAT_PEND | JOB_STAT_PSUSP)) {
         if (ru.utime == 0 && ru.stime == 0)
             return;
-        put(textOf("%s: %s.%s", stamp.c_str(), "Resource usage collected", st.lineEnd));
+        put(textPrintf("%s: %s.%s", stamp.c_str(), "Resource usage collected", st.lineEnd));
         put(st.indent);
-        put(textOf("The CPU time used is %ld seconds.%s", cpu, st.lineEnd));
+        put(textPrintf("The CPU time used is %ld seconds.%s", cpu, st.lineEnd));
         return;
     }
     if (ru.utime <= 0 && ru.stime <= 0 && ru.mem <= 0 && ru.swap <= 0 && ru.npgids <= 0 &&
         ru.npids <= 0 && ru.nthreads <= 0)
         return;
 
-    put(textOf("%s: %s.%s", stamp.c_str(), "Resource usage collected", st.lineEnd));
+    put(textPrintf("%s: %s.%s", stamp.c_str(), "Resource usage collected", st.lineEnd));
     if (ru.utime > 0 || ru.stime > 0) {
         put(st.indent);
-        put(textOf("The CPU time used is %ld seconds.%s", cpu, st.lineEnd));
+        put(textPrintf("The CPU time used is %ld seconds.%s", cpu, st.lineEnd));
     }
     if (job->idleFactor >= 0)
-        put(textOf("%sIDLE_FACTOR(cputime/runtime): %6.2f%s%s", st.indent.c_str(),
-                   static_cast<double>(job->idleFactor), st.sep, st.lineEnd));
+        put(textPrintf("%sIDLE_FACTOR(cputime/runtime): %6.2f%s%s", st.indent.c_str(),
+                       static_cast<double>(job->idleFactor), st.sep, st.lineEnd));
     if (ru.mem >= 0) {
         put(st.indent);
         put(memoryText("", "MEM", ru.mem, false));
@@ -242,7 +227,7 @@ void prtJobRusage(const jobInfoRec *job) {
     }
     if (ru.nthreads > 0) {
         const std::string lead = st.uf ? "; " : (ru.mem >= 0 || ru.swap >= 0 ? ";  " : st.indent);
-        put(textOf("%sNTHREAD: %d%s%s", lead.c_str(), ru.nthreads, st.sep, st.lineEnd));
+        put(textPrintf("%sNTHREAD: %d%s%s", lead.c_str(), ru.nthreads, st.sep, st.lineEnd));
     } else if ((ru.mem > 0 || ru.swap > 0) && !st.uf) {
         put("\n");
     }

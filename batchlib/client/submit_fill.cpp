@@ -1,0 +1,93 @@
+// The submission part of a job record filled from a decoded submission.
+#include "batchlib/client/submit_fill.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "batchlib/client/network_req.h"
+#include "batchlib/client/small_parsers.h"
+
+void fillSubmitFromWire(submitJobReq *out, const submitReq &d, int v, const submitFillRules &rules,
+                        char *netBuf, int netSize) {
+    submitJobReq &s = *out;
+    std::memset(&s, 0, sizeof s);
+    s.options = d.options;
+    s.options2 = static_cast<std::uint32_t>(d.options2);
+    s.jobName = d.jobName;
+    s.queue = d.queue;
+    s.numAskedHosts = d.numAskedHosts;
+    s.askedHosts = d.askedHosts;
+    s.resReq = d.resReq;
+    std::memcpy(s.rLimits, d.rLimits, sizeof s.rLimits);
+    s.hostSpec = d.hostSpec;
+    s.numProcessors = d.numProcessors;
+    s.dependCond = d.dependCond;
+    s.timeEvent = d.timeEvent;
+    s.beginTime = d.beginTime;
+    s.termTime = d.termTime;
+    s.sigValue = d.sigValue;
+    s.inFile = d.inFile;
+    s.outFile = d.outFile;
+    s.errFile = d.errFile;
+    s.command = d.command;
+    s.chkpntPeriod = d.chkpntPeriod;
+    s.chkpntDir = d.chkpntDir;
+    s.nxf = d.nxf;
+    s.xf = d.xf;
+    s.preExecCmd = d.preExecCmd;
+    s.mailUser = d.mailUser;
+    s.projectName = d.projectName;
+    s.maxNumProcessors = d.maxNumProcessors;
+    s.loginShell = d.loginShell;
+    s.userGroup = d.userGroup;
+    s.exceptList = d.exceptList;
+    s.userPriority = d.userPriority;
+    s.rsvId = d.rsvId;
+    s.jobGroup = d.jobGroup;
+    s.sla = d.sla;
+    s.extsched = d.extsched;
+    s.warningTimePeriod = d.warningTimePeriod;
+    s.warningAction = d.warningAction;
+    s.licenseProject = d.licenseProject;
+    s.options3 = static_cast<std::uint32_t>(d.options3);
+    s.app = d.app;
+    s.spsString = d.apsString;
+    s.postExecCmd = d.postExecCmd;
+    s.cwd = d.subcwd;
+    s.runtimeEstimation = d.runtimeEstimation;
+    s.requeueEValues = d.requeueEValues;
+    s.initChkpntPeriod = d.initChkpntPeriod;
+    s.migThreshold = d.migThreshold;
+    s.notifyCmd = v >= rules.notifyCmdFrom ? d.notifyCmd : nullptr;
+    if (v >= 23) {
+        s.jobDescription = d.jobDescription;
+        s.submitExt = d.submitExt;
+    }
+    s.options4 = v >= 25 ? static_cast<std::uint32_t>(d.options4) : 0;
+    s.numAskedClusters = d.numAskedClusters;
+    s.askedClusters = d.askedClusters;
+    s.flow_id = d.flow_id;
+    s.outdir = d.outdir;
+    if (v >= 26) {
+        s.vyqTmpls = d.vyqTmpls;
+        s.vyqVmActions = d.vyqVmActions;
+    }
+    netBuf[0] = '\0';
+    if (v >= 27 && (s.options4 & ZJQ_SUB4_NETWORK) != 0) {
+        networkReq net{d.network.options, d.network.nInstance, d.network.nProtocol,
+                       d.network.protocols};
+        std::snprintf(netBuf, static_cast<std::size_t>(netSize), "%s", networkReqToStr(&net));
+    }
+    s.networkReq = netBuf;
+    s.hostFile = !rules.hostFileFrom30 || v >= 30 ? d.allocHostfilePath : nullptr;
+    s.dataGrp = !rules.dataGrpFrom30 || v >= 30 ? d.dataGrp : nullptr;
+    std::memcpy(s.rLimits64, d.rLimits64, sizeof s.rLimits64);
+    if (v < 5 && rules.scaleOldLimits) {
+        scaleMemRLimits(s.rLimits, 1);
+        scaleMemRLimits64(s.rLimits64, 1);
+    }
+    if (v >= 34) {
+        s.excludeUsrGroups = d.excludeUsrGroups;
+        s.numExcludeUsrGroups = d.numExcludeUsrGroups;
+    }
+}
