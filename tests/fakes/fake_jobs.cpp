@@ -60,6 +60,12 @@ char *jobInfoReply::*const kRecordTexts[] = {
     &jobInfoReply::outDir,          &jobInfoReply::clusterName, &jobInfoReply::apsText,
 };
 
+char *jobInfoReply::*const kContainerTexts[] = {
+    &jobInfoReply::containerImage,
+    &jobInfoReply::containerUser,
+    &jobInfoReply::containerName,
+};
+
 char *mut(const std::string &s) {
     return const_cast<char *>(s.c_str());
 }
@@ -79,6 +85,17 @@ constexpr int SLICE_MS = 50;
 
 }  // namespace
 
+void emptySubmitTexts(submitReq *sub, char *empty) {
+    for (auto m : kSubmitTexts) sub->*m = empty;
+}
+
+void emptyRecordTexts(jobInfoReply *rec, char *empty, bool containers) {
+    for (auto m : kRecordTexts) rec->*m = empty;
+    if (containers) {
+        for (auto m : kContainerTexts) rec->*m = empty;
+    }
+}
+
 std::int64_t SampleJob::jobId() const {
     std::int64_t id = 0;
     packJobId64(&id, jobNumber, arrayIndex);
@@ -97,7 +114,7 @@ std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserve
     std::snprintf(user, sizeof user, "%s", job.user.c_str());
 
     submitReq sub{};
-    for (auto m : kSubmitTexts) sub.*m = mut(empty);
+    emptySubmitTexts(&sub, mut(empty));
     sub.jobName = mut(name);
     sub.queue = mut(job.queue);
     sub.command = mut(job.command);
@@ -119,7 +136,7 @@ std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserve
     }
 
     jobInfoReply rec{};
-    for (auto m : kRecordTexts) rec.*m = mut(empty);
+    emptyRecordTexts(&rec, mut(empty), false);
     rec.additionalInfo = mut(job.additionalInfo);
     rec.jobId = job.jobId();
     rec.status = job.status;

@@ -12,6 +12,8 @@
 
 #include "baselib/xdr/header.h"
 #include "batchlib/codec/job_query_xdr.h"
+#include "batchlib/codec/job_record_xdr.h"
+#include "batchlib/codec/submit_xdr.h"
 #include "tests/fakes/fake_qhb.h"
 
 namespace fakes {
@@ -59,6 +61,11 @@ struct SampleJob {
 
     std::int64_t jobId() const;
 };
+
+// Points every text member of a submission, and of a job record (the
+// container texts only when asked), at empty, so that any member encodes.
+void emptySubmitTexts(submitReq *sub, char *empty);
+void emptyRecordTexts(jobInfoReply *rec, char *empty, bool containers);
 
 // The encoded body of one job record of a classic reply at the given
 // protocol version (bits to set in the packet header's reserved0 are added

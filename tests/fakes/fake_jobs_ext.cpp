@@ -21,43 +21,6 @@ namespace fakes {
 
 namespace {
 
-// Every text member of a submission and of a record, so that any key can
-// be encoded.
-char *submitReq::*const kSubmitTexts[] = {
-    &submitReq::jobName,       &submitReq::queue,
-    &submitReq::resReq,        &submitReq::hostSpec,
-    &submitReq::dependCond,    &submitReq::timeEvent,
-    &submitReq::subHomeDir,    &submitReq::inFile,
-    &submitReq::outFile,       &submitReq::errFile,
-    &submitReq::command,       &submitReq::inFileSpool,
-    &submitReq::commandSpool,  &submitReq::chkpntDir,
-    &submitReq::jobFile,       &submitReq::fromHost,
-    &submitReq::cwd,           &submitReq::preExecCmd,
-    &submitReq::mailUser,      &submitReq::projectName,
-    &submitReq::loginShell,    &submitReq::schedHostType,
-    &submitReq::userGroup,     &submitReq::exceptList,
-    &submitReq::rsvId,         &submitReq::extsched,
-    &submitReq::warningAction, &submitReq::jobGroup,
-    &submitReq::sla,           &submitReq::licenseProject,
-    &submitReq::app,           &submitReq::apsString,
-    &submitReq::postExecCmd,   &submitReq::requeueEValues,
-    &submitReq::notifyCmd,     &submitReq::jobDescription,
-    &submitReq::flow_id,       &submitReq::subcwd,
-    &submitReq::outdir,        &submitReq::vyqTmpls,
-    &submitReq::vyqVmActions,  &submitReq::allocHostfilePath,
-    &submitReq::dataGrp,
-};
-
-char *jobInfoReply::*const kRecordTexts[] = {
-    &jobInfoReply::execHome,        &jobInfoReply::execCwd,       &jobInfoReply::execUser,
-    &jobInfoReply::parentGroup,     &jobInfoReply::groupName,     &jobInfoReply::detailReason,
-    &jobInfoReply::additionalInfo,  &jobInfoReply::execRusage,    &jobInfoReply::chargedGroupPath,
-    &jobInfoReply::appResReq,       &jobInfoReply::queueResReq,   &jobInfoReply::combinedResReq,
-    &jobInfoReply::effectiveResReq, &jobInfoReply::srcCluster,    &jobInfoReply::dstCluster,
-    &jobInfoReply::outDir,          &jobInfoReply::clusterName,   &jobInfoReply::apsText,
-    &jobInfoReply::containerImage,  &jobInfoReply::containerUser, &jobInfoReply::containerName,
-};
-
 char *mut(const std::string &s) {
     return const_cast<char *>(s.c_str());
 }
@@ -141,7 +104,7 @@ std::string encodeFieldRecord(const SampleJob &job, const std::vector<int> &keys
     std::string user = job.user;
 
     submitReq sub{};
-    for (auto m : kSubmitTexts) sub.*m = mut(empty);
+    emptySubmitTexts(&sub, mut(empty));
     sub.jobName = mut(name);
     sub.queue = mut(job.queue);
     sub.command = mut(job.command);
@@ -163,7 +126,7 @@ std::string encodeFieldRecord(const SampleJob &job, const std::vector<int> &keys
     }
 
     jobInfoReply rec{};
-    for (auto m : kRecordTexts) rec.*m = mut(empty);
+    emptyRecordTexts(&rec, mut(empty), true);
     rec.additionalInfo = mut(job.additionalInfo);
     rec.jobId = job.jobId();
     rec.status = job.status;

@@ -187,16 +187,18 @@ int parseFormatToken(const char *token, int noHeader, char separator, flexOutput
     return 0;
 }
 
-int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *columns) {
+// The checks every format string passes first: its length, a registered
+// field table and at least one field; false after printing the message.
+static bool formatTextUsable(const char *format) {
     const size_t len = format != nullptr ? std::strlen(format) : 0;
     if (len == 0 || len > static_cast<size_t>(FLEX_MAX_FORMAT)) {
         std::fprintf(stderr, "The length of format string must be an integer between 1 and %d.\n",
                      FLEX_MAX_FORMAT);
-        return -1;
+        return false;
     }
     if (!flexFieldsRegistered()) {
         std::fputs("Flexible output framework is not initialized.\n", stderr);
-        return -1;
+        return false;
     }
     bool allSpace = true;
     for (size_t i = 0; i < len && allSpace; ++i) allSpace = isFormatSpace(format[i]);
@@ -205,8 +207,14 @@ int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *colu
             "You cannot specify just the space in the format string. Specify at least one field "
             "to display.\n",
             stderr);
-        return -1;
+        return false;
     }
+    return true;
+}
+
+int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *columns) {
+    if (!formatTextUsable(format))
+        return -1;
     if (columns == nullptr)
         return -1;
 
@@ -636,25 +644,8 @@ int checkUnitText(const char *unit, flexOutputColumn *column, const char *name) 
 
 int parseRscFormat(const char *format, int noHeader, int *capacity, flexOutputColumn **columns,
                    const qwzInfo *resources, int keepCase) {
-    const size_t len = format != nullptr ? std::strlen(format) : 0;
-    if (len == 0 || len > static_cast<size_t>(FLEX_MAX_FORMAT)) {
-        std::fprintf(stderr, "The length of format string must be an integer between 1 and %d.\n",
-                     FLEX_MAX_FORMAT);
+    if (!formatTextUsable(format))
         return -1;
-    }
-    if (!flexFieldsRegistered()) {
-        std::fputs("Flexible output framework is not initialized.\n", stderr);
-        return -1;
-    }
-    bool allSpace = true;
-    for (size_t i = 0; i < len && allSpace; ++i) allSpace = isFormatSpace(format[i]);
-    if (allSpace) {
-        std::fputs(
-            "You cannot specify just the space in the format string. Specify at least one field "
-            "to display.\n",
-            stderr);
-        return -1;
-    }
     if (capacity == nullptr || columns == nullptr || *columns == nullptr || *capacity < 2)
         return -1;
     std::string copy(format);

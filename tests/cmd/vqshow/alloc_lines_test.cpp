@@ -14,28 +14,12 @@
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
 // 2026-12-15 10:00:00 UTC, a Tuesday.
 constexpr std::int64_t T0 = 1797328800;
-
-void setParam(int row, const char *value) {
-    std::free(batchParams[row].value);
-    batchParams[row].value = value != nullptr ? strdup(value) : nullptr;
-}
-
-// Names the test owns, as a char ** array.
-struct names {
-    std::vector<std::string> text;
-    std::vector<char *> ptr;
-    names(std::initializer_list<const char *> list) {
-        for (const char *s : list) text.emplace_back(s);
-        for (auto &s : text) ptr.push_back(s.data());
-    }
-    char **data() { return ptr.data(); }
-    int size() const { return static_cast<int>(ptr.size()); }
-};
 
 class AllocLinesTest : public ::testing::Test {
   protected:

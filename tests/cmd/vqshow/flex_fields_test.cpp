@@ -22,16 +22,12 @@
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/query_paths.h"
 #include "cmd/vqshow/vqshow.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
 // 2026-12-15 10:00:00 UTC.
 constexpr std::int64_t T0 = 1797328800;
-
-void setParam(int row, const char *value) {
-    std::free(batchParams[row].value);
-    batchParams[row].value = value != nullptr ? strdup(value) : nullptr;
-}
 
 const flexOutputField *field(const std::string &name) {
     for (const flexOutputField &f : flexOutputFields)

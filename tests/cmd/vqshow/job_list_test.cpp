@@ -18,6 +18,7 @@
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/mr_progress.h"
 #include "cmd/vqshow/vqshow.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ constexpr std::int64_t T0 = 1797328800;
 
 const char kShortHeader[] =
     "JOBID   USER    STAT  QUEUE      FROM_HOST   EXEC_HOST   JOB_NAME   SUBMIT_TIME\n";
-
-void setParam(int row, const char *value) {
-    std::free(batchParams[row].value);
-    batchParams[row].value = value != nullptr ? strdup(value) : nullptr;
-}
 
 class JobListTest : public ::testing::Test {
   protected:

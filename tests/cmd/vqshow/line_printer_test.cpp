@@ -12,6 +12,7 @@
 
 #include "batchlib/client/batch_params.h"
 #include "cmd/vqshow/vqshow.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ std::string capture(Fn fn) {
     testing::internal::CaptureStdout();
     fn();
     return testing::internal::GetCapturedStdout();
-}
-
-void setParam(int row, const char *value) {
-    std::free(batchParams[row].value);
-    batchParams[row].value = value != nullptr ? strdup(value) : nullptr;
 }
 
 class PrtLineTest : public ::testing::Test {

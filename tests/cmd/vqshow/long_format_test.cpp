@@ -32,6 +32,7 @@
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
 #include "tests/baselib/cluster/hxd_info_fixture.h"
+#include "tests/cmd/vqshow/cluster_info_reply.h"
 #include "tests/fakes/fake_hxd.h"
 #include "winlib/qwz_errno.h"
 
@@ -39,30 +40,6 @@ namespace {
 
 // 2026-12-15 10:00:00 UTC, a Tuesday.
 constexpr std::int64_t T0 = 1797328800;
-
-// The cluster information the daemon answers: the 11 built-in load indices.
-std::string clusterInfoReply() {
-    static const char *const names[] = {"r15s", "r1m", "r15m", "ut",  "pg", "io",
-                                        "ls",   "it",  "swp",  "mem", "tmp"};
-    resourceEntry table[11] = {};
-    for (int i = 0; i < 11; i++) {
-        std::snprintf(table[i].name, sizeof table[i].name, "%s", names[i]);
-        table[i].valueType = RES_NUMERIC;
-    }
-    qwzInfo rec{};
-    rec.nRes = 11;
-    rec.resTable = table;
-    rec.numIndx = 11;
-    std::string buf(1 << 16, '\0');
-    XDR x;
-    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
-    ZQVHeader hdr{};
-    hdr.version = 34;
-    const bool ok = xdr_qwzInfo(&x, &rec, &hdr);
-    buf.resize(ok ? xdr_getpos(&x) : 0);
-    xdr_destroy(&x);
-    return buf;
-}
 
 class LongFormatTest : public ::testing::Test {
   protected:

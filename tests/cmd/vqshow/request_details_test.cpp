@@ -14,16 +14,12 @@
 #include "batchlib/client/init.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
 // 2026-12-15 10:00:00 UTC, a Tuesday.
 constexpr std::int64_t T0 = 1797328800;
-
-void setParam(int row, const char *value) {
-    std::free(batchParams[row].value);
-    batchParams[row].value = value != nullptr ? strdup(value) : nullptr;
-}
 
 template <class Fn>
 std::string capture(Fn fn) {

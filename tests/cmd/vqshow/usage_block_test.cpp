@@ -17,6 +17,7 @@
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ namespace {
 constexpr std::int64_t T0 = 1797328800;
 const std::string COLLECTED = "Tue Dec 15 10:00:00: Resource usage collected.";
 const std::string IND(21, ' ');
-
-void setParam(int row, const char *value) {
-    std::free(batchParams[row].value);
-    batchParams[row].value = value != nullptr ? strdup(value) : nullptr;
-}
 
 class UsageBlockTest : public ::testing::Test {
   protected:

@@ -44,6 +44,7 @@
 #include "cmd/vqshow/output/long_format.h"
 #include "cmd/vqshow/portal.h"
 #include "cmd/vqshow/vqshow.h"
+#include "tests/cmd/vqshow/cluster_info_reply.h"
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/http_service.h"
 #include "winlib/qwz_errno.h"
@@ -191,31 +192,6 @@ const char kIoReply[] = R"({"respIO":{"jobs":[
 
 Answer ok(const std::string &body) {
     return {{reply(200, body)}, false};
-}
-
-// The cluster information the load-information daemon answers for the long
-// display: the 11 built-in load indices.
-std::string clusterInfoReply() {
-    static const char *const names[] = {"r15s", "r1m", "r15m", "ut",  "pg", "io",
-                                        "ls",   "it",  "swp",  "mem", "tmp"};
-    resourceEntry table[11] = {};
-    for (int i = 0; i < 11; i++) {
-        std::snprintf(table[i].name, sizeof table[i].name, "%s", names[i]);
-        table[i].valueType = RES_NUMERIC;
-    }
-    qwzInfo rec{};
-    rec.nRes = 11;
-    rec.resTable = table;
-    rec.numIndx = 11;
-    std::string buf(1 << 16, '\0');
-    XDR x;
-    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
-    ZQVHeader hdr{};
-    hdr.version = 34;
-    const bool good = xdr_qwzInfo(&x, &rec, &hdr);
-    buf.resize(good ? xdr_getpos(&x) : 0);
-    xdr_destroy(&x);
-    return buf;
 }
 
 // The JSON object at the end of a request (its body), parsed.

@@ -1,0 +1,29 @@
+// Small helpers of the display tests: batch parameters set for one test
+// and name arrays the test owns.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "batchlib/client/batch_params.h"
+
+// Sets (or with null clears) one batch parameter.
+inline void setParam(int row, const char *value) {
+    std::free(batchParams[row].value);
+    batchParams[row].value = value != nullptr ? strdup(value) : nullptr;
+}
+
+// Names the test owns, as a char ** array.
+struct names {
+    std::vector<std::string> text;
+    std::vector<char *> ptr;
+    names(std::initializer_list<const char *> list) {
+        for (const char *s : list) text.emplace_back(s);
+        for (auto &s : text) ptr.push_back(s.data());
+    }
+    char **data() { return ptr.data(); }
+    int size() const { return static_cast<int>(ptr.size()); }
+};
