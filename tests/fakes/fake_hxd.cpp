@@ -23,8 +23,13 @@ int bindLoopback(int type, int port) {
     int s = socket(AF_INET, type, 0);
     if (s < 0)
         return -1;
-    int one = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Address reuse only for the stream socket: a datagram socket with it
+    // can be given a port another process's datagram socket already holds,
+    // and that socket then takes this daemon's requests.
+    if (type == SOCK_STREAM) {
+        int one = 1;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
