@@ -1,0 +1,350 @@
+// The end-to-end harness: sample cluster daemons and the vqshow runner.
+#include "tests/cmd/vqshow/e2e_cluster.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "baselib/xdr/xdr_blocks.h"
+#include "batchlib/client/job_info.h"
+#include "batchlib/codec/job_record_xdr.h"
+#include "batchlib/codec/submit_xdr.h"
+#include "tests/baselib/conf/conf_test_files.h"
+#include "tests/fakes/cluster_names.h"
+#include "tests/fakes/fake_hxd.h"
+#include "tests/fakes/fake_jobs.h"
+#include "tests/fakes/fake_jobs_ext.h"
+#include "tests/fakes/fake_qhb.h"
+#include "tests/fakes/test_paths.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> readLines(const fs::path &p) {
+    std::vector<std::string> lines;
+    std::ifstream in(p);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// The jobs the end-to-end cases see: the common sample cluster and a few
+// jobs the displays are checked on.
+std::vector<fakes::SampleJob> e2eJobs() {
+    std::vector<fakes::SampleJob> jobs;
+    for (const fakes::SampleJob &j : fakes::sampleCluster()) {
+        if (j.jobNumber != 123)  // 123 is the running job below
+            jobs.push_back(j);
+    }
+    fakes::SampleJob three;  // running on three hosts
+    three.jobNumber = 123;
+    three.user = "alice";
+    three.status = JOB_STAT_RUN;
+    three.queue = "normal";
+    three.fromHost = "hosta";
+    three.exHosts = {"hostc", "hostd", "hoste"};
+    three.jobName = "three";
+    three.submitTime = 1700000000;
+    three.startTime = 1700000100;
+    three.numProcessors = 3;
+    jobs.push_back(three);
+    fakes::SampleJob big;  // a job number wider than its column
+    big.jobNumber = 12345678;
+    big.user = "bob";
+    big.status = JOB_STAT_PEND;
+    big.queue = "short";
+    big.fromHost = "hostb";
+    big.jobName = "big";
+    big.submitTime = 1700000200;
+    big.pendReasons = {1300};
+    jobs.push_back(big);
+
+    // Jobs of the long display, one per state, at fixed times well away
+    // from the sample cluster's; the unfinished ones sit in a queue of their
+    // own so that the queue listings and summaries of the sample stay as
+    // they are.
+    auto longJob = [&](int number, int status, std::int64_t submit) -> fakes::SampleJob & {
+        fakes::SampleJob j;
+        j.jobNumber = number;
+        j.status = status;
+        j.command = "sleep 10";
+        j.submitTime = submit;
+        jobs.push_back(j);
+        return jobs.back();
+    };
+    {  // done, with a header longer than one line
+        fakes::SampleJob &j = longJob(1234, JOB_STAT_DONE, 1700100000);
+        j.startTime = j.submitTime + 10;
+        j.endTime = j.startTime + 20;
+        j.exHosts = {"hostd"};
+        j.cpuTime = 1.5f;
+    }
+    {  // running two slots on one host
+        fakes::SampleJob &j = longJob(1235, JOB_STAT_RUN, 1700100060);
+        j.queue = "long";
+        j.startTime = j.submitTime + 15;
+        j.exHosts = {"hostc", "hostc"};
+        j.jobPid = 5100;
+        j.numProcessors = 2;
+    }
+    {  // suspended by its owner
+        fakes::SampleJob &j = longJob(1236, JOB_STAT_USUSP, 1700100120);
+        j.queue = "long";
+        j.startTime = j.submitTime + 5;
+        j.exHosts = {"hoste"};
+        j.jobPid = 5200;
+        j.reason = 0x20;
+    }
+    {  // exited with code 3 (the sample master marks it preempted)
+        fakes::SampleJob &j = longJob(1237, JOB_STAT_EXIT, 1700100180);
+        j.startTime = j.submitTime + 20;
+        j.endTime = j.startTime + 40;
+        j.exHosts = {"hostd"};
+        j.exitStatus = 3 << 8;
+        j.cpuTime = 12.0f;
+    }
+    {  // pending: classic reason words and detailed reason entries
+        fakes::SampleJob &j = longJob(1240, JOB_STAT_PEND, 1700100240);
+        j.queue = "long";
+        j.pendReasons = {3};
+        j.reasonInfo = {1301, 2};
+    }
+    return jobs;
+}
+
+namespace {
+
+// The encoded summary record of an array: the first element's record with
+// the array's job ID, the summary kind and the element counts by state.
+std::string encodeArraySummary(const std::vector<const fakes::SampleJob *> &elements) {
+    fakes::SampleJob first = *elements.front();
+    first.arrayIndex = 0;
+    unsigned reserved0 = 0;
+    std::string body = fakes::encodeJobRecord(first, ZQV_HDR_VERSION, &reserved0);
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    hdr.reserved0 = reserved0;  // the bits the encoder set, which decoding follows
+    // The decoder fills caller-provided storage for the user and the
+    // submission; both are heap blocks so that freeJobInfoReply releases
+    // the whole record.
+    jobInfoReply rec{};
+    rec.user = static_cast<char *>(std::calloc(JOBREC_USER_LEN + 1, 1));
+    rec.submit = static_cast<submitReq *>(std::calloc(1, sizeof(submitReq)));
+    XDR in;
+    xdrmem_create(&in, body.data(), static_cast<unsigned>(body.size()), XDR_DECODE);
+    const bool decoded = xdr_jobInfoReply(&in, &rec, &hdr);
+    xdr_destroy(&in);
+    if (!decoded) {
+        freeJobInfoReply(&rec);
+        return {};
+    }
+    // Counts: total, pending, suspended while pending, running, suspended
+    // by the system, suspended by the user, exited, done.
+    static const int countedStates[] = {JOB_STAT_PEND,  JOB_STAT_PSUSP, JOB_STAT_RUN,
+                                        JOB_STAT_SSUSP, JOB_STAT_USUSP, JOB_STAT_EXIT,
+                                        JOB_STAT_DONE};
+    rec.jobType = JOBINFO_TYPE_SUMMARY;
+    rec.counters[0] = static_cast<std::int32_t>(elements.size());
+    for (const fakes::SampleJob *e : elements) {
+        for (int k = 0; k < 7; ++k) {
+            if (e->status == countedStates[k])
+                rec.counters[k + 1]++;
+        }
+    }
+    std::vector<char> buf(static_cast<std::size_t>(xdrsize_jobInfoReply(&rec) + 4096));
+    XDR out;
+    xdrmem_create(&out, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    std::string encoded;
+    if (xdr_jobInfoReply(&out, &rec, &hdr))
+        encoded.assign(buf.data(), xdr_getpos(&out));
+    xdr_destroy(&out);
+    freeJobInfoReply(&rec);
+    return encoded;
+}
+
+// The classic query as the sample master answers it, except that a request
+// for array summaries (-A, option 0x1000) gets one summary record per array
+// in place of its elements.
+void installClassicWithSummaries(fakes::FakeQhb &qhb, std::vector<fakes::SampleJob> jobs) {
+    qhb.setHandler(fakes::QHB_JOB_QUERY, [jobs = std::move(jobs)](const fakes::QhbSeen &seen) {
+        std::vector<fakes::QhbPacket> packets;
+        jobQueryReq req{};
+        if (!fakes::decodeJobQueryRequest(seen, &req)) {
+            packets.push_back(fakes::QhbPacket{61, {}, 0});
+            return packets;
+        }
+        const bool summaries = (req.options & 0x1000) != 0;
+        // Each picked job, with the elements of its array when summarised.
+        std::vector<std::vector<const fakes::SampleJob *>> picked;
+        for (const fakes::SampleJob &j : jobs) {
+            if (!fakes::jobMatches(j, req))
+                continue;
+            if (summaries && j.arrayIndex > 0 && !picked.empty() &&
+                picked.back().front()->jobNumber == j.jobNumber &&
+                picked.back().front()->arrayIndex > 0) {
+                picked.back().push_back(&j);
+                continue;
+            }
+            picked.push_back({&j});
+        }
+        fakes::freeDecodedJobQuery(&req);
+        if (picked.empty()) {
+            packets.push_back(fakes::QhbPacket{1, {}, 0});
+            return packets;
+        }
+        std::vector<std::int64_t> ids;
+        for (const auto &p : picked) {
+            fakes::SampleJob id = *p.front();
+            if (summaries && id.arrayIndex > 0)
+                id.arrayIndex = 0;
+            ids.push_back(id.jobId());
+        }
+        packets.push_back(fakes::QhbPacket{0, fakes::encodeJobHead(ids), 0});
+        for (std::size_t i = 0; i < picked.size(); i++) {
+            const auto left = static_cast<std::uint32_t>(picked.size() - i - 1);
+            const bool isArray = summaries && picked[i].front()->arrayIndex > 0;
+            packets.push_back(fakes::QhbPacket{0,
+                                               isArray ? encodeArraySummary(picked[i])
+                                                       : fakes::encodeJobRecord(*picked[i].front()),
+                                               left});
+        }
+        packets.push_back(fakes::QhbPacket{0, {}, 0});
+        return packets;
+    });
+}
+
+// The two test daemons with the sample cluster and a configuration folder
+// that points vqshow at them.
+
+}  // namespace
+
+SampleCluster::SampleCluster(const std::string &dir, int lifetimeMs)
+    : dir_(dir), hxd_(0, lifetimeMs), qhb_(0, lifetimeMs) {
+    hxd_.setClusterName("sample");
+    hxd_.setMaster("localhost", hxd_.port());
+    fakes::serveClusterNames(hxd_, {"sample"});
+    const std::vector<fakes::SampleJob> jobs = e2eJobs();
+    installClassicWithSummaries(qhb_, jobs);
+    fakes::installFieldQuery(qhb_, jobs);
+    std::vector<fakes::SampleJob> summed;
+    for (const fakes::SampleJob &j : jobs) {
+        if (j.command != "sleep 10")  // the long display's jobs
+            summed.push_back(j);
+    }
+    fakes::installSlotSummary(qhb_, summed);
+    fakes::installPairReply(qhb_, fakes::QHB_JOB_SCRIPT_REQ, 0,
+                            {{"Content of Job Scipt", "#!/bin/sh\nsleep 100"}});
+    fakes::installPairReply(
+        qhb_, fakes::QHB_JOB_ENV_REQ, 0,
+        {{"Prefix of Env Key1", "HOME=/home/alice"}, {"Prefix of Env Key2", "PATH=/usr/bin:/bin"}});
+    qhb_.setHandler(fakes::QHB_PEND_SUMMARY_REQ, [](const fakes::QhbSeen &) {
+        char slots[] = "Not enough job slot(s); 2 hosts";
+        char closed[] = "Queue is closed\n";
+        char busy[] = "Host is busy";
+        pendReasonSummaryEnt mainReasons[] = {{slots, 0, 5, 0, 0}, {closed, 0, 1, 0, 0}};
+        pendReasonSummaryEnt hostReasons[] = {{busy, 0, 0, 3, 0}};
+        pendReasonSummary sum{2, mainReasons, 1, hostReasons, 0, nullptr, 0, nullptr};
+        return std::vector<fakes::QhbPacket>{{0, fakes::encodePendSummary(sum), 0}};
+    });
+}
+
+void SampleCluster::writeConf(const std::string &extra) const {
+    std::ofstream(dir_ + "/zqv.conf")
+        << "ZQV_CONFDIR=" << dir_ << "\nZQV_SERVERDIR=" << dir_
+        << "\nZQV_ENABLE_ZAN=N\nZJQ_SHAREDIR=" << dir_ << "\nZQV_HXD_PORT=" << hxd_.port()
+        << "\nZAN_HXD_PORT=" << hxd_.port() << "\nZJQ_QHB_PORT=" << qhb_.port()
+        << "\nZQV_SERVER_HOSTS=127.0.0.1\nZQV_API_CONNTIMEOUT=5\nZQV_API_RECVTIMEOUT=10\n"
+        << extra;
+}
+
+RunResult runVqshow(const std::string &dir, const std::vector<std::string> &args,
+                    const std::vector<std::string> &env) {
+    RunResult r;
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        return r;
+    const std::string bin = binaryPath("cmd/vqshow/vqshow");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        clearenv();
+        setenv("PATH", "/usr/bin:/bin", 1);
+        setenv("TZ", "UTC", 1);
+        setenv("LC_ALL", "C", 1);
+        setenv("ZQV_ENVDIR", dir.c_str(), 1);
+        setenv("ZQV_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
+        setenv("SYSTEMROOT", dir.c_str(), 1);
+        for (const std::string &kv : env) {
+            const size_t eq = kv.find('=');
+            if (eq != std::string::npos)
+                setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
+        }
+        std::vector<char *> argv{const_cast<char *>("vqshow")};
+        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool outOpen = true, errOpen = true;
+    char buf[8192];
+    while (outOpen || errOpen) {
+        pollfd p[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0},
+                       {errOpen ? errPipe[0] : -1, POLLIN, 0}};
+        if (poll(p, 2, 200) > 0) {
+            for (int i = 0; i < 2; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                const ssize_t n = read(p[i].fd, buf, sizeof buf);
+                if (n <= 0) {
+                    (i == 0 ? outOpen : errOpen) = false;
+                    continue;
+                }
+                (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+            }
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            break;
+        }
+    }
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+}  // namespace e2e
