@@ -1,13 +1,16 @@
 // Benchmark of the job listing: runs the built vqshow against the test
 // load-information daemon and a test master that streams N synthetic jobs,
-// for "vqshow -X -a" and "vqshow -X -w -a" with standard output to
-// /dev/null, and prints jobs per second, elapsed seconds and the child's
-// peak resident size beside two floors measured here: reading the same
-// reply bytes over loopback, and writing the same number of output bytes to
-// /dev/null.  With two or more sizes it prints how much the peak resident
-// size grew per job between the smallest and the largest: the classic
-// listing holds one job at a time, so the growth should not exceed the
-// job-ID list.
+// for "vqshow -X -a" and "vqshow -X -w -a" (classic query), and, up to
+// 100,000 jobs, ten custom columns with -o and the same columns with -json
+// (selected-field query), with standard output to /dev/null.  It prints
+// jobs per second, elapsed seconds and the child's peak resident size
+// beside two floors measured here: reading the same reply bytes over
+// loopback, and writing the same number of output bytes to /dev/null.
+// With two or more sizes it prints how much the peak resident size grew per
+// job between the smallest and the largest: the classic listing holds one
+// job at a time, so the growth should not exceed the job-ID list.  The JSON
+// document is held until its job count is known; its size per job is the
+// peak of -json less the peak of -o, shown beside its printed text per job.
 //
 // Usage: bench_vqshow_list [--vqshow PATH] [N ...]   (default N: 100000 1000000)
 #include <arpa/inet.h>
@@ -41,6 +44,7 @@
 #include "tests/fakes/cluster_names.h"
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/fake_jobs.h"
+#include "tests/fakes/fake_jobs_ext.h"
 
 namespace {
 
@@ -456,20 +460,47 @@ std::string vqshowBesideMe() {
     return (self.parent_path().parent_path() / "cmd" / "vqshow" / "vqshow").string();
 }
 
+// The custom columns of the -o and -json runs.
+constexpr const char *kTenColumns =
+    "jobid stat user queue job_name from_host exec_host submit_time proj_name cpu_used";
+
+// The -o and -json runs are made up to this size by default.
+constexpr std::int64_t kColumnRunsUpTo = 100000;
+
 struct Mode {
     const char *name;
     std::vector<std::string> args;
+    bool selective = false;    // takes the selected-field query
+    std::int64_t maxJobs = 0;  // run only up to this size (0: every size)
 };
 
 struct Figures {
     std::int64_t jobs = 0;
-    long rssKb[2] = {0, 0};  // per mode
+    std::vector<long> rssKb;              // per mode, 0 when not run
+    std::vector<std::uint64_t> outBytes;  // per mode
 };
 
-// Runs both listings at one size; false when a run failed.
+// A configuration folder pointing vqshow at the two daemons.
+void writeConf(const std::string &dir, int hxdPort, int masterPort, bool classicOnly) {
+    fs::create_directories(dir);
+    std::ofstream out(dir + "/zqv.conf");
+    out << "ZQV_CONFDIR=" << dir << "\nZQV_SERVERDIR=" << dir
+        << "\nZQV_ENABLE_ZAN=N\nZJQ_SHAREDIR=" << dir << "\nZQV_HXD_PORT=" << hxdPort
+        << "\nZAN_HXD_PORT=" << hxdPort << "\nZJQ_QHB_PORT=" << masterPort
+        << "\nZQV_SERVER_HOSTS=127.0.0.1\nZQV_API_CONNTIMEOUT=5\nZQV_API_RECVTIMEOUT=60\n";
+    // The plain listing would take the selected-field query by default; this
+    // keeps it on the classic path, which the short and wide lists are
+    // measured on.
+    if (classicOnly)
+        out << "ZJQ_VYQ_VQSHOW_DISABLE_HV_NAME=Y\n";
+}
+
+// Runs the listings at one size; false when a run failed.
 bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t n,
                   const std::vector<Mode> &modes, Figures *fig) {
     fig->jobs = n;
+    fig->rssKb.assign(modes.size(), 0);
+    fig->outBytes.assign(modes.size(), 0);
     TempFolder dir;
     if (dir.path().empty()) {
         std::fprintf(stderr, "cannot create a temporary folder\n");
@@ -483,19 +514,16 @@ bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t
     // The head lists every job ID, as a real master's does.
     fakes::StreamOptions opts;
     opts.headIds = n;
+    fakes::streamFieldQuery(&opts);
     fakes::StreamingJobMaster master(n, fakes::syntheticJob, opts, lifetimeMs);
     if (!hxd.ok() || !master.ok()) {
         std::fprintf(stderr, "the test daemons did not start\n");
         return false;
     }
-    std::ofstream(dir.path() + "/zqv.conf")
-        << "ZQV_CONFDIR=" << dir.path() << "\nZQV_SERVERDIR=" << dir.path()
-        << "\nZQV_ENABLE_ZAN=N\nZJQ_SHAREDIR=" << dir.path() << "\nZQV_HXD_PORT=" << hxd.port()
-        << "\nZAN_HXD_PORT=" << hxd.port() << "\nZJQ_QHB_PORT=" << master.port()
-        << "\nZQV_SERVER_HOSTS=127.0.0.1\nZQV_API_CONNTIMEOUT=5\nZQV_API_RECVTIMEOUT=60\n"
-        // The plain listing takes the classic query too, the only one the
-        // streaming master serves.
-        << "ZJQ_VYQ_VQSHOW_DISABLE_HV_NAME=Y\n";
+    const std::string classicDir = dir.path() + "/classic";
+    const std::string fieldDir = dir.path() + "/field";
+    writeConf(classicDir, hxd.port(), master.port(), true);
+    writeConf(fieldDir, hxd.port(), master.port(), false);
 
     std::printf("\nN = %lld jobs\n", static_cast<long long>(n));
 
@@ -523,11 +551,14 @@ bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t
     bool ok = true;
     for (std::size_t m = 0; m < modes.size(); ++m) {
         const Mode &mode = modes[m];
+        if (mode.maxJobs > 0 && n > mode.maxJobs)
+            continue;
+        const std::string &conf = mode.selective ? fieldDir : classicDir;
         // The output size, from a run whose output is counted.
         const std::int64_t sentBefore = master.sent();
-        const ChildRun counted = launcher.run(bin, dir.path(), mode.args, true);
+        const ChildRun counted = launcher.run(bin, conf, mode.args, true);
         const std::int64_t sentCounted = master.sent() - sentBefore;
-        const ChildRun run = launcher.run(bin, dir.path(), mode.args, false);
+        const ChildRun run = launcher.run(bin, conf, mode.args, false);
         const std::int64_t sentRun = master.sent() - sentBefore - sentCounted;
         if (!counted.exited || counted.status != 0 || !run.exited || run.status != 0 ||
             sentCounted != n || sentRun != n) {
@@ -543,6 +574,7 @@ bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t
             std::printf("  %s wrote to standard error: %s\n", mode.name, run.err.c_str());
         const double writeSec = writeToDevNull(counted.outBytes);
         fig->rssKb[m] = run.maxRssKb;
+        fig->outBytes[m] = counted.outBytes;
         std::printf("  %-34s %10.3f s %12.0f jobs/s  peak RSS %7ld KB (%.1f bytes/job)\n",
                     mode.name, run.seconds, static_cast<double>(n) / run.seconds, run.maxRssKb,
                     static_cast<double>(run.maxRssKb) * 1024.0 / static_cast<double>(n));
@@ -553,6 +585,26 @@ bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t
                     "  floor: same output to /dev/null", writeSec,
                     static_cast<unsigned long long>(counted.outBytes),
                     static_cast<unsigned long long>(counted.outLines), counted.seconds);
+    }
+    // What the held JSON document costs: the -json run's peak beyond the -o
+    // run's, which reads and formats the same records.
+    for (std::size_t j = 0; j < modes.size(); ++j) {
+        if (std::find(modes[j].args.begin(), modes[j].args.end(), "-json") == modes[j].args.end())
+            continue;
+        for (std::size_t t = 0; t < modes.size(); ++t) {
+            if (t == j || !modes[t].selective || fig->rssKb[t] == 0 || fig->rssKb[j] == 0 ||
+                std::find(modes[t].args.begin(), modes[t].args.end(), "-json") !=
+                    modes[t].args.end())
+                continue;
+            std::printf(
+                "  held JSON document (%s peak less %s peak): %.1f bytes/job; "
+                "its printed text %.1f bytes/job\n",
+                modes[j].name, modes[t].name,
+                static_cast<double>(fig->rssKb[j] - fig->rssKb[t]) * 1024.0 /
+                    static_cast<double>(n),
+                static_cast<double>(fig->outBytes[j]) / static_cast<double>(n));
+            break;
+        }
     }
     return ok;
 }
@@ -593,9 +645,17 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    const std::vector<Mode> modes = {{"vqshow -X -a", {"-X", "-a"}},
-                                     {"vqshow -X -w -a", {"-X", "-w", "-a"}}};
+    const std::vector<Mode> modes = {
+        {"vqshow -X -a", {"-X", "-a"}},
+        {"vqshow -X -w -a", {"-X", "-w", "-a"}},
+        {"vqshow -X -o COLUMNS -a", {"-X", "-o", kTenColumns, "-a"}, true, kColumnRunsUpTo},
+        {"vqshow -X -json -o COLUMNS -a",
+         {"-X", "-json", "-o", kTenColumns, "-a"},
+         true,
+         kColumnRunsUpTo}};
     std::printf("vqshow: %s\n", bin.c_str());
+    std::printf("COLUMNS: \"%s\" (runs up to N = %lld)\n", kTenColumns,
+                static_cast<long long>(kColumnRunsUpTo));
     std::printf("bench process RSS before the runs: %ld KB\n", selfRssKb());
 
     std::vector<Figures> all;
@@ -618,7 +678,8 @@ int main(int argc, char **argv) {
                 "(a job ID is 8 bytes):\n",
                 static_cast<long long>(lo.jobs), static_cast<long long>(hi.jobs));
             for (std::size_t m = 0; m < modes.size(); ++m) {
-                if (lo.rssKb[m] == 0 || hi.rssKb[m] == 0)
+                if (lo.rssKb.size() <= m || hi.rssKb.size() <= m || lo.rssKb[m] == 0 ||
+                    hi.rssKb[m] == 0)
                     continue;
                 std::printf("  %-20s %8.1f bytes/job (%ld KB -> %ld KB)\n", modes[m].name,
                             static_cast<double>(hi.rssKb[m] - lo.rssKb[m]) * 1024.0 /

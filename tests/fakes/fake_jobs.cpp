@@ -551,7 +551,9 @@ struct StreamingJobMaster::Impl {
                     return;
                 continue;
             }
-            if (hdr.opcode != QHB_JOB_QUERY)
+            const bool streamed = opts.streamedOpcode != 0 && hdr.opcode == opts.streamedOpcode &&
+                                  opts.streamedQuery != nullptr;
+            if (hdr.opcode != QHB_JOB_QUERY && !streamed)
                 return;
             if (opts.openCode != 0) {
                 sendPacket(fd, opts.openCode, {}, 0, 0);
@@ -560,13 +562,28 @@ struct StreamingJobMaster::Impl {
             std::vector<std::int64_t> ids;
             for (std::int64_t i = 0; i < count && i < opts.headIds; i++)
                 ids.push_back(make(i).jobId());
-            if (!sendPacket(fd, 0, encodeJobHead(ids, {}, opts.version), opts.openFlags, 0))
+            StreamedAnswer answer;
+            if (streamed) {
+                QhbSeen seen;
+                seen.hdr = hdr;
+                seen.body = body;
+                if (!opts.streamedQuery(seen, ids, &answer)) {
+                    sendPacket(fd, 61, {}, 0, 0);  // the request did not decode
+                    return;
+                }
+            } else {
+                answer.head = encodeJobHead(ids, {}, opts.version);
+            }
+            ids = {};
+            if (!sendPacket(fd, 0, answer.head, opts.openFlags, 0))
                 return;
             for (std::int64_t i = 0; i < count; i++) {
                 if (i == opts.cutAfter)
                     return;  // the stream breaks here
                 unsigned reserved0 = opts.reserved0;
-                const std::string rec = encodeJobRecord(make(i), opts.version, &reserved0);
+                const std::string rec = streamed
+                                            ? answer.record(make(i))
+                                            : encodeJobRecord(make(i), opts.version, &reserved0);
                 const auto left = static_cast<std::uint32_t>(count - i - 1);
                 if (i == opts.shortRecord) {
                     sendPacket(fd, 0, rec, left, reserved0, rec.size() / 2);

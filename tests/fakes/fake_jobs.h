@@ -141,6 +141,18 @@ void installClassicQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, ClassicQuery
 bool decodeJobQueryRequest(const QhbSeen &seen, jobQueryReq *req);
 void freeDecodedJobQuery(jobQueryReq *req);
 
+// The streamed answer of a query other than the classic one: the body of
+// the reply head, and the body of one job's record packet.
+struct StreamedAnswer {
+    std::string head;
+    std::function<std::string(const SampleJob &)> record;
+};
+
+// Makes the streamed answer of a request for the job IDs the head lists;
+// false when the request does not decode (answered with code 61).
+using StreamedQuery = std::function<bool(
+    const QhbSeen &request, const std::vector<std::int64_t> &headIds, StreamedAnswer *answer)>;
+
 // How the streaming master answers.
 struct StreamOptions {
     int version = ZQV_HDR_VERSION;  // version of every reply header and record
@@ -150,11 +162,16 @@ struct StreamOptions {
     std::int64_t headIds = 1000;    // job IDs listed in the head (at most)
     std::int64_t cutAfter = -1;     // the connection closes before record cutAfter
     std::int64_t shortRecord = -1;  // this record is sent cut to half, then the connection closes
+    // A second opcode answered from the same generator (0: none), such as
+    // the selected-field query set up by streamFieldQuery of fake_jobs_ext.h.
+    int streamedOpcode = 0;
+    StreamedQuery streamedQuery;
 };
 
-// A test master that serves only the classic query from a generator, one
-// record at a time, so that a million jobs are never held at once.  It
-// answers the handshake and the request of opcode 2 of every connection
+// A test master that serves the classic query (and the streamed opcode of
+// its options) from a generator, one record at a time, so that a million
+// jobs are never held at once.  It answers the handshake and the request
+// of opcode 2 (or the streamed opcode) of every connection
 // (one connection at a time), ends the records with a packet without a
 // body, and stops after a bounded lifetime.
 class StreamingJobMaster {

@@ -242,6 +242,30 @@ void installFieldQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, FieldQueryOpti
     });
 }
 
+void streamFieldQuery(StreamOptions *opts, FieldQueryOptions fieldOpts) {
+    const int version = opts->version;
+    opts->streamedOpcode = QHB_FIELD_QUERY;
+    opts->streamedQuery = [fieldOpts = std::move(fieldOpts), version](
+                              const QhbSeen &seen, const std::vector<std::int64_t> &ids,
+                              StreamedAnswer *answer) {
+        jobInfoQueryReq req{};
+        if (!decodeFieldQueryRequest(seen, &req))
+            return false;
+        auto keys = std::make_shared<const std::vector<int>>(
+            req.fields, req.fields + (req.numFields > 0 ? req.numFields : 0));
+        const bool withGroups =
+            (getOptionsValue(req.queryText != nullptr ? req.queryText : "") & 0x200000) != 0;
+        freeDecodedFieldQuery(&req);
+        answer->head = withGroups ? encodeJobHeadGroups(ids, fieldOpts.hostGroups,
+                                                        fieldOpts.numJobFields, version)
+                                  : encodeFieldHead(ids, fieldOpts.numJobFields, version);
+        answer->record = [keys, version](const SampleJob &job) {
+            return encodeFieldRecord(job, *keys, version);
+        };
+        return true;
+    };
+}
+
 std::string encodePairs(const PairList &pairs) {
     std::vector<std::string> keys, values;
     keys.reserve(pairs.size());

@@ -48,6 +48,13 @@ struct FieldQueryOptions {
 // the requested keys.  The request's header flag word reaches the records.
 void installFieldQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, FieldQueryOptions opts = {});
 
+// Makes the streaming master (fake_jobs.h) answer opcode 91 too, from its
+// generator: every job, each record holding the keys the request asks for,
+// at the master's version; the head carries the supported key count (and
+// the host-group table when the condition's option word has 0x200000).
+// The request's filters are not applied.
+void streamFieldQuery(StreamOptions *opts, FieldQueryOptions fieldOpts = {});
+
 // The field-selected request the master received (after the authentication
 // record); false when it does not decode.  Release with
 // freeDecodedFieldQuery.
