@@ -5,10 +5,13 @@
 #include <json-c/json.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "baselib/cluster/hxd_exchange.h"
 #include "baselib/comm/channel.h"
@@ -142,6 +145,114 @@ void reportEveryPlain() {
     reportEvery(queryOptions & ~QO_SPROW, queryOptions2 & ~QO2_MAPREDUCE);
 }
 
+// The flags the JSON document is printed with; held records are printed
+// with them too.
+constexpr int JSON_DOC_FLAGS = JSON_C_TO_STRING_PRETTY;
+
+// The document is printed only once "JOBS" is known, after the last record.
+// Each record of the selective path is therefore held as its printed text
+// instead of a json-c object (which takes several times the room), in runs
+// of consecutive records: one run stands in the records array where its
+// records would be, and prints them as the array would.
+struct HeldRun {
+    // Each record's text at level 0, ended by '\0', in chunks of about
+    // HELD_CHUNK bytes so that growing never copies what is held.
+    std::vector<std::string> chunks;
+};
+constexpr std::size_t HELD_CHUNK = 1 << 20;
+
+// The run at the end of the records array, which the next record joins.
+json_object *openRun = nullptr;
+
+void appendIndent(printbuf *pb, int level, int flags) {
+    if (!(flags & JSON_C_TO_STRING_PRETTY) || level <= 0)
+        return;
+    if (flags & JSON_C_TO_STRING_PRETTY_TAB)
+        printbuf_memset(pb, -1, '\t', level);
+    else
+        printbuf_memset(pb, -1, ' ', level * 2);
+}
+
+// Prints a run's records at the level of the array's elements: each line
+// after a record's first moves in by that level, and the records are
+// separated as the array separates its elements.
+int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
+    const auto *run = static_cast<const HeldRun *>(json_object_get_userdata(jso));
+    bool first = true;
+    for (const std::string &chunk : run->chunks) {
+        for (std::size_t pos = 0; pos < chunk.size();) {
+            const std::size_t end = chunk.find('\0', pos);
+            if (!first) {
+                printbuf_memappend(pb, ",", 1);
+                if (flags & JSON_C_TO_STRING_PRETTY)
+                    printbuf_memappend(pb, "\n", 1);
+                else if (flags & JSON_C_TO_STRING_SPACED)
+                    printbuf_memappend(pb, " ", 1);
+                appendIndent(pb, level, flags);
+            }
+            first = false;
+            while (pos < end) {
+                const std::size_t nl = std::min(chunk.find('\n', pos), end);
+                const std::size_t stop = nl < end ? nl + 1 : end;
+                printbuf_memappend(pb, chunk.data() + pos, static_cast<int>(stop - pos));
+                if (nl < end)
+                    appendIndent(pb, level, flags);
+                pos = stop;
+            }
+            pos = end + 1;
+        }
+    }
+    return 0;
+}
+
+void deleteHeldRun(json_object *, void *userdata) {
+    delete static_cast<HeldRun *>(userdata);
+}
+
+// Appends a record to the records array as held text and releases it.
+void holdJsonRecord(json_object *record) {
+    if (jsonRecords == nullptr) {
+        json_object_put(record);
+        return;
+    }
+    size_t len = 0;
+    const char *text = json_object_to_json_string_length(record, JSON_DOC_FLAGS, &len);
+    if (text == nullptr) {
+        json_object_array_add(jsonRecords, record);  // printed whole at the end
+        return;
+    }
+    const std::size_t count = json_object_array_length(jsonRecords);
+    // Not-found reports add objects of their own between the records; a
+    // record after one starts a new run.
+    if (openRun == nullptr || count == 0 ||
+        json_object_array_get_idx(jsonRecords, count - 1) != openRun) {
+        openRun = nullptr;
+        auto *run = new (std::nothrow) HeldRun;
+        json_object *slot = run != nullptr ? json_object_new_boolean(0) : nullptr;
+        if (slot == nullptr) {
+            delete run;
+            json_object_array_add(jsonRecords, record);  // kept whole instead
+            return;
+        }
+        json_object_set_serializer(slot, printHeldRun, run, deleteHeldRun);
+        json_object_array_add(jsonRecords, slot);
+        openRun = slot;
+    }
+    auto *run = static_cast<HeldRun *>(json_object_get_userdata(openRun));
+    try {
+        if (run->chunks.empty() || run->chunks.back().size() + len + 1 > HELD_CHUNK) {
+            run->chunks.emplace_back();
+            run->chunks.back().reserve(std::max(HELD_CHUNK, len + 1));
+        }
+        run->chunks.back().append(text, len).push_back('\0');
+    } catch (const std::bad_alloc &) {
+        openRun = nullptr;
+        json_object_array_add(jsonRecords, record);  // kept whole instead
+        return;
+    }
+    json_object_put(record);
+}
+
 void makeJsonDocument() {
     jsonRoot = json_object_new_object();
     jsonRecords = json_object_new_array();
@@ -157,6 +268,7 @@ void releaseJsonDocument() {
         json_object_put(jsonRecords);
     jsonRoot = nullptr;
     jsonRecords = nullptr;
+    openRun = nullptr;
 }
 
 // Prints the JSON document when -json asks for it, then releases it.
@@ -167,7 +279,7 @@ void writeJsonDocument(int jobs) {
         json_object_object_add(jsonRoot, "COMMAND", json_object_new_string("vqshow"));
         json_object_object_add(jsonRoot, "JOBS", json_object_new_int(count));
         json_object_object_add(jsonRoot, "RECORDS", json_object_get(jsonRecords));
-        std::printf("%s\n", json_object_to_json_string_ext(jsonRoot, JSON_C_TO_STRING_PRETTY));
+        std::printf("%s\n", json_object_to_json_string_ext(jsonRoot, JSON_DOC_FLAGS));
     }
     releaseJsonDocument();
 }
@@ -327,7 +439,7 @@ void printSelectiveRecord(jobInfoRec *job) {
     if (jsonMode == MODE_JSON && !oConflictFlag) {
         json_object *obj = displayJobs_CJSON(job, flexColumns, numFlexColumns);
         if (obj != nullptr)
-            json_object_array_add(jsonRecords, obj);
+            holdJsonRecord(obj);
     } else {
         display_flexibleOutput(job, flexColumns, numFlexColumns);
     }
