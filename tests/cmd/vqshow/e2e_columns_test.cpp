@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -18,6 +19,8 @@
 #include "cmd/vqshow/output/custom_columns.h"
 #include "tests/baselib/conf/conf_test_files.h"
 #include "tests/cmd/vqshow/e2e_cluster.h"
+#include "tests/fakes/cluster_names.h"
+#include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
 
@@ -361,6 +364,61 @@ TEST_F(ColumnsEndToEnd, JsonDocumentsOfJobArgumentsCarryTheNotFoundRecords) {
         if (const Json doc = parseDocument(r.out)) {
             EXPECT_EQ(compact(doc.get()), c.document);
         }
+    }
+}
+
+// A master of an older version: it serves the field-selected query of the
+// sample jobs but knows only the first `known` job fields (none at all when
+// negative), with a configuration folder that points vqshow at it.
+class OlderMaster {
+  public:
+    OlderMaster(const std::string &dir, int known) : hxd_(0, 60000), qhb_(0, 60000) {
+        hxd_.setClusterName("sample");
+        hxd_.setMaster("localhost", hxd_.port());
+        fakes::serveClusterNames(hxd_, {"sample"});
+        fakes::FieldQueryOptions opts;
+        opts.numJobFields = known;
+        fakes::installFieldQuery(qhb_, e2e::e2eJobs(), opts);
+        std::ofstream(dir + "/zqv.conf")
+            << "ZQV_CONFDIR=" << dir << "\nZQV_SERVERDIR=" << dir
+            << "\nZQV_ENABLE_ZAN=N\nZJQ_SHAREDIR=" << dir << "\nZQV_HXD_PORT=" << hxd_.port()
+            << "\nZAN_HXD_PORT=" << hxd_.port() << "\nZJQ_QHB_PORT=" << qhb_.port()
+            << "\nZQV_SERVER_HOSTS=127.0.0.1\nZQV_API_CONNTIMEOUT=5\nZQV_API_RECVTIMEOUT=10\n";
+    }
+    bool ok() const { return hxd_.ok() && qhb_.ok(); }
+
+  private:
+    fakes::FakeHxd hxd_;
+    fakes::FakeQhb qhb_;
+};
+
+TEST(ColumnsOlderMaster, RefusesOnlyColumnsBeyondTheFieldsItKnows) {
+    const std::string older =
+        "The master host is using an old version of ZQV that does not "
+        "support ";
+    struct Case {
+        int known;
+        std::string format;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {-1, "jobid stat", 255, "", older + "customized vqshow output.\n"},
+        {60, "jobid stat user", 0, "JOBID STAT USER\n123 RUN alice\n", ""},
+        // Columns named once each, in column order, whatever asks twice.
+        {60, "jobid start_time stat rsvid start_time", 255, "",
+         older + "the requested fields: start_time rsvid.\n"},
+        {108, "jobid start_time rsvid", 0, "JOBID START_TIME RSVID\n123 Nov 14 22:15 -\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.known) + " " + c.format);
+        TempDir dir;
+        OlderMaster master(dir.path(), c.known);
+        ASSERT_TRUE(master.ok());
+        const RunResult r = e2e::runVqshow(dir.path(), {"-u", "all", "-o", c.format, "123"}, {});
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, c.status);
     }
 }
 
