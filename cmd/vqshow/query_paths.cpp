@@ -164,39 +164,64 @@ constexpr std::size_t HELD_CHUNK = 1 << 20;
 // The run at the end of the records array, which the next record joins.
 json_object *openRun = nullptr;
 
-void appendIndent(printbuf *pb, int level, int flags) {
-    if (!(flags & JSON_C_TO_STRING_PRETTY) || level <= 0)
-        return;
-    if (flags & JSON_C_TO_STRING_PRETTY_TAB)
-        printbuf_memset(pb, -1, '\t', level);
-    else
-        printbuf_memset(pb, -1, ' ', level * 2);
-}
+// While the document is printed, the runs write their records straight to
+// standard output, after what the document has put in its buffer so far, so
+// that the whole document is never built in memory at once.
+bool printingDocument = false;
+
+// Where a run's text goes: the document's buffer, or standard output.
+class RunSink {
+  public:
+    RunSink(printbuf *pb, int flags) : pb_(pb), flags_(flags) {
+        if (printingDocument) {
+            std::fwrite(pb->buf, 1, static_cast<std::size_t>(pb->bpos), stdout);
+            printbuf_reset(pb);
+        }
+    }
+    void put(const char *text, std::size_t len) {
+        if (printingDocument)
+            std::fwrite(text, 1, len, stdout);
+        else
+            printbuf_memappend(pb_, text, static_cast<int>(len));
+    }
+    // The indentation json-c writes for a nesting level.
+    void indent(int level) {
+        if (!(flags_ & JSON_C_TO_STRING_PRETTY))
+            return;
+        const bool tabs = (flags_ & JSON_C_TO_STRING_PRETTY_TAB) != 0;
+        for (int i = 0; i < level; ++i) put(tabs ? "\t" : "  ", tabs ? 1 : 2);
+    }
+
+  private:
+    printbuf *pb_;
+    int flags_;
+};
 
 // Prints a run's records at the level of the array's elements: each line
 // after a record's first moves in by that level, and the records are
 // separated as the array separates its elements.
 int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
     const auto *run = static_cast<const HeldRun *>(json_object_get_userdata(jso));
+    RunSink out(pb, flags);
     bool first = true;
     for (const std::string &chunk : run->chunks) {
         for (std::size_t pos = 0; pos < chunk.size();) {
             const std::size_t end = chunk.find('\0', pos);
             if (!first) {
-                printbuf_memappend(pb, ",", 1);
+                out.put(",", 1);
                 if (flags & JSON_C_TO_STRING_PRETTY)
-                    printbuf_memappend(pb, "\n", 1);
+                    out.put("\n", 1);
                 else if (flags & JSON_C_TO_STRING_SPACED)
-                    printbuf_memappend(pb, " ", 1);
-                appendIndent(pb, level, flags);
+                    out.put(" ", 1);
+                out.indent(level);
             }
             first = false;
             while (pos < end) {
                 const std::size_t nl = std::min(chunk.find('\n', pos), end);
                 const std::size_t stop = nl < end ? nl + 1 : end;
-                printbuf_memappend(pb, chunk.data() + pos, static_cast<int>(stop - pos));
+                out.put(chunk.data() + pos, stop - pos);
                 if (nl < end)
-                    appendIndent(pb, level, flags);
+                    out.indent(level);
                 pos = stop;
             }
             pos = end + 1;
@@ -279,7 +304,10 @@ void writeJsonDocument(int jobs) {
         json_object_object_add(jsonRoot, "COMMAND", json_object_new_string("vqshow"));
         json_object_object_add(jsonRoot, "JOBS", json_object_new_int(count));
         json_object_object_add(jsonRoot, "RECORDS", json_object_get(jsonRecords));
-        std::printf("%s\n", json_object_to_json_string_ext(jsonRoot, JSON_DOC_FLAGS));
+        printingDocument = true;
+        const char *text = json_object_to_json_string_ext(jsonRoot, JSON_DOC_FLAGS);
+        printingDocument = false;
+        std::printf("%s\n", text);
     }
     releaseJsonDocument();
 }
