@@ -65,6 +65,7 @@ std::string qhbReplyBytes(const QhbPacket &packet) {
     hdr.opcode = static_cast<std::int16_t>(packet.code);
     hdr.length = static_cast<std::uint32_t>(packet.body.size());
     hdr.reserved1 = packet.flags & ~(ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT);
+    hdr.reserved0 = packet.reserved0;
     char buf[ZQV_HDR_SIZE_ENHANCED] = {};
     if (!encodeHdrToBuf_(buf, &hdr))
         return {};

@@ -45,6 +45,9 @@ struct QhbPacket {
     int code = 0;             // reply code (the header's opcode)
     std::string body;         // encoded reply body
     std::uint32_t flags = 0;  // flag word bits below the two top ones
+    // The header's reserved0 bits: at version 34 they tell which later
+    // fields a job record carries (as encodeJobRecord reports them).
+    std::uint16_t reserved0 = 0;
 };
 
 // What the daemon does with one request.

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "tests/fakes/test_paths.h"
 
@@ -246,7 +247,7 @@ void HttpService::run() {
         timeval tv{kReadTimeoutMs / 1000, (kReadTimeoutMs % 1000) * 1000};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        serve(fd);
+        serve(fd, conns_++);
         ::close(fd);
     }
 }
@@ -264,7 +265,71 @@ HttpResponse HttpService::answer(const HttpRequest &req) {
     return handler(req);
 }
 
-void HttpService::serve(int fd) {
+namespace {
+
+// Reads what the connection has, waiting at most kReadTimeoutMs and giving up
+// early when the service stops; <= 0 at the end of the connection.
+int readSome(Conn &conn, char *buf, int n, const std::atomic<bool> &stop) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+    while (!(conn.ssl != nullptr && SSL_pending(conn.ssl) > 0)) {
+        if (stop || std::chrono::steady_clock::now() >= until)
+            return 0;
+        pollfd p{conn.fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0)
+            break;
+    }
+    return conn.read(buf, n);
+}
+
+// Parses the request line and headers of one request head.
+void parseHead(const std::string &head, HttpRequest *req) {
+    std::size_t lineEnd = head.find("\r\n");
+    req->line = head.substr(0, lineEnd);
+    const std::string &first = req->line;
+    auto sp1 = first.find(' ');
+    auto sp2 = first.find(' ', sp1 == std::string::npos ? 0 : sp1 + 1);
+    if (sp1 != std::string::npos) {
+        req->method = first.substr(0, sp1);
+        req->target =
+            first.substr(sp1 + 1, sp2 == std::string::npos ? std::string::npos : sp2 - sp1 - 1);
+        req->path = req->target.substr(0, req->target.find('?'));
+    }
+    std::size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+    while (pos < head.size()) {
+        std::size_t e = head.find("\r\n", pos);
+        if (e == std::string::npos)
+            e = head.size();
+        std::string line = head.substr(pos, e - pos);
+        auto colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::string value = line.substr(colon + 1);
+            value.erase(0, value.find_first_not_of(" \t"));
+            req->headers.emplace_back(line.substr(0, colon), value);
+        }
+        pos = e + 2;
+    }
+}
+
+// Sends the head, then the body in pieces - 1 parts, with a pause between
+// the parts; all at once for one piece.
+bool sendInPieces(Conn &conn, const std::string &head, const std::string &body, int pieces) {
+    if (pieces <= 1)
+        return conn.write(head + body);
+    if (!conn.write(head))
+        return false;
+    const std::size_t n = static_cast<std::size_t>(pieces - 1);
+    const std::size_t step = std::max<std::size_t>(1, (body.size() + n - 1) / n);
+    for (std::size_t off = 0; off < body.size(); off += step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (!conn.write(body.substr(off, step)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void HttpService::serve(int fd, int connNumber) {
     Conn conn{fd};
     if (ctx_ != nullptr) {
         conn.ssl = SSL_new(ctx_);
@@ -275,70 +340,58 @@ void HttpService::serve(int fd) {
             return;
         }
     }
+    // Bytes received and not yet used: a client may send its next request
+    // before it has read the reply to the last one.
     std::string data;
     char buf[16384];
-    HttpRequest req;
-    std::size_t headEnd = std::string::npos;
-    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos && data.size() < kRequestMax) {
-        int n = conn.read(buf, sizeof buf);
-        if (n <= 0)
+    bool open = true;
+    while (open && !stop_) {
+        std::size_t headEnd = std::string::npos;
+        while ((headEnd = data.find("\r\n\r\n")) == std::string::npos &&
+               data.size() < kRequestMax) {
+            int n = readSome(conn, buf, sizeof buf, stop_);
+            if (n <= 0)
+                break;
+            data.append(buf, static_cast<std::size_t>(n));
+        }
+        if (headEnd == std::string::npos)
             break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    if (headEnd != std::string::npos) {
-        std::string head = data.substr(0, headEnd);
-        std::size_t lineEnd = head.find("\r\n");
-        std::string first = head.substr(0, lineEnd);
-        auto sp1 = first.find(' ');
-        auto sp2 = first.find(' ', sp1 == std::string::npos ? 0 : sp1 + 1);
-        if (sp1 != std::string::npos) {
-            req.method = first.substr(0, sp1);
-            req.target =
-                first.substr(sp1 + 1, sp2 == std::string::npos ? std::string::npos : sp2 - sp1 - 1);
-            req.path = req.target.substr(0, req.target.find('?'));
-        }
-        std::size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
-        while (pos < head.size()) {
-            std::size_t e = head.find("\r\n", pos);
-            if (e == std::string::npos)
-                e = head.size();
-            std::string line = head.substr(pos, e - pos);
-            auto colon = line.find(':');
-            if (colon != std::string::npos) {
-                std::string value = line.substr(colon + 1);
-                value.erase(0, value.find_first_not_of(" \t"));
-                req.headers.emplace_back(line.substr(0, colon), value);
-            }
-            pos = e + 2;
-        }
+        HttpRequest req;
+        req.conn = connNumber;
+        parseHead(data.substr(0, headEnd), &req);
+        data.erase(0, headEnd + 4);
         std::size_t length = 0;
         std::string cl = req.header("Content-Length");
         if (!cl.empty())
-            length = std::min<std::size_t>(std::stoul(cl), kRequestMax);
+            length = std::min<std::size_t>(std::strtoul(cl.c_str(), nullptr, 10), kRequestMax);
         if (lower(req.header("Expect")) == "100-continue")
             conn.write("HTTP/1.1 100 Continue\r\n\r\n");
-        req.body = data.substr(headEnd + 4);
-        while (req.body.size() < length) {
-            int n = conn.read(buf, sizeof buf);
+        while (data.size() < length) {
+            int n = readSome(conn, buf, sizeof buf, stop_);
             if (n <= 0)
                 break;
-            req.body.append(buf, static_cast<std::size_t>(n));
+            data.append(buf, static_cast<std::size_t>(n));
         }
-        if (req.body.size() > length)
-            req.body.resize(length);
+        req.body = data.substr(0, std::min(length, data.size()));
+        data.erase(0, req.body.size());
 
         HttpResponse resp = answer(req);
-        std::string out =
-            "HTTP/1.1 " + std::to_string(resp.status) + " " + reasonText(resp.status) + "\r\n";
-        for (const auto &[k, v] : resp.headers) out += k + ": " + v + "\r\n";
-        out += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
-        out += "Connection: close\r\n\r\n";
-        out += resp.body;
+        // The connection stays for the next request only when asked to and
+        // neither side wants it closed.
+        const bool keep =
+            keepAlive_ && !resp.close && !resp.drop && lower(req.header("Connection")) != "close";
         {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(req);
         }
-        conn.write(out);
+        if (resp.drop)
+            break;
+        std::string out =
+            "HTTP/1.1 " + std::to_string(resp.status) + " " + reasonText(resp.status) + "\r\n";
+        for (const auto &[k, v] : resp.headers) out += k + ": " + v + "\r\n";
+        out += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
+        out += keep ? "\r\n" : "Connection: close\r\n\r\n";
+        open = sendInPieces(conn, out, resp.body, resp.pieces) && keep;
     }
     if (conn.ssl) {
         SSL_shutdown(conn.ssl);

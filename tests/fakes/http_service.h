@@ -3,6 +3,11 @@
 // every request it got.  HTTPS presents tests/fixtures/tls/server.pem, which
 // tests/fixtures/tls/ca.pem verifies.  Connections are served one at a time,
 // each read is bounded, and the service stops by itself after its lifetime.
+// By default every reply says "Connection: close" and the connection is
+// closed after it; with keep-alive on, a connection serves request after
+// request until the client closes it or asks to.  A reply can be sent in
+// pieces, close the connection after it, or the request can be dropped
+// unanswered.
 #pragma once
 
 #include <openssl/ssl.h>
@@ -20,6 +25,8 @@
 namespace fakes {
 
 struct HttpRequest {
+    int conn = 0;      // the connection it came on: 0 for the first accepted
+    std::string line;  // the request line as sent ("POST /x HTTP/1.1")
     std::string method;
     std::string target;  // as sent, query included
     std::string path;    // target without its query
@@ -39,6 +46,11 @@ struct HttpResponse {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // The reply goes out in this many parts, 30 ms apart: the status line
+    // and headers first, then the body in equal parts.
+    int pieces = 1;
+    bool close = false;  // the connection is closed after this reply
+    bool drop = false;   // the connection is closed without any reply
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest &)>;
@@ -55,22 +67,26 @@ class HttpService {
     // Answers for a path (without query); unknown paths get 404.
     void setRoute(const std::string &path, HttpResponse response);
     void setHandler(const std::string &path, HttpHandler handler);
+    // Keeps each connection for further requests (off: one request each).
+    void setKeepAlive(bool on) { keepAlive_ = on; }
 
     bool listening() const { return listenFd_ >= 0; }
     std::uint16_t port() const { return port_; }
     // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>".
     std::string baseUrl() const;
-    // The requests answered so far, in arrival order.
+    // The requests received so far, in arrival order (dropped ones too).
     std::vector<HttpRequest> requests() const;
-    // Waits at most ms until n requests were answered; true when they were.
+    // Waits at most ms until n requests were received; true when they were.
     bool waitForRequests(std::size_t n, int ms) const;
+    // The connections accepted so far.
+    int connections() const { return conns_; }
 
     // The certificate bundle that verifies the HTTPS service.
     static std::string caBundlePath();
 
   private:
     void run();
-    void serve(int fd);
+    void serve(int fd, int conn);
     HttpResponse answer(const HttpRequest &req);
 
     Scheme scheme_;
@@ -78,6 +94,8 @@ class HttpService {
     std::uint16_t port_ = 0;
     SSL_CTX *ctx_ = nullptr;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> keepAlive_{false};
+    std::atomic<int> conns_{0};
     int lifetimeMs_;
     mutable std::mutex mutex_;
     std::map<std::string, HttpHandler> routes_;
