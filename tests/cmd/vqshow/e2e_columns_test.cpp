@@ -188,8 +188,8 @@ TEST_F(ColumnsEndToEnd, DelimitedColumnsAskForTheirKeysAndPrintOneRowPerJob) {
         EXPECT_EQ(cells[0], std::to_string(j.jobNumber));
         EXPECT_EQ(cells[1], statusWord(j.status));
         EXPECT_EQ(cells[2], std::string(10 - j.user.size(), ' ') + j.user);
-        // Memory shows only for started, unfinished jobs; the sample
-        // jobs use none, and an empty value is a centred '-'.
+        // Memory shows only for started, unfinished jobs (the sample jobs
+        // report 0 KB); an empty value is a centred '-'.
         const bool started =
             j.status == JOB_STAT_RUN || j.status == JOB_STAT_SSUSP || j.status == JOB_STAT_USUSP;
         EXPECT_EQ(cells[3], started ? "0 G         " : "     -      ");
