@@ -432,6 +432,26 @@ std::int64_t replayOverLoopback(const std::string &capturePath, double *seconds)
     return got;
 }
 
+// The loopback floor of a reply that was not saved: as many bytes, from a
+// file of zeros in the page cache.  Returns the bytes read, -1 on error.
+std::int64_t replaySizeOverLoopback(const std::string &path, std::int64_t bytes, double *seconds) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    std::vector<char> block(1 << 16, '\0');
+    bool ok = true;
+    for (std::int64_t left = bytes; ok && left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, 1 << 16));
+        ok = write(fd, block.data(), n) == static_cast<ssize_t>(n);
+        left -= static_cast<std::int64_t>(n);
+    }
+    close(fd);
+    const std::int64_t got = ok ? replayOverLoopback(path, seconds) : -1;
+    std::error_code ec;
+    fs::remove(path, ec);
+    return got;
+}
+
 // The output floor: writes bytes to /dev/null in blocks of the size stdio
 // uses for it.  Returns the seconds taken.
 double writeToDevNull(std::uint64_t bytes) {
@@ -556,8 +576,10 @@ bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t
         const std::string &conf = mode.selective ? fieldDir : classicDir;
         // The output size, from a run whose output is counted.
         const std::int64_t sentBefore = master.sent();
+        const std::int64_t bytesBefore = master.bytesSent();
         const ChildRun counted = launcher.run(bin, conf, mode.args, true);
         const std::int64_t sentCounted = master.sent() - sentBefore;
+        const std::int64_t modeReplyBytes = master.bytesSent() - bytesBefore;
         const ChildRun run = launcher.run(bin, conf, mode.args, false);
         const std::int64_t sentRun = master.sent() - sentBefore - sentCounted;
         if (!counted.exited || counted.status != 0 || !run.exited || run.status != 0 ||
@@ -572,6 +594,19 @@ bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t
         }
         if (!run.err.empty())
             std::printf("  %s wrote to standard error: %s\n", mode.name, run.err.c_str());
+        // The selected-field reply differs from the classic one measured
+        // above: its own size and loopback floor.
+        if (mode.selective) {
+            double sec = 0;
+            const std::int64_t got =
+                replaySizeOverLoopback(dir.path() + "/reply", modeReplyBytes, &sec);
+            std::printf("  %s: reply of %lld bytes (%.0f per job)\n", mode.name,
+                        static_cast<long long>(modeReplyBytes),
+                        static_cast<double>(modeReplyBytes) / static_cast<double>(n));
+            if (got == modeReplyBytes)
+                std::printf("  %-34s %10.3f s %12.0f jobs/s\n", "  floor: its bytes over loopback",
+                            sec, static_cast<double>(n) / sec);
+        }
         const double writeSec = writeToDevNull(counted.outBytes);
         fig->rssKb[m] = run.maxRssKb;
         fig->outBytes[m] = counted.outBytes;

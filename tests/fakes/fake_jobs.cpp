@@ -461,6 +461,7 @@ struct StreamingJobMaster::Impl {
     std::chrono::steady_clock::time_point deadline;
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> sent{0};
+    std::atomic<std::int64_t> bytes{0};
     std::thread thread;
 
     bool expired() const { return stop || std::chrono::steady_clock::now() >= deadline; }
@@ -496,6 +497,7 @@ struct StreamingJobMaster::Impl {
             if (w <= 0)
                 return false;
             done += static_cast<std::size_t>(w);
+            bytes += w;
         }
         return true;
     }
@@ -656,6 +658,9 @@ int StreamingJobMaster::port() const {
 }
 bool StreamingJobMaster::ok() const {
     return impl_->listenFd >= 0;
+}
+std::int64_t StreamingJobMaster::bytesSent() const {
+    return impl_->bytes;
 }
 std::int64_t StreamingJobMaster::sent() const {
     return impl_->sent;

@@ -184,7 +184,8 @@ class StreamingJobMaster {
 
     int port() const;
     bool ok() const;
-    std::int64_t sent() const;  // records sent so far
+    std::int64_t sent() const;       // records sent so far
+    std::int64_t bytesSent() const;  // bytes of every reply so far
 
   private:
     struct Impl;
