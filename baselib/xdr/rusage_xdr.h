@@ -9,6 +9,8 @@
 #include "baselib/runtime/zqv_rusage.h"
 #include "baselib/xdr/header.h"
 
+struct keyVal;
+
 constexpr int JRUSAGE_HW_COUNTERS = 5;
 
 // One process of a job.
@@ -32,6 +34,8 @@ struct jRusage {
     double power;  // also the job's energy figure
     double hwCounters[JRUSAGE_HW_COUNTERS];
     std::int32_t nHwCounters;  // at most 5
+    std::int32_t numKVP;       // count of kvps
+    keyVal *kvps;              // further usage items as key/value pairs (owned)
 };
 
 // The base usage: mem, swap, the low halves of utime and stime, the process

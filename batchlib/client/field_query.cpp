@@ -152,11 +152,11 @@ bool queryUser(const char *user, std::string *out) {
     }
     char buf[kUserBuf] = "";
     if (krbImpersonate) {
-        if (krb5GetUserFromTicket(buf, sizeof buf) != 0) {
-            zjq_printerr(nullptr);
-            std::exit(-1);
-        }
+        // The caller gets the error; the process goes on.
+        if (krb5GetUserFromTicket(buf, sizeof buf) != 0)
+            return false;
     } else if (getZQVUser_(buf, sizeof buf) < 0) {
+        zjqerrno = ZJQE_QWZ_LIB;
         return false;
     }
     *out = buf;
@@ -175,6 +175,17 @@ bool buildCondText(const char *user, int options, const jobQueryCond *cond, int 
     std::string name;
     if (!queryUser(user, &name))
         return false;
+    // A "(" or ")" would end the pair early and add conditions of its own.
+    if (name.find_first_of("()") != std::string::npos) {
+        zjqerrno = 16;  // Unknown user
+        return false;
+    }
+    for (int i = 0; cond->srcClusterNames != nullptr && i < cond->numJobIds; i++) {
+        if (cond->srcClusterNames[i] != nullptr && std::strpbrk(cond->srcClusterNames[i], "()")) {
+            zjqerrno = ZJQE_BAD_CLUSTER;
+            return false;
+        }
+    }
     if (!name.empty())
         *text += "user=(" + name + ") ";
     if (cond->numJobIds > 0 && cond->jobIds != nullptr) {

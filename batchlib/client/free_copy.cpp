@@ -175,6 +175,15 @@ void freeJRusageArrays(jRusage *ru) {
     ru->npgids = 0;
 }
 
+void freeJRusagePairs(jRusage *ru) {
+    if (ru == nullptr)
+        return;
+    kvsList pairs{ru->numKVP, ru->kvps};
+    kvsFree(&pairs);
+    ru->kvps = nullptr;
+    ru->numKVP = 0;
+}
+
 void freeStrField(char **field) {
     if (field != nullptr)
         freeField(*field);
@@ -420,6 +429,7 @@ void updateJRusage(jRusage *dst, const jRusage *src) {
     dst->utime = src->utime;
     dst->stime = src->stime;
     dst->nthreads = src->nthreads;
+    dst->power = src->power;
 
     if (src->npids > 0 && src->pidInfo != nullptr) {
         pidInfoEnt *pids = dupPidInfoArray(src->npids, src->pidInfo);
@@ -445,6 +455,17 @@ void updateJRusage(jRusage *dst, const jRusage *src) {
         std::free(dst->pgid);
         dst->pgid = nullptr;
         dst->npgids = 0;
+    }
+
+    // A source without pairs leaves the destination's in place.
+    if (src->numKVP > 0 && src->kvps != nullptr) {
+        const kvsList from{src->numKVP, src->kvps};
+        const kvsList copy = copyKvsList(&from);
+        if (copy.kvs == nullptr)
+            return;
+        freeJRusagePairs(dst);
+        dst->numKVP = copy.numkvs;
+        dst->kvps = copy.kvs;
     }
 }
 

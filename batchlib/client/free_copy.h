@@ -26,6 +26,9 @@ void freeJobInfoSubmitPart(submitJobReq *submit);
 // The process and process-group arrays of a running usage; both counts 0.
 void freeJRusageArrays(jRusage *ru);
 
+// The key/value usage pairs of a running usage; count 0.  Null is ignored.
+void freeJRusagePairs(jRusage *ru);
+
 // The leading string of a sub-record, set to null.
 void freeStrField(char **field);
 
@@ -145,9 +148,11 @@ rsvResEnt *dupRsvResourceArray(int count, const rsvResEnt *array);
 // arguments do nothing.
 void copyJRusage(jRusage *dst, const jRusage *src);
 
-// Refreshes dst from src: memory, swap, times and thread count; the process
-// and process-group arrays are replaced by copies when src has entries and
-// emptied when it has none.  Stops where a copy cannot be allocated.
+// Refreshes dst from src: memory, swap, times, thread count and power; the
+// process and process-group arrays are replaced by copies when src has
+// entries and emptied when it has none; the key/value pairs are replaced by
+// copies when src has some and kept when it has none.  Stops where a copy
+// cannot be allocated (dst keeps what it held there).
 void updateJRusage(jRusage *dst, const jRusage *src);
 
 // Adds to dst the process groups and processes of src it lacks (in src

@@ -187,6 +187,7 @@ void freeJobInfoRec(jobInfoRec *rec) {
     rec->loadStop = nullptr;
     freeJobInfoSubmitPart(&rec->submit);
     freeJRusageArrays(&rec->runRusage);
+    freeJRusagePairs(&rec->runRusage);
     freeExternalMsgs(rec);
     freeStrArray(&rec->loadIndexNames, &rec->numLoadIndexNames);
     freeRsvResources(rec);

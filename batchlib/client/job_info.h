@@ -13,7 +13,7 @@ struct rsvResEnt;
 struct jRusageItem;
 struct timedStrLists;
 struct intStrEnt;
-struct affinityAlloc4HostData;
+struct namedFloatList;
 struct pendingReasonInfo;
 struct gpuAlloc;
 struct keyVal;
@@ -229,7 +229,9 @@ struct jobInfoRec {
     std::int32_t numAllocNetworks;
     intStrEnt *allocNetworks;
     std::int32_t numAffinityHosts;
-    affinityAlloc4HostData *affinityAlloc;
+    // CPU and memory binding per host: the host, its task bindings and the
+    // memory bound per task, as the long display's AFFINITY table shows it.
+    namedFloatList *affinityAlloc;
     char *clusterName;
     std::int32_t infoFlags;
     char *hostFile;

@@ -13,11 +13,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "baselib/conf/pkvps.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/profiler.h"
 #include "baselib/runtime/units.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
@@ -63,6 +65,8 @@ namespace {
 
 constexpr int JOB_QUERY_OPCODE = 2;
 constexpr int CACHE_BUCKETS = 1000;
+// Starting bucket count of the detailed pending-reason table.
+constexpr int REASON_INFO_BUCKETS = 1000;
 
 // Option bits of the request.
 constexpr int OPT_SEND_MASK = static_cast<int>(0xbffedc7fu);
@@ -89,6 +93,10 @@ constexpr std::size_t REQ_CLUSTER_MAX = 39;
 
 constexpr const char FORCE_RUN_MARK[] = "VQFORCEJOB[";
 
+// Timing level of the steps of a read: a library call inside the command's
+// own timed read.
+constexpr int READ_TIMING_LEVEL = 1;
+
 // ---- Query state ----
 
 // The library's copy of the request; its texts live in these strings.
@@ -103,7 +111,105 @@ jobInfoHead gHead{};
 jobInfoHeadGrpReply gCell{&gHead, nullptr, 0};
 bool gCellDecoded = false;  // the cell holds a decoded head and group list
 
-hTab gReasonTab{};      // job ID text -> int array: count, then the codes
+// The pending-reason lists of the query.  A later job of the reply may
+// refer to the list of any job before it, so every job that sent a list of
+// its own keeps an entry; the lists themselves are few and are kept once
+// each: an entry is a job ID and the number of its list.
+class ReasonListCache {
+  public:
+    // The list of the job, or null.
+    const std::int32_t *find(std::int64_t jobId) const {
+        if (slots_.empty())
+            return nullptr;
+        const Slot want = slotFor(jobId, 0);
+        for (std::size_t i = slotOf(jobId);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot &slot = slots_[i];
+            if (slot.list == 0)
+                return nullptr;
+            if (slot.low == want.low && slot.high == want.high)
+                return lists_[slot.list - 1];
+        }
+    }
+
+    // Keeps codes (count of them) as the job's list and returns the kept
+    // array: the count, then the codes.  The job must have no list yet.
+    // Throws std::bad_alloc when memory runs out (nothing changes then).
+    const std::int32_t *add(std::int64_t jobId, const std::int32_t *codes, int count) {
+        std::vector<std::int32_t> list;
+        list.reserve(static_cast<std::size_t>(count) + 1);
+        list.push_back(count);
+        list.insert(list.end(), codes, codes + count);
+        std::string bytes(reinterpret_cast<const char *>(list.data()),
+                          list.size() * sizeof(std::int32_t));
+        // Room first, so that a failure leaves everything as it was.
+        if ((count_ + 1) * 5 > slots_.size() * 4)
+            grow();
+        lists_.reserve(lists_.size() + 1);
+        auto [kept, isNew] = distinct_.try_emplace(std::move(bytes));
+        if (isNew) {
+            kept->second.codes = std::move(list);
+            kept->second.number = static_cast<std::uint32_t>(lists_.size()) + 1;
+            lists_.push_back(kept->second.codes.data());
+        }
+        std::size_t i = slotOf(jobId);
+        while (slots_[i].list != 0) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = slotFor(jobId, kept->second.number);
+        count_++;
+        return kept->second.codes.data();
+    }
+
+    void clear() {
+        std::vector<Slot>().swap(slots_);
+        std::vector<const std::int32_t *>().swap(lists_);
+        distinct_.clear();
+        count_ = 0;
+    }
+
+  private:
+    // One job's entry in 12 bytes: the two halves of its ID and the number
+    // of its list (0: a free slot).
+    struct Slot {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::uint32_t list;
+    };
+    struct Kept {
+        std::vector<std::int32_t> codes;  // never changed once kept
+        std::uint32_t number = 0;
+    };
+
+    static Slot slotFor(std::int64_t jobId, std::uint32_t list) {
+        const auto id = static_cast<std::uint64_t>(jobId);
+        return {static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id >> 32), list};
+    }
+
+    std::size_t slotOf(std::int64_t jobId) const {
+        const std::uint64_t h = static_cast<std::uint64_t>(jobId) * 0x9e3779b97f4a7c15ull;
+        return static_cast<std::size_t>(h >> 20) & (slots_.size() - 1);
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2, Slot{0, 0, 0});
+        old.swap(slots_);
+        for (const Slot &slot : old) {
+            if (slot.list == 0)
+                continue;
+            const std::int64_t id =
+                static_cast<std::int64_t>((std::uint64_t{slot.high} << 32) | slot.low);
+            std::size_t i = slotOf(id);
+            while (slots_[i].list != 0) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;  // open addressing, a power of two of them
+    std::size_t count_ = 0;
+    // Each distinct list once, keyed by its bytes, and by number.
+    std::unordered_map<std::string, Kept> distinct_;
+    std::vector<const std::int32_t *> lists_;
+};
+
+ReasonListCache gReasons;
 hTab gReasonInfoTab{};  // job ID text -> copied pendingReasonInfo
 hTab gAppTextTab{};     // application name -> shared text
 hTab gQueueTextTab{};   // queue name -> shared text
@@ -159,7 +265,7 @@ void closeQueryConn() {
 void emptyReplyCaches() {
     releaseTable(&gAppTextTab);
     releaseTable(&gQueueTextTab);
-    releaseTable(&gReasonTab);
+    gReasons.clear();
     if (h_tabReady_(&gReasonInfoTab))
         h_releaseTabWith_(&gReasonInfoTab, destroyReasonInfo);
     pendReasonCacheTotal = 0;
@@ -167,7 +273,6 @@ void emptyReplyCaches() {
     freeStrRefTabs();
     h_initTab(&gAppTextTab, CACHE_BUCKETS);
     h_initTab(&gQueueTextTab, CACHE_BUCKETS);
-    h_initTab(&gReasonTab, CACHE_BUCKETS);
 }
 
 // The head and group list of a previous open made with the host-group
@@ -199,17 +304,20 @@ bool copyLimited(std::string *dst, const char *src, std::size_t max, int error) 
 }
 
 // The calling user's name, from the Kerberos ticket when impersonating.
+// False with zjqerrno set when it cannot be found: the caller gets the
+// error, the process goes on.
 bool callingUser(std::string *user) {
     const char *krb = batchParams[BT_ZJQ_KRB_IMPERSONATE].value;
     char name[REQ_USER_MAX + 1] = "";
     if (krb != nullptr && strcasecmp(krb, "y") == 0) {
         if (krb5GetUserFromTicket(name, sizeof name) != 0) {
-            zjq_printerr("zjq_openjobinfo_req");
-            std::exit(-1);
+            if (zjqerrno == ZJQE_NO_ERROR)
+                zjqerrno = ZJQE_QWZ_LIB;
+            return false;
         }
     } else if (getZQVUser_(name, sizeof name) != 0) {
-        zjq_printerr("zjq_openjobinfo_req");
-        std::exit(-1);
+        zjqerrno = ZJQE_QWZ_LIB;
+        return false;
     }
     *user = name;
     return true;
@@ -301,7 +409,11 @@ bool copyRequest(const jobQueryReq *req, int *options, std::string *toCluster, b
 
 // The tables the head's reason lines are looked up in.
 bool buildHeadTables(const jobInfoHead *head) {
-    h_initTab(&gReasonInfoTab, head->numJobs > 0 ? head->numJobs : 1);
+    // Only jobs that carry detailed reasons take an entry: the table starts
+    // small and grows with them rather than with the head's job count.
+    h_initTab(&gReasonInfoTab, head->numJobs > 0 && head->numJobs < REASON_INFO_BUCKETS
+                                   ? head->numJobs
+                                   : REASON_INFO_BUCKETS);
     if (head->numStrRefTables > 0 && buildStrRefTab(head) != 0)
         return false;
     if (head->numReasonMsgConf > 0 && buildReasonMsgTab(head) != 0)
@@ -312,6 +424,8 @@ bool buildHeadTables(const jobInfoHead *head) {
 }
 
 jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
+    // A query still open would otherwise leave its connection unreachable.
+    closeQueryConn();
     emptyReplyCaches();
     if (req == nullptr) {
         zjqerrno = ZJQE_BAD_ARG;
@@ -459,43 +573,34 @@ void releaseDecodedJob() {
     gDecoded = false;
 }
 
-// The cached reason list of the key, or a new entry holding a copy of the
-// job's own codes; the array's first element is its count.  Null when the
-// job has neither.
-std::int32_t *cachedReasons(const std::string &key, bool *noMem) {
-    *noMem = false;
-    hEnt *ent = h_getEnt_(&gReasonTab, key.c_str());
-    if (ent != nullptr)
-        return static_cast<std::int32_t *>(ent->data);
+// The cached reason list of the job ID, or a new entry holding the job's
+// own codes; the array's first element is its count.  Null when the job has
+// neither.  Throws std::bad_alloc when memory runs out.
+const std::int32_t *cachedReasons(std::int64_t keyId) {
+    if (const std::int32_t *list = gReasons.find(keyId))
+        return list;
     if (gRec.reasonCodes == nullptr || gRec.numReasonCodes <= 0)
         return nullptr;
-    auto *list = static_cast<std::int32_t *>(
-        std::malloc((static_cast<std::size_t>(gRec.numReasonCodes) + 1) * sizeof(std::int32_t)));
-    int isNew = 0;
-    ent = list != nullptr ? h_addEnt_(&gReasonTab, key.c_str(), &isNew) : nullptr;
-    if (ent == nullptr) {
-        std::free(list);
-        *noMem = true;
-        return nullptr;
-    }
-    list[0] = gRec.numReasonCodes;
-    std::memcpy(list + 1, gRec.reasonCodes,
-                static_cast<std::size_t>(gRec.numReasonCodes) * sizeof(std::int32_t));
-    ent->data = list;
-    return list;
+    return gReasons.add(keyId, gRec.reasonCodes, gRec.numReasonCodes);
 }
 
 // The pending-reason information of the job: its own, copied into the
-// cache under the key (a second copy for the same key replaces the first),
-// or the cached one of the job it refers to.  False when memory runs out.
+// cache under the key, or the cached one of the job it refers to.  A key
+// sent twice keeps its first information, which earlier jobs of the reply
+// already point to.  False when memory runs out.
 bool cachedReasonInfo(const std::string &key, pendingReasonInfo **out) {
     *out = nullptr;
     hEnt *ent = h_getEnt_(&gReasonInfoTab, key.c_str());
-    if (gRec.pendingReasonInfo == nullptr) {
-        if (ent != nullptr)
-            *out = static_cast<pendingReasonInfo *>(ent->data);
+    if (ent != nullptr) {
+        if (gRec.pendingReasonInfo != nullptr)
+            logMessage(LOG_WARNING,
+                       "%s: pending reason information of <%s> sent again; the first is kept.",
+                       "zjq_readjobinfo_cond", key.c_str());
+        *out = static_cast<pendingReasonInfo *>(ent->data);
         return true;
     }
+    if (gRec.pendingReasonInfo == nullptr)
+        return true;
     auto *copy = static_cast<pendingReasonInfo *>(std::calloc(1, sizeof(pendingReasonInfo)));
     if (copy == nullptr) {
         logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_readjobinfo_cond", "calloc");
@@ -503,18 +608,13 @@ bool cachedReasonInfo(const std::string &key, pendingReasonInfo **out) {
     }
     if (copyReasonInfo(copy, gRec.pendingReasonInfo) != 0)
         return false;  // the copy released itself
-    if (ent != nullptr) {
-        freeReasonInfoCopy(static_cast<pendingReasonInfo *>(ent->data));
-        ent->data = copy;
-    } else {
-        int isNew = 0;
-        ent = h_addEnt_(&gReasonInfoTab, key.c_str(), &isNew);
-        if (ent == nullptr) {
-            freeReasonInfoCopy(copy);
-            return false;
-        }
-        ent->data = copy;
+    int isNew = 0;
+    ent = h_addEnt_(&gReasonInfoTab, key.c_str(), &isNew);
+    if (ent == nullptr) {
+        freeReasonInfoCopy(copy);
+        return false;
     }
+    ent->data = copy;
     *out = copy;
     return true;
 }
@@ -593,15 +693,10 @@ bool fillRecord(int v, jobInfoHeadGrpReply *groups) {
     if (r.numReasonCodes > 0) {
         const std::int64_t keyId = r.firstJobId > 0 ? r.firstJobId : r.jobId;
         const std::string key = llongToStr(keyId);
-        bool noMem = false;
-        std::int32_t *list = cachedReasons(key, &noMem);
-        if (noMem) {
-            zjqerrno = ZJQE_NO_MEM;
-            return false;
-        }
-        if (list != nullptr) {
+        if (const std::int32_t *list = cachedReasons(keyId)) {
+            // Library storage the record only reads.
             j.numPendReasons = list[0];
-            j.pendReasons = list + 1;
+            j.pendReasons = const_cast<std::int32_t *>(list + 1);
         }
         if (v >= 34 && !cachedReasonInfo(key, &j.pendingReasonInfo)) {
             zjqerrno = ZJQE_NO_MEM;
@@ -636,7 +731,11 @@ bool fillRecord(int v, jobInfoHeadGrpReply *groups) {
     j.execCwd = r.execCwd;
     j.execUsername = r.execUser;
     j.rusageUpdateTime = r.rusageTime;
-    updateJRusage(&j.runRusage, &r.runRusage);
+    // The usage pairs travel beside the usage record.
+    jRusage usage = r.runRusage;
+    usage.numKVP = gRec.runRusageKvs.numKVP;
+    usage.kvps = gRec.runRusageKvs.array;
+    updateJRusage(&j.runRusage, &usage);
     if (j.runRusage.utime < 0)
         j.runRusage.utime = 0;
     if (j.runRusage.stime < 0)
@@ -714,10 +813,9 @@ bool fillRecord(int v, jobInfoHeadGrpReply *groups) {
     j.subCwdPath = d.subcwd;
     j.numAllocNetworks = v >= 27 ? r.numNetworks : 0;
     j.allocNetworks = v >= 27 ? r.networks : nullptr;
-    // The wire's per-host affinity entries have another shape than the
-    // record's four-level allocation; the record carries none.
-    j.numAffinityHosts = 0;
-    j.affinityAlloc = nullptr;
+    const bool affinity = v >= 27 && r.numAffinityHosts > 0 && r.affinityHosts != nullptr;
+    j.numAffinityHosts = affinity ? r.numAffinityHosts : 0;
+    j.affinityAlloc = affinity ? r.affinityHosts : nullptr;
     const char *withCluster = batchParams[BT_ZQV_INCLUDE_CLUSTERNAME].value;
     j.clusterName =
         withCluster != nullptr && strcasecmp(withCluster, "Y") == 0 ? r.clusterName : nullptr;
@@ -784,7 +882,11 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
     // The next packet.
     char *raw = nullptr;
     const bool connected = jobQueryConn >= 0;
-    const int remaining = readNextPacket(&raw, recvTimeout, &gLastHdr, jobQueryConn);
+    // The read's four steps are timed at the library's level.
+    static std::uint32_t readSite, createSite, decodeSite, destroySite;
+    const int remaining = timedCall(READ_TIMING_LEVEL, &readSite, "readNextPacket", [&] {
+        return readNextPacket(&raw, recvTimeout, &gLastHdr, jobQueryConn);
+    });
     std::unique_ptr<char, freeDeleter> body(raw);
     if (remaining < 0) {
         // An end packet closed the channel already.
@@ -804,10 +906,12 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
 
     // Decode.
     XDR xdrs;
-    xdrmem_create(&xdrs, body.get(), gLastHdr.length, XDR_DECODE);
+    timedCall(READ_TIMING_LEVEL, &createSite, "xdrmem_create",
+              [&] { xdrmem_create(&xdrs, body.get(), gLastHdr.length, XDR_DECODE); });
     gDecoded = true;
-    const bool_t ok = xdr_jobInfoReply(&xdrs, &gRec, &gLastHdr);
-    xdr_destroy(&xdrs);
+    const bool_t ok = timedCall(READ_TIMING_LEVEL, &decodeSite, "xdr_jobInfoReply",
+                                [&] { return xdr_jobInfoReply(&xdrs, &gRec, &gLastHdr); });
+    timedCall(READ_TIMING_LEVEL, &destroySite, "xdr_destroy", [&] { xdr_destroy(&xdrs); });
     body.reset();
     if (!ok) {
         releaseDecodedJob();

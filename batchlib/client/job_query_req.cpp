@@ -31,6 +31,12 @@ std::size_t textLen(const char *s) {
     return s != nullptr ? std::strlen(s) : 0;
 }
 
+// A value that would close its " key=(value) " pair of the condition text
+// early and add conditions of its own.
+bool hasParen(const char *s) {
+    return s != nullptr && std::strpbrk(s, "()") != nullptr;
+}
+
 // The string estimate of the request size: length plus 1, rounded down to a
 // multiple of 4.
 int sizeCost(const char *s) {
@@ -43,9 +49,10 @@ int checkJobQueryReq(const jobQueryCond *cond) {
     if (cond == nullptr)
         return ZJQE_BAD_ARG;
     for (int i = 0; cond->srcClusterNames != nullptr && i < cond->numJobIds; i++)
-        if (textLen(cond->srcClusterNames[i]) > JQ_CLUSTER_NAME_MAX)
+        if (textLen(cond->srcClusterNames[i]) > JQ_CLUSTER_NAME_MAX ||
+            hasParen(cond->srcClusterNames[i]))
             return ZJQE_BAD_CLUSTER;
-    if (textLen(cond->user) > JQ_USER_MAX)
+    if (textLen(cond->user) > JQ_USER_MAX || hasParen(cond->user))
         return 16;  // Unknown user
     if (textLen(cond->jobName) > JQ_JOB_NAME_MAX)
         return 42;  // Bad job name
@@ -167,7 +174,7 @@ int appendQueryCondText(char **text, const char *key, const char *value, int *si
     if (key == nullptr || value == nullptr)
         return 1;
     if (text == nullptr || *text == nullptr || size == nullptr || space == nullptr || *space < 0 ||
-        std::strlen(value) > COND_VALUE_MAX)
+        std::strlen(value) > COND_VALUE_MAX || hasParen(value))
         return 0;
     const int len = std::snprintf(nullptr, 0, " %s=(%s) ", key, value);
     if (len < 0)

@@ -226,14 +226,13 @@ bool fillPendRequest(const jobQueryReq *req, jobQueryReq *copy, pendRequestTexts
         return false;
     if (req->userName == nullptr) {
         char buf[kUserBuf] = "";
+        // The caller gets the error; the process goes on.
         if (krbImpersonate) {
-            if (krb5GetUserFromTicket(buf, sizeof buf) != 0) {
-                zjq_printerr(nullptr);
-                std::exit(-1);
-            }
+            if (krb5GetUserFromTicket(buf, sizeof buf) != 0)
+                return false;
         } else if (getZQVUser_(buf, sizeof buf) < 0) {
-            zjq_printerr(nullptr);
-            std::exit(-1);
+            zjqerrno = ZJQE_QWZ_LIB;
+            return false;
         }
         t->user = buf;
     } else if (!copyLimited(&t->user, req->userName, kUserMax, 16)) {  // unknown user

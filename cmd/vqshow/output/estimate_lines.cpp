@@ -166,10 +166,8 @@ void prtAffinityHosts(const namedFloatList *hosts, int count, int indent, int ke
     }
 }
 
-void prtAffinityAlloc(const jobInfoRec *, int, int, int) {
-    // The job record keeps its affinity as the four-level allocation, which
-    // carries no memory binding; the per-host binding entries that this
-    // table shows are not in it, so there is nothing to print.
+void prtAffinityAlloc(const jobInfoRec *job, int indent, int keepCluster, int noCut) {
+    prtAffinityHosts(job->affinityAlloc, job->numAffinityHosts, indent, keepCluster, noCut);
 }
 
 void prtUserHostFile(const jobInfoRec *job, int indent) {

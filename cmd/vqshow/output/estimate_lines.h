@@ -16,8 +16,6 @@ constexpr int RT_EST_NO_NORM_80 = 0x80;
 // title, its minutes and where it came from.
 void prtRuntimeEstimate(const jobInfoRec *job, const char *hostText, float cpuFactor, int flags);
 
-struct namedFloatList;
-
 // The AFFINITY table of count per-host binding entries (as a job record
 // travels): one row per task binding and one more per further CPU ID;
 // nothing for a count of 0 or less.  indent adds a leading blank to the
@@ -26,9 +24,9 @@ struct namedFloatList;
 void prtAffinityHosts(const namedFloatList *hosts, int count, int indent, int keepCluster,
                       int noCut);
 
-// The AFFINITY table of the job's task bindings; nothing without affinity
-// data.  indent adds a leading blank to the titles and rows; keepCluster
-// keeps host cluster suffixes; noCut prints host names longer than 19
+// The AFFINITY table of the job's per-host task bindings (prtAffinityHosts
+// of the record's entries); nothing without affinity data.  indent adds a leading blank to the
+// titles and rows; keepCluster keeps host cluster suffixes; noCut prints host names longer than 19
 // characters whole.
 void prtAffinityAlloc(const jobInfoRec *job, int indent, int keepCluster, int noCut);
 

@@ -48,7 +48,7 @@ struct NotCopied {
     char forcer[8] = "root";
     char aps[8] = "APS";
     pendingReasonInfo *pending = reinterpret_cast<pendingReasonInfo *>(&hostRusage);
-    affinityAlloc4HostData *affinity = reinterpret_cast<affinityAlloc4HostData *>(&network);
+    namedFloatList *affinity = reinterpret_cast<namedFloatList *>(&network);
 };
 
 // A record with every member that a copy owns set on the heap, built the
