@@ -162,6 +162,25 @@ std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserve
     pendingReasonInfo info{static_cast<int>(entries.size()), entries.data(), 0, -2, 0, 0, nullptr};
     if (!entries.empty() && job.sharesReasonsOf == 0)
         rec.pendingReasonInfo = &info;
+    std::vector<namedFloatList> affinity;
+    std::vector<std::vector<namedFloatListEnt>> bindings;
+    for (const SampleJob::AffinityHost &h : job.affinity) {
+        std::vector<namedFloatListEnt> tasks;
+        for (const SampleJob::AffinityTask &t : h.tasks)
+            tasks.push_back(
+                {t.type, mut(t.ids), t.exclusive, t.memPolicy, t.numaNode, t.bindLevel});
+        bindings.push_back(std::move(tasks));
+    }
+    for (std::size_t i = 0; i < job.affinity.size(); i++)
+        affinity.push_back({mut(job.affinity[i].host), static_cast<int>(bindings[i].size()),
+                            job.affinity[i].memPerTask,
+                            bindings[i].empty() ? nullptr : bindings[i].data()});
+    rec.numAffinityHosts = static_cast<std::int32_t>(affinity.size());
+    rec.affinityHosts = affinity.empty() ? nullptr : affinity.data();
+    std::vector<keyVal> pairs;
+    for (const auto &kv : job.usagePairs) pairs.push_back({mut(kv.first), mut(kv.second)});
+    rec.runRusageKvs.numKVP = static_cast<int>(pairs.size());
+    rec.runRusageKvs.array = pairs.empty() ? nullptr : pairs.data();
 
     ZQVHeader hdr{};
     initZQVHeader(&hdr);

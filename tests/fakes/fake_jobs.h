@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baselib/xdr/header.h"
@@ -58,6 +59,23 @@ struct SampleJob {
     int numProcessors = 1;
     // The twelve resource limits (both widths); empty: all unset (-1).
     std::vector<std::int64_t> limits;
+    // CPU and memory binding per execution host (travels from version 27).
+    struct AffinityTask {
+        int type = 4;  // binding type: 2 numa, 3 socket, 4 core, 5 thread
+        std::string ids;
+        int exclusive = 0;
+        int memPolicy = 0;  // 1 local, 2 preferred
+        int numaNode = -1;
+        int bindLevel = 0;
+    };
+    struct AffinityHost {
+        std::string host;
+        float memPerTask = 0.0f;  // MB
+        std::vector<AffinityTask> tasks;
+    };
+    std::vector<AffinityHost> affinity;
+    // Key/value pairs of the running usage (travel from version 34).
+    std::vector<std::pair<std::string, std::string>> usagePairs;
 
     std::int64_t jobId() const;
 };
