@@ -11,12 +11,17 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "baselib/conf/pkvps.h"
+#include "baselib/runtime/log.h"
+#include "baselib/runtime/log_class.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "batchlib/client/id_lists.h"
 #include "batchlib/client/job_info.h"
@@ -24,6 +29,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/codec/job_host_list_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
+#include "tests/batchlib/client/log_capture.h"
 #include "tests/batchlib/client/qhb_test_fixture.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
@@ -634,6 +640,167 @@ TEST_F(JobQueryTest, WrappersBuildTheRequest) {
     EXPECT_NE(body.find("noninteract"), std::string::npos);
 }
 
+// The per-host binding entries of a job travel into the record whole; the
+// usage pairs are replaced by a job that carries some and kept through one
+// that carries none.
+TEST_F(JobQueryTest, AffinityEntriesAndUsagePairsOfTheRecords) {
+    std::vector<fakes::SampleJob> jobs(3);
+    for (int i = 0; i < 3; i++) {
+        jobs[i].jobNumber = 81 + i;
+        jobs[i].status = JOB_STAT_RUN;
+        jobs[i].exHosts = {"hostx"};
+    }
+    jobs[0].affinity = {{"hostx", 2048.0f, {{4, "0,1", 3, 1, 0, 5}, {2, "2", 0, 0, -1, 0}}},
+                        {"hosty@c2", 512.0f, {{5, "7", 0, 2, 1, 5}}}};
+    jobs[0].usagePairs = {{"PIDS", "10 11"}, {"GPU_USAGE", "g0"}};
+    jobs[2].usagePairs = {{"PIDS", "12"}};
+    fakes::installClassicQuery(*qhb, jobs);
+    jobQueryReq req = request(0x1);
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+
+    auto pairs = [](const jobInfoRec *job) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (int i = 0; i < job->runRusage.numKVP; i++)
+            out.emplace_back(job->runRusage.kvps[i].key, job->runRusage.kvps[i].value);
+        return out;
+    };
+    jobInfoRec *job = zjq_readjobinfo(nullptr);
+    ASSERT_NE(job, nullptr) << zjqerrno;
+    ASSERT_EQ(job->numAffinityHosts, 2);
+    ASSERT_NE(job->affinityAlloc, nullptr);
+    const namedFloatList &first = job->affinityAlloc[0];
+    EXPECT_STREQ(first.name, "hostx");
+    EXPECT_FLOAT_EQ(first.value, 2048.0f);
+    ASSERT_EQ(first.count, 2);
+    EXPECT_STREQ(first.array[0].text, "0,1");
+    EXPECT_EQ(first.array[0].number, 4);
+    EXPECT_EQ(first.array[0].exclusive, 3);
+    EXPECT_EQ(first.array[0].memPolicy, 1);
+    EXPECT_EQ(first.array[0].numaNode, 0);
+    EXPECT_EQ(first.array[0].bindLevel, 5);
+    EXPECT_EQ(first.array[1].numaNode, -1);
+    const namedFloatList &second = job->affinityAlloc[1];
+    EXPECT_STREQ(second.name, "hosty@c2");
+    ASSERT_EQ(second.count, 1);
+    EXPECT_STREQ(second.array[0].text, "7");
+    EXPECT_EQ(second.array[0].memPolicy, 2);
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(pairs(job), (Pairs{{"PIDS", "10 11"}, {"GPU_USAGE", "g0"}}));
+
+    // A job without entries has none; its usage keeps the pairs it had.
+    job = zjq_readjobinfo(nullptr);
+    ASSERT_NE(job, nullptr) << zjqerrno;
+    EXPECT_EQ(job->numAffinityHosts, 0);
+    EXPECT_EQ(job->affinityAlloc, nullptr);
+    EXPECT_EQ(pairs(job), (Pairs{{"PIDS", "10 11"}, {"GPU_USAGE", "g0"}}));
+
+    job = zjq_readjobinfo(nullptr);
+    ASSERT_NE(job, nullptr) << zjqerrno;
+    EXPECT_EQ(pairs(job), (Pairs{{"PIDS", "12"}}));
+}
+
+// With the timing level above the read's, every step of a read logs its
+// timing line.
+TEST_F(JobQueryTest, StepsOfAReadAreTimed) {
+    fakes::SampleJob job;
+    job.jobNumber = 5;
+    fakes::installClassicQuery(*qhb, {job});
+    jobQueryReq req = request(0x1);
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+    const int savedLevel = timeLevel;
+    {
+        LogCapture log;
+        timeLevel = 2;
+        EXPECT_NE(zjq_readjobinfo(nullptr), nullptr) << zjqerrno;
+        timeLevel = savedLevel;
+        for (const char *step :
+             {"readNextPacket", "xdrmem_create", "xdr_jobInfoReply", "xdr_destroy"}) {
+            SCOPED_TRACE(step);
+            EXPECT_TRUE(LogCapture::saw(std::string("L1 ") + step + " rtime "));
+        }
+    }
+    // At the default level the read logs no timing line.
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+    LogCapture quiet;
+    EXPECT_NE(zjq_readjobinfo(nullptr), nullptr) << zjqerrno;
+    EXPECT_FALSE(LogCapture::saw(" rtime "));
+}
+
+// Sockets of this process connected to the port on 127.0.0.1 (whatever
+// their state, as long as this process holds them open).
+int socketsConnectedTo(int port) {
+    std::set<std::string> ours;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && target.rfind("socket:[", 0) == 0)
+            ours.insert(target.substr(8, target.size() - 9));
+    }
+    char remote[32];
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // titles
+    int n = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, rem, state, queues, timer, retr, uid, timeout, inode;
+        fields >> slot >> local >> rem >> state >> queues >> timer >> retr >> uid >> timeout >>
+            inode;
+        if (rem == remote && ours.count(inode) != 0)
+            n++;
+    }
+    return n;
+}
+
+// A second open while a query is still open ends the first query's
+// connection instead of leaving it unreachable.
+TEST_F(JobQueryTest, OpeningAgainClosesTheOpenQuery) {
+    std::vector<fakes::SampleJob> jobs(3);
+    for (int i = 0; i < 3; i++) jobs[i].jobNumber = 60 + i;
+    fakes::installClassicQuery(*qhb, jobs);
+    jobQueryReq req = request(0x1);
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+    ASSERT_NE(zjq_readjobinfo(nullptr), nullptr) << zjqerrno;
+    EXPECT_EQ(socketsConnectedTo(qhb->port()), 1);
+    for (int round = 0; round < 3; round++) {
+        ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+        EXPECT_EQ(socketsConnectedTo(qhb->port()), 1) << round;
+    }
+    // The new query reads from its first record.
+    jobInfoRec *job = zjq_readjobinfo(nullptr);
+    ASSERT_NE(job, nullptr) << zjqerrno;
+    EXPECT_EQ(job->jobId, 60);
+}
+
+// A reply that sends one job's detailed reasons twice keeps the first
+// (which earlier records point to) and says so in the log.
+TEST_F(JobQueryTest, DetailedReasonsSentTwiceKeepTheFirst) {
+    std::vector<fakes::SampleJob> jobs(2);
+    for (fakes::SampleJob &j : jobs) {
+        j.jobNumber = 40;
+        j.status = JOB_STAT_PEND;
+        j.pendReasons = {1301};
+    }
+    jobs[0].reasonInfo = {1301};
+    jobs[1].reasonInfo = {1302, 1303};
+    fakes::installClassicQuery(*qhb, jobs);
+    jobQueryReq req = request(0x1);
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+    LogCapture log;
+    jobInfoRec *job = zjq_readjobinfo(nullptr);
+    ASSERT_NE(job, nullptr) << zjqerrno;
+    pendingReasonInfo *firstInfo = job->pendingReasonInfo;
+    ASSERT_NE(firstInfo, nullptr);
+    EXPECT_FALSE(LogCapture::saw("sent again"));
+    job = zjq_readjobinfo(nullptr);
+    ASSERT_NE(job, nullptr) << zjqerrno;
+    EXPECT_EQ(job->pendingReasonInfo, firstInfo);
+    ASSERT_EQ(firstInfo->count, 1);
+    EXPECT_EQ(firstInfo->entries[0].reasonId, 1301);
+    EXPECT_TRUE(LogCapture::saw("zjq_readjobinfo_cond: pending reason information of <40>"));
+}
+
 // Bytes the process holds in heap allocations now.
 std::size_t heapInUse() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -685,6 +852,53 @@ TEST_F(JobQueryTest, LargeReplyIsReadRecordByRecord) {
     // What 19000 further records would leave behind if a read kept
     // anything is far above this.
     EXPECT_LT(heapInUse(), early + 256 * 1024);
+}
+
+// Pending jobs each with a reason list of their own (a later job may refer
+// to any of them) cost the query a slot of a compact table each, not a
+// table entry with a copy of the list: identical lists are kept once.  (A
+// hash entry with its key text and list copy per job held over 50 bytes per
+// job here.)
+TEST_F(JobQueryTest, ReasonListsOfManyJobsStayCompact) {
+    constexpr std::int64_t COUNT = 20000;
+    auto make = [](std::int64_t i) {
+        fakes::SampleJob j = fakes::syntheticJob(i);
+        j.status = JOB_STAT_PEND;
+        j.exHosts.clear();
+        j.pendReasons = {1300 + static_cast<int>(i % 20), 0x00010000 | 500};
+        // Every fifth job refers to the list of the one before it.
+        if (i % 5 == 4) {
+            j.sharesReasonsOf = fakes::syntheticJob(i - 1).jobId();
+            j.pendReasons = {0, 0};
+        }
+        return j;
+    };
+    streamJobs(COUNT, make);
+    recvTimeout = 10;
+    const std::size_t before = heapInUse();
+    jobQueryReq req = request(0x1);
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+    std::int64_t read = 0;
+    const std::int32_t *previous = nullptr;
+    while (jobInfoRec *job = zjq_readjobinfo(nullptr)) {
+        const std::int64_t i = read++;
+        const int want = 1300 + static_cast<int>((i % 5 == 4 ? i - 1 : i) % 20);
+        if (job->numPendReasons != 2 || job->pendReasons[0] != want ||
+            job->pendReasons[1] != (0x00010000 | 500)) {
+            ADD_FAILURE() << "reasons of record " << i;
+            break;
+        }
+        // A reference gets the very list of the job it names.
+        if (i % 5 == 4 && job->pendReasons != previous) {
+            ADD_FAILURE() << "record " << i << " does not share its list";
+            break;
+        }
+        previous = job->pendReasons;
+    }
+    EXPECT_EQ(read, COUNT);
+    const double perJob = (static_cast<double>(heapInUse()) - static_cast<double>(before)) / COUNT;
+    std::printf("classic query: %.1f bytes per job held with reason lists\n", perJob);
+    EXPECT_LT(perJob, 30.0);
 }
 
 }  // namespace
