@@ -181,9 +181,11 @@ class RunSink {
     void put(const char *text, std::size_t len) {
         if (printingDocument)
             std::fwrite(text, 1, len, stdout);
-        else
-            printbuf_memappend(pb_, text, static_cast<int>(len));
+        else if (printbuf_memappend(pb_, text, static_cast<int>(len)) < 0)
+            failed_ = true;
     }
+    // Whether the buffer could not grow.
+    bool failed() const { return failed_; }
     // The indentation json-c writes for a nesting level.
     void indent(int level) {
         if (!(flags_ & JSON_C_TO_STRING_PRETTY))
@@ -195,6 +197,7 @@ class RunSink {
   private:
     printbuf *pb_;
     int flags_;
+    bool failed_ = false;
 };
 
 // Prints a run's records at the level of the array's elements: each line
@@ -227,7 +230,7 @@ int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
             pos = end + 1;
         }
     }
-    return 0;
+    return out.failed() ? -1 : 0;
 }
 
 void deleteHeldRun(json_object *, void *userdata) {
@@ -307,7 +310,8 @@ void writeJsonDocument(int jobs) {
         printingDocument = true;
         const char *text = json_object_to_json_string_ext(jsonRoot, JSON_DOC_FLAGS);
         printingDocument = false;
-        std::printf("%s\n", text);
+        if (text != nullptr)
+            std::printf("%s\n", text);
     }
     releaseJsonDocument();
 }
