@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/xdr_blocks.h"
+#include "batchlib/client/gpu_alloc.h"
 #include "batchlib/client/id_lists.h"
 #include "batchlib/client/job_info.h"
 #include "batchlib/codec/job_record_xdr.h"
@@ -96,6 +98,95 @@ void emptyRecordTexts(jobInfoReply *rec, char *empty, bool containers) {
     }
 }
 
+namespace {
+
+// A zeroed heap array of n elements; null for none.
+template <class T>
+T *calloc0(std::size_t n) {
+    return n == 0 ? nullptr : static_cast<T *>(std::calloc(n, sizeof(T)));
+}
+
+char *dupText(const std::string &s) {
+    return strdup(s.c_str());
+}
+
+// Heap pairs a GPU record owns.
+keyVal *dupPairs(const std::vector<std::pair<std::string, std::string>> &pairs) {
+    if (pairs.empty())
+        return nullptr;
+    auto *kvs = static_cast<keyVal *>(std::calloc(pairs.size(), sizeof(keyVal)));
+    for (std::size_t i = 0; i < pairs.size(); i++)
+        kvs[i] = keyVal{dupText(pairs[i].first), dupText(pairs[i].second)};
+    return kvs;
+}
+
+// Static data of a GPU, its NVLink masks one bit per linked GPU id.
+gpuBasicData *newBasicData(const SampleGpu &g) {
+    if (g.model.empty())
+        return nullptr;
+    auto *bd = static_cast<gpuBasicData *>(std::calloc(1, sizeof(gpuBasicData)));
+    bd->model = dupText(g.model);
+    bd->mtotal = g.mtotal;
+    bd->major_factor = g.major;
+    bd->minor_factor = g.minor;
+    bd->socketid = dupText(g.socket);
+    if (!g.links.empty()) {
+        const int top = *std::max_element(g.links.begin(), g.links.end());
+        bd->nvbits.ngpus = std::max(top, g.id) + 1;
+        bd->nvbits.num_seg = top / 32 + 1;
+        bd->nvbits.mask =
+            static_cast<std::int32_t *>(std::calloc(bd->nvbits.num_seg, sizeof(std::int32_t)));
+        for (int l : g.links) bd->nvbits.mask[l / 32] |= static_cast<std::int32_t>(1u << (l % 32));
+    }
+    return bd;
+}
+
+}  // namespace
+
+gpuAlloc *sampleGpuAlloc(const std::vector<SampleGpuHost> &hosts) {
+    auto *alloc = static_cast<gpuAlloc *>(std::calloc(1, sizeof(gpuAlloc)));
+    alloc->num_hosts = static_cast<std::int32_t>(hosts.size());
+    alloc->hData = calloc0<gpuJobHostData>(hosts.size());
+    for (std::size_t h = 0; h < hosts.size(); h++) {
+        const SampleGpuHost &sh = hosts[h];
+        gpuJobHostData &host = alloc->hData[h];
+        host.hostname = dupText(sh.name);
+        host.memrsv = sh.memrsv;
+        host.num_task = static_cast<std::int32_t>(sh.tasks.size());
+        host.tdata = calloc0<gpuJobTaskData>(sh.tasks.size());
+        std::vector<int> ids;
+        for (std::size_t t = 0; t < sh.tasks.size(); t++) {
+            const SampleGpuTask &st = sh.tasks[t];
+            gpuJobTaskData &task = host.tdata[t];
+            task.taskid = st.taskId;
+            task.ngpus = static_cast<std::int32_t>(st.gpus.size());
+            task.gdata = calloc0<gpuData *>(st.gpus.size());
+            for (std::size_t g = 0; g < st.gpus.size(); g++) {
+                auto *gpu = static_cast<gpuData *>(std::calloc(1, sizeof(gpuData)));
+                gpu->id = st.gpus[g].id;
+                gpu->bdata = newBasicData(st.gpus[g]);
+                task.gdata[g] = gpu;
+                ids.push_back(gpu->id);
+            }
+            task.numkvs = static_cast<std::int32_t>(st.kvs.size());
+            task.kvs = dupPairs(st.kvs);
+            task.numMigs = static_cast<std::int32_t>(st.slices.size());
+            task.migs = calloc0<gpuMigAlloc>(st.slices.size());
+            for (std::size_t m = 0; m < st.slices.size(); m++) {
+                const SampleGpuSlice &sm = st.slices[m];
+                task.migs[m].gpuId = sm.gpuId;
+                task.migs[m].giIdSize = sm.giIdSize;
+                task.migs[m].ciIdSize = sm.ciIdSize;
+                task.migs[m].migMem = sm.migMem;
+                task.migs[m].bdata = newBasicData(sm.gpu);
+            }
+        }
+        std::sort(ids.begin(), ids.end());
+        host.ngpus = static_cast<std::int32_t>(std::unique(ids.begin(), ids.end()) - ids.begin());
+    }
+    return alloc;
+}
+
 std::int64_t SampleJob::jobId() const {
     std::int64_t id = 0;
     packJobId64(&id, jobNumber, arrayIndex);
@@ -127,6 +218,10 @@ std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserve
     sub.licenseProject = mut(job.licenseProject);
     sub.jobDescription = mut(job.jobDescription);
     sub.submitTime = static_cast<time_t>(job.submitTime);
+    sub.options = job.submitOptions;
+    idValueList *ext = nullptr;
+    for (const auto &[id, value] : job.submitExt) addIdValuePair(&ext, id, value.c_str());
+    sub.submitExt = ext;
     sub.numProcessors = job.numProcessors;
     sub.maxNumProcessors = job.numProcessors;
     for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
@@ -181,6 +276,25 @@ std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserve
     for (const auto &kv : job.usagePairs) pairs.push_back({mut(kv.first), mut(kv.second)});
     rec.runRusageKvs.numKVP = static_cast<int>(pairs.size());
     rec.runRusageKvs.array = pairs.empty() ? nullptr : pairs.data();
+    std::vector<std::vector<PKVP>> usageParams;
+    std::vector<jRusageItem> usage;
+    for (const SampleJob::HostUsage &u : job.hostUsage) {
+        std::vector<PKVP> params;
+        for (const auto &[k, v] : u.pairs) params.push_back(PKVP{0, mut(k), mut(v), mut(empty)});
+        usageParams.push_back(std::move(params));
+    }
+    for (std::size_t i = 0; i < job.hostUsage.size(); i++) {
+        const SampleJob::HostUsage &u = job.hostUsage[i];
+        std::vector<PKVP> &params = usageParams[i];
+        usage.push_back(jRusageItem{mut(u.host), 0, 0, u.utime, u.stime,
+                                    PKVPs{static_cast<std::int32_t>(params.size()), mut(empty),
+                                          params.empty() ? nullptr : params.data()}});
+    }
+    rec.numHostRusage = static_cast<std::int32_t>(usage.size());
+    rec.hostRusage = usage.empty() ? nullptr : usage.data();
+    // Made afresh for each record: a failed encoding releases it.
+    if (!job.gpuHosts.empty())
+        rec.ext.gpuAlloc = sampleGpuAlloc(job.gpuHosts);
 
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
@@ -194,6 +308,11 @@ std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserve
     XDR xdrs;
     xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(size), XDR_ENCODE);
     const bool ok = xdr_jobInfoReply(&xdrs, &rec, &hdr);
+    freeIdValueList(&ext);
+    if (rec.ext.gpuAlloc != nullptr) {
+        freeGpuAlloc(rec.ext.gpuAlloc);
+        std::free(rec.ext.gpuAlloc);
+    }
     if (reserved0 != nullptr)
         *reserved0 |= hdr.reserved0;
     return encoded(buf, &xdrs, ok);

@@ -17,10 +17,51 @@
 #include "batchlib/codec/submit_xdr.h"
 #include "tests/fakes/fake_qhb.h"
 
+// batchlib/client/gpu_alloc.h; not included here, since its other records
+// clash with names of the base library's cluster headers.
+struct gpuAlloc;
+
 namespace fakes {
 
 // Opcode of the classic job query.
 constexpr int QHB_JOB_QUERY = 2;
+
+// One GPU of a job's GPU allocation in a few words.
+struct SampleGpu {
+    int id = 0;
+    std::string model;  // "": the GPU has no static data
+    int mtotal = 0;     // MB
+    int major = 0;      // compute capability major.minor
+    int minor = 0;
+    std::string socket;
+    std::vector<int> links;  // ids of the GPUs it has NVLink to
+};
+
+// A partition instance given to a task; ids packed as id * 256 + size.
+struct SampleGpuSlice {
+    int gpuId = 0;
+    int giIdSize = 0;
+    int ciIdSize = 0;
+    int migMem = 0;  // MB
+    SampleGpu gpu;   // static data of its GPU (model "": none)
+};
+
+struct SampleGpuTask {
+    int taskId = 0;
+    std::vector<SampleGpu> gpus;
+    std::vector<SampleGpuSlice> slices;
+    std::vector<std::pair<std::string, std::string>> kvs;  // such as GPU_MEM_RSV
+};
+
+struct SampleGpuHost {
+    std::string name;
+    int memrsv = 0;  // MB per GPU
+    std::vector<SampleGpuTask> tasks;
+};
+
+// A new GPU allocation record of the hosts; the caller releases it with
+// freeGpuAlloc and free.
+gpuAlloc *sampleGpuAlloc(const std::vector<SampleGpuHost> &hosts);
 
 // A job in a few words.  Array elements carry their index in arrayIndex
 // (the job ID's high half).  Times are seconds since the epoch, 0 unset.
@@ -76,6 +117,22 @@ struct SampleJob {
     std::vector<AffinityHost> affinity;
     // Key/value pairs of the running usage (travel from version 34).
     std::vector<std::pair<std::string, std::string>> usagePairs;
+    // Submission option bits (0x40: exclusive execution).
+    int submitOptions = 0;
+    // Extension values of the submission by id, such as the GPU
+    // requirement texts 1042 (effective) and 1043 (combined).
+    std::vector<std::pair<unsigned, std::string>> submitExt;
+    // The GPU allocation the record's extension carries; none when empty.
+    std::vector<SampleGpuHost> gpuHosts;
+    // Usage per execution host (travels from version 24): CPU seconds and
+    // key/value pairs such as HOST_GPU_USAGE.
+    struct HostUsage {
+        std::string host;
+        int utime = 0;
+        int stime = 0;
+        std::vector<std::pair<std::string, std::string>> pairs;
+    };
+    std::vector<HostUsage> hostUsage;
 
     std::int64_t jobId() const;
 };

@@ -1,6 +1,7 @@
 // The end-to-end harness: sample cluster daemons and the vqshow runner.
 #include "tests/cmd/vqshow/e2e_cluster.h"
 
+#include <cjson/cJSON.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -135,6 +136,80 @@ std::vector<fakes::SampleJob> e2eJobs() {
         j.pendReasons = {3};
         j.reasonInfo = {1301, 2};
     }
+
+    // Jobs of the GPU sections and the analytics figures.  All but the one
+    // whose storage I/O is asked for are finished, so that the listings of
+    // unfinished jobs stay as they are.
+    {  // done on GPUs: linked whole GPUs, one without static data, a partition
+        fakes::SampleJob &j = longJob(1250, JOB_STAT_DONE, 1700100300);
+        j.queue = "long";
+        j.startTime = j.submitTime + 10;
+        j.endTime = j.startTime + 50;
+        j.exHosts = {"hostc", "hostc", "hostd"};
+        j.numProcessors = 3;
+        j.submitExt = {{1043, "num=2:mode=shared:mps=no"},
+                       {1042, "num=2:mode=shared:mps=no:j_exclusive=no"}};
+        fakes::SampleGpu v100{0, "TeslaV100", 16384, 7, 0, "0", {}};
+        fakes::SampleGpu g0 = v100, g1 = v100, g2 = v100;
+        g0.links = {1, 2};
+        g1.id = 1;
+        g1.links = {0, 2};
+        g2.id = 2;
+        g2.socket = "1";
+        g2.links = {0, 1};
+        fakes::SampleGpu bare;
+        bare.id = 3;
+        fakes::SampleGpuSlice slice{0, 0x0103, 0x0001, 10240,
+                                    fakes::SampleGpu{0, "A100", 40960, 8, 0, "1", {}}};
+        j.gpuHosts = {
+            {"hostc",
+             4096,
+             {{0, {g0, g1}, {}, {{"GPU_MEM_RSV", "2048"}}}, {1, {g2, bare}, {}, {}}}},
+            {"hostd", 1024, {{2, {}, {slice}, {}}}},
+        };
+        // GPU figures of hostc's GPUs, and a host without figures.
+        j.hostUsage = {
+            {"hostc",
+             30,
+             2,
+             {{"HOST_GPU_USAGE",
+               "GPU ID: 0#Total Execution Time: 50 seconds!Energy Consumed: "
+               "1200.5!SM Utilization (%): 40;GPU ID: 1#Energy Consumed: 800"}}},
+            {"hostd", 4, 1, {{"HOST_GPU_USAGE", "0-"}}},
+        };
+    }
+    // Exclusive jobs of the analytics figures: each is answered by the
+    // service from its fixture files (see SampleCluster).
+    {  // done: the service drops the connection when asked about it
+        fakes::SampleJob &j = longJob(1251, JOB_STAT_DONE, 1700100480);
+        j.startTime = j.submitTime + 10;
+        j.endTime = j.startTime + 60;
+        j.exHosts = {"hostc"};
+        j.submitOptions = 0x40;
+    }
+    {  // running on two hosts: energy and storage I/O
+        fakes::SampleJob &j = longJob(1252, JOB_STAT_RUN, 1700100330);
+        j.queue = "long";
+        j.startTime = j.submitTime + 30;
+        j.exHosts = {"hostd", "hoste"};
+        j.jobPid = 5400;
+        j.numProcessors = 2;
+        j.submitOptions = 0x40;
+    }
+    {  // done: energy with an end time
+        fakes::SampleJob &j = longJob(1253, JOB_STAT_DONE, 1700100360);
+        j.startTime = j.submitTime + 10;
+        j.endTime = j.startTime + 3600;
+        j.exHosts = {"hostc"};
+        j.submitOptions = 0x40;
+    }
+    {  // done: the service has no figures for it
+        fakes::SampleJob &j = longJob(1254, JOB_STAT_DONE, 1700100420);
+        j.startTime = j.submitTime + 10;
+        j.endTime = j.startTime + 60;
+        j.exHosts = {"hostc"};
+        j.submitOptions = 0x40;
+    }
     return jobs;
 }
 
@@ -229,23 +304,71 @@ void installClassicWithSummaries(fakes::FakeQhb &qhb, std::vector<fakes::SampleJ
         for (std::size_t i = 0; i < picked.size(); i++) {
             const auto left = static_cast<std::uint32_t>(picked.size() - i - 1);
             const bool isArray = summaries && picked[i].front()->arrayIndex > 0;
-            packets.push_back(fakes::QhbPacket{0,
-                                               isArray ? encodeArraySummary(picked[i])
-                                                       : fakes::encodeJobRecord(*picked[i].front()),
-                                               left});
+            // The header tells which later fields the record carries, as a
+            // master's does.
+            unsigned reserved0 = 0;
+            std::string body =
+                isArray ? encodeArraySummary(picked[i])
+                        : fakes::encodeJobRecord(*picked[i].front(), ZQV_HDR_VERSION, &reserved0);
+            packets.push_back(
+                fakes::QhbPacket{0, std::move(body), left, static_cast<std::uint16_t>(reserved0)});
         }
         packets.push_back(fakes::QhbPacket{0, {}, 0});
         return packets;
     });
 }
 
-// The two test daemons with the sample cluster and a configuration folder
-// that points vqshow at them.
+// The job ID a request of the analytics service names, or "".
+std::string requestedJob(const fakes::HttpRequest &req, const char *kind) {
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_Parse(req.body.c_str()),
+                                                         cJSON_Delete);
+    cJSON *jobs = cJSON_GetObjectItemCaseSensitive(
+        cJSON_GetObjectItemCaseSensitive(root.get(), kind), "jobs");
+    const char *id = cJSON_GetStringValue(
+        cJSON_GetObjectItemCaseSensitive(cJSON_GetArrayItem(jobs, 0), "job_id"));
+    return id != nullptr ? id : "";
+}
+
+// Answers the requests of one kind ("energy" or "io") from the fixture files
+// of the job they name.
+void serveFigures(fakes::HttpService &svc, const std::string &path, const char *kind,
+                  const char *member, int pieces) {
+    svc.setHandler(path, [kind, member, pieces](const fakes::HttpRequest &req) {
+        fakes::HttpResponse resp{404, {}, "no figures"};
+        resp.pieces = pieces;
+        const std::string job = requestedJob(req, member);
+        const std::string base = fixturePath("vtg") + "/" + kind + "_" + job;
+        if (job.empty() || job.find('/') != std::string::npos)
+            return resp;
+        if (fs::exists(base + ".drop")) {
+            resp.drop = true;
+        } else if (fs::exists(base + ".json")) {
+            resp.status = 200;
+            resp.headers = {{"Content-Type", "application/json"}};
+            resp.body = readFile(base + ".json");
+        }
+        return resp;
+    });
+}
+
+void serveAnalytics(fakes::HttpService &svc, int pieces) {
+    serveFigures(svc, "/tarnwell/ws/vantage/api/10.1/vqshow", "energy", "reqEnergy", pieces);
+    serveFigures(svc, "/tarnwell/ws/vantage/api/10.1/vqshow/io", "io", "reqIO", pieces);
+}
 
 }  // namespace
 
 SampleCluster::SampleCluster(const std::string &dir, int lifetimeMs)
-    : dir_(dir), hxd_(0, lifetimeMs), qhb_(0, lifetimeMs) {
+    : dir_(dir),
+      hxd_(0, lifetimeMs),
+      qhb_(0, lifetimeMs),
+      vtg_(fakes::HttpService::Scheme::Http, lifetimeMs),
+      vtgs_(fakes::HttpService::Scheme::Https, lifetimeMs) {
+    // The plain service is the channel's peer: it keeps the connection from
+    // request to request and sends each reply in pieces.
+    vtg_.setKeepAlive(true);
+    serveAnalytics(vtg_, 3);
+    serveAnalytics(vtgs_, 1);
     hxd_.setClusterName("sample");
     hxd_.setMaster("localhost", hxd_.port());
     fakes::serveClusterNames(hxd_, {"sample"});
@@ -281,6 +404,20 @@ void SampleCluster::writeConf(const std::string &extra) const {
         << "\nZAN_HXD_PORT=" << hxd_.port() << "\nZJQ_QHB_PORT=" << qhb_.port()
         << "\nZQV_SERVER_HOSTS=127.0.0.1\nZQV_API_CONNTIMEOUT=5\nZQV_API_RECVTIMEOUT=10\n"
         << extra;
+}
+
+std::string SampleCluster::expand(std::string text) const {
+    const std::pair<std::string, std::string> values[] = {
+        {"<VTG_PORT>", std::to_string(vtg_.port())},
+        {"<VTGS_PORT>", std::to_string(vtgs_.port())},
+        {"<TLS_CA>", fakes::HttpService::caBundlePath()},
+    };
+    for (const auto &[name, value] : values) {
+        for (std::size_t at = text.find(name); at != std::string::npos;
+             at = text.find(name, at + value.size()))
+            text.replace(at, name.size(), value);
+    }
+    return text;
 }
 
 RunResult runVqshow(const std::string &dir, const std::vector<std::string> &args,

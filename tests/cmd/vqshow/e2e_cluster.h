@@ -1,6 +1,7 @@
 // The end-to-end harness: the two test daemons serving the sample cluster
-// with a configuration folder pointing at them, and a runner of the built
-// vqshow with a cleared environment.
+// with a configuration folder pointing at them, the analytics service over
+// HTTP and HTTPS, and a runner of the built vqshow with a cleared
+// environment.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_qhb.h"
+#include "tests/fakes/http_service.h"
 
 namespace e2e {
 
@@ -22,22 +24,38 @@ std::vector<std::string> readLines(const std::filesystem::path &p);
 std::vector<fakes::SampleJob> e2eJobs();
 
 // The two test daemons with the sample cluster and a configuration folder
-// that points vqshow at them.
+// that points vqshow at them, and the analytics service.  The service
+// answers the energy and storage-I/O requests of a job from the fixture
+// files vtg/energy_<job id>.json and vtg/io_<job id>.json (200 with the
+// file); with vtg/<kind>_<job id>.drop it closes the connection without
+// answering, and with neither it answers 404.  Over plain HTTP it keeps
+// each connection and sends every reply in three pieces.
 class SampleCluster {
   public:
     explicit SampleCluster(const std::string &dir, int lifetimeMs = 60000);
 
-    bool ok() const { return hxd_.ok() && qhb_.ok(); }
+    bool ok() const { return hxd_.ok() && qhb_.ok() && vtg_.listening() && vtgs_.listening(); }
 
     // zqv.conf of the cluster, with extra lines.
     void writeConf(const std::string &extra = "") const;
 
     const fakes::FakeQhb &master() const { return qhb_; }
 
+    // The analytics service over plain HTTP and over HTTPS.
+    const fakes::HttpService &analytics() const { return vtg_; }
+    const fakes::HttpService &analyticsTls() const { return vtgs_; }
+
+    // The text with the placeholders of values known only at run time
+    // replaced: <VTG_PORT> and <VTGS_PORT> by the ports of the two
+    // analytics services, <TLS_CA> by the bundle that verifies the HTTPS one.
+    std::string expand(std::string text) const;
+
   private:
     std::string dir_;
     fakes::FakeHxd hxd_;
     fakes::FakeQhb qhb_;
+    fakes::HttpService vtg_;
+    fakes::HttpService vtgs_;
 };
 
 struct RunResult {
@@ -45,9 +63,6 @@ struct RunResult {
     std::string err;
     int status = -1;
 };
-
-// Runs vqshow with a cleared environment pointing at the folder; bounded to
-// 30 seconds.
 
 // Runs vqshow with a cleared environment pointing at the folder and the
 // KEY=VALUE settings; bounded to 30 seconds.

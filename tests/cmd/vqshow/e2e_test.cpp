@@ -7,7 +7,11 @@
 //   status  the expected exit status (absent: 0)
 //   env     optional KEY=VALUE lines set for the run
 //   conf    optional lines added to zqv.conf
-// The time of day in the pending-reason summary's first line reads <TIME>.
+// The time of day in the pending-reason summary's first line reads <TIME>,
+// and the time stamp and process of a log line on standard error <LOG>.
+// In env and conf lines, <VTG_PORT> and <VTGS_PORT> stand for the ports of
+// the analytics service over HTTP and HTTPS, and <TLS_CA> for the bundle
+// that verifies the HTTPS one (SampleCluster::expand).
 //
 // SampleCluster.Serve is the demo's daemon: with ZQV_SAMPLE_CLUSTER_DIR set
 // it writes a configuration folder there for the sample cluster and serves
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +54,27 @@ std::string maskTime(std::string text) {
     return text;
 }
 
+// Replaces the lead of each log line ("Dec 15 16:04:25 2026 13335:13335 3
+// 10.1 "), which changes from run to run.
+std::string maskLogLines(const std::string &text) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(pos, end - pos);
+        char month[4], version[16];
+        int day, h, m, sec, year, pid, tid, level, lead = 0;
+        if (std::sscanf(line.c_str(), "%3[A-Za-z] %d %d:%d:%d %d %d:%d %d %15[0-9.] %n", month,
+                        &day, &h, &m, &sec, &year, &pid, &tid, &level, version, &lead) == 10 &&
+            lead > 0)
+            line.replace(0, static_cast<std::size_t>(lead), "<LOG> ");
+        out += line;
+        pos = end;
+    }
+    return out;
+}
+
 std::vector<std::string> caseNames() {
     std::vector<std::string> names;
     std::error_code ec;
@@ -69,10 +95,14 @@ TEST(VqshowEndToEnd, CaseFiles) {
     for (const std::string &name : names) {
         SCOPED_TRACE(name);
         const fs::path folder = fs::path(fixturePath("vqshow")) / name;
-        cluster.writeConf(fs::exists(folder / "conf") ? readFile(folder / "conf") : "");
-        const RunResult r = runVqshow(
-            dir.path(), readLines(folder / "args"),
-            fs::exists(folder / "env") ? readLines(folder / "env") : std::vector<std::string>{});
+        cluster.writeConf(
+            cluster.expand(fs::exists(folder / "conf") ? readFile(folder / "conf") : ""));
+        std::vector<std::string> env;
+        if (fs::exists(folder / "env")) {
+            for (const std::string &line : readLines(folder / "env"))
+                env.push_back(cluster.expand(line));
+        }
+        const RunResult r = runVqshow(dir.path(), readLines(folder / "args"), env);
         const std::string wantOut =
             fs::exists(folder / "stdout") ? readFile(folder / "stdout") : std::string();
         const std::string wantErr =
@@ -80,7 +110,7 @@ TEST(VqshowEndToEnd, CaseFiles) {
         const int wantStatus =
             fs::exists(folder / "status") ? std::atoi(readFile(folder / "status").c_str()) : 0;
         EXPECT_EQ(maskTime(r.out), wantOut);
-        EXPECT_EQ(r.err, wantErr);
+        EXPECT_EQ(maskLogLines(r.err), wantErr);
         EXPECT_EQ(r.status, wantStatus);
     }
 }
