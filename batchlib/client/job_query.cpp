@@ -731,7 +731,10 @@ bool fillRecord(int v, jobInfoHeadGrpReply *groups) {
     j.execCwd = r.execCwd;
     j.execUsername = r.execUser;
     j.rusageUpdateTime = r.rusageTime;
-    // The usage pairs travel beside the usage record.
+    // The usage pairs travel beside the usage record.  The record is reused
+    // for every job: the previous job's pairs go first, so a job without
+    // pairs does not show another job's.
+    freeJRusagePairs(&j.runRusage);
     jRusage usage = r.runRusage;
     usage.numKVP = gRec.runRusageKvs.numKVP;
     usage.kvps = gRec.runRusageKvs.array;

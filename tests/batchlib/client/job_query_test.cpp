@@ -687,12 +687,12 @@ TEST_F(JobQueryTest, AffinityEntriesAndUsagePairsOfTheRecords) {
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(pairs(job), (Pairs{{"PIDS", "10 11"}, {"GPU_USAGE", "g0"}}));
 
-    // A job without entries has none; its usage keeps the pairs it had.
+    // A job without entries has none, and none of the previous job's pairs.
     job = zjq_readjobinfo(nullptr);
     ASSERT_NE(job, nullptr) << zjqerrno;
     EXPECT_EQ(job->numAffinityHosts, 0);
     EXPECT_EQ(job->affinityAlloc, nullptr);
-    EXPECT_EQ(pairs(job), (Pairs{{"PIDS", "10 11"}, {"GPU_USAGE", "g0"}}));
+    EXPECT_EQ(pairs(job), Pairs{});
 
     job = zjq_readjobinfo(nullptr);
     ASSERT_NE(job, nullptr) << zjqerrno;
