@@ -591,20 +591,25 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
         return FALSE;
     }
 
+    // Decoding keeps each job number in the 64-bit slot it ends in and packs
+    // the index into it when that comes, so no other per-job array is held.
     IntArray numbers;
     IntArray indexes;
-    if (!numbers.alloc(numJobs) || !indexes.alloc(numJobs)) {
-        zjqerrno = ZJQE_NO_MEM;
-        return FALSE;
-    }
     if (!decoding) {
+        if (!numbers.alloc(numJobs) || !indexes.alloc(numJobs)) {
+            zjqerrno = ZJQE_NO_MEM;
+            return FALSE;
+        }
         for (int i = 0; i < numJobs; i++) {
             unpackJobId64(head->jobIds[i], &numbers[i], &indexes[i]);
         }
     }
     for (int i = 0; i < numJobs; i++) {
-        if (!xdr_int(xdrs, &numbers[i]))
+        int number = decoding ? 0 : numbers[i];
+        if (!xdr_int(xdrs, &number))
             return FALSE;
+        if (decoding)
+            packJobId64(&head->jobIds[i], number, 0);
     }
     for (int i = 0; i < numHosts; i++) {
         if (decoding)
@@ -614,13 +619,16 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
     }
     if (version >= 8) {
         for (int i = 0; i < numJobs; i++) {
-            if (!xdr_int(xdrs, &indexes[i]))
+            int index = 0;
+            int number = 0;
+            if (decoding)
+                unpackJobId64(head->jobIds[i], &number, &index);
+            else
+                index = indexes[i];
+            if (!xdr_int(xdrs, &index))
                 return FALSE;
-        }
-    }
-    if (decoding) {
-        for (int i = 0; i < numJobs; i++) {
-            packJobId64(&head->jobIds[i], numbers[i], version >= 8 ? indexes[i] : 0);
+            if (decoding)
+                packJobId64(&head->jobIds[i], number, index);
         }
     }
 
