@@ -292,8 +292,10 @@ TEST(JobExtschInfo, VersionGatesOfTheSecondIntAndTheExtension) {
         ASSERT_TRUE(ok) << version;
         // The encoder always writes the second int; an old peer's message
         // ends before it.
-        if (version < 13)
-            wire.resize(wire.size() - 4);
+        if (version < 13) {
+            ASSERT_GE(wire.size(), 4u);
+            wire.erase(wire.end() - 4, wire.end());
+        }
         jobExtschInfo out{};
         unsigned pos = 0;
         ASSERT_TRUE(decodeRec(xdr_jobExtschInfo, &out, wire, version, 0, &pos)) << version;
