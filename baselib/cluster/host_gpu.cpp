@@ -257,6 +257,11 @@ bool_t xdrGpuLoadFixed(XDR *xdrs, gpuLoad *l, ZQVHeader *) {
 // Allocates count zeroed records for a decode; false with qwzerrno 23.
 template <class T>
 bool allocRecords(T **array, int count) {
+    if (count < 0) {
+        *array = nullptr;
+        qwzerrno = QWZE_MALLOC;
+        return false;
+    }
     *array = static_cast<T *>(std::calloc(static_cast<size_t>(count), sizeof(T)));
     if (*array == nullptr) {
         qwzerrno = QWZE_MALLOC;

@@ -617,11 +617,11 @@ char *fitNumberToWidth(int value, int width, char *buf, int alignRight) {
     const int pad = width - len;
     if (pad >= 72)
         return nullptr;
-    if (alignRight)
-        std::snprintf(buf, static_cast<size_t>(width) + 1, "%*s%s", pad, "", digits);
-    else
-        std::snprintf(buf, static_cast<size_t>(width) + 1, "%s%*s", digits, pad, "");
-    return buf;
+    // pad + len is the width: the text fits exactly.
+    const int written =
+        alignRight ? std::snprintf(buf, static_cast<size_t>(width) + 1, "%*s%s", pad, "", digits)
+                   : std::snprintf(buf, static_cast<size_t>(width) + 1, "%s%*s", digits, pad, "");
+    return written == width ? buf : nullptr;
 }
 
 int replaceSameLength(char *text, const char *oldText, const char *newText) {

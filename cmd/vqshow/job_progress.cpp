@@ -213,7 +213,7 @@ int hasApsValue(const jobInfoRec *job) {
 }
 
 const char *formatShortTime(int t) {
-    static char text[20];
+    static char text[64];  // room for any int in each field
     time_t when = t;
     struct tm local {};
     localtime_r(&when, &local);

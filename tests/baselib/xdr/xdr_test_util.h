@@ -25,6 +25,7 @@ class Wire {
     Wire &i(std::int32_t v) { return w(static_cast<std::uint32_t>(v)); }
     // Bytes padded to a multiple of 4, without a count.
     Wire &raw(std::string_view s) {
+        b_.reserve(b_.size() + s.size());
         b_.insert(b_.end(), s.begin(), s.end());
         while (b_.size() % 4 != 0) b_.push_back(0);
         return *this;
@@ -42,6 +43,7 @@ class Wire {
         return w(bits);
     }
     Wire &bytes(const Bytes &more) {
+        b_.reserve(b_.size() + more.size());
         b_.insert(b_.end(), more.begin(), more.end());
         return *this;
     }
