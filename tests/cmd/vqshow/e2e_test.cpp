@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -86,34 +87,47 @@ std::vector<std::string> caseNames() {
     return names;
 }
 
-TEST(VqshowEndToEnd, CaseFiles) {
-    const std::vector<std::string> names = caseNames();
-    ASSERT_FALSE(names.empty()) << "no case folders under " << fixturePath("vqshow");
+TEST(VqshowEndToEnd, CaseFoldersExist) {
+    EXPECT_FALSE(caseNames().empty()) << "no case folders under " << fixturePath("vqshow");
+}
+
+// Each case folder is a test of its own, against daemons of its own: cases
+// run in parallel and one slow case cannot outlive the daemons of the rest.
+class VqshowCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(VqshowCase, MatchesItsFiles) {
+    const fs::path folder = fs::path(fixturePath("vqshow")) / GetParam();
     TempDir dir;
     SampleCluster cluster(dir.path());
     ASSERT_TRUE(cluster.ok());
-    for (const std::string &name : names) {
-        SCOPED_TRACE(name);
-        const fs::path folder = fs::path(fixturePath("vqshow")) / name;
-        cluster.writeConf(
-            cluster.expand(fs::exists(folder / "conf") ? readFile(folder / "conf") : ""));
-        std::vector<std::string> env;
-        if (fs::exists(folder / "env")) {
-            for (const std::string &line : readLines(folder / "env"))
-                env.push_back(cluster.expand(line));
-        }
-        const RunResult r = runVqshow(dir.path(), readLines(folder / "args"), env);
-        const std::string wantOut =
-            fs::exists(folder / "stdout") ? readFile(folder / "stdout") : std::string();
-        const std::string wantErr =
-            fs::exists(folder / "stderr") ? readFile(folder / "stderr") : std::string();
-        const int wantStatus =
-            fs::exists(folder / "status") ? std::atoi(readFile(folder / "status").c_str()) : 0;
-        EXPECT_EQ(maskTime(r.out), wantOut);
-        EXPECT_EQ(maskLogLines(r.err), wantErr);
-        EXPECT_EQ(r.status, wantStatus);
+    cluster.writeConf(cluster.expand(fs::exists(folder / "conf") ? readFile(folder / "conf") : ""));
+    std::vector<std::string> env;
+    if (fs::exists(folder / "env")) {
+        for (const std::string &line : readLines(folder / "env"))
+            env.push_back(cluster.expand(line));
     }
+    const RunResult r = runVqshow(dir.path(), readLines(folder / "args"), env);
+    const std::string wantOut =
+        fs::exists(folder / "stdout") ? readFile(folder / "stdout") : std::string();
+    const std::string wantErr =
+        fs::exists(folder / "stderr") ? readFile(folder / "stderr") : std::string();
+    const int wantStatus =
+        fs::exists(folder / "status") ? std::atoi(readFile(folder / "status").c_str()) : 0;
+    EXPECT_EQ(maskTime(r.out), wantOut);
+    EXPECT_EQ(maskLogLines(r.err), wantErr);
+    EXPECT_EQ(r.status, wantStatus);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, VqshowCase, ::testing::ValuesIn(caseNames()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             std::string name = info.param;
+                             for (char &c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             }
+                             return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VqshowCase);
 
 TEST(SampleCluster, Serve) {
     const char *where = std::getenv("ZQV_SAMPLE_CLUSTER_DIR");
