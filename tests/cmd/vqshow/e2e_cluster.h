@@ -32,7 +32,7 @@ std::vector<fakes::SampleJob> e2eJobs();
 // each connection and sends every reply in three pieces.
 class SampleCluster {
   public:
-    explicit SampleCluster(const std::string &dir, int lifetimeMs = 60000);
+    explicit SampleCluster(const std::string &dir, int lifetimeMs = 300000);
 
     bool ok() const { return hxd_.ok() && qhb_.ok() && vtg_.listening() && vtgs_.listening(); }
 
