@@ -2,7 +2,6 @@
 // per job, read back by the web portal.
 #include "cmd/vqshow/key_value.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "baselib/runtime/profiler.h"
+#include "baselib/runtime/str_util.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/client/daemon_ports.h"
 #include "batchlib/client/id_lists.h"
@@ -42,23 +42,6 @@ constexpr unsigned EXT_EFFECTIVE_EPLIMIT = 1033;
 loadIndexLog *loadIndexNames = nullptr;
 bool loadIndexTried = false;
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list again;
-    va_copy(again, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<size_t>(n));
-        std::vsnprintf(out.data(), out.size() + 1, fmt, again);
-    }
-    va_end(again);
-    return out;
-}
-
 void line(const std::string &text) {
     prtLine(text.c_str());
 }
@@ -71,11 +54,11 @@ std::string memItem(const char *name, std::int64_t amount) {
         float value = 0;
         char unit = 'K';
         convertMemUnit(amount, &value, &unit);
-        return format("%s(%g%cbytes)", name, value, unit);
+        return textPrintf("%s(%g%cbytes)", name, value, unit);
     }
     if (amount < 1025)
-        return format("%s(%ldKbytes)", name, static_cast<long>(amount));
-    return format("%s(%ldMbytes)", name, static_cast<long>(amount / 1024));
+        return textPrintf("%s(%ldKbytes)", name, static_cast<long>(amount));
+    return textPrintf("%s(%ldMbytes)", name, static_cast<long>(amount / 1024));
 }
 
 // The CPU factor of the first execution host when limits are normalised
@@ -136,9 +119,9 @@ void usageLine(const jobInfoRec *job) {
     if (ru.swap > 0)
         add(memItem("SWAP", ru.swap));
     if (ru.utime > 0)
-        add(format("RU_UTIME(%lds)", static_cast<long>(ru.utime)));
+        add(textPrintf("RU_UTIME(%lds)", static_cast<long>(ru.utime)));
     if (ru.stime > 0)
-        add(format("RU_STIME(%lds)", static_cast<long>(ru.stime)));
+        add(textPrintf("RU_STIME(%lds)", static_cast<long>(ru.stime)));
     if (!items.empty())
         line("\nRUSAGE:" + items);
 }
@@ -147,9 +130,9 @@ void pidLine(const jobInfoRec *job) {
     const jRusage &ru = job->runRusage;
     if (ru.npids <= 0 || ru.pidInfo == nullptr)
         return;
-    std::string text = format("\nPIDSTR:%d", ru.pidInfo[0].pid);
+    std::string text = textPrintf("\nPIDSTR:%d", ru.pidInfo[0].pid);
     for (int i = 1; i < ru.npids; ++i) {
-        const std::string more = format(" %d", ru.pidInfo[i].pid);
+        const std::string more = textPrintf(" %d", ru.pidInfo[i].pid);
         if (text.size() + more.size() > PIDSTR_MAX)
             break;
         text += more;
@@ -202,10 +185,10 @@ void hostUsageLine(const jobInfoRec *job) {
     for (int i = 0; i < job->numHostRusage; ++i) {
         const jRusageItem &h = job->hostRusage[i];
         const char *host = h.hostName != nullptr ? h.hostName : "";
-        text +=
-            format("%sHOST_NAME(%s) SLOT_NUM(%d) RU_UTIME(%lds) RU_STIME(%lds)", i == 0 ? "" : "\n",
-                   host, countMatchingNames(host, job->exHosts, job->numExHosts, 1),
-                   static_cast<long>(h.utime), static_cast<long>(h.stime));
+        text += textPrintf("%sHOST_NAME(%s) SLOT_NUM(%d) RU_UTIME(%lds) RU_STIME(%lds)",
+                           i == 0 ? "" : "\n", host,
+                           countMatchingNames(host, job->exHosts, job->numExHosts, 1),
+                           static_cast<long>(h.utime), static_cast<long>(h.stime));
         text += " " + memItem("MEM_USAGE", h.mem);
         text += " " + memItem("SWAP_USAGE", h.swap);
     }
@@ -225,16 +208,18 @@ void clusterLines(const char *label, const char *cluster, std::int64_t remoteId)
 
 void prtJobKeyValue(jobInfoRec *job, jobInfoHead *head, float cpuFactor) {
     const bool pending = (job->status & STAT_PENDING) != 0;
-    line(format("\n%s:%s", "JOBID", jobIdToStr(job->jobId)));
-    line(format("\n%s:%s", "JOB_STATUS", getStatusLabel(job)));
+    line(textPrintf("\n%s:%s", "JOBID", jobIdToStr(job->jobId)));
+    line(textPrintf("\n%s:%s", "JOB_STATUS", getStatusLabel(job)));
     if (pending && job->estimatedStartTime != 0)
-        line(format("\n%s:%lds", "PREDICTEDSTARTTIME", static_cast<long>(job->estimatedStartTime)));
+        line(textPrintf("\n%s:%lds", "PREDICTEDSTARTTIME",
+                        static_cast<long>(job->estimatedStartTime)));
     const jobEstimation *sim = job->estimation;
     if (pending && sim != nullptr && sim->startTime != 0) {
         if (sim->flags & SIM_START)
-            line(format("\n%s:%lds", "SIMULATEDSTARTTIME", static_cast<long>(sim->startTime)));
+            line(textPrintf("\n%s:%lds", "SIMULATEDSTARTTIME", static_cast<long>(sim->startTime)));
         else if (sim->flags & SIM_BOUND_START)
-            line(format("\n%s:%lds", "SIMULATEDBOUNDSTARTTIME", static_cast<long>(sim->startTime)));
+            line(textPrintf("\n%s:%lds", "SIMULATEDBOUNDSTARTTIME",
+                            static_cast<long>(sim->startTime)));
     }
 
     int estimate = -1, limit = -1;
@@ -242,21 +227,22 @@ void prtJobKeyValue(jobInfoRec *job, jobInfoHead *head, float cpuFactor) {
     char text[64];
     formatPredictedRemainTime(text, estimate, limit, job);
     if (text[0] != '\0')
-        line(format("\nPREDICTEDREMAINTIME:%s", text));
+        line(textPrintf("\nPREDICTEDREMAINTIME:%s", text));
     formatPredictedEndTime(text, estimate, limit, job);
     if (text[0] != '\0')
-        line(format("\nPREDICTEDENDTIME:%s", text));
+        line(textPrintf("\nPREDICTEDENDTIME:%s", text));
 
     const float factor = hostFactor(job, cpuFactor);
     if (job->submit.runtimeEstimation >= 0)
-        line(format("\nESTIMATEDRUNTIME:%ds", perFactor(job->submit.runtimeEstimation, factor)));
+        line(
+            textPrintf("\nESTIMATEDRUNTIME:%ds", perFactor(job->submit.runtimeEstimation, factor)));
     if (job->runTime >= 0)
-        line(format("\nRUNTIME:%ds", job->runTime));
+        line(textPrintf("\nRUNTIME:%ds", job->runTime));
     if (job->jobPriority > 0)
-        line(format("\nJOBPRIORITY:%d", job->jobPriority));
+        line(textPrintf("\nJOBPRIORITY:%d", job->jobPriority));
     const int runLimit = job->submit.rLimits[ZQV_RLIMIT_RUN];
     if (runLimit >= 0)
-        line(format("\nRUNLIMIT:%ds", perFactor(runLimit, factor)));
+        line(textPrintf("\nRUNLIMIT:%ds", perFactor(runLimit, factor)));
     if (pending)
         processLimitLines(job);
     usageLine(job);
@@ -264,12 +250,12 @@ void prtJobKeyValue(jobInfoRec *job, jobInfoHead *head, float cpuFactor) {
     const int maxProcs = job->submit.maxNumProcessors;
     if (minProcs > 1 || maxProcs > 1) {
         if (minProcs == maxProcs)
-            line(format("\nNUM_PROCESSORS:%d", minProcs));
+            line(textPrintf("\nNUM_PROCESSORS:%d", minProcs));
         else
-            line(format("\nNUM_PROCESSORS:%d - %d", minProcs, maxProcs));
+            line(textPrintf("\nNUM_PROCESSORS:%d - %d", minProcs, maxProcs));
     }
     if (job->runRusage.nthreads > 0)
-        line(format("\nNTHREADS:%d", job->runRusage.nthreads));
+        line(textPrintf("\nNTHREADS:%d", job->runRusage.nthreads));
     pidLine(job);
     if (job->status & (STAT_PENDING | STAT_SUSPENDED))
         reasonLine(job, head);
