@@ -23,6 +23,7 @@
 #include "batchlib/client/job_info.h"
 #include "batchlib/client/job_query.h"
 #include "batchlib/client/zjq_errno.h"
+#include "bench/process_memory.h"
 #include "tests/fakes/cluster_names.h"
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/fake_jobs.h"
@@ -37,15 +38,6 @@ struct Figures {
     long rssBeforeKb = 0;       // resident size before the open
     long peakKb = 0;            // peak resident size of the child
 };
-
-long selfRssKb() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return 0;
-}
 
 // The child's part: the query through the library, figures to the pipe.
 [[noreturn]] void readAllJobs(const std::string &dir, int out) {

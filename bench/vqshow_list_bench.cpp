@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "baselib/xdr/header.h"
+#include "bench/process_memory.h"
 #include "tests/fakes/cluster_names.h"
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/fake_jobs.h"
@@ -56,16 +57,6 @@ constexpr int kRunSeconds = 900;
 
 double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// The resident size of this process now, in kilobytes (0 when unknown).
-long selfRssKb() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return 0;
 }
 
 // A private temporary folder, removed with its files.
