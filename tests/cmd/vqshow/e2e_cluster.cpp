@@ -2,15 +2,9 @@
 #include "tests/cmd/vqshow/e2e_cluster.h"
 
 #include <cjson/cJSON.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +21,7 @@
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
 #include "tests/baselib/conf/conf_test_files.h"
+#include "tests/fakes/child_process.h"
 #include "tests/fakes/cluster_names.h"
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/fake_jobs.h"
@@ -422,66 +417,17 @@ std::string SampleCluster::expand(std::string text) const {
 
 RunResult runVqshow(const std::string &dir, const std::vector<std::string> &args,
                     const std::vector<std::string> &env) {
-    RunResult r;
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
-        return r;
-    const std::string bin = binaryPath("cmd/vqshow/vqshow");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        clearenv();
-        setenv("PATH", "/usr/bin:/bin", 1);
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "C", 1);
-        setenv("ZQV_ENVDIR", dir.c_str(), 1);
-        setenv("ZQV_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
-        setenv("SYSTEMROOT", dir.c_str(), 1);
-        for (const std::string &kv : env) {
-            const size_t eq = kv.find('=');
-            if (eq != std::string::npos)
-                setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
-        }
-        std::vector<char *> argv{const_cast<char *>("vqshow")};
-        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(bin.c_str(), argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool outOpen = true, errOpen = true;
-    char buf[8192];
-    while (outOpen || errOpen) {
-        pollfd p[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0},
-                       {errOpen ? errPipe[0] : -1, POLLIN, 0}};
-        if (poll(p, 2, 200) > 0) {
-            for (int i = 0; i < 2; ++i) {
-                if (!(p[i].revents & (POLLIN | POLLHUP)))
-                    continue;
-                const ssize_t n = read(p[i].fd, buf, sizeof buf);
-                if (n <= 0) {
-                    (i == 0 ? outOpen : errOpen) = false;
-                    continue;
-                }
-                (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
-            }
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            break;
-        }
-    }
-    close(outPipe[0]);
-    close(errPipe[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    std::vector<std::string> vars{"PATH=/usr/bin:/bin",
+                                  "TZ=UTC",
+                                  "LC_ALL=C",
+                                  "ZQV_ENVDIR=" + dir,
+                                  "ZQV_REGISTRY_DIR=" + dir + "/registry",
+                                  "SYSTEMROOT=" + dir};
+    vars.insert(vars.end(), env.begin(), env.end());
+    std::vector<std::string> argv{"vqshow"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProgramRun run = runProgram(binaryPath("cmd/vqshow/vqshow"), argv, vars, 30);
+    return RunResult{run.out, run.err, run.status};
 }
 
 }  // namespace e2e

@@ -2,19 +2,13 @@
 // captures its standard error and exit status.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cmd/vqshow/cmd_help.h"
 #include "tests/baselib/conf/conf_test_files.h"
+#include "tests/fakes/child_process.h"
 #include "tests/fakes/test_paths.h"
 
 struct VqshowResult {
@@ -35,51 +29,14 @@ class VqshowEnv {
     // settings; bounded to 20 seconds.
     VqshowResult run(const std::vector<std::string> &args,
                      const std::vector<std::pair<std::string, std::string>> &env = {}) const {
-        int fds[2];
-        VqshowResult r;
-        if (pipe(fds) != 0)
-            return r;
-        const std::string bin = binaryPath("cmd/vqshow/vqshow");
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], 2);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            close(fds[0]);
-            clearenv();
-            setenv("PATH", "/usr/bin:/bin", 1);
-            setenv("ZQV_ENVDIR", dir_.path().c_str(), 1);
-            setenv("ZQV_REGISTRY_DIR", (dir_.path() + "/registry").c_str(), 1);
-            setenv("SYSTEMROOT", dir_.path().c_str(), 1);
-            setenv("ZQV_SERVER_HOSTS", "127.0.0.1", 1);
-            for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-            std::vector<char *> argv{const_cast<char *>("vqshow")};
-            for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(bin.c_str(), argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        char buf[4096];
-        for (;;) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 200) > 0) {
-                ssize_t n = read(fds[0], buf, sizeof buf);
-                if (n <= 0)
-                    break;
-                r.err.append(buf, n);
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                break;
-            }
-        }
-        close(fds[0]);
-        int st = 0;
-        waitpid(pid, &st, 0);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return r;
+        std::vector<std::string> vars{"PATH=/usr/bin:/bin", "ZQV_ENVDIR=" + dir_.path(),
+                                      "ZQV_REGISTRY_DIR=" + dir_.path() + "/registry",
+                                      "SYSTEMROOT=" + dir_.path(), "ZQV_SERVER_HOSTS=127.0.0.1"};
+        for (const auto &[k, v] : env) vars.push_back(k + "=" + v);
+        std::vector<std::string> argv{"vqshow"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProgramRun run = runProgram(binaryPath("cmd/vqshow/vqshow"), argv, vars, 20);
+        return VqshowResult{run.err, run.status};
     }
 
     const std::string &path() const { return dir_.path(); }
