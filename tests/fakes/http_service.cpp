@@ -26,7 +26,7 @@ namespace fakes {
 
 namespace {
 
-constexpr int kReadTimeoutMs = 3000;
+constexpr int kReadTimeoutMs = 15000;
 constexpr std::size_t kRequestMax = 16 * 1024 * 1024;
 
 std::string lower(std::string s) {
