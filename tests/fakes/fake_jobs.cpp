@@ -193,109 +193,124 @@ std::int64_t SampleJob::jobId() const {
     return id;
 }
 
-std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserved0) {
-    const std::string empty;
-    const std::string name =
-        job.jobName.empty() ? "job" + std::to_string(job.jobNumber) : job.jobName;
-    std::vector<std::string> hosts = job.exHosts;
-    std::vector<char *> hostPtrs;
-    for (std::string &h : hosts) hostPtrs.push_back(mut(h));
-    std::vector<std::int32_t> reasons(job.pendReasons.begin(), job.pendReasons.end());
-    char user[JOBREC_USER_LEN + 1] = "";
-    std::snprintf(user, sizeof user, "%s", job.user.c_str());
+SampleRecord::SampleRecord(const SampleJob &job, Form form, int version) : job_(job) {
+    const bool selected = form == Form::FieldSelected;
+    name_ = job.jobName.empty() ? "job" + std::to_string(job.jobNumber) : job.jobName;
+    hosts_ = job.exHosts;
+    for (std::string &h : hosts_) hostPtrs_.push_back(mut(h));
+    std::snprintf(user_, sizeof user_, "%s", job.user.c_str());
 
-    submitReq sub{};
-    emptySubmitTexts(&sub, mut(empty));
-    sub.jobName = mut(name);
-    sub.queue = mut(job.queue);
-    sub.command = mut(job.command);
-    sub.fromHost = mut(job.fromHost);
-    sub.cwd = mut(job.cwd);
-    sub.projectName = mut(job.project);
-    sub.jobGroup = mut(job.jobGroup);
-    sub.app = mut(job.app);
-    sub.sla = mut(job.serviceClass);
-    sub.licenseProject = mut(job.licenseProject);
-    sub.jobDescription = mut(job.jobDescription);
-    sub.submitTime = static_cast<time_t>(job.submitTime);
-    sub.options = job.submitOptions;
-    idValueList *ext = nullptr;
-    for (const auto &[id, value] : job.submitExt) addIdValuePair(&ext, id, value.c_str());
-    sub.submitExt = ext;
-    sub.numProcessors = job.numProcessors;
-    sub.maxNumProcessors = job.numProcessors;
+    emptySubmitTexts(&sub_, mut(empty_));
+    sub_.jobName = mut(name_);
+    sub_.queue = mut(job.queue);
+    sub_.command = mut(job.command);
+    sub_.fromHost = mut(job.fromHost);
+    sub_.cwd = mut(job.cwd);
+    sub_.projectName = mut(job.project);
+    sub_.jobGroup = mut(job.jobGroup);
+    sub_.app = mut(job.app);
+    sub_.sla = mut(job.serviceClass);
+    sub_.licenseProject = mut(job.licenseProject);
+    sub_.jobDescription = mut(job.jobDescription);
+    sub_.submitTime = static_cast<time_t>(job.submitTime);
+    sub_.options = job.submitOptions;
+    for (const auto &[id, value] : job.submitExt) addIdValuePair(&ext_, id, value.c_str());
+    sub_.submitExt = ext_;
+    sub_.numProcessors = job.numProcessors;
+    sub_.maxNumProcessors = job.numProcessors;
+    sub_.network.protocols = mut(empty_);
+    const bool limits = job.limits.size() == static_cast<std::size_t>(ZQV_RLIM_NLIMITS);
     for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
-        const bool given = job.limits.size() == static_cast<std::size_t>(ZQV_RLIM_NLIMITS);
-        sub.rLimits64[i] = given ? job.limits[i] : -1;
-        sub.rLimits[i] = given ? static_cast<std::int32_t>(job.limits[i]) : -1;
+        sub_.rLimits64[i] = limits ? job.limits[i] : -1;
+        sub_.rLimits[i] = limits ? static_cast<std::int32_t>(job.limits[i]) : -1;
     }
 
-    jobInfoReply rec{};
-    emptyRecordTexts(&rec, mut(empty), false);
-    rec.additionalInfo = mut(job.additionalInfo);
-    rec.jobId = job.jobId();
-    rec.status = job.status;
-    rec.suspReasons = job.reason;
-    rec.suspSubreasons = job.subreasons;
-    rec.startTime = static_cast<time_t>(job.startTime);
-    rec.endTime = static_cast<time_t>(job.endTime);
-    rec.cpuTime = job.cpuTime;
-    rec.numExHosts = static_cast<std::int32_t>(hostPtrs.size());
-    rec.exHosts = hostPtrs.empty() ? nullptr : hostPtrs.data();
-    rec.numReasonCodes = static_cast<std::int32_t>(reasons.size());
-    rec.reasonCodes = reasons.empty() ? nullptr : reasons.data();
-    rec.firstJobId = job.sharesReasonsOf;
-    rec.user = user;
-    rec.submit = &sub;
-    rec.exitStatus = job.exitStatus;
-    rec.jobPid = job.jobPid;
-    rec.jobType = JOBINFO_TYPE_JOB;
-    rec.exitInfo = job.status == JOB_STAT_EXIT ? 1 : 0;
-    rec.srcJobId = rec.dstJobId = -1;
-    std::vector<reasonRefEntry> entries;
-    for (int reason : job.reasonInfo) entries.push_back(reasonRefEntry{nullptr, 0, -1, -1, reason});
-    pendingReasonInfo info{static_cast<int>(entries.size()), entries.data(), 0, -2, 0, 0, nullptr};
-    if (!entries.empty() && job.sharesReasonsOf == 0)
-        rec.pendingReasonInfo = &info;
-    std::vector<namedFloatList> affinity;
-    std::vector<std::vector<namedFloatListEnt>> bindings;
+    emptyRecordTexts(&rec_, mut(empty_), selected);
+    rec_.additionalInfo = mut(job.additionalInfo);
+    rec_.jobId = job.jobId();
+    rec_.status = job.status;
+    rec_.suspReasons = job.reason;
+    rec_.suspSubreasons = job.subreasons;
+    rec_.startTime = static_cast<time_t>(job.startTime);
+    rec_.endTime = static_cast<time_t>(job.endTime);
+    rec_.cpuTime = job.cpuTime;
+    rec_.numExHosts = static_cast<std::int32_t>(hostPtrs_.size());
+    rec_.exHosts = hostPtrs_.empty() ? nullptr : hostPtrs_.data();
+    rec_.firstJobId = job.sharesReasonsOf;
+    rec_.user = user_;
+    rec_.submit = &sub_;
+    rec_.exitStatus = job.exitStatus;
+    rec_.jobPid = job.jobPid;
+    rec_.jobType = JOBINFO_TYPE_JOB;
+    rec_.exitInfo = job.status == JOB_STAT_EXIT ? 1 : 0;
+    rec_.srcJobId = rec_.dstJobId = -1;
+    if (selected) {
+        rec_.recipientVersion = version;
+        rec_.counters[0] = job.numProcessors;
+        if (job.sharesReasonsOf == 0)
+            for (int word : job.pendReasons)
+                entries_.push_back(reasonRefEntry{nullptr, 0, -1, -1, word});
+    } else {
+        reasonCodes_.assign(job.pendReasons.begin(), job.pendReasons.end());
+        rec_.numReasonCodes = static_cast<std::int32_t>(reasonCodes_.size());
+        rec_.reasonCodes = reasonCodes_.empty() ? nullptr : reasonCodes_.data();
+        if (job.sharesReasonsOf == 0)
+            for (int reason : job.reasonInfo)
+                entries_.push_back(reasonRefEntry{nullptr, 0, -1, -1, reason});
+    }
+    if (!entries_.empty()) {
+        info_ = pendingReasonInfo{
+            static_cast<int>(entries_.size()), entries_.data(), 0, -2, 0, 0, nullptr};
+        rec_.numPendingReasonInfo = 1;
+        rec_.pendingReasonInfo = &info_;
+    }
+
     for (const SampleJob::AffinityHost &h : job.affinity) {
         std::vector<namedFloatListEnt> tasks;
         for (const SampleJob::AffinityTask &t : h.tasks)
             tasks.push_back(
                 {t.type, mut(t.ids), t.exclusive, t.memPolicy, t.numaNode, t.bindLevel});
-        bindings.push_back(std::move(tasks));
+        bindings_.push_back(std::move(tasks));
     }
     for (std::size_t i = 0; i < job.affinity.size(); i++)
-        affinity.push_back({mut(job.affinity[i].host), static_cast<int>(bindings[i].size()),
-                            job.affinity[i].memPerTask,
-                            bindings[i].empty() ? nullptr : bindings[i].data()});
-    rec.numAffinityHosts = static_cast<std::int32_t>(affinity.size());
-    rec.affinityHosts = affinity.empty() ? nullptr : affinity.data();
-    std::vector<keyVal> pairs;
-    for (const auto &kv : job.usagePairs) pairs.push_back({mut(kv.first), mut(kv.second)});
-    rec.runRusageKvs.numKVP = static_cast<int>(pairs.size());
-    rec.runRusageKvs.array = pairs.empty() ? nullptr : pairs.data();
-    std::vector<std::vector<PKVP>> usageParams;
-    std::vector<jRusageItem> usage;
+        affinity_.push_back({mut(job.affinity[i].host), static_cast<int>(bindings_[i].size()),
+                             job.affinity[i].memPerTask,
+                             bindings_[i].empty() ? nullptr : bindings_[i].data()});
+    rec_.numAffinityHosts = static_cast<std::int32_t>(affinity_.size());
+    rec_.affinityHosts = affinity_.empty() ? nullptr : affinity_.data();
+    for (const auto &kv : job.usagePairs) pairs_.push_back({mut(kv.first), mut(kv.second)});
+    rec_.runRusageKvs.numKVP = static_cast<int>(pairs_.size());
+    rec_.runRusageKvs.array = pairs_.empty() ? nullptr : pairs_.data();
     for (const SampleJob::HostUsage &u : job.hostUsage) {
         std::vector<PKVP> params;
-        for (const auto &[k, v] : u.pairs) params.push_back(PKVP{0, mut(k), mut(v), mut(empty)});
-        usageParams.push_back(std::move(params));
+        for (const auto &[k, v] : u.pairs) params.push_back(PKVP{0, mut(k), mut(v), mut(empty_)});
+        usageParams_.push_back(std::move(params));
     }
     for (std::size_t i = 0; i < job.hostUsage.size(); i++) {
         const SampleJob::HostUsage &u = job.hostUsage[i];
-        std::vector<PKVP> &params = usageParams[i];
-        usage.push_back(jRusageItem{mut(u.host), 0, 0, u.utime, u.stime,
-                                    PKVPs{static_cast<std::int32_t>(params.size()), mut(empty),
-                                          params.empty() ? nullptr : params.data()}});
+        std::vector<PKVP> &params = usageParams_[i];
+        usage_.push_back(jRusageItem{mut(u.host), 0, 0, u.utime, u.stime,
+                                     PKVPs{static_cast<std::int32_t>(params.size()), mut(empty_),
+                                           params.empty() ? nullptr : params.data()}});
     }
-    rec.numHostRusage = static_cast<std::int32_t>(usage.size());
-    rec.hostRusage = usage.empty() ? nullptr : usage.data();
+    rec_.numHostRusage = static_cast<std::int32_t>(usage_.size());
+    rec_.hostRusage = usage_.empty() ? nullptr : usage_.data();
     // Made afresh for each record: a failed encoding releases it.
     if (!job.gpuHosts.empty())
-        rec.ext.gpuAlloc = sampleGpuAlloc(job.gpuHosts);
+        rec_.ext.gpuAlloc = sampleGpuAlloc(job.gpuHosts);
+}
 
+SampleRecord::~SampleRecord() {
+    freeIdValueList(&ext_);
+    if (rec_.ext.gpuAlloc != nullptr) {
+        freeGpuAlloc(rec_.ext.gpuAlloc);
+        std::free(rec_.ext.gpuAlloc);
+    }
+}
+
+std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserved0) {
+    SampleRecord sample(job, SampleRecord::Form::Classic, version);
+    jobInfoReply &rec = *sample.record();
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.version = static_cast<std::uint8_t>(version);
@@ -308,11 +323,6 @@ std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserve
     XDR xdrs;
     xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(size), XDR_ENCODE);
     const bool ok = xdr_jobInfoReply(&xdrs, &rec, &hdr);
-    freeIdValueList(&ext);
-    if (rec.ext.gpuAlloc != nullptr) {
-        freeGpuAlloc(rec.ext.gpuAlloc);
-        std::free(rec.ext.gpuAlloc);
-    }
     if (reserved0 != nullptr)
         *reserved0 |= hdr.reserved0;
     return encoded(buf, &xdrs, ok);

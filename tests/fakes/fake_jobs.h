@@ -142,6 +142,41 @@ struct SampleJob {
 void emptySubmitTexts(submitReq *sub, char *empty);
 void emptyRecordTexts(jobInfoReply *rec, char *empty, bool containers);
 
+// The job record a master sends for a sample job, with the storage its
+// members point into (so it lives as long as the record is encoded).  The
+// classic reply carries the reason words as reason codes and the detailed
+// reasons of reasonInfo; the field-selected reply carries the reason words
+// as pending-reason information, the container texts and the recipient's
+// version.
+class SampleRecord {
+  public:
+    enum class Form { Classic, FieldSelected };
+    SampleRecord(const SampleJob &job, Form form, int version);
+    ~SampleRecord();
+    SampleRecord(const SampleRecord &) = delete;
+    SampleRecord &operator=(const SampleRecord &) = delete;
+
+    jobInfoReply *record() { return &rec_; }
+
+  private:
+    const SampleJob &job_;
+    std::string empty_, name_;
+    std::vector<std::string> hosts_;
+    std::vector<char *> hostPtrs_;
+    std::vector<std::int32_t> reasonCodes_;
+    char user_[JOBREC_USER_LEN + 1] = "";
+    submitReq sub_{};
+    idValueList *ext_ = nullptr;
+    std::vector<reasonRefEntry> entries_;
+    pendingReasonInfo info_{};
+    std::vector<std::vector<namedFloatListEnt>> bindings_;
+    std::vector<namedFloatList> affinity_;
+    std::vector<keyVal> pairs_;
+    std::vector<std::vector<PKVP>> usageParams_;
+    std::vector<jRusageItem> usage_;
+    jobInfoReply rec_{};
+};
+
 // The encoded body of one job record of a classic reply at the given
 // protocol version (bits to set in the packet header's reserved0 are added
 // to *reserved0 when it is given).

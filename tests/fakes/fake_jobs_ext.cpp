@@ -33,9 +33,13 @@ ZQVHeader headerOf(int version, unsigned reserved0 = 0) {
     return hdr;
 }
 
+// Encodes into a buffer of at least size bytes, one per thread grown as
+// needed (a reply of many records would otherwise clear a fresh one each).
 template <class Fn>
 std::string encodeWithBuffer(std::size_t size, Fn fn) {
-    std::vector<char> buf(size);
+    thread_local std::vector<char> buf;
+    if (buf.size() < size)
+        buf.resize(size);
     XDR xdrs;
     xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(size), XDR_ENCODE);
     const bool ok = fn(&xdrs);
@@ -84,86 +88,19 @@ bool fieldJobMatches(const SampleJob &job, const jobInfoQueryReq &req) {
     return jobMatches(job, classic);
 }
 
-// Pending-reason information of a job with its own reasons: one entry per
-// reason word, no objects.
-struct ReasonInfoHolder {
-    std::vector<reasonRefEntry> entries;
-    pendingReasonInfo info{};
-};
-
 }  // namespace
 
 std::string encodeFieldRecord(const SampleJob &job, const std::vector<int> &keys, int version,
                               unsigned reserved0) {
-    const std::string empty;
-    const std::string name =
-        job.jobName.empty() ? "job" + std::to_string(job.jobNumber) : job.jobName;
-    std::vector<std::string> hosts = job.exHosts;
-    std::vector<char *> hostPtrs;
-    for (std::string &h : hosts) hostPtrs.push_back(mut(h));
-    std::string user = job.user;
-
-    submitReq sub{};
-    emptySubmitTexts(&sub, mut(empty));
-    sub.jobName = mut(name);
-    sub.queue = mut(job.queue);
-    sub.command = mut(job.command);
-    sub.fromHost = mut(job.fromHost);
-    sub.cwd = mut(job.cwd);
-    sub.projectName = mut(job.project);
-    sub.jobGroup = mut(job.jobGroup);
-    sub.app = mut(job.app);
-    sub.sla = mut(job.serviceClass);
-    sub.licenseProject = mut(job.licenseProject);
-    sub.jobDescription = mut(job.jobDescription);
-    sub.submitTime = static_cast<time_t>(job.submitTime);
-    sub.numProcessors = job.numProcessors;
-    sub.maxNumProcessors = job.numProcessors;
-    sub.network.protocols = mut(empty);
-    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
-        sub.rLimits[i] = -1;
-        sub.rLimits64[i] = -1;
-    }
-
-    jobInfoReply rec{};
-    emptyRecordTexts(&rec, mut(empty), true);
-    rec.additionalInfo = mut(job.additionalInfo);
-    rec.jobId = job.jobId();
-    rec.status = job.status;
-    rec.suspReasons = job.reason;
-    rec.suspSubreasons = job.subreasons;
-    rec.startTime = static_cast<time_t>(job.startTime);
-    rec.endTime = static_cast<time_t>(job.endTime);
-    rec.cpuTime = job.cpuTime;
-    rec.numExHosts = static_cast<std::int32_t>(hostPtrs.size());
-    rec.exHosts = hostPtrs.empty() ? nullptr : hostPtrs.data();
-    rec.user = mut(user);
-    rec.submit = &sub;
-    rec.exitStatus = job.exitStatus;
-    rec.jobPid = job.jobPid;
-    rec.jobType = JOBINFO_TYPE_JOB;
-    rec.srcJobId = rec.dstJobId = -1;
-    rec.recipientVersion = version;
-    rec.counters[0] = job.numProcessors;
-
-    ReasonInfoHolder reasons;
-    rec.firstJobId = job.sharesReasonsOf;
-    if (job.sharesReasonsOf == 0 && !job.pendReasons.empty()) {
-        for (int word : job.pendReasons)
-            reasons.entries.push_back(reasonRefEntry{nullptr, 0, -1, -1, word});
-        reasons.info.count = static_cast<int>(reasons.entries.size());
-        reasons.info.entries = reasons.entries.data();
-        reasons.info.mainReason = -2;
-        rec.numPendingReasonInfo = 1;
-        rec.pendingReasonInfo = &reasons.info;
-    }
-
+    SampleRecord sample(job, SampleRecord::Form::FieldSelected, version);
+    jobInfoReply &rec = *sample.record();
     std::vector<int> list = keys;
     jobInfoFieldList fields{static_cast<int>(list.size()), list.data(), nullptr};
     jobInfoQueryReply frame{&fields, &rec};
     ZQVHeader hdr = headerOf(version, reserved0);
-    return encodeWithBuffer(65536 + hosts.size() * 80,
-                            [&](XDR *x) { return xdr_jobInfoQueryReply(x, &frame, &hdr); });
+    return encodeWithBuffer(
+        65536 + job.exHosts.size() * 80 + job.hostUsage.size() * 1024 + job.gpuHosts.size() * 8192,
+        [&](XDR *x) { return xdr_jobInfoQueryReply(x, &frame, &hdr); });
 }
 
 std::string encodeFieldHead(const std::vector<std::int64_t> &jobIds, int numJobFields,

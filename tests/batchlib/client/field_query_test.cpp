@@ -386,6 +386,9 @@ TEST_F(FieldQueryTest, ManyRecordsEachReleasingThePrevious) {
                                                     "h" + std::to_string(i))));
     fakes::installFieldQuery(*qhb, jobs);
     build({0, 2, 4, 5, 18, 3, 58});
+    // The test master encodes all 300 records before it answers; on a
+    // loaded machine that takes longer than the fixture's one second.
+    recvTimeout = 10;
     cell_ = zjq_queryjobinfo_ext(&req_, nullptr);
     ASSERT_NE(cell_, nullptr) << zjqerrno;
     int more = 1, count = 0;
