@@ -164,6 +164,9 @@ void installFieldQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, FieldQueryOpti
             withGroups ? encodeJobHeadGroups(ids, opts.hostGroups, opts.numJobFields, opts.version)
                        : encodeFieldHead(ids, opts.numJobFields, opts.version),
             0});
+        // A master sends the GPU records in their descriptor form when the
+        // request's flag word asks for it.
+        const auto gpuForm = static_cast<std::uint16_t>(seen.hdr.reserved0 & 0x200);
         const std::vector<SampleJob> sent = resolveSharedReasons(picked, jobs);
         for (std::size_t i = 0; i < sent.size(); i++) {
             if (opts.cutAfter >= 0 && static_cast<int>(i) >= opts.cutAfter)
@@ -171,8 +174,8 @@ void installFieldQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, FieldQueryOpti
             const auto left = static_cast<std::uint32_t>(sent.size() - i - 1);
             std::string body = static_cast<int>(i) == opts.badRecord
                                    ? std::string("\0\0\0\x7f", 4)
-                                   : encodeFieldRecord(sent[i], keys);
-            packets.push_back(QhbPacket{0, body, left});
+                                   : encodeFieldRecord(sent[i], keys, opts.version, gpuForm);
+            packets.push_back(QhbPacket{0, body, left, gpuForm});
         }
         packets.push_back(QhbPacket{0, {}, 0});  // the end of the records
         return packets;
