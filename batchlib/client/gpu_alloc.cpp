@@ -763,7 +763,7 @@ void dumpGPUJobData(const gpuAlloc *alloc, std::int64_t jobId) {
 
 // ---- Small helpers ----
 
-void freeStrPairList(strPairList *list) {
+void freeStrPairList(strPairWordList *list) {
     if (list == nullptr) {
         return;
     }

@@ -224,7 +224,9 @@ struct strPairEnt {
     std::int32_t word;
 };
 
-struct strPairList {
+// Two texts and a word per entry (not the load-information daemon's
+// strPairList of name/value pairs, which has a form of its own).
+struct strPairWordList {
     std::int32_t count;
     strPairEnt *entries;
 };
@@ -241,7 +243,7 @@ struct fourNum {
 };
 
 // Frees every entry's strings, the array and the list record.
-void freeStrPairList(strPairList *list);
+void freeStrPairList(strPairWordList *list);
 // Frees the array and the record.
 void freeArrayHolder(arrayHolder *holder);
 // A new "%lld:%d:%ld:%d" text (caller frees), or null.

@@ -304,7 +304,7 @@ TEST(GpuAllocHelpers, FourNumbersAndPairLists) {
     EXPECT_EQ(strToFourNum("1:2:3"), nullptr);
     EXPECT_EQ(strToFourNum(nullptr), nullptr);
 
-    auto *list = static_cast<strPairList *>(std::calloc(1, sizeof(strPairList)));
+    auto *list = static_cast<strPairWordList *>(std::calloc(1, sizeof(strPairWordList)));
     list->count = 1;
     list->entries = static_cast<strPairEnt *>(std::calloc(1, sizeof(strPairEnt)));
     list->entries[0].first = strdup("a");
