@@ -71,6 +71,7 @@ std::vector<fakes::SampleJob> filterJobs() {
     jobs.back().pendState = 2;
     jobs.push_back(job(305, "bob", JOB_STAT_PEND, "long", "ready", 5));
     jobs.back().fromHost = "hostb";
+    jobs.back().pendReasons = {3};
     jobs.push_back(job(310, "alice", JOB_STAT_RUN, "normal", "busy", 10));
     jobs.back().exHosts = {"hoste"};
 
@@ -246,6 +247,8 @@ TEST_F(FilterOptions, EligiblePendingJobsAreListedUnderTheirHeaders) {
         "302     bob     PEND  normal     hostb                   elig2      Nov 14 22:15";
     const std::string inelig =
         "303     alice   PEND  normal     hosta                   inelig     Nov 14 22:16";
+    const std::string ready =
+        "305     bob     PEND  long       hostb                   ready      Nov 14 22:18";
     expectRuns({
         // The column header follows each of the two headers; no pending
         // reasons show under the rows.
@@ -263,8 +266,14 @@ TEST_F(FilterOptions, EligiblePendingJobsAreListedUnderTheirHeaders) {
          0},
         {"only eligible",
          {"-pei", "-q", "long"},
-         {kEligible, kPlainHeader,
-          "305     bob     PEND  long       hostb                   ready      Nov 14 22:18", "",
+         {kEligible, kPlainHeader, ready, "", kIneligible},
+         {"No ineligible pending job found in queue <long>"},
+         0},
+        // With -p as well the pending reasons show, since the tracking is
+        // known by the time -p is read.
+        {"with pending reasons",
+         {"-p", "-pei", "-q", "long"},
+         {kEligible, kPlainHeader, ready, " Job dependency condition not satisfied;", "",
           kIneligible},
          {"No ineligible pending job found in queue <long>"},
          0},
