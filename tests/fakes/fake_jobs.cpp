@@ -295,6 +295,15 @@ SampleRecord::SampleRecord(const SampleJob &job, Form form, int version) : job_(
     }
     rec_.numHostRusage = static_cast<std::int32_t>(usage_.size());
     rec_.hostRusage = usage_.empty() ? nullptr : usage_.data();
+    rec_.dstCluster = mut(job.fwdCluster);
+    rec_.dstJobId = job.fwdJobId;
+    rec_.forwardTime = static_cast<time_t>(job.forwardTime);
+    rec_.pendState = job.pendState;
+    for (const auto &[number, text] : job.externalMsgs)
+        msgs_.push_back(extMsgEnt{0, number, mut(text), 0, 0, 0, 0, user_});
+    for (extMsgEnt &m : msgs_) msgPtrs_.push_back(&m);
+    rec_.numExtMsgs = static_cast<std::int32_t>(msgPtrs_.size());
+    rec_.extMsgs = msgPtrs_.empty() ? nullptr : msgPtrs_.data();
     // Made afresh for each record: a failed encoding releases it.
     if (!job.gpuHosts.empty())
         rec_.ext.gpuAlloc = sampleGpuAlloc(job.gpuHosts);
@@ -526,6 +535,8 @@ bool jobMatches(const SampleJob &job, const jobQueryReq &req) {
     if (req.queue != nullptr && req.queue[0] != '\0' && job.queue != req.queue)
         return false;
     const int opts = req.options;
+    if ((opts & 0x40000) != 0 && job.fwdCluster.empty())
+        return false;
     if ((opts & 0x1) != 0)
         return true;
     bool wanted = false;

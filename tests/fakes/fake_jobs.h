@@ -133,6 +133,18 @@ struct SampleJob {
         std::vector<std::pair<std::string, std::string>> pairs;
     };
     std::vector<HostUsage> hostUsage;
+    // Forwarding (travels from version 26): the cluster the job was
+    // forwarded to ("": not forwarded), its job ID there (-1: none) and the
+    // time it was forwarded.
+    std::string fwdCluster;
+    std::int64_t fwdJobId = -1;
+    std::int64_t forwardTime = 0;
+    // Eligibility of a pending job (travels from version 34): 0 eligible,
+    // above 0 ineligible, below 0 not pending.
+    int pendState = 0;
+    // External messages posted to the job: message number and text, such
+    // as task counters or MapReduce progress.
+    std::vector<std::pair<int, std::string>> externalMsgs;
 
     std::int64_t jobId() const;
 };
@@ -174,6 +186,9 @@ class SampleRecord {
     std::vector<keyVal> pairs_;
     std::vector<std::vector<PKVP>> usageParams_;
     std::vector<jRusageItem> usage_;
+    // The external messages the record points at.
+    std::vector<extMsgEnt> msgs_;
+    std::vector<extMsgEnt *> msgPtrs_;
     jobInfoReply rec_{};
 };
 
@@ -227,7 +242,8 @@ SampleJob syntheticJob(std::int64_t i);
 // job ID (0 all; an ID without index matches every element of the array),
 // user ("all" or empty matches everyone), queue, and the state options
 // (0x1 all, 0x2 done and exited, 0x4 pending, 0x8 suspended, 0x40 running;
-// with none of them, the unfinished jobs).
+// with none of them, the unfinished jobs); with 0x40000 only forwarded
+// jobs, whatever the state options say.
 bool jobMatches(const SampleJob &job, const jobQueryReq &req);
 
 // How the installed classic-query answer behaves.
