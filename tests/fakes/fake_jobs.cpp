@@ -298,6 +298,64 @@ SampleRecord::SampleRecord(const SampleJob &job, Form form, int version) : job_(
     // Made afresh for each record: a failed encoding releases it.
     if (!job.gpuHosts.empty())
         rec_.ext.gpuAlloc = sampleGpuAlloc(job.gpuHosts);
+
+    // Sections of the long display.
+    if (!selected && job.sharesReasonsOf == 0 && !job.reasonEntries.empty()) {
+        const std::vector<std::string> strings = reasonStrings(job);
+        auto number = [&](const std::string &s) {
+            if (s.empty())
+                return -1;
+            return static_cast<int>(std::find(strings.begin(), strings.end(), s) - strings.begin());
+        };
+        entries_.clear();
+        objectIds_.clear();
+        for (const SampleJob::ReasonEntry &e : job.reasonEntries) {
+            std::vector<int> ids;
+            for (const std::string &o : e.objects) ids.push_back(number(o));
+            objectIds_.push_back(std::move(ids));
+        }
+        for (std::size_t i = 0; i < job.reasonEntries.size(); i++) {
+            const SampleJob::ReasonEntry &e = job.reasonEntries[i];
+            std::vector<int> &ids = objectIds_[i];
+            entries_.push_back(reasonRefEntry{ids.empty() ? nullptr : ids.data(),
+                                              static_cast<int>(ids.size()), number(e.resource),
+                                              number(e.host), e.reason});
+        }
+        info_ = pendingReasonInfo{static_cast<int>(entries_.size()),
+                                  entries_.data(),
+                                  job.candidateEntries,
+                                  job.mainReason,
+                                  job.jobNumber,
+                                  0,
+                                  nullptr};
+        rec_.numPendingReasonInfo = 1;
+        rec_.pendingReasonInfo = &info_;
+    }
+    if (!job.loadSched.empty() && job.loadSched.size() == job.loadStop.size()) {
+        loadSched_ = job.loadSched;
+        loadStop_ = job.loadStop;
+        rec_.numLoadIndices = static_cast<std::int32_t>(loadSched_.size());
+        rec_.loadSched = loadSched_.data();
+        rec_.loadStop = loadStop_.data();
+    }
+    rec_.runRusage.mem = job.usageMem;
+    rec_.runRusage.swap = job.usageSwap;
+    rec_.runRusage.utime = job.usageUtime;
+    rec_.runRusage.stime = job.usageStime;
+    for (const SampleJob::Process &p : job.processes)
+        pids_.push_back(pidInfoEnt{p.pid, p.ppid, p.pgid, job.jobNumber});
+    rec_.runRusage.npids = static_cast<std::int32_t>(pids_.size());
+    rec_.runRusage.pidInfo = pids_.empty() ? nullptr : pids_.data();
+    pgids_.assign(job.processGroups.begin(), job.processGroups.end());
+    rec_.runRusage.npgids = static_cast<std::int32_t>(pgids_.size());
+    rec_.runRusage.pgid = pgids_.empty() ? nullptr : pgids_.data();
+    rec_.runRusage.nthreads = job.threads;
+    rec_.rusageTime = static_cast<time_t>(job.rusageTime);
+    rec_.idleFactor = job.idleFactor;
+    for (std::size_t i = 0; i < job.hostUsageMem.size() && i < usage_.size(); i++) {
+        usage_[i].mem = job.hostUsageMem[i].first;
+        usage_[i].swap = job.hostUsageMem[i].second;
+    }
 }
 
 SampleRecord::~SampleRecord() {
@@ -325,6 +383,65 @@ std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserve
     const bool ok = xdr_jobInfoReply(&xdrs, &rec, &hdr);
     if (reserved0 != nullptr)
         *reserved0 |= hdr.reserved0;
+    return encoded(buf, &xdrs, ok);
+}
+
+std::vector<std::string> reasonStrings(const SampleJob &job) {
+    std::vector<std::string> strings;
+    auto use = [&](const std::string &s) {
+        if (!s.empty() && std::find(strings.begin(), strings.end(), s) == strings.end())
+            strings.push_back(s);
+    };
+    for (const SampleJob::ReasonEntry &e : job.reasonEntries) {
+        use(e.host);
+        use(e.resource);
+        for (const std::string &o : e.objects) use(o);
+    }
+    return strings;
+}
+
+std::string encodeJobHeadReasons(const std::vector<std::int64_t> &jobIds,
+                                 const std::vector<const SampleJob *> &jobs, int version) {
+    std::vector<std::int64_t> ids = jobIds;
+    std::vector<std::vector<std::string>> texts;
+    std::vector<std::string> hosts;
+    std::vector<int> tableIds;
+    std::size_t textSize = 0;
+    for (const SampleJob *j : jobs) {
+        if (j->reasonEntries.empty() || j->sharesReasonsOf != 0)
+            continue;
+        texts.push_back(reasonStrings(*j));
+        tableIds.push_back(j->jobNumber);
+        for (const SampleJob::ReasonEntry &e : j->reasonEntries) {
+            if (!e.host.empty() && std::find(hosts.begin(), hosts.end(), e.host) == hosts.end())
+                hosts.push_back(e.host);
+        }
+        for (const std::string &t : texts.back()) textSize += t.size() + 16;
+    }
+    std::vector<std::vector<strRefEntry>> entries(texts.size());
+    std::vector<StrRefTable> tables;
+    for (std::size_t t = 0; t < texts.size(); t++) {
+        for (std::size_t k = 0; k < texts[t].size(); k++)
+            entries[t].push_back(strRefEntry{static_cast<int>(k), mut(texts[t][k])});
+        tables.push_back(StrRefTable{tableIds[t], static_cast<int>(entries[t].size()),
+                                     entries[t].empty() ? nullptr : entries[t].data()});
+    }
+    std::vector<char *> hostPtrs;
+    for (std::string &h : hosts) hostPtrs.push_back(mut(h));
+    jobInfoHead head{};
+    head.numJobs = static_cast<int>(ids.size());
+    head.jobIds = ids.empty() ? nullptr : ids.data();
+    head.numHosts = static_cast<int>(hostPtrs.size());
+    head.hostNames = hostPtrs.empty() ? nullptr : hostPtrs.data();
+    head.numStrRefTables = static_cast<int>(tables.size());
+    head.strRefTable = tables.empty() ? nullptr : tables.data();
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    hdr.version = static_cast<std::uint8_t>(version);
+    std::vector<char> buf(256 + ids.size() * 8 + hosts.size() * 72 + tables.size() * 16 + textSize);
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    const bool ok = xdr_jobInfoHead(&xdrs, &head, &hdr);
     return encoded(buf, &xdrs, ok);
 }
 
@@ -585,8 +702,10 @@ void installClassicQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, ClassicQuery
         }
         std::vector<std::int64_t> ids;
         for (const SampleJob *j : picked) ids.push_back(j->jobId());
-        packets.push_back(QhbPacket{
-            0, withGroups ? encodeJobHeadGroups(ids, opts.hostGroups) : encodeJobHead(ids), 0});
+        packets.push_back(QhbPacket{0,
+                                    withGroups ? encodeJobHeadGroups(ids, opts.hostGroups)
+                                               : encodeJobHeadReasons(ids, picked),
+                                    0});
         const std::vector<SampleJob> sent = resolveSharedReasons(picked, jobs);
         for (std::size_t i = 0; i < sent.size(); i++) {
             const auto left = static_cast<std::uint32_t>(sent.size() - i - 1);

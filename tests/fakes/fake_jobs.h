@@ -134,6 +134,43 @@ struct SampleJob {
     };
     std::vector<HostUsage> hostUsage;
 
+    // ---- Sections of the long display ----
+    // Detailed pending-reason entries of the classic reply, in place of
+    // reasonInfo when given.  Their texts travel in a string table of the
+    // reply head numbered by the job number (reasonStrings gives its
+    // strings in string-number order); "" is none.
+    struct ReasonEntry {
+        int reason = 0;
+        std::string host;
+        std::string resource;
+        std::vector<std::string> objects;
+    };
+    std::vector<ReasonEntry> reasonEntries;
+    int candidateEntries = 0;  // the first entries concern candidate hosts
+    int mainReason = -2;       // the information's main-reason field
+    // Scheduling and stop thresholds, one per load index (both the same
+    // length); empty: none travel.
+    std::vector<float> loadSched;
+    std::vector<float> loadStop;
+    // Running usage: memory and swap in KB, CPU seconds, processes, process
+    // groups, threads, the collection time and the idle factor.
+    struct Process {
+        int pid = 0;
+        int ppid = 0;
+        int pgid = 0;
+    };
+    int usageMem = 0;
+    int usageSwap = 0;
+    int usageUtime = 0;
+    int usageStime = 0;
+    std::vector<Process> processes;
+    std::vector<int> processGroups;
+    int threads = 0;
+    std::int64_t rusageTime = 0;
+    float idleFactor = 0.0f;
+    // Memory and swap (KB) of the hostUsage entries, by position.
+    std::vector<std::pair<int, int>> hostUsageMem;
+
     std::int64_t jobId() const;
 };
 
@@ -174,8 +211,24 @@ class SampleRecord {
     std::vector<keyVal> pairs_;
     std::vector<std::vector<PKVP>> usageParams_;
     std::vector<jRusageItem> usage_;
+    std::vector<float> loadSched_, loadStop_;
+    std::vector<pidInfoEnt> pids_;
+    std::vector<std::int32_t> pgids_;
+    std::vector<std::vector<int>> objectIds_;
     jobInfoReply rec_{};
 };
+
+// The strings of a job's detailed reason entries (hosts, resources and
+// objects), each once, in order of first use: the string numbers of the
+// job's string table in the reply head.
+std::vector<std::string> reasonStrings(const SampleJob &job);
+
+// The encoded reply head naming these job IDs, with the shared-string table
+// of every job that has detailed reason entries, and the hosts those
+// entries name as the head's host list.
+std::string encodeJobHeadReasons(const std::vector<std::int64_t> &jobIds,
+                                 const std::vector<const SampleJob *> &jobs,
+                                 int version = ZQV_HDR_VERSION);
 
 // The encoded body of one job record of a classic reply at the given
 // protocol version (bits to set in the packet header's reserved0 are added
