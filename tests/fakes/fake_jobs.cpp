@@ -356,6 +356,20 @@ SampleRecord::SampleRecord(const SampleJob &job, Form form, int version) : job_(
         usage_[i].mem = job.hostUsageMem[i].first;
         usage_[i].swap = job.hostUsageMem[i].second;
     }
+    if (!job.hostFilePath.empty()) {
+        sub_.allocHostfilePath = mut(job.hostFilePath);
+        sub_.options4 |= 0x10000;  // a host file was given
+        for (const auto &[host, slots] : job.hostFile) {
+            fileHosts_.push_back(host);
+            fileSlots_.push_back(slots);
+        }
+        for (std::string &h : fileHosts_) fileHostPtrs_.push_back(mut(h));
+        hostFile_ = allocHostInfo{static_cast<int>(fileHosts_.size()),
+                                  fileHostPtrs_.empty() ? nullptr : fileHostPtrs_.data(),
+                                  fileSlots_.empty() ? nullptr : fileSlots_.data()};
+        if (!fileHosts_.empty())
+            sub_.allocHosts = &hostFile_;
+    }
 }
 
 SampleRecord::~SampleRecord() {

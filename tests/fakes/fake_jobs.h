@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "baselib/xdr/header.h"
+#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/job_query_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
@@ -170,6 +171,10 @@ struct SampleJob {
     float idleFactor = 0.0f;
     // Memory and swap (KB) of the hostUsage entries, by position.
     std::vector<std::pair<int, int>> hostUsageMem;
+    // The host file given at submission (travels from version 30): its
+    // path and its hosts with their slot counts; none when the path is "".
+    std::string hostFilePath;
+    std::vector<std::pair<std::string, int>> hostFile;
 
     std::int64_t jobId() const;
 };
@@ -215,6 +220,10 @@ class SampleRecord {
     std::vector<pidInfoEnt> pids_;
     std::vector<std::int32_t> pgids_;
     std::vector<std::vector<int>> objectIds_;
+    std::vector<std::string> fileHosts_;
+    std::vector<char *> fileHostPtrs_;
+    std::vector<int> fileSlots_;
+    allocHostInfo hostFile_{};
     jobInfoReply rec_{};
 };
 

@@ -127,6 +127,9 @@ std::vector<fakes::SampleJob> e2eJobs() {
         j.hostUsage = {
             {"hostc", 40, 5, {{"PIDs", "5100 5101 5102 5110"}, {"HOST_GPU_USAGE", "0-"}}}};
         j.hostUsageMem = {{204800, 512}};
+        // The host file it was submitted with.
+        j.hostFilePath = "/home/alice/hosts.txt";
+        j.hostFile = {{"hostc", 2}, {"hostd", 1}};
     }
     {  // suspended by its owner
         fakes::SampleJob &j = longJob(1236, JOB_STAT_USUSP, 1700100120);
