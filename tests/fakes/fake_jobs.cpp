@@ -414,45 +414,64 @@ std::vector<std::string> reasonStrings(const SampleJob &job) {
     return strings;
 }
 
+namespace {
+
+// The shared-string tables of the jobs' detailed reason entries and the
+// hosts those entries name, with the storage a head points into.
+struct ReasonTables {
+    std::vector<std::vector<std::string>> texts;
+    std::vector<std::string> hosts;
+    std::vector<std::vector<strRefEntry>> entries;
+    std::vector<StrRefTable> tables;
+    std::vector<char *> hostPtrs;
+    std::size_t size = 0;  // encoded size bound
+
+    explicit ReasonTables(const std::vector<const SampleJob *> &jobs) {
+        std::vector<int> tableIds;
+        for (const SampleJob *j : jobs) {
+            if (j->reasonEntries.empty() || j->sharesReasonsOf != 0)
+                continue;
+            texts.push_back(reasonStrings(*j));
+            tableIds.push_back(j->jobNumber);
+            for (const SampleJob::ReasonEntry &e : j->reasonEntries) {
+                if (!e.host.empty() && std::find(hosts.begin(), hosts.end(), e.host) == hosts.end())
+                    hosts.push_back(e.host);
+            }
+            for (const std::string &t : texts.back()) size += t.size() + 16;
+        }
+        entries.resize(texts.size());
+        for (std::size_t t = 0; t < texts.size(); t++) {
+            for (std::size_t k = 0; k < texts[t].size(); k++)
+                entries[t].push_back(strRefEntry{static_cast<int>(k), mut(texts[t][k])});
+            tables.push_back(StrRefTable{tableIds[t], static_cast<int>(entries[t].size()),
+                                         entries[t].empty() ? nullptr : entries[t].data()});
+        }
+        for (std::string &h : hosts) hostPtrs.push_back(mut(h));
+        size += hosts.size() * 72 + tables.size() * 16;
+    }
+
+    void fill(jobInfoHead *head) {
+        head->numHosts = static_cast<int>(hostPtrs.size());
+        head->hostNames = hostPtrs.empty() ? nullptr : hostPtrs.data();
+        head->numStrRefTables = static_cast<int>(tables.size());
+        head->strRefTable = tables.empty() ? nullptr : tables.data();
+    }
+};
+
+}  // namespace
+
 std::string encodeJobHeadReasons(const std::vector<std::int64_t> &jobIds,
                                  const std::vector<const SampleJob *> &jobs, int version) {
     std::vector<std::int64_t> ids = jobIds;
-    std::vector<std::vector<std::string>> texts;
-    std::vector<std::string> hosts;
-    std::vector<int> tableIds;
-    std::size_t textSize = 0;
-    for (const SampleJob *j : jobs) {
-        if (j->reasonEntries.empty() || j->sharesReasonsOf != 0)
-            continue;
-        texts.push_back(reasonStrings(*j));
-        tableIds.push_back(j->jobNumber);
-        for (const SampleJob::ReasonEntry &e : j->reasonEntries) {
-            if (!e.host.empty() && std::find(hosts.begin(), hosts.end(), e.host) == hosts.end())
-                hosts.push_back(e.host);
-        }
-        for (const std::string &t : texts.back()) textSize += t.size() + 16;
-    }
-    std::vector<std::vector<strRefEntry>> entries(texts.size());
-    std::vector<StrRefTable> tables;
-    for (std::size_t t = 0; t < texts.size(); t++) {
-        for (std::size_t k = 0; k < texts[t].size(); k++)
-            entries[t].push_back(strRefEntry{static_cast<int>(k), mut(texts[t][k])});
-        tables.push_back(StrRefTable{tableIds[t], static_cast<int>(entries[t].size()),
-                                     entries[t].empty() ? nullptr : entries[t].data()});
-    }
-    std::vector<char *> hostPtrs;
-    for (std::string &h : hosts) hostPtrs.push_back(mut(h));
+    ReasonTables reasons(jobs);
     jobInfoHead head{};
     head.numJobs = static_cast<int>(ids.size());
     head.jobIds = ids.empty() ? nullptr : ids.data();
-    head.numHosts = static_cast<int>(hostPtrs.size());
-    head.hostNames = hostPtrs.empty() ? nullptr : hostPtrs.data();
-    head.numStrRefTables = static_cast<int>(tables.size());
-    head.strRefTable = tables.empty() ? nullptr : tables.data();
+    reasons.fill(&head);
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.version = static_cast<std::uint8_t>(version);
-    std::vector<char> buf(256 + ids.size() * 8 + hosts.size() * 72 + tables.size() * 16 + textSize);
+    std::vector<char> buf(256 + ids.size() * 8 + reasons.size);
     XDR xdrs;
     xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
     const bool ok = xdr_jobInfoHead(&xdrs, &head, &hdr);
@@ -486,7 +505,7 @@ std::vector<SampleHostGroup> sampleHostGroups() {
 
 std::string encodeJobHeadGroups(const std::vector<std::int64_t> &jobIds,
                                 const std::vector<SampleHostGroup> &groups, int numJobFields,
-                                int version) {
+                                int version, const std::vector<const SampleJob *> &jobs) {
     std::vector<std::int64_t> ids = jobIds;
     std::vector<SampleHostGroup> own = groups;
     std::string empty;
@@ -502,14 +521,16 @@ std::string encodeJobHeadGroups(const std::vector<std::int64_t> &jobIds,
         textSize += g.name.size() + g.members.size() + 64;
     }
     groupInfoReply reply{static_cast<int>(recs.size()), recs.empty() ? nullptr : recs.data()};
+    ReasonTables reasons(jobs);
     jobInfoHead head{};
     head.numJobs = static_cast<int>(ids.size());
     head.jobIds = ids.empty() ? nullptr : ids.data();
+    reasons.fill(&head);
     jobInfoHeadGrpReply cell{&head, &reply, numJobFields < 0 ? 0 : numJobFields};
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.version = static_cast<std::uint8_t>(version);
-    std::vector<char> buf(256 + ids.size() * 8 + textSize);
+    std::vector<char> buf(256 + ids.size() * 8 + textSize + reasons.size);
     XDR xdrs;
     xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
     const bool ok = xdr_jobInfoHeadGrpReply(&xdrs, &cell, &hdr);
@@ -716,10 +737,11 @@ void installClassicQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, ClassicQuery
         }
         std::vector<std::int64_t> ids;
         for (const SampleJob *j : picked) ids.push_back(j->jobId());
-        packets.push_back(QhbPacket{0,
-                                    withGroups ? encodeJobHeadGroups(ids, opts.hostGroups)
-                                               : encodeJobHeadReasons(ids, picked),
-                                    0});
+        packets.push_back(QhbPacket{
+            0,
+            withGroups ? encodeJobHeadGroups(ids, opts.hostGroups, 0, ZQV_HDR_VERSION, picked)
+                       : encodeJobHeadReasons(ids, picked),
+            0});
         const std::vector<SampleJob> sent = resolveSharedReasons(picked, jobs);
         for (std::size_t i = 0; i < sent.size(); i++) {
             const auto left = static_cast<std::uint32_t>(sent.size() - i - 1);

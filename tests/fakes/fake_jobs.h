@@ -263,10 +263,12 @@ std::vector<SampleHostGroup> sampleHostGroups();
 
 // The encoded reply head with the host-group table (the form a master sends
 // when the request asks for host groups), followed by the supported key
-// count (none when numJobFields is negative).
+// count (none when numJobFields is negative).  The reason tables of the
+// jobs travel as in encodeJobHeadReasons.
 std::string encodeJobHeadGroups(const std::vector<std::int64_t> &jobIds,
                                 const std::vector<SampleHostGroup> &groups, int numJobFields = 0,
-                                int version = ZQV_HDR_VERSION);
+                                int version = ZQV_HDR_VERSION,
+                                const std::vector<const SampleJob *> &jobs = {});
 
 // The picked jobs as a master sends them in one reply: a job that refers to
 // the reason list of another of the master's jobs not sent before it in the

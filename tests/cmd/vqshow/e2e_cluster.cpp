@@ -300,6 +300,7 @@ void installClassicWithSummaries(fakes::FakeQhb &qhb, std::vector<fakes::SampleJ
             return packets;
         }
         const bool summaries = (req.options & 0x1000) != 0;
+        const bool withGroups = (req.options & JQ_OPT_HOST_GROUPS) != 0;
         // Each picked job, with the elements of its array when summarised.
         std::vector<std::vector<const fakes::SampleJob *>> picked;
         for (const fakes::SampleJob &j : jobs) {
@@ -328,7 +329,11 @@ void installClassicWithSummaries(fakes::FakeQhb &qhb, std::vector<fakes::SampleJ
         std::vector<const fakes::SampleJob *> fronts;
         for (const auto &p : picked) fronts.push_back(p.front());
         // Flag 0x1: threshold values of tmp, swp and mem are 64-bit wide.
-        packets.push_back(fakes::QhbPacket{0, fakes::encodeJobHeadReasons(ids, fronts), 0x1});
+        // A request for host groups gets the head with the group table.
+        std::string head = withGroups ? fakes::encodeJobHeadGroups(ids, fakes::sampleHostGroups(),
+                                                                   0, ZQV_HDR_VERSION, fronts)
+                                      : fakes::encodeJobHeadReasons(ids, fronts);
+        packets.push_back(fakes::QhbPacket{0, std::move(head), 0x1});
         for (std::size_t i = 0; i < picked.size(); i++) {
             const auto left = static_cast<std::uint32_t>(picked.size() - i - 1);
             const bool isArray = summaries && picked[i].front()->arrayIndex > 0;
