@@ -307,6 +307,78 @@ SampleRecord::SampleRecord(const SampleJob &job, Form form, int version) : job_(
     // Made afresh for each record: a failed encoding releases it.
     if (!job.gpuHosts.empty())
         rec_.ext.gpuAlloc = sampleGpuAlloc(job.gpuHosts);
+
+    // Sections of the long display.
+    if (!selected && job.sharesReasonsOf == 0 && !job.reasonEntries.empty()) {
+        const std::vector<std::string> strings = reasonStrings(job);
+        auto number = [&](const std::string &s) {
+            if (s.empty())
+                return -1;
+            return static_cast<int>(std::find(strings.begin(), strings.end(), s) - strings.begin());
+        };
+        entries_.clear();
+        objectIds_.clear();
+        for (const SampleJob::ReasonEntry &e : job.reasonEntries) {
+            std::vector<int> ids;
+            for (const std::string &o : e.objects) ids.push_back(number(o));
+            objectIds_.push_back(std::move(ids));
+        }
+        for (std::size_t i = 0; i < job.reasonEntries.size(); i++) {
+            const SampleJob::ReasonEntry &e = job.reasonEntries[i];
+            std::vector<int> &ids = objectIds_[i];
+            entries_.push_back(reasonRefEntry{ids.empty() ? nullptr : ids.data(),
+                                              static_cast<int>(ids.size()), number(e.resource),
+                                              number(e.host), e.reason});
+        }
+        info_ = pendingReasonInfo{static_cast<int>(entries_.size()),
+                                  entries_.data(),
+                                  job.candidateEntries,
+                                  job.mainReason,
+                                  job.jobNumber,
+                                  0,
+                                  nullptr};
+        rec_.numPendingReasonInfo = 1;
+        rec_.pendingReasonInfo = &info_;
+    }
+    if (!job.loadSched.empty() && job.loadSched.size() == job.loadStop.size()) {
+        loadSched_ = job.loadSched;
+        loadStop_ = job.loadStop;
+        rec_.numLoadIndices = static_cast<std::int32_t>(loadSched_.size());
+        rec_.loadSched = loadSched_.data();
+        rec_.loadStop = loadStop_.data();
+    }
+    rec_.runRusage.mem = job.usageMem;
+    rec_.runRusage.swap = job.usageSwap;
+    rec_.runRusage.utime = job.usageUtime;
+    rec_.runRusage.stime = job.usageStime;
+    for (const SampleJob::Process &p : job.processes)
+        pids_.push_back(pidInfoEnt{p.pid, p.ppid, p.pgid, job.jobNumber});
+    rec_.runRusage.npids = static_cast<std::int32_t>(pids_.size());
+    rec_.runRusage.pidInfo = pids_.empty() ? nullptr : pids_.data();
+    pgids_.assign(job.processGroups.begin(), job.processGroups.end());
+    rec_.runRusage.npgids = static_cast<std::int32_t>(pgids_.size());
+    rec_.runRusage.pgid = pgids_.empty() ? nullptr : pgids_.data();
+    rec_.runRusage.nthreads = job.threads;
+    rec_.rusageTime = static_cast<time_t>(job.rusageTime);
+    rec_.idleFactor = job.idleFactor;
+    for (std::size_t i = 0; i < job.hostUsageMem.size() && i < usage_.size(); i++) {
+        usage_[i].mem = job.hostUsageMem[i].first;
+        usage_[i].swap = job.hostUsageMem[i].second;
+    }
+    if (!job.hostFilePath.empty()) {
+        sub_.allocHostfilePath = mut(job.hostFilePath);
+        sub_.options4 |= 0x10000;  // a host file was given
+        for (const auto &[host, slots] : job.hostFile) {
+            fileHosts_.push_back(host);
+            fileSlots_.push_back(slots);
+        }
+        for (std::string &h : fileHosts_) fileHostPtrs_.push_back(mut(h));
+        hostFile_ = allocHostInfo{static_cast<int>(fileHosts_.size()),
+                                  fileHostPtrs_.empty() ? nullptr : fileHostPtrs_.data(),
+                                  fileSlots_.empty() ? nullptr : fileSlots_.data()};
+        if (!fileHosts_.empty())
+            sub_.allocHosts = &hostFile_;
+    }
 }
 
 SampleRecord::~SampleRecord() {
@@ -337,6 +409,84 @@ std::string encodeJobRecord(const SampleJob &job, int version, unsigned *reserve
     return encoded(buf, &xdrs, ok);
 }
 
+std::vector<std::string> reasonStrings(const SampleJob &job) {
+    std::vector<std::string> strings;
+    auto use = [&](const std::string &s) {
+        if (!s.empty() && std::find(strings.begin(), strings.end(), s) == strings.end())
+            strings.push_back(s);
+    };
+    for (const SampleJob::ReasonEntry &e : job.reasonEntries) {
+        use(e.host);
+        use(e.resource);
+        for (const std::string &o : e.objects) use(o);
+    }
+    return strings;
+}
+
+namespace {
+
+// The shared-string tables of the jobs' detailed reason entries and the
+// hosts those entries name, with the storage a head points into.
+struct ReasonTables {
+    std::vector<std::vector<std::string>> texts;
+    std::vector<std::string> hosts;
+    std::vector<std::vector<strRefEntry>> entries;
+    std::vector<StrRefTable> tables;
+    std::vector<char *> hostPtrs;
+    std::size_t size = 0;  // encoded size bound
+
+    explicit ReasonTables(const std::vector<const SampleJob *> &jobs) {
+        std::vector<int> tableIds;
+        for (const SampleJob *j : jobs) {
+            if (j->reasonEntries.empty() || j->sharesReasonsOf != 0)
+                continue;
+            texts.push_back(reasonStrings(*j));
+            tableIds.push_back(j->jobNumber);
+            for (const SampleJob::ReasonEntry &e : j->reasonEntries) {
+                if (!e.host.empty() && std::find(hosts.begin(), hosts.end(), e.host) == hosts.end())
+                    hosts.push_back(e.host);
+            }
+            for (const std::string &t : texts.back()) size += t.size() + 16;
+        }
+        entries.resize(texts.size());
+        for (std::size_t t = 0; t < texts.size(); t++) {
+            for (std::size_t k = 0; k < texts[t].size(); k++)
+                entries[t].push_back(strRefEntry{static_cast<int>(k), mut(texts[t][k])});
+            tables.push_back(StrRefTable{tableIds[t], static_cast<int>(entries[t].size()),
+                                         entries[t].empty() ? nullptr : entries[t].data()});
+        }
+        for (std::string &h : hosts) hostPtrs.push_back(mut(h));
+        size += hosts.size() * 72 + tables.size() * 16;
+    }
+
+    void fill(jobInfoHead *head) {
+        head->numHosts = static_cast<int>(hostPtrs.size());
+        head->hostNames = hostPtrs.empty() ? nullptr : hostPtrs.data();
+        head->numStrRefTables = static_cast<int>(tables.size());
+        head->strRefTable = tables.empty() ? nullptr : tables.data();
+    }
+};
+
+}  // namespace
+
+std::string encodeJobHeadReasons(const std::vector<std::int64_t> &jobIds,
+                                 const std::vector<const SampleJob *> &jobs, int version) {
+    std::vector<std::int64_t> ids = jobIds;
+    ReasonTables reasons(jobs);
+    jobInfoHead head{};
+    head.numJobs = static_cast<int>(ids.size());
+    head.jobIds = ids.empty() ? nullptr : ids.data();
+    reasons.fill(&head);
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    hdr.version = static_cast<std::uint8_t>(version);
+    std::vector<char> buf(256 + ids.size() * 8 + reasons.size);
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    const bool ok = xdr_jobInfoHead(&xdrs, &head, &hdr);
+    return encoded(buf, &xdrs, ok);
+}
+
 std::string encodeJobHead(const std::vector<std::int64_t> &jobIds,
                           const std::vector<std::string> &hosts, int version) {
     std::vector<std::int64_t> ids = jobIds;
@@ -364,7 +514,7 @@ std::vector<SampleHostGroup> sampleHostGroups() {
 
 std::string encodeJobHeadGroups(const std::vector<std::int64_t> &jobIds,
                                 const std::vector<SampleHostGroup> &groups, int numJobFields,
-                                int version) {
+                                int version, const std::vector<const SampleJob *> &jobs) {
     std::vector<std::int64_t> ids = jobIds;
     std::vector<SampleHostGroup> own = groups;
     std::string empty;
@@ -380,14 +530,16 @@ std::string encodeJobHeadGroups(const std::vector<std::int64_t> &jobIds,
         textSize += g.name.size() + g.members.size() + 64;
     }
     groupInfoReply reply{static_cast<int>(recs.size()), recs.empty() ? nullptr : recs.data()};
+    ReasonTables reasons(jobs);
     jobInfoHead head{};
     head.numJobs = static_cast<int>(ids.size());
     head.jobIds = ids.empty() ? nullptr : ids.data();
+    reasons.fill(&head);
     jobInfoHeadGrpReply cell{&head, &reply, numJobFields < 0 ? 0 : numJobFields};
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.version = static_cast<std::uint8_t>(version);
-    std::vector<char> buf(256 + ids.size() * 8 + textSize);
+    std::vector<char> buf(256 + ids.size() * 8 + textSize + reasons.size);
     XDR xdrs;
     xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
     const bool ok = xdr_jobInfoHeadGrpReply(&xdrs, &cell, &hdr);
@@ -597,7 +749,10 @@ void installClassicQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, ClassicQuery
         std::vector<std::int64_t> ids;
         for (const SampleJob *j : picked) ids.push_back(j->jobId());
         packets.push_back(QhbPacket{
-            0, withGroups ? encodeJobHeadGroups(ids, opts.hostGroups) : encodeJobHead(ids), 0});
+            0,
+            withGroups ? encodeJobHeadGroups(ids, opts.hostGroups, 0, ZQV_HDR_VERSION, picked)
+                       : encodeJobHeadReasons(ids, picked),
+            0});
         const std::vector<SampleJob> sent = resolveSharedReasons(picked, jobs);
         for (std::size_t i = 0; i < sent.size(); i++) {
             const auto left = static_cast<std::uint32_t>(sent.size() - i - 1);

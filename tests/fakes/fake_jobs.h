@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "baselib/xdr/header.h"
+#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/job_query_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
@@ -146,6 +147,47 @@ struct SampleJob {
     // as task counters or MapReduce progress.
     std::vector<std::pair<int, std::string>> externalMsgs;
 
+    // ---- Sections of the long display ----
+    // Detailed pending-reason entries of the classic reply, in place of
+    // reasonInfo when given.  Their texts travel in a string table of the
+    // reply head numbered by the job number (reasonStrings gives its
+    // strings in string-number order); "" is none.
+    struct ReasonEntry {
+        int reason = 0;
+        std::string host;
+        std::string resource;
+        std::vector<std::string> objects;
+    };
+    std::vector<ReasonEntry> reasonEntries;
+    int candidateEntries = 0;  // the first entries concern candidate hosts
+    int mainReason = -2;       // the information's main-reason field
+    // Scheduling and stop thresholds, one per load index (both the same
+    // length); empty: none travel.
+    std::vector<float> loadSched;
+    std::vector<float> loadStop;
+    // Running usage: memory and swap in KB, CPU seconds, processes, process
+    // groups, threads, the collection time and the idle factor.
+    struct Process {
+        int pid = 0;
+        int ppid = 0;
+        int pgid = 0;
+    };
+    int usageMem = 0;
+    int usageSwap = 0;
+    int usageUtime = 0;
+    int usageStime = 0;
+    std::vector<Process> processes;
+    std::vector<int> processGroups;
+    int threads = 0;
+    std::int64_t rusageTime = 0;
+    float idleFactor = 0.0f;
+    // Memory and swap (KB) of the hostUsage entries, by position.
+    std::vector<std::pair<int, int>> hostUsageMem;
+    // The host file given at submission (travels from version 30): its
+    // path and its hosts with their slot counts; none when the path is "".
+    std::string hostFilePath;
+    std::vector<std::pair<std::string, int>> hostFile;
+
     std::int64_t jobId() const;
 };
 
@@ -189,8 +231,28 @@ class SampleRecord {
     // The external messages the record points at.
     std::vector<extMsgEnt> msgs_;
     std::vector<extMsgEnt *> msgPtrs_;
+    std::vector<float> loadSched_, loadStop_;
+    std::vector<pidInfoEnt> pids_;
+    std::vector<std::int32_t> pgids_;
+    std::vector<std::vector<int>> objectIds_;
+    std::vector<std::string> fileHosts_;
+    std::vector<char *> fileHostPtrs_;
+    std::vector<int> fileSlots_;
+    allocHostInfo hostFile_{};
     jobInfoReply rec_{};
 };
+
+// The strings of a job's detailed reason entries (hosts, resources and
+// objects), each once, in order of first use: the string numbers of the
+// job's string table in the reply head.
+std::vector<std::string> reasonStrings(const SampleJob &job);
+
+// The encoded reply head naming these job IDs, with the shared-string table
+// of every job that has detailed reason entries, and the hosts those
+// entries name as the head's host list.
+std::string encodeJobHeadReasons(const std::vector<std::int64_t> &jobIds,
+                                 const std::vector<const SampleJob *> &jobs,
+                                 int version = ZQV_HDR_VERSION);
 
 // The encoded body of one job record of a classic reply at the given
 // protocol version (bits to set in the packet header's reserved0 are added
@@ -216,10 +278,12 @@ std::vector<SampleHostGroup> sampleHostGroups();
 
 // The encoded reply head with the host-group table (the form a master sends
 // when the request asks for host groups), followed by the supported key
-// count (none when numJobFields is negative).
+// count (none when numJobFields is negative).  The reason tables of the
+// jobs travel as in encodeJobHeadReasons.
 std::string encodeJobHeadGroups(const std::vector<std::int64_t> &jobIds,
                                 const std::vector<SampleHostGroup> &groups, int numJobFields = 0,
-                                int version = ZQV_HDR_VERSION);
+                                int version = ZQV_HDR_VERSION,
+                                const std::vector<const SampleJob *> &jobs = {});
 
 // The picked jobs as a master sends them in one reply: a job that refers to
 // the reason list of another of the master's jobs not sent before it in the

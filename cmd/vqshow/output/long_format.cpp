@@ -227,8 +227,17 @@ void prtFoldedSections(jobInfoRec *job, qwzInfo *info, int eligibleTimeFlag, int
         prtPendTimeDetails(job);
     if (zjqMode & 0x1) {
         printItem(textPrintf("\n %s:\n", "SCHEDULING PARAMETERS"));
-        if (printThresholds(job->loadSched, job->loadStop, nullptr, nullptr, job->numLoadIndices,
-                            info, showAll) < 0)
+        // Both rows always show.  A record without thresholds has no stop
+        // array of its own: it points at what an earlier record of the
+        // reply decoded, or at nothing, and the row must not depend on that.
+        static const float noThresholds[1] = {};
+        const float *stop = job->loadStop;
+        int numIndices = job->numLoadIndices;
+        if (stop == nullptr) {
+            stop = noThresholds;
+            numIndices = 0;
+        }
+        if (printThresholds(job->loadSched, stop, nullptr, nullptr, numIndices, info, showAll) < 0)
             std::exit(-1);
     }
     if (job->exceptMask > 0) {

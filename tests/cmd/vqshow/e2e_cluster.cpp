@@ -108,6 +108,28 @@ std::vector<fakes::SampleJob> e2eJobs() {
         j.exHosts = {"hostc", "hostc"};
         j.jobPid = 5100;
         j.numProcessors = 2;
+        // Thresholds of the built-in load indices; a huge value is unset,
+        // and the tmp stop value needs the head's wide-value flag.
+        const float u = 1e30f;
+        j.loadSched = {0.7f, u, u, 0.9f, u, u, u, u, u, u, 1024.0f};
+        j.loadStop = {2.5f, 3.5f, u, u, 20.5f, 500.0f, 4.0f, 10.0f, 5e9f, 2048.0f, u};
+        // Usage: two process groups of the two slots on hostc.
+        j.usageMem = 204800;
+        j.usageSwap = 512;
+        j.usageUtime = 40;
+        j.usageStime = 5;
+        j.processes = {
+            {5100, 5099, 5100}, {5101, 5100, 5100}, {5102, 5100, 5100}, {5110, 5099, 5110}};
+        j.processGroups = {5100, 5110};
+        j.threads = 6;
+        j.rusageTime = j.startTime + 300;
+        j.idleFactor = 0.75f;
+        j.hostUsage = {
+            {"hostc", 40, 5, {{"PIDs", "5100 5101 5102 5110"}, {"HOST_GPU_USAGE", "0-"}}}};
+        j.hostUsageMem = {{204800, 512}};
+        // The host file it was submitted with.
+        j.hostFilePath = "/home/alice/hosts.txt";
+        j.hostFile = {{"hostc", 2}, {"hostd", 1}};
     }
     {  // suspended by its owner
         fakes::SampleJob &j = longJob(1236, JOB_STAT_USUSP, 1700100120);
@@ -130,6 +152,14 @@ std::vector<fakes::SampleJob> e2eJobs() {
         j.queue = "long";
         j.pendReasons = {3};
         j.reasonInfo = {1301, 2};
+        // Detailed reasons on hosts: four candidate hosts, three of them
+        // short of slots and one of a resource; two hosts the queue does
+        // not use.  The main reason is the first entry's.
+        j.reasonEntries = {{1303, "hostc", "", {}},       {1303, "hostd", "", {}},
+                           {2601, "hostc", "mem", {}},    {1303, "hoste", "", {}},
+                           {1310, "hosta", "", {"long"}}, {1310, "hostb", "", {"long"}}};
+        j.candidateEntries = 4;
+        j.mainReason = 0;
     }
 
     // Jobs of the GPU sections and the analytics figures.  All but the one
@@ -270,6 +300,7 @@ void installClassicWithSummaries(fakes::FakeQhb &qhb, std::vector<fakes::SampleJ
             return packets;
         }
         const bool summaries = (req.options & 0x1000) != 0;
+        const bool withGroups = (req.options & JQ_OPT_HOST_GROUPS) != 0;
         // Each picked job, with the elements of its array when summarised.
         std::vector<std::vector<const fakes::SampleJob *>> picked;
         for (const fakes::SampleJob &j : jobs) {
@@ -295,7 +326,14 @@ void installClassicWithSummaries(fakes::FakeQhb &qhb, std::vector<fakes::SampleJ
                 id.arrayIndex = 0;
             ids.push_back(id.jobId());
         }
-        packets.push_back(fakes::QhbPacket{0, fakes::encodeJobHead(ids), 0});
+        std::vector<const fakes::SampleJob *> fronts;
+        for (const auto &p : picked) fronts.push_back(p.front());
+        // Flag 0x1: threshold values of tmp, swp and mem are 64-bit wide.
+        // A request for host groups gets the head with the group table.
+        std::string head = withGroups ? fakes::encodeJobHeadGroups(ids, fakes::sampleHostGroups(),
+                                                                   0, ZQV_HDR_VERSION, fronts)
+                                      : fakes::encodeJobHeadReasons(ids, fronts);
+        packets.push_back(fakes::QhbPacket{0, std::move(head), 0x1});
         for (std::size_t i = 0; i < picked.size(); i++) {
             const auto left = static_cast<std::uint32_t>(picked.size() - i - 1);
             const bool isArray = summaries && picked[i].front()->arrayIndex > 0;

@@ -189,10 +189,11 @@ TEST_F(ColumnsEndToEnd, DelimitedColumnsAskForTheirKeysAndPrintOneRowPerJob) {
         EXPECT_EQ(cells[1], statusWord(j.status));
         EXPECT_EQ(cells[2], std::string(10 - j.user.size(), ' ') + j.user);
         // Memory shows only for started, unfinished jobs (the sample jobs
-        // report 0 KB); an empty value is a centred '-'.
+        // report 0 KB, but 1235 200 MB); an empty value is a centred '-'.
         const bool started =
             j.status == JOB_STAT_RUN || j.status == JOB_STAT_SSUSP || j.status == JOB_STAT_USUSP;
-        EXPECT_EQ(cells[3], started ? "0 G         " : "     -      ");
+        const char *mem = j.jobNumber == 1235 ? "0.2 G       " : "0 G         ";
+        EXPECT_EQ(cells[3], started ? mem : "     -      ");
     }
 }
 

@@ -151,6 +151,34 @@ TEST_F(LongFormatTest, DoneJobHeaderHistoryAndSections) {
     EXPECT_EQ(hxd->count(HXD_INFO_REQ), 1);
 }
 
+// A record without thresholds shows both rows unset, whether its arrays
+// are missing or still point at what an earlier record of the reply held.
+TEST_F(LongFormatTest, RecordWithoutThresholdsShowsBothRowsUnset) {
+    const std::string rows =
+        "           r15s   r1m  r15m   ut      pg    io   ls    it    tmp    swp    mem\n"
+        " loadSched   -     -     -     -       -     -    -     -     -      -      -  \n"
+        " loadStop    -     -     -     -       -     -    -     -     -      -      -  \n";
+    float earlierSched[11], earlierStop[11];
+    for (int i = 0; i < 11; i++) earlierSched[i] = earlierStop[i] = 1.0f;
+    struct Case {
+        const char *name;
+        float *sched;
+        float *stop;
+    };
+    const Case cases[] = {
+        {"no arrays", nullptr, nullptr},
+        {"arrays of an earlier record", earlierSched, earlierStop},
+    };
+    for (const Case &c : cases) {
+        job.numLoadIndices = 0;
+        job.loadSched = c.sched;
+        job.loadStop = c.stop;
+        const std::string out = show();
+        EXPECT_NE(out.find(" SCHEDULING PARAMETERS:\n" + rows), std::string::npos) << c.name << "\n"
+                                                                                   << out;
+    }
+}
+
 TEST_F(LongFormatTest, ArraySummaryPrintsCountersAndNothingMore) {
     job.recordType = JOB_RECORD_ARRAY;
     // total, pending, suspended while pending, running, system-suspended,
