@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
