@@ -756,7 +756,11 @@ void installClassicQuery(FakeQhb &qhb, std::vector<SampleJob> jobs, ClassicQuery
         const std::vector<SampleJob> sent = resolveSharedReasons(picked, jobs);
         for (std::size_t i = 0; i < sent.size(); i++) {
             const auto left = static_cast<std::uint32_t>(sent.size() - i - 1);
-            packets.push_back(QhbPacket{0, encodeJobRecord(sent[i]), left});
+            // The bits of the fields the record carries travel in its header.
+            unsigned reserved0 = 0;
+            std::string body = encodeJobRecord(sent[i], ZQV_HDR_VERSION, &reserved0);
+            packets.push_back(
+                QhbPacket{0, std::move(body), left, static_cast<std::uint16_t>(reserved0)});
         }
         // The end of the records: a packet without a body.
         packets.push_back(QhbPacket{0, {}, 0});

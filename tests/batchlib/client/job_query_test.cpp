@@ -23,6 +23,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/xdr/auth_xdr.h"
+#include "batchlib/client/gpu_alloc.h"
 #include "batchlib/client/id_lists.h"
 #include "batchlib/client/job_info.h"
 #include "batchlib/client/job_query_req.h"
@@ -697,6 +698,32 @@ TEST_F(JobQueryTest, AffinityEntriesAndUsagePairsOfTheRecords) {
     job = zjq_readjobinfo(nullptr);
     ASSERT_NE(job, nullptr) << zjqerrno;
     EXPECT_EQ(pairs(job), (Pairs{{"PIDS", "12"}}));
+}
+
+// Fields a version-34 record announces in its packet header (the GPU
+// allocation of the record's extension) are read, and the job after it
+// decodes whole.
+TEST_F(JobQueryTest, AnnouncedGpuAllocationIsRead) {
+    std::vector<fakes::SampleJob> jobs(2);
+    for (int i = 0; i < 2; i++) {
+        jobs[i].jobNumber = 91 + i;
+        jobs[i].status = JOB_STAT_RUN;
+        jobs[i].exHosts = {"hostg"};
+    }
+    fakes::SampleGpu gpu{3, "TeslaV100", 16384, 7, 0, "0", {}};
+    jobs[0].gpuHosts = {{"hostg", 1024, {{0, {gpu}, {}, {}}}}};
+    fakes::installClassicQuery(*qhb, jobs);
+    jobQueryReq req = request(0x1);
+    ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+    jobInfoRec *job = zjq_readjobinfo(nullptr);
+    ASSERT_NE(job, nullptr) << zjqerrno;
+    ASSERT_NE(job->ext.gpuAlloc, nullptr);
+    ASSERT_EQ(job->ext.gpuAlloc->num_hosts, 1);
+    EXPECT_STREQ(job->ext.gpuAlloc->hData[0].hostname, "hostg");
+    job = zjq_readjobinfo(nullptr);
+    ASSERT_NE(job, nullptr) << zjqerrno;
+    EXPECT_EQ(jobIdNumber(job->jobId), 92);
+    EXPECT_EQ(job->ext.gpuAlloc, nullptr);
 }
 
 // With the timing level above the read's, every step of a read logs its
