@@ -12,7 +12,7 @@
 
 namespace fakes {
 
-std::string encodeBatchParams(const ParamPairs &pairs, int version) {
+std::string encodeBatchParams(const ParamPairs &pairs, int version, int maxJobId) {
     batchParamRec rec{};
     // Every text of the fixed part must be a text to encode.
     char **texts[] = {
@@ -24,6 +24,7 @@ std::string encodeBatchParams(const ParamPairs &pairs, int version) {
     for (char **cell : texts) *cell = strdup("");
     std::free(rec.DEFAULT_QUEUE);
     rec.DEFAULT_QUEUE = strdup("normal");
+    rec.MAX_JOBID = maxJobId;
 
     PKVPs list{};
     list.count = static_cast<int>(pairs.size());

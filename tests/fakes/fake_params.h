@@ -18,9 +18,10 @@ constexpr int QHB_BATCH_PARAMS = 20;
 using ParamPairs = std::vector<std::pair<std::string, std::string>>;
 
 // The encoded body of a parameter reply at the version: the fixed members
-// empty or 0 (the default queue "normal"), then the pairs.  "" when it does
-// not encode.
-std::string encodeBatchParams(const ParamPairs &pairs, int version = ZQV_HDR_VERSION);
+// empty or 0 (the default queue "normal", MAX_JOBID as given), then the
+// pairs.  "" when it does not encode.
+std::string encodeBatchParams(const ParamPairs &pairs, int version = ZQV_HDR_VERSION,
+                              int maxJobId = 0);
 
 // Answers every parameter request with reply code 0 and the pairs.
 void installBatchParams(FakeQhb &qhb, ParamPairs pairs);

@@ -9,61 +9,32 @@
 #include <utility>
 #include <vector>
 
-#include "baselib/conf/pkvps.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "batchlib/client/batch_param_query.h"
 #include "batchlib/codec/info_req_xdr.h"
 #include "tests/batchlib/client/qhb_test_fixture.h"
+#include "tests/fakes/fake_params.h"
 #include "tests/fakes/test_paths.h"
 
 namespace {
 
-constexpr int kParamsOpcode = 20;
-
 // The pairs of a fixture of KEY=VALUE lines.
-PKVPs pairsFromFixture(const std::string &name) {
-    std::vector<std::pair<std::string, std::string>> rows;
+fakes::ParamPairs pairsFromFixture(const std::string &name) {
+    fakes::ParamPairs rows;
     std::ifstream in(fixturePath(name));
     for (std::string line; std::getline(in, line);) {
         const size_t eq = line.find('=');
         if (eq != std::string::npos)
             rows.emplace_back(line.substr(0, eq), line.substr(eq + 1));
     }
-    PKVPs list{};
-    list.count = static_cast<int>(rows.size());
-    list.text = strdup("Tue Dec 15 09:00:00 2026\n");
-    list.entries = static_cast<PKVP *>(std::calloc(rows.size() + 1, sizeof(PKVP)));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        list.entries[i].key = strdup(rows[i].first.c_str());
-        list.entries[i].value = strdup(rows[i].second.c_str());
-    }
-    return list;
+    return rows;
 }
 
 // The body of a version-34 parameter reply carrying the fixture's pairs.
 std::string replyBody(const std::string &fixture) {
-    batchParamRec rec{};
-    char **texts[] = {
-        &rec.DEFAULT_QUEUE,         &rec.DEFAULT_HOST_SPEC,      &rec.DEFAULT_PROJECT,
-        &rec.JOB_SPOOL_DIR,         &rec.JOB_ATTA_DIR,           &rec.SYSTEM_MAPPING_ACCOUNT,
-        &rec.PREEMPTABLE_RESOURCES, &rec.ACCT_ARCHIVE_TIME,      &rec.DEFAULT_APPLICATION,
-        &rec.EVENT_STREAM_FILE,     &rec.ENABLE_DEFAULT_ZAN_SLA, &rec.QHB_QUERY_CPUS,
-        &rec.EXIT_RATE_TYPE};
-    for (char **cell : texts) *cell = strdup("");
-    std::free(rec.DEFAULT_QUEUE);
-    rec.DEFAULT_QUEUE = strdup("normal");
-    rec.MAX_JOBID = 9999999;
-    PKVPs list = pairsFromFixture(fixture);
-    std::vector<char> buf(1 << 16);
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
-    ZQVHeader h{};
-    h.version = ZQV_HDR_VERSION;
-    EXPECT_TRUE(xdr_batchParamRec(&xdrs, &rec, &list, &h));
-    std::string body(buf.data(), xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    freePKVPs(&list);
-    freeBatchParamRec(&rec);
+    std::string body =
+        fakes::encodeBatchParams(pairsFromFixture(fixture), ZQV_HDR_VERSION, 9999999);
+    EXPECT_FALSE(body.empty());
     return body;
 }
 
@@ -73,7 +44,7 @@ class BatchParamQueryTest : public QhbTest {};
 
 TEST_F(BatchParamQueryTest, ReturnsTheDecodedRecord) {
     const std::string body = replyBody("params/reply_pairs.txt");
-    qhb->script(kParamsOpcode, {fakes::replyWith(0, body), fakes::replyWith(16, body)});
+    qhb->script(fakes::QHB_BATCH_PARAMS, {fakes::replyWith(0, body), fakes::replyWith(16, body)});
     for (int code : {0, 16}) {
         SCOPED_TRACE(code);
         batchParamRec *p = zjq_getparams(nullptr, nullptr, 0);
@@ -119,8 +90,9 @@ TEST_F(BatchParamQueryTest, NamesAndOptionsTravel) {
     char a[] = "alpha", b[] = "beta", x[] = "extra";
     char *names[] = {a, b, x};
     int count = 2;
-    qhb->script(kParamsOpcode, {fakes::replyWith(0, replyBody("params/reply_pairs.txt")),
-                                fakes::replyWith(0, replyBody("params/reply_pairs.txt"))});
+    qhb->script(fakes::QHB_BATCH_PARAMS,
+                {fakes::replyWith(0, replyBody("params/reply_pairs.txt")),
+                 fakes::replyWith(0, replyBody("params/reply_pairs.txt"))});
     ASSERT_NE(zjq_getparams(names, &count, 0x80 | 0x2), nullptr) << zjqerrno;
     // Without names, the option-bit names are empty texts.
     ASSERT_NE(zjq_getparams(nullptr, nullptr, 0x180), nullptr) << zjqerrno;
@@ -168,28 +140,29 @@ TEST_F(BatchParamQueryTest, FailuresGiveNoRecord) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        qhb->script(kParamsOpcode, {c.action});
+        qhb->script(fakes::QHB_BATCH_PARAMS, {c.action});
         zjqerrno = 0;
         EXPECT_EQ(zjq_getparams(nullptr, nullptr, 0), nullptr);
         EXPECT_EQ(zjqerrno, c.err);
     }
     // A count without names is refused before anything is sent.
     int count = 2;
-    const int before = qhb->count(kParamsOpcode);
+    const int before = qhb->count(fakes::QHB_BATCH_PARAMS);
     EXPECT_EQ(zjq_getparams(nullptr, &count, 0), nullptr);
     EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
-    EXPECT_EQ(qhb->count(kParamsOpcode), before);
+    EXPECT_EQ(qhb->count(fakes::QHB_BATCH_PARAMS), before);
 }
 
 TEST_F(BatchParamQueryTest, BusyRepliesAreRetried) {
-    qhb->script(kParamsOpcode, {fakes::replyWith(QHB_BUSY_QUERY), fakes::replyWith(QHB_BUSY_QUERY),
-                                fakes::replyWith(0, replyBody("params/reply_pairs.txt"))});
+    qhb->script(fakes::QHB_BATCH_PARAMS,
+                {fakes::replyWith(QHB_BUSY_QUERY), fakes::replyWith(QHB_BUSY_QUERY),
+                 fakes::replyWith(0, replyBody("params/reply_pairs.txt"))});
     testing::internal::CaptureStderr();
     batchParamRec *p = zjq_getparams(nullptr, nullptr, 0);
     testing::internal::GetCapturedStderr();
     ASSERT_NE(p, nullptr) << zjqerrno;
     EXPECT_EQ(zjqerrno, 0);
     EXPECT_EQ(p->TRACK_ELIGIBLE_PENDINFO, 1);
-    EXPECT_EQ(qhb->count(kParamsOpcode), 3);
+    EXPECT_EQ(qhb->count(fakes::QHB_BATCH_PARAMS), 3);
     EXPECT_EQ(qhbtest::pauses(), (std::vector<int>{1, 2}));
 }

@@ -430,13 +430,17 @@ SampleCluster::SampleCluster(const std::string &dir, int lifetimeMs)
     });
 }
 
-void SampleCluster::writeConf(const std::string &extra) const {
-    std::ofstream(dir_ + "/zqv.conf")
-        << "ZQV_CONFDIR=" << dir_ << "\nZQV_SERVERDIR=" << dir_
-        << "\nZQV_ENABLE_ZAN=N\nZJQ_SHAREDIR=" << dir_ << "\nZQV_HXD_PORT=" << hxd_.port()
-        << "\nZAN_HXD_PORT=" << hxd_.port() << "\nZJQ_QHB_PORT=" << qhb_.port()
+void writeClusterConf(const std::string &dir, int hxdPort, int qhbPort, const std::string &extra) {
+    std::ofstream(dir + "/zqv.conf")
+        << "ZQV_CONFDIR=" << dir << "\nZQV_SERVERDIR=" << dir
+        << "\nZQV_ENABLE_ZAN=N\nZJQ_SHAREDIR=" << dir << "\nZQV_HXD_PORT=" << hxdPort
+        << "\nZAN_HXD_PORT=" << hxdPort << "\nZJQ_QHB_PORT=" << qhbPort
         << "\nZQV_SERVER_HOSTS=127.0.0.1\nZQV_API_CONNTIMEOUT=5\nZQV_API_RECVTIMEOUT=10\n"
         << extra;
+}
+
+void SampleCluster::writeConf(const std::string &extra) const {
+    writeClusterConf(dir_, hxd_.port(), qhb_.port(), extra);
 }
 
 std::string SampleCluster::expand(std::string text) const {
@@ -451,6 +455,21 @@ std::string SampleCluster::expand(std::string text) const {
             text.replace(at, name.size(), value);
     }
     return text;
+}
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t nl = text.find('\n', from);
+        if (nl == std::string::npos) {
+            out.push_back(text.substr(from));
+            break;
+        }
+        out.push_back(text.substr(from, nl - from));
+        from = nl + 1;
+    }
+    return out;
 }
 
 RunResult runVqshow(const std::string &dir, const std::vector<std::string> &args,

@@ -64,6 +64,14 @@ struct RunResult {
     int status = -1;
 };
 
+// Writes dir/zqv.conf pointing vqshow at a load-information daemon and a
+// master on 127.0.0.1, followed by the extra lines.
+void writeClusterConf(const std::string &dir, int hxdPort, int qhbPort,
+                      const std::string &extra = "");
+
+// The lines of a text, each without its line end.
+std::vector<std::string> lines(const std::string &text);
+
 // Runs vqshow with a cleared environment pointing at the folder and the
 // KEY=VALUE settings; bounded to 30 seconds.
 RunResult runVqshow(const std::string &dir, const std::vector<std::string> &args,

@@ -26,23 +26,8 @@
 
 namespace {
 
+using e2e::lines;
 using e2e::RunResult;
-
-// The lines of a text, each without its line end.
-std::vector<std::string> lines(const std::string &text) {
-    std::vector<std::string> out;
-    size_t from = 0;
-    while (from < text.size()) {
-        const size_t nl = text.find('\n', from);
-        if (nl == std::string::npos) {
-            out.push_back(text.substr(from));
-            break;
-        }
-        out.push_back(text.substr(from, nl - from));
-        from = nl + 1;
-    }
-    return out;
-}
 
 std::vector<std::string> split(const std::string &text, char sep) {
     std::vector<std::string> out(1);
@@ -380,11 +365,7 @@ class OlderMaster {
         fakes::FieldQueryOptions opts;
         opts.numJobFields = known;
         fakes::installFieldQuery(qhb_, e2e::e2eJobs(), opts);
-        std::ofstream(dir + "/zqv.conf")
-            << "ZQV_CONFDIR=" << dir << "\nZQV_SERVERDIR=" << dir
-            << "\nZQV_ENABLE_ZAN=N\nZJQ_SHAREDIR=" << dir << "\nZQV_HXD_PORT=" << hxd_.port()
-            << "\nZAN_HXD_PORT=" << hxd_.port() << "\nZJQ_QHB_PORT=" << qhb_.port()
-            << "\nZQV_SERVER_HOSTS=127.0.0.1\nZQV_API_CONNTIMEOUT=5\nZQV_API_RECVTIMEOUT=10\n";
+        e2e::writeClusterConf(dir, hxd_.port(), qhb_.port());
     }
     bool ok() const { return hxd_.ok() && qhb_.ok(); }
 

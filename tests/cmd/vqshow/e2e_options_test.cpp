@@ -20,26 +20,12 @@
 
 namespace {
 
+using e2e::lines;
 using e2e::RunResult;
 
 // Nov 14 22:13:20 2023 UTC; a job submitted m minutes later shows
 // 22:13 + m in the lists.
 constexpr std::int64_t T0 = 1700000000;
-
-std::vector<std::string> lines(const std::string &text) {
-    std::vector<std::string> out;
-    size_t from = 0;
-    while (from < text.size()) {
-        const size_t nl = text.find('\n', from);
-        if (nl == std::string::npos) {
-            out.push_back(text.substr(from));
-            break;
-        }
-        out.push_back(text.substr(from, nl - from));
-        from = nl + 1;
-    }
-    return out;
-}
 
 fakes::SampleJob job(int number, const char *user, int status, const char *queue, const char *name,
                      int minute) {
@@ -165,11 +151,7 @@ class FilterCluster {
         fakes::installClassicQuery(qhb_, filterJobs(), classic);
         if (params)
             fakes::installBatchParams(qhb_, *params);
-        std::ofstream(dir + "/zqv.conf")
-            << "ZQV_CONFDIR=" << dir << "\nZQV_SERVERDIR=" << dir
-            << "\nZQV_ENABLE_ZAN=N\nZJQ_SHAREDIR=" << dir << "\nZQV_HXD_PORT=" << hxd_.port()
-            << "\nZAN_HXD_PORT=" << hxd_.port() << "\nZJQ_QHB_PORT=" << qhb_.port()
-            << "\nZQV_SERVER_HOSTS=127.0.0.1\nZQV_API_CONNTIMEOUT=5\nZQV_API_RECVTIMEOUT=10\n";
+        e2e::writeClusterConf(dir, hxd_.port(), qhb_.port());
     }
     bool ok() const { return hxd_.ok() && qhb_.ok(); }
     const fakes::FakeQhb &master() const { return qhb_; }
