@@ -15,13 +15,13 @@
 #include <functional>
 #include <vector>
 
-#include "batchlib/client/gpu_alloc.h"
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_query_reply_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
+#include "batchlib/records/gpu_alloc.h"
+#include "batchlib/records/id_lists.h"
 
 namespace {
 

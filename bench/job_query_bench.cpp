@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/init.h"
-#include "batchlib/client/job_info.h"
 #include "batchlib/client/job_query.h"
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/job_info.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/transport/init.h"
 #include "bench/process_memory.h"
 #include "tests/fakes/cluster_names.h"
 #include "tests/fakes/fake_hxd.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "baselib/runtime/expr_scan.h"
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/zjq_errno.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
-#include "batchlib/client/master_call.h"
-#include "batchlib/client/request_auth.h"
-#include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/info_req_xdr.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/transport/master_call.h"
+#include "batchlib/transport/request_auth.h"
 
 namespace {
 

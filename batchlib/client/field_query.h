@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "batchlib/client/job_info.h"
 #include "batchlib/client/job_query_req.h"
 #include "batchlib/codec/job_query_xdr.h"
+#include "batchlib/records/job_info.h"
 
 // The command's selection record (job IDs, option words, user and filters).
 using jobQuerySelection = jobQueryCond;

@@ -13,7 +13,7 @@
 
 #include "baselib/cluster/host_range.h"
 #include "baselib/conf/conf_line.h"
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/zjq_errno.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // sort order of host names with a cluster suffix.
 #pragma once
 
-#include "batchlib/client/id_lists.h"
+#include "batchlib/records/id_lists.h"
 
 // The number of names an expression yields, as countCondensedHosts_ returns
 // it (-1 with *error set for a bad expression).

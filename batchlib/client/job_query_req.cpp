@@ -13,8 +13,8 @@
 #include "baselib/comm/host_cache.h"
 #include "baselib/conf/conf_line.h"
 #include "batchlib/client/host_lists.h"
-#include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/msg_size.h"
+#include "batchlib/records/zjq_errno.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/job_query_xdr.h"
+#include "batchlib/records/id_lists.h"
 
 // Extension ids of the query requests' id/value lists.
 constexpr unsigned JQ_EXT_JOB_NAME = 11;

@@ -14,7 +14,7 @@
 #include "baselib/conf/conf_line.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/zjq_errno.h"
 
 namespace {
 

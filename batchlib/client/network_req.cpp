@@ -12,7 +12,7 @@
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/units.h"
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/zjq_errno.h"
 
 namespace {
 

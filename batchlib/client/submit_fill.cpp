@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "batchlib/client/network_req.h"
-#include "batchlib/client/small_parsers.h"
+#include "batchlib/records/small_parsers.h"
 
 void fillSubmitFromWire(submitJobReq *out, const submitReq &d, int v, const submitFillRules &rules,
                         char *netBuf, int netSize) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "batchlib/codec/submit_xdr.h"
-#include "batchlib/submit/submit_job_req.h"
+#include "batchlib/records/submit_job_req.h"
 
 // Where the two queries differ in what an older master's record carries.
 struct submitFillRules {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "batchlib/client/small_parsers.h"
+#include "batchlib/records/small_parsers.h"
 
 namespace {
 

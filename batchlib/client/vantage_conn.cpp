@@ -17,8 +17,8 @@
 #include "baselib/comm/fixed_io.h"
 #include "baselib/comm/host_cache.h"
 #include "baselib/comm/sock_addr.h"
-#include "batchlib/client/batch_params.h"
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/transport/batch_params.h"
 #include "winlib/qwz_errno.h"
 
 namespace {

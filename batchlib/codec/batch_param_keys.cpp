@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/zjq_errno.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "baselib/runtime/str_util.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/xdr_blocks.h"
-#include "batchlib/client/small_parsers.h"
 #include "batchlib/codec/batch_param_keys.h"
+#include "batchlib/records/small_parsers.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/rusage_xdr.h"
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/job_usage_kv.h"
+#include "batchlib/records/id_lists.h"
 
 // One requeue exit value of a submission: three ints in wire order.
 struct requeueExitValue {

@@ -16,7 +16,7 @@
 
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/zjq_errno.h"
 
 // The largest array a decoder allocates from a peer count, whatever the
 // stream holds (elements).

@@ -8,9 +8,9 @@
 
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
-#include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/list_xdr.h"
+#include "batchlib/records/zjq_errno.h"
 
 #define OFF(type, member) static_cast<int>(offsetof(type, member))
 #define PRIM_ROW(id, type, member, fti) \

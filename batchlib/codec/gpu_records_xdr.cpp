@@ -9,11 +9,11 @@
 #include <set>
 
 #include "baselib/runtime/log.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/list_xdr.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/zjq_errno.h"
 #include "winlib/nt_log.h"
 
 namespace {

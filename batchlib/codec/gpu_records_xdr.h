@@ -9,7 +9,7 @@
 #include "baselib/runtime/str_util.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_engine.h"
-#include "batchlib/client/gpu_alloc.h"
+#include "batchlib/records/gpu_alloc.h"
 
 struct jobInfoReply;
 

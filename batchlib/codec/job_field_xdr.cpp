@@ -14,8 +14,6 @@
 
 #include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/xdr_long_string.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
@@ -23,6 +21,8 @@
 #include "batchlib/codec/job_usage_kv.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/zjq_errno.h"
 
 namespace {
 

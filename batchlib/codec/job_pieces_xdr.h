@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "baselib/xdr/header.h"
-#include "batchlib/client/id_lists.h"
+#include "batchlib/records/id_lists.h"
 
 // Start-time estimate of a job.
 struct estResults {

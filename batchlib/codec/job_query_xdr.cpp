@@ -11,9 +11,9 @@
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/xdr_long_string.h"
-#include "batchlib/client/str_ref_table.h"
-#include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/records/str_ref_table.h"
+#include "batchlib/records/zjq_errno.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_engine.h"
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/group_info_xdr.h"
+#include "batchlib/records/id_lists.h"
 
 // Kinds of the long-string list that carries the texts of jobQueryReq.
 constexpr int JQ_LSTR_JOB_DESCRIPTION = 24;

@@ -11,13 +11,13 @@
 #include <initializer_list>
 
 #include "baselib/runtime/log.h"
-#include "batchlib/client/free_copy.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/codec/load_idx_xdr.h"
+#include "batchlib/records/free_copy.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/zjq_errno.h"
 #include "winlib/identity.h"
 #include "winlib/nt_log.h"
 

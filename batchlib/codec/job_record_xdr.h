@@ -10,12 +10,12 @@
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/rusage_xdr.h"
 #include "baselib/xdr/xdr_engine.h"
-#include "batchlib/client/job_info.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/codec/job_usage_kv.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
+#include "batchlib/records/job_info.h"
 
 // Slot size of a host name in the host lists of a job record (64 characters
 // and the terminator).

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "baselib/xdr/xdr_blocks.h"
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/list_xdr.h"
+#include "batchlib/records/id_lists.h"
 #include "winlib/qwz_errno.h"
 
 namespace {

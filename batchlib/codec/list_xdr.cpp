@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "baselib/xdr/xdr_blocks.h"
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/records/id_lists.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "baselib/xdr/auth_xdr.h"
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/records/id_lists.h"
 
 int xdrEncodePeerVersion = -1;
 

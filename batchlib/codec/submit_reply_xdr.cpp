@@ -6,9 +6,9 @@
 
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
-#include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/list_xdr.h"
+#include "batchlib/records/zjq_errno.h"
 
 namespace {
 

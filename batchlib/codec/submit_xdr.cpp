@@ -12,10 +12,10 @@
 
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
-#include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/msg_size.h"
+#include "batchlib/records/zjq_errno.h"
 
 namespace {
 

@@ -25,10 +25,10 @@
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_long_string.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/job_info.h"
 #include "batchlib/codec/queue_elem_xdr.h"
-#include "batchlib/submit/submit_job_req.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_info.h"
+#include "batchlib/records/submit_job_req.h"
 
 // Capacities of the storage members (characters; buffers hold one more).
 constexpr int SUBREQ_HOST_LEN = 64;      // hostSpec, fromHost

@@ -19,7 +19,7 @@
 #include "baselib/runtime/str_util.h"
 #include "batchlib/client/batch_param_query.h"
 #include "batchlib/client/job_query.h"
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/zjq_errno.h"
 #include "cmd/vqshow/cmd_help.h"
 #include "winlib/identity.h"
 #include "winlib/nt_log.h"

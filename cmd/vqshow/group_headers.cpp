@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "batchlib/client/init.h"
+#include "batchlib/transport/init.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
 #include "winlib/identity.h"

@@ -1,7 +1,7 @@
 // Job-group headers printed between the records of a job-group display.
 #pragma once
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 
 // Long display: a "Parent" line when the group path changes (not in the
 // plain batch mode) and, for a group entry, its block of name, owner,

@@ -9,7 +9,7 @@
 
 #include "baselib/cluster/hxd_exchange.h"
 #include "baselib/comm/host_cache.h"
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 #include "cmd/vqshow/vqshow.h"
 
 namespace {

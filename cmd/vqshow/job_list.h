@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-#include "batchlib/client/job_info.h"
 #include "batchlib/client/name_lists.h"
 #include "batchlib/codec/job_query_xdr.h"
+#include "batchlib/records/job_info.h"
 
 // Prints one job as a row of the short (displayMode 0) or wide (2) list on
 // standard output, with the column header before the first row and after

@@ -14,9 +14,9 @@
 
 #include "baselib/runtime/profiler.h"
 #include "baselib/runtime/text.h"
-#include "batchlib/client/daemon_ports.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_info.h"
+#include "batchlib/transport/daemon_ports.h"
 #include "cmd/vqshow/mr_progress.h"
 #include "cmd/vqshow/output/hms_format.h"
 #include "cmd/vqshow/vqshow.h"

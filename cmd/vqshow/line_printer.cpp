@@ -9,7 +9,7 @@
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/str_util.h"
-#include "batchlib/client/batch_params.h"
+#include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/vqshow.h"
 #include "winlib/nt_log.h"
 

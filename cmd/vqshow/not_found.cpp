@@ -9,9 +9,9 @@
 
 #include "baselib/cluster/cluster_info.h"
 #include "baselib/cluster/hxd_exchange.h"
-#include "batchlib/client/errors.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/transport/errors.h"
 #include "cmd/vqshow/vqshow.h"
 
 namespace {

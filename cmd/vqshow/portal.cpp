@@ -16,8 +16,8 @@
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "batchlib/client/small_parsers.h"
 #include "batchlib/events/event_service.h"
+#include "batchlib/records/small_parsers.h"
 #include "cmd/vqshow/vqshow.h"
 #include "winlib/nt_log.h"
 #include "winlib/win_path.h"

@@ -12,8 +12,8 @@
 
 #include "baselib/cluster/cluster_info.h"
 #include "baselib/cluster/hxd_exchange.h"
-#include "batchlib/client/batch_params.h"
 #include "batchlib/client/job_summary.h"
+#include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/vqshow.h"
 
 namespace {

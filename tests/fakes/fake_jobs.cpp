@@ -16,11 +16,11 @@
 
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/xdr_blocks.h"
-#include "batchlib/client/gpu_alloc.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/job_info.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
+#include "batchlib/records/gpu_alloc.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_info.h"
 
 namespace fakes {
 

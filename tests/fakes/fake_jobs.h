@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "baselib/xdr/header.h"
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/job_query_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
+#include "batchlib/records/id_lists.h"
 #include "tests/fakes/fake_qhb.h"
 
 // batchlib/client/gpu_alloc.h; not included here, since its other records

@@ -10,12 +10,12 @@
 
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/xdr_blocks.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/job_info.h"
-#include "batchlib/client/small_parsers.h"
 #include "batchlib/codec/job_query_reply_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_info.h"
+#include "batchlib/records/small_parsers.h"
 
 namespace fakes {
 

@@ -3,7 +3,7 @@
 // names are hidden.
 #pragma once
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 
 // The execution hosts of the job: its virtual machines when
 // ZJQ_VYQ_VQSHOW_DISABLE_HV_NAME is y and it has at least one, else exHosts.

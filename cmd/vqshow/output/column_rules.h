@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 #include "cmd/vqshow/output/hms_format.h"
 
 // The time stamp of t: month, day, hh:mm:ss and year with the year display

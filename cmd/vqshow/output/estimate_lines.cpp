@@ -9,9 +9,9 @@
 
 #include "baselib/runtime/text.h"
 #include "baselib/runtime/units.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/init.h"
 #include "batchlib/codec/job_pieces_xdr.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/transport/init.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/output/load_limits.h"
 #include "cmd/vqshow/output/long_format.h"

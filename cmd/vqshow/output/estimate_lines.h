@@ -3,7 +3,7 @@
 // job display prints them.
 #pragma once
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 
 // Flag bits of prtRuntimeEstimate: the run limit is not normalised to the
 // host (absolute run limit and its two kin), and the hard memory limit.

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "baselib/runtime/profiler.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/pend_reason_detail.h"
-#include "batchlib/client/pend_reason_text.h"
 #include "batchlib/client/state_names.h"
-#include "batchlib/client/susp_reason.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/events/exit_reasons.h"
+#include "batchlib/reasons/pend_reason_detail.h"
+#include "batchlib/reasons/pend_reason_text.h"
+#include "batchlib/reasons/susp_reason.h"
+#include "batchlib/records/id_lists.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/output/alloc_lines.h"
 #include "cmd/vqshow/output/gpu_sections.h"

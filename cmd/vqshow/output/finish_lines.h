@@ -4,8 +4,8 @@
 #pragma once
 
 #include "baselib/conf/shared_file.h"
-#include "batchlib/client/job_info.h"
 #include "batchlib/codec/job_query_xdr.h"
+#include "batchlib/records/job_info.h"
 
 // Prints the history end chosen by the job's status.  head (may be null)
 // and pendLevel select the pending-reason text; info is the cluster's

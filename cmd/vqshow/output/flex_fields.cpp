@@ -14,10 +14,10 @@
 #include <string>
 
 #include "baselib/runtime/str_util.h"
-#include "batchlib/client/batch_params.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/pend_reason_detail.h"
 #include "batchlib/events/exit_reasons.h"
+#include "batchlib/reasons/pend_reason_detail.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/cmd_services.h"
 #include "cmd/vqshow/job_progress.h"
 #include "cmd/vqshow/output/column_rules.h"

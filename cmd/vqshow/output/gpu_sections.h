@@ -2,7 +2,7 @@
 // requirement details and the per-GPU usage lines of finished jobs.
 #pragma once
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 
 struct gpuData;
 struct gpuJobHostData;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "batchlib/client/job_info.h"
 #include "batchlib/codec/job_query_xdr.h"
+#include "batchlib/records/job_info.h"
 
 // Prints one job in the long format.  head is the query's reply head when
 // pending reasons are wanted, else null; cpuFactor is the -N factor (-1.0

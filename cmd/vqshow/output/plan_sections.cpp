@@ -16,10 +16,10 @@
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/text.h"
-#include "batchlib/client/batch_params.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/init.h"
-#include "batchlib/client/small_parsers.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/small_parsers.h"
+#include "batchlib/transport/batch_params.h"
+#include "batchlib/transport/init.h"
 #include "cmd/vqshow/line_printer.h"
 #include "winlib/qwz_errno.h"
 

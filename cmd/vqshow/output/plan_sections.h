@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 
 // The creation time of the plan (the reply head's plan time) that
 // prtPlannedAlloc shows; kept until the next call.

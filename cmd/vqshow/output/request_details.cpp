@@ -18,8 +18,8 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/text.h"
 #include "baselib/runtime/units.h"
-#include "batchlib/client/batch_params.h"
-#include "batchlib/client/init.h"
+#include "batchlib/transport/batch_params.h"
+#include "batchlib/transport/init.h"
 #include "cmd/vqshow/line_printer.h"
 #include "winlib/qwz_errno.h"
 

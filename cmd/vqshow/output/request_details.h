@@ -4,7 +4,7 @@
 // services of the file-name lines.
 #pragma once
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 
 // Bytes of the text replaceAllInPlace works on.
 constexpr int REPLACE_BUF_SIZE = 4096;

@@ -15,11 +15,11 @@
 
 #include "baselib/runtime/text.h"
 #include "baselib/runtime/units.h"
-#include "batchlib/client/batch_params.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/init.h"
 #include "batchlib/client/name_lists.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/transport/batch_params.h"
+#include "batchlib/transport/init.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/output/alloc_lines.h"
 

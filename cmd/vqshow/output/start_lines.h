@@ -3,7 +3,7 @@
 // started (with its virtual-machine, resize and image-saving sentences).
 #pragma once
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 
 // What a pending job holds reserved, as prtJobReservation prints it.  All
 // arrays stay the caller's.

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "baselib/runtime/text.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/init.h"
-#include "batchlib/client/small_parsers.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/small_parsers.h"
+#include "batchlib/transport/init.h"
 #include "cmd/vqshow/line_printer.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The status word of a job and the header block of the long job display.
 #pragma once
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 
 // The status word of the job ("PEND", "RUN", "DONE" ...; for an array
 // summary the state of its jobs).  A static text, never null.

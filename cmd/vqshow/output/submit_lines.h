@@ -3,7 +3,7 @@
 // submission options that end the sentence.
 #pragma once
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 
 // Starts the submission sentence: "<time>: Submitted from host <h>" (or
 // "Job <id> submitted ..." with withJobId), the submitter, the hold, the

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 
 // The "Resource usage collected" block of a pending, running or suspended
 // job through prtLine (nothing for a finished job or one without usage).

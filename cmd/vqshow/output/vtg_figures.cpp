@@ -12,10 +12,10 @@
 
 #include "baselib/cluster/hxd_exchange.h"
 #include "baselib/comm/channel.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/job_info.h"
 #include "batchlib/client/vantage_conn.h"
 #include "batchlib/events/event_service.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_info.h"
 #include "cmd/vqshow/portal.h"
 #include "cmd/vqshow/vqshow.h"
 

@@ -12,8 +12,8 @@
 #include "baselib/xdr/auth_xdr.h"
 #include "batchlib/client/batch_param_query.h"
 #include "batchlib/codec/info_req_xdr.h"
-#include "tests/batchlib/client/qhb_test_fixture.h"
 #include "tests/fakes/fake_params.h"
+#include "tests/fakes/qhb_test_fixture.h"
 #include "tests/fakes/test_paths.h"
 
 namespace {

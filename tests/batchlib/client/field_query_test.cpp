@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/id_lists.h"
 #include "batchlib/client/job_query.h"
 #include "batchlib/client/job_query_req.h"
 #include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
-#include "tests/batchlib/client/qhb_test_fixture.h"
+#include "batchlib/records/id_lists.h"
 #include "tests/fakes/fake_jobs_ext.h"
+#include "tests/fakes/qhb_test_fixture.h"
 #include "winlib/identity.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/zjq_errno.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "baselib/cluster/hxd_request.h"
 #include "batchlib/codec/msg_size.h"
-#include "tests/batchlib/client/qhb_test_fixture.h"
+#include "tests/fakes/qhb_test_fixture.h"
 
 namespace {
 

@@ -23,17 +23,17 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/xdr/auth_xdr.h"
-#include "batchlib/client/gpu_alloc.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/job_info.h"
 #include "batchlib/client/job_query_req.h"
 #include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/codec/job_host_list_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
-#include "tests/batchlib/client/log_capture.h"
-#include "tests/batchlib/client/qhb_test_fixture.h"
+#include "batchlib/records/gpu_alloc.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_info.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
+#include "tests/fakes/log_capture.h"
+#include "tests/fakes/qhb_test_fixture.h"
 
 namespace {
 

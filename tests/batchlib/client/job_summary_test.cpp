@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/id_lists.h"
-#include "tests/batchlib/client/qhb_test_fixture.h"
+#include "batchlib/records/id_lists.h"
 #include "tests/fakes/fake_jobs_ext.h"
+#include "tests/fakes/qhb_test_fixture.h"
 #include "winlib/identity.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/batchlib/client/log_capture.h"
+#include "tests/fakes/log_capture.h"
 
 namespace {
 

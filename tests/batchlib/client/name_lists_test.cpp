@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/batchlib/client/log_capture.h"
+#include "tests/fakes/log_capture.h"
 
 namespace {
 

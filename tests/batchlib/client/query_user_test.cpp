@@ -7,16 +7,16 @@
 #include <cstring>
 #include <string>
 
-#include "batchlib/client/batch_params.h"
 #include "batchlib/client/field_query.h"
-#include "batchlib/client/init.h"
 #include "batchlib/client/job_query.h"
 #include "batchlib/client/job_query_req.h"
 #include "batchlib/client/job_summary.h"
-#include "batchlib/client/lib_switches.h"
-#include "batchlib/client/zjq_errno.h"
-#include "tests/batchlib/client/qhb_test_fixture.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/transport/batch_params.h"
+#include "batchlib/transport/init.h"
+#include "batchlib/transport/lib_switches.h"
 #include "tests/fakes/fake_jobs.h"
+#include "tests/fakes/qhb_test_fixture.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "baselib/comm/channel.h"
-#include "batchlib/client/batch_params.h"
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/transport/batch_params.h"
 #include "winlib/qwz_errno.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "batchlib/client/zjq_errno.h"
 #include "batchlib/codec/batch_param_keys.h"
 #include "batchlib/codec/batch_param_pkvps.h"
 #include "batchlib/codec/batch_param_xdr.h"
+#include "batchlib/records/zjq_errno.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
-#include "batchlib/client/gpu_alloc.h"
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/job_field_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
+#include "batchlib/records/gpu_alloc.h"
+#include "batchlib/records/id_lists.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 
 namespace {

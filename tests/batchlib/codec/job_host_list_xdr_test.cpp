@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/id_lists.h"
+#include "batchlib/records/id_lists.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/gpu_alloc.h"
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_query_reply_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
+#include "batchlib/records/gpu_alloc.h"
+#include "batchlib/records/id_lists.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "batchlib/client/gpu_alloc.h"
 #include "batchlib/codec/job_record_xdr.h"
+#include "batchlib/records/gpu_alloc.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 
 namespace {

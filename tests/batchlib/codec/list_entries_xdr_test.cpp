@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "batchlib/client/id_lists.h"
+#include "batchlib/records/id_lists.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "winlib/qwz_errno.h"
 

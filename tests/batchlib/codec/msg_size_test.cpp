@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "baselib/xdr/auth_xdr.h"
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/codec/msg_size.h"
+#include "batchlib/records/id_lists.h"
 
 TEST(MsgSize, IdValueListEstimates) {
     EXPECT_EQ(xdrsize_idValueList(nullptr), 0);

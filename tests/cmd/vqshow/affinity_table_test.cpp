@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "baselib/runtime/units.h"
-#include "batchlib/client/job_info.h"
 #include "batchlib/client/job_query.h"
+#include "batchlib/records/job_info.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/output/estimate_lines.h"
 #include "cmd/vqshow/vqshow.h"
-#include "tests/batchlib/client/qhb_test_fixture.h"
 #include "tests/fakes/fake_jobs.h"
+#include "tests/fakes/qhb_test_fixture.h"
 
 namespace {
 

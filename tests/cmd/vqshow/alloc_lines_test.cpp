@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/batch_params.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
 #include "tests/cmd/vqshow/display_test_util.h"

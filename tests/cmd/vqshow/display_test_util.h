@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/batch_params.h"
+#include "batchlib/transport/batch_params.h"
 
 // Sets (or with null clears) one batch parameter.
 inline void setParam(int row, const char *value) {

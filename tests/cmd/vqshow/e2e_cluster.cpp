@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "baselib/xdr/xdr_blocks.h"
-#include "batchlib/client/job_info.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
+#include "batchlib/records/job_info.h"
 #include "tests/baselib/conf/conf_test_files.h"
 #include "tests/fakes/child_process.h"
 #include "tests/fakes/cluster_names.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/job_info.h"
 #include "batchlib/codec/job_query_xdr.h"
+#include "batchlib/records/job_info.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "tests/baselib/conf/conf_test_files.h"
 #include "tests/cmd/vqshow/e2e_cluster.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 #include "tests/baselib/conf/conf_test_files.h"
 #include "tests/cmd/vqshow/e2e_cluster.h"
 #include "tests/fakes/cluster_names.h"

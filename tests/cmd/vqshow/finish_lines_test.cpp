@@ -12,11 +12,11 @@
 #include <string>
 
 #include "baselib/conf/shared_file.h"
-#include "batchlib/client/init.h"
-#include "batchlib/client/pend_reason_detail.h"
-#include "batchlib/client/susp_reason.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/events/exit_reasons.h"
+#include "batchlib/reasons/pend_reason_detail.h"
+#include "batchlib/reasons/susp_reason.h"
+#include "batchlib/transport/init.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
 

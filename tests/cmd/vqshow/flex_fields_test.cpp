@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "baselib/runtime/str_util.h"
-#include "batchlib/client/batch_params.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_info.h"
+#include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/cmd_services.h"
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/query_paths.h"

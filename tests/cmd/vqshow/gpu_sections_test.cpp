@@ -14,8 +14,8 @@
 
 #include "baselib/runtime/str_util.h"
 #include "baselib/runtime/units.h"
-#include "batchlib/client/gpu_alloc.h"
-#include "batchlib/client/id_lists.h"
+#include "batchlib/records/gpu_alloc.h"
+#include "batchlib/records/id_lists.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
 

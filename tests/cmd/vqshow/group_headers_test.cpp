@@ -7,7 +7,7 @@
 #include <deque>
 #include <string>
 
-#include "batchlib/client/init.h"
+#include "batchlib/transport/init.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/job_info.h"
-#include "tests/batchlib/client/qhb_test_fixture.h"
+#include "batchlib/records/job_info.h"
 #include "tests/fakes/fake_jobs.h"
+#include "tests/fakes/qhb_test_fixture.h"
 #include "winlib/getopt.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/job_info.h"
 #include "cmd/vqshow/vqshow.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
 

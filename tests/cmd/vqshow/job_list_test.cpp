@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/batch_params.h"
-#include "batchlib/client/id_lists.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/mr_progress.h"
 #include "cmd/vqshow/vqshow.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "baselib/runtime/text.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/job_info.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_info.h"
 #include "cmd/vqshow/mr_progress.h"
 #include "cmd/vqshow/vqshow.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "baselib/runtime/units.h"
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/records/id_lists.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/batch_params.h"
+#include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/vqshow.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "batchlib/client/zjq_errno.h"
+#include "batchlib/records/zjq_errno.h"
 #include "cmd/vqshow/vqshow.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
 #include "tests/fakes/cluster_names.h"

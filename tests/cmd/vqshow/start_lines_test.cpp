@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "baselib/runtime/units.h"
-#include "batchlib/client/batch_params.h"
-#include "batchlib/client/id_lists.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
 #include "tests/cmd/vqshow/display_test_util.h"

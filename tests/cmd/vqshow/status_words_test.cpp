@@ -9,8 +9,8 @@
 #include <deque>
 #include <string>
 
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/init.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/transport/init.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/client/batch_params.h"
 #include "batchlib/client/job_summary.h"
+#include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/vqshow.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
 #include "tests/fakes/cluster_names.h"

@@ -12,9 +12,9 @@
 
 #include "baselib/conf/pkvps.h"
 #include "baselib/runtime/units.h"
-#include "batchlib/client/batch_params.h"
-#include "batchlib/client/init.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/transport/batch_params.h"
+#include "batchlib/transport/init.h"
 #include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/vqshow.h"
 #include "tests/cmd/vqshow/display_test_util.h"

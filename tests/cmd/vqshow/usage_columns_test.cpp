@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "baselib/runtime/units.h"
-#include "batchlib/client/gpu_alloc.h"
-#include "batchlib/client/id_lists.h"
-#include "batchlib/client/job_info.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/records/gpu_alloc.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_info.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/output/flex_rows.h"

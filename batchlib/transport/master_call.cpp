@@ -1,0 +1,503 @@
+// Requests to the master batch daemon: cluster and job broker choice, busy
+// retries with a growing pause, and one call with its connection-level
+// retries, proxies and port choice.
+#include "batchlib/transport/master_call.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "baselib/cluster/cluster_info.h"
+#include "baselib/cluster/hxd_call.h"
+#include "baselib/cluster/hxd_exchange.h"
+#include "baselib/runtime/log.h"
+#include "baselib/runtime/log_class.h"
+#include "baselib/runtime/profiler.h"
+#include "baselib/runtime/units.h"
+#include "baselib/xdr/auth_xdr.h"
+#include "baselib/xdr/xdr_blocks.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/transport/batch_params.h"
+#include "batchlib/transport/daemon_ports.h"
+#include "batchlib/transport/errors.h"
+#include "batchlib/transport/init.h"
+#include "winlib/qwz_errno.h"
+
+namespace {
+
+constexpr int ZJQE_UNKNOWN_HOST_REQ = 34;  // request from an unknown host
+constexpr int QDL_NO_MASTER = 381;         // "Qdealer could not access the qhubd"
+constexpr int OPCODE_SUBMIT = 1;
+constexpr int OPCODE_DEBUG = 29;
+constexpr int DEBUG_KIND_QUERY_PORT = 18;
+
+void sleepSeconds(int seconds) {
+    if (seconds > 0)
+        ::sleep(static_cast<unsigned>(seconds));
+}
+retrySleepFn retrySleep = sleepSeconds;
+
+bool traceOn() {
+    return (logClassMask & LC_TRACE) != 0;
+}
+
+bool inList(int value, const int *list, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (list[i] == value)
+            return true;
+    return false;
+}
+
+bool peekHeader(char *req, int reqLen, ZQVHeader *hdr) {
+    if (req == nullptr || reqLen <= 0)
+        return false;
+    XDR xdrs;
+    xdrmem_create(&xdrs, req, static_cast<unsigned>(reqLen), XDR_DECODE);
+    const bool ok = xdr_ZQVHeader(&xdrs, hdr) != 0;
+    xdr_destroy(&xdrs);
+    return ok;
+}
+
+// The port of a daemon debug request: the query port for kind 18.
+std::uint16_t debugReqPort(char *req, int reqLen) {
+    XDR xdrs;
+    xdrmem_create(&xdrs, req, static_cast<unsigned>(reqLen), XDR_DECODE);
+    ZQVHeader hdr{};
+    zqvAuth auth{};
+    debugReq dbg{};
+    bool ok = xdr_ZQVHeader(&xdrs, &hdr) && xdr_zqvAuth(&xdrs, &auth, &hdr);
+    if (ok)
+        ok = xdr_debugReq(&xdrs, &dbg, &hdr) != 0;
+    xdr_destroy(&xdrs);
+    if (auth.data != nullptr) {
+        XDR fx;
+        xdrmem_create(&fx, nullptr, 0, XDR_FREE);
+        xdr_zqvAuth(&fx, &auth, &hdr);
+        xdr_destroy(&fx);
+    }
+    if (!ok) {
+        logMessage(LOG_ERR, "%s: %s() failed.", "callqhb", "xdr_debugReq");
+        return getQhbPort();
+    }
+    return dbg.opCode == DEBUG_KIND_QUERY_PORT ? getQueryPort() : getQhbPort();
+}
+
+// The master or query port of an opcode.
+std::uint16_t chooseQhbPort(int opcode, bool remote, char *req, int reqLen) {
+    if (opcode == OPCODE_DEBUG)
+        return debugReqPort(req, reqLen);
+    if (!isRetryableOpcode(opcode) || remote)
+        return getQhbPort();
+    if (isQueryPortOpcode(opcode) || queryEnhEnabled())
+        return getQueryPort();
+    return getQhbPort();
+}
+
+// The proxies of one callqhb call.
+struct proxyState {
+    proxyHostEnt **list = nullptr;
+    int count = 0;
+    int idx = 0;
+    bool inUse = false;
+    std::string savedMaster;
+
+    ~proxyState() { release(); }
+    void release() {
+        freeProxyHosts(list, count);
+        list = nullptr;
+        count = 0;
+        idx = 0;
+    }
+    // Marks the current proxy failed and moves to the next one that has not
+    // failed; false (list freed, back to the master) when none is left.
+    bool rotate() {
+        if (list == nullptr)
+            return false;
+        list[idx]->fail = -1;
+        for (int i = (idx + 1) % count; i != idx; i = (i + 1) % count) {
+            if (list[i]->fail == 0) {
+                idx = i;
+                return true;
+            }
+        }
+        release();
+        inUse = false;
+        return false;
+    }
+};
+
+// Milliseconds since an arbitrary start, as the seed of the proxy choice.
+unsigned tickCount() {
+    using namespace std::chrono;
+    return static_cast<unsigned>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+retrySleepFn setRetrySleep_(retrySleepFn fn) {
+    retrySleepFn old = retrySleep;
+    retrySleep = fn != nullptr ? fn : sleepSeconds;
+    return old;
+}
+
+void retrySleep_(int seconds) {
+    retrySleep(seconds);
+}
+
+int isRetryableOpcode(int opcode) {
+    static const int codes[] = {2,   3,   5,   6,   7,   17,  18,  20,  24,  30,  36,  39,  47,
+                                48,  60,  61,  91,  97,  119, 121, 122, 124, 132, 135, 142, 161,
+                                163, 164, 200, 201, 202, 203, 220, 222, 226, 230, 234};
+    return inList(opcode, codes, sizeof codes / sizeof codes[0]) ? 1 : 0;
+}
+
+int isQueryPortOpcode(int opcode) {
+    static const int codes[] = {2, 20, 91, 161, 163, 164, 226};
+    return inList(opcode, codes, sizeof codes / sizeof codes[0]) ? 1 : 0;
+}
+
+int callqhb(const char *clusterName, char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr,
+            int *connectedSock, int extraFlag, lenData *extra) {
+    static const char fname[] = "callqhb";
+    char *scratchBody = nullptr;
+    if (replyBody == nullptr)
+        replyBody = &scratchBody;
+    const int ntries = getNtries();
+    proxyState proxy;
+    int attempt = 0;
+    int chan = -1;  // the connection of the current attempt
+    bool waitAgain = false;
+    bool refreshed = false;
+    std::string host;
+    std::uint16_t port = 0;
+    int options = 0;
+    int opcode = 0;
+    bool remote = false;
+
+    auto finish = [&](int rc) {
+        std::free(scratchBody);
+        scratchBody = nullptr;
+        if (rc >= 0 && connectedSock != nullptr)
+            *connectedSock = chan;
+        else
+            closeServerConn(chan);
+        chan = -1;
+        proxy.release();
+        return rc;
+    };
+    // Port and options for the current host (steps of the port choice).
+    auto prepare = [&]() {
+        if (!proxy.inUse)
+            port = chooseQhbPort(opcode, remote, req, reqLen);
+        options = qhbCallOptions(opcode);
+        if (opcode == OPCODE_SUBMIT)
+            options |= CALL_SERVER_KEEP_ON_FAIL;
+        if (proxy.inUse)
+            options |= CALL_SERVER_PROXY_CODES;
+        if (traceOn())
+            logMessage(LOG_DEBUG1, "%s: qhb_port=%d", fname, ntohs(port));
+    };
+    // Moves to the next proxy, or back to the master when all failed.
+    auto nextProxy = [&]() {
+        closeServerConn(chan);
+        chan = -1;
+        if (proxy.rotate()) {
+            host = proxy.list[proxy.idx]->hostName;
+        } else {
+            host = proxy.savedMaster;
+        }
+        prepare();
+    };
+
+    for (;;) {
+        ++attempt;
+        if (!waitAgain) {
+            proxy.inUse = false;
+            remote = false;
+            if (clusterName != nullptr) {
+                char *names[1] = {const_cast<char *>(clusterName)};
+                int count = 0;
+                clusterInfoRec *info = qwz_clusterinfo(nullptr, &count, names, 1, 0);
+                if (info == nullptr || count < 1) {
+                    if (traceOn())
+                        logMessage(LOG_DEBUG1, "%s: qwz_clusterinfo() failed", fname);
+                    zjqerrno = ZJQE_BAD_CLUSTER;
+                    return finish(-1);
+                }
+                if ((info[0].status & 0x1) == 0) {
+                    zjqerrno = ZJQE_BAD_CLUSTER;
+                    if (traceOn())
+                        logMessage(LOG_DEBUG1, "%s: Remote cluster not OK", fname);
+                    return finish(-1);
+                }
+                host = info[0].masterHost;
+            } else {
+                const char *master = getMasterName();
+                if (master == nullptr) {
+                    if (traceOn())
+                        logMessage(LOG_DEBUG1, "%s: getMasterName() failed", fname);
+                    return finish(-1);
+                }
+                host = master;
+            }
+            if (traceOn())
+                logMessage(LOG_DEBUG1, "%s: masterHost=%s", fname, host.c_str());
+            if (clusterName != nullptr) {
+                const char *local = qwz_getclustername();
+                if (local == nullptr) {
+                    if (traceOn())
+                        logMessage(LOG_DEBUG1, "%s: qwz_getclustername() failed", fname);
+                    zjqerrno = ZJQE_QWZ_LIB;
+                    return finish(-1);
+                }
+                remote = std::strcmp(local, clusterName) != 0;
+            }
+            ZQVHeader reqHdr{};
+            if (!peekHeader(req, reqLen, &reqHdr)) {
+                logMessage(LOG_ERR, "%s: %s() failed.", fname, "xdr_ZQVHeader");
+                return finish(-1);
+            }
+            opcode = reqHdr.opcode;
+            if (clusterName != nullptr && opcode == OPCODE_SUBMIT &&
+                std::getenv("ZQV_SUBMIT_TO_CLUSTER") != nullptr && isSubmitClusterEnv() == 1)
+                notifyHxdHost_(host.c_str());
+
+            if (isRetryableOpcode(opcode) && !remote) {
+                if (proxy.list == nullptr)
+                    proxy.list = getProxyHosts(&proxy.count);
+                const std::uint16_t proxyPort = getProxyPort();
+                if (proxy.count > 0 && proxyPort != 0) {
+                    std::srand(tickCount());
+                    (void)std::rand();
+                    const int r = std::rand();
+                    proxy.idx = static_cast<int>(
+                        static_cast<long long>(r / 32767.0 * 1.0 * 1000.0) % proxy.count);
+                    proxy.savedMaster = host;
+                    host = proxy.list[proxy.idx]->hostName;
+                    proxy.inUse = true;
+                    port = proxyPort;
+                }
+            }
+            prepare();
+        }
+        waitAgain = false;
+
+        for (;;) {
+            if (port == 0) {
+                // No port for the daemon: nothing to connect to.
+                zjqerrno = ZJQE_SERVICE;
+                return finish(-1);
+            }
+            const int rc = callserver(host.c_str(), port, req, reqLen, replyBody, replyHdr,
+                                      connTimeout, recvTimeout, &chan, extraFlag, extra, options);
+            if (traceOn())
+                logMessage(LOG_DEBUG3, "call_server: cc=%d zjqerrno=%d qwzerrno=%d", rc, zjqerrno,
+                           qwzerrno);
+
+            if (rc >= 0 && proxy.inUse && (options & CALL_SERVER_PROXY_CODES)) {
+                if (zjqerrno == ZJQE_CONN_TIMEOUT) {
+                    logMessage(LOG_INFO, "%s:connection with proxy host<%s> times out.", fname,
+                               host.c_str());
+                    std::free(*replyBody);
+                    *replyBody = nullptr;
+                    nextProxy();
+                    continue;  // the same attempt, another host
+                }
+                if (zjqerrno == ZJQE_MSG_TIMEOUT) {
+                    proxy.list[proxy.idx]->fail = -1;
+                    logMessage(LOG_INFO, "%s:waiting for qhb response times out.", fname);
+                    std::free(*replyBody);
+                    *replyBody = nullptr;
+                    closeServerConn(chan);
+                    chan = -1;
+                    break;  // a new attempt
+                }
+                if (zjqerrno == ZJQE_NOT_CONNECTED) {
+                    noticeDown();
+                    retrySleep_(connTimeout);
+                    if (attempt < ntries) {
+                        std::free(*replyBody);
+                        *replyBody = nullptr;
+                        closeServerConn(chan);
+                        chan = -1;
+                        break;
+                    }
+                }
+            }
+            if (rc >= 0)
+                return finish(rc);
+
+            options &= ~(CALL_SERVER_NO_SEND | CALL_SERVER_USE_SOCKET);
+            if (proxy.inUse && zjqerrno != QHB_BUSY_JOB_QUERY) {
+                nextProxy();
+                continue;
+            }
+            if (proxy.inUse || rc == -1 || attempt >= ntries)
+                return finish(-1);
+
+            switch (zjqerrno) {
+                case ZJQE_UNKNOWN_HOST_REQ:
+                    if (refreshed) {
+                        if (traceOn())
+                            logMessage(LOG_DEBUG, "%s: call_server() failed: %s", fname,
+                                       zjq_errmsg());
+                        return finish(-1);
+                    }
+                    refreshed = true;
+                    freeCachedMasterName();
+                    closeServerConn(chan);
+                    chan = -1;
+                    goto nextAttempt;
+                case ZJQE_QWZ_LIB:
+                    if (qwzerrno == QWZE_TIME_OUT) {
+                        noticeBusy();
+                        if (opcode == OPCODE_SUBMIT && chan >= 0) {
+                            // Wait again for the reply on the same connection;
+                            // the submission is not sent twice.
+                            options |= CALL_SERVER_NO_SEND | CALL_SERVER_USE_SOCKET;
+                            waitAgain = true;
+                        }
+                    } else {
+                        noticeConnectFail();
+                    }
+                    break;
+                case ZJQE_CONN_TIMEOUT:
+                    noticeConnectFail();
+                    break;
+                case ZJQE_CONN_REFUSED:
+                    noticeDown();
+                    retrySleep_(connTimeout);
+                    break;
+                default:
+                    if (traceOn())
+                        logMessage(LOG_DEBUG, "%s: call_server() failed: %s", fname, zjq_errmsg());
+                    return finish(-1);
+            }
+            if (traceOn())
+                logMessage(LOG_DEBUG1, "%s: callqhb() failed: %M", fname);
+            freeCachedMasterName();
+            if (!waitAgain) {
+                closeServerConn(chan);
+                chan = -1;
+            }
+            break;
+        }
+    nextAttempt:;
+    }
+}
+
+namespace {
+
+int callmasterBody(const char *clusterName, char *req, int reqLen, char **replyBody,
+                   ZQVHeader *replyHdr, int *connectedSock, int extraFlag, lenData *extra) {
+    static const char fname[] = "callmaster";
+    if (traceOn())
+        logMessage(LOG_DEBUG1, "%s: Entering this routine...", fname);
+    char *scratchBody = nullptr;
+    if (replyBody == nullptr)
+        replyBody = &scratchBody;
+    ZQVHeader scratchHdr{};
+    if (replyHdr == nullptr)
+        replyHdr = &scratchHdr;
+
+    ZQVHeader reqHdr{};
+    const int opcode = peekHeader(req, reqLen, &reqHdr) ? reqHdr.opcode : replyHdr->opcode;
+
+    if (clusterName == nullptr)
+        clusterName = getLargeClusterName();
+    if (clusterName == nullptr && opcode == OPCODE_SUBMIT) {
+        const char *sub = std::getenv("ZQV_SUBMIT_TO_CLUSTER");
+        if (sub != nullptr && isSubmitClusterEnv() == 1)
+            clusterName = sub;
+    }
+
+    if (clusterName == nullptr && getQdlPort() != 0) {
+        int n = ZJQ_NTRIES_UNLIMITED;
+        const char *v = std::getenv("QDL_NTRIES");
+        if (v != nullptr && isIntStr(v)) {
+            const long t = std::strtol(v, nullptr, 10);
+            if (t >= 0 && t <= 2147483646)
+                n = static_cast<int>(t);
+        }
+        if (n > 0) {
+            for (int i = 1; i <= n; ++i) {
+                const int rc =
+                    callqdl(req, reqLen, replyBody, replyHdr, connectedSock, extraFlag, extra);
+                const bool noMaster = rc == 0 && replyHdr->opcode == QDL_NO_MASTER;
+                if (rc != -2 && !noMaster)
+                    return rc;
+                if (i == n)
+                    break;
+                if (noMaster) {
+                    std::fputs("qdealer could not reach the qhubd ... still trying\n", stderr);
+                    if (connectedSock != nullptr && *connectedSock >= 0) {
+                        closeServerConn(*connectedSock);
+                        *connectedSock = -1;
+                    }
+                    retrySleep_(connTimeout);
+                } else if (zjqerrno == ZJQE_CONN_TIMEOUT) {
+                    std::fputs("Cannot connect to qdealer. Please wait ...\n", stderr);
+                } else if (zjqerrno == ZJQE_CONN_REFUSED) {
+                    std::fputs("qdealer is down. Please wait ...\n", stderr);
+                    retrySleep_(connTimeout);
+                } else if (zjqerrno == ZJQE_QWZ_LIB && qwzerrno == QWZE_TIME_OUT) {
+                    std::fputs("qdealer is processing your request. Please wait ...\n", stderr);
+                } else if (zjqerrno == ZJQE_QWZ_LIB) {
+                    std::fputs("Cannot connect to qdealer. Please wait ...\n", stderr);
+                } else {
+                    if (traceOn())
+                        logMessage(LOG_DEBUG, "%s: callQdl() failed: %s", fname, zjq_errmsg());
+                    return -1;
+                }
+                freeCachedMasterName();
+            }
+            return -1;
+        }
+    }
+
+    int budget = getNtries();
+    const int step = qhbRetrySleep();
+    for (int k = 1;; ++k) {
+        const int rc =
+            callqhb(clusterName, req, reqLen, replyBody, replyHdr, connectedSock, extraFlag, extra);
+        if (!isRetryableOpcode(opcode))
+            return rc;
+        const int code = rc >= 0 ? replyHdr->opcode : (zjqerrno & 0xffff);
+        if (code != QHB_BUSY_JOB_QUERY && code != QHB_BUSY_QUERY)
+            return rc;
+        noticeQueryMax();
+        if (budget != ZJQ_NTRIES_UNLIMITED)
+            --budget;
+        if (budget <= 0) {
+            std::fputs("\n", stderr);
+            return rc;
+        }
+        // The busy reply is dropped before the request is sent again.
+        std::free(*replyBody);
+        *replyBody = nullptr;
+        if (connectedSock != nullptr) {
+            closeServerConn(*connectedSock);
+            *connectedSock = -1;
+        }
+        if (batchParams[BT_ZJQ_QHB_QUERY_RETRY_MSG].value == nullptr)
+            std::fprintf(stderr, "retrying in %d second(s).\n", step * k);
+        retrySleep_(step * k);
+    }
+}
+
+}  // namespace
+
+int callmaster(const char *clusterName, char *req, int reqLen, char **replyBody,
+               ZQVHeader *replyHdr, int *connectedSock, int extraFlag, lenData *extra) {
+    static std::uint32_t site;
+    return timedCall(0, &site, "callmaster", [&] {
+        return callmasterBody(clusterName, req, reqLen, replyBody, replyHdr, connectedSock,
+                              extraFlag, extra);
+    });
+}

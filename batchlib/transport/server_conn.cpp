@@ -1,0 +1,435 @@
+// One request/reply exchange with a batch daemon over TCP, the follow-on
+// packets of a kept query connection and the reply reader of a plain socket.
+#include "batchlib/transport/server_conn.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "baselib/comm/chan_queue.h"
+#include "baselib/comm/channel.h"
+#include "baselib/comm/fixed_io.h"
+#include "baselib/comm/host_cache.h"
+#include "baselib/comm/host_cache_report.h"
+#include "baselib/comm/sock_addr.h"
+#include "baselib/runtime/log.h"
+#include "baselib/runtime/log_class.h"
+#include "baselib/runtime/profiler.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/transport/init.h"
+#include "winlib/qwz_errno.h"
+
+namespace {
+
+bool traceOn() {
+    return (logClassMask & LC_TRACE) != 0;
+}
+bool commOn() {
+    return (logClassMask & LC_COMM) != 0;
+}
+
+// Connects a channel to addr: a non-blocking start for a negative time-out,
+// else a connect within the time-out.  0 or -1.
+int connectChan(int chfd, const sockaddr *addr, int timeout) {
+    if (timeout < 0)
+        return chanOpen2Ext_(chfd, addr, 0) < 0 ? -1 : 0;
+    return chanConnectExt_(chfd, addr, timeout * 1000, 0);
+}
+
+// Exact reader of a plain socket for the header reader.
+int sockRead(std::intptr_t handle, char *buf, int len) {
+    const int n = b_recv_fix(static_cast<std::int64_t>(handle), buf, len);
+    return n < 0 ? 0 : n;
+}
+
+// Base error numbers that stand for a failed system call.
+bool isSysCallError(int code) {
+    static const int codes[] = {2, 7, 8, 20, 48, 53, 63, 69, 70, 71, 76, 77, 86, 99};
+    for (int c : codes)
+        if (c == code)
+            return true;
+    return false;
+}
+
+struct addrListDeleter {
+    void operator()(addrinfo *ai) const { ns_freeAddrinfo_(ai); }
+};
+using addrList = std::unique_ptr<addrinfo, addrListDeleter>;
+
+}  // namespace
+
+int serv_connect(const char *host, std::uint16_t port, int timeout) {
+    static const char fname[] = "serv_connect";
+    if (logClassMask & (LC_TRACE | LC_COMM))
+        logMessage(LOG_DEBUG, "%s: Entering this routine...", fname);
+
+    addrList list(host != nullptr ? ns_getAddrinfoByName_(host) : nullptr);
+    if (list == nullptr || list->ai_addr == nullptr) {
+        zjqerrno = ZJQE_BAD_HOST;
+        if (traceOn())
+            logMessage(LOG_DEBUG1, "%s: ns_getAddrinfoByName_(%s) failed:%m", fname,
+                       host != nullptr ? host : "");
+        return -1;
+    }
+    sockaddr_storage addr{};
+    std::memcpy(&addr, list->ai_addr,
+                std::min(sizeof addr, static_cast<std::size_t>(list->ai_addrlen)));
+    sockaddr *sa = reinterpret_cast<sockaddr *>(&addr);
+    setSockAddrPort_(sa, port);
+    if (traceOn()) {
+        char text[128];
+        const char *shown = sockaddr_ntop(sa, text, sizeof text, 0);
+        logMessage(LOG_DEBUG1, "%s: Server host address is <%s>, port number is <%d>", fname,
+                   shown != nullptr ? shown : "<unknown>", ntohs(port));
+    }
+
+    const int privileged = requestCommand == 1 && cadenzaCommand != 1;
+    int chfd =
+        chanClientSocketExt_(addr.ss_family, SOCK_STREAM, 0, privileged ? CHAN_OPT_PRIVPORT : 0);
+    if (chfd < 0) {
+        zjqerrno = ZJQE_QWZ_LIB;
+        return -1;
+    }
+    if (traceOn())
+        logMessage(LOG_DEBUG1, "%s: created socket <%d>", fname, chfd);
+
+    if (connectChan(chfd, sa, timeout) == 0)
+        return chfd;
+
+    // The cached address may be stale: refresh the entry and try a changed
+    // address once.
+    int savedErrno = errno;
+    int savedQwz = qwzerrno;
+    list.reset();
+    addrList fresh(ns_refreshEntryByName_(host));
+    if (fresh == nullptr || fresh->ai_addr == nullptr) {
+        chanClose_(chfd);
+        zjqerrno = ZJQE_BAD_HOST;
+        if (traceOn())
+            logMessage(LOG_DEBUG1, "%s: ns_refreshEntryByName_(%s) failed:%m", fname, host);
+        return -1;
+    }
+    sockaddr_storage next{};
+    std::memcpy(&next, fresh->ai_addr,
+                std::min(sizeof next, static_cast<std::size_t>(fresh->ai_addrlen)));
+    sockaddr *nsa = reinterpret_cast<sockaddr *>(&next);
+    setSockAddrPort_(nsa, port);
+    bool connected = false;
+    if (compareSockAddr_(nsa, sa) != 0) {
+        // A channel that failed to connect stays usable only for the same
+        // family; a fresh one is made for the new address.
+        chanClose_(chfd);
+        chfd = chanClientSocketExt_(next.ss_family, SOCK_STREAM, 0,
+                                    privileged ? CHAN_OPT_PRIVPORT : 0);
+        if (chfd < 0) {
+            zjqerrno = ZJQE_QWZ_LIB;
+            return -1;
+        }
+        connected = connectChan(chfd, nsa, timeout) == 0;
+        savedErrno = errno;
+        savedQwz = qwzerrno;
+    }
+    if (connected)
+        return chfd;
+    errno = savedErrno;
+    qwzerrno = savedQwz;
+    if (qwzerrno == QWZE_TIME_OUT)
+        zjqerrno = ZJQE_CONN_TIMEOUT;
+    else if (qwzerrno == QWZE_CONN_SYS && errno == 10061)
+        zjqerrno = ZJQE_CONN_REFUSED;
+    else
+        zjqerrno = ZJQE_QWZ_LIB;
+    chanClose_(chfd);
+    errno = savedErrno;
+    qwzerrno = savedQwz;
+    return -1;
+}
+
+int handShake_(int chfd, int doIt, int timeout) {
+    if (traceOn())
+        logMessage(LOG_DEBUG, "handShake_: Entering this routine...");
+    if (doIt == 0)
+        return 0;
+
+    ZQVHeader hdr{};
+    hdr.opcode = QHB_HANDSHAKE_REQ;
+    char buf[ZQV_HDR_SIZE_ENHANCED] = {};
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf, sizeof buf, XDR_ENCODE);
+    const bool_t ok = xdr_ZQVHeader(&xdrs, &hdr);
+    xdr_destroy(&xdrs);
+    if (!ok) {
+        zjqerrno = ZJQE_XDR;
+        if (commOn())
+            logMessage(LOG_DEBUG2, "handShake_: XDR encoding error");
+        return -1;
+    }
+
+    chanBuf request{};
+    request.data = buf;
+    request.len = static_cast<std::uint32_t>(getHdrSize_());
+    chanBuf reply{};
+    ZQVHeader replyHdr{};
+    if (chanRpc_(chfd, &request, &reply, &replyHdr, timeout * 1000) < 0) {
+        zjqerrno = ZJQE_QWZ_LIB;
+        return -1;
+    }
+    std::free(reply.data);  // a handshake reply carries no body; drop any
+    if (replyHdr.opcode == QHB_HANDSHAKE_OK)
+        return 0;
+    zjqerrno = replyHdr.opcode;
+    if (traceOn())
+        logMessage(LOG_DEBUG1, "handShake_: qhubd returned error code <%d>", zjqerrno);
+    return -1;
+}
+
+namespace {
+
+// The enqueue-only form: one queued buffer with the request and the extra
+// block.  0, or -2 after closing the channel.
+int enqueueRequest(int chfd, const char *req, int reqLen, int extraFlag, const lenData *extra,
+                   int options) {
+    if (commOn())
+        logMessage(LOG_DEBUG2, "callserver: Enqueue only");
+    if (chanSetMode(chfd, CHAN_MODE_NONBLOCK) < 0) {
+        logMessage(LOG_ERR, "%s: %s() failed. %M.", "callserver", "chanSetMode");
+        chanClose_(chfd);
+        return -2;
+    }
+    const bool withExtra = extraFlag != 0 && extra != nullptr && extra->len >= 0;
+    const int extraLen = withExtra ? extra->len : 0;
+    const long total = static_cast<long>(reqLen) + (withExtra ? 4L + extraLen : 0L);
+    if (total <= 0)
+        return 0;
+    chanBuf *buf = nullptr;
+    if (total > 0x7fffffffL || chanAllocBuf_(&buf, static_cast<int>(total)) < 0) {
+        logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", "call_server", "chanAllocBuf_",
+                   static_cast<int>(total));
+        chanClose_(chfd);
+        return -2;
+    }
+    std::memcpy(buf->data, req, reqLen);
+    if (withExtra) {
+        const std::uint32_t be = htonl(static_cast<std::uint32_t>(extraLen));
+        std::memcpy(buf->data + reqLen, &be, 4);
+        if (extraLen > 0)
+            std::memcpy(buf->data + reqLen + 4, extra->data, extraLen);
+    }
+    buf->len = static_cast<std::uint32_t>(total);
+    if (options & (CALL_SERVER_NONBLOCK | CALL_SERVER_NONBLOCK2)) {
+        // Prepared only: the caller drives the connect and the sending.
+        chanFreeBuf_(buf);
+        return 0;
+    }
+    if (chanEnqueue_(chfd, buf) < 0) {
+        logMessage(LOG_ERR, "%s: %s() failed, errno= %d.", "call_server", "chanEnqueue_",
+                   chanErrno);
+        chanFreeBuf_(buf);
+        chanClose_(chfd);
+        return -2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int callserver(const char *host, std::uint16_t port, char *req, int reqLen, char **replyBody,
+               ZQVHeader *replyHdr, int connTimeoutSec, int recvTimeoutSec, int *connectedSock,
+               int extraFlag, lenData *extra, int options) {
+    static const char fname[] = "call_server";
+    if (commOn())
+        logMessage(LOG_DEBUG1, "callserver: Entering this routine...");
+    if (replyBody != nullptr)
+        *replyBody = nullptr;
+    zjqerrno = 0;
+
+    int chfd = -1;
+    if (options & CALL_SERVER_USE_SOCKET) {
+        if (connectedSock == nullptr) {
+            logMessage(LOG_ERR, "%s: CALL_SERVER_USE_SOCKET defined, but %s is NULL", fname,
+                       "connectedSock");
+            zjqerrno = ZJQE_BAD_ARG;
+            return -2;
+        }
+        chfd = *connectedSock;
+    } else {
+        const int wait =
+            (options & (CALL_SERVER_NONBLOCK | CALL_SERVER_NONBLOCK2)) ? -1 : connTimeoutSec;
+        static std::uint32_t site;
+        chfd = timedCall(1, &site, "call_server:server_connect",
+                         [&] { return serv_connect(host, port, wait); });
+        if (chfd < 0)
+            return -2;
+        if (commOn())
+            logMessage(LOG_DEBUG1, "%s: serv_connect() get server sock <%d>", fname, chfd);
+    }
+
+    const bool handshake = (options & CALL_SERVER_NO_HANDSHAKE) == 0;
+    if (handshake) {
+        if (handShake_(chfd, 1, connTimeoutSec) < 0) {
+            chanClose_(chfd);
+            if (connectedSock != nullptr && (options & CALL_SERVER_USE_SOCKET))
+                *connectedSock = -1;
+            if (commOn())
+                logMessage(LOG_DEBUG1, "%s: handShake_(socket=%d, conn_timeout=%d) failed", fname,
+                           -1, connTimeoutSec);
+            return -2;
+        }
+        if (commOn())
+            logMessage(LOG_DEBUG1, "%s: handShake_() succeeded", fname);
+        if (logClassMask & LC_M_LOG)
+            logMessage(LOG_DEBUG1, "%s: connection setup done", fname);
+    }
+
+    if (options & CALL_SERVER_ENQUEUE_ONLY) {
+        const int rc = enqueueRequest(chfd, req, reqLen, extraFlag, extra, options);
+        if (rc < 0)
+            return rc;
+        if (connectedSock != nullptr)
+            *connectedSock = chfd;
+        else
+            chanClose_(chfd);
+        return 0;
+    }
+
+    chanBuf request{};
+    request.data = req;
+    request.len = static_cast<std::uint32_t>(reqLen > 0 ? reqLen : 0);
+    chanBuf extraBuf{};
+    if (extraFlag != 0 && extra != nullptr) {
+        extraBuf.data = extra->data;
+        extraBuf.len = static_cast<std::uint32_t>(extra->len > 0 ? extra->len : 0);
+        request.forw = &extraBuf;
+    }
+    chanBuf reply{};
+    const bool wantReply = (options & CALL_SERVER_NO_WAIT_REPLY) == 0;
+    ZQVHeader scratch{};
+    ZQVHeader *hdr = replyHdr != nullptr ? replyHdr : &scratch;
+    const int rc = chanRpc_(chfd, (options & CALL_SERVER_NO_SEND) ? nullptr : &request,
+                            wantReply ? &reply : nullptr, hdr, recvTimeoutSec * 1000);
+    if (rc == 0 && wantReply && (options & CALL_SERVER_PROXY_CODES)) {
+        if (hdr->opcode == ZJQE_MSG_TIMEOUT || hdr->opcode == ZJQE_CONN_TIMEOUT ||
+            hdr->opcode == ZJQE_NOT_CONNECTED)
+            zjqerrno = hdr->opcode;
+    }
+    if (rc < 0) {
+        zjqerrno = ZJQE_QWZ_LIB;
+        if ((options & CALL_SERVER_KEEP_ON_FAIL) && connectedSock != nullptr) {
+            *connectedSock = chfd;
+        } else {
+            chanClose_(chfd);
+            if (connectedSock != nullptr)
+                *connectedSock = -1;
+        }
+        return handshake ? -1 : -2;
+    }
+
+    if (wantReply) {
+        if (replyBody != nullptr)
+            *replyBody = reply.data;
+        else
+            std::free(reply.data);
+    }
+    if (connectedSock != nullptr)
+        *connectedSock = chfd;
+    else
+        chanClose_(chfd);
+    return wantReply ? static_cast<int>(hdr->length) : 0;
+}
+
+int readNextPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd) {
+    if (body != nullptr)
+        *body = nullptr;
+    if (chfd < 0) {
+        zjqerrno = ZJQE_NOT_CONNECTED;
+        return -1;
+    }
+    chanBuf reply{};
+    ZQVHeader scratch{};
+    ZQVHeader *h = hdr != nullptr ? hdr : &scratch;
+    if (chanRpc_(chfd, nullptr, &reply, h, timeoutSec * 1000) < 0) {
+        zjqerrno = ZJQE_QWZ_LIB;
+        return -1;
+    }
+    if (h->length == 0) {
+        std::free(reply.data);
+        chanClose_(chfd);
+        zjqerrno = ZJQE_EOF;
+        return -1;
+    }
+    if (body != nullptr)
+        *body = reply.data;
+    else
+        std::free(reply.data);
+    h->reserved1 &= ~(ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT);
+    return static_cast<int>(h->reserved1);
+}
+
+void closeServerConn(int chfd) {
+    if (chfd >= 0)
+        chanClose_(chfd);
+}
+
+int getServerMsg(int sock, ZQVHeader *hdr, char **body) {
+    static const char fname[] = "getServerMsg";
+    char buf[ZQV_HDR_SIZE_ENHANCED] = {};
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf, sizeof buf, XDR_DECODE);
+    const int rc = readDecodeHdrWith_(sock, buf, sockRead, &xdrs, hdr);
+    xdr_destroy(&xdrs);
+    if (rc < 0) {
+        if (isSysCallError(qwzerrno)) {
+            zjqerrno = ZJQE_SYS_CALL;
+            if (commOn())
+                logMessage(LOG_DEBUG1,
+                           "%s: readDecodeHdr_() failed for read reply header from qhubd: %m",
+                           fname);
+        } else {
+            zjqerrno = ZJQE_XDR;
+        }
+        ::close(sock);
+        return -1;
+    }
+    const std::int64_t len = static_cast<std::int32_t>(hdr->length);
+    if (len <= 0)
+        return static_cast<int>(len);
+    if (len > SERVER_MSG_MAX) {
+        ::close(sock);
+        zjqerrno = ZJQE_PROTOCOL;
+        if (commOn())
+            logMessage(LOG_DEBUG1, "%s: qhubd's reply header length <%d> is greater than <%d>",
+                       fname, static_cast<int>(len), SERVER_MSG_MAX);
+        return -1;
+    }
+    char *data = static_cast<char *>(std::malloc(static_cast<std::size_t>(len)));
+    if (data == nullptr) {
+        ::close(sock);
+        zjqerrno = ZJQE_NO_MEM;
+        if (traceOn())
+            logMessage(LOG_DEBUG1, "call_server: malloc (%d) failed:%m", static_cast<int>(len));
+        return -1;
+    }
+    if (b_recv_fix(sock, data, static_cast<int>(len)) != len) {
+        ::close(sock);
+        std::free(data);
+        if (body != nullptr)
+            *body = nullptr;
+        zjqerrno = ZJQE_SYS_CALL;
+        if (commOn())
+            logMessage(LOG_DEBUG1, "%s: b_read_fix() failed for read message from qhubd: %m",
+                       fname);
+        return -1;
+    }
+    if (body != nullptr)
+        *body = data;
+    else
+        std::free(data);
+    return static_cast<int>(len);
+}
