@@ -228,24 +228,8 @@ bool reasonInfoOf(pendingReasonInfo **out) {
             *out = static_cast<pendingReasonInfo *>(ent->data);
         return true;
     }
-    auto *copy = static_cast<pendingReasonInfo *>(std::calloc(1, sizeof(pendingReasonInfo)));
-    if (copy == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_fetchjobinfo_ext", "calloc");
-        return false;
-    }
-    if (copyReasonInfo(copy, r.pendingReasonInfo) != 0)
-        return false;  // the copy released itself
-    int isNew = 0;
-    hEnt *ent = h_addEnt_(&gField.reasonInfoTab, llongToStrBuf(r.jobId, key), &isNew);
-    if (ent == nullptr) {
-        freeReasonInfoCopy(copy);
-        return false;
-    }
-    if (!isNew && ent->data != nullptr)
-        freeReasonInfoCopy(static_cast<pendingReasonInfo *>(ent->data));
-    ent->data = copy;
-    *out = copy;
-    return true;
+    return keepReasonInfoCopy(&gField.reasonInfoTab, llongToStrBuf(r.jobId, key),
+                              r.pendingReasonInfo, "zjq_fetchjobinfo_ext", out);
 }
 
 // The record from the decoded job: the pending reasons from the decoded

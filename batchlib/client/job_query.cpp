@@ -549,22 +549,8 @@ bool cachedReasonInfo(const std::string &key, pendingReasonInfo **out) {
     }
     if (r.pendingReasonInfo == nullptr)
         return true;
-    auto *copy = static_cast<pendingReasonInfo *>(std::calloc(1, sizeof(pendingReasonInfo)));
-    if (copy == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_readjobinfo_cond", "calloc");
-        return false;
-    }
-    if (copyReasonInfo(copy, r.pendingReasonInfo) != 0)
-        return false;  // the copy released itself
-    int isNew = 0;
-    ent = h_addEnt_(&gClassic.reasonInfoTab, key.c_str(), &isNew);
-    if (ent == nullptr) {
-        freeReasonInfoCopy(copy);
-        return false;
-    }
-    ent->data = copy;
-    *out = copy;
-    return true;
+    return keepReasonInfoCopy(&gClassic.reasonInfoTab, key.c_str(), r.pendingReasonInfo,
+                              "zjq_readjobinfo_cond", out);
 }
 
 // The shared text of an application or queue: "-" stands for the text

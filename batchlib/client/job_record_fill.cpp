@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/str_util.h"
 #include "baselib/runtime/units.h"
@@ -353,6 +354,28 @@ void attachRecordBuffers(JobRecordReader *rd) {
         s.cwd = b.paths[7];
         s.chkpntDir = b.chkpntDir;
     }
+}
+
+bool keepReasonInfoCopy(hTab *tab, const char *key, const pendingReasonInfo *info,
+                        const char *caller, pendingReasonInfo **out) {
+    auto *copy = static_cast<pendingReasonInfo *>(std::calloc(1, sizeof(pendingReasonInfo)));
+    if (copy == nullptr) {
+        logMessage(LOG_ERR, "%s: %s() failed, %m.", caller, "calloc");
+        return false;
+    }
+    if (copyReasonInfo(copy, info) != 0)
+        return false;  // the copy released itself
+    int isNew = 0;
+    hEnt *ent = h_addEnt_(tab, key, &isNew);
+    if (ent == nullptr) {
+        freeReasonInfoCopy(copy);
+        return false;
+    }
+    if (!isNew && ent->data != nullptr)
+        freeReasonInfoCopy(static_cast<pendingReasonInfo *>(ent->data));
+    ent->data = copy;
+    *out = copy;
+    return true;
 }
 
 bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,

@@ -13,7 +13,9 @@
 #include "batchlib/codec/submit_xdr.h"
 #include "batchlib/records/job_info.h"
 
+struct hTab;
 struct jobInfoHeadGrpReply;
+struct pendingReasonInfo;
 
 // Caller storage of the whole-record decoder: the owner's name and the
 // submission's fixed-size texts, reused for every job.
@@ -57,6 +59,13 @@ void attachRecordBuffers(JobRecordReader *reader);
 // when memory runs out.
 bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,
                    const jobInfoHeadGrpReply *groups);
+
+// Keeps a library copy of a job's pending-reason information in the query's
+// table under key (an earlier copy under the key goes) and gives it in *out.
+// False when memory runs out; a failed allocation is logged in the name of
+// caller.
+bool keepReasonInfoCopy(hTab *tab, const char *key, const pendingReasonInfo *info,
+                        const char *caller, pendingReasonInfo **out);
 
 // Releases what the decoder allocated for the previous job (fields: its key
 // list, null for a whole record; hdr: the header it is released under) and
