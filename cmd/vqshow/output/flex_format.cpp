@@ -24,7 +24,7 @@
 namespace {
 
 // The columns of the last parse.
-flexOutputColumn *curColumns = nullptr;
+const flexOutputColumn *curColumns = nullptr;
 int curCount = 0;
 
 // Unit index of each formatter among the current columns, filled on demand
@@ -73,14 +73,6 @@ int widthError(const std::string &name) {
 
 }  // namespace
 
-flexOutputColumn *currentFlexColumns() {
-    return curColumns;
-}
-
-int currentFlexColumnCount() {
-    return curCount;
-}
-
 int getUnitIndex(const char *unit, int *index) {
     if (unit == nullptr || unit[0] == '\0')
         return -1;
@@ -127,7 +119,7 @@ int parseFormatToken(const char *token, int noHeader, char separator, flexOutput
         return -1;
     const char *colon = std::strchr(token, ':');
     const std::string name = colon != nullptr ? std::string(token, colon) : std::string(token);
-    flexOutputField *field = lookupFlexField(name.c_str());
+    const flexOutputField *field = lookupFlexField(name.c_str());
     if (field == nullptr) {
         std::fprintf(stderr, "<%s> in the format string is not a valid field name.\n",
                      name.c_str());
@@ -212,7 +204,9 @@ static bool formatTextUsable(const char *format) {
     return true;
 }
 
-int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *columns) {
+int parseFlexibleFormat(const char *format, int noHeader, flexColumnSet *columns) {
+    if (columns != nullptr)
+        columns->columns.clear();
     if (!formatTextUsable(format))
         return -1;
     if (columns == nullptr)
@@ -224,11 +218,10 @@ int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *colu
         return -1;
     copy.resize(std::strlen(copy.c_str()));
 
-    curColumns = columns;
     unitByFormatter.clear();
     // Every token takes at least one character and one blank, so a format of
     // FLEX_MAX_FORMAT characters never yields more than FLEX_MAX_COLUMNS.
-    int count = 0;
+    std::vector<flexOutputColumn> &parsed = columns->columns;
     size_t pos = 0;
     while (pos < copy.size()) {
         pos = copy.find_first_not_of(" \t", pos);
@@ -237,22 +230,26 @@ int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *colu
         const size_t end = std::min(copy.find_first_of(" \t", pos), copy.size());
         const std::string token = copy.substr(pos, end - pos);
         pos = end;
-        if (count >= FLEX_MAX_COLUMNS ||
-            parseFormatToken(token.c_str(), noHeader, separator, &columns[count]) < 0) {
+        flexOutputColumn column{};
+        if (parsed.size() >= static_cast<size_t>(FLEX_MAX_COLUMNS) ||
+            parseFormatToken(token.c_str(), noHeader, separator, &column) < 0) {
+            parsed.clear();
+            curColumns = nullptr;
             curCount = -1;
             return -1;
         }
-        ++count;
+        parsed.push_back(column);
     }
-    if (count == 0) {
+    if (parsed.empty()) {
         std::fputs(
             "You cannot specify just the delimiter in the format string. Specify at least one "
             "field to display.\n",
             stderr);
         return -1;
     }
-    curCount = count;
-    return count;
+    curColumns = parsed.data();
+    curCount = columns->count();
+    return curCount;
 }
 
 int getColumnUnit(int (*formatter)(const void *, char *, int), const char *defaultUnit) {
@@ -463,7 +460,7 @@ int rscOptions(const char *opts, const std::string &name, flexOutputColumn *col)
 // Adds one column of the field for the token; rscName names a resource
 // column. -1 after a message.
 int addRscColumn(RscParse &st, const char *token, const std::string &key, bool hadColon,
-                 flexOutputField *field, const char *rscName) {
+                 const flexOutputField *field, const char *rscName) {
     if (token == nullptr || field == nullptr || st.columns == nullptr) {
         std::fprintf(stderr, "%s: Invalid argument.\n", "_getColumnFormatWithUnit");
         return -1;
@@ -515,8 +512,8 @@ int addRscColumn(RscParse &st, const char *token, const std::string &key, bool h
     return 0;
 }
 
-flexOutputField *placeholder(const char *name) {
-    flexOutputField *field = lookupFlexFieldExact(name);
+const flexOutputField *placeholder(const char *name) {
+    const flexOutputField *field = lookupFlexFieldExact(name);
     if (field == nullptr)
         std::fprintf(stderr, "%s failed to initialize.\n", name);
     return field;
@@ -527,10 +524,10 @@ struct WildcardWalk {
     const char *token;
     const std::string *key;
     bool hadColon;
-    flexOutputField *rscField;  // placeholder of a resource table
+    const flexOutputField *rscField;  // placeholder of a resource table
 };
 
-void addFieldMatch(const char *name, flexOutputField *field, void *ctx) {
+void addFieldMatch(const char *name, const flexOutputField *field, void *ctx) {
     auto *w = static_cast<WildcardWalk *>(ctx);
     if (w->st->failed || isPlaceholder(field) || !matchWildcard(w->key->c_str(), name))
         return;
@@ -538,7 +535,7 @@ void addFieldMatch(const char *name, flexOutputField *field, void *ctx) {
         w->st->failed = true;
 }
 
-void addResourceMatch(const char *name, flexOutputField *, void *ctx) {
+void addResourceMatch(const char *name, const flexOutputField *, void *ctx) {
     auto *w = static_cast<WildcardWalk *>(ctx);
     if (w->st->failed || !matchWildcard(w->key->c_str(), name))
         return;
@@ -584,7 +581,7 @@ int parseRscFormatToken(RscParse &st, const char *token) {
             } probe{&key, &any};
             walkFlexNames(
                 table,
-                [](const char *name, flexOutputField *, void *ctx) {
+                [](const char *name, const flexOutputField *, void *ctx) {
                     auto *pr = static_cast<Probe *>(ctx);
                     if (matchWildcard(pr->key->c_str(), name))
                         *pr->any = true;
@@ -600,13 +597,13 @@ int parseRscFormatToken(RscParse &st, const char *token) {
         return st.failed ? -1 : 0;
     }
     if (isDynRscName(key.c_str()) || isGpuRscName(key.c_str())) {
-        flexOutputField *field =
+        const flexOutputField *field =
             placeholder(isDynRscName(key.c_str()) ? DYN_PLACEHOLDER : GPU_PLACEHOLDER);
         if (field == nullptr)
             return -1;
         return addRscColumn(st, token, key, hadColon, field, key.c_str());
     }
-    flexOutputField *field = lookupFlexFieldExact(key.c_str());
+    const flexOutputField *field = lookupFlexFieldExact(key.c_str());
     if (field == nullptr) {
         std::fprintf(stderr, "<%s> in the format string is not a valid field name.\n",
                      typed.c_str());

@@ -2,6 +2,8 @@
 // unit letters and the per-column unit lookup, and the scaling helpers.
 #pragma once
 
+#include <vector>
+
 #include "cmd/vqshow/output/custom_columns.h"
 
 // Room of the command's column array.
@@ -18,16 +20,25 @@ struct flexOutputColumn {
     int alignment;                   // 0 left, 1 centred, 2 right
     char fill;                       // printed for an empty value
     char separator;                  // printed after the cell when more follow
-    flexOutputField *field;
+    const flexOutputField *field;
+};
+
+// The columns of one parsed format string, in order, owned by the caller of
+// the parser.
+struct flexColumnSet {
+    std::vector<flexOutputColumn> columns;
+
+    const flexOutputColumn *data() const { return columns.data(); }
+    int count() const { return static_cast<int>(columns.size()); }
 };
 
 constexpr int FLEX_ALIGN_LEFT = 0;
 constexpr int FLEX_ALIGN_CENTER = 1;
 constexpr int FLEX_ALIGN_RIGHT = 2;
 
-// Parses format into columns (room for FLEX_MAX_COLUMNS) and makes them the
-// current columns; the number of columns, or -1 after a message on stderr.
-int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *columns);
+// Parses format into the column set (at most FLEX_MAX_COLUMNS columns): the
+// number of columns, or -1 after a message on stderr with the set emptied.
+int parseFlexibleFormat(const char *format, int noHeader, flexColumnSet *columns);
 
 // Fills one column from a token name[:[-][width][:unit]]; 0, or -1 after a
 // message.
@@ -44,10 +55,6 @@ int getUnitIndex(const char *unit, int *index);
 // when that is 0 and defaultUnit is given, the index of defaultUnit (computed
 // once per process; -1 while it is not valid).
 int getColumnUnit(int (*formatter)(const void *, char *, int), const char *defaultUnit);
-
-// The columns of the last parse and their count (-1 after a failed token).
-flexOutputColumn *currentFlexColumns();
-int currentFlexColumnCount();
 
 // Scales a size in the unit index by 1024 while at least 1024 and below Z;
 // rounds to tenths. Returns 0.

@@ -135,7 +135,7 @@ void prtHeaderRow(const flexOutputColumn *columns, int count) {
     }
 }
 
-void display_flexibleOutput(const void *object, flexOutputColumn *columns, int count) {
+void display_flexibleOutput(const void *object, const flexOutputColumn *columns, int count) {
     static const char printer[] = "display_flexibleOutput";
     if (badArguments(object, columns, count))
         return;
@@ -168,7 +168,7 @@ namespace {
 
 // Builds a record of the columns; with takeHrusage the "HRUSAGE" column takes
 // the array the hrusage formatter left.
-json_object *buildRecord(const void *object, flexOutputColumn *columns, int count,
+json_object *buildRecord(const void *object, const flexOutputColumn *columns, int count,
                          const char *printer, bool takeHrusage) {
     if (badArguments(object, columns, count))
         return nullptr;
@@ -196,11 +196,11 @@ json_object *buildRecord(const void *object, flexOutputColumn *columns, int coun
 
 }  // namespace
 
-json_object *displayJobs_CJSON(const void *object, flexOutputColumn *columns, int count) {
+json_object *displayJobs_CJSON(const void *object, const flexOutputColumn *columns, int count) {
     return buildRecord(object, columns, count, "displayJobs_CJSON", true);
 }
 
-json_object *display_JSON_Records(const void *object, flexOutputColumn *columns, int count) {
+json_object *display_JSON_Records(const void *object, const flexOutputColumn *columns, int count) {
     return buildRecord(object, columns, count, "display_JSON_Records", false);
 }
 
@@ -220,7 +220,8 @@ std::string withUnit(const char *value, const flexOutputColumn &column) {
 
 }  // namespace
 
-void display_flexibleOutput_ForUnit(flexUnitObject *object, flexOutputColumn *columns, int count) {
+void display_flexibleOutput_ForUnit(flexUnitObject *object, const flexOutputColumn *columns,
+                                    int count) {
     static const char printer[] = "display_flexibleOutput_ForUnit";
     if (badArguments(object, columns, count))
         return;
@@ -250,7 +251,7 @@ void display_flexibleOutput_ForUnit(flexUnitObject *object, flexOutputColumn *co
     std::fputc('\n', stdout);
 }
 
-json_object *display_JSON_Records_ForUnit(flexUnitObject *object, flexOutputColumn *columns,
+json_object *display_JSON_Records_ForUnit(flexUnitObject *object, const flexOutputColumn *columns,
                                           int count) {
     static const char printer[] = "display_JSON_Records_ForUnit";
     if (badArguments(object, columns, count))

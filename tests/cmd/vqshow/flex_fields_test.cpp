@@ -487,9 +487,9 @@ TEST_F(FlexFieldsTest, JobNameCellKeepsTheTailOfALongName) {
 
 TEST_F(FlexFieldsTest, MemoryColumnsTakeTheUnitOfTheirOwnColumn) {
     ASSERT_EQ(initFlexibleOutput(flexOutputFields, FLEX_FIELD_COUNT), 0);
-    static flexOutputColumn columns[FLEX_MAX_COLUMNS];
+    static flexColumnSet columns;
     testing::internal::CaptureStderr();
-    ASSERT_EQ(parseFlexibleFormat("mem:12:G max_mem swaplimit:10:S", 0, columns), 3)
+    ASSERT_EQ(parseFlexibleFormat("mem:12:G max_mem swaplimit:10:S", 0, &columns), 3)
         << testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStderr();
     job.status = JOB_STAT_RUN;

@@ -51,11 +51,13 @@ class FlexFormat : public testing::Test {
     // Parses and returns stderr.
     std::string parse(const std::string &format, int noHeader = 0) {
         testing::internal::CaptureStderr();
-        rc = parseFlexibleFormat(format.c_str(), noHeader, cols);
+        rc = parseFlexibleFormat(format.c_str(), noHeader, &set);
+        cols = set.data();
         return testing::internal::GetCapturedStderr();
     }
 
-    flexOutputColumn cols[FLEX_MAX_COLUMNS] = {};
+    flexColumnSet set;
+    const flexOutputColumn *cols = nullptr;
     int rc = 0;
 };
 
@@ -160,7 +162,7 @@ TEST_F(FlexFormat, RefusedFormatsPrintTheirMessage) {
         EXPECT_EQ(rc, -1);
     }
     testing::internal::CaptureStderr();
-    EXPECT_EQ(parseFlexibleFormat(nullptr, 0, cols), -1);
+    EXPECT_EQ(parseFlexibleFormat(nullptr, 0, &set), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), lengthMsg);
     testing::internal::CaptureStderr();
     EXPECT_EQ(parseFlexibleFormat("jobid", 0, nullptr), -1);
@@ -437,8 +439,6 @@ TEST_F(RscFormat, ColumnsOutgrowingTheCallersArrayMoveToTheFrameworksOwn) {
     EXPECT_NE(columns, own);
     EXPECT_EQ(capacity, rc);
     EXPECT_STREQ(columns[rc - 1].name, "jobid");
-    EXPECT_EQ(currentFlexColumns(), columns);
-    EXPECT_EQ(currentFlexColumnCount(), rc);
     std::free(columns);
 
     // A refusal after the move releases the moved columns and keeps the

@@ -105,7 +105,8 @@ class FlexRows : public testing::Test {
         ASSERT_EQ(registerFlexFields(testFields, sizeof testFields / sizeof testFields[0]), 0);
     }
     void parse(const char *format, int noHeader = 0) {
-        count = parseFlexibleFormat(format, noHeader, cols);
+        count = parseFlexibleFormat(format, noHeader, &set);
+        cols = set.data();
         ASSERT_GT(count, 0) << format;
     }
     // Prints the rows and returns stdout; stderr goes to err.
@@ -118,7 +119,8 @@ class FlexRows : public testing::Test {
         return testing::internal::GetCapturedStdout();
     }
 
-    flexOutputColumn cols[FLEX_MAX_COLUMNS] = {};
+    flexColumnSet set;
+    const flexOutputColumn *cols = nullptr;
     int count = 0;
     std::string err;
 };

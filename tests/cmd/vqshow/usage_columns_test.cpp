@@ -54,7 +54,7 @@ class UsageColumnsTest : public ::testing::Test {
         if (!flexFieldsRegistered()) {
             ASSERT_EQ(initFlexibleOutput(flexOutputFields, FLEX_FIELD_COUNT), 0);
         }
-        ASSERT_GT(parseFlexibleFormat(format, 0, columns.data()), 0);
+        ASSERT_GT(parseFlexibleFormat(format, 0, &columns), 0);
     }
     char *text(const std::string &s) { return texts.emplace_back(s).data(); }
     // One per-host usage record; pairs are key/value texts.
@@ -93,7 +93,7 @@ class UsageColumnsTest : public ::testing::Test {
         return flexHrusageArray != nullptr ? plainJson(flexHrusageArray) : "";
     }
 
-    std::vector<flexOutputColumn> columns = std::vector<flexOutputColumn>(FLEX_MAX_COLUMNS);
+    flexColumnSet columns;
     std::deque<std::string> texts;
     std::vector<jRusageItem> hosts = std::vector<jRusageItem>();
     std::deque<std::vector<PKVP>> params;
