@@ -26,11 +26,11 @@ struct flexOutputField {
     // Sets to 1 the flag of each of the FLEX_FIELD_KEYS job-field keys the
     // column needs; the caller clears the array.
     void (*setRequestField)(int *fieldFlags);
-    // Writes the column's text for the object into buffer (terminated, cut
-    // to size); returns the text length when it fits, the size it needs
-    // (length + 1) when not, or a negative value with an explanation left
-    // in buffer.
-    int (*getValue)(const void *object, char *buffer, int size);
+    // Writes the text of the column (whose unit, width and alignment it may
+    // follow) for the object into buffer (terminated, cut to size); returns
+    // the text length when it fits, the size it needs (length + 1) when not,
+    // or a negative value with an explanation left in buffer.
+    int (*getValue)(const void *object, const flexOutputColumn *column, char *buffer, int size);
     // Optional: prints a cell in place of the standard cell printer.
     void (*printValue)(const char *value, const flexOutputColumn *column);
     int width;  // recommended width, 1..FLEX_MAX_WIDTH
@@ -38,12 +38,9 @@ struct flexOutputField {
     const char *names[FLEX_NAME_SLOTS];
 };
 
-// The command's field table (FLEX_FIELD_COUNT entries).
-extern flexOutputField flexOutputFields[FLEX_FIELD_COUNT];
-
 // Registers the table of count fields; -1 when fields is null or count <= 0,
 // else the result of registerFlexFields. The records must live as long as
-// the process.
+// the process; the framework never changes them.
 int initFlexibleOutput(const flexOutputField *fields, int count);
 
 // Enters every name of every field into the field-name table: 0, or -1 after

@@ -1,6 +1,6 @@
 // Custom-column format strings: the job-query parser with its separator
-// clause, widths, alignment and units; the per-column unit lookup; the size
-// and duration scaling helpers.
+// clause, widths, alignment and units; the resource parser; the size and
+// duration scaling helpers.
 #include "cmd/vqshow/output/flex_format.h"
 
 #include <strings.h>
@@ -8,13 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "baselib/conf/resources.h"
@@ -22,17 +20,6 @@
 #include "winlib/nt_utils.h"
 
 namespace {
-
-// The columns of the last parse.
-const flexOutputColumn *curColumns = nullptr;
-int curCount = 0;
-
-// Unit index of each formatter among the current columns, filled on demand
-// and dropped at every parse, so a cell's unit is found without a scan.
-std::unordered_map<std::uintptr_t, int> unitByFormatter;
-
-// Index of the default unit text; -1 until it was computed successfully.
-int defaultUnitIndex = -1;
 
 constexpr const char *UNIT_LETTERS = " KMGTPEZS";
 
@@ -165,7 +152,8 @@ int parseFormatToken(const char *token, int noHeader, char separator, flexOutput
             return -1;
         }
     }
-    std::snprintf(column->unit, sizeof column->unit, "%d", unit);
+    column->unit = unit;
+    column->unitText[0] = '\0';
     copyBounded(column->name, name, false);
     if (noHeader)
         column->header[0] = '\0';
@@ -218,7 +206,6 @@ int parseFlexibleFormat(const char *format, int noHeader, flexColumnSet *columns
         return -1;
     copy.resize(std::strlen(copy.c_str()));
 
-    unitByFormatter.clear();
     // Every token takes at least one character and one blank, so a format of
     // FLEX_MAX_FORMAT characters never yields more than FLEX_MAX_COLUMNS.
     std::vector<flexOutputColumn> &parsed = columns->columns;
@@ -234,8 +221,6 @@ int parseFlexibleFormat(const char *format, int noHeader, flexColumnSet *columns
         if (parsed.size() >= static_cast<size_t>(FLEX_MAX_COLUMNS) ||
             parseFormatToken(token.c_str(), noHeader, separator, &column) < 0) {
             parsed.clear();
-            curColumns = nullptr;
-            curCount = -1;
             return -1;
         }
         parsed.push_back(column);
@@ -247,32 +232,7 @@ int parseFlexibleFormat(const char *format, int noHeader, flexColumnSet *columns
             stderr);
         return -1;
     }
-    curColumns = parsed.data();
-    curCount = columns->count();
-    return curCount;
-}
-
-int getColumnUnit(int (*formatter)(const void *, char *, int), const char *defaultUnit) {
-    const auto key = reinterpret_cast<std::uintptr_t>(formatter);
-    auto it = unitByFormatter.find(key);
-    if (it == unitByFormatter.end()) {
-        int unit = 0;
-        for (int c = 0; c < curCount && curColumns != nullptr; ++c) {
-            if (curColumns[c].field != nullptr && curColumns[c].field->getValue == formatter) {
-                unit = std::atoi(curColumns[c].unit);
-                break;
-            }
-        }
-        it = unitByFormatter.emplace(key, unit).first;
-    }
-    if (it->second != 0 || defaultUnit == nullptr)
-        return it->second;
-    if (defaultUnitIndex < 0) {
-        int index = 0;
-        if (getUnitIndex(defaultUnit, &index) == 0)
-            defaultUnitIndex = index;
-    }
-    return defaultUnitIndex;
+    return columns->count();
 }
 
 namespace {
@@ -486,7 +446,7 @@ int addRscColumn(RscParse &st, const char *token, const std::string &key, bool h
         copyBounded(col.header, rscName != nullptr ? rscName : field->names[0], false);
     const char *canonical = field->names[0] != nullptr ? field->names[0] : "";
     for (const char *unit : {"S", "D"}) {
-        if (std::strcmp(col.unit, unit) != 0)
+        if (std::strcmp(col.unitText, unit) != 0)
             continue;
         const bool duration = unit[0] == 'D';
         if (inList(canonical, NO_SCALE_NAMES, std::size(NO_SCALE_NAMES)) ||
@@ -635,7 +595,7 @@ int checkUnitText(const char *unit, flexOutputColumn *column, const char *name) 
         rscUnitLengthError(name);
         return 1;
     }
-    std::snprintf(column->unit, sizeof column->unit, "%s", unit);
+    std::snprintf(column->unitText, sizeof column->unitText, "%s", unit);
     return 0;
 }
 
@@ -665,7 +625,6 @@ int parseRscFormat(const char *format, int noHeader, int *capacity, flexOutputCo
             break;
         }
     }
-    unitByFormatter.clear();
     if (st.count <= 0) {
         if (st.count == 0)
             std::fputs("There are no output fields that match the specified output field string.\n",
@@ -673,13 +632,9 @@ int parseRscFormat(const char *format, int noHeader, int *capacity, flexOutputCo
         // The caller's array and reference stay as they were.
         if (st.owned)
             std::free(st.columns);
-        curColumns = nullptr;
-        curCount = -1;
         return -1;
     }
     *capacity = st.count;
     *columns = st.columns;
-    curColumns = st.columns;
-    curCount = st.count;
     return st.count;
 }

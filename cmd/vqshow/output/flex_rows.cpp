@@ -60,7 +60,7 @@ bool fetchValue(const void *object, const flexOutputColumn &column, ValueBuffer 
                 const char *printer) {
     const flexOutputField *field = column.field;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int rc = field->getValue(object, buf.text(), buf.size());
+        const int rc = field->getValue(object, &column, buf.text(), buf.size());
         if (rc < 0) {
             buf.text()[buf.size() - 1] = '\0';
             std::fprintf(stderr, "\n%s: Failed to get the value of %s: %s.\n", printer,
@@ -212,10 +212,10 @@ bool headerPendingForUnit = true;
 // chooses the scaling ("S", "D") or there is no value to qualify.
 std::string withUnit(const char *value, const flexOutputColumn &column) {
     std::string text = value;
-    if (text.empty() || text == "-" || std::strcmp(column.unit, "S") == 0 ||
-        std::strcmp(column.unit, "D") == 0)
+    if (text.empty() || text == "-" || std::strcmp(column.unitText, "S") == 0 ||
+        std::strcmp(column.unitText, "D") == 0)
         return text;
-    return text + column.unit;
+    return text + column.unitText;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ void key50(int *f) {
 void key100(int *f) {
     f[100] = 1;
 }
-int emptyValue(const void *, char *buf, int) {
+int emptyValue(const void *, const flexOutputColumn *, char *buf, int) {
     buf[0] = '\0';
     return 0;
 }
