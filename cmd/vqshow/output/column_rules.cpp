@@ -24,15 +24,24 @@
 #include "cmd/vqshow/job_list.h"
 #include "cmd/vqshow/job_progress.h"
 #include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/vqshow.h"
 
-namespace {
-
-const char kUnitLetters[] = " KMGTPEZ";
+int columnUnit(const flexOutputColumn *column) {
+    if (column != nullptr && column->unit > 0)
+        return column->unit;
+    int unit = 0;
+    if (getUnitIndex(batchParams[BT_ZJQ_UNIT_FOR_JOBS_DISPLAY].value, &unit) < 0)
+        return 0;
+    return unit;
+}
 
 char unitLetter(int unit) {
-    return unit >= 0 && unit <= 7 ? kUnitLetters[unit] : ' ';
+    static const char letters[] = " KMGTPEZ";
+    return unit >= 0 && unit <= 7 ? letters[unit] : ' ';
 }
+
+namespace {
 
 bool limitUnitSet() {
     return limitUnit > 0;

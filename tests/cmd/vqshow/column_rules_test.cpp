@@ -17,6 +17,7 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/init.h"
+#include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/vqshow.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
@@ -40,7 +41,9 @@ class ColumnRulesTest : public ::testing::Test {
         clusterNameFlag = 0;
     }
     void TearDown() override {
-        for (int row : {BT_ZJQ_SHORT_HOSTLIST, BT_ZJQ_VQSHOW_EXPAND_JOBID}) setParam(row, nullptr);
+        for (int row :
+             {BT_ZJQ_SHORT_HOSTLIST, BT_ZJQ_VQSHOW_EXPAND_JOBID, BT_ZJQ_UNIT_FOR_JOBS_DISPLAY})
+            setParam(row, nullptr);
     }
     char *text(const std::string &s) {
         texts.push_back(s);
@@ -97,6 +100,25 @@ TEST_F(ColumnRulesTest, MemoryTextsByUnitAndLimitsUnit) {
         EXPECT_EQ(cell([&](char *b, int s) { return putMemValue(&job, c.kind, c.unit, b, s); }),
                   c.expected)
             << c.value << " unit " << c.unit << " limits " << c.limits;
+    }
+}
+
+TEST_F(ColumnRulesTest, ColumnUnitIsTheWrittenOneElseTheDisplayDefault) {
+    struct Case {
+        int written;  // -1: no column at all
+        const char *defaultUnit;
+        int unit;
+    };
+    const Case cases[] = {
+        {3, nullptr, 3}, {3, "MB", 3}, {8, "K", 8}, {0, "MB", 2},  {0, "S", 8},
+        {0, nullptr, 0}, {0, "kb", 0}, {0, "", 0},  {-1, "TB", 4}, {-1, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.written) + " " + (c.defaultUnit ? c.defaultUnit : "none"));
+        setParam(BT_ZJQ_UNIT_FOR_JOBS_DISPLAY, c.defaultUnit);
+        flexOutputColumn column{};
+        column.unit = c.written;
+        EXPECT_EQ(columnUnit(c.written < 0 ? nullptr : &column), c.unit);
     }
 }
 
