@@ -50,8 +50,8 @@ std::vector<std::string> readLines(const fs::path &p) {
     return lines;
 }
 
-// The jobs the end-to-end cases see: the common sample cluster and a few
-// jobs the displays are checked on.
+// The jobs the end-to-end cases without a jobs file see: the common sample
+// cluster and a few jobs the displays are checked on.
 std::vector<fakes::SampleJob> e2eJobs() {
     std::vector<fakes::SampleJob> jobs;
     for (const fakes::SampleJob &j : fakes::sampleCluster()) {

@@ -19,8 +19,8 @@ std::string readFile(const std::filesystem::path &p);
 // The non-empty lines of a file.
 std::vector<std::string> readLines(const std::filesystem::path &p);
 
-// The jobs the end-to-end cases see: the common sample cluster and a few
-// jobs the displays are checked on.
+// The jobs the end-to-end cases without a jobs file see: the common sample
+// cluster and a few jobs the displays are checked on.
 std::vector<fakes::SampleJob> e2eJobs();
 
 // The two test daemons with the sample cluster (or the jobs given) and a
