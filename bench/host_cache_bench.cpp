@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "baselib/comm/host_cache.h"
-#include "baselib/comm/host_cache_files.h"
-#include "baselib/comm/host_cache_report.h"
+#include "baselib/hostnames/host_cache.h"
+#include "baselib/hostnames/host_cache_files.h"
+#include "baselib/hostnames/host_cache_report.h"
 
 namespace {
 

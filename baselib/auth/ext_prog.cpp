@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "baselib/comm/fixed_io.h"
-#include "baselib/conf/base_params.h"
 #include "baselib/proc/proc_start.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/runtime/settings.h"
 #include "winlib/identity.h"
 #include "winlib/qwz_errno.h"
 #include "winlib/win_error.h"

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "baselib/conf/base_params.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/runtime/settings.h"
 #include "winlib/identity.h"
 #include "winlib/posix.h"
 #include "winlib/qwz_errno.h"

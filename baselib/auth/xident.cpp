@@ -19,11 +19,11 @@
 
 #include "baselib/auth/ext_prog.h"
 #include "baselib/comm/fixed_io.h"
-#include "baselib/comm/sock_addr.h"
-#include "baselib/conf/base_params.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/misc.h"
+#include "baselib/runtime/settings.h"
 #include "winlib/qwz_errno.h"
 #include "winlib/user_map.h"
 #include "winlib/win_error.h"

@@ -15,7 +15,7 @@
 #include "baselib/cluster/hxd_call.h"
 #include "baselib/cluster/hxd_request.h"
 #include "baselib/cluster/record_xdr.h"
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"

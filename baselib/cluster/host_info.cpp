@@ -3,6 +3,8 @@
 // CPU factor of request 7 and the release of the cached host data.
 #include "baselib/cluster/host_info.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,13 +13,14 @@
 #include <vector>
 
 #include "baselib/cluster/cluster_info.h"
+#include "baselib/cluster/host_list.h"
 #include "baselib/cluster/host_records.h"
 #include "baselib/cluster/host_topology.h"
 #include "baselib/cluster/hxd_call.h"
 #include "baselib/cluster/hxd_request.h"
-#include "baselib/comm/host_cache.h"
-#include "baselib/comm/sock_addr.h"
 #include "baselib/conf/params.h"
+#include "baselib/hostnames/host_cache.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
@@ -398,4 +401,39 @@ int freeHostInfoCache_() {
     hostRecCount = 0;
     freeKnownClusters_();
     return 0;
+}
+
+// ---- Platform of the master ----
+
+namespace {
+
+int crossPlatform = -1;
+
+}  // namespace
+
+int isMasterCrossPlatform() {
+    if (crossPlatform >= 0) {
+        return crossPlatform;
+    }
+    const char *fn = "isMasterCrossPlatform()";
+    const char *master = qwz_getmastername();
+    if (master == nullptr) {
+        logMessage(LOG_ERR, "%s: %s() failed. %M.", fn, "qwz_getmastername");
+        return 0;
+    }
+    std::string masterName(master);
+    const char *type = qwz_gethosttype(masterName.c_str());
+    if (type == nullptr) {
+        logMessage(LOG_ERR, "%s: %s() failed. %M.", fn, "qwz_gethosttype");
+        return 0;
+    }
+    bool masterNt = strncasecmp(type, "NT", 2) == 0;
+    type = qwz_gethosttype(nullptr);
+    if (type == nullptr) {
+        logMessage(LOG_ERR, "%s: %s() failed. %M.", fn, "qwz_gethosttype");
+        return 0;
+    }
+    bool localNt = strncasecmp(type, "NT", 2) == 0;
+    crossPlatform = masterNt != localNt ? 1 : 0;
+    return crossPlatform;
 }

@@ -86,3 +86,7 @@ int freeHostInfoCache_();
 // HOSTINFO_OPT_SKIP_UNKNOWN an unknown name is reported on standard error
 // and left out.  0, or -1 with qwzerrno set.
 int hostQueryNames_(char **hostList, int listSize, int options, std::vector<std::string> *names);
+
+// 1 when exactly one of the master host and the local host is of the NT
+// family; cached once known, 0 on failure.
+int isMasterCrossPlatform();

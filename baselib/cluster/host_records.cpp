@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "baselib/cluster/record_xdr.h"
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/str_util.h"

@@ -9,8 +9,8 @@
 
 #include "baselib/cluster/hxd_call.h"
 #include "baselib/cluster/hxd_request.h"
-#include "baselib/comm/host_cache.h"
 #include "baselib/conf/params.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/units.h"
 #include "winlib/qwz_errno.h"

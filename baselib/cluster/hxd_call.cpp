@@ -10,16 +10,17 @@
 #include <cstring>
 #include <memory>
 
+#include "baselib/cluster/cmd_log.h"
 #include "baselib/cluster/hxd_chan.h"
 #include "baselib/cluster/hxd_exchange.h"
 #include "baselib/cluster/hxd_request.h"
+#include "baselib/cluster/master_conf.h"
 #include "baselib/comm/chan_queue.h"
 #include "baselib/comm/channel.h"
 #include "baselib/comm/fixed_io.h"
-#include "baselib/comm/host_cache.h"
-#include "baselib/comm/sock_addr.h"
-#include "baselib/conf/cmd_log.h"
 #include "baselib/conf/params.h"
+#include "baselib/hostnames/host_cache.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
@@ -34,6 +35,9 @@
 hxdCallState hxdState_ = {-1, 5, 20, 1, -1, 0, 0, 0, 0, 0};
 
 namespace {
+
+// A configuration load asks the master load daemon through this layer.
+[[maybe_unused]] const bool daemonConfHooked = (setDaemonConfLoader(loadConfFromHxd), true);
 
 constexpr int SEND_BUF_DEFAULT = 0x40000;
 constexpr int SEND_BUF_EXTRA = 0x4000;

@@ -5,6 +5,13 @@
 
 hxdSlot hxdSlots_[HXD_SLOT_COUNT] = {{{}, -1}, {{}, -1}, {{}, -1}, {{}, -1}};
 
+namespace {
+
+// Closing every channel also closes the slots' channels.
+[[maybe_unused]] const bool closeAllHooked = (setChanCloseAllListener(resetHxdChans_), true);
+
+}  // namespace
+
 void closeHxdChan_(int slot) {
     if (slot < 0 || slot >= HXD_SLOT_COUNT || hxdSlots_[slot].chan < 0)
         return;

@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "baselib/cluster/cmd_log.h"
 #include "baselib/cluster/hxd_call.h"
 #include "baselib/cluster/hxd_chan.h"
 #include "baselib/comm/chan_queue.h"
 #include "baselib/comm/channel.h"
 #include "baselib/comm/fixed_io.h"
-#include "baselib/comm/host_cache.h"
 #include "baselib/comm/host_service.h"
-#include "baselib/comm/sock_addr.h"
-#include "baselib/conf/cmd_log.h"
 #include "baselib/conf/env_query.h"
 #include "baselib/conf/invoke_cmd.h"
 #include "baselib/conf/params.h"
+#include "baselib/hostnames/host_cache.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "baselib/cluster/cluster_info.h"
+#include "baselib/cluster/host_list.h"
 #include "baselib/cluster/hxd_call.h"
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"

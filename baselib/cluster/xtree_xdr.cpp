@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "baselib/conf/cluster_host.h"
 #include "baselib/xdr/xdr_blocks.h"
+#include "baselib/xdr/xdr_engine.h"
 
 namespace {
 
@@ -460,3 +462,24 @@ int xdrsize_xtree_t(const xtree_t *node) {
     for (int i = 0; i < node->children.count; i++) size += xdrsize_xtree_t(xtreeGetChild_(node, i));
     return size;
 }
+
+namespace {
+
+bool_t codeXtreeField(XDR *xdrs, void *value) {
+    return xdr_xtree_t(xdrs, static_cast<xtree_t *>(value));
+}
+
+int sizeXtreeField(const void *value) {
+    return xdrsize_xtree_t(static_cast<const xtree_t *>(value));
+}
+
+// The descriptor engine's topology-tree row codes through this record's own
+// routines, and host entries of the cluster file release their trees here,
+// from the start of the program on.
+[[maybe_unused]] const bool recordHooksSet = [] {
+    setXtreeFieldRoutines(codeXtreeField, sizeXtreeField);
+    setTopologyRelease(xtreeFree_);
+    return true;
+}();
+
+}  // namespace

@@ -7,23 +7,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "baselib/cluster/hxd_chan.h"
 #include "baselib/comm/chan_queue.h"
 #include "baselib/comm/fixed_io.h"
-#include "baselib/comm/resolver.h"
-#include "baselib/comm/sock_addr.h"
 #include "baselib/comm/socket.h"
-#include "baselib/conf/base_params.h"
 #include "baselib/conf/env_query.h"
+#include "baselib/hostnames/resolver.h"
+#include "baselib/hostnames/sock_addr.h"
+#include "baselib/proc/nt_lib.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/misc.h"
+#include "baselib/runtime/settings.h"
 #include "baselib/xdr/checksum.h"
 #include "baselib/xdr/header.h"
 #include "winlib/posix.h"
@@ -33,6 +34,11 @@
 int chanErrno = 0;
 
 namespace {
+
+std::atomic<ChanCloseAllListener> closeAllListener{nullptr};
+
+// The process layer's start-up makes the channel table.
+[[maybe_unused]] const bool tableStartHooked = (setChannelTableStart(chanTableInit_), true);
 
 channel *chanTable = nullptr;
 int tableSize = 0;
@@ -1164,11 +1170,16 @@ int chanCloseReset_(int *chfd) {
     return rc;
 }
 
+ChanCloseAllListener setChanCloseAllListener(ChanCloseAllListener listener) {
+    return closeAllListener.exchange(listener);
+}
+
 void chanCloseAll_() {
     for (int i = 0; i < chanIndex; ++i)
         if (chanTable[i].state != CH_FREE)
             chanClose_(i);
-    resetHxdChans_();
+    if (ChanCloseAllListener listener = closeAllListener.load())
+        listener();
 }
 
 void chanCloseAllBut_(int keep) {

@@ -170,6 +170,11 @@ int chanClose_(int chfd);
 // Closes *chfd and sets it to -1; 0 for -1, -1 for a null pointer.
 int chanCloseReset_(int *chfd);
 void chanCloseAll_();
+// Called by chanCloseAll_ once every channel is closed; the load-information
+// client, above this folder, registers the reset of its cached channel numbers
+// when the program starts.  Returns the previous listener.
+using ChanCloseAllListener = void (*)();
+ChanCloseAllListener setChanCloseAllListener(ChanCloseAllListener listener);
 void chanCloseAllBut_(int keep);
 // Frees, without closing, every channel whose handle is in the list.
 void clean_illchannels(const std::int64_t *handles, int count, const char *caller);

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "baselib/conf/base_params.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/runtime/settings.h"
 #include "winlib/posix.h"
 #include "winlib/qwz_errno.h"
 #include "winlib/select.h"

@@ -14,14 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "baselib/comm/addr_pattern.h"
-#include "baselib/comm/addr_range.h"
-#include "baselib/comm/host_cache.h"
-#include "baselib/comm/host_cache_files.h"
-#include "baselib/comm/resolver.h"
 #include "baselib/conf/conf_line.h"
 #include "baselib/conf/invoke_cmd.h"
 #include "baselib/conf/params.h"
+#include "baselib/hostnames/addr_pattern.h"
+#include "baselib/hostnames/addr_range.h"
+#include "baselib/hostnames/host_cache.h"
+#include "baselib/hostnames/host_cache_files.h"
+#include "baselib/hostnames/host_entry.h"
+#include "baselib/hostnames/resolver.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
@@ -328,36 +329,6 @@ bool hasAddr(const hostNSCacheEnt *s) {
 }
 
 // ---- static host entries of the readers ----
-
-struct StaticEntry {
-    std::string name;
-    std::vector<std::string> aliases;
-    std::vector<std::array<char, 4>> addrs;
-    std::vector<char *> aliasPtrs;
-    std::vector<char *> addrPtrs;
-    hostent ent{};
-
-    hostent *publish() {
-        aliasPtrs.clear();
-        for (std::string &a : aliases) aliasPtrs.push_back(a.data());
-        aliasPtrs.push_back(nullptr);
-        addrPtrs.clear();
-        for (auto &a : addrs) addrPtrs.push_back(a.data());
-        addrPtrs.push_back(nullptr);
-        ent.h_name = name.data();
-        ent.h_aliases = aliasPtrs.data();
-        ent.h_addrtype = AF_INET;
-        ent.h_length = 4;
-        ent.h_addr_list = addrPtrs.data();
-        return &ent;
-    }
-};
-
-std::array<char, 4> addrBytes(in_addr_t a) {
-    std::array<char, 4> b{};
-    std::memcpy(b.data(), &a, 4);
-    return b;
-}
 
 // A static entry from a hosts-file line: second word as name, the rest as
 // aliases, the one address.
@@ -1302,63 +1273,4 @@ int isHostNSDhcp_() {
 
 int getHostNSCount_() {
     return 0;
-}
-
-// ---- the system resolver ----
-
-hostent *sysGethostbyname_(const char *name) {
-    static StaticEntry result;
-    if (name == nullptr) {
-        h_errno = NO_RECOVERY;
-        return nullptr;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_CANONNAME;
-    addrinfo *res = nullptr;
-    int rc = resolverOps().getaddrinfo(name, nullptr, &hints, &res);
-    if (rc != 0 || res == nullptr) {
-        switch (rc) {
-            case EAI_NONAME:
-                h_errno = HOST_NOT_FOUND;
-                break;
-            case EAI_AGAIN:
-                h_errno = TRY_AGAIN;
-                break;
-#ifdef EAI_NODATA
-            case EAI_NODATA:
-                h_errno = NO_DATA;
-                break;
-#endif
-            default:
-                h_errno = rc == 0 ? HOST_NOT_FOUND : NO_RECOVERY;
-                break;
-        }
-        return nullptr;
-    }
-    result.name = res->ai_canonname != nullptr ? res->ai_canonname : name;
-    result.aliases.clear();
-    result.addrs.clear();
-    for (addrinfo *ai = res; ai != nullptr; ai = ai->ai_next) {
-        if (ai->ai_family != AF_INET || ai->ai_addr == nullptr)
-            continue;
-        auto b = addrBytes(reinterpret_cast<const sockaddr_in *>(ai->ai_addr)->sin_addr.s_addr);
-        bool dup = false;
-        for (auto &x : result.addrs) dup = dup || x == b;
-        if (!dup)
-            result.addrs.push_back(b);
-    }
-    resolverOps().freeaddrinfo(res);
-    if (result.addrs.empty()) {
-        h_errno = NO_DATA;
-        return nullptr;
-    }
-    return result.publish();
-}
-
-hostent *sysGethostbyaddr_(const in_addr *addr) {
-    if (addr == nullptr)
-        return nullptr;
-    return resolverOps().gethostbyaddr(addr, 4, AF_INET);
 }

@@ -123,7 +123,3 @@ int matchAddrWithZqvHostNetFilter(const char *addr);
 void refreshHostNSStatus_();
 int isHostNSDhcp_();
 int getHostNSCount_();
-// The system resolver's IPv4 host entry (static, overwritten by the next
-// call of the same routine), or null with h_errno set.
-hostent *sysGethostbyname_(const char *name);
-hostent *sysGethostbyaddr_(const in_addr *addr);

@@ -12,13 +12,13 @@
 #include <ctime>
 
 #include "baselib/comm/fixed_io.h"
-#include "baselib/comm/host_cache.h"
-#include "baselib/comm/resolver.h"
-#include "baselib/comm/sock_addr.h"
-#include "baselib/conf/base_params.h"
 #include "baselib/conf/env_query.h"
+#include "baselib/hostnames/host_cache.h"
+#include "baselib/hostnames/resolver.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/runtime/settings.h"
 #include "baselib/runtime/thread.h"
 #include "baselib/xdr/header.h"
 #include "winlib/qwz_errno.h"

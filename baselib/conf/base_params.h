@@ -1,11 +1,8 @@
-// Read access to the values of the base parameter table by name.
+// The naming switch of the parameter files and the hand-over of identity
+// settings; values by name come from baseParamValue (runtime/settings.h).
 #pragma once
 
-// The value of a base parameter (owned by the table; valid until the row is
-// set again), or null when it is not set.  Before any configuration has been
-// loaded, the process environment answers for a row that is still unset (it
-// overrides the files anyway).
-const char *baseParamValue(const char *name);
+#include "baselib/runtime/settings.h"
 
 // 1 when ZQV_TARNWELL_COMPATIBILITY in zqv.conf is y (any case), else 0.
 int isLegacyNamingConfigured();

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <memory>
 
-#include "baselib/comm/host_cache.h"
 #include "baselib/conf/cluster_host.h"
 #include "baselib/conf/conf_line.h"
 #include "baselib/conf/params.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "winlib/identity.h"

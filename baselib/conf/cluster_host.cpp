@@ -4,23 +4,26 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "baselib/cluster/host_range.h"
-#include "baselib/comm/host_cache.h"
 #include "baselib/conf/conf_line.h"
+#include "baselib/conf/host_range.h"
 #include "baselib/conf/resource_map.h"
 #include "baselib/conf/resources.h"
 #include "baselib/conf/time_window.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
+
+std::atomic<TopologyRelease> topologyRelease{nullptr};
 
 constexpr int MAX_HOSTNAME_TEXT = 512;
 constexpr int OFFICIAL_NAME_SIZE = 1025;
@@ -303,6 +306,10 @@ void clearHostEntry(clusterHostEntry *entry) {
     std::memset(entry, 0, sizeof *entry);
 }
 
+TopologyRelease setTopologyRelease(TopologyRelease release) {
+    return topologyRelease.exchange(release);
+}
+
 void freeHostEntry(clusterHostEntry *entry) {
     if (!entry)
         return;
@@ -312,7 +319,8 @@ void freeHostEntry(clusterHostEntry *entry) {
     std::free(entry->resList);
     std::free(entry->windows);
     std::free(entry->busyThreshold);
-    xtreeFree_(entry->topology);
+    if (TopologyRelease release = topologyRelease.load())
+        release(entry->topology);
     entry->hostType = entry->hostModel = entry->windows = nullptr;
     entry->resList = nullptr;
     entry->nRes = 0;

@@ -8,9 +8,10 @@
 
 #include <cstdio>
 
-#include "baselib/cluster/xtree_xdr.h"
 #include "baselib/conf/section.h"
 #include "baselib/conf/shared_file.h"
+
+struct xtree_t;
 
 constexpr int HOST_NAME_SIZE = 64;
 
@@ -63,3 +64,9 @@ bool addHost(clusterHostEntry *entry, const char *path, int *lineNum);
 // Zeroes the entry; frees what the entry owns (fields set to null).
 void clearHostEntry(clusterHostEntry *entry);
 void freeHostEntry(clusterHostEntry *entry);
+
+// Releases an entry's topology tree (xtreeFree_ of the cluster folder, which
+// registers it when the program starts; a tree only exists once that folder
+// has built one).  Returns the previous routine.
+using TopologyRelease = void (*)(xtree_t *node);
+TopologyRelease setTopologyRelease(TopologyRelease release);

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "baselib/comm/host_cache.h"
-#include "baselib/comm/sock_addr.h"
 #include "baselib/conf/conf_line.h"
 #include "baselib/conf/params.h"
+#include "baselib/hostnames/host_cache.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "winlib/identity.h"
@@ -51,9 +51,6 @@ std::vector<char *> masterNames;
 bool masterListBuilt = false;
 bool masterListParsed = false;
 bool localIsCandidate = false;
-
-std::string tempDir;
-bool tempDirKnown = false;
 
 std::uint16_t hxdPort = 0;
 int nonPrivCache = -1;
@@ -327,24 +324,6 @@ int isRootPrivPortAllowed() {
 }
 int isRootPrivPortForced() {
     return rootPrivForced && nt::getuid() == 0 ? 1 : 0;
-}
-
-const char *getTempDir() {
-    if (tempDirKnown)
-        return tempDir.c_str();
-    struct stat st;
-    const char *configured = baseParamValue("ZQV_TMPDIR");
-    if (configured != nullptr && *configured != '\0' && stat(configured, &st) == 0 &&
-        S_ISDIR(st.st_mode)) {
-        tempDir = configured;
-    } else if (const char *sys = std::getenv("TMPDIR"); sys != nullptr && *sys != '\0') {
-        // The system's temporary path: TMPDIR, else /tmp.
-        tempDir = sys;
-    } else {
-        tempDir = "/tmp";
-    }
-    tempDirKnown = true;
-    return tempDir.c_str();
 }
 
 std::uint16_t getHxdPort() {

@@ -44,8 +44,6 @@ void setRootPrivPortForced();
 int isRootPrivPortAllowed();
 int isRootPrivPortForced();
 
-// The temporary directory, cached; never null.
-const char *getTempDir();
 // The load daemon's port in network byte order, 0 when unknown.
 std::uint16_t getHxdPort();
 // ZAN_HXD_PORT becomes a copy of text; returns the copy (owned by the table).

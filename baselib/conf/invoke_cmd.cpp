@@ -12,12 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/comm/host_cache.h"
 #include "baselib/conf/cluster_host.h"
 #include "baselib/conf/conf_line.h"
 #include "baselib/conf/env_query.h"
 #include "baselib/conf/params.h"
 #include "baselib/conf/shared_file.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
@@ -261,4 +261,59 @@ clusterConf *getMyClusterConf(const char *clusterName, qwzInfo *info) {
         return conf;
     }
     return nullptr;
+}
+
+// ---- The DISPLAY value and the product banner ----
+
+const char *fixDisplayEnv(const char *text) {
+    static std::string fixed;
+    constexpr char prefix[] = "DISPLAY=";
+    if (text == nullptr || std::strncmp(text, prefix, sizeof prefix - 1) != 0) {
+        return text;
+    }
+    const char *value = text + sizeof prefix - 1;
+    if (std::strncmp(value, "unix:", 5) == 0) {
+        value += 4;
+    } else if (std::strncmp(value, "localhost:", 10) == 0) {
+        value += 9;
+    }
+    if (*value != ':') {
+        return text;
+    }
+    const char *host = qwz_getmyhostname2();
+    if (host == nullptr) {
+        return text;
+    }
+    fixed = std::string("DISPLAY=") + host + value;
+    return fixed.c_str();
+}
+
+namespace {
+
+const char bannerText[] =
+    "ZQV 10.1.0.14, Mar 02 2026\n"
+    "Copyright ZQV Systems 1992, 2026. All rights reserved.\n"
+    "Use, duplication or disclosure is restricted by the licence agreement.\n"
+    "\n"
+    "  binary type: win64\n";
+
+const char legacyBannerText[] =
+    "Tarnwell ZQV 10.1.0.14, Mar 02 2026\n"
+    "Copyright Tarnwell Computing 1992, 2026. All rights reserved.\n"
+    "Use, duplication or disclosure is restricted by the licence agreement.\n"
+    "\n"
+    "  binary type: win64\n";
+
+}  // namespace
+
+void initInvokeCmdV(int argc, char **argv) {
+    if (argv == nullptr || argc < 1 || argv[0] == nullptr) {
+        return;
+    }
+    const char *base = std::strrchr(argv[0], '/');
+    putEnvVar("ZQV_INVOKE_CMD", base ? base + 1 : argv[0]);
+    if (argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "-V") == 0) {
+        std::fputs(isLegacyNamingConfigured() ? legacyBannerText : bannerText, stderr);
+        std::exit(0);
+    }
 }

@@ -1,6 +1,7 @@
 // Start-up helpers: the invoked command's name and the version option, the
 // CPU-binding environment of daemon threads, virtual-cluster daemons listed
-// in a hostmap file, and the lookup of the cluster file holding this host.
+// in a hostmap file, the lookup of the cluster file holding this host, the
+// DISPLAY value and the product banner.
 #pragma once
 
 #include <cstdint>
@@ -55,3 +56,11 @@ struct qwzInfo;
 // resources against info) and returns the reader's record when this host is
 // one of its hosts, else null (qwzerrno set when the file cannot be read).
 clusterConf *getMyClusterConf(const char *clusterName, qwzInfo *info);
+
+// For DISPLAY=unix:0, DISPLAY=localhost:0 or DISPLAY=:0, "DISPLAY=<host>:0"
+// with the local host name (static text); otherwise the text itself.
+const char *fixDisplayEnv(const char *text);
+
+// Records the base name of argv[0] in ZQV_INVOKE_CMD; with "-V" as the second
+// word prints the product banner on standard error and exits with 0.
+void initInvokeCmdV(int argc, char **argv);

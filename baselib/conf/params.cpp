@@ -5,17 +5,17 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "baselib/comm/addr_pattern.h"
-#include "baselib/comm/host_cache.h"
 #include "baselib/conf/conf_line.h"
 #include "baselib/conf/env_query.h"
-#include "baselib/conf/master_conf.h"
+#include "baselib/hostnames/addr_pattern.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/proc/nt_lib.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
@@ -153,6 +153,7 @@ bool zanDaemonMode = false;
 bool zanConfMarker = false;
 bool initialised = false;
 bool configLoaded = false;
+std::atomic<DaemonConfLoader> daemonConfLoader{nullptr};
 int useEnvDirFlag = 0;
 int readConfEnvMode = 0;
 int confEnvFlag = 0;
@@ -361,9 +362,25 @@ void syncGetConf() {
         syncParamPair(&row(BP_ZAN_GET_CONF), &row(BP_ZQV_GET_CONF));
 }
 
+// A row's value by name; before any configuration has been loaded, the
+// process environment answers for a row that is still unset (it overrides the
+// files anyway).
 const char *tableValue(const char *name) {
-    return baseParamValue(name);
+    if (name == nullptr)
+        return nullptr;
+    for (const confParamEnt *r = baseParams; r->name != nullptr; ++r)
+        if (std::strcmp(r->name, name) == 0 && (r->value != nullptr || configLoaded))
+            return r->value;
+    return configLoaded ? nullptr : std::getenv(name);
 }
+
+// The runtime reads the table and the switch through these readers from the
+// start of the program on.
+[[maybe_unused]] const bool runtimeReadersSet = [] {
+    setBaseParamReader(tableValue);
+    setZanSwitchReader(isZanEnabled);
+    return true;
+}();
 
 // Hands the platform layer the settings it reads from configuration.
 void handSettingsToPlatform() {
@@ -745,7 +762,8 @@ int loadEnvFiles(confParamEnt *listA, confParamEnt *listB, const char *dir) {
     if (getConf == nullptr || strcasecmp(getConf, "HXD") != 0 || !isGetConfFromHxd() ||
         !isSet(BP_ZQV_SERVER_HOSTS))
         return 0;
-    return loadConfFromHxd(listA, listB);
+    DaemonConfLoader loader = daemonConfLoader.load();
+    return loader != nullptr ? loader(listA, listB) : 0;
 }
 
 // ---- Environment and twins ----
@@ -966,6 +984,10 @@ int isZanConfMarker() {
 int isEnvInitialised() {
     return initialised ? 1 : 0;
 }
+DaemonConfLoader setDaemonConfLoader(DaemonConfLoader loader) {
+    return daemonConfLoader.exchange(loader);
+}
+
 int isConfigLoaded() {
     return configLoaded ? 1 : 0;
 }

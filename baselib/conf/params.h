@@ -304,3 +304,10 @@ int getZanDaemonModeFlag();
 // 1 once any configuration load has run (the table then answers
 // baseParamValue instead of the environment).
 int isConfigLoaded();
+
+// The last step of a load when ZQV_GET_CONF is HXD: filling the empty rows
+// from the master load daemon (loadConfFromHxd).  The load-information client
+// registers it when the program starts; without it that step does nothing.
+// Returns the previous loader.
+using DaemonConfLoader = int (*)(confParamEnt *listA, confParamEnt *listB);
+DaemonConfLoader setDaemonConfLoader(DaemonConfLoader loader);

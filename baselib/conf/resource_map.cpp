@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "baselib/comm/host_cache.h"
 #include "baselib/conf/cluster_host.h"
 #include "baselib/conf/conf_line.h"
 #include "baselib/conf/resources.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/profiler.h"

@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "baselib/comm/channel.h"
 #include "baselib/proc/proc_table.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
@@ -38,6 +38,7 @@ bool initPending = true;
 bool managerStarted = false;
 std::mutex initLock;
 int vistaWorkstation = 0;
+std::atomic<NtLibStartStep> channelTableStart{nullptr};
 
 // The platform this layer presents: the NT family, version 10.0.
 constexpr unsigned kPlatformMajor = 10;
@@ -50,13 +51,18 @@ long clockTicks() {
 
 }  // namespace
 
+NtLibStartStep setChannelTableStart(NtLibStartStep step) {
+    return channelTableStart.exchange(step);
+}
+
 int initNtLib_() {
     std::lock_guard<std::mutex> g(initLock);
     if (!initPending)
         return 0;
     qwzClockTicks_ = clockTicks();
     // Sockets need no start-up on this platform.
-    if (chanTableInit_() < 0) {
+    NtLibStartStep tableStart = channelTableStart.load();
+    if (tableStart != nullptr && tableStart() < 0) {
         qwzerrno = QWZE_MALLOC;
         return -1;
     }

@@ -29,6 +29,13 @@ extern long qwzClockTicks_;
 // manager).  0, or -1 with qwzerrno set; a call after success returns 0.
 int initNtLib_();
 
+// The channel table's start-up, which initNtLib_ runs before the process
+// manager.  The communication folder, above this one, registers it when the
+// program starts; a program without channels has none to run.  Returns the
+// previous step.
+using NtLibStartStep = int (*)();
+NtLibStartStep setChannelTableStart(NtLibStartStep step);
+
 // The platform's major and minor version; either output may be null.
 // 0, or a Windows error code after logging.
 int getVerInfo(unsigned *major, unsigned *minor);

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "baselib/conf/base_params.h"
 #include "baselib/proc/job_control.h"
 #include "baselib/proc/nt_lib.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/misc.h"
+#include "baselib/runtime/settings.h"
 #include "baselib/runtime/text.h"
 #include "winlib/identity_switch.h"
 #include "winlib/net_drive.h"

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "baselib/proc/nt_lib.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/log_files.h"
 #include "baselib/runtime/log_thread.h"
 #include "winlib/event_log.h"
 #include "winlib/win_error.h"
+#include "winlib/win_handles.h"
 
 std::uint32_t logMask = 0;
 int logState = 0;
@@ -120,12 +120,12 @@ void writeToSysLogSink(int level, const char *text) {
 }  // namespace
 
 void logLock() {
-    std::call_once(logLockOnce, [] { initMutex_(&logLockCs); });
-    lockMutex_(&logLockCs);
+    std::call_once(logLockOnce, [] { win::InitializeCriticalSection(&logLockCs); });
+    win::EnterCriticalSection(&logLockCs);
 }
 
 void logUnlock() {
-    unlockMutex_(&logLockCs);
+    win::LeaveCriticalSection(&logLockCs);
 }
 
 SysLogSink setSysLogSink(SysLogSink sink) {

@@ -1,14 +1,14 @@
 // Log classes, level names and the level mask of a mask setting.
 #include "baselib/runtime/log_class.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
-#include "baselib/comm/host_cache.h"
-#include "baselib/conf/params.h"
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/settings.h"
 
 std::uint32_t logClassMask = 0;
 char logClassFlags[LOG_CLASS_FLAGS_SIZE];
@@ -136,7 +136,13 @@ bool allDigits(const char *text) {
 
 char maskMessage[1024];
 
+std::atomic<LogMaskListener> maskListener{nullptr};
+
 }  // namespace
+
+LogMaskListener setLogMaskListener(LogMaskListener listener) {
+    return maskListener.exchange(listener);
+}
 
 int setLogClassMask(const char *classList, const char *timeLevelText) {
     timeLevel = 0;
@@ -162,7 +168,8 @@ int setLogClassMask(const char *classList, const char *timeLevelText) {
             }
         }
     }
-    ns_setDebugFlags_(static_cast<int>(logClassMask));
+    if (LogMaskListener listener = maskListener.load())
+        listener(static_cast<int>(logClassMask));
     return 0;
 }
 
@@ -180,7 +187,7 @@ std::uint32_t parseLogMask(const char **message, const char *setting) {
         *message = maskMessage;
         return 255;
     }
-    bool zan = isZanEnabled() != 0;
+    bool zan = zanSwitchOn() != 0;
     const char *file = zan ? "zan.conf" : "zqv.conf";
     const char *name = zan ? "ZAN_LOG_MASK" : "ZQV_LOG_MASK";
     snprintf(maskMessage, sizeof maskMessage,

@@ -137,6 +137,12 @@ extern int timeLevel;
 // class list and a timing-level text (either may be null); 0.
 int setLogClassMask(const char *classList, const char *timeLevelText);
 
+// Called by setLogClassMask with the new mask; the host-name layer, which
+// keeps its own copy, registers it when the program starts.  Returns the
+// previous listener.
+using LogMaskListener = void (*)(int mask);
+LogMaskListener setLogMaskListener(LogMaskListener listener);
+
 // The level mask of a mask setting (31 for null or a bad value).  *message
 // gets null or a static text for the caller to log once the log is open.
 std::uint32_t parseLogMask(const char **message, const char *setting);

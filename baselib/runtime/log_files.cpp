@@ -7,18 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "baselib/comm/host_cache.h"
-#include "baselib/conf/env_query.h"
-#include "baselib/conf/params.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/log_thread.h"
+#include "baselib/runtime/settings.h"
 
 char logDir[1024];
 char logProgName[1024];
@@ -29,6 +28,8 @@ int rotateSizeMB = 0;
 int rotateCount = 0;
 
 constexpr mode_t LOG_FILE_MODE = 0644;
+
+std::atomic<LogHostNameReader> hostNameReader{nullptr};
 
 // Open failures that the open treats as an untrusted file rather than a
 // place it may not write to.
@@ -61,7 +62,8 @@ const char *kindInfix(int kind) {
 // The local host's name with its first ':' turned into '.'; empty when
 // unknown.
 std::string fileHostName() {
-    const char *host = qwz_getmyhostname2();
+    LogHostNameReader reader = hostNameReader.load();
+    const char *host = reader != nullptr ? reader() : nullptr;
     if (host == nullptr || *host == '\0')
         return {};
     std::string name(host);
@@ -171,6 +173,10 @@ void openLogFile(const char *progPath, const char *dir, int console, const char 
 }
 
 }  // namespace
+
+LogHostNameReader setLogHostNameReader(LogHostNameReader reader) {
+    return hostNameReader.exchange(reader);
+}
 
 FILE *openLogAppend(const char *path, bool *created) {
     *created = false;
@@ -316,7 +322,7 @@ int getConfFileOwner(uid_t *uid, gid_t *gid) {
         *gid = st.st_gid;
         return 0;
     };
-    if (isZanEnabled()) {
+    if (zanSwitchOn()) {
         int rc = ownerOf("ZAN_CONFDIR", "zan.conf");
         if (rc == 0)
             return 0;

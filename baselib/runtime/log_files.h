@@ -76,3 +76,9 @@ void restoreLogFileMode(int flag);
 // with mode 0644 and the configuration file's owner (*created set).
 // The stream, or null with errno set.
 FILE *openLogAppend(const char *path, bool *created);
+
+// The local host's name that log file names carry, as the host-name layer
+// gives it (it registers the reader when the program starts); without one the
+// name is unknown and a log file cannot be named.  Returns the previous one.
+using LogHostNameReader = const char *(*)();
+LogHostNameReader setLogHostNameReader(LogHostNameReader reader);

@@ -10,12 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/cluster/cluster_info.h"
-#include "baselib/cluster/host_info.h"
-#include "baselib/cluster/host_range.h"
-#include "baselib/comm/host_cache.h"
-#include "baselib/conf/base_params.h"
-#include "baselib/conf/conf_line.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/text.h"
@@ -24,7 +18,6 @@
 #include "winlib/identity.h"
 #include "winlib/posix.h"
 #include "winlib/qwz_errno.h"
-#include "winlib/user_map.h"
 
 // ---- Process state ----
 
@@ -113,29 +106,6 @@ const char *exitStatusText(int status) {
         std::snprintf(text, sizeof text, "Invalid status %d", status);
     }
     return text;
-}
-
-const char *fixDisplayEnv(const char *text) {
-    static std::string fixed;
-    constexpr char prefix[] = "DISPLAY=";
-    if (text == nullptr || std::strncmp(text, prefix, sizeof prefix - 1) != 0) {
-        return text;
-    }
-    const char *value = text + sizeof prefix - 1;
-    if (std::strncmp(value, "unix:", 5) == 0) {
-        value += 4;
-    } else if (std::strncmp(value, "localhost:", 10) == 0) {
-        value += 9;
-    }
-    if (*value != ':') {
-        return text;
-    }
-    const char *host = qwz_getmyhostname2();
-    if (host == nullptr) {
-        return text;
-    }
-    fixed = std::string("DISPLAY=") + host + value;
-    return fixed.c_str();
 }
 
 int isNotNo(const char *text) {
@@ -234,36 +204,6 @@ int putEnvString(const char *text) {
     return keepInEnv(s, static_cast<std::size_t>(eq - text));
 }
 
-namespace {
-
-const char bannerText[] =
-    "ZQV 10.1.0.14, Mar 02 2026\n"
-    "Copyright ZQV Systems 1992, 2026. All rights reserved.\n"
-    "Use, duplication or disclosure is restricted by the licence agreement.\n"
-    "\n"
-    "  binary type: win64\n";
-
-const char legacyBannerText[] =
-    "Tarnwell ZQV 10.1.0.14, Mar 02 2026\n"
-    "Copyright Tarnwell Computing 1992, 2026. All rights reserved.\n"
-    "Use, duplication or disclosure is restricted by the licence agreement.\n"
-    "\n"
-    "  binary type: win64\n";
-
-}  // namespace
-
-void initInvokeCmdV(int argc, char **argv) {
-    if (argv == nullptr || argc < 1 || argv[0] == nullptr) {
-        return;
-    }
-    const char *base = std::strrchr(argv[0], '/');
-    putEnvVar("ZQV_INVOKE_CMD", base ? base + 1 : argv[0]);
-    if (argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "-V") == 0) {
-        std::fputs(isLegacyNamingConfigured() ? legacyBannerText : bannerText, stderr);
-        std::exit(0);
-    }
-}
-
 int bindSocket(int sock, const struct sockaddr *addr, socklen_t len) {
     return bind(sock, addr, len);
 }
@@ -332,205 +272,4 @@ int get_broker_info(char *hostList, char *defaultHost, const char *portText, cha
     *count = 1;
     *port = p;
     return 0;
-}
-
-// ---- Host lists ----
-
-namespace {
-
-void freeNames(char **names, int n) {
-    for (int i = 0; names && i < n; i++) std::free(names[i]);
-    std::free(names);
-}
-
-}  // namespace
-
-int expandHostlist(char **entries, int count, char ***names, int *failedIndex, int *error) {
-    const char *fn = "expandHostlist";
-    if (names)
-        *names = nullptr;
-    if (count < 0) {
-        qwzerrno = QWZE_BAD_ARGS;
-        return -1;
-    }
-    if (count == 0 || entries == nullptr || names == nullptr) {
-        return 0;
-    }
-    std::size_t room = static_cast<std::size_t>(count) + 10;
-    char **out = static_cast<char **>(std::calloc(room, sizeof(char *)));
-    if (out == nullptr) {
-        qwzerrno = QWZE_MALLOC;
-        return -1;
-    }
-    int n = 0;
-    auto fail = [&](int err) {
-        freeNames(out, n);
-        qwzerrno = err;
-        return -1;
-    };
-    for (int i = 0; i < count; i++) {
-        const char *entry = entries[i];
-        if (entry == nullptr || std::strchr(entry, '[') == nullptr) {
-            // A null entry leaves an empty slot and still counts.
-            char *copy = nullptr;
-            if (entry != nullptr && (copy = strdup(entry)) == nullptr)
-                return fail(QWZE_MALLOC);
-            if (static_cast<std::size_t>(n) == room) {
-                auto *g = static_cast<char **>(std::realloc(out, (room + 10) * sizeof(char *)));
-                if (g == nullptr) {
-                    std::free(copy);
-                    return fail(QWZE_MALLOC);
-                }
-                out = g;
-                room += 10;
-            }
-            out[n++] = copy;
-            continue;
-        }
-        // The expansion keeps one growing list per entry: a count of 0 starts
-        // it, and every call returns the names of the entry so far.
-        const char *p = entry;
-        std::string word;
-        int got = 0;
-        char **list = nullptr;
-        while (nextBracketWord(p, word)) {
-            int err = 0;
-            list = expandCondensedHosts_(word.c_str(), &got, 2147483647, &err);
-            if (list == nullptr) {
-                if (logClassMask & LC_TRACE) {
-                    logMessage(LOG_DEBUG, "%s: expand %s failed, result=%d, qwzerrno=%d", fn,
-                               word.c_str(), err, qwzerrno);
-                }
-                if (failedIndex)
-                    *failedIndex = i;
-                if (error)
-                    *error = err;
-                return fail(qwzerrno);
-            }
-        }
-        if (list == nullptr) {
-            continue;
-        }
-        if (static_cast<std::size_t>(n) + static_cast<std::size_t>(got) > room) {
-            std::size_t newRoom = static_cast<std::size_t>(n) + static_cast<std::size_t>(got) + 10;
-            auto *g = static_cast<char **>(std::realloc(out, newRoom * sizeof(char *)));
-            if (g == nullptr) {
-                freeNames(list, got);
-                return fail(QWZE_MALLOC);
-            }
-            out = g;
-            room = newRoom;
-        }
-        // The names move into the result; the list array is freed.
-        for (int k = 0; k < got; k++) out[n++] = list[k];
-        std::free(list);
-    }
-    *names = out;
-    return n;
-}
-
-// ---- Cluster administrators ----
-
-namespace {
-
-char **adminNames = nullptr;
-int adminCount = 0;
-int crossPlatform = -1;
-
-void clearAdmins() {
-    freeNames(adminNames, adminCount);
-    adminNames = nullptr;
-    adminCount = 0;
-}
-
-}  // namespace
-
-void loadClusterAdmins() {
-    int n = 0;
-    clusterInfoRec *info = qwz_clusterinfo(nullptr, &n, nullptr, 0, 0);
-    if (info == nullptr) {
-        return;
-    }
-    clearAdmins();
-    if (n < 1 || info[0].adminCount <= 0 || info[0].adminList == nullptr) {
-        return;
-    }
-    adminNames = static_cast<char **>(
-        std::calloc(static_cast<std::size_t>(info[0].adminCount), sizeof(char *)));
-    if (adminNames == nullptr) {
-        return;
-    }
-    for (int i = 0; i < info[0].adminCount; i++) {
-        adminNames[i] = strdup(info[0].adminList[i] ? info[0].adminList[i] : "");
-        if (adminNames[i] == nullptr) {
-            freeNames(adminNames, i);
-            adminNames = nullptr;
-            return;
-        }
-    }
-    adminCount = info[0].adminCount;
-}
-
-int getFirstClusterAdmin(char *dst, int size) {
-    if (adminCount == 0) {
-        loadClusterAdmins();
-    }
-    if (adminCount == 0 || dst == nullptr || size <= 0) {
-        return -1;
-    }
-    std::snprintf(dst, static_cast<std::size_t>(size), "%s", adminNames[0]);
-    return 0;
-}
-
-int isClusterAdmin(const char *user) {
-    if (user == nullptr) {
-        return 0;
-    }
-    if (adminCount == 0) {
-        loadClusterAdmins();
-    }
-    bool domains = baseParamValue("ZQV_USER_DOMAIN") != nullptr;
-    std::string u = domains ? std::string(stripUserDomain(user)) : std::string(user);
-    for (int i = 0; i < adminCount; i++) {
-        std::string a =
-            domains ? std::string(stripUserDomain(adminNames[i])) : std::string(adminNames[i]);
-        if (strcasecmp(u.c_str(), a.c_str()) == 0) {
-            return 1;
-        }
-    }
-    return 0;
-}
-
-int isClusterAdminRec_(const clusterAdminRec *rec) {
-    if (rec == nullptr) {
-        return 0;
-    }
-    return rec->word == 0 || (rec->userName != nullptr && isClusterAdmin(rec->userName)) ? 1 : 0;
-}
-
-int isMasterCrossPlatform() {
-    if (crossPlatform >= 0) {
-        return crossPlatform;
-    }
-    const char *fn = "isMasterCrossPlatform()";
-    const char *master = qwz_getmastername();
-    if (master == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed. %M.", fn, "qwz_getmastername");
-        return 0;
-    }
-    std::string masterName(master);
-    const char *type = qwz_gethosttype(masterName.c_str());
-    if (type == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed. %M.", fn, "qwz_gethosttype");
-        return 0;
-    }
-    bool masterNt = strncasecmp(type, "NT", 2) == 0;
-    type = qwz_gethosttype(nullptr);
-    if (type == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed. %M.", fn, "qwz_gethosttype");
-        return 0;
-    }
-    bool localNt = strncasecmp(type, "NT", 2) == 0;
-    crossPlatform = masterNt != localNt ? 1 : 0;
-    return crossPlatform;
 }

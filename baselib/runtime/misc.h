@@ -1,7 +1,6 @@
-// Small services of the base library: exit-status texts, the DISPLAY value,
-// the process run mode, request reference codes, the environment setter,
-// command paths, port ranges, broker settings, host-list expansion and the
-// cluster-administrator list.
+// Small services of the base library: exit-status texts, the process run
+// mode, request reference codes, the environment setter, port ranges and
+// broker settings.
 #pragma once
 
 #include <sys/socket.h>
@@ -42,10 +41,6 @@ int stampSeq_(std::uint32_t *word);
 // "Core dump" or "Invalid status %d" for a wait status.  Static text.
 const char *exitStatusText(int status);
 
-// For DISPLAY=unix:0, DISPLAY=localhost:0 or DISPLAY=:0, "DISPLAY=<host>:0"
-// with the local host name (static text); otherwise the text itself.
-const char *fixDisplayEnv(const char *text);
-
 // 1 unless the text is "NO" in any case (null gives 1).
 int isNotNo(const char *text);
 
@@ -66,10 +61,6 @@ int putEnvVar(const char *name, const char *value);
 // memory runs out or the text holds no '='.
 int putEnvString(const char *text);
 
-// Records the base name of argv[0] in ZQV_INVOKE_CMD; with "-V" as the second
-// word prints the product banner on standard error and exits with 0.
-void initInvokeCmdV(int argc, char **argv);
-
 // bind.
 int bindSocket(int sock, const struct sockaddr *addr, socklen_t len);
 
@@ -86,37 +77,3 @@ void parsePortRange(const char *text, std::uint16_t *low, std::uint16_t *high);
 // cuts in place).
 int get_broker_info(char *hostList, char *defaultHost, const char *portText, char ***hosts,
                     int *count, int *port);
-
-// ---- Host lists ----
-
-// Expands host entries (a '[' entry word by word through the condensed-range
-// expansion) into a new array of names (caller frees each and the array).
-// The number of names, 0 for an empty list, or -1 (qwzerrno 3 for a negative
-// count, 23 for memory; *failedIndex and *error for a bad entry).
-int expandHostlist(char **entries, int count, char ***names, int *failedIndex, int *error);
-
-// ---- Cluster administrators ----
-
-// Refills the administrator list from the cluster information (left as it
-// was when that fails).
-void loadClusterAdmins();
-
-// 0 with the first administrator's name in dst (cut to size - 1), or -1.
-int getFirstClusterAdmin(char *dst, int size);
-
-// 1 when the user is a listed administrator (case ignored; with
-// ZQV_USER_DOMAIN set, the user parts of domain names are compared).
-int isClusterAdmin(const char *user);
-
-// A user record as the administrator test reads it.
-struct clusterAdminRec {
-    std::int32_t word;  // 0: always accepted
-    const char *userName;
-};
-
-// 1 when rec->word is 0 or the user is a cluster administrator, else 0.
-int isClusterAdminRec_(const clusterAdminRec *rec);
-
-// 1 when exactly one of the master host and the local host is of the NT
-// family; cached once known, 0 on failure.
-int isMasterCrossPlatform();

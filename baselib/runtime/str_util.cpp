@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "baselib/conf/base_params.h"
+#include "baselib/runtime/settings.h"
 
 char *putstr_(const char *text) {
     return strdup(text ? text : "");

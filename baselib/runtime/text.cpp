@@ -1,5 +1,5 @@
-// Text helpers: double-byte-aware searches, time texts, argument escapes,
-// the working directory, and host and word lists.
+// Text helpers: double-byte-aware searches, time texts, argument escapes and
+// the working directory.
 #include "baselib/runtime/text.h"
 
 #include <strings.h>
@@ -12,9 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/cluster/cluster_info.h"
-#include "baselib/comm/host_cache.h"
-#include "baselib/conf/conf_line.h"
 #include "winlib/net_drive.h"
 #include "winlib/qwz_errno.h"
 
@@ -255,150 +252,4 @@ char *getWorkDir(char *buf) {
     std::snprintf(buf, QWZ_WORKDIR_SIZE, "%s", dir);
     getUniversalPath(buf);
     return buf;
-}
-
-// ---- Host and word lists ----
-
-namespace {
-
-constexpr int nameMax = 63;     // longest host or word kept
-constexpr int rangeMax = 4096;  // longest condensed range kept
-constexpr int firstRoom = 64;
-
-// A growable array of owned names.
-struct NameArray {
-    char **names = nullptr;
-    int count = 0;
-    int room = 0;
-
-    void clear() {
-        for (int i = 0; i < count; i++) std::free(names[i]);
-        std::free(names);
-        names = nullptr;
-        count = room = 0;
-    }
-    bool start() {
-        clear();
-        names = static_cast<char **>(std::calloc(firstRoom, sizeof(char *)));
-        if (names == nullptr)
-            return false;
-        room = firstRoom;
-        return true;
-    }
-    bool add(const std::string &s, std::size_t max) {
-        if (count == room) {
-            auto *grown = static_cast<char **>(std::realloc(names, 2 * room * sizeof(char *)));
-            if (grown == nullptr)
-                return false;
-            names = grown;
-            room *= 2;
-        }
-        std::size_t n = std::min(s.size(), max);
-        char *copy = static_cast<char *>(std::malloc(n + 1));
-        if (copy == nullptr)
-            return false;
-        std::memcpy(copy, s.data(), n);
-        copy[n] = '\0';
-        names[count++] = copy;
-        return true;
-    }
-};
-
-NameArray hostArray;  // kept from one splitHostList call to the next
-NameArray wordArray;  // kept from one splitWordList call to the next
-
-int splitHosts(NameArray &arr, const char *text, char ***names, int *count, int *firstUnresolved,
-               int lookup) {
-    if (!arr.start()) {
-        qwzerrno = QWZE_MALLOC;
-        return -1;
-    }
-    if (firstUnresolved)
-        *firstUnresolved = 0;
-    bool unresolved = false;
-    const char *p = text ? text : "";
-    std::string word;
-    char official[1025];
-    while (nextBracketWord(p, word)) {
-        bool ok;
-        if (word.find_first_of("[]") != std::string::npos) {
-            ok = arr.add(word, rangeMax);
-        } else {
-            if (word.size() > nameMax)
-                word.resize(nameMax);
-            const char *name = word.c_str();
-            if (lookup && qwz_isknowncluster(name) != 1) {
-                if (ns_getHostNameByName_(name, official, sizeof official) != nullptr) {
-                    name = official;
-                } else if (!unresolved) {
-                    unresolved = true;
-                    if (firstUnresolved)
-                        *firstUnresolved = arr.count;
-                }
-            }
-            ok = arr.add(name, nameMax);
-        }
-        if (!ok) {
-            arr.clear();
-            qwzerrno = QWZE_MALLOC;
-            return -1;
-        }
-    }
-    if (names)
-        *names = arr.names;
-    if (count)
-        *count = arr.count;
-    if (unresolved) {
-        qwzerrno = QWZE_BAD_HOST;
-        return -1;
-    }
-    return 0;
-}
-
-}  // namespace
-
-int splitHostList(const char *text, char ***names, int *count, int *firstUnresolved, int lookup) {
-    return splitHosts(hostArray, text, names, count, firstUnresolved, lookup);
-}
-
-int splitHostListOwned(const char *text, char ***names, int *count, int *firstUnresolved,
-                       int lookup) {
-    NameArray own;
-    int rc = splitHosts(own, text, names, count, firstUnresolved, lookup);
-    // The caller now owns the array; own must not free it.
-    own.names = nullptr;
-    own.count = 0;
-    return rc;
-}
-
-int splitWordList(const char *text, char ***words, int *count) {
-    if (!wordArray.start()) {
-        qwzerrno = QWZE_MALLOC;
-        return -1;
-    }
-    const char *p = text ? text : "";
-    std::string word;
-    while (nextBracketWord(p, word)) {
-        if (!wordArray.add(word, nameMax)) {
-            wordArray.clear();
-            qwzerrno = QWZE_MALLOC;
-            return -1;
-        }
-    }
-    if (words)
-        *words = wordArray.names;
-    if (count)
-        *count = wordArray.count;
-    return 0;
-}
-
-bool nextBracketWord(const char *&p, std::string &word) {
-    char buf[4096];
-    char *cursor = const_cast<char *>(p);
-    if (getNextWordBracketBuf(&cursor, buf, sizeof buf) == nullptr) {
-        return false;
-    }
-    p = cursor;
-    word = buf;
-    return true;
 }

@@ -1,5 +1,5 @@
 // Text helpers: double-byte-aware character searches, time texts, argument
-// escapes, the working directory, and host and word lists split into arrays.
+// escapes and the working directory.
 #pragma once
 
 #include <ctime>
@@ -52,23 +52,3 @@ constexpr int QWZ_WORKDIR_SIZE = 4096;
 // process's own) in its universal form, in buf of QWZ_WORKDIR_SIZE bytes; buf,
 // or null on failure.
 char *getWorkDir(char *buf);
-
-// Splits a host list into names.  Words with '[' or ']' are kept as they are;
-// with lookup set, other words that are no cluster name are replaced by their
-// official names.  *firstUnresolved gets the index of the first word without
-// an official name.  0; -1 with qwzerrno 46 when a word did not resolve (the
-// array is still handed out) or 23 when memory runs out.  splitHostList keeps
-// the array (valid until its next call); splitHostListOwned hands it to the
-// caller, who frees each name and the array.
-int splitHostList(const char *text, char ***names, int *count, int *firstUnresolved, int lookup);
-int splitHostListOwned(const char *text, char ***names, int *count, int *firstUnresolved,
-                       int lookup);
-
-// Splits a list into words of at most 63 characters, in an array the library
-// keeps until the next call.  0, or -1 with qwzerrno 23.
-int splitWordList(const char *text, char ***words, int *count);
-
-// The next word of a list as the configuration reader splits it (white space
-// inside [...] is dropped and does not end the word), moving p past it.
-// False at the end.
-bool nextBracketWord(const char *&p, std::string &word);

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/conf/base_params.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/runtime/settings.h"
 #include "winlib/qwz_errno.h"
 
 int limitUnit = -1;

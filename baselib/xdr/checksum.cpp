@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "baselib/conf/base_params.h"
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/settings.h"
 #include "winlib/crypto.h"
 
 namespace {

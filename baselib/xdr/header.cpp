@@ -10,9 +10,9 @@
 #include <cstring>
 #include <memory>
 
-#include "baselib/conf/base_params.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/runtime/settings.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/checksum.h"
 #include "baselib/xdr/xdr_blocks.h"

@@ -6,6 +6,7 @@
 // filler up to S), and an end block of four words of -1.
 #include "baselib/xdr/xdr_engine.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "baselib/cluster/xtree_xdr.h"
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
 
@@ -56,8 +56,12 @@ bool_t codecOpaque(XDR *xdrs, void *v) {
 bool_t codecDouble(XDR *xdrs, void *v) {
     return xdr_double(xdrs, static_cast<double *>(v));
 }
+std::atomic<bool_t (*)(XDR *, void *)> xtreeCodec{nullptr};
+std::atomic<int (*)(const void *)> xtreeSize{nullptr};
+
 bool_t codecXtree(XDR *xdrs, void *v) {
-    return xdr_xtree_t(xdrs, static_cast<xtree_t *>(v));
+    auto codec = xtreeCodec.load();
+    return codec != nullptr ? codec(xdrs, v) : FALSE;
 }
 
 int sizeString(const void *v) {
@@ -67,7 +71,8 @@ int sizeOpaque(const void *v) {
     return xdrsize_OPAQUEDATA_(static_cast<const opaqueData *>(v));
 }
 int sizeXtree(const void *v) {
-    return xdrsize_xtree_t(static_cast<const xtree_t *>(v));
+    auto size = xtreeSize.load();
+    return size != nullptr ? size(v) : 0;
 }
 
 cJSON *jsonInt(const void *v) {
@@ -108,6 +113,12 @@ const fieldTypeInfo fieldTypeTable[FTI_COUNT] = {
     {"double", 8, codecDouble, 8, nullptr, jsonDouble},
     {"xtree_t", 88, codecXtree, FIELDWIRE_VARIABLE, sizeXtree, nullptr},
 };
+
+void setXtreeFieldRoutines(bool_t (*codec)(XDR *xdrs, void *value),
+                           int (*sizeFn)(const void *value)) {
+    xtreeCodec.store(codec);
+    xtreeSize.store(sizeFn);
+}
 
 const fieldTypeInfo *fieldTypeOf(int id) {
     return id >= 0 && id < FTI_COUNT ? &fieldTypeTable[id] : nullptr;

@@ -48,6 +48,12 @@ extern const fieldTypeInfo fieldTypeTable[FTI_COUNT];
 // The row of a primitive type, or null for an id outside the table.
 const fieldTypeInfo *fieldTypeOf(int id);
 
+// The topology-tree row (FTI_XTREE) codes and sizes its values through the
+// record's own routines, which the cluster folder registers when the program
+// starts; until then that row codes nothing (FALSE) and sizes 0.
+void setXtreeFieldRoutines(bool_t (*codec)(XDR *xdrs, void *value),
+                           int (*sizeFn)(const void *value));
+
 // One descriptor row; a table ends with a row of kind FIELDTYPE_END whose
 // offset is the structure's size.
 struct STRUCTINFO {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "baselib/conf/base_params.h"
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/settings.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/checksum.h"
 #include "winlib/qwz_errno.h"

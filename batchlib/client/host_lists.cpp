@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
-#include "baselib/cluster/host_range.h"
 #include "baselib/conf/conf_line.h"
+#include "baselib/conf/host_range.h"
 #include "batchlib/records/zjq_errno.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "baselib/cluster/cluster_info.h"
 #include "baselib/cluster/host_info.h"
-#include "baselib/comm/host_cache.h"
 #include "baselib/conf/conf_line.h"
+#include "baselib/hostnames/host_cache.h"
 #include "batchlib/client/host_lists.h"
 #include "batchlib/codec/msg_size.h"
 #include "batchlib/records/zjq_errno.h"

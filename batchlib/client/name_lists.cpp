@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "baselib/comm/host_cache.h"
 #include "baselib/conf/conf_line.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
 #include "batchlib/records/zjq_errno.h"

@@ -15,8 +15,8 @@
 
 #include "baselib/comm/channel.h"
 #include "baselib/comm/fixed_io.h"
-#include "baselib/comm/host_cache.h"
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/host_cache.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/transport/batch_params.h"
 #include "winlib/qwz_errno.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/tokens.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "baselib/cluster/cluster_info.h"
-#include "baselib/cluster/host_range.h"
 #include "baselib/cluster/hxd_exchange.h"
+#include "baselib/conf/host_range.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/str_util.h"

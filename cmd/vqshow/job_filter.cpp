@@ -8,7 +8,7 @@
 #include <string>
 
 #include "baselib/cluster/hxd_exchange.h"
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 #include "batchlib/records/job_info.h"
 #include "cmd/vqshow/vqshow.h"
 

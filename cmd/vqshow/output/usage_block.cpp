@@ -12,8 +12,8 @@
 #include <ctime>
 #include <string>
 
-#include "baselib/comm/host_cache.h"
 #include "baselib/conf/pkvps.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/text.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/codec/job_subrecords_xdr.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/gpu/gpu_req.h"

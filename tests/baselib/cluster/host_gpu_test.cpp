@@ -11,7 +11,7 @@
 
 #include "baselib/cluster/host_topology.h"
 #include "baselib/cluster/hxd_request.h"
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
 #include "tests/baselib/cluster/hxd_test_bytes.h"

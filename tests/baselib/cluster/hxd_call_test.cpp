@@ -9,7 +9,7 @@
 #include <string>
 
 #include "baselib/cluster/hxd_request.h"
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/zan_header.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"

@@ -25,11 +25,11 @@
 
 #include "baselib/cluster/host_records.h"
 #include "baselib/cluster/hxd_request.h"
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/zan_header.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
-#include "tests/baselib/comm/fake_resolver.h"
+#include "tests/baselib/hostnames/fake_resolver.h"
 #include "tests/fakes/test_paths.h"
 
 namespace infofix {

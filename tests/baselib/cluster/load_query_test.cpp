@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
 #include "tests/baselib/cluster/hxd_test_bytes.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "baselib/comm/chan_queue.h"
-#include "baselib/comm/sock_addr.h"
 #include "baselib/comm/socket.h"
 #include "baselib/conf/env_query.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/xdr/header.h"
 #include "tests/fakes/loopback_server.h"
 #include "winlib/qwz_errno.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "baselib/comm/resolver.h"
 #include "baselib/conf/params.h"
+#include "baselib/hostnames/resolver.h"
 #include "winlib/qwz_errno.h"
 
 namespace {

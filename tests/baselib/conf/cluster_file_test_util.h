@@ -13,10 +13,10 @@
 #include <map>
 #include <string>
 
-#include "baselib/comm/resolver.h"
 #include "baselib/conf/cluster_host.h"
 #include "baselib/conf/resources.h"
 #include "baselib/conf/shared_file.h"
+#include "baselib/hostnames/resolver.h"
 #include "tests/baselib/conf/conf_test_files.h"
 
 namespace clusterfile {

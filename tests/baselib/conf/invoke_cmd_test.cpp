@@ -171,4 +171,34 @@ TEST(MyClusterConf, UnreadableClusterFileGivesNullWithItsError) {
     EXPECT_NE(qwzerrno, 0);
 }
 
+TEST(Display, LocalDisplaysGetTheHostName) {
+    setenv("VIRTUAL_HOSTNAME", "hostx", 1);
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"DISPLAY=:0.0", "DISPLAY=hostx:0.0"},
+        {"DISPLAY=unix:0", "DISPLAY=hostx:0"},
+        {"DISPLAY=localhost:10.0", "DISPLAY=hostx:10.0"},
+        {"DISPLAY=other:0", "DISPLAY=other:0"},
+        {"DISPLAY=unix0", "DISPLAY=unix0"},
+        {"TERM=xterm", "TERM=xterm"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_STREQ(fixDisplayEnv(c.in), c.out);
+    }
+    unsetenv("VIRTUAL_HOSTNAME");
+}
+
+TEST(InvokeCmd, RecordsBaseNameAndPrintsBanner) {
+    char a0[] = "/opt/zqv/bin/vqshow";
+    char a1[] = "-v";
+    char *argv[] = {a0, a1, nullptr};
+    initInvokeCmdV(2, argv);
+    EXPECT_STREQ(getenv("ZQV_INVOKE_CMD"), "vqshow");
+    char v[] = "-V";
+    argv[1] = v;
+    EXPECT_EXIT(initInvokeCmdV(2, argv), testing::ExitedWithCode(0), "ZQV");
+}
+
 }  // namespace

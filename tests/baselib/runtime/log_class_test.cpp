@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
 
 namespace {

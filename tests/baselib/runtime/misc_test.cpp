@@ -1,5 +1,5 @@
-// Small services: exit-status texts, DISPLAY, the environment setter,
-// reference codes, port ranges, broker settings and host-list expansion.
+// Small services: exit-status texts, the environment setter, reference codes,
+// port ranges and broker settings.
 #include "baselib/runtime/misc.h"
 
 #include <gtest/gtest.h>
@@ -30,25 +30,6 @@ TEST(ExitStatus, Texts) {
     for (const auto &c : cases) {
         EXPECT_STREQ(exitStatusText(c.status), c.text) << c.status;
     }
-}
-
-TEST(Display, LocalDisplaysGetTheHostName) {
-    setenv("VIRTUAL_HOSTNAME", "hostx", 1);
-    const struct {
-        const char *in;
-        const char *out;
-    } cases[] = {
-        {"DISPLAY=:0.0", "DISPLAY=hostx:0.0"},
-        {"DISPLAY=unix:0", "DISPLAY=hostx:0"},
-        {"DISPLAY=localhost:10.0", "DISPLAY=hostx:10.0"},
-        {"DISPLAY=other:0", "DISPLAY=other:0"},
-        {"DISPLAY=unix0", "DISPLAY=unix0"},
-        {"TERM=xterm", "TERM=xterm"},
-    };
-    for (const auto &c : cases) {
-        EXPECT_STREQ(fixDisplayEnv(c.in), c.out);
-    }
-    unsetenv("VIRTUAL_HOSTNAME");
 }
 
 TEST(SmallTexts, IsNotNoAndDirName) {
@@ -113,17 +94,6 @@ TEST(Environment, ManyNamesBeyondTheTable) {
         EXPECT_EQ(putEnvVar("QWZ_MANY_5", "w"), 0);
         EXPECT_STREQ(getenv("QWZ_MANY_5"), "w");
     });
-}
-
-TEST(InvokeCmd, RecordsBaseNameAndPrintsBanner) {
-    char a0[] = "/opt/zqv/bin/vqshow";
-    char a1[] = "-v";
-    char *argv[] = {a0, a1, nullptr};
-    initInvokeCmdV(2, argv);
-    EXPECT_STREQ(getenv("ZQV_INVOKE_CMD"), "vqshow");
-    char v[] = "-V";
-    argv[1] = v;
-    EXPECT_EXIT(initInvokeCmdV(2, argv), testing::ExitedWithCode(0), "ZQV");
 }
 
 TEST(RefCodes, StartFromProcessIdAndWrap) {
@@ -226,57 +196,6 @@ TEST(Broker, DefaultHostAndPort) {
         EXPECT_EQ(get_broker_info(nullptr, def, bad, &hosts, &n, &port), -1) << bad;
     }
     EXPECT_EQ(get_broker_info(nullptr, nullptr, nullptr, &hosts, &n, &port), -1);
-}
-
-TEST(ExpandHosts, PlainEntriesAndErrors) {
-    char a[] = "hostA", b[] = "hostB";
-    char *entries[] = {a, nullptr, b};
-    char **names = nullptr;
-    int failed = -1, err = 0;
-    ASSERT_EQ(expandHostlist(entries, 3, &names, &failed, &err), 3);
-    EXPECT_STREQ(names[0], "hostA");
-    EXPECT_EQ(names[1], nullptr);  // a null entry keeps its slot
-    EXPECT_STREQ(names[2], "hostB");
-    for (int i = 0; i < 3; i++) free(names[i]);
-    free(names);
-
-    EXPECT_EQ(expandHostlist(entries, 0, &names, &failed, &err), 0);
-    EXPECT_EQ(names, nullptr);
-    qwzerrno = 0;
-    EXPECT_EQ(expandHostlist(entries, -1, &names, &failed, &err), -1);
-    EXPECT_EQ(qwzerrno, QWZE_BAD_ARGS);
-}
-
-TEST(ExpandHosts, RangesExpandInPlaceAndABadOneNamesItsEntry) {
-    char a[] = "hostA", r[] = "h[1-2] x";
-    char *entries[] = {a, r};
-    char **names = nullptr;
-    int failed = -1, err = 0;
-    ASSERT_EQ(expandHostlist(entries, 2, &names, &failed, &err), 4);
-    const char *want[] = {"hostA", "h1", "h2", "x"};
-    for (int i = 0; i < 4; i++) {
-        EXPECT_STREQ(names[i], want[i]);
-        std::free(names[i]);
-    }
-    std::free(names);
-
-    char bad[] = "h[3-1]";
-    char *badEntries[] = {a, bad};
-    names = reinterpret_cast<char **>(1);
-    EXPECT_EQ(expandHostlist(badEntries, 2, &names, &failed, &err), -1);
-    EXPECT_EQ(names, nullptr);
-    EXPECT_EQ(failed, 1);
-}
-
-TEST(ClusterAdmins, NoClusterInformation) {
-    char buf[8] = "x";
-    EXPECT_EQ(getFirstClusterAdmin(buf, sizeof buf), -1);
-    EXPECT_EQ(isClusterAdmin("root"), 0);
-    clusterAdminRec any{0, "nobody"};
-    clusterAdminRec someone{1, "nobody"};
-    EXPECT_EQ(isClusterAdminRec_(&any), 1);
-    EXPECT_EQ(isClusterAdminRec_(&someone), 0);
-    EXPECT_EQ(isMasterCrossPlatform(), 0);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/hash_table.h"
 #include "tests/fakes/gpu_test_fixture.h"
 #include "tests/fakes/log_capture.h"

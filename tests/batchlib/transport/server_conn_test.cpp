@@ -15,8 +15,8 @@
 
 #include "baselib/comm/chan_queue.h"
 #include "baselib/comm/channel.h"
-#include "baselib/comm/host_cache.h"
-#include "baselib/comm/host_cache_report.h"
+#include "baselib/hostnames/host_cache.h"
+#include "baselib/hostnames/host_cache_report.h"
 #include "batchlib/transport/errors.h"
 #include "tests/fakes/loopback_server.h"
 #include "tests/fakes/qhb_test_fixture.h"

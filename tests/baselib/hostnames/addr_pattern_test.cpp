@@ -1,6 +1,6 @@
 // Tests of address patterns: word reading, validation, parsing, prefix
 // matching, preferring addresses in lists and host entries, family order.
-#include "baselib/comm/addr_pattern.h"
+#include "baselib/hostnames/addr_pattern.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "baselib/comm/resolver.h"
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/resolver.h"
+#include "baselib/hostnames/sock_addr.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Command logging start-up and debug overrides.
-#include "baselib/conf/cmd_log.h"
+#include "baselib/cluster/cmd_log.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,10 +12,10 @@
 #include <string>
 
 #include "baselib/cluster/hxd_call.h"
-#include "baselib/comm/host_cache.h"
 #include "baselib/comm/socket.h"
 #include "baselib/conf/env_query.h"
 #include "baselib/conf/params.h"
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/log_files.h"

@@ -1,5 +1,5 @@
 // Family-neutral IPv4 and IPv6 socket addresses.
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/sock_addr.h"
 
 #include <arpa/inet.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/comm/host_cache.h"
-#include "baselib/comm/resolver.h"
+#include "baselib/hostnames/host_cache.h"
+#include "baselib/hostnames/resolver.h"
 #include "winlib/win_error.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Tests of the command logging start-up and the debug overrides.
-#include "baselib/conf/cmd_log.h"
+#include "baselib/cluster/cmd_log.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cstddef>
@@ -32,3 +33,8 @@ void setResolverOps(const ResolverOps *ops);
 
 // The system's own table.
 const ResolverOps &systemResolverOps();
+
+// The system resolver's IPv4 host entry (static, overwritten by the next
+// call of the same routine), or null with h_errno set.
+hostent *sysGethostbyname_(const char *name);
+hostent *sysGethostbyaddr_(const in_addr *addr);

@@ -1,5 +1,5 @@
 // Address-range patterns: validation and matching of address texts.
-#include "baselib/comm/addr_range.h"
+#include "baselib/hostnames/addr_range.h"
 
 #include <sys/socket.h>
 

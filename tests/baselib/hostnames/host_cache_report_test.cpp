@@ -1,6 +1,6 @@
 // Host-name cache maintenance and reports: the cache text, log records,
 // address updates, names with ports, deletions and address-list copies.
-#include "baselib/comm/host_cache_report.h"
+#include "baselib/hostnames/host_cache_report.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "baselib/comm/host_cache_files.h"
-#include "tests/baselib/comm/fake_resolver.h"
+#include "baselib/hostnames/host_cache_files.h"
+#include "tests/baselib/hostnames/fake_resolver.h"
 #include "tests/fakes/test_paths.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Maintenance and reports of the host-name cache, and the small services the
 // layer is built from.
-#include "baselib/comm/host_cache_report.h"
+#include "baselib/hostnames/host_cache_report.h"
 
 #include <arpa/inet.h>
 
@@ -11,8 +11,8 @@
 #include <ctime>
 #include <string>
 
-#include "baselib/comm/host_cache_files.h"
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/host_cache_files.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/runtime/log_class.h"
 #include "winlib/nt_log.h"
 

@@ -1,6 +1,6 @@
 // Tests of condensed host expressions: counting, expansion, errors, limits
 // and appending lists.
-#include "baselib/cluster/host_range.h"
+#include "baselib/conf/host_range.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the configuration taken from the master load daemon.
-#include "baselib/conf/master_conf.h"
+#include "baselib/cluster/master_conf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Socket addresses: kinds, ports, comparisons, texts and IPv4-mapped forms.
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/sock_addr.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
-#include "tests/baselib/comm/fake_resolver.h"
+#include "tests/baselib/hostnames/fake_resolver.h"
 #include "winlib/win_error.h"
 
 namespace {

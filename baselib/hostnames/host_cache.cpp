@@ -1,6 +1,6 @@
 // The process-wide host-name layer: settings, caches, unification and the
 // lookups by name and by address.
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 
 #include <arpa/inet.h>
 #include <pthread.h>
@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "baselib/comm/addr_pattern.h"
-#include "baselib/comm/host_cache_files.h"
-#include "baselib/comm/host_cache_report.h"
-#include "baselib/comm/resolver.h"
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/addr_pattern.h"
+#include "baselib/hostnames/host_cache_files.h"
+#include "baselib/hostnames/host_cache_report.h"
+#include "baselib/hostnames/resolver.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/runtime/log_files.h"
 #include "winlib/nt_log.h"
 #include "winlib/win_error.h"
 
@@ -1089,3 +1090,15 @@ const char *qwz_getmyhostname2() {
     }
     return layer.myHostName;
 }
+
+namespace {
+
+// The runtime's log files carry this layer's local host name, and its log
+// mask settings reach this layer's copy, from the start of the program on.
+[[maybe_unused]] const bool runtimeHooksSet = [] {
+    setLogHostNameReader(qwz_getmyhostname2);
+    setLogMaskListener(ns_setDebugFlags_);
+    return true;
+}();
+
+}  // namespace

@@ -1,6 +1,6 @@
 // Host-name cache: answers from the hosts file with the cache on and off,
 // unification, negative caching, lifetimes and reverse lookups.
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "baselib/comm/host_cache_files.h"
-#include "baselib/comm/host_cache_report.h"
+#include "baselib/hostnames/host_cache_files.h"
+#include "baselib/hostnames/host_cache_report.h"
 #include "baselib/runtime/log_class.h"
-#include "tests/baselib/comm/fake_resolver.h"
+#include "tests/baselib/hostnames/fake_resolver.h"
 #include "tests/fakes/test_paths.h"
 
 namespace {

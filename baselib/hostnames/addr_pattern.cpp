@@ -1,5 +1,5 @@
 // Address patterns and the host network filter.
-#include "baselib/comm/addr_pattern.h"
+#include "baselib/hostnames/addr_pattern.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,9 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "baselib/comm/host_service.h"
-#include "baselib/comm/resolver.h"
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/resolver.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "winlib/qwz_errno.h"
 #include "winlib/win_error.h"
 

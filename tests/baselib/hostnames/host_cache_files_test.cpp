@@ -1,6 +1,6 @@
 // Host-name cache files: range syntax and expansion, hosts file lines, the
 // DNS cache file flush and the registered-hosts cache file.
-#include "baselib/comm/host_cache_files.h"
+#include "baselib/hostnames/host_cache_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "baselib/runtime/log_class.h"
-#include "tests/baselib/comm/fake_resolver.h"
+#include "tests/baselib/hostnames/fake_resolver.h"
 #include "tests/fakes/test_paths.h"
 
 namespace {

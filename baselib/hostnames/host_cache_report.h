@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 
 // Refreshed address list of the host (caller frees), or null.
 addrinfo *ns_refreshEntryByName_(const char *name);

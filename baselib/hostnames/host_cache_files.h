@@ -9,7 +9,7 @@
 
 #include <ctime>
 
-#include "baselib/comm/host_cache.h"
+#include "baselib/hostnames/host_cache.h"
 
 // ---- Host-name ranges ----
 

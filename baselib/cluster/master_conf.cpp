@@ -1,7 +1,7 @@
 // Configuration from the master load daemon: the rows the local files, the
 // registry and the environment leave empty are filled from the master's copy
 // of zqv.conf (or zan.conf).
-#include "baselib/conf/master_conf.h"
+#include "baselib/cluster/master_conf.h"
 
 #include <strings.h>
 #include <unistd.h>

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "baselib/comm/host_cache.h"
-#include "baselib/comm/host_cache_report.h"
-#include "baselib/comm/resolver.h"
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/host_cache.h"
+#include "baselib/hostnames/host_cache_report.h"
+#include "baselib/hostnames/resolver.h"
+#include "baselib/hostnames/sock_addr.h"
 
 namespace fake {
 

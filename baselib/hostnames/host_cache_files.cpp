@@ -1,6 +1,6 @@
 // The hosts file with host-name ranges, the DNS cache file and the
 // registered-hosts cache file behind the host-name cache.
-#include "baselib/comm/host_cache_files.h"
+#include "baselib/hostnames/host_cache_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "baselib/comm/host_cache_report.h"
-#include "baselib/comm/sock_addr.h"
+#include "baselib/hostnames/host_cache_report.h"
+#include "baselib/hostnames/sock_addr.h"
 #include "baselib/runtime/log_class.h"
 #include "winlib/nt_log.h"
 

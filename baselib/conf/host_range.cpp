@@ -1,6 +1,6 @@
 // Host-name ranges: validation, counting and expansion of condensed host
 // expressions.
-#include "baselib/cluster/host_range.h"
+#include "baselib/conf/host_range.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Tests of address-range pattern validation and matching.
-#include "baselib/comm/addr_range.h"
+#include "baselib/hostnames/addr_range.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
