@@ -29,23 +29,20 @@
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/lib_switches.h"
 #include "cmd/vqshow/cmd_services.h"
-#include "cmd/vqshow/group_headers.h"
 #include "cmd/vqshow/job_filter.h"
-#include "cmd/vqshow/job_list.h"
-#include "cmd/vqshow/job_progress.h"
-#include "cmd/vqshow/key_value.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/not_found.h"
 #include "cmd/vqshow/output/alloc_lines.h"
 #include "cmd/vqshow/output/custom_columns.h"
+#include "cmd/vqshow/output/group_headers.h"
+#include "cmd/vqshow/output/job_list.h"
+#include "cmd/vqshow/output/job_progress.h"
+#include "cmd/vqshow/output/key_value.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/long_format.h"
+#include "cmd/vqshow/output/not_found.h"
+#include "cmd/vqshow/output/summaries.h"
 #include "cmd/vqshow/output/vtg_figures.h"
-#include "cmd/vqshow/summaries.h"
 #include "cmd/vqshow/vqshow.h"
 #include "winlib/posix.h"
-
-const char *jobQueryClusterName = nullptr;
-jobInfoHead *jobQueryReplyHead = nullptr;
 
 int hasUnsupportedField(int count, const int *fields, int supported) {
     if (count <= 0 || supported <= 0 || fields == nullptr)
@@ -670,8 +667,10 @@ void buildClassicRequest(jobQueryReq &req) {
     }
     addIdValuePair(&req.extValues, EXT_AFFINITY, affinityFlag ? "affinity" : "");
     addIdValuePair(&req.extValues, EXT_DATA, dataFlag || portalMode == MODE_PORTAL ? "data" : "");
-    if (portalMode == MODE_PORTAL)
+    if (portalMode == MODE_PORTAL) {
         dataFlag = 1;
+        publishDisplayOptions();
+    }
     addIdValuePair(&req.extValues, EXT_EST_TIME, estimatedTimeFlag ? "estTime" : "");
 }
 
@@ -712,7 +711,7 @@ void appendMissing(std::int64_t **list, int *count, int *size, std::int64_t jobI
 
 // 1 when the job or its array is one of the job-ID arguments.
 bool isArgumentJob(std::int64_t jobId) {
-    const std::int64_t number = static_cast<std::int32_t>(jobId & 0xffffffff);
+    const std::int64_t number = jobIdNumber(jobId);
     for (int i = 0; i < numJobArgs; ++i) {
         if (jobArgIds[i] == jobId || jobArgIds[i] == number)
             return true;
@@ -838,8 +837,10 @@ int classicPath(ClassicRequest &classic) {
         nt::alarm(static_cast<unsigned>(jobInfoTimeout));
     }
     queryOptions &= ~QO_SHORT_DISP;
-    if (eligibilitySplit != 0)
+    if (eligibilitySplit != 0) {
         fetchTrackEligiblePendInfo();
+        publishDisplayOptions();
+    }
 
     for (int i = 0; i < numJobs; ++i) {
         static std::uint32_t readSite;
@@ -1060,6 +1061,7 @@ int runJobQueries(int argc, char **argv) {
     (void)argc;
     if (argv != nullptr && argv[0] != nullptr)
         cmdName = argv[0];
+    publishDisplayOptions();
     if (queryOptions2 & (QO2_ENV | QO2_SCRIPT))
         return scriptEnvPath();
     if (displayMode == DISP_SUMMARY)
@@ -1067,6 +1069,7 @@ int runJobQueries(int argc, char **argv) {
 
     makeJsonDocument();
     chooseQueryKind();
+    publishDisplayOptions();
     if (useSelectiveQuery)
         return selectivePath();
 

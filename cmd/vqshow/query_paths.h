@@ -2,8 +2,6 @@
 // selective and the classic job query, and the closing stretch.
 #pragma once
 
-struct jobInfoHead;
-
 // Runs the query that the run state asks for and prints its results;
 // returns the command's exit status (0, or 255 for -1) or ends the process
 // with it.
@@ -13,8 +11,3 @@ int runJobQueries(int argc, char **argv);
 // supported, else 0 (also when either count is not above 0 or fields is
 // null).
 int hasUnsupportedField(int count, const int *fields, int supported);
-
-// Slots the column printers read while a query runs: the local cluster's
-// name and the reply head of the current query (null outside a query).
-extern const char *jobQueryClusterName;
-extern jobInfoHead *jobQueryReplyHead;

@@ -21,9 +21,9 @@
 #include "batchlib/transport/daemon_ports.h"
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/lib_switches.h"
-#include "cmd/vqshow/job_list.h"
-#include "cmd/vqshow/job_progress.h"
 #include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/job_list.h"
+#include "cmd/vqshow/output/job_progress.h"
 #include "cmd/vqshow/vqshow.h"
 
 namespace {

@@ -18,10 +18,10 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/job_filter.h"
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
 #include "cmd/vqshow/output/hms_format.h"
+#include "cmd/vqshow/output/job_list.h"
 #include "cmd/vqshow/output/vtg_figures.h"
 #include "cmd/vqshow/vqshow.h"
 

@@ -19,8 +19,8 @@
 #include "batchlib/records/job_info.h"
 #include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/cmd_services.h"
+#include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
-#include "cmd/vqshow/query_paths.h"
 #include "cmd/vqshow/vqshow.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
