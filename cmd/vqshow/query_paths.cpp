@@ -456,8 +456,7 @@ void closeAnalyticsChannel() {
     }
 }
 
-flexOutputColumn flexColumns[FLEX_MAX_COLUMNS];
-int numFlexColumns = 0;
+flexColumnSet flexColumns;
 
 void printSelectiveRecord(jobInfoRec *job) {
     if (outputFormat == nullptr) {
@@ -466,11 +465,11 @@ void printSelectiveRecord(jobInfoRec *job) {
     }
     fetchFigures(job, run.energyWanted, run.ioWanted);
     if (jsonMode == MODE_JSON && !oConflictFlag) {
-        json_object *obj = displayJobs_CJSON(job, flexColumns, numFlexColumns);
+        json_object *obj = displayJobs_CJSON(job, flexColumns.data(), flexColumns.count());
         if (obj != nullptr)
             holdJsonRecord(obj);
     } else {
-        display_flexibleOutput(job, flexColumns, numFlexColumns);
+        display_flexibleOutput(job, flexColumns.data(), flexColumns.count());
     }
     releaseFigures();
 }
@@ -498,13 +497,12 @@ int selectivePath() {
     int fieldFlags[JOB_FIELD_COUNT] = {};
     if (outputFormat != nullptr) {
         checkDisplayUnit();
-        numFlexColumns = parseFlexibleFormat(outputFormat, noHeaderFlag, flexColumns);
-        if (numFlexColumns < 0)
+        if (parseFlexibleFormat(outputFormat, noHeaderFlag, &flexColumns) < 0)
             finish(EXIT_FAIL);
         jobQueryClusterName = qwz_getclustername();
         fieldFlags[0] = fieldFlags[7] = fieldFlags[8] = 1;
-        for (int i = 0; i < numFlexColumns; ++i) {
-            flexOutputField *field = flexColumns[i].field;
+        for (const flexOutputColumn &column : flexColumns.columns) {
+            const flexOutputField *field = column.field;
             if (field == nullptr)
                 continue;
             if (field->setRequestField != nullptr)
@@ -548,7 +546,7 @@ int selectivePath() {
         }
         if (supported < JOB_FIELD_COUNT &&
             hasUnsupportedField(req.numFields, req.fields, supported) == 1) {
-            char *names = getUnsupportKeyword(supported);
+            char *names = getUnsupportKeyword(flexColumns.data(), flexColumns.count(), supported);
             std::fprintf(stderr,
                          "The master host is using an old version of ZQV that does not support "
                          "the requested fields: %s.\n",

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "baselib/cluster/hxd_exchange.h"
 #include "baselib/comm/channel.h"
@@ -26,6 +28,7 @@
 #include "cmd/vqshow/options.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/vtg_figures.h"
+#include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/portal.h"
 #include "cmd/vqshow/vqshow.h"
 #include "winlib/identity.h"
@@ -102,11 +105,16 @@ void checkFormatOptions(const char *cmd) {
     }
 }
 
+// The registered custom columns: a copy of the constant table, since
+// ZJQ_JOBID_DISP_LENGTH sets the jobid column's recommended width after
+// registration.
+std::vector<flexOutputField> registeredFields;
+
 void setJobIdWidth() {
     const char *len = param(BT_ZJQ_JOBID_DISP_LENGTH);
     if (len == nullptr)
         return;
-    for (flexOutputField &f : flexOutputFields) {
+    for (flexOutputField &f : registeredFields) {
         if (f.fieldId == 0) {
             f.width = std::atoi(len);
             break;
@@ -206,7 +214,8 @@ void startUp(int *argc, char **argv) {
         zjq_printerr("zjq_init");
         std::exit(255);
     }
-    if (initFlexibleOutput(flexOutputFields, FLEX_FIELD_COUNT) < 0)
+    registeredFields.assign(std::begin(flexOutputFields), std::end(flexOutputFields));
+    if (initFlexibleOutput(registeredFields.data(), FLEX_FIELD_COUNT) < 0)
         std::exit(255);
 
     switch (isLargeClusterHere()) {

@@ -16,6 +16,16 @@
 #include "batchlib/records/job_info.h"
 #include "cmd/vqshow/output/hms_format.h"
 
+struct flexOutputColumn;
+
+// The unit index the memory, limit and hrusage columns show a value in: the
+// unit written for the column, else the one of ZJQ_UNIT_FOR_JOBS_DISPLAY; 0
+// when neither gives a usable unit (or there is no column).
+int columnUnit(const flexOutputColumn *column);
+
+// The letter of a size-unit index 1..7 (K..Z); a blank for any other index.
+char unitLetter(int unit);
+
 // The time stamp of t: month, day, hh:mm:ss and year with the year display
 // on, else month, day and hh:mm.  A static text overwritten by the next call.
 const char *formatJobTime(std::int64_t t);

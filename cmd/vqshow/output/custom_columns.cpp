@@ -17,7 +17,7 @@
 namespace {
 
 // Every name of every registered field, with its field.
-std::unordered_map<std::string, flexOutputField *> fieldNames;
+std::unordered_map<std::string, const flexOutputField *> fieldNames;
 std::unordered_set<std::string> dynRscNames;
 std::unordered_set<std::string> gpuRscNames;
 
@@ -30,7 +30,7 @@ bool emptySlot(const char *name) {
 }
 
 // Checks one field and enters its names; false after printing the refusal.
-bool registerField(flexOutputField *f, int index) {
+bool registerField(const flexOutputField *f, int index) {
     if (f->width < 1 || f->width > FLEX_MAX_WIDTH) {
         std::fprintf(stderr, "Recomended width for %s must be between 1 and %d.\n", nameOf(*f),
                      FLEX_MAX_WIDTH);
@@ -86,13 +86,13 @@ bool hasWord(std::string_view text, std::string_view name) {
 
 }  // namespace
 
-int initFlexibleOutput(flexOutputField *fields, int count) {
+int initFlexibleOutput(const flexOutputField *fields, int count) {
     if (fields == nullptr || count <= 0)
         return -1;
     return registerFlexFields(fields, count);
 }
 
-int registerFlexFields(flexOutputField *fields, int count) {
+int registerFlexFields(const flexOutputField *fields, int count) {
     fieldNames.clear();
     if (fields == nullptr || count <= 0)
         return -1;
@@ -107,7 +107,7 @@ int registerFlexFields(flexOutputField *fields, int count) {
     return 0;
 }
 
-flexOutputField *lookupFlexField(const char *name) {
+const flexOutputField *lookupFlexField(const char *name) {
     if (name == nullptr)
         return nullptr;
     std::string key;
@@ -117,14 +117,15 @@ flexOutputField *lookupFlexField(const char *name) {
     return it != fieldNames.end() ? it->second : nullptr;
 }
 
-flexOutputField *lookupFlexFieldExact(const char *name) {
+const flexOutputField *lookupFlexFieldExact(const char *name) {
     if (name == nullptr)
         return nullptr;
     auto it = fieldNames.find(name);
     return it != fieldNames.end() ? it->second : nullptr;
 }
 
-void walkFlexNames(int table, void (*visit)(const char *name, flexOutputField *field, void *ctx),
+void walkFlexNames(int table,
+                   void (*visit)(const char *name, const flexOutputField *field, void *ctx),
                    void *ctx) {
     if (visit == nullptr)
         return;
@@ -192,9 +193,7 @@ bool isGpuRscName(const char *name) {
     return name != nullptr && gpuRscNames.count(name) != 0;
 }
 
-char *getUnsupportKeyword(int supported) {
-    flexOutputColumn *columns = currentFlexColumns();
-    const int count = currentFlexColumnCount();
+char *getUnsupportKeyword(const flexOutputColumn *columns, int count, int supported) {
     if (supported <= 0 || columns == nullptr || count <= 0)
         return nullptr;
     std::string text;

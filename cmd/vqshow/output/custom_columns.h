@@ -26,11 +26,11 @@ struct flexOutputField {
     // Sets to 1 the flag of each of the FLEX_FIELD_KEYS job-field keys the
     // column needs; the caller clears the array.
     void (*setRequestField)(int *fieldFlags);
-    // Writes the column's text for the object into buffer (terminated, cut
-    // to size); returns the text length when it fits, the size it needs
-    // (length + 1) when not, or a negative value with an explanation left
-    // in buffer.
-    int (*getValue)(const void *object, char *buffer, int size);
+    // Writes the text of the column (whose unit, width and alignment it may
+    // follow) for the object into buffer (terminated, cut to size); returns
+    // the text length when it fits, the size it needs (length + 1) when not,
+    // or a negative value with an explanation left in buffer.
+    int (*getValue)(const void *object, const flexOutputColumn *column, char *buffer, int size);
     // Optional: prints a cell in place of the standard cell printer.
     void (*printValue)(const char *value, const flexOutputColumn *column);
     int width;  // recommended width, 1..FLEX_MAX_WIDTH
@@ -38,21 +38,18 @@ struct flexOutputField {
     const char *names[FLEX_NAME_SLOTS];
 };
 
-// The command's field table (FLEX_FIELD_COUNT entries).
-extern flexOutputField flexOutputFields[FLEX_FIELD_COUNT];
-
 // Registers the table of count fields; -1 when fields is null or count <= 0,
 // else the result of registerFlexFields. The records must live as long as
-// the process.
-int initFlexibleOutput(flexOutputField *fields, int count);
+// the process; the framework never changes them.
+int initFlexibleOutput(const flexOutputField *fields, int count);
 
 // Enters every name of every field into the field-name table: 0, or -1 after
 // printing the first refusal on stderr, leaving no field registered.
-int registerFlexFields(flexOutputField *fields, int count);
+int registerFlexFields(const flexOutputField *fields, int count);
 
 // The registered field of a name (lower-cased, at most 64 characters kept),
 // or null.
-flexOutputField *lookupFlexField(const char *name);
+const flexOutputField *lookupFlexField(const char *name);
 
 // True when registration has succeeded.
 bool flexFieldsRegistered();
@@ -78,15 +75,16 @@ constexpr int FLEX_TABLE_DYN_RSC = 1;
 constexpr int FLEX_TABLE_GPU_RSC = 2;
 // Calls visit for every name of the table (for the field table with its
 // field, else with null) in the table's order.
-void walkFlexNames(int table, void (*visit)(const char *name, flexOutputField *field, void *ctx),
+void walkFlexNames(int table,
+                   void (*visit)(const char *name, const flexOutputField *field, void *ctx),
                    void *ctx);
 // The registered field of exactly this name, or null.
-flexOutputField *lookupFlexFieldExact(const char *name);
+const flexOutputField *lookupFlexFieldExact(const char *name);
 
-// The names, as typed, of the current columns that need a job-field key at
-// or above supported, separated by one blank; a malloc'ed text the caller
-// frees, or null when supported <= 0 or no columns are current.
-char *getUnsupportKeyword(int supported);
+// The names, as typed, of the count columns that need a job-field key at or
+// above supported, separated by one blank; a malloc'ed text the caller
+// frees, or null when supported <= 0 or there are no columns.
+char *getUnsupportKeyword(const flexOutputColumn *columns, int count, int supported);
 
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "baselib/runtime/str_util.h"
@@ -18,7 +19,6 @@
 #include "batchlib/reasons/pend_reason_detail.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/cmd_services.h"
 #include "cmd/vqshow/output/column_rules.h"
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
@@ -27,7 +27,6 @@
 #include "cmd/vqshow/output/status_words.h"
 #include "cmd/vqshow/output/usage_columns.h"
 #include "cmd/vqshow/output/vtg_figures.h"
-#include "cmd/vqshow/vqshow.h"
 #include "winlib/identity.h"
 
 namespace {
@@ -43,7 +42,7 @@ void mark(int *flags, std::initializer_list<int> keys) {
 // The 64-bit limits travel unless ZQV_INTERNAL_VQSHOW_O_FIELD_NORLIMITS64
 // was set at start-up (limits64Flag then holds 1).
 void markLimits64(int *flags) {
-    if (!limits64Flag)
+    if (!displayOptions().limits64Flag)
         mark(flags, {98});
 }
 
@@ -192,12 +191,6 @@ const char *keyValue(const jobInfoRec *job, const char *key) {
     return value;
 }
 
-// The column unit of a memory or limit column, 0 when none applies.
-int unitOf(int (*formatter)(const void *, char *, int)) {
-    const int unit = getColumnUnit(formatter, batchParams[BT_ZJQ_UNIT_FOR_JOBS_DISPLAY].value);
-    return unit > 0 ? unit : 0;
-}
-
 // Without the dash of the wide table.
 int putProgress(char *buf, int size, const char *text) {
     return putCut(buf, size, std::strcmp(text, "   -   ") == 0 ? "" : text);
@@ -210,13 +203,13 @@ int putJobIdText(char *buf, int size, std::int64_t id) {
 
 // ---- Value formatters ----
 
-int fJobId(const void *o, char *b, int s) {
+int fJobId(const void *o, const flexOutputColumn *, char *b, int s) {
     return putf(b, s, "%d", jobNumber(J(o)));
 }
-int fStat(const void *o, char *b, int s) {
+int fStat(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, getStatusLabel(J(o)));
 }
-int fUser(const void *o, char *b, int s) {
+int fUser(const void *o, const flexOutputColumn *, char *b, int s) {
     const char *user = J(o)->user;
     if (user == nullptr)
         return put(b, s, "");
@@ -226,10 +219,10 @@ int fUser(const void *o, char *b, int s) {
         return put(b, s, account);
     return put(b, s, std::string(user).substr(0, 511).c_str());
 }
-int fQueue(const void *o, char *b, int s) {
+int fQueue(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.queue);
 }
-int fJobName(const void *o, char *b, int s) {
+int fJobName(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     const char *name = job->submit.jobName;
     if (name == nullptr)
@@ -240,32 +233,32 @@ int fJobName(const void *o, char *b, int s) {
         return putf(b, s, "%.*s[%d]", static_cast<int>(bracket - name), name, index);
     return put(b, s, name);
 }
-int fDescription(const void *o, char *b, int s) {
+int fDescription(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.jobDescription);
 }
-int fProject(const void *o, char *b, int s) {
+int fProject(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.projectName);
 }
-int fApplication(const void *o, char *b, int s) {
+int fApplication(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.app);
 }
-int fServiceClass(const void *o, char *b, int s) {
+int fServiceClass(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.sla);
 }
-int fUserGroup(const void *o, char *b, int s) {
+int fUserGroup(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.userGroup);
 }
-int fJobGroup(const void *o, char *b, int s) {
+int fJobGroup(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.jobGroup);
 }
-int fPriority(const void *o, char *b, int s) {
+int fPriority(const void *o, const flexOutputColumn *, char *b, int s) {
     const int priority = J(o)->jobPriority;
     return priority > 0 ? putf(b, s, "%d", priority) : put(b, s, "");
 }
-int fDependency(const void *o, char *b, int s) {
+int fDependency(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.dependCond);
 }
-int fAps(const void *o, char *b, int s) {
+int fAps(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (!hasApsValue(job))
         return put(b, s, "");
@@ -281,25 +274,25 @@ int fAps(const void *o, char *b, int s) {
         return put(b, s, "");
     return putf(b, s, "(%.2f)", admin);
 }
-int fOrphanTerm(const void *o, char *b, int s) {
+int fOrphanTerm(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (!(job->submit.options & 0x20000))
         return put(b, s, "");
     return put(b, s, (job->submit.options4 & 0x8000) ? "Y" : "N");
 }
-int fExclusive(const void *o, char *b, int s) {
+int fExclusive(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, isExclusiveJob(J(o)) ? "Y" : "N");
 }
-int fInteractive(const void *o, char *b, int s) {
+int fInteractive(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, (J(o)->submit.options & 0x4000000) ? "Y" : "N");
 }
-int fPendState(const void *o, char *b, int s) {
-    if (!trackEligiblePendInfo)
+int fPendState(const void *o, const flexOutputColumn *, char *b, int s) {
+    if (!displayOptions().trackEligiblePendInfo)
         return put(b, s, "");
     const int state = J(o)->pendState;
     return put(b, s, state > 0 ? "IPEND" : state == 0 ? "EPEND" : "NOTPEND");
 }
-int fPendReason(const void *o, char *b, int s) {
+int fPendReason(const void *o, const flexOutputColumn *, char *b, int s) {
     jobInfoRec *job = J(o);
     if (job == nullptr) {
         putCell(b, s, "no job record");
@@ -320,40 +313,40 @@ int fPendReason(const void *o, char *b, int s) {
     }
     return putCut(b, s, line.c_str());
 }
-int fPlimitRemain(const void *o, char *b, int s) {
+int fPlimitRemain(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     return putRemainTime(b, s, ext(job, 1032), job->pendTime);
 }
-int fEplimitRemain(const void *o, char *b, int s) {
+int fEplimitRemain(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     return putRemainTime(b, s, ext(job, 1033),
                          static_cast<long>(job->pendTime) - job->ineligiblePendTime);
 }
-int fChargedSaap(const void *o, char *b, int s) {
+int fChargedSaap(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->chargedSAAP);
 }
-int fJobIndex(const void *o, char *b, int s) {
+int fJobIndex(const void *o, const flexOutputColumn *, char *b, int s) {
     return putf(b, s, "%d", jobIndex(J(o)));
 }
-int fRsvId(const void *o, char *b, int s) {
+int fRsvId(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.rsvId);
 }
-int fCommand(const void *o, char *b, int s) {
+int fCommand(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.command);
 }
-int fPreCmd(const void *o, char *b, int s) {
+int fPreCmd(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.preExecCmd);
 }
-int fPostCmd(const void *o, char *b, int s) {
+int fPostCmd(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.postExecCmd);
 }
-int fResizeCmd(const void *o, char *b, int s) {
+int fResizeCmd(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (!(job->submit.options3 & 0x80000))
         return put(b, s, "");
     return put(b, s, job->submit.notifyCmd != nullptr ? job->submit.notifyCmd : "<NULL>");
 }
-int fPids(const void *o, char *b, int s) {
+int fPids(const void *o, const flexOutputColumn *, char *b, int s) {
     const jRusage &ru = J(o)->runRusage;
     if (ru.npids <= 0 || ru.pidInfo == nullptr)
         return putCut(b, s, "");
@@ -368,7 +361,7 @@ int fPids(const void *o, char *b, int s) {
     }
     return putCut(b, s, text.c_str());
 }
-int fExitCode(const void *o, char *b, int s) {
+int fExitCode(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (!finished(job) || std::strcmp(getStatusLabel(job), "DONE") == 0)
         return put(b, s, "");
@@ -377,25 +370,25 @@ int fExitCode(const void *o, char *b, int s) {
         return put(b, s, "");
     return putf(b, s, "%d", (w & 0xFF00) ? (w >> 8) & 0xFF : w & 0x7F);
 }
-int fExitReason(const void *o, char *b, int s) {
+int fExitReason(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (job->status != 32 || job->exitInfo == 0 || job->exitInfo == -1)
         return put(b, s, "");
     return put(b, s, getExitReasonMsg(job->exitInfo));
 }
-int fFromHost(const void *o, char *b, int s) {
+int fFromHost(const void *o, const flexOutputColumn *, char *b, int s) {
     return putFromHost(J(o), b, s);
 }
-int fFirstHost(const void *o, char *b, int s) {
+int fFirstHost(const void *o, const flexOutputColumn *, char *b, int s) {
     return putFirstHost(J(o), b, s);
 }
-int fExecHost(const void *o, char *b, int s) {
+int fExecHost(const void *o, const flexOutputColumn *, char *b, int s) {
     return putExecHost(J(o), b, s);
 }
-int fNexecHost(const void *o, char *b, int s) {
+int fNexecHost(const void *o, const flexOutputColumn *, char *b, int s) {
     return putNumExecHosts(J(o), b, s);
 }
-int fAskHosts(const void *o, char *b, int s) {
+int fAskHosts(const void *o, const flexOutputColumn *, char *b, int s) {
     const submitJobReq &req = J(o)->submit;
     if (req.numAskedHosts <= 0 || req.askedHosts == nullptr)
         return put(b, s, "");
@@ -407,29 +400,29 @@ int fAskHosts(const void *o, char *b, int s) {
     }
     return put(b, s, text.c_str());
 }
-int fSubmitTime(const void *o, char *b, int s) {
+int fSubmitTime(const void *o, const flexOutputColumn *, char *b, int s) {
     const std::int64_t t = J(o)->submitTime;
     return t != 0 ? putTime(b, s, t) : put(b, s, "");
 }
-int fStartTime(const void *o, char *b, int s) {
+int fStartTime(const void *o, const flexOutputColumn *, char *b, int s) {
     const std::int64_t t = J(o)->startTime;
     return t != 0 ? putTime(b, s, t) : put(b, s, "");
 }
-int fEstartTime(const void *o, char *b, int s) {
+int fEstartTime(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (!pending(job) || job->estimatedStartTime == 0)
         return put(b, s, "");
     return putTime(b, s, job->estimatedStartTime);
 }
-int fSstartTime(const void *o, char *b, int s) {
+int fSstartTime(const void *o, const flexOutputColumn *, char *b, int s) {
     const std::int64_t t = J(o)->submit.beginTime;
     return t > 0 ? putTime(b, s, t) : put(b, s, "");
 }
-int fSterminateTime(const void *o, char *b, int s) {
+int fSterminateTime(const void *o, const flexOutputColumn *, char *b, int s) {
     const std::int64_t t = J(o)->submit.termTime;
     return t > 0 ? putTime(b, s, t) : put(b, s, "");
 }
-int fTimeLeft(const void *o, char *b, int s) {
+int fTimeLeft(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     int estimate = -1;
     int limit = -1;
@@ -438,11 +431,11 @@ int fTimeLeft(const void *o, char *b, int s) {
     formatTimeLeft(text, estimate, limit, job);
     return putProgress(b, s, text);
 }
-int fFinishTime(const void *o, char *b, int s) {
+int fFinishTime(const void *o, const flexOutputColumn *, char *b, int s) {
     putFinishTime(J(o), b, s);
     return 0;
 }
-int fPercentComplete(const void *o, char *b, int s) {
+int fPercentComplete(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     int estimate = -1;
     int limit = -1;
@@ -451,46 +444,46 @@ int fPercentComplete(const void *o, char *b, int s) {
     formatPercentComplete(text, estimate, limit, job);
     return putProgress(b, s, text);
 }
-int fWarningAction(const void *o, char *b, int s) {
+int fWarningAction(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     return (job->submit.options2 & 0x4000) ? put(b, s, job->submit.warningAction) : put(b, s, "");
 }
-int fWarningTime(const void *o, char *b, int s) {
+int fWarningTime(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (!(job->submit.options2 & 0x2000))
         return put(b, s, "");
     const long seconds = job->submit.warningTimePeriod;
     const int rc = putf(b, s, "%ld minute(s)", seconds / 60);
-    if (hmsFlag && rc < s) {
+    if (displayOptions().hmsFlag && rc < s) {
         char text[32] = "";
         formatHMS(text, seconds, 1);
         putCell(b, s, text);
     }
     return rc;
 }
-int fEsstartTime(const void *o, char *b, int s) {
+int fEsstartTime(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     const jobEstimation *est = job->estimation;
     if (!pending(job) || est == nullptr || !(est->flags & 0x1) || est->startTime <= 0)
         return put(b, s, "");
     return putTime(b, s, est->startTime);
 }
-int fPendTime(const void *o, char *b, int s) {
+int fPendTime(const void *o, const flexOutputColumn *, char *b, int s) {
     return putDuration(b, s, "%ld", J(o)->pendTime);
 }
-int fEpendTime(const void *o, char *b, int s) {
+int fEpendTime(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
-    if (!trackEligiblePendInfo)
+    if (!displayOptions().trackEligiblePendInfo)
         return put(b, s, "");
     return putDuration(b, s, "%ld", static_cast<long>(job->pendTime) - job->ineligiblePendTime);
 }
-int fIpendTime(const void *o, char *b, int s) {
-    if (!trackEligiblePendInfo)
+int fIpendTime(const void *o, const flexOutputColumn *, char *b, int s) {
+    if (!displayOptions().trackEligiblePendInfo)
         return putCut(b, s, "");
     putDuration(b, s, "%ld", J(o)->ineligiblePendTime);
     return 0;
 }
-int fEstimatedRunTime(const void *o, char *b, int s) {
+int fEstimatedRunTime(const void *o, const flexOutputColumn *, char *b, int s) {
     return putEstimatedRunTime(J(o), b, s);
 }
 int putCpuSeconds(const jobInfoRec *job, long seconds, char *b, int s) {
@@ -498,26 +491,26 @@ int putCpuSeconds(const jobInfoRec *job, long seconds, char *b, int s) {
         return put(b, s, "");
     return putDuration(b, s, "%ld", seconds);
 }
-int fRuUtime(const void *o, char *b, int s) {
+int fRuUtime(const void *o, const flexOutputColumn *, char *b, int s) {
     return putCpuSeconds(J(o), J(o)->runRusage.utime, b, s);
 }
-int fRuStime(const void *o, char *b, int s) {
+int fRuStime(const void *o, const flexOutputColumn *, char *b, int s) {
     return putCpuSeconds(J(o), J(o)->runRusage.stime, b, s);
 }
-int fCpuUsed(const void *o, char *b, int s) {
+int fCpuUsed(const void *o, const flexOutputColumn *, char *b, int s) {
     return putCpuUsed(J(o), b, s);
 }
-int fRunTime(const void *o, char *b, int s) {
+int fRunTime(const void *o, const flexOutputColumn *, char *b, int s) {
     const int t = J(o)->runTime;
     return putDuration(b, s, "%ld second(s)", t < 0 ? 0 : t);
 }
-int fIdleFactor(const void *o, char *b, int s) {
+int fIdleFactor(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (!active(job) || job->idleFactor < 0)
         return put(b, s, "");
     return putf(b, s, "%.2f", job->idleFactor);
 }
-int fExceptionStatus(const void *o, char *b, int s) {
+int fExceptionStatus(const void *o, const flexOutputColumn *, char *b, int s) {
     const int mask = J(o)->exceptMask;
     if (mask <= 0)
         return putCut(b, s, "");
@@ -535,62 +528,39 @@ int fExceptionStatus(const void *o, char *b, int s) {
     }
     return putCut(b, s, text.c_str());
 }
-int fSlots(const void *o, char *b, int s) {
+int fSlots(const void *o, const flexOutputColumn *, char *b, int s) {
     return putSlots(J(o), b, s);
 }
-int fMem(const void *o, char *b, int s);
-int fMaxMem(const void *o, char *b, int s);
-int fAvgMem(const void *o, char *b, int s);
-int fSwap(const void *o, char *b, int s);
-int fMem(const void *o, char *b, int s) {
-    return putMemValue(J(o), MEM_CURRENT, unitOf(fMem), b, s);
+// The memory and limit families, in the unit of their column.
+template <memColumnKind kind>
+int fMemory(const void *o, const flexOutputColumn *c, char *b, int s) {
+    return putMemValue(J(o), kind, columnUnit(c), b, s);
 }
-int fMaxMem(const void *o, char *b, int s) {
-    return putMemValue(J(o), MEM_MAX, unitOf(fMaxMem), b, s);
+template <limitColumnKind kind>
+int fLimit(const void *o, const flexOutputColumn *c, char *b, int s) {
+    return putLimitValue(J(o), kind, columnUnit(c), b, s);
 }
-int fAvgMem(const void *o, char *b, int s) {
-    return putMemValue(J(o), MEM_AVG, unitOf(fAvgMem), b, s);
-}
-int fSwap(const void *o, char *b, int s) {
-    return putMemValue(J(o), MEM_SWAP, unitOf(fSwap), b, s);
-}
-int fMemLimit(const void *o, char *b, int s);
-int fSwapLimit(const void *o, char *b, int s);
-int fCoreLimit(const void *o, char *b, int s);
-int fStackLimit(const void *o, char *b, int s);
-int fMemLimit(const void *o, char *b, int s) {
-    return putLimitValue(J(o), LIMIT_MEM, unitOf(fMemLimit), b, s);
-}
-int fSwapLimit(const void *o, char *b, int s) {
-    return putLimitValue(J(o), LIMIT_SWAP, unitOf(fSwapLimit), b, s);
-}
-int fCoreLimit(const void *o, char *b, int s) {
-    return putLimitValue(J(o), LIMIT_CORE, unitOf(fCoreLimit), b, s);
-}
-int fStackLimit(const void *o, char *b, int s) {
-    return putLimitValue(J(o), LIMIT_STACK, unitOf(fStackLimit), b, s);
-}
-int fMinReqProc(const void *o, char *b, int s) {
+int fMinReqProc(const void *o, const flexOutputColumn *, char *b, int s) {
     const submitJobReq &req = J(o)->submit;
     if (req.numProcessors > 0 && req.maxNumProcessors > 1)
         return putf(b, s, "%d", req.numProcessors);
     return put(b, s, "");
 }
-int fMaxReqProc(const void *o, char *b, int s) {
+int fMaxReqProc(const void *o, const flexOutputColumn *, char *b, int s) {
     const int n = J(o)->submit.maxNumProcessors;
     return n > 1 ? putf(b, s, "%d", n) : put(b, s, "");
 }
-int fEffectiveResreq(const void *o, char *b, int s) {
+int fEffectiveResreq(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->effectiveResReq);
 }
-int fNetworkReq(const void *o, char *b, int s) {
+int fNetworkReq(const void *o, const flexOutputColumn *, char *b, int s) {
     const submitJobReq &req = J(o)->submit;
     return (req.options4 & 0x200) ? put(b, s, req.networkReq) : put(b, s, "");
 }
-int fCombinedResreq(const void *o, char *b, int s) {
+int fCombinedResreq(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->combinedResReq);
 }
-int fFileLimit(const void *o, char *b, int s) {
+int fFileLimit(const void *o, const flexOutputColumn *, char *b, int s) {
     const submitJobReq &req = J(o)->submit;
     if (req.rLimits[ZQV_RLIMIT_FSIZE] > 0)
         return putf(b, s, "%d K", req.rLimits[ZQV_RLIMIT_FSIZE]);
@@ -598,77 +568,77 @@ int fFileLimit(const void *o, char *b, int s) {
         return putf(b, s, "%lld K", static_cast<long long>(req.rLimits64[ZQV_RLIMIT_FSIZE]));
     return put(b, s, "");
 }
-int fProcessLimit(const void *o, char *b, int s) {
+int fProcessLimit(const void *o, const flexOutputColumn *, char *b, int s) {
     const int limit = J(o)->submit.rLimits[ZQV_RLIMIT_PROCESS];
     return limit > 0 ? putf(b, s, "%d", limit) : put(b, s, "");
 }
-int fRunLimit(const void *o, char *b, int s) {
+int fRunLimit(const void *o, const flexOutputColumn *, char *b, int s) {
     return putRunLimit(J(o), b, s);
 }
 int putExtDuration(const jobInfoRec *job, unsigned id, char *b, int s) {
     const long seconds = extNumber(job, id);
     return seconds > 0 ? putDuration(b, s, "%ld", seconds) : put(b, s, "");
 }
-int fEffectivePlimit(const void *o, char *b, int s) {
+int fEffectivePlimit(const void *o, const flexOutputColumn *, char *b, int s) {
     return putExtDuration(J(o), 1032, b, s);
 }
-int fEffectiveEplimit(const void *o, char *b, int s) {
+int fEffectiveEplimit(const void *o, const flexOutputColumn *, char *b, int s) {
     return putExtDuration(J(o), 1033, b, s);
 }
-int fPlimit(const void *o, char *b, int s) {
+int fPlimit(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     return (job->submit.options4 & 0x2000000) ? putExtDuration(job, 1030, b, s) : put(b, s, "");
 }
-int fEplimit(const void *o, char *b, int s) {
+int fEplimit(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     return (job->submit.options4 & 0x4000000) ? putExtDuration(job, 1031, b, s) : put(b, s, "");
 }
-int fInputFile(const void *o, char *b, int s) {
+int fInputFile(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if ((job->submit.options & 0x8) || (job->submit.options2 & 0x80))
         return getExpandFileInfo(job, b, job->submit.inFile, s);
     return put(b, s, "");
 }
-int fOutputFile(const void *o, char *b, int s) {
+int fOutputFile(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (job->submit.options & 0x10)
         return getExpandFileInfo(job, b, job->submit.outFile, s);
     return put(b, s, "");
 }
-int fErrorFile(const void *o, char *b, int s) {
+int fErrorFile(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (job->submit.options & 0x20)
         return getExpandFileInfo(job, b, job->submit.errFile, s);
     return put(b, s, "");
 }
-int fOutputDir(const void *o, char *b, int s) {
+int fOutputDir(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->outputDir);
 }
-int fSubCwd(const void *o, char *b, int s) {
+int fSubCwd(const void *o, const flexOutputColumn *, char *b, int s) {
     return putSubmitCwd(J(o), b, s);
 }
-int fExecHome(const void *o, char *b, int s) {
+int fExecHome(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->execHome);
 }
-int fExecCwd(const void *o, char *b, int s) {
+int fExecCwd(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->execCwd);
 }
-int fForwardCluster(const void *o, char *b, int s) {
+int fForwardCluster(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->fwdCluster);
 }
-int fForwardTime(const void *o, char *b, int s) {
+int fForwardTime(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (job->forwardTime == 0 || empty(job->fwdCluster))
         return putCut(b, s, "");
     return putCut(b, s, formatJobTime(job->forwardTime));
 }
-int fSourceCluster(const void *o, char *b, int s) {
+int fSourceCluster(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (!empty(job->srcCluster))
         return put(b, s, job->srcCluster);
     return put(b, s, jobQueryClusterName);
 }
-int fSrcJobId(const void *o, char *b, int s) {
+int fSrcJobId(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (job->srcJobId >= 0)
         return putJobIdText(b, s, job->srcJobId);
@@ -676,74 +646,74 @@ int fSrcJobId(const void *o, char *b, int s) {
         return putJobIdText(b, s, job->jobId);
     return put(b, s, "");
 }
-int fDstJobId(const void *o, char *b, int s) {
+int fDstJobId(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     return job->dstJobId >= 0 ? putJobIdText(b, s, job->dstJobId) : put(b, s, "");
 }
-int fHostFile(const void *o, char *b, int s) {
+int fHostFile(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if ((job->submit.options4 & 0x10000) && !empty(job->hostFile))
         return put(b, s, job->hostFile);
     return put(b, s, "");
 }
-int fNallocSlot(const void *o, char *b, int s) {
+int fNallocSlot(const void *o, const flexOutputColumn *, char *b, int s) {
     return putf(b, s, "%d", J(o)->numAllocSlots);
 }
-int fAllocSlot(const void *o, char *b, int s) {
+int fAllocSlot(const void *o, const flexOutputColumn *, char *b, int s) {
     return putAllocSlot(J(o), b, s);
 }
-int fNthreads(const void *o, char *b, int s) {
+int fNthreads(const void *o, const flexOutputColumn *, char *b, int s) {
     const int n = J(o)->runRusage.nthreads;
     return n > 0 ? putf(b, s, "%d", n) : put(b, s, "");
 }
-int fLicProject(const void *o, char *b, int s) {
+int fLicProject(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.licenseProject);
 }
-int fXvet(const void *o, char *b, int s) {
+int fXvet(const void *o, const flexOutputColumn *, char *b, int s) {
     return putOrDash(b, s, ext(J(o), 1060));
 }
 // The container texts of a field-selected record, kept as addresses.
 const char *containerText(const jobInfoRec *job, int which) {
     return reinterpret_cast<const char *>(static_cast<std::intptr_t>(job->selectedExtra[which]));
 }
-int fImage(const void *o, char *b, int s) {
+int fImage(const void *o, const flexOutputColumn *, char *b, int s) {
     return putOrDash(b, s, containerText(J(o), 0));
 }
-int fCtxUser(const void *o, char *b, int s) {
+int fCtxUser(const void *o, const flexOutputColumn *, char *b, int s) {
     return putOrDash(b, s, containerText(J(o), 1));
 }
-int fContainerName(const void *o, char *b, int s) {
+int fContainerName(const void *o, const flexOutputColumn *, char *b, int s) {
     return putOrDash(b, s, containerText(J(o), 2));
 }
-int fKillReason(const void *o, char *b, int s) {
+int fKillReason(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, keyValue(J(o), "KILL_REASON"));
 }
-int fSuspendReason(const void *o, char *b, int s) {
+int fSuspendReason(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, keyValue(J(o), "SUSPEND_REASON"));
 }
-int fResumeReason(const void *o, char *b, int s) {
+int fResumeReason(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, keyValue(J(o), "RESUME_REASON"));
 }
-int fKillIssueHost(const void *o, char *b, int s) {
+int fKillIssueHost(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, keyValue(J(o), "KILL_ISSUE_HOST"));
 }
-int fSuspendIssueHost(const void *o, char *b, int s) {
+int fSuspendIssueHost(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, keyValue(J(o), "SUSPEND_ISSUE_HOST"));
 }
-int fResumeIssueHost(const void *o, char *b, int s) {
+int fResumeIssueHost(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, keyValue(J(o), "RESUME_ISSUE_HOST"));
 }
-int fNreqSlot(const void *o, char *b, int s) {
+int fNreqSlot(const void *o, const flexOutputColumn *, char *b, int s) {
     const int n = J(o)->ext.numReqSlot;
     return n > 0 ? putf(b, s, "%d", n) : put(b, s, "");
 }
-int fLongJobId(const void *o, char *b, int s) {
+int fLongJobId(const void *o, const flexOutputColumn *, char *b, int s) {
     return putf(b, s, "%lld", static_cast<long long>(J(o)->jobId));
 }
-int fK8s(const void *o, char *b, int s) {
+int fK8s(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, ext(J(o), 1098));
 }
-int fPlanStartTime(const void *o, char *b, int s) {
+int fPlanStartTime(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (!(job->ext.flag & 0x1) || job->ext.futureAlloc.allocStartTime <= 0)
         return put(b, s, "");
@@ -767,7 +737,7 @@ void prtJobNameValue(const char *value, const flexOutputColumn *column) {
 }
 
 // clang-format off
-flexOutputField flexOutputFields[FLEX_FIELD_COUNT] = {
+static const flexOutputField fieldTable[] = {
     {0, setJobId, fJobId, nullptr, 7, {"jobid", "id"}},
     {1, setStatus, fStat, nullptr, 5, {"stat"}},
     {2, [](int *f) { mark(f, {2}); }, fUser, nullptr, 7, {"user"}},
@@ -826,20 +796,20 @@ flexOutputField flexOutputFields[FLEX_FIELD_COUNT] = {
     {36, [](int *f) { mark(f, {34, 1}); }, fIdleFactor, nullptr, 11, {"idle_factor"}},
     {37, [](int *f) { mark(f, {25}); }, fExceptionStatus, nullptr, 16, {"exception_status", "except_stat"}},
     {38, [](int *f) { mark(f, {5, 4, 11, 1}); }, fSlots, nullptr, 5, {"slots"}},
-    {39, setRusage, fMem, nullptr, 15, {"mem"}},
-    {40, [](int *f) { mark(f, {1, 17}); mark(f, {limits64Flag ? 40 : 100}); }, fMaxMem, nullptr, 15, {"max_mem"}},
-    {41, [](int *f) { mark(f, {1, 17}); mark(f, {limits64Flag ? 14 : 99}); }, fAvgMem, nullptr, 15, {"avg_mem"}},
-    {42, setLimits, fMemLimit, nullptr, 15, {"memlimit"}},
-    {43, setRusage, fSwap, nullptr, 15, {"swap"}},
-    {44, setLimits, fSwapLimit, nullptr, 15, {"swaplimit"}},
+    {39, setRusage, fMemory<MEM_CURRENT>, nullptr, 15, {"mem"}},
+    {40, [](int *f) { mark(f, {1, 17}); mark(f, {displayOptions().limits64Flag ? 40 : 100}); }, fMemory<MEM_MAX>, nullptr, 15, {"max_mem"}},
+    {41, [](int *f) { mark(f, {1, 17}); mark(f, {displayOptions().limits64Flag ? 14 : 99}); }, fMemory<MEM_AVG>, nullptr, 15, {"avg_mem"}},
+    {42, setLimits, fLimit<LIMIT_MEM>, nullptr, 15, {"memlimit"}},
+    {43, setRusage, fMemory<MEM_SWAP>, nullptr, 15, {"swap"}},
+    {44, setLimits, fLimit<LIMIT_SWAP>, nullptr, 15, {"swaplimit"}},
     {45, [](int *f) { mark(f, {41, 42}); }, fMinReqProc, nullptr, 12, {"min_req_proc"}},
     {46, [](int *f) { mark(f, {41}); }, fMaxReqProc, nullptr, 12, {"max_req_proc"}},
     {47, [](int *f) { mark(f, {21}); }, fEffectiveResreq, nullptr, 17, {"effective_resreq", "eresreq"}},
     {48, [](int *f) { mark(f, {47, 43}); }, fNetworkReq, nullptr, 15, {"network_req"}},
     {81, [](int *f) { mark(f, {74}); }, fCombinedResreq, nullptr, 20, {"combined_resreq", "cresreq"}},
     {49, [](int *f) { mark(f, {1}); setLimits(f); }, fFileLimit, nullptr, 10, {"filelimit"}},
-    {50, setLimits, fCoreLimit, nullptr, 15, {"corelimit"}},
-    {51, setLimits, fStackLimit, nullptr, 15, {"stacklimit"}},
+    {50, setLimits, fLimit<LIMIT_CORE>, nullptr, 15, {"corelimit"}},
+    {51, setLimits, fLimit<LIMIT_STACK>, nullptr, 15, {"stacklimit"}},
     {52, [](int *f) { mark(f, {52}); }, fProcessLimit, nullptr, 12, {"processlimit"}},
     {71, [](int *f) { mark(f, {90, 32, 5, 4, 1}); setLimits(f); }, fRunLimit, nullptr, 12, {"runtimelimit", "rtlimit"}},
     {78, [](int *f) { mark(f, {79}); }, fEffectivePlimit, nullptr, 18, {"effective_plimit"}},
@@ -886,3 +856,6 @@ flexOutputField flexOutputFields[FLEX_FIELD_COUNT] = {
     {107, [](int *f) { mark(f, {104}); }, fPlanStartTime, nullptr, 24, {"plan_start_time", "pstart_time"}},
 };
 // clang-format on
+static_assert(std::size(fieldTable) == FLEX_FIELD_COUNT, "the custom-column table has 116 rows");
+
+const flexOutputField (&flexOutputFields)[FLEX_FIELD_COUNT] = fieldTable;

@@ -1,6 +1,6 @@
 // Custom-column format strings: the job-query parser with its separator
-// clause, widths, alignment and units; the per-column unit lookup; the size
-// and duration scaling helpers.
+// clause, widths, alignment and units; the resource parser; the size and
+// duration scaling helpers.
 #include "cmd/vqshow/output/flex_format.h"
 
 #include <strings.h>
@@ -8,13 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "baselib/conf/resources.h"
@@ -22,17 +20,6 @@
 #include "winlib/nt_utils.h"
 
 namespace {
-
-// The columns of the last parse.
-flexOutputColumn *curColumns = nullptr;
-int curCount = 0;
-
-// Unit index of each formatter among the current columns, filled on demand
-// and dropped at every parse, so a cell's unit is found without a scan.
-std::unordered_map<std::uintptr_t, int> unitByFormatter;
-
-// Index of the default unit text; -1 until it was computed successfully.
-int defaultUnitIndex = -1;
 
 constexpr const char *UNIT_LETTERS = " KMGTPEZS";
 
@@ -72,14 +59,6 @@ int widthError(const std::string &name) {
 }
 
 }  // namespace
-
-flexOutputColumn *currentFlexColumns() {
-    return curColumns;
-}
-
-int currentFlexColumnCount() {
-    return curCount;
-}
 
 int getUnitIndex(const char *unit, int *index) {
     if (unit == nullptr || unit[0] == '\0')
@@ -127,7 +106,7 @@ int parseFormatToken(const char *token, int noHeader, char separator, flexOutput
         return -1;
     const char *colon = std::strchr(token, ':');
     const std::string name = colon != nullptr ? std::string(token, colon) : std::string(token);
-    flexOutputField *field = lookupFlexField(name.c_str());
+    const flexOutputField *field = lookupFlexField(name.c_str());
     if (field == nullptr) {
         std::fprintf(stderr, "<%s> in the format string is not a valid field name.\n",
                      name.c_str());
@@ -173,7 +152,8 @@ int parseFormatToken(const char *token, int noHeader, char separator, flexOutput
             return -1;
         }
     }
-    std::snprintf(column->unit, sizeof column->unit, "%d", unit);
+    column->unit = unit;
+    column->unitText[0] = '\0';
     copyBounded(column->name, name, false);
     if (noHeader)
         column->header[0] = '\0';
@@ -212,7 +192,9 @@ static bool formatTextUsable(const char *format) {
     return true;
 }
 
-int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *columns) {
+int parseFlexibleFormat(const char *format, int noHeader, flexColumnSet *columns) {
+    if (columns != nullptr)
+        columns->columns.clear();
     if (!formatTextUsable(format))
         return -1;
     if (columns == nullptr)
@@ -224,11 +206,9 @@ int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *colu
         return -1;
     copy.resize(std::strlen(copy.c_str()));
 
-    curColumns = columns;
-    unitByFormatter.clear();
     // Every token takes at least one character and one blank, so a format of
     // FLEX_MAX_FORMAT characters never yields more than FLEX_MAX_COLUMNS.
-    int count = 0;
+    std::vector<flexOutputColumn> &parsed = columns->columns;
     size_t pos = 0;
     while (pos < copy.size()) {
         pos = copy.find_first_not_of(" \t", pos);
@@ -237,45 +217,22 @@ int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *colu
         const size_t end = std::min(copy.find_first_of(" \t", pos), copy.size());
         const std::string token = copy.substr(pos, end - pos);
         pos = end;
-        if (count >= FLEX_MAX_COLUMNS ||
-            parseFormatToken(token.c_str(), noHeader, separator, &columns[count]) < 0) {
-            curCount = -1;
+        flexOutputColumn column{};
+        if (parsed.size() >= static_cast<size_t>(FLEX_MAX_COLUMNS) ||
+            parseFormatToken(token.c_str(), noHeader, separator, &column) < 0) {
+            parsed.clear();
             return -1;
         }
-        ++count;
+        parsed.push_back(column);
     }
-    if (count == 0) {
+    if (parsed.empty()) {
         std::fputs(
             "You cannot specify just the delimiter in the format string. Specify at least one "
             "field to display.\n",
             stderr);
         return -1;
     }
-    curCount = count;
-    return count;
-}
-
-int getColumnUnit(int (*formatter)(const void *, char *, int), const char *defaultUnit) {
-    const auto key = reinterpret_cast<std::uintptr_t>(formatter);
-    auto it = unitByFormatter.find(key);
-    if (it == unitByFormatter.end()) {
-        int unit = 0;
-        for (int c = 0; c < curCount && curColumns != nullptr; ++c) {
-            if (curColumns[c].field != nullptr && curColumns[c].field->getValue == formatter) {
-                unit = std::atoi(curColumns[c].unit);
-                break;
-            }
-        }
-        it = unitByFormatter.emplace(key, unit).first;
-    }
-    if (it->second != 0 || defaultUnit == nullptr)
-        return it->second;
-    if (defaultUnitIndex < 0) {
-        int index = 0;
-        if (getUnitIndex(defaultUnit, &index) == 0)
-            defaultUnitIndex = index;
-    }
-    return defaultUnitIndex;
+    return columns->count();
 }
 
 namespace {
@@ -463,7 +420,7 @@ int rscOptions(const char *opts, const std::string &name, flexOutputColumn *col)
 // Adds one column of the field for the token; rscName names a resource
 // column. -1 after a message.
 int addRscColumn(RscParse &st, const char *token, const std::string &key, bool hadColon,
-                 flexOutputField *field, const char *rscName) {
+                 const flexOutputField *field, const char *rscName) {
     if (token == nullptr || field == nullptr || st.columns == nullptr) {
         std::fprintf(stderr, "%s: Invalid argument.\n", "_getColumnFormatWithUnit");
         return -1;
@@ -489,7 +446,7 @@ int addRscColumn(RscParse &st, const char *token, const std::string &key, bool h
         copyBounded(col.header, rscName != nullptr ? rscName : field->names[0], false);
     const char *canonical = field->names[0] != nullptr ? field->names[0] : "";
     for (const char *unit : {"S", "D"}) {
-        if (std::strcmp(col.unit, unit) != 0)
+        if (std::strcmp(col.unitText, unit) != 0)
             continue;
         const bool duration = unit[0] == 'D';
         if (inList(canonical, NO_SCALE_NAMES, std::size(NO_SCALE_NAMES)) ||
@@ -515,8 +472,8 @@ int addRscColumn(RscParse &st, const char *token, const std::string &key, bool h
     return 0;
 }
 
-flexOutputField *placeholder(const char *name) {
-    flexOutputField *field = lookupFlexFieldExact(name);
+const flexOutputField *placeholder(const char *name) {
+    const flexOutputField *field = lookupFlexFieldExact(name);
     if (field == nullptr)
         std::fprintf(stderr, "%s failed to initialize.\n", name);
     return field;
@@ -527,10 +484,10 @@ struct WildcardWalk {
     const char *token;
     const std::string *key;
     bool hadColon;
-    flexOutputField *rscField;  // placeholder of a resource table
+    const flexOutputField *rscField;  // placeholder of a resource table
 };
 
-void addFieldMatch(const char *name, flexOutputField *field, void *ctx) {
+void addFieldMatch(const char *name, const flexOutputField *field, void *ctx) {
     auto *w = static_cast<WildcardWalk *>(ctx);
     if (w->st->failed || isPlaceholder(field) || !matchWildcard(w->key->c_str(), name))
         return;
@@ -538,7 +495,7 @@ void addFieldMatch(const char *name, flexOutputField *field, void *ctx) {
         w->st->failed = true;
 }
 
-void addResourceMatch(const char *name, flexOutputField *, void *ctx) {
+void addResourceMatch(const char *name, const flexOutputField *, void *ctx) {
     auto *w = static_cast<WildcardWalk *>(ctx);
     if (w->st->failed || !matchWildcard(w->key->c_str(), name))
         return;
@@ -584,7 +541,7 @@ int parseRscFormatToken(RscParse &st, const char *token) {
             } probe{&key, &any};
             walkFlexNames(
                 table,
-                [](const char *name, flexOutputField *, void *ctx) {
+                [](const char *name, const flexOutputField *, void *ctx) {
                     auto *pr = static_cast<Probe *>(ctx);
                     if (matchWildcard(pr->key->c_str(), name))
                         *pr->any = true;
@@ -600,13 +557,13 @@ int parseRscFormatToken(RscParse &st, const char *token) {
         return st.failed ? -1 : 0;
     }
     if (isDynRscName(key.c_str()) || isGpuRscName(key.c_str())) {
-        flexOutputField *field =
+        const flexOutputField *field =
             placeholder(isDynRscName(key.c_str()) ? DYN_PLACEHOLDER : GPU_PLACEHOLDER);
         if (field == nullptr)
             return -1;
         return addRscColumn(st, token, key, hadColon, field, key.c_str());
     }
-    flexOutputField *field = lookupFlexFieldExact(key.c_str());
+    const flexOutputField *field = lookupFlexFieldExact(key.c_str());
     if (field == nullptr) {
         std::fprintf(stderr, "<%s> in the format string is not a valid field name.\n",
                      typed.c_str());
@@ -638,7 +595,7 @@ int checkUnitText(const char *unit, flexOutputColumn *column, const char *name) 
         rscUnitLengthError(name);
         return 1;
     }
-    std::snprintf(column->unit, sizeof column->unit, "%s", unit);
+    std::snprintf(column->unitText, sizeof column->unitText, "%s", unit);
     return 0;
 }
 
@@ -668,7 +625,6 @@ int parseRscFormat(const char *format, int noHeader, int *capacity, flexOutputCo
             break;
         }
     }
-    unitByFormatter.clear();
     if (st.count <= 0) {
         if (st.count == 0)
             std::fputs("There are no output fields that match the specified output field string.\n",
@@ -676,13 +632,9 @@ int parseRscFormat(const char *format, int noHeader, int *capacity, flexOutputCo
         // The caller's array and reference stay as they were.
         if (st.owned)
             std::free(st.columns);
-        curColumns = nullptr;
-        curCount = -1;
         return -1;
     }
     *capacity = st.count;
     *columns = st.columns;
-    curColumns = st.columns;
-    curCount = st.count;
     return st.count;
 }

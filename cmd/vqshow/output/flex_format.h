@@ -1,10 +1,12 @@
-// Custom-column format strings: the parsed column, the job-query parser,
-// unit letters and the per-column unit lookup, and the scaling helpers.
+// Custom-column format strings: the parsed column and the column set, the
+// job-query and resource parsers, unit letters and the scaling helpers.
 #pragma once
+
+#include <vector>
 
 #include "cmd/vqshow/output/custom_columns.h"
 
-// Room of the command's column array.
+// Most columns one job-query format string gives.
 constexpr int FLEX_MAX_COLUMNS = 1024;
 // Longest format string.
 constexpr int FLEX_MAX_FORMAT = 2048;
@@ -13,21 +15,31 @@ constexpr int FLEX_MAX_FORMAT = 2048;
 struct flexOutputColumn {
     char name[FLEX_NAME_MAX + 1];    // as the user typed it
     char header[FLEX_NAME_MAX + 1];  // empty with no header
-    char unit[4];                    // decimal unit index, "0" for none
+    int unit;                        // unit index: 0 none, 1..7 K..Z, 8 S
+    char unitText[4];                // resource columns: the unit as typed
     int width;                       // 0: printed whole
     int alignment;                   // 0 left, 1 centred, 2 right
     char fill;                       // printed for an empty value
     char separator;                  // printed after the cell when more follow
-    flexOutputField *field;
+    const flexOutputField *field;
+};
+
+// The columns of one parsed format string, in order, owned by the caller of
+// the parser.
+struct flexColumnSet {
+    std::vector<flexOutputColumn> columns;
+
+    const flexOutputColumn *data() const { return columns.data(); }
+    int count() const { return static_cast<int>(columns.size()); }
 };
 
 constexpr int FLEX_ALIGN_LEFT = 0;
 constexpr int FLEX_ALIGN_CENTER = 1;
 constexpr int FLEX_ALIGN_RIGHT = 2;
 
-// Parses format into columns (room for FLEX_MAX_COLUMNS) and makes them the
-// current columns; the number of columns, or -1 after a message on stderr.
-int parseFlexibleFormat(const char *format, int noHeader, flexOutputColumn *columns);
+// Parses format into the column set (at most FLEX_MAX_COLUMNS columns): the
+// number of columns, or -1 after a message on stderr with the set emptied.
+int parseFlexibleFormat(const char *format, int noHeader, flexColumnSet *columns);
 
 // Fills one column from a token name[:[-][width][:unit]]; 0, or -1 after a
 // message.
@@ -39,15 +51,6 @@ int extractSeparatorClause(char *format, char *separator);
 
 // 0 with the unit's position in " KMGTPEZS" in *index, or -1.
 int getUnitIndex(const char *unit, int *index);
-
-// The unit index of the first current column whose field has the formatter;
-// when that is 0 and defaultUnit is given, the index of defaultUnit (computed
-// once per process; -1 while it is not valid).
-int getColumnUnit(int (*formatter)(const void *, char *, int), const char *defaultUnit);
-
-// The columns of the last parse and their count (-1 after a failed token).
-flexOutputColumn *currentFlexColumns();
-int currentFlexColumnCount();
 
 // Scales a size in the unit index by 1024 while at least 1024 and below Z;
 // rounds to tenths. Returns 0.
@@ -69,5 +72,6 @@ int parseRscFormat(const char *format, int noHeader, int *capacity, flexOutputCo
                    const qwzInfo *resources, int keepCase);
 
 // Checks a unit text of 1 to 3 characters (a letter, then letters or digits)
-// and stores it in the column: 0, or 1 after a message naming name.
+// and stores it in the column's unitText: 0, or 1 after a message naming
+// name.
 int checkUnitText(const char *unit, flexOutputColumn *column, const char *name);

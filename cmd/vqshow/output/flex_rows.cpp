@@ -60,7 +60,7 @@ bool fetchValue(const void *object, const flexOutputColumn &column, ValueBuffer 
                 const char *printer) {
     const flexOutputField *field = column.field;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int rc = field->getValue(object, buf.text(), buf.size());
+        const int rc = field->getValue(object, &column, buf.text(), buf.size());
         if (rc < 0) {
             buf.text()[buf.size() - 1] = '\0';
             std::fprintf(stderr, "\n%s: Failed to get the value of %s: %s.\n", printer,
@@ -135,7 +135,7 @@ void prtHeaderRow(const flexOutputColumn *columns, int count) {
     }
 }
 
-void display_flexibleOutput(const void *object, flexOutputColumn *columns, int count) {
+void display_flexibleOutput(const void *object, const flexOutputColumn *columns, int count) {
     static const char printer[] = "display_flexibleOutput";
     if (badArguments(object, columns, count))
         return;
@@ -168,7 +168,7 @@ namespace {
 
 // Builds a record of the columns; with takeHrusage the "HRUSAGE" column takes
 // the array the hrusage formatter left.
-json_object *buildRecord(const void *object, flexOutputColumn *columns, int count,
+json_object *buildRecord(const void *object, const flexOutputColumn *columns, int count,
                          const char *printer, bool takeHrusage) {
     if (badArguments(object, columns, count))
         return nullptr;
@@ -196,11 +196,11 @@ json_object *buildRecord(const void *object, flexOutputColumn *columns, int coun
 
 }  // namespace
 
-json_object *displayJobs_CJSON(const void *object, flexOutputColumn *columns, int count) {
+json_object *displayJobs_CJSON(const void *object, const flexOutputColumn *columns, int count) {
     return buildRecord(object, columns, count, "displayJobs_CJSON", true);
 }
 
-json_object *display_JSON_Records(const void *object, flexOutputColumn *columns, int count) {
+json_object *display_JSON_Records(const void *object, const flexOutputColumn *columns, int count) {
     return buildRecord(object, columns, count, "display_JSON_Records", false);
 }
 
@@ -212,15 +212,16 @@ bool headerPendingForUnit = true;
 // chooses the scaling ("S", "D") or there is no value to qualify.
 std::string withUnit(const char *value, const flexOutputColumn &column) {
     std::string text = value;
-    if (text.empty() || text == "-" || std::strcmp(column.unit, "S") == 0 ||
-        std::strcmp(column.unit, "D") == 0)
+    if (text.empty() || text == "-" || std::strcmp(column.unitText, "S") == 0 ||
+        std::strcmp(column.unitText, "D") == 0)
         return text;
-    return text + column.unit;
+    return text + column.unitText;
 }
 
 }  // namespace
 
-void display_flexibleOutput_ForUnit(flexUnitObject *object, flexOutputColumn *columns, int count) {
+void display_flexibleOutput_ForUnit(flexUnitObject *object, const flexOutputColumn *columns,
+                                    int count) {
     static const char printer[] = "display_flexibleOutput_ForUnit";
     if (badArguments(object, columns, count))
         return;
@@ -250,7 +251,7 @@ void display_flexibleOutput_ForUnit(flexUnitObject *object, flexOutputColumn *co
     std::fputc('\n', stdout);
 }
 
-json_object *display_JSON_Records_ForUnit(flexUnitObject *object, flexOutputColumn *columns,
+json_object *display_JSON_Records_ForUnit(flexUnitObject *object, const flexOutputColumn *columns,
                                           int count) {
     static const char printer[] = "display_JSON_Records_ForUnit";
     if (badArguments(object, columns, count))

@@ -16,15 +16,15 @@ extern json_object *flexHrusageArray;
 // Prints the object as one text row of the columns on stdout, the header row
 // once per process before the first row. A failing formatter ends the row
 // with its message on stderr.
-void display_flexibleOutput(const void *object, flexOutputColumn *columns, int count);
+void display_flexibleOutput(const void *object, const flexOutputColumn *columns, int count);
 
 // A new json-c object with one string (or the hrusage array) per column
 // keyed by the column header; the caller owns it. Null after a formatter
 // failure (message on stderr) or bad arguments.
-json_object *displayJobs_CJSON(const void *object, flexOutputColumn *columns, int count);
+json_object *displayJobs_CJSON(const void *object, const flexOutputColumn *columns, int count);
 
 // The same record with every value a string, hrusage included.
-json_object *display_JSON_Records(const void *object, flexOutputColumn *columns, int count);
+json_object *display_JSON_Records(const void *object, const flexOutputColumn *columns, int count);
 
 // Prints one cell of the column's width and alignment; an empty value is a
 // centred fill character.
@@ -46,9 +46,10 @@ struct flexUnitObject {
 
 // A text row of resource columns: the unit text of each column follows its
 // value unless it is "S" or "D" or the value is "-" or empty.
-void display_flexibleOutput_ForUnit(flexUnitObject *object, flexOutputColumn *columns, int count);
+void display_flexibleOutput_ForUnit(flexUnitObject *object, const flexOutputColumn *columns,
+                                    int count);
 
 // The record of resource columns with the units appended as in the row; a
 // value of "-" becomes the empty string. The caller owns it.
-json_object *display_JSON_Records_ForUnit(flexUnitObject *object, flexOutputColumn *columns,
+json_object *display_JSON_Records_ForUnit(flexUnitObject *object, const flexOutputColumn *columns,
                                           int count);

@@ -18,26 +18,22 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
 #include "batchlib/transport/batch_params.h"
+#include "cmd/vqshow/output/column_rules.h"
+#include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
 #include "cmd/vqshow/output/hms_format.h"
 #include "cmd/vqshow/output/job_list.h"
 #include "cmd/vqshow/output/vtg_figures.h"
-#include "cmd/vqshow/vqshow.h"
 
 namespace {
 
-constexpr char UNIT_LETTERS[] = " KMGTPEZ";
 constexpr int ACTIVE_BITS = JOB_STAT_RUN | JOB_STAT_SSUSP | JOB_STAT_USUSP;
 constexpr int USAGE_BITS = ACTIVE_BITS | JOB_STAT_DONE | JOB_STAT_EXIT;
 constexpr std::string_view GPU_REQ_MARK = "EFFECTIVE GPU REQ";
 
 const jobInfoRec *asJob(const void *object) {
     return static_cast<const jobInfoRec *>(object);
-}
-
-char unitLetter(int unit) {
-    return unit >= 0 && unit <= 7 ? UNIT_LETTERS[unit] : ' ';
 }
 
 // Writes text whole, returning its length, or the size it needs.
@@ -76,13 +72,6 @@ std::string printfText(const char *fmt, ...) {
     va_end(ap);
     big.resize(n);
     return big;
-}
-
-// The unit index written for the hrusage column (or the jobs-display
-// default); an unusable default counts as none.
-int hrusageUnit() {
-    const int unit = getColumnUnit(fmtHrusage, batchParams[BT_ZJQ_UNIT_FOR_JOBS_DISPLAY].value);
-    return unit < 0 ? 0 : unit;
 }
 
 // A memory or swap amount of a host (in the limit unit, KB when none) as the
@@ -125,10 +114,9 @@ bool hasHostUsage(const jobInfoRec *job) {
     return job->numHostRusage > 0 && job->hostRusage != nullptr;
 }
 
-int hrusageText(const jobInfoRec *job, char *buf, int size) {
+int hrusageText(const jobInfoRec *job, int unit, char *buf, int size) {
     if ((job->status & ACTIVE_BITS) == 0 || !hasHostUsage(job))
         return putWhole(buf, size, "");
-    const int unit = hrusageUnit();
     std::string text;
     for (int i = 0; i < job->numHostRusage; ++i) {
         const jRusageItem &h = job->hostRusage[i];
@@ -202,7 +190,7 @@ void addReportedHosts(json_object *hosts, std::string &report) {
     }
 }
 
-json_object *hrusageJson(const jobInfoRec *job) {
+json_object *hrusageJson(const jobInfoRec *job, int unit) {
     json_object *hosts = json_object_new_array();
     std::string report;
     const bool haveReport = (job->status & USAGE_BITS) != 0 && gpuReportText(job, report);
@@ -216,7 +204,6 @@ json_object *hrusageJson(const jobInfoRec *job) {
 
     const bool active = (job->status & ACTIVE_BITS) != 0;
     const bool finished = (job->status & (JOB_STAT_DONE | JOB_STAT_EXIT)) != 0;
-    const int unit = active ? hrusageUnit() : 0;
     for (int i = 0; i < job->numHostRusage; ++i) {
         const jRusageItem &h = job->hostRusage[i];
         const char *name = h.hostName != nullptr ? h.hostName : "";
@@ -323,7 +310,7 @@ void addGpuMetrics(json_object *usage, std::string_view metrics) {
             const std::string seconds(value.substr(0, value.find(' ')));
             char text[64];
             std::snprintf(text, sizeof text, "%s s", seconds.c_str());
-            formatHMSFloat(text, std::strtod(seconds.c_str(), nullptr), hmsFlag);
+            formatHMSFloat(text, std::strtod(seconds.c_str(), nullptr), displayOptions().hmsFlag);
             json_object_object_add(usage, "Total_Execution_Time", json_object_new_string(text));
         } else if (is("Energy Consumed")) {
             json_object_object_add(usage, "Energy_Consumed", jsonText(value));
@@ -432,32 +419,32 @@ void dropHostGpuReq(const char *host, std::string &detail) {
         cutHostEntry(host, detail, entry);
 }
 
-int fmtHrusage(const void *object, char *buf, int size) {
+int fmtHrusage(const void *object, const flexOutputColumn *column, char *buf, int size) {
     const jobInfoRec *job = asJob(object);
-    if (jsonMode != MODE_JSON)
-        return hrusageText(job, buf, size);
+    if (displayOptions().jsonMode != MODE_JSON)
+        return hrusageText(job, columnUnit(column), buf, size);
     // The record builder takes the array over; one nobody took is dropped.
     if (flexHrusageArray != nullptr)
         json_object_put(flexHrusageArray);
-    flexHrusageArray = hrusageJson(job);
+    flexHrusageArray = hrusageJson(job, columnUnit(column));
     return putWhole(buf, size, "");
 }
 
-int fmtJExclusive(const void *object, char *buf, int size) {
+int fmtJExclusive(const void *object, const flexOutputColumn *, char *buf, int size) {
     gpuReq req;
     if (!jobGpuReq(asJob(object), &req))
         return putWhole(buf, size, "");
     return putWhole(buf, size, req.j_exclusive == 1 ? "yes" : "no");
 }
 
-int fmtGpuMode(const void *object, char *buf, int size) {
+int fmtGpuMode(const void *object, const flexOutputColumn *, char *buf, int size) {
     gpuReq req;
     if (!jobGpuReq(asJob(object), &req))
         return putWhole(buf, size, "");
     return putWhole(buf, size, req.mode == 3 ? "exclusive_process" : "shared");
 }
 
-int fmtGpuNum(const void *object, char *buf, int size) {
+int fmtGpuNum(const void *object, const flexOutputColumn *, char *buf, int size) {
     const gpuAlloc *a = jobGpuAlloc(asJob(object));
     if (a == nullptr || a->hData[0].tdata == nullptr || a->hData[0].num_task <= 0 ||
         a->hData[0].tdata[0].gdata == nullptr)
@@ -467,7 +454,7 @@ int fmtGpuNum(const void *object, char *buf, int size) {
     return putWhole(buf, size, sum == 0 ? "" : printfText("%ld", sum));
 }
 
-int fmtGpuAlloc(const void *object, char *buf, int size) {
+int fmtGpuAlloc(const void *object, const flexOutputColumn *, char *buf, int size) {
     const gpuAlloc *a = jobGpuAlloc(asJob(object));
     if (a == nullptr)
         return putWhole(buf, size, "");
@@ -501,13 +488,13 @@ int fmtGpuAlloc(const void *object, char *buf, int size) {
     return putWhole(buf, size, text);
 }
 
-int fmtEnergy(const void *, char *buf, int size) {
+int fmtEnergy(const void *, const flexOutputColumn *, char *buf, int size) {
     if (currentJobEnergy == nullptr)
         return putCut(buf, size, "");
     return putCut(buf, size, printfText("%.2lf Joule", currentJobEnergy->total_energy));
 }
 
-int fmtHvfsio(const void *, char *buf, int size) {
+int fmtHvfsio(const void *, const flexOutputColumn *, char *buf, int size) {
     const jobIOInfo *io = currentJobIO;
     if (io == nullptr || io->numPools <= 0 || io->pools == nullptr)
         return putCut(buf, size, "");

@@ -23,7 +23,7 @@ void key50(int *f) {
 void key100(int *f) {
     f[100] = 1;
 }
-int emptyValue(const void *, char *buf, int) {
+int emptyValue(const void *, const flexOutputColumn *, char *buf, int) {
     buf[0] = '\0';
     return 0;
 }
@@ -87,9 +87,9 @@ TEST(FlexRegistry, RefusedTablesLeaveTheFrameworkUninitialised) {
         EXPECT_EQ(lookupFlexField("jobid"), nullptr);
         EXPECT_FALSE(flexFieldsRegistered());
     }
-    flexOutputColumn cols[4];
+    flexColumnSet cols;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(parseFlexibleFormat("jobid", 0, cols), -1);
+    EXPECT_EQ(parseFlexibleFormat("jobid", 0, &cols), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Flexible output framework is not initialized.\n");
 }
@@ -108,11 +108,11 @@ TEST(FlexRegistry, EightNamesRegisterAndLookupIgnoresCase) {
 
 std::string unsupported(const char *format, int supported) {
     static std::vector<flexOutputField> table = goodTable();
-    static flexOutputColumn cols[FLEX_MAX_COLUMNS];
     static bool ready = registerFlexFields(table.data(), static_cast<int>(table.size())) == 0;
     EXPECT_TRUE(ready);
-    EXPECT_GT(parseFlexibleFormat(format, 0, cols), 0);
-    char *names = getUnsupportKeyword(supported);
+    flexColumnSet cols;
+    EXPECT_GT(parseFlexibleFormat(format, 0, &cols), 0);
+    char *names = getUnsupportKeyword(cols.data(), cols.count(), supported);
     if (names == nullptr)
         return "(null)";
     std::string out = names;
@@ -142,15 +142,17 @@ TEST(FlexRegistry, UnsupportedColumnsAreListedOnceInColumnOrder) {
     }
 }
 
-TEST(FlexRegistry, NoUnsupportedListWithoutCurrentColumns) {
+TEST(FlexRegistry, NoUnsupportedListWithoutColumns) {
     std::vector<flexOutputField> table = goodTable();
     ASSERT_EQ(registerFlexFields(table.data(), static_cast<int>(table.size())), 0);
-    EXPECT_EQ(getUnsupportKeyword(10), nullptr);
-    flexOutputColumn cols[4];
+    EXPECT_EQ(getUnsupportKeyword(nullptr, 0, 10), nullptr);
+    flexColumnSet cols;
+    ASSERT_EQ(parseFlexibleFormat("mem", 0, &cols), 1);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(parseFlexibleFormat("mem nosuch", 0, cols), -1);
+    EXPECT_EQ(parseFlexibleFormat("mem nosuch", 0, &cols), -1);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(getUnsupportKeyword(10), nullptr);  // a failed token leaves none current
+    // A failed parse leaves no columns behind.
+    EXPECT_EQ(getUnsupportKeyword(cols.data(), cols.count(), 10), nullptr);
 }
 
 TEST(FlexRegistry, GpuColumnNamesCoverAtLeastEightGpus) {

@@ -17,6 +17,7 @@
 #include "batchlib/codec/job_query_xdr.h"
 #include "batchlib/records/job_info.h"
 #include "cmd/vqshow/output/custom_columns.h"
+#include "cmd/vqshow/output/flex_fields.h"
 #include "tests/baselib/conf/conf_test_files.h"
 #include "tests/cmd/vqshow/e2e_cluster.h"
 #include "tests/fakes/cluster_names.h"

@@ -56,15 +56,16 @@ class FlexFieldsTest : public ::testing::Test {
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        hmsFlag = 0;
-        limits64Flag = 0;
-        cpuFactorArg = -1;
-        trackEligiblePendInfo = 0;
+        setDisplay(&DisplayOptions::hmsFlag, 0);
+        setDisplay(&DisplayOptions::limits64Flag, 0);
+        setDisplay(&DisplayOptions::cpuFactorArg, -1);
+        setDisplay(&DisplayOptions::trackEligiblePendInfo, 0);
         jobQueryClusterName = nullptr;
         job = blankJob();
     }
     void TearDown() override {
-        for (int row : {BT_ZJQ_SHORT_HOSTLIST, BT_ZJQ_GPU_NEW_SYNTAX}) setParam(row, nullptr);
+        for (int row : {BT_ZJQ_SHORT_HOSTLIST, BT_ZJQ_GPU_NEW_SYNTAX, BT_ZJQ_UNIT_FOR_JOBS_DISPLAY})
+            setParam(row, nullptr);
         for (jobInfoRec &j : extras) freeIdValueList(&j.submit.submitExt);
         freeIdValueList(&job.submit.submitExt);
     }
@@ -87,14 +88,27 @@ class FlexFieldsTest : public ::testing::Test {
         j.idleFactor = -1;
         return j;
     }
-    // The cell of a column for a job, retried once with the size asked for.
-    static std::string value(const flexOutputField *f, const jobInfoRec &j, int size = 4096) {
+    // A column of the field as the bare name gives it: no width, no unit.
+    static flexOutputColumn plainColumn(const flexOutputField *f) {
+        flexOutputColumn column{};
+        column.fill = '-';
+        column.separator = ' ';
+        column.field = f;
+        return column;
+    }
+    // The cell of a column for a job, retried once with the size asked for;
+    // without a column, that of plainColumn.
+    static std::string value(const flexOutputField *f, const jobInfoRec &j, int size = 4096,
+                             const flexOutputColumn *column = nullptr) {
+        const flexOutputColumn plain = plainColumn(f);
+        if (column == nullptr)
+            column = &plain;
         std::vector<char> buf(static_cast<size_t>(size), '\0');
-        int rc = f->getValue(&j, buf.data(), size);
+        int rc = f->getValue(&j, column, buf.data(), size);
         if (rc >= size) {
             buf.assign(static_cast<size_t>(rc), '\0');
             size = rc;
-            rc = f->getValue(&j, buf.data(), size);
+            rc = f->getValue(&j, column, buf.data(), size);
         }
         EXPECT_GE(rc, 0) << f->names[0] << ": " << buf.data();
         EXPECT_LT(rc, size) << f->names[0];
@@ -239,7 +253,7 @@ TEST_F(FlexFieldsTest, TableHoldsEveryColumnOnceAndRegisters) {
 TEST_F(FlexFieldsTest, EveryColumnFormatsEverySampleJob) {
     const std::vector<jobInfoRec> jobs = samples();
     for (int hms : {0, 1}) {
-        hmsFlag = hms;
+        setDisplay(&DisplayOptions::hmsFlag, hms);
         for (const jobInfoRec &j : jobs)
             for (const flexOutputField &f : flexOutputFields) value(&f, j);
     }
@@ -247,7 +261,8 @@ TEST_F(FlexFieldsTest, EveryColumnFormatsEverySampleJob) {
     for (const jobInfoRec &j : jobs) {
         for (const flexOutputField &f : flexOutputFields) {
             char small[4] = "";
-            const int rc = f.getValue(&j, small, sizeof small);
+            const flexOutputColumn column = plainColumn(&f);
+            const int rc = f.getValue(&j, &column, small, sizeof small);
             EXPECT_GE(rc, 0) << f.names[0];
             EXPECT_LT(std::strlen(small), sizeof small) << f.names[0];
         }
@@ -289,7 +304,7 @@ TEST_F(FlexFieldsTest, SettersMarkTheKeysTheColumnsNeed) {
 }
 
 TEST_F(FlexFieldsTest, ThirtyTwoBitLimitsWhenAskedAtStartUp) {
-    limits64Flag = 1;
+    setDisplay(&DisplayOptions::limits64Flag, 1);
     EXPECT_EQ(keysOf({"max_mem"}), (std::set<int>{1, 17, 40}));
     EXPECT_EQ(keysOf({"avg_mem"}), (std::set<int>{1, 14, 17}));
     EXPECT_EQ(keysOf({"memlimit"}), (std::set<int>{55}));
@@ -371,14 +386,14 @@ TEST_F(FlexFieldsTest, RepresentativeValues) {
         {"pendstate", [](auto &, auto &j) { j.pendState = 1; }, ""},
         {"pendstate",
          [](auto &, auto &j) {
-             trackEligiblePendInfo = 1;
+             setDisplay(&DisplayOptions::trackEligiblePendInfo, 1);
              j.pendState = 1;
          },
          "IPEND"},
         {"ipendtime", [](auto &, auto &j) { j.ineligiblePendTime = 5; }, ""},
         {"ependtime",
          [](auto &, auto &j) {
-             trackEligiblePendInfo = 1;
+             setDisplay(&DisplayOptions::trackEligiblePendInfo, 1);
              j.pendTime = 900;
              j.ineligiblePendTime = 100;
          },
@@ -427,7 +442,7 @@ TEST_F(FlexFieldsTest, RepresentativeValues) {
         {"submit_time", [](auto &, auto &) {}, ""},
     };
     for (const Case &c : cases) {
-        trackEligiblePendInfo = 0;
+        setDisplay(&DisplayOptions::trackEligiblePendInfo, 0);
         jobQueryClusterName = nullptr;
         setParam(BT_ZJQ_SHORT_HOSTLIST, nullptr);
         freeIdValueList(&job.submit.submitExt);
@@ -448,7 +463,7 @@ TEST_F(FlexFieldsTest, HmsDisplayTurnsTimeColumnsIntoHoursMinutesSeconds) {
     const std::vector<std::string> plain = {"3725 second(s)", "100", "61", "2 minute(s)"};
     const std::vector<std::string> hms = {"01:02:05", "00:01:40", "00:01:01", "00:02:30"};
     for (int on : {0, 1}) {
-        hmsFlag = on;
+        setDisplay(&DisplayOptions::hmsFlag, on);
         for (size_t i = 0; i < plain.size(); ++i)
             EXPECT_EQ(value(columns[i]), on ? hms[i] : plain[i]) << columns[i];
     }
@@ -459,11 +474,12 @@ TEST_F(FlexFieldsTest, PidsAskForRoomBeforeWriting) {
     job.runRusage.pidInfo = pids;
     job.runRusage.npids = 3;
     const flexOutputField *f = field("pids");
+    const flexOutputColumn column = plainColumn(f);
     char small[20] = "untouched";
-    EXPECT_EQ(f->getValue(&job, small, sizeof small), 34);
+    EXPECT_EQ(f->getValue(&job, &column, small, sizeof small), 34);
     EXPECT_STREQ(small, "untouched");
     char big[34];
-    EXPECT_EQ(f->getValue(&job, big, sizeof big), 0);
+    EXPECT_EQ(f->getValue(&job, &column, big, sizeof big), 0);
     EXPECT_STREQ(big, "101,102,103");
 }
 
@@ -485,20 +501,44 @@ TEST_F(FlexFieldsTest, JobNameCellKeepsTheTailOfALongName) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("short"), std::string::npos);
 }
 
-TEST_F(FlexFieldsTest, MemoryColumnsTakeTheUnitOfTheirOwnColumn) {
+// Each column shows its value in the unit written for it, even when the same
+// field stands in several columns; a column without a unit takes the one of
+// ZJQ_UNIT_FOR_JOBS_DISPLAY, and without that none.
+TEST_F(FlexFieldsTest, EveryColumnShowsTheUnitWrittenForIt) {
     ASSERT_EQ(initFlexibleOutput(flexOutputFields, FLEX_FIELD_COUNT), 0);
-    static flexOutputColumn columns[FLEX_MAX_COLUMNS];
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(parseFlexibleFormat("mem:12:G max_mem swaplimit:10:S", 0, columns), 3)
-        << testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStderr();
     job.status = JOB_STAT_RUN;
-    job.runRusage.mem = 10240;
-    job.maxMem = 10240;
+    job.runRusage.mem = 200 * 1024;  // 200 MB, in KB
+    job.maxMem = 200 * 1024;
     job.submit.rLimits[ZQV_RLIMIT_SWAP] = 2048;
-    EXPECT_EQ(value("mem"), "0.01 G");
-    EXPECT_EQ(value("max_mem"), "10 Mbytes");
-    EXPECT_EQ(value("swaplimit"), "2048 K");
+    struct Case {
+        const char *format;
+        const char *defaultUnit;
+        std::vector<std::string> cells;
+    };
+    const Case cases[] = {
+        {"jobid mem mem:12:KB mem:12:GB mem:12:MB",
+         nullptr,
+         {"123", "200 Mbytes", "204800 K", "0.2 G", "200 M"}},
+        {"jobid mem mem:12:KB mem:12:GB mem:12:MB",
+         "GB",
+         {"123", "0.2 G", "204800 K", "0.2 G", "200 M"}},
+        {"mem:12:GB mem mem::S", nullptr, {"0.2 G", "200 Mbytes", "200 M"}},
+        {"max_mem::K max_mem max_mem::S", "G", {"204800 K", "0.2 G", "200 M"}},
+        {"swaplimit:10:S swaplimit::M swaplimit", nullptr, {"2048 K", "2 M", "2048 K"}},
+        {"swaplimit swaplimit::K", "M", {"2 M", "2048 K"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " / " + (c.defaultUnit ? c.defaultUnit : "none"));
+        setParam(BT_ZJQ_UNIT_FOR_JOBS_DISPLAY, c.defaultUnit);
+        flexColumnSet columns;
+        testing::internal::CaptureStderr();
+        const int count = parseFlexibleFormat(c.format, 0, &columns);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_EQ(count, static_cast<int>(c.cells.size()));
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(value(columns.columns[i].field, job, 4096, &columns.columns[i]), c.cells[i])
+                << i;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Tests of the custom-column format strings: tokens, widths, alignment,
-// units, the separator clause, every refusal, the column unit lookup and
+// units, the separator clause, every refusal, a unit for each column and
 // the scaling helpers; the resource-column parser with its wildcards over the
 // field, dynamic-resource and GPU name tables, unit texts, growth past the
 // caller's array, and the rows that append the units.
@@ -23,15 +23,15 @@
 namespace {
 
 void noKeys(int *) {}
-int memValue(const void *, char *buf, int) {
+int memValue(const void *, const flexOutputColumn *, char *buf, int) {
     buf[0] = '\0';
     return 0;
 }
-int jobidValue(const void *, char *buf, int) {
+int jobidValue(const void *, const flexOutputColumn *, char *buf, int) {
     buf[0] = '\0';
     return 0;
 }
-int swapValue(const void *, char *buf, int) {
+int swapValue(const void *, const flexOutputColumn *, char *buf, int) {
     buf[0] = '\0';
     return 0;
 }
@@ -51,11 +51,13 @@ class FlexFormat : public testing::Test {
     // Parses and returns stderr.
     std::string parse(const std::string &format, int noHeader = 0) {
         testing::internal::CaptureStderr();
-        rc = parseFlexibleFormat(format.c_str(), noHeader, cols);
+        rc = parseFlexibleFormat(format.c_str(), noHeader, &set);
+        cols = set.data();
         return testing::internal::GetCapturedStderr();
     }
 
-    flexOutputColumn cols[FLEX_MAX_COLUMNS] = {};
+    flexColumnSet set;
+    const flexOutputColumn *cols = nullptr;
     int rc = 0;
 };
 
@@ -64,24 +66,24 @@ TEST_F(FlexFormat, TokensSetWidthAlignmentUnitNameAndHeader) {
         const char *format;
         int width;
         int alignment;
-        const char *unit;
+        int unit;
         const char *name;
         const char *header;
     };
     const Case cases[] = {
-        {"jobid", 0, FLEX_ALIGN_LEFT, "0", "jobid", "JOBID"},
-        {"jobid:", 7, FLEX_ALIGN_LEFT, "0", "jobid", "JOBID"},
-        {"jobid:-", 7, FLEX_ALIGN_RIGHT, "0", "jobid", "JOBID"},
-        {"jobid:-10", 10, FLEX_ALIGN_RIGHT, "0", "jobid", "JOBID"},
-        {"jobid:4096", 4096, FLEX_ALIGN_LEFT, "0", "jobid", "JOBID"},
-        {"JobID:-8", 8, FLEX_ALIGN_RIGHT, "0", "JobID", "JOBID"},
-        {"ID:3", 3, FLEX_ALIGN_LEFT, "0", "ID", "JOBID"},  // alias: header of slot 0
-        {"mem:12:G", 12, FLEX_ALIGN_LEFT, "3", "mem", "MEM"},
-        {"mem::KB", 10, FLEX_ALIGN_LEFT, "1", "mem", "MEM"},
-        {"mem:-:S", 10, FLEX_ALIGN_RIGHT, "8", "mem", "MEM"},
-        {"mem:10:", 10, FLEX_ALIGN_LEFT, "0", "mem", "MEM"},
-        {"MEM:-5:ZB", 5, FLEX_ALIGN_RIGHT, "7", "MEM", "MEM"},
-        {"swap:1:K", 1, FLEX_ALIGN_LEFT, "1", "swap", "SWAP"},
+        {"jobid", 0, FLEX_ALIGN_LEFT, 0, "jobid", "JOBID"},
+        {"jobid:", 7, FLEX_ALIGN_LEFT, 0, "jobid", "JOBID"},
+        {"jobid:-", 7, FLEX_ALIGN_RIGHT, 0, "jobid", "JOBID"},
+        {"jobid:-10", 10, FLEX_ALIGN_RIGHT, 0, "jobid", "JOBID"},
+        {"jobid:4096", 4096, FLEX_ALIGN_LEFT, 0, "jobid", "JOBID"},
+        {"JobID:-8", 8, FLEX_ALIGN_RIGHT, 0, "JobID", "JOBID"},
+        {"ID:3", 3, FLEX_ALIGN_LEFT, 0, "ID", "JOBID"},  // alias: header of slot 0
+        {"mem:12:G", 12, FLEX_ALIGN_LEFT, 3, "mem", "MEM"},
+        {"mem::KB", 10, FLEX_ALIGN_LEFT, 1, "mem", "MEM"},
+        {"mem:-:S", 10, FLEX_ALIGN_RIGHT, 8, "mem", "MEM"},
+        {"mem:10:", 10, FLEX_ALIGN_LEFT, 0, "mem", "MEM"},
+        {"MEM:-5:ZB", 5, FLEX_ALIGN_RIGHT, 7, "MEM", "MEM"},
+        {"swap:1:K", 1, FLEX_ALIGN_LEFT, 1, "swap", "SWAP"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);
@@ -89,7 +91,8 @@ TEST_F(FlexFormat, TokensSetWidthAlignmentUnitNameAndHeader) {
         ASSERT_EQ(rc, 1);
         EXPECT_EQ(cols[0].width, c.width);
         EXPECT_EQ(cols[0].alignment, c.alignment);
-        EXPECT_STREQ(cols[0].unit, c.unit);
+        EXPECT_EQ(cols[0].unit, c.unit);
+        EXPECT_STREQ(cols[0].unitText, "");
         EXPECT_STREQ(cols[0].name, c.name);
         EXPECT_STREQ(cols[0].header, c.header);
         EXPECT_EQ(cols[0].fill, '-');
@@ -160,7 +163,7 @@ TEST_F(FlexFormat, RefusedFormatsPrintTheirMessage) {
         EXPECT_EQ(rc, -1);
     }
     testing::internal::CaptureStderr();
-    EXPECT_EQ(parseFlexibleFormat(nullptr, 0, cols), -1);
+    EXPECT_EQ(parseFlexibleFormat(nullptr, 0, &set), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), lengthMsg);
     testing::internal::CaptureStderr();
     EXPECT_EQ(parseFlexibleFormat("jobid", 0, nullptr), -1);
@@ -223,20 +226,21 @@ TEST(FlexUnits, UnitTextsAndTheirIndex) {
     EXPECT_EQ(getUnitIndex(nullptr, nullptr), -1);
 }
 
-TEST_F(FlexFormat, ColumnUnitFollowsTheLatestParseAndTheDefault) {
-    EXPECT_EQ(parse("mem:12:G jobid mem:5:K"), "");
-    EXPECT_EQ(getColumnUnit(memValue, nullptr), 3);   // the first mem column wins
-    EXPECT_EQ(getColumnUnit(memValue, "M"), 3);       // a written unit beats the default
-    EXPECT_EQ(getColumnUnit(swapValue, nullptr), 0);  // no column of that field
-
+TEST_F(FlexFormat, EveryColumnKeepsTheUnitWrittenForIt) {
+    EXPECT_EQ(parse("mem:12:G jobid mem:5:K mem swap::T"), "");
+    ASSERT_EQ(rc, 5);
+    const int units[] = {3, 0, 1, 0, 4};
+    for (int i = 0; i < rc; ++i) {
+        EXPECT_EQ(cols[i].unit, units[i]) << i;
+        EXPECT_EQ(cols[i].field, i == 1   ? &testFields[0]
+                                 : i == 4 ? &testFields[3]
+                                          : &testFields[2]);
+    }
+    // A new parse replaces the set.
     EXPECT_EQ(parse("mem::T"), "");
-    EXPECT_EQ(getColumnUnit(memValue, nullptr), 4);
-
-    EXPECT_EQ(parse("mem swap"), "");
-    EXPECT_EQ(getColumnUnit(memValue, "kb"), -1);  // a bad default is not kept
-    EXPECT_EQ(getColumnUnit(memValue, "MB"), 2);
-    EXPECT_EQ(getColumnUnit(swapValue, "G"), 2);  // computed once per process
-    EXPECT_EQ(getColumnUnit(memValue, nullptr), 0);
+    ASSERT_EQ(rc, 1);
+    EXPECT_EQ(set.count(), 1);
+    EXPECT_EQ(cols[0].unit, 4);
 }
 
 TEST(FlexScaling, SizesAndDurations) {
@@ -279,7 +283,7 @@ TEST(FlexScaling, SizesAndDurations) {
 namespace rsc {
 
 // The value of a column is its index, or "-" for column 1.
-int indexValue(const void *o, char *b, int s) {
+int indexValue(const void *o, const flexOutputColumn *, char *b, int s) {
     const int index = static_cast<const flexUnitObject *>(o)->columnIndex;
     return std::snprintf(b, static_cast<size_t>(s), "%s",
                          index == 1 ? "-" : std::to_string(index).c_str());
@@ -356,7 +360,7 @@ TEST_F(RscFormat, OptionsAndPlainNames) {
         const char *format;
         int width;
         int alignment;
-        const char *unit;
+        const char *unitText;
         const char *header;
     };
     const Case cases[] = {
@@ -376,7 +380,8 @@ TEST_F(RscFormat, OptionsAndPlainNames) {
         EXPECT_EQ(capacity, 1);
         EXPECT_EQ(columns[0].width, c.width);
         EXPECT_EQ(columns[0].alignment, c.alignment);
-        EXPECT_STREQ(columns[0].unit, c.unit);
+        EXPECT_STREQ(columns[0].unitText, c.unitText);
+        EXPECT_EQ(columns[0].unit, 0);
         EXPECT_STREQ(columns[0].header, c.header);
     }
 }
@@ -437,8 +442,6 @@ TEST_F(RscFormat, ColumnsOutgrowingTheCallersArrayMoveToTheFrameworksOwn) {
     EXPECT_NE(columns, own);
     EXPECT_EQ(capacity, rc);
     EXPECT_STREQ(columns[rc - 1].name, "jobid");
-    EXPECT_EQ(currentFlexColumns(), columns);
-    EXPECT_EQ(currentFlexColumnCount(), rc);
     std::free(columns);
 
     // A refusal after the move releases the moved columns and keeps the

@@ -30,20 +30,20 @@ int copyOut(const char *text, char *buf, int size) {
 }
 
 void noKeys(int *) {}
-int jobidValue(const void *o, char *b, int s) {
+int jobidValue(const void *o, const flexOutputColumn *, char *b, int s) {
     return copyOut(static_cast<const Row *>(o)->jobid, b, s);
 }
-int statValue(const void *o, char *b, int s) {
+int statValue(const void *o, const flexOutputColumn *, char *b, int s) {
     return copyOut(static_cast<const Row *>(o)->stat, b, s);
 }
-int userValue(const void *o, char *b, int s) {
+int userValue(const void *o, const flexOutputColumn *, char *b, int s) {
     return copyOut(static_cast<const Row *>(o)->user, b, s);
 }
-int memValue(const void *o, char *b, int s) {
+int memValue(const void *o, const flexOutputColumn *, char *b, int s) {
     return copyOut(static_cast<const Row *>(o)->mem, b, s);
 }
 // Fails on a record whose stat is "BAD".
-int failingValue(const void *o, char *b, int s) {
+int failingValue(const void *o, const flexOutputColumn *, char *b, int s) {
     if (std::strcmp(static_cast<const Row *>(o)->stat, "BAD") == 0) {
         std::snprintf(b, static_cast<size_t>(s), "no such state");
         return -1;
@@ -53,24 +53,31 @@ int failingValue(const void *o, char *b, int s) {
 
 // A 5000-character value, and the buffer sizes every call was given.
 std::vector<int> bigSizes;
-int bigValue(const void *, char *b, int s) {
+int bigValue(const void *, const flexOutputColumn *, char *b, int s) {
     bigSizes.push_back(s);
     return copyOut(std::string(5000, 'x').c_str(), b, s);
 }
 std::vector<int> afterBigSizes;
-int afterBigValue(const void *, char *b, int s) {
+int afterBigValue(const void *, const flexOutputColumn *, char *b, int s) {
     afterBigSizes.push_back(s);
     return copyOut("tail", b, s);
 }
 // Always asks for more room than it is given.
-int greedyValue(const void *, char *b, int s) {
+int greedyValue(const void *, const flexOutputColumn *, char *b, int s) {
     b[0] = '\0';
     return s + 1;
 }
-int hrusageValue(const void *, char *b, int s) {
+int hrusageValue(const void *, const flexOutputColumn *, char *b, int s) {
     flexHrusageArray = json_object_new_array();
     json_object_array_add(flexHrusageArray, json_object_new_string("hostA"));
     return copyOut("hostA", b, s);
+}
+// The name, width and alignment of the column it is asked for.
+int columnValue(const void *, const flexOutputColumn *column, char *b, int s) {
+    return copyOut((std::string(column->name) + "/" + std::to_string(column->width) + "/" +
+                    std::to_string(column->alignment))
+                       .c_str(),
+                   b, s);
 }
 void bracketPrinter(const char *value, const flexOutputColumn *) {
     std::printf("[%s]", value);
@@ -93,6 +100,7 @@ flexOutputField testFields[] = {
      nullptr,
      4,
      {"state", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "St"}},
+    {11, noKeys, columnValue, nullptr, 4, {"where"}},
 };
 
 const Row job1{"101", "RUN", "alice", "12 G"};
@@ -105,7 +113,8 @@ class FlexRows : public testing::Test {
         ASSERT_EQ(registerFlexFields(testFields, sizeof testFields / sizeof testFields[0]), 0);
     }
     void parse(const char *format, int noHeader = 0) {
-        count = parseFlexibleFormat(format, noHeader, cols);
+        count = parseFlexibleFormat(format, noHeader, &set);
+        cols = set.data();
         ASSERT_GT(count, 0) << format;
     }
     // Prints the rows and returns stdout; stderr goes to err.
@@ -118,7 +127,8 @@ class FlexRows : public testing::Test {
         return testing::internal::GetCapturedStdout();
     }
 
-    flexOutputColumn cols[FLEX_MAX_COLUMNS] = {};
+    flexColumnSet set;
+    const flexOutputColumn *cols = nullptr;
     int count = 0;
     std::string err;
 };
@@ -144,6 +154,11 @@ TEST_F(FlexRows, NoHeaderAndNoRows) {
     display_flexibleOutput(&job1, cols, 0);
     display_flexibleOutput(&job1, nullptr, 2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(FlexRows, FormattersSeeTheColumnTheyPrint) {
+    parse("where:-9 WHERE where:", 1);
+    EXPECT_EQ(rows({&job1}), "where/9/2 WHERE/0/0 wher\n");
 }
 
 TEST(FlexCells, WidthAlignmentCutAndFill) {

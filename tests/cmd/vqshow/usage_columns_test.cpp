@@ -13,21 +13,17 @@
 #include "batchlib/records/gpu_alloc.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
+#include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/output/flex_rows.h"
 #include "cmd/vqshow/output/vtg_figures.h"
 #include "cmd/vqshow/vqshow.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
-using Formatter = int (*)(const void *, char *, int);
-
-std::string cell(Formatter fn, const jobInfoRec &job, int size = 4096) {
-    std::vector<char> buf(size);
-    fn(&job, buf.data(), size);
-    return buf.data();
-}
+using Formatter = int (*)(const void *, const flexOutputColumn *, char *, int);
 
 std::string plainJson(json_object *obj) {
     return json_object_to_json_string_ext(obj, JSON_C_TO_STRING_PLAIN);
@@ -37,8 +33,8 @@ class UsageColumnsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         limitUnit = 0;
-        hmsFlag = 0;
-        jsonMode = 0;
+        setDisplay(&DisplayOptions::hmsFlag, 0);
+        setDisplay(&DisplayOptions::jsonMode, 0);
         job.status = JOB_STAT_RUN;
         setColumns("hrusage");
     }
@@ -46,15 +42,20 @@ class UsageColumnsTest : public ::testing::Test {
         json_object_put(flexHrusageArray);
         flexHrusageArray = nullptr;
         freeIdValueList(&job.submit.submitExt);
+        setParam(BT_ZJQ_UNIT_FOR_JOBS_DISPLAY, nullptr);
         limitUnit = 0;
-        jsonMode = 0;
+        setDisplay(&DisplayOptions::jsonMode, 0);
     }
-    // Makes the columns of format the current ones (units come from them).
+    // Parses the columns whose first one the cells are formatted for.
     void setColumns(const char *format) {
-        if (!flexFieldsRegistered()) {
-            ASSERT_EQ(initFlexibleOutput(flexOutputFields, FLEX_FIELD_COUNT), 0);
-        }
-        ASSERT_GT(parseFlexibleFormat(format, 0, columns.data()), 0);
+        ASSERT_EQ(initFlexibleOutput(flexOutputFields, FLEX_FIELD_COUNT), 0);
+        ASSERT_GT(parseFlexibleFormat(format, 0, &columns), 0);
+    }
+    // The cell of the formatter in the first column.
+    std::string cell(Formatter fn, const jobInfoRec &j, int size = 4096) const {
+        std::vector<char> buf(size);
+        fn(&j, columns.data(), buf.data(), size);
+        return buf.data();
     }
     char *text(const std::string &s) { return texts.emplace_back(s).data(); }
     // One per-host usage record; pairs are key/value texts.
@@ -86,14 +87,14 @@ class UsageColumnsTest : public ::testing::Test {
         job.numExternalMsg = 1;
     }
     std::string hrusageJson() {
-        jsonMode = MODE_JSON;
+        setDisplay(&DisplayOptions::jsonMode, MODE_JSON);
         char buf[64];
-        fmtHrusage(&job, buf, sizeof buf);
+        fmtHrusage(&job, columns.data(), buf, sizeof buf);
         EXPECT_NE(flexHrusageArray, nullptr);
         return flexHrusageArray != nullptr ? plainJson(flexHrusageArray) : "";
     }
 
-    std::vector<flexOutputColumn> columns = std::vector<flexOutputColumn>(FLEX_MAX_COLUMNS);
+    flexColumnSet columns;
     std::deque<std::string> texts;
     std::vector<jRusageItem> hosts = std::vector<jRusageItem>();
     std::deque<std::vector<PKVP>> params;
@@ -119,7 +120,8 @@ TEST_F(UsageColumnsTest, HrusageTextOfActiveJobs) {
 
     // Too small a buffer asks for the whole text.
     char small[8];
-    EXPECT_EQ(fmtHrusage(&job, small, sizeof small), static_cast<int>(two.size()) + 1);
+    EXPECT_EQ(fmtHrusage(&job, columns.data(), small, sizeof small),
+              static_cast<int>(two.size()) + 1);
 
     // Only active jobs with usage records show anything.
     for (int status : {JOB_STAT_PEND, JOB_STAT_DONE, JOB_STAT_EXIT})
@@ -134,16 +136,20 @@ TEST_F(UsageColumnsTest, HrusageAmountsFollowTheUnits) {
     struct {
         const char *format;
         int limit;
+        const char *defaultUnit;  // ZJQ_UNIT_FOR_JOBS_DISPLAY
         const char *mem;
         const char *swap;
     } cases[] = {
-        {"hrusage::M", 0, "MEM_USAGE(2 M)", "SWAP_USAGE(0.5 M)"},
-        {"hrusage::S", 0, "MEM_USAGE(2 M)", "SWAP_USAGE(512 K)"},
-        {"hrusage", UNIT_MB, "MEM_USAGE(2G bytes)", "SWAP_USAGE(512M bytes)"},
-        {"hrusage::G", UNIT_MB, "MEM_USAGE(2 G)", "SWAP_USAGE(0.5 G)"},
+        {"hrusage::M", 0, nullptr, "MEM_USAGE(2 M)", "SWAP_USAGE(0.5 M)"},
+        {"hrusage::S", 0, nullptr, "MEM_USAGE(2 M)", "SWAP_USAGE(512 K)"},
+        {"hrusage", UNIT_MB, nullptr, "MEM_USAGE(2G bytes)", "SWAP_USAGE(512M bytes)"},
+        {"hrusage::G", UNIT_MB, nullptr, "MEM_USAGE(2 G)", "SWAP_USAGE(0.5 G)"},
+        {"hrusage", 0, "MB", "MEM_USAGE(2 M)", "SWAP_USAGE(0.5 M)"},
+        {"hrusage::K", 0, "MB", "MEM_USAGE(2048 K)", "SWAP_USAGE(512 K)"},
     };
     for (const auto &c : cases) {
         setColumns(c.format);
+        setParam(BT_ZJQ_UNIT_FOR_JOBS_DISPLAY, c.defaultUnit);
         limitUnit = c.limit;
         const std::string out = cell(fmtHrusage, job);
         EXPECT_NE(out.find(std::string(" ") + c.mem + " "), std::string::npos) << c.format << out;
@@ -236,7 +242,7 @@ TEST_F(UsageColumnsTest, GpuUsageTexts) {
     }
 
     // With the HMS display the execution time is written as h:m:s.
-    hmsFlag = 1;
+    setDisplay(&DisplayOptions::hmsFlag, 1);
     json_object *array = json_object_new_array();
     parseGpuUsage(array, "GPU ID: 0#Total Execution Time: 3725 sec");
     EXPECT_EQ(plainJson(array),
@@ -343,7 +349,7 @@ TEST_F(UsageColumnsTest, GpuAllocationAndCount) {
     EXPECT_EQ(cell(fmtGpuAlloc, job), "hA:0,1;hB:2");
     EXPECT_EQ(cell(fmtGpuNum, job), "3");
     char small[4];
-    EXPECT_EQ(fmtGpuAlloc(&job, small, sizeof small), 12);
+    EXPECT_EQ(fmtGpuAlloc(&job, nullptr, small, sizeof small), 12);
 
     Alloc m;
     m.host("hA", 1, {{3}}, {{3, 0x0201, 0x0302}});
@@ -405,7 +411,7 @@ TEST_F(UsageColumnsTest, EnergyAndStorageFigures) {
     currentJobEnergy = &energy;
     EXPECT_EQ(cell(fmtEnergy, job), "12.50 Joule");
     char small[6];
-    EXPECT_EQ(fmtEnergy(&job, small, sizeof small), 0);
+    EXPECT_EQ(fmtEnergy(&job, nullptr, small, sizeof small), 0);
     EXPECT_STREQ(small, "12.50");
     currentJobEnergy = nullptr;
 
