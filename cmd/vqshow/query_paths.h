@@ -1,5 +1,6 @@
-// The query paths of vqshow: script or environment, summaries, the
-// selective and the classic job query, and the closing stretch.
+// The entry of vqshow's query paths (script or environment, summaries, the
+// selective and the classic job query, each in a file of its own) and the
+// check of the fields the master supports.
 #pragma once
 
 // Runs the query that the run state asks for and prints its results;
