@@ -38,7 +38,7 @@ extern float cpuFactorArg;   // -1 without -N
 extern char *outputFormat;   // custom columns, or null for built-in displays
 extern int pendReasonLevel;  // 0 to 3
 
-// Flags the printers read.
+// Flags of the options; the printers get theirs through publishDisplayOptions.
 extern int noHeaderFlag;
 extern int hmsFlag;
 extern int unformattedFlag;
