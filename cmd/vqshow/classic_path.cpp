@@ -205,13 +205,8 @@ int classicPath(ClassicRequest &classic) {
             continue;
         if (numJobArgs > 0 && matchJobArgs(job, jobArgClusters) != 0)
             continue;
-        if (!isJobVisible(job->user)) {
-            if (numJobArgs > 0) {
-                zjqerrno = ZJQE_NO_JOB;
-                reportJob(job->jobId, nullptr, queryOptions, queryOptions2);
-            }
+        if (!isShownToCaller(job))
             continue;
-        }
         if (!passesTaskChecks(job))
             continue;
         if (printGroupHeaders) {

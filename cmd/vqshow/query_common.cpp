@@ -73,6 +73,16 @@ void reportEveryPlain() {
     reportEvery(queryOptions & ~QO_SPROW, queryOptions2 & ~QO2_MAPREDUCE);
 }
 
+bool isShownToCaller(const jobInfoRec *job) {
+    if (isJobVisible(job->user))
+        return true;
+    if (numJobArgs > 0) {
+        zjqerrno = ZJQE_NO_JOB;
+        reportJob(job->jobId, nullptr, queryOptions, queryOptions2);
+    }
+    return false;
+}
+
 void writeDocument(int jobs) {
     writeJsonDocument(ignoreBadIdMode == MODE_IGNORE_BAD_ID ? run.savedPrinted : jobs);
 }

@@ -70,6 +70,10 @@ void reportEvery(int options, int options2);
 // The same with the option words without the Spoolrun and MapReduce bits.
 void reportEveryPlain();
 
+// 1 when the caller may see the record; a hidden record of a job-ID
+// argument is reported as not found.
+bool isShownToCaller(const jobInfoRec *job);
+
 // Prints the JSON document with the count of jobs (the selective path's
 // count with -ignorebadjobid) and releases it.
 void writeDocument(int jobs);

@@ -172,13 +172,8 @@ int selectivePath() {
             }
             continue;
         }
-        if (!isJobVisible(job->user)) {
-            if (numJobArgs > 0) {
-                zjqerrno = ZJQE_NO_JOB;
-                reportJob(job->jobId, nullptr, queryOptions, queryOptions2);
-            }
+        if (!isShownToCaller(job))
             continue;
-        }
         printSelectiveRecord(job);
         run.printed++;
         run.printedAny = true;
