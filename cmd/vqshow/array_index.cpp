@@ -11,22 +11,26 @@
 
 #include "baselib/runtime/expr_scan.h"
 #include "baselib/runtime/text.h"
+#include "batchlib/records/id_lists.h"
 
 namespace {
 
-// Index (bits 32 to 62) and job number (low 32 bits) of a job ID; the value
-// -1 is job number -1 without index.
+// Index and job number of a job ID; the value -1 is job number -1 without
+// index.
 int indexOf(std::int64_t id) {
-    return id == -1 ? 0 : static_cast<int>((static_cast<std::uint64_t>(id) >> 32) & 0x7fffffff);
+    int index = 0;
+    unpackJobId64(id, nullptr, &index);
+    return index;
 }
 
 int jobNumberOf(std::int64_t id) {
-    return id == -1 ? -1 : static_cast<int>(static_cast<std::uint32_t>(id));
+    return jobIdNumber(id);
 }
 
 std::int64_t makeJobId(int jobNumber, int index) {
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(index) << 32) |
-                                     static_cast<std::uint32_t>(jobNumber));
+    std::int64_t id = 0;
+    packJobId64(&id, jobNumber, index);
+    return id;
 }
 
 }  // namespace

@@ -19,11 +19,12 @@
 #include "baselib/runtime/text.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/client/job_query.h"
+#include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/errors.h"
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/not_found.h"
+#include "cmd/vqshow/output/not_found.h"
 #include "winlib/getopt.h"
 
 int jobZeroMark = 0;
@@ -39,8 +40,9 @@ constexpr int kMasterElementsOptions = 0x80;
 std::int64_t *specIds = nullptr;  // result of the last getSpecJobIds
 
 std::int64_t elementId(int jobNumber, int index) {
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(index) << 32) |
-                                     static_cast<std::uint32_t>(jobNumber));
+    std::int64_t id = 0;
+    packJobId64(&id, jobNumber, index);
+    return id;
 }
 
 [[noreturn]] void failExit() {
@@ -178,9 +180,11 @@ void addElements(specResult &res, hTab *seen, int jobNumber, const idxRangeNode 
             // order instead of every index up to the open end.
             std::vector<int> indexes;
             for (std::int64_t id : known) {
-                if (static_cast<int>(static_cast<std::uint32_t>(id)) != jobNumber)
+                int number = 0;
+                int index = 0;
+                unpackJobId64(id, &number, &index);
+                if (number != jobNumber)
                     continue;
-                int index = static_cast<int>((static_cast<std::uint64_t>(id) >> 32) & 0x7fffffff);
                 if (index >= n->start && index <= n->end && (index - n->start) % n->step == 0)
                     indexes.push_back(index);
             }

@@ -1,5 +1,4 @@
-// Hand-off of the command line to the web portal's desktop client, and the
-// HTTPS client of the analytics service.
+// Hand-off of the command line to the web portal's desktop client.
 #include "cmd/vqshow/portal.h"
 
 #include <curl/curl.h>
@@ -18,13 +17,11 @@
 #include "baselib/runtime/log_class.h"
 #include "batchlib/events/event_service.h"
 #include "batchlib/records/small_parsers.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/analytics_http.h"
 #include "winlib/nt_log.h"
 #include "winlib/win_path.h"
 
 extern char **environ;
-
-char *vtgRequestUrl = nullptr;
 
 namespace {
 
@@ -36,10 +33,6 @@ constexpr std::size_t kHostNameMax = 63;
 const char kNotLoggedOn[] =
     "You are not logged on to TNW Lumora ZQV Launchdeck. Use the ruvlogon command to log on";
 const char kConnectFailed[] = "Connection to server failed, please login and try again";
-
-// Certificate bundle that tests point the analytics client at; the portal
-// client takes its bundle from the desktop client's folder.
-const char kTestCaBundleEnv[] = "ZQV_TEST_CA_BUNDLE";
 
 void trace(const char *fmt, const char *func, const char *arg) {
     if (logClassMask & LC_TRACE)
@@ -669,47 +662,6 @@ char *curl_file_upload(const char *path, const char *jobDir, const char *server,
     return copy;
 }
 
-char *postJsonRequest(long *len, const char *scrollId) {
-    *len = 0;
-    if (vtgRequestUrl == nullptr)
-        return nullptr;
-    const char *body = scrollId ? buildScrollReqBody(scrollId) : vtgRequestBody;
-    if (body == nullptr)
-        return nullptr;
-
-    curlEasy c;
-    if (c.h == nullptr)
-        return nullptr;
-    c.header("Content-Type: application/json");
-    curl_easy_setopt(c.h, CURLOPT_URL, vtgRequestUrl);
-    curl_easy_setopt(c.h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(c.h, CURLOPT_TIMEOUT, 300L);
-    curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.headers);
-    curl_easy_setopt(c.h, CURLOPT_POSTFIELDS, body);
-    curl_easy_setopt(c.h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c.h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (const char *ca = std::getenv(kTestCaBundleEnv))
-        curl_easy_setopt(c.h, CURLOPT_CAINFO, ca);
-    curlMemory reply{nullptr, 0};
-    curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, WriteMemoryCallback);
-    curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &reply);
-    long status = 0;
-    if (curl_easy_perform(c.h) == CURLE_OK)
-        curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &status);
-    if (debugVtgFlag)
-        std::fprintf(stderr, "Request:\n%s\n%s\nResponse:\n%s\n", vtgRequestUrl, body,
-                     reply.memory ? reply.memory : "");
-    if (status != 200) {
-        std::free(reply.memory);
-        return nullptr;
-    }
-    if (reply.memory == nullptr)
-        reply.memory = static_cast<char *>(std::calloc(1, 1));
-    *len = static_cast<long>(reply.size);
-    return reply.memory;
-}
-
 char *str_replace(const char *text, const char *from, const char *to) {
     std::size_t fromLen = std::strlen(from), toLen = std::strlen(to);
     // Size the result from the text: every occurrence may grow it.
@@ -746,22 +698,6 @@ char *getUploadName(const char *path) {
             ch = '\\';
     std::size_t sep = p.rfind('\\');
     return strdup(sep == std::string::npos ? p.c_str() : p.c_str() + sep + 1);
-}
-
-std::size_t WriteMemoryCallback(void *data, std::size_t size, std::size_t count, void *buffer) {
-    std::size_t n = size * count;
-    auto *mem = static_cast<curlMemory *>(buffer);
-    char *grown = static_cast<char *>(std::realloc(mem->memory, mem->size + n + 1));
-    if (grown == nullptr) {
-        std::fprintf(stderr, "%s: %s() failed, %s.\n", "WriteMemoryCallback", "realloc ",
-                     std::strerror(errno));
-        return 0;
-    }
-    mem->memory = grown;
-    std::memcpy(mem->memory + mem->size, data, n);
-    mem->size += n;
-    mem->memory[mem->size] = '\0';
-    return n;
 }
 
 std::size_t writeToFile(void *data, std::size_t size, std::size_t count, void *file) {

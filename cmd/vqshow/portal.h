@@ -1,13 +1,8 @@
 // Hand-off of the command line to the web portal's desktop client over
-// HTTPS, and the HTTPS client of the analytics service.
+// HTTPS.
 #pragma once
 
 #include <cstddef>
-
-// The request address of the next analytics request (its body is
-// vtgRequestBody of batchlib/events/event_service.h), prepared by the
-// analytics fetchers (a heap text they own) and used by postJsonRequest.
-extern char *vtgRequestUrl;
 
 // 1 with a malloc'd copy of the first PATH entry (entries separated by ';')
 // that contains "ZQV_Desktop_Client" in *dir (caller frees); 0 otherwise.
@@ -29,11 +24,6 @@ int syncDesktopEnv(const char *user, const char *host, const char *server, const
 char *curl_file_upload(const char *path, const char *jobDir, const char *server, const char *token,
                        const char *user, const char *bundle, int https);
 
-// Posts the analytics request (vtgRequestBody, or with scrollId the body
-// with that scroll id) to vtgRequestUrl.  The malloc'd reply of a status-200
-// answer (caller frees) with its length in *len, else null and *len 0.
-char *postJsonRequest(long *len, const char *scrollId);
-
 // A malloc'd copy of text with every occurrence of from replaced by to (caller
 // frees); null when memory runs out.
 char *str_replace(const char *text, const char *from, const char *to);
@@ -42,13 +32,5 @@ char *str_replace(const char *text, const char *from, const char *to);
 // first (caller frees); null when memory runs out.
 char *getUploadName(const char *path);
 
-// Response buffer of WriteMemoryCallback: a heap text and its length.
-struct curlMemory {
-    char *memory;
-    std::size_t size;
-};
-
-// libcurl write callbacks: append to a curlMemory (kept NUL-terminated;
-// 0 on failure, which ends the transfer), or write to a FILE.
-std::size_t WriteMemoryCallback(void *data, std::size_t size, std::size_t count, void *buffer);
+// libcurl write callback: writes to a FILE.
 std::size_t writeToFile(void *data, std::size_t size, std::size_t count, void *file);

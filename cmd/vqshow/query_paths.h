@@ -1,8 +1,7 @@
-// The query paths of vqshow: script or environment, summaries, the
-// selective and the classic job query, and the closing stretch.
+// The entry of vqshow's query paths (script or environment, summaries, the
+// selective and the classic job query, each in a file of its own) and the
+// check of the fields the master supports.
 #pragma once
-
-struct jobInfoHead;
 
 // Runs the query that the run state asks for and prints its results;
 // returns the command's exit status (0, or 255 for -1) or ends the process
@@ -13,8 +12,3 @@ int runJobQueries(int argc, char **argv);
 // supported, else 0 (also when either count is not above 0 or fields is
 // null).
 int hasUnsupportedField(int count, const int *fields, int supported);
-
-// Slots the column printers read while a query runs: the local cluster's
-// name and the reply head of the current query (null outside a query).
-extern const char *jobQueryClusterName;
-extern jobInfoHead *jobQueryReplyHead;

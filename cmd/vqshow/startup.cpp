@@ -28,6 +28,7 @@
 #include "cmd/vqshow/options.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
+#include "cmd/vqshow/output/vtg_figures.h"
 #include "cmd/vqshow/portal.h"
 #include "cmd/vqshow/vqshow.h"
 #include "winlib/identity.h"
@@ -279,4 +280,5 @@ void startUp(int *argc, char **argv) {
                        [] { return getZQVUser_(callerUserName, sizeof callerUserName); });
     if (rc != 0)
         std::exit(255);
+    publishDisplayOptions();
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "cmd/vqshow/cmd_services.h"
+
 int queryOptions = QO_INITIAL;
 int queryOptions2 = 0;
 int displayMode = DISP_SHORT;
@@ -67,7 +69,6 @@ int numNoMrJobs = 0;
 int sizeNoMrJobs = 0;
 
 int vtgFunctions = 0;
-int vtgChannel = -1;
 char *vtgUrl = nullptr;
 char vtgHost[1025];
 int vtgPort = 0;
@@ -112,4 +113,30 @@ int isJobVisible(const char *jobUser) {
         rest.remove_prefix(end);
     }
     return 0;
+}
+
+void publishDisplayOptions() {
+    DisplayOptions d;
+    d.displayMode = displayMode;
+    d.portalMode = portalMode;
+    d.jsonMode = jsonMode;
+    d.pendReasonLevel = pendReasonLevel;
+    d.noHeaderFlag = noHeaderFlag;
+    d.hmsFlag = hmsFlag;
+    d.unformattedFlag = unformattedFlag;
+    d.clusterNameFlag = clusterNameFlag;
+    d.debugVtgFlag = debugVtgFlag;
+    d.wGivenFlag = wGivenFlag;
+    d.eligibilitySplit = eligibilitySplit;
+    d.affinityFlag = affinityFlag;
+    d.hostFileFlag = hostFileFlag;
+    d.dataFlag = dataFlag;
+    d.gpuFlag = gpuFlag;
+    d.estimatedTimeFlag = estimatedTimeFlag;
+    d.oConflictFlag = oConflictFlag;
+    d.noFormatFlag = noFormatFlag;
+    d.limits64Flag = limits64Flag;
+    d.cpuFactorArg = cpuFactorArg;
+    d.trackEligiblePendInfo = trackEligiblePendInfo;
+    setDisplayOptions(d);
 }

@@ -5,66 +5,7 @@
 #include <cstdint>
 
 #include "baselib/conf/params.h"
-
-// Bits of queryOptions.
-constexpr int QO_ALL_JOBS = 0x1;
-constexpr int QO_DONE_JOBS = 0x2;
-constexpr int QO_PEND_JOBS = 0x4;
-constexpr int QO_SUSP_JOBS = 0x8;
-constexpr int QO_UNFINISHED = 0x10;
-constexpr int QO_CUR_JOBS = 0x20;
-constexpr int QO_RUN_JOBS = 0x40;
-constexpr int QO_JOBID_ONLY = 0x80;
-constexpr int QO_LONG_PEND = 0x100;
-constexpr int QO_SHORT_DISP = 0x200;
-constexpr int QO_JGRP_INFO = 0x400;
-constexpr int QO_ARRAY_OR_R = 0x800;
-constexpr int QO_ARRAY_SUMMARY = 0x1000;
-constexpr int QO_S_OPTION = 0x8000;
-constexpr int QO_EXCEPTION = 0x10000;
-constexpr int QO_HOSTFILE = 0x20000;
-constexpr int QO_FORWARDED = 0x40000;
-constexpr int QO_HIDE_RECALLED = 0x80000;
-constexpr int QO_CONDENSED_HG = 0x200000;
-constexpr int QO_ENTRY_BIT = 0x400000;
-constexpr int QO_LONG_RECORD = 0x800000;
-constexpr int QO_APS = 0x1000000;
-constexpr int QO_USER_GROUP = 0x2000000;
-constexpr int QO_TIME_LEFT = 0x4000000;
-constexpr int QO_FINISH_TIME = 0x8000000;
-constexpr int QO_PERCENT = 0x10000000;
-constexpr int QO_SPROW_MASK = 0x1C000000;  // -WL, -WF or -WP
-constexpr int QO_SPROW = 0x20000000;       // -sprun
-constexpr int QO_IN_BATCH_JOB = 0x40000000;
-constexpr int QO_INITIAL = 0x600000;
-
-// Bits of queryOptions2.
-constexpr int QO2_MAPREDUCE = 0x1;
-constexpr int QO2_ELIGIBLE = 0x2;
-constexpr int QO2_INELIGIBLE = 0x4;
-constexpr int QO2_ELIG_SPLIT = 0x8;
-constexpr int QO2_TRACK_PEND = 0x10;
-constexpr int QO2_NO_CUSTOM_REASONS = 0x20;
-constexpr int QO2_PEND_SUMMARY = 0x40;
-constexpr int QO2_RUSAGE = 0x80;
-constexpr int QO2_JSON = 0x100;
-constexpr int QO2_IGNORE_BAD_ID = 0x200;
-constexpr int QO2_HMS = 0x400;
-constexpr int QO2_PRIO = 0x800;
-constexpr int QO2_PLAN = 0x1000;
-constexpr int QO2_K8S = 0x10000;
-constexpr int QO2_ENV = 0x20000;
-constexpr int QO2_SCRIPT = 0x40000;
-
-// Values of displayMode and of the three single-purpose mode words.
-constexpr int DISP_SHORT = 0;
-constexpr int DISP_LONG = 1;
-constexpr int DISP_WIDE = 2;
-constexpr int DISP_SUMMARY = 3;
-constexpr int MODE_PORTAL = 4;
-constexpr int DISP_PEND_SUMMARY = 5;
-constexpr int MODE_JSON = 6;
-constexpr int MODE_IGNORE_BAD_ID = 7;
+#include "cmd/vqshow/output/display_options.h"
 
 // Bits of vtgFunctions (analytics figures).
 constexpr int VTG_ENERGY = 4;
@@ -97,7 +38,7 @@ extern float cpuFactorArg;   // -1 without -N
 extern char *outputFormat;   // custom columns, or null for built-in displays
 extern int pendReasonLevel;  // 0 to 3
 
-// Flags the printers read.
+// Flags of the options; the printers get theirs through publishDisplayOptions.
 extern int noHeaderFlag;
 extern int hmsFlag;
 extern int unformattedFlag;
@@ -148,8 +89,7 @@ extern int sizeNoMrJobs;
 
 // Analytics service.
 extern int vtgFunctions;
-extern int vtgChannel;  // -1 none, -2 HTTPS to vtgUrl, else a channel
-extern char *vtgUrl;    // 4096 bytes when vtgFunctions is not 0
+extern char *vtgUrl;  // 4096 bytes when vtgFunctions is not 0
 extern char vtgHost[1025];
 extern int vtgPort;
 
@@ -173,3 +113,7 @@ extern int condensedHostGroups;  // copy of QO_CONDENSED_HG
 // caller is one of the users the parameter lists, separated by blanks or
 // commas), else 0.  This filters the display only; it controls no access.
 int isJobVisible(const char *jobUser);
+
+// Hands the display part of the run state to the printers
+// (cmd/vqshow/output/display_options.h); called whenever it changes.
+void publishDisplayOptions();

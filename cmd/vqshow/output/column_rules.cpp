@@ -21,11 +21,11 @@
 #include "batchlib/transport/daemon_ports.h"
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/lib_switches.h"
-#include "cmd/vqshow/job_list.h"
-#include "cmd/vqshow/job_progress.h"
 #include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/job_list.h"
+#include "cmd/vqshow/output/job_progress.h"
 
 int columnUnit(const flexOutputColumn *column) {
     if (column != nullptr && column->unit > 0)
@@ -98,7 +98,7 @@ std::string hmsText(long seconds) {
 void jobExecHosts(jobInfoRec *job, char ***hosts, int *count, bool cutSuffix) {
     if (getExHosts(job, hosts, count) < 0)
         hostListFailed("getExHosts");
-    if (cutSuffix && isLargeClusterMode() && !clusterNameFlag && *hosts != nullptr)
+    if (cutSuffix && isLargeClusterMode() && !displayOptions().clusterNameFlag && *hosts != nullptr)
         stripClusterFromHostNames(*hosts, *count);
 }
 
@@ -120,7 +120,7 @@ float hostFactorOf(const char *host) {
 }
 
 bool normalisationHolds(const jobInfoRec *job) {
-    return !isLargeClusterMode() && cpuFactorArg > 0 && job->numExHosts > 0 &&
+    return !isLargeClusterMode() && displayOptions().cpuFactorArg > 0 && job->numExHosts > 0 &&
            job->exHosts != nullptr && job->exHosts[0] != nullptr &&
            std::strcmp(job->exHosts[0], "lost_and_found") != 0 && !isPending(job->status);
 }
@@ -170,7 +170,7 @@ int putDuration(char *buf, int size, const char *fmt, long seconds) {
     char first[64];
     std::snprintf(first, sizeof first, fmt, seconds);
     const int rc = putCell(buf, size, first);
-    if (hmsFlag && rc < size)
+    if (displayOptions().hmsFlag && rc < size)
         putCell(buf, size, hmsText(seconds).c_str());
     return rc;
 }
@@ -181,7 +181,7 @@ int putRemainTime(char *buf, int size, const char *limitText, long used) {
         return putCell(buf, size, "");
     const long remain = limit - used;
     std::string text;
-    if (hmsFlag)
+    if (displayOptions().hmsFlag)
         text = remain >= 0 ? hmsText(remain) : "-" + hmsText(-remain);
     else
         text = remain >= 0 ? textPrintf("%ld", remain) : textPrintf("-%ld", -remain);
@@ -315,7 +315,7 @@ int putRunLimit(const jobInfoRec *job, char *buf, int size) {
     const bool withSpec =
         spec != nullptr && spec[0] != '\0' && noNorm != nullptr && std::strcmp(noNorm, "N") == 0;
     std::string text;
-    if (hmsFlag) {
+    if (displayOptions().hmsFlag) {
         text = hmsText(static_cast<int>(limit / factor));
         if (withSpec)
             text += std::string("/") + spec;
@@ -331,7 +331,7 @@ int putRunLimit(const jobInfoRec *job, char *buf, int size) {
 int putCpuUsed(const jobInfoRec *job, char *buf, int size) {
     const float factor = jobHostFactor(job, 1);
     double cpu = job->cpuTime;
-    const double n = cpuFactorArg;
+    const double n = displayOptions().cpuFactorArg;
     if (n > 0 && cpu > 0) {
         if (job->numHostRusage <= 0 || job->hostRusage == nullptr) {
             cpu = cpu * factor / n;
@@ -349,7 +349,7 @@ int putCpuUsed(const jobInfoRec *job, char *buf, int size) {
     const int status = job->status;
     if (isFinished(status) && job->numExHosts > 0 && cpu >= 0.0001) {
         const int rc = putCell(buf, size, textPrintf("%1.1f second(s)", cpu).c_str());
-        if (hmsFlag && rc < size) {
+        if (displayOptions().hmsFlag && rc < size) {
             char text[32] = "";
             formatHMSFloat(text, cpu, 1);
             putCell(buf, size, text);
@@ -442,7 +442,7 @@ int putSubmitCwd(const jobInfoRec *job, char *buf, int size) {
 int putFromHost(jobInfoRec *job, char *buf, int size) {
     if (job->fromHost == nullptr)
         return putCell(buf, size, "");
-    if (isLargeClusterMode() && !clusterNameFlag) {
+    if (isLargeClusterMode() && !displayOptions().clusterNameFlag) {
         char *at = std::strchr(job->fromHost, '@');
         if (at != nullptr)
             *at = '\0';
@@ -498,7 +498,7 @@ int putAllocSlot(jobInfoRec *job, char *buf, int size) {
     const int count = job->numAllocSlots;
     if (count <= 0 || job->allocSlots == nullptr)
         return putCell(buf, size, "");
-    if (isLargeClusterMode() && !clusterNameFlag)
+    if (isLargeClusterMode() && !displayOptions().clusterNameFlag)
         stripClusterFromHostNames(job->allocSlots, count);
     std::string first = job->allocSlots[0] != nullptr ? job->allocSlots[0] : "";
     const nameCountList *compressed = nullptr;

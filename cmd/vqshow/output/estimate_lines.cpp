@@ -12,7 +12,7 @@
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/load_limits.h"
 #include "cmd/vqshow/output/long_format.h"
 

@@ -14,14 +14,14 @@
 #include "batchlib/reasons/pend_reason_text.h"
 #include "batchlib/reasons/susp_reason.h"
 #include "batchlib/records/id_lists.h"
-#include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/gpu_sections.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/long_format.h"
 #include "cmd/vqshow/output/plan_sections.h"
 #include "cmd/vqshow/output/status_words.h"
 #include "cmd/vqshow/output/usage_block.h"
-#include "cmd/vqshow/vqshow.h"
 
 namespace {
 
@@ -32,19 +32,6 @@ bool hasText(const char *s) {
 void printItem(const std::string &text) {
     prtLine(text.c_str());
 }
-
-// Switches the unformatted mode off for its lifetime, so that reason texts
-// fold at column 80, and restores it.
-class FoldedOutput {
-  public:
-    FoldedOutput() : saved_(unformattedFlag) { unformattedFlag = 0; }
-    ~FoldedOutput() { unformattedFlag = saved_; }
-    FoldedOutput(const FoldedOutput &) = delete;
-    FoldedOutput &operator=(const FoldedOutput &) = delete;
-
-  private:
-    int saved_;
-};
 
 // The load-index names, built once per process; a failed build is tried
 // again for the next job.
@@ -142,20 +129,20 @@ void prtHostCpuTimes(const jobInfoRec *job) {
         const jRusageItem &item = job->hostRusage[i];
         const long cpu = static_cast<long>(item.utime) + static_cast<long>(item.stime);
         const char *host = item.hostName != nullptr ? item.hostName : "";
-        if (unformattedFlag)
+        if (displayOptions().unformattedFlag)
             printItem(textPrintf(" HOST: %s; CPU_TIME: %ld seconds; ", host, cpu));
         else
             printItem(
                 textPrintf("%s HOST: %s; CPU_TIME: %ld seconds\n", indent.c_str(), host, cpu));
-        if (gpuFlag) {
+        if (displayOptions().gpuFlag) {
             if (const char *usage = hostGpuUsage(item)) {
                 prtJobGPUUsage(indent.c_str(), usage, &gpuEnergy);
                 anyGpuUsage = true;
             }
         }
     }
-    if (gpuFlag && anyGpuUsage) {
-        const char *end = unformattedFlag ? ";\n" : "\n";
+    if (displayOptions().gpuFlag && anyGpuUsage) {
+        const char *end = displayOptions().unformattedFlag ? ";\n" : "\n";
         if (gpuEnergy < 0.1)
             printItem(textPrintf("GPU Energy Consumed: -%s", end));
         else
@@ -201,7 +188,7 @@ void prtCompletion(const jobInfoRec *job, std::int64_t shownEnd) {
             prtLine(" The CPU time used is unknown.");
         else
             printItem(textPrintf(" The CPU time used is %1.1f seconds.", job->cpuTime));
-        if (!(unformattedFlag && job->numHostRusage > 0))
+        if (!(displayOptions().unformattedFlag && job->numHostRusage > 0))
             prtLine("\n");
     }
     if (job->numHostRusage > 0)

@@ -19,16 +19,14 @@
 #include "batchlib/reasons/pend_reason_detail.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/cmd_services.h"
-#include "cmd/vqshow/job_progress.h"
 #include "cmd/vqshow/output/column_rules.h"
+#include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
+#include "cmd/vqshow/output/job_progress.h"
 #include "cmd/vqshow/output/status_words.h"
 #include "cmd/vqshow/output/usage_columns.h"
 #include "cmd/vqshow/output/vtg_figures.h"
-#include "cmd/vqshow/query_paths.h"
-#include "cmd/vqshow/vqshow.h"
 #include "winlib/identity.h"
 
 namespace {
@@ -44,7 +42,7 @@ void mark(int *flags, std::initializer_list<int> keys) {
 // The 64-bit limits travel unless ZQV_INTERNAL_VQSHOW_O_FIELD_NORLIMITS64
 // was set at start-up (limits64Flag then holds 1).
 void markLimits64(int *flags) {
-    if (!limits64Flag)
+    if (!displayOptions().limits64Flag)
         mark(flags, {98});
 }
 
@@ -289,7 +287,7 @@ int fInteractive(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, (J(o)->submit.options & 0x4000000) ? "Y" : "N");
 }
 int fPendState(const void *o, const flexOutputColumn *, char *b, int s) {
-    if (!trackEligiblePendInfo)
+    if (!displayOptions().trackEligiblePendInfo)
         return put(b, s, "");
     const int state = J(o)->pendState;
     return put(b, s, state > 0 ? "IPEND" : state == 0 ? "EPEND" : "NOTPEND");
@@ -456,7 +454,7 @@ int fWarningTime(const void *o, const flexOutputColumn *, char *b, int s) {
         return put(b, s, "");
     const long seconds = job->submit.warningTimePeriod;
     const int rc = putf(b, s, "%ld minute(s)", seconds / 60);
-    if (hmsFlag && rc < s) {
+    if (displayOptions().hmsFlag && rc < s) {
         char text[32] = "";
         formatHMS(text, seconds, 1);
         putCell(b, s, text);
@@ -475,12 +473,12 @@ int fPendTime(const void *o, const flexOutputColumn *, char *b, int s) {
 }
 int fEpendTime(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
-    if (!trackEligiblePendInfo)
+    if (!displayOptions().trackEligiblePendInfo)
         return put(b, s, "");
     return putDuration(b, s, "%ld", static_cast<long>(job->pendTime) - job->ineligiblePendTime);
 }
 int fIpendTime(const void *o, const flexOutputColumn *, char *b, int s) {
-    if (!trackEligiblePendInfo)
+    if (!displayOptions().trackEligiblePendInfo)
         return putCut(b, s, "");
     putDuration(b, s, "%ld", J(o)->ineligiblePendTime);
     return 0;
@@ -799,8 +797,8 @@ static const flexOutputField fieldTable[] = {
     {37, [](int *f) { mark(f, {25}); }, fExceptionStatus, nullptr, 16, {"exception_status", "except_stat"}},
     {38, [](int *f) { mark(f, {5, 4, 11, 1}); }, fSlots, nullptr, 5, {"slots"}},
     {39, setRusage, fMemory<MEM_CURRENT>, nullptr, 15, {"mem"}},
-    {40, [](int *f) { mark(f, {1, 17}); mark(f, {limits64Flag ? 40 : 100}); }, fMemory<MEM_MAX>, nullptr, 15, {"max_mem"}},
-    {41, [](int *f) { mark(f, {1, 17}); mark(f, {limits64Flag ? 14 : 99}); }, fMemory<MEM_AVG>, nullptr, 15, {"avg_mem"}},
+    {40, [](int *f) { mark(f, {1, 17}); mark(f, {displayOptions().limits64Flag ? 40 : 100}); }, fMemory<MEM_MAX>, nullptr, 15, {"max_mem"}},
+    {41, [](int *f) { mark(f, {1, 17}); mark(f, {displayOptions().limits64Flag ? 14 : 99}); }, fMemory<MEM_AVG>, nullptr, 15, {"avg_mem"}},
     {42, setLimits, fLimit<LIMIT_MEM>, nullptr, 15, {"memlimit"}},
     {43, setRusage, fMemory<MEM_SWAP>, nullptr, 15, {"swap"}},
     {44, setLimits, fLimit<LIMIT_SWAP>, nullptr, 15, {"swaplimit"}},

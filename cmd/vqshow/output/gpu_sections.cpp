@@ -15,8 +15,8 @@
 #include "baselib/runtime/units.h"
 #include "batchlib/records/gpu_alloc.h"
 #include "batchlib/records/id_lists.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/display_options.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -184,7 +184,7 @@ void forEachPiece(std::string_view text, char sep, Fn fn) {
 void prtJobGPUUsage(const char *indent, const char *usage, double *energyTotal) {
     if (indent == nullptr || usage == nullptr || energyTotal == nullptr)
         return;
-    const bool uf = unformattedFlag != 0;
+    const bool uf = displayOptions().unformattedFlag != 0;
     const std::string gpuPrefix = uf ? "" : std::string(indent) + "    ";
     const std::string figPrefix = uf ? "" : gpuPrefix + "    ";
     const std::string lineEnd = uf ? std::string(";") + " " : "\n";

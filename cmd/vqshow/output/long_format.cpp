@@ -21,11 +21,12 @@
 #include "batchlib/transport/daemon_ports.h"
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/lib_switches.h"
-#include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/estimate_lines.h"
 #include "cmd/vqshow/output/finish_lines.h"
 #include "cmd/vqshow/output/gpu_sections.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/load_limits.h"
 #include "cmd/vqshow/output/plan_sections.h"
 #include "cmd/vqshow/output/request_details.h"
@@ -34,7 +35,6 @@
 #include "cmd/vqshow/output/submit_lines.h"
 #include "cmd/vqshow/output/usage_block.h"
 #include "cmd/vqshow/output/vtg_figures.h"
-#include "cmd/vqshow/vqshow.h"
 
 const char *longTimeText(std::int64_t t) {
     static char text[32];
@@ -267,7 +267,7 @@ void prtDataSections(const jobInfoRec *job) {
 void prtJobLongFormat(jobInfoRec *job, jobInfoHead *head, float cpuFactor, int eligibleTimeFlag,
                       int pendLevel, std::int64_t planTime) {
     qwzInfo *info = resourceInfo();
-    const bool largeMode = isLargeClusterMode() && !clusterNameFlag;
+    const bool largeMode = isLargeClusterMode() && !displayOptions().clusterNameFlag;
     if (largeMode && job->fromHost != nullptr)
         stripClusterFromHostNames(&job->fromHost, 1);
 
@@ -318,24 +318,25 @@ void prtJobLongFormat(jobInfoRec *job, jobInfoHead *head, float cpuFactor, int e
     static std::uint32_t finishSite;
     timedCall(1, &finishSite, "prtJobFinish", [&] { prtJobFinish(job, head, info, pendLevel); });
     prtRuntimeEstimate(job, choice.hostText, choice.factor, absRunLimit ? RT_EST_ABS_RUNLIMIT : 0);
-    if (estimatedTimeFlag && (job->status & STAT_PENDING))
+    if (displayOptions().estimatedTimeFlag && (job->status & STAT_PENDING))
         prtEstimation(job);
 
-    const int unformatted = unformattedFlag;
-    unformattedFlag = 0;
-    prtFoldedSections(job, info, eligibleTimeFlag, showAll);
-    unformattedFlag = unformatted;
+    {
+        FoldedOutput folded;
+        prtFoldedSections(job, info, eligibleTimeFlag, showAll);
+    }
 
     prtResReq(job);
-    if (affinityFlag)
-        prtAffinityAlloc(job, 1, clusterNameFlag, unformattedFlag);
-    if (hostFileFlag)
+    if (displayOptions().affinityFlag)
+        prtAffinityAlloc(job, 1, displayOptions().clusterNameFlag,
+                         displayOptions().unformattedFlag);
+    if (displayOptions().hostFileFlag)
         prtUserHostFile(job, 1);
-    if (dataFlag)
+    if (displayOptions().dataFlag)
         prtDataSections(job);
     prtPendTimeLimit(job);
     prtGPUReq(job);
-    if (gpuFlag)
+    if (displayOptions().gpuFlag)
         prtGPUAllocation(job, 1);
     if (planTime != 0)
         setPlannedAllocTime(planTime);

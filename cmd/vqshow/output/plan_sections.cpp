@@ -20,7 +20,7 @@
 #include "batchlib/records/small_parsers.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "winlib/qwz_errno.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/line_printer.h"
 
 namespace {
 

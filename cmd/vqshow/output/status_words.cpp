@@ -13,7 +13,7 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/small_parsers.h"
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
+#include "cmd/vqshow/output/line_printer.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ void item(const std::string &text) {
 // submitted name holds "[".
 std::string shownJobName(const jobInfoRec *job) {
     const char *name = orEmpty(job->submit.jobName);
-    const int index = static_cast<int>((job->jobId >> 32) & 0x7fffffff);
+    int index = 0;
+    unpackJobId64(job->jobId, nullptr, &index);
     const char *bracket = mbStrChr(name, '[');
     if (bracket != nullptr && index >= 1)
         return textPrintf("%.*s[%d]", static_cast<int>(bracket - name), name, index);

@@ -14,8 +14,8 @@
 #include "batchlib/gpu/gpu_req.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/long_format.h"
 #include "cmd/vqshow/output/request_details.h"
 

@@ -19,8 +19,8 @@
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/display_options.h"
+#include "cmd/vqshow/output/line_printer.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ void prtJobRusage(const jobInfoRec *job) {
         return;
     const jRusage &ru = job->runRusage;
     blockStyle st;
-    st.uf = unformattedFlag != 0;
+    st.uf = displayOptions().unformattedFlag != 0;
     st.indent = st.uf ? "" : std::string(displayYear ? 26 : 21, ' ');
     st.lineEnd = st.uf ? " " : "\n";
     st.sep = st.uf ? ";" : "";

@@ -17,12 +17,14 @@
 #include "batchlib/records/gpu_alloc.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
-#include "cmd/vqshow/job_filter.h"
+#include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/output/column_rules.h"
+#include "cmd/vqshow/output/display_options.h"
+#include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
 #include "cmd/vqshow/output/hms_format.h"
+#include "cmd/vqshow/output/job_list.h"
 #include "cmd/vqshow/output/vtg_figures.h"
-#include "cmd/vqshow/vqshow.h"
 
 namespace {
 
@@ -308,7 +310,7 @@ void addGpuMetrics(json_object *usage, std::string_view metrics) {
             const std::string seconds(value.substr(0, value.find(' ')));
             char text[64];
             std::snprintf(text, sizeof text, "%s s", seconds.c_str());
-            formatHMSFloat(text, std::strtod(seconds.c_str(), nullptr), hmsFlag);
+            formatHMSFloat(text, std::strtod(seconds.c_str(), nullptr), displayOptions().hmsFlag);
             json_object_object_add(usage, "Total_Execution_Time", json_object_new_string(text));
         } else if (is("Energy Consumed")) {
             json_object_object_add(usage, "Energy_Consumed", jsonText(value));
@@ -419,7 +421,7 @@ void dropHostGpuReq(const char *host, std::string &detail) {
 
 int fmtHrusage(const void *object, const flexOutputColumn *column, char *buf, int size) {
     const jobInfoRec *job = asJob(object);
-    if (jsonMode != MODE_JSON)
+    if (displayOptions().jsonMode != MODE_JSON)
         return hrusageText(job, columnUnit(column), buf, size);
     // The record builder takes the array over; one nobody took is dropped.
     if (flexHrusageArray != nullptr)

@@ -16,13 +16,14 @@
 #include "batchlib/events/event_service.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
-#include "cmd/vqshow/portal.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/analytics_http.h"
+#include "cmd/vqshow/output/display_options.h"
 
 jobEnergyInfo *currentJobEnergy = nullptr;
 jobIOInfo *currentJobIO = nullptr;
 int vtgIoRequestCount = 0;
 int vtgServiceGone = 0;
+int vtgChannel = -1;
 
 namespace {
 
@@ -110,14 +111,14 @@ char *exchange(bool io) {
     }
     if (vtgRequestBody == nullptr)
         return nullptr;
-    vtgDebug = debugVtgFlag;
+    vtgDebug = displayOptions().debugVtgFlag;
     const int len = static_cast<int>(std::strlen(vtgRequestBody));
     if (chanSendAll_(vtgChannel, vtgRequestBody, len) != len) {
         chanClose_(vtgChannel);
         vtgChannel = -1;
         return nullptr;
     }
-    if (debugVtgFlag) {
+    if (displayOptions().debugVtgFlag) {
         std::fprintf(stderr, "%s\n", vtgRequestBody);
         std::fflush(stderr);
     }

@@ -5,6 +5,10 @@
 
 struct jobInfoRec;
 
+// The connection to the analytics service: -1 none, -2 HTTPS to the request
+// address, else a channel.  The command's start-up opens it.
+extern int vtgChannel;
+
 // Energy a job consumed (owned by the caller, released with free()).
 struct jobEnergyInfo {
     char job_id[128];

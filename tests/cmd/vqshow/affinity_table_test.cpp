@@ -8,9 +8,9 @@
 #include "baselib/runtime/units.h"
 #include "batchlib/client/job_query.h"
 #include "batchlib/records/job_info.h"
-#include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/output/estimate_lines.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/qhb_test_fixture.h"
 
@@ -20,7 +20,7 @@ class AffinityTableTest : public QhbTest {
   protected:
     void SetUp() override {
         QhbTest::SetUp();
-        unformattedFlag = 1;  // exact texts: no folding at column 80
+        setDisplay(&DisplayOptions::unformattedFlag, 1);  // exact texts: no folding at column 80
         prtLineColumn = 0;
         limitUnit = 0;
     }

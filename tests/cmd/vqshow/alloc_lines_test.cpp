@@ -12,8 +12,7 @@
 
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
@@ -26,7 +25,7 @@ class AllocLinesTest : public ::testing::Test {
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        unformattedFlag = 1;
+        setDisplay(&DisplayOptions::unformattedFlag, 1);
         prtLineColumn = 0;
         job.jobId = 77;
         job.dstJobId = -1;

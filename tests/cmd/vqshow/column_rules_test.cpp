@@ -34,11 +34,11 @@ class ColumnRulesTest : public ::testing::Test {
         initSubmitJobReq(&job.submit);
         job.jobId = 123;
         job.status = JOB_STAT_RUN;
-        hmsFlag = 0;
+        setDisplay(&DisplayOptions::hmsFlag, 0);
         displayYear = 0;
         limitUnit = 0;
-        cpuFactorArg = -1;
-        clusterNameFlag = 0;
+        setDisplay(&DisplayOptions::cpuFactorArg, -1);
+        setDisplay(&DisplayOptions::clusterNameFlag, 0);
     }
     void TearDown() override {
         for (int row :
@@ -244,12 +244,12 @@ TEST_F(ColumnRulesTest, RemainingAndDurationTexts) {
         {"600", 100, 1, "00:08:20"}, {nullptr, 100, 0, ""},        {"0", 100, 1, ""},
     };
     for (const Case &c : cases) {
-        hmsFlag = c.hms;
+        setDisplay(&DisplayOptions::hmsFlag, c.hms);
         EXPECT_EQ(cell([&](char *b, int s) { return putRemainTime(b, s, c.limit, c.used); }),
                   c.expected);
     }
     // A duration keeps the length of its first text as its result.
-    hmsFlag = 1;
+    setDisplay(&DisplayOptions::hmsFlag, 1);
     char buf[64];
     EXPECT_EQ(putDuration(buf, sizeof buf, "%ld second(s)", 3725), 14);
     EXPECT_STREQ(buf, "01:02:05");
@@ -368,12 +368,12 @@ TEST_F(ColumnRulesTest, RunLimitAndCpuTimeWithoutNormalisation) {
     job.submit.hostSpec = text("hostm");
     addIdValuePair(&job.submit.submitExt, 1021, "N");
     EXPECT_EQ(cell([&](char *b, int s) { return putRunLimit(&job, b, s); }), "90.0/hostm");
-    hmsFlag = 1;
+    setDisplay(&DisplayOptions::hmsFlag, 1);
     char buf[64];
     EXPECT_EQ(putRunLimit(&job, buf, sizeof buf), 0);
     EXPECT_STREQ(buf, "01:30:00/hostm");
     freeIdValueList(&job.submit.submitExt);
-    hmsFlag = 0;
+    setDisplay(&DisplayOptions::hmsFlag, 0);
     job.submit.rLimits[ZQV_RLIMIT_RUN] = -1;
     EXPECT_EQ(cell([&](char *b, int s) { return putRunLimit(&job, b, s); }), "");
 
@@ -383,9 +383,9 @@ TEST_F(ColumnRulesTest, RunLimitAndCpuTimeWithoutNormalisation) {
     job.status = JOB_STAT_DONE;
     job.cpuTime = 59.5f;
     EXPECT_EQ(cell([&](char *b, int s) { return putCpuUsed(&job, b, s); }), "59.5 second(s)");
-    hmsFlag = 1;
+    setDisplay(&DisplayOptions::hmsFlag, 1);
     EXPECT_EQ(cell([&](char *b, int s) { return putCpuUsed(&job, b, s); }), "00:01:00");
-    hmsFlag = 0;
+    setDisplay(&DisplayOptions::hmsFlag, 0);
     job.status = JOB_STAT_RUN;
     job.runRusage.utime = 10;
     job.runRusage.stime = 3;
@@ -395,7 +395,7 @@ TEST_F(ColumnRulesTest, RunLimitAndCpuTimeWithoutNormalisation) {
 
     job.submit.runtimeEstimation = 3725;
     EXPECT_EQ(cell([&](char *b, int s) { return putEstimatedRunTime(&job, b, s); }), "3725");
-    hmsFlag = 1;
+    setDisplay(&DisplayOptions::hmsFlag, 1);
     EXPECT_EQ(cell([&](char *b, int s) { return putEstimatedRunTime(&job, b, s); }), "01:02:05");
     job.submit.runtimeEstimation = -1;
     EXPECT_EQ(cell([&](char *b, int s) { return putEstimatedRunTime(&job, b, s); }), "");

@@ -1,5 +1,5 @@
-// Small helpers of the display tests: batch parameters set for one test
-// and name arrays the test owns.
+// Small helpers of the display tests: batch parameters and display options
+// set for one test, and name arrays the test owns.
 #pragma once
 
 #include <cstdlib>
@@ -9,11 +9,20 @@
 #include <vector>
 
 #include "batchlib/transport/batch_params.h"
+#include "cmd/vqshow/output/display_options.h"
 
 // Sets (or with null clears) one batch parameter.
 inline void setParam(int row, const char *value) {
     std::free(batchParams[row].value);
     batchParams[row].value = value != nullptr ? strdup(value) : nullptr;
+}
+
+// Sets one member of the display options the printers read.
+template <typename T, typename V>
+void setDisplay(T DisplayOptions::*member, V value) {
+    DisplayOptions options = displayOptions();
+    options.*member = static_cast<T>(value);
+    setDisplayOptions(options);
 }
 
 // Names the test owns, as a char ** array.

@@ -13,15 +13,15 @@
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
 class EstimateLinesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        unformattedFlag = 1;  // exact texts: no folding at column 80
+        setDisplay(&DisplayOptions::unformattedFlag, 1);  // exact texts: no folding at column 80
         prtLineColumn = 0;
         limitUnit = 0;
         initSubmitJobReq(&job.submit);

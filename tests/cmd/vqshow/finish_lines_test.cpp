@@ -17,8 +17,8 @@
 #include "batchlib/reasons/pend_reason_detail.h"
 #include "batchlib/reasons/susp_reason.h"
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ class FinishLinesTest : public ::testing::Test {
         setenv("TZ", "UTC", 1);
         tzset();
         displayYear = 0;
-        unformattedFlag = 1;  // exact texts: no folding at column 80
-        gpuFlag = 0;
+        setDisplay(&DisplayOptions::unformattedFlag, 1);  // exact texts: no folding at column 80
+        setDisplay(&DisplayOptions::gpuFlag, 0);
         prtLineColumn = 0;
         initSubmitJobReq(&job.submit);
         job.jobId = 1234;
@@ -140,7 +140,7 @@ TEST_F(FinishLinesTest, PerHostCpuTimes) {
               "Tue Dec 15 10:00:10: Done successfully. The CPU time used is 1.5 seconds. HOST: h1; "
               "CPU_TIME: 1 seconds;  HOST: h2; CPU_TIME: 5 seconds; \n");
     // Formatted: one line per host, indented past the time stamp.
-    unformattedFlag = 0;
+    setDisplay(&DisplayOptions::unformattedFlag, 0);
     const std::string indent(20, ' ');
     EXPECT_EQ(finish(),
               "Tue Dec 15 10:00:10: Done successfully. The CPU time used is 1.5 seconds.\n" +
@@ -168,7 +168,7 @@ TEST_F(FinishLinesTest, GpuEnergyTotalAfterHosts) {
         "CPU_TIME: 0 seconds; ";
     // Without -gpu no energy line.
     EXPECT_EQ(finish(), base + "\n");
-    gpuFlag = 1;
+    setDisplay(&DisplayOptions::gpuFlag, 1);
     const std::string out = finish();
     EXPECT_EQ(out.rfind(base, 0), 0u) << out;
     EXPECT_NE(out.find("GPU Energy Consumed: "), std::string::npos) << out;
@@ -234,9 +234,9 @@ TEST_F(FinishLinesTest, PendingReasonsAtEachLevel) {
         const std::string reasonText = zjq_pendreason_ex(level, &job, nullptr, job.clusterIdx);
         ASSERT_FALSE(reasonText.empty());
         // The reasons fold even in the unformatted mode, which is restored.
-        unformattedFlag = 1;
+        setDisplay(&DisplayOptions::unformattedFlag, 1);
         EXPECT_EQ(finish(nullptr, level), " PENDING REASONS:\n" + reasonText + "\n");
-        EXPECT_EQ(unformattedFlag, 1);
+        EXPECT_EQ(displayOptions().unformattedFlag, 1);
     }
     // The external scheduler's detail text follows an external scheduler
     // reason.
@@ -270,7 +270,7 @@ TEST(CompletionWords, OneSentencePerState) {
     setenv("TZ", "UTC", 1);
     tzset();
     displayYear = 0;
-    unformattedFlag = 1;
+    setDisplay(&DisplayOptions::unformattedFlag, 1);
     const struct {
         int status, exitStatus, exitInfo;
         std::string sentence;

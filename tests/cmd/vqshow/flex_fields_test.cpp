@@ -19,8 +19,8 @@
 #include "batchlib/records/job_info.h"
 #include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/cmd_services.h"
+#include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
-#include "cmd/vqshow/query_paths.h"
 #include "cmd/vqshow/vqshow.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
@@ -56,10 +56,10 @@ class FlexFieldsTest : public ::testing::Test {
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        hmsFlag = 0;
-        limits64Flag = 0;
-        cpuFactorArg = -1;
-        trackEligiblePendInfo = 0;
+        setDisplay(&DisplayOptions::hmsFlag, 0);
+        setDisplay(&DisplayOptions::limits64Flag, 0);
+        setDisplay(&DisplayOptions::cpuFactorArg, -1);
+        setDisplay(&DisplayOptions::trackEligiblePendInfo, 0);
         jobQueryClusterName = nullptr;
         job = blankJob();
     }
@@ -253,7 +253,7 @@ TEST_F(FlexFieldsTest, TableHoldsEveryColumnOnceAndRegisters) {
 TEST_F(FlexFieldsTest, EveryColumnFormatsEverySampleJob) {
     const std::vector<jobInfoRec> jobs = samples();
     for (int hms : {0, 1}) {
-        hmsFlag = hms;
+        setDisplay(&DisplayOptions::hmsFlag, hms);
         for (const jobInfoRec &j : jobs)
             for (const flexOutputField &f : flexOutputFields) value(&f, j);
     }
@@ -304,7 +304,7 @@ TEST_F(FlexFieldsTest, SettersMarkTheKeysTheColumnsNeed) {
 }
 
 TEST_F(FlexFieldsTest, ThirtyTwoBitLimitsWhenAskedAtStartUp) {
-    limits64Flag = 1;
+    setDisplay(&DisplayOptions::limits64Flag, 1);
     EXPECT_EQ(keysOf({"max_mem"}), (std::set<int>{1, 17, 40}));
     EXPECT_EQ(keysOf({"avg_mem"}), (std::set<int>{1, 14, 17}));
     EXPECT_EQ(keysOf({"memlimit"}), (std::set<int>{55}));
@@ -386,14 +386,14 @@ TEST_F(FlexFieldsTest, RepresentativeValues) {
         {"pendstate", [](auto &, auto &j) { j.pendState = 1; }, ""},
         {"pendstate",
          [](auto &, auto &j) {
-             trackEligiblePendInfo = 1;
+             setDisplay(&DisplayOptions::trackEligiblePendInfo, 1);
              j.pendState = 1;
          },
          "IPEND"},
         {"ipendtime", [](auto &, auto &j) { j.ineligiblePendTime = 5; }, ""},
         {"ependtime",
          [](auto &, auto &j) {
-             trackEligiblePendInfo = 1;
+             setDisplay(&DisplayOptions::trackEligiblePendInfo, 1);
              j.pendTime = 900;
              j.ineligiblePendTime = 100;
          },
@@ -442,7 +442,7 @@ TEST_F(FlexFieldsTest, RepresentativeValues) {
         {"submit_time", [](auto &, auto &) {}, ""},
     };
     for (const Case &c : cases) {
-        trackEligiblePendInfo = 0;
+        setDisplay(&DisplayOptions::trackEligiblePendInfo, 0);
         jobQueryClusterName = nullptr;
         setParam(BT_ZJQ_SHORT_HOSTLIST, nullptr);
         freeIdValueList(&job.submit.submitExt);
@@ -463,7 +463,7 @@ TEST_F(FlexFieldsTest, HmsDisplayTurnsTimeColumnsIntoHoursMinutesSeconds) {
     const std::vector<std::string> plain = {"3725 second(s)", "100", "61", "2 minute(s)"};
     const std::vector<std::string> hms = {"01:02:05", "00:01:40", "00:01:01", "00:02:30"};
     for (int on : {0, 1}) {
-        hmsFlag = on;
+        setDisplay(&DisplayOptions::hmsFlag, on);
         for (size_t i = 0; i < plain.size(); ++i)
             EXPECT_EQ(value(columns[i]), on ? hms[i] : plain[i]) << columns[i];
     }

@@ -16,8 +16,8 @@
 #include "baselib/runtime/units.h"
 #include "batchlib/records/gpu_alloc.h"
 #include "batchlib/records/id_lists.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
@@ -103,14 +103,14 @@ class AllocBuilder {
 class GpuSectionsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        unformattedFlag = 0;
+        setDisplay(&DisplayOptions::unformattedFlag, 0);
         prtLineColumn = 0;
         limitUnit = 0;
     }
     void TearDown() override {
         freeIdValueList(&job.submit.submitExt);
         limitUnit = 0;
-        unformattedFlag = 0;
+        setDisplay(&DisplayOptions::unformattedFlag, 0);
     }
     template <class Fn>
     std::string capture(Fn fn) {
@@ -335,7 +335,7 @@ TEST_F(GpuSectionsTest, UsageOfGpusWithoutFigures) {
               "\n");
     EXPECT_EQ(total, 1.0);
 
-    unformattedFlag = 1;
+    setDisplay(&DisplayOptions::unformattedFlag, 1);
     EXPECT_EQ(capture([&] { prtJobGPUUsage("  ", "4-", &total); }),
               "GPU ID: 4; Total Execution Time: -; Energy Consumed: -; SM Utilization (%): -; "
               "Memory Utilization (%): -; Max GPU Memory Used: -; ");
@@ -358,7 +358,7 @@ TEST_F(GpuSectionsTest, UsageFiguresAddTheirEnergy) {
               "\n");
     EXPECT_DOUBLE_EQ(total, 13.5);
 
-    unformattedFlag = 1;
+    setDisplay(&DisplayOptions::unformattedFlag, 1);
     total = 0;
     EXPECT_EQ(capture([&] { prtJobGPUUsage(" ", "GPU ID: 2#Energy Consumed: 4", &total); }),
               "GPU ID: 2; Energy Consumed: 4; ");
@@ -366,7 +366,7 @@ TEST_F(GpuSectionsTest, UsageFiguresAddTheirEnergy) {
 
     // An item without figures shows its GPU text alone; a missing argument
     // prints nothing.
-    unformattedFlag = 0;
+    setDisplay(&DisplayOptions::unformattedFlag, 0);
     EXPECT_EQ(capture([&] { prtJobGPUUsage("", "GPU ID: 3", &total); }), "    GPU ID: 3\n\n\n");
     EXPECT_EQ(capture([&] {
                   prtJobGPUUsage(nullptr, usage, &total);

@@ -1,5 +1,5 @@
 // Tests of the job-group headers of the long and short displays.
-#include "cmd/vqshow/group_headers.h"
+#include "cmd/vqshow/output/group_headers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <string>
 
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
 class GroupHeadersTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        unformattedFlag = 1;
+        setDisplay(&DisplayOptions::unformattedFlag, 1);
         prtLineColumn = 0;
         zjqMode = 2;
     }

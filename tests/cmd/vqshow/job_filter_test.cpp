@@ -1,5 +1,4 @@
-// Tests of job-ID argument matching, the predicted remaining and end times
-// and host-name counting.
+// Tests of job-ID argument matching.
 #include "cmd/vqshow/job_filter.h"
 
 #include <gtest/gtest.h>
@@ -125,49 +124,6 @@ TEST(MatchJobArgs, NoArgumentsOrNoClustersNeverMatch) {
     EXPECT_EQ(matchJobArgs(&job, nullptr), 1);
     char *none[] = {nullptr};
     EXPECT_EQ(matchJobArgs(&job, none), 1);  // no job-ID arguments
-}
-
-constexpr int NONE = -1;
-
-TEST(PredictedTimes, RemainingAndEndTextsByEstimateAndLimit) {
-    const struct {
-        int status, runTime, estimate, limit;
-        const char *remain, *end;
-    } cases[] = {
-        {JOB_STAT_RUN, 100, 300, 600, "200sE", "1000300sE"},
-        {JOB_STAT_RUN, 100, 50, 600, "500sX", "1000050sX"},
-        {JOB_STAT_RUN, 100, NONE, 600, "500sL", "1000600sL"},
-        {JOB_STAT_RUN, 100, NONE, NONE, "", ""},
-        {JOB_STAT_RUN, -1, 300, 600, "", "1000300s"},  // run time unknown: no mark
-        {JOB_STAT_PEND, 100, 300, 600, "", ""},
-        {JOB_STAT_WAIT, 100, 300, 600, "", ""},
-        {JOB_STAT_DONE, 100, 300, 600, "200sE", "2000000sE"},
-        {JOB_STAT_EXIT, 100, NONE, NONE, "", "2000000s"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.estimate));
-        jobInfoRec job{};
-        job.status = c.status;
-        job.runTime = c.runTime;
-        job.startTime = 1000000;
-        job.endTime = 2000000;
-        char buf[32] = "junk";
-        EXPECT_EQ(formatPredictedRemainTime(buf, c.estimate, c.limit, &job), 0);
-        EXPECT_STREQ(buf, c.remain);
-        EXPECT_EQ(formatPredictedEndTime(buf, c.estimate, c.limit, &job), 0);
-        EXPECT_STREQ(buf, c.end);
-    }
-}
-
-TEST(CountMatchingNames, ClusterSuffixesAreLeftOutOnlyWhenStripped) {
-    std::string first = "hostA@c2";
-    char *list[] = {first.data(), const_cast<char *>("hosta"), const_cast<char *>("hostB")};
-    EXPECT_EQ(countMatchingNames("hostA", list, 3, 1), 2);
-    EXPECT_EQ(countMatchingNames("hostA", list, 3, 0), 1);
-    EXPECT_EQ(countNameInList("hostA", list, 3, 1), 2);
-    EXPECT_EQ(first, "hostA@c2");                           // the list is left as it was
-    EXPECT_EQ(countMatchingNames("hostA", list, 1, 1), 1);  // only the first count entries
-    EXPECT_EQ(countMatchingNames("hostA", nullptr, 3, 1), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Tests of the short and wide job lists: header, column fitting,
 // continuation host lines, layouts, reasons under the row, and the small
 // text services beside them.
-#include "cmd/vqshow/job_list.h"
+#include "cmd/vqshow/output/job_list.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,8 @@
 
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/mr_progress.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
+#include "cmd/vqshow/output/mr_progress.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
@@ -33,11 +32,11 @@ class JobListTest : public ::testing::Test {
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        unformattedFlag = 0;
-        noHeaderFlag = 0;
-        wGivenFlag = 0;
-        dataFlag = 0;
-        pendReasonLevel = 0;
+        setDisplay(&DisplayOptions::unformattedFlag, 0);
+        setDisplay(&DisplayOptions::noHeaderFlag, 0);
+        setDisplay(&DisplayOptions::wGivenFlag, 0);
+        setDisplay(&DisplayOptions::dataFlag, 0);
+        setDisplay(&DisplayOptions::pendReasonLevel, 0);
         prtLineColumn = 0;
         initSubmitJobReq(&job.submit);
         job.recordType = 1;
@@ -193,7 +192,7 @@ TEST_F(JobListTest, HeaderRearmedOnceByEachEligibilityHeader) {
     EXPECT_EQ(lines(show()).size(), 1u);
     jobListRearmHeader(1);
     EXPECT_EQ(lines(show())[0] + "\n", kShortHeader);
-    noHeaderFlag = 1;
+    setDisplay(&DisplayOptions::noHeaderFlag, 1);
     jobListRearmHeader(2);
     EXPECT_EQ(lines(show()).size(), 1u);
 }
@@ -241,7 +240,7 @@ TEST_F(JobListTest, ArraySummaryRow) {
 }
 
 TEST_F(JobListTest, WideColumnsOfDashW) {
-    wGivenFlag = 1;
+    setDisplay(&DisplayOptions::wGivenFlag, 1);
     job.status = JOB_STAT_RUN;
     hosts({"h1"});
     job.submit.projectName = text("proj");
@@ -293,7 +292,7 @@ TEST_F(JobListTest, ReasonsUnderTheRow) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.qo) + " " + std::to_string(c.qo2));
-        noHeaderFlag = 1;
+        setDisplay(&DisplayOptions::noHeaderFlag, 1);
         const std::vector<std::string> l = lines(show(c.qo, DISP_SHORT, c.qo2));
         if (!c.shown) {
             EXPECT_EQ(l.size(), 1u);
@@ -309,11 +308,11 @@ TEST_F(JobListTest, ReasonsUnderTheRow) {
 }
 
 TEST_F(JobListTest, DataFlagEndsTheRowWithAnEmptyLine) {
-    noHeaderFlag = 1;
-    dataFlag = 1;
+    setDisplay(&DisplayOptions::noHeaderFlag, 1);
+    setDisplay(&DisplayOptions::dataFlag, 1);
     const std::string out = show();
     EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
-    dataFlag = 0;
+    setDisplay(&DisplayOptions::dataFlag, 0);
 }
 
 TEST_F(JobListTest, MapReduceProgressLines) {
@@ -338,7 +337,7 @@ TEST_F(JobListTest, MapReduceProgressLines) {
                         " mr2        1234*/0       0/0       0/0   12345*/0          0%/0%");
     // A job without MapReduce messages is listed in the plain layout.
     job.numExternalMsg = 0;
-    noHeaderFlag = 1;
+    setDisplay(&DisplayOptions::noHeaderFlag, 1);
     EXPECT_EQ(lines(show(0, DISP_SHORT, QO2_MAPREDUCE)).size(), 1u);
 }
 
@@ -440,6 +439,17 @@ TEST(MrProgressBounds, KeysAndValuesAtAndPastTheLimit) {
             EXPECT_EQ(std::strlen(rec.ID), 111u);
         std::free(rec.ID);
     }
+}
+
+TEST(CountMatchingNames, ClusterSuffixesAreLeftOutOnlyWhenStripped) {
+    std::string first = "hostA@c2";
+    char *list[] = {first.data(), const_cast<char *>("hosta"), const_cast<char *>("hostB")};
+    EXPECT_EQ(countMatchingNames("hostA", list, 3, 1), 2);
+    EXPECT_EQ(countMatchingNames("hostA", list, 3, 0), 1);
+    EXPECT_EQ(countNameInList("hostA", list, 3, 1), 2);
+    EXPECT_EQ(first, "hostA@c2");                           // the list is left as it was
+    EXPECT_EQ(countMatchingNames("hostA", list, 1, 1), 1);  // only the first count entries
+    EXPECT_EQ(countMatchingNames("hostA", nullptr, 3, 1), 0);
 }
 
 }  // namespace

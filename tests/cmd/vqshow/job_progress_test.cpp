@@ -1,5 +1,5 @@
 // Tests of the progress texts of running jobs and the task counters.
-#include "cmd/vqshow/job_progress.h"
+#include "cmd/vqshow/output/job_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "baselib/runtime/text.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
-#include "cmd/vqshow/mr_progress.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/mr_progress.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
@@ -46,14 +46,14 @@ TEST(JobProgress, TimeLeftAndPercentComplete) {
         EXPECT_EQ(formatPercentComplete(text, c.estimate, c.limit, &job), 0);
         EXPECT_STREQ(text, c.percent);
     }
-    hmsFlag = 1;
+    setDisplay(&DisplayOptions::hmsFlag, 1);
     jobInfoRec job{};
     job.status = JOB_STAT_RUN;
     job.runTime = 600;
     char text[PROGRESS_TEXT_SIZE];
     formatTimeLeft(text, 3725 + 600, UNSET, &job);
     EXPECT_STREQ(text, "01:02:05 E");
-    hmsFlag = 0;
+    setDisplay(&DisplayOptions::hmsFlag, 0);
 }
 
 TEST(JobProgress, CpuTime) {
@@ -292,6 +292,38 @@ TEST(MrProgress, MessageBeyondItsRoomIsCut) {
     ASSERT_EQ(ids.size(), 59u);  // 60 records, one the terminator
     EXPECT_EQ(ids.front(), "r0");
     EXPECT_EQ(ids.back(), "r58");
+}
+
+constexpr int NONE = -1;
+
+TEST(PredictedTimes, RemainingAndEndTextsByEstimateAndLimit) {
+    const struct {
+        int status, runTime, estimate, limit;
+        const char *remain, *end;
+    } cases[] = {
+        {JOB_STAT_RUN, 100, 300, 600, "200sE", "1000300sE"},
+        {JOB_STAT_RUN, 100, 50, 600, "500sX", "1000050sX"},
+        {JOB_STAT_RUN, 100, NONE, 600, "500sL", "1000600sL"},
+        {JOB_STAT_RUN, 100, NONE, NONE, "", ""},
+        {JOB_STAT_RUN, -1, 300, 600, "", "1000300s"},  // run time unknown: no mark
+        {JOB_STAT_PEND, 100, 300, 600, "", ""},
+        {JOB_STAT_WAIT, 100, 300, 600, "", ""},
+        {JOB_STAT_DONE, 100, 300, 600, "200sE", "2000000sE"},
+        {JOB_STAT_EXIT, 100, NONE, NONE, "", "2000000s"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.estimate));
+        jobInfoRec job{};
+        job.status = c.status;
+        job.runTime = c.runTime;
+        job.startTime = 1000000;
+        job.endTime = 2000000;
+        char buf[32] = "junk";
+        EXPECT_EQ(formatPredictedRemainTime(buf, c.estimate, c.limit, &job), 0);
+        EXPECT_STREQ(buf, c.remain);
+        EXPECT_EQ(formatPredictedEndTime(buf, c.estimate, c.limit, &job), 0);
+        EXPECT_STREQ(buf, c.end);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Tests of the key:value job record of -ruv.
-#include "cmd/vqshow/key_value.h"
+#include "cmd/vqshow/output/key_value.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,17 @@
 #include "baselib/runtime/units.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/records/id_lists.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
 class KeyValueTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        unformattedFlag = 1;  // the portal reads the lines unfolded
+        setDisplay(&DisplayOptions::unformattedFlag, 1);  // the portal reads the lines unfolded
         prtLineColumn = 0;
-        pendReasonLevel = 0;
+        setDisplay(&DisplayOptions::pendReasonLevel, 0);
         limitUnit = 0;
         initSubmitJobReq(&job.submit);
         job.recordType = 1;

@@ -1,7 +1,7 @@
 // Tests of the line printer (wrapping at column 80 with its continuation
 // indent), the name collector of the argument lists and the fixed-width
 // column builders.
-#include "cmd/vqshow/line_printer.h"
+#include "cmd/vqshow/output/line_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/vqshow.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
@@ -26,7 +25,7 @@ std::string capture(Fn fn) {
 class PrtLineTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        unformattedFlag = 0;
+        setDisplay(&DisplayOptions::unformattedFlag, 0);
         prtLineColumn = 0;
     }
     void TearDown() override { setParam(BT_ZJQ_DISPLAY_YEAR, nullptr); }
@@ -85,7 +84,7 @@ TEST_F(PrtLineTest, StartOfFragmentCases) {
 }
 
 TEST_F(PrtLineTest, UnformattedPrintsUnchanged) {
-    unformattedFlag = 1;
+    setDisplay(&DisplayOptions::unformattedFlag, 1);
     const std::string text(200, 'q');
     EXPECT_EQ(capture([&] { prtLine(text.c_str()); }), text);
 }

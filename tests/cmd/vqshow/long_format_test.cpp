@@ -29,10 +29,10 @@
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/lib_switches.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "tests/baselib/cluster/hxd_info_fixture.h"
 #include "tests/cmd/vqshow/cluster_info_reply.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 #include "tests/fakes/fake_hxd.h"
 #include "winlib/qwz_errno.h"
 
@@ -75,7 +75,7 @@ class LongFormatTest : public ::testing::Test {
 
         displayYear = 0;
         zjqMode = 1;
-        unformattedFlag = 0;
+        setDisplay(&DisplayOptions::unformattedFlag, 0);
         prtLineColumn = 0;
         initSubmitJobReq(&job.submit);
         job.jobId = 1234;
@@ -274,7 +274,7 @@ TEST_F(LongFormatTest, EstimatedStartSentences) {
 }
 
 TEST_F(LongFormatTest, UnformattedModeStillFoldsTheSections) {
-    unformattedFlag = 1;
+    setDisplay(&DisplayOptions::unformattedFlag, 1);
     job.submit.command = text(std::string(200, 'c'));
     const std::string out = show();
     // The header is one line however long.
@@ -287,7 +287,7 @@ TEST_F(LongFormatTest, UnformattedModeStillFoldsTheSections) {
         << out;
     EXPECT_NE(out.find("\n SCHEDULING PARAMETERS:\n"), std::string::npos) << out;
     // The mode is restored after the sections that fold.
-    EXPECT_EQ(unformattedFlag, 1);
+    EXPECT_EQ(displayOptions().unformattedFlag, 1);
 }
 
 TEST_F(LongFormatTest, OptionalSections) {
@@ -297,10 +297,10 @@ TEST_F(LongFormatTest, OptionalSections) {
     job.allocHostInfo = &file;
     std::string out = show();
     EXPECT_EQ(out.find("USER-SPECIFIED HOST FILE:"), std::string::npos) << out;
-    hostFileFlag = 1;
+    setDisplay(&DisplayOptions::hostFileFlag, 1);
     out = show();
     EXPECT_NE(out.find("\n USER-SPECIFIED HOST FILE:\n"), std::string::npos) << out;
-    hostFileFlag = 0;
+    setDisplay(&DisplayOptions::hostFileFlag, 0);
 
     // No scheduling parameters in the qjx modes.
     zjqMode = 2;
@@ -323,11 +323,11 @@ TEST_F(LongFormatTest, ExtraLargeClusterModeCutsClusterSuffixes) {
     exHosts[0] = text("hostB@big");
     job.submit.hostSpec = text("hostB@big");
     setLargeClusterMode(1);
-    clusterNameFlag = 1;  // -cname keeps them
+    setDisplay(&DisplayOptions::clusterNameFlag, 1);  // -cname keeps them
     std::string out = show();
     EXPECT_NE(out.find("Submitted from host <hostA@big>"), std::string::npos) << out;
     EXPECT_STREQ(job.exHosts[0], "hostB@big");
-    clusterNameFlag = 0;
+    setDisplay(&DisplayOptions::clusterNameFlag, 0);
     out = show();
     EXPECT_NE(out.find("Submitted from host <hostA>"), std::string::npos) << out;
     EXPECT_STREQ(job.fromHost, "hostA");
@@ -382,7 +382,7 @@ class LongFormatHostsTest : public infofix::InfoTest {
         tzset();
         displayYear = 0;
         zjqMode = 1;
-        unformattedFlag = 0;
+        setDisplay(&DisplayOptions::unformattedFlag, 0);
         prtLineColumn = 0;
         initSubmitJobReq(&job.submit);
         job.jobId = 77;

@@ -1,6 +1,6 @@
 // Tests of the messages of job queries and summary names that matched
 // nothing.
-#include "cmd/vqshow/not_found.h"
+#include "cmd/vqshow/output/not_found.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "batchlib/records/zjq_errno.h"
-#include "cmd/vqshow/vqshow.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 #include "tests/fakes/cluster_names.h"
 
 namespace {
@@ -164,9 +164,9 @@ TEST_F(NotFoundTest, JsonOutputKeepsOnlyJobReportsAsRecords) {
                  "found\"},{\"JOBID\":\"99\",\"ERROR\":\"Job <99> is not found\"}]");
 
     // With a built-in display forced over the format, the text is printed.
-    noFormatFlag = 1;
+    setDisplay(&DisplayOptions::noFormatFlag, 1);
     EXPECT_EQ(reportText({.jobId = 5, .flags = 0x100}), "Job <5> is not found\n");
-    noFormatFlag = 0;
+    setDisplay(&DisplayOptions::noFormatFlag, 0);
     EXPECT_EQ(json_object_array_length(records), 2u);
     json_object_put(records);
 }

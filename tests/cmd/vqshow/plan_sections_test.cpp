@@ -13,8 +13,7 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
@@ -27,7 +26,7 @@ class PlanSectionsTest : public ::testing::Test {
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        unformattedFlag = 1;  // exact pieces, no folding
+        setDisplay(&DisplayOptions::unformattedFlag, 1);  // exact pieces, no folding
         displayYear = 0;
         limitUnit = 0;
         job.status = JOB_STAT_PEND;

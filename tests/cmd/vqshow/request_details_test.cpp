@@ -12,8 +12,7 @@
 
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
@@ -35,7 +34,7 @@ class RequestDetailsTest : public ::testing::Test {
         setenv("TZ", "UTC", 1);
         tzset();
         unsetenv("ZJQ_LONG_MSGLIST");
-        unformattedFlag = 1;  // exact pieces, no folding
+        setDisplay(&DisplayOptions::unformattedFlag, 1);  // exact pieces, no folding
         displayYear = 0;
     }
     void TearDown() override {

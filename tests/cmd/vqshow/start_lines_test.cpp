@@ -13,8 +13,7 @@
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
@@ -28,7 +27,7 @@ class StartLinesTest : public ::testing::Test {
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        unformattedFlag = 1;  // the exact pieces, without folding
+        setDisplay(&DisplayOptions::unformattedFlag, 1);  // the exact pieces, without folding
         prtLineColumn = 0;
         limitUnit = 0;
         job.jobId = 77;

@@ -11,8 +11,8 @@
 
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST(StatusLabel, ArraySummaryFromItsCounters) {
 class JobHeaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        unformattedFlag = 1;  // the exact items, without folding
+        setDisplay(&DisplayOptions::unformattedFlag, 1);  // the exact items, without folding
         prtLineColumn = 0;
         zjqMode = 1;
         initSubmitJobReq(&job.submit);
@@ -152,7 +152,7 @@ TEST_F(JobHeaderTest, LongTextsPrintWhole) {
     EXPECT_NE(out.find(", Xvet <" + std::string(5000, 'x') + ">\n"), std::string::npos);
 
     // Folded by the printer, still whole.
-    unformattedFlag = 0;
+    setDisplay(&DisplayOptions::unformattedFlag, 0);
     prtLineColumn = 0;
     std::string folded = header();
     std::string joined;

@@ -13,8 +13,8 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class SubmitLinesTest : public ::testing::Test {
         setenv("TZ", "UTC", 1);
         tzset();
         displayYear = 0;
-        unformattedFlag = 1;  // exact texts: no folding at column 80
+        setDisplay(&DisplayOptions::unformattedFlag, 1);  // exact texts: no folding at column 80
         prtLineColumn = 0;
         initSubmitJobReq(&job.submit);
         job.jobId = 1234;

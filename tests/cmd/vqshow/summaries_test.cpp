@@ -1,5 +1,5 @@
 // Tests of the -sum slot summary table and the -psum pending-reason summary.
-#include "cmd/vqshow/summaries.h"
+#include "cmd/vqshow/output/summaries.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 #include "batchlib/client/job_summary.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/vqshow.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
+#include "tests/cmd/vqshow/display_test_util.h"
 #include "tests/fakes/cluster_names.h"
 
 namespace {
@@ -49,10 +49,10 @@ TEST(JobSumTable, ProvisionColumnAndNoHeader) {
     EXPECT_EQ(sumTable(sum),
               "RUN        SSUSP      USUSP      UNKNOWN    PEND       FWD_PEND   PROV      \n"
               "1          2          3          4          5          6          7         \n");
-    noHeaderFlag = 1;
+    setDisplay(&DisplayOptions::noHeaderFlag, 1);
     EXPECT_EQ(sumTable(sum),
               "1          2          3          4          5          6          7         \n");
-    noHeaderFlag = 0;
+    setDisplay(&DisplayOptions::noHeaderFlag, 0);
     std::free(batchParams[BT_ZJQ_VYQ_DISP_PROVISION_TIME].value);
     batchParams[BT_ZJQ_VYQ_DISP_PROVISION_TIME].value = nullptr;
 }

@@ -15,8 +15,7 @@
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
@@ -31,7 +30,7 @@ class UsageBlockTest : public ::testing::Test {
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        unformattedFlag = 0;
+        setDisplay(&DisplayOptions::unformattedFlag, 0);
         prtLineColumn = 0;
         displayYear = 0;
         limitUnit = 0;
@@ -198,7 +197,7 @@ TEST_F(RunningJobTest, ShortFormCountsProcessesPerGroup) {
 }
 
 TEST_F(RunningJobTest, UnformattedModeKeepsOneLine) {
-    unformattedFlag = 1;
+    setDisplay(&DisplayOptions::unformattedFlag, 1);
     job.numHostRusage = 0;
     job.runRusage.nthreads = 0;
     job.idleFactor = -1;

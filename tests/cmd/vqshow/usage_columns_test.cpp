@@ -33,8 +33,8 @@ class UsageColumnsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         limitUnit = 0;
-        hmsFlag = 0;
-        jsonMode = 0;
+        setDisplay(&DisplayOptions::hmsFlag, 0);
+        setDisplay(&DisplayOptions::jsonMode, 0);
         job.status = JOB_STAT_RUN;
         setColumns("hrusage");
     }
@@ -44,7 +44,7 @@ class UsageColumnsTest : public ::testing::Test {
         freeIdValueList(&job.submit.submitExt);
         setParam(BT_ZJQ_UNIT_FOR_JOBS_DISPLAY, nullptr);
         limitUnit = 0;
-        jsonMode = 0;
+        setDisplay(&DisplayOptions::jsonMode, 0);
     }
     // Parses the columns whose first one the cells are formatted for.
     void setColumns(const char *format) {
@@ -87,7 +87,7 @@ class UsageColumnsTest : public ::testing::Test {
         job.numExternalMsg = 1;
     }
     std::string hrusageJson() {
-        jsonMode = MODE_JSON;
+        setDisplay(&DisplayOptions::jsonMode, MODE_JSON);
         char buf[64];
         fmtHrusage(&job, columns.data(), buf, sizeof buf);
         EXPECT_NE(flexHrusageArray, nullptr);
@@ -242,7 +242,7 @@ TEST_F(UsageColumnsTest, GpuUsageTexts) {
     }
 
     // With the HMS display the execution time is written as h:m:s.
-    hmsFlag = 1;
+    setDisplay(&DisplayOptions::hmsFlag, 1);
     json_object *array = json_object_new_array();
     parseGpuUsage(array, "GPU ID: 0#Total Execution Time: 3725 sec");
     EXPECT_EQ(plainJson(array),

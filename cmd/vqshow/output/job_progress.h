@@ -34,6 +34,15 @@ int formatPercentComplete(char *text, int estimate, int limit, const jobInfoRec 
 // such a time.  Returns 0.
 int formatFinishTime(char *text, int estimate, int limit, const jobInfoRec *job);
 
+// The predicted remaining time ("%dsE", "%dsL" or "%dsX") of a running job
+// into buf (at least 32 bytes; empty when nothing applies).  estimate and
+// limit are normalised seconds, negative for none.  Returns 0.
+int formatPredictedRemainTime(char *buf, int estimate, int limit, const jobInfoRec *job);
+
+// The predicted end time ("%lds" with an optional E, L or X mark) into buf
+// (at least 32 bytes; empty when there is none).  Returns 0.
+int formatPredictedEndTime(char *buf, int estimate, int limit, const jobInfoRec *job);
+
 // Reads "Tasks:" followed by PEND=, RUN=, DONE= and EXIT= counters from
 // text: 0 with the counters, or -1 when one is missing or memory runs out.
 int parseTaskStatus(const char *text, int *pend, int *run, int *done, int *exited);

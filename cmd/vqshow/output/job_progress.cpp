@@ -1,7 +1,7 @@
 // Progress texts of running jobs: time left and percent complete against
 // the estimated run time and the run limit, CPU times, and task counters
 // posted to a job.
-#include "cmd/vqshow/job_progress.h"
+#include "cmd/vqshow/output/job_progress.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,9 +17,9 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
 #include "batchlib/transport/daemon_ports.h"
-#include "cmd/vqshow/mr_progress.h"
+#include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/hms_format.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/mr_progress.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ int formatTimeLeft(char *text, int e, int l, const jobInfoRec *job) {
         return 0;
     const int left = (mark == 'E' ? e : l) - r;
     std::snprintf(text, PROGRESS_TEXT_SIZE, "%d:%d %c", left / 3600, (left / 60) % 60, mark);
-    if (hmsFlag) {
+    if (displayOptions().hmsFlag) {
         formatHMS(text, left, 1);
         const size_t len = std::strlen(text);
         std::snprintf(text + len, PROGRESS_TEXT_SIZE - len, " %c", mark);
@@ -280,4 +280,52 @@ mrProgressRec *processExternalMessage(int count, extMsgEnt **msgs) {
     if (recs[cur].ID == nullptr)
         recs[cur] = mrProgressRec{};
     return recs;
+}
+
+namespace {
+// Pending, suspended while pending, or waiting: no remaining time.
+constexpr int PEND_OR_WAIT = JOB_STAT_PEND | JOB_STAT_PSUSP | 0x200;
+}  // namespace
+
+int formatPredictedRemainTime(char *buf, int estimate, int limit, const jobInfoRec *job) {
+    buf[0] = '\0';
+    if (job == nullptr || (job->status & PEND_OR_WAIT) || job->runTime < 0)
+        return 0;
+    const int run = job->runTime;
+    if (estimate >= 0 && estimate >= run && (limit < 0 || limit > estimate))
+        std::snprintf(buf, 32, "%dsE", estimate - run);
+    else if (limit >= run && (estimate < 0 || estimate >= limit))
+        std::snprintf(buf, 32, "%dsL", limit - run);
+    else if (estimate >= 0 && estimate < run && limit >= run)
+        std::snprintf(buf, 32, "%dsX", limit - run);
+    return 0;
+}
+
+int formatPredictedEndTime(char *buf, int estimate, int limit, const jobInfoRec *job) {
+    buf[0] = '\0';
+    if (job == nullptr)
+        return 0;
+    long end = 0;
+    if (job->status & (JOB_STAT_DONE | JOB_STAT_EXIT)) {
+        end = static_cast<long>(job->endTime);
+    } else if ((job->status & JOB_STAT_RUN) && !(job->status & 0x200)) {
+        if (estimate > 0 && (limit < 0 || estimate <= limit))
+            end = static_cast<long>(job->startTime) + estimate;
+        else if (limit > 0)
+            end = static_cast<long>(job->startTime) + limit;
+    }
+    if (end <= 0)
+        return 0;
+    const int run = job->runTime;
+    const char *mark = "";
+    if ((estimate > 0 || limit > 0) && run >= 0) {
+        if (estimate >= run && (limit < 0 || estimate < limit))
+            mark = "E";
+        else if (limit >= run && (estimate < 0 || estimate >= limit))
+            mark = "L";
+        else if (estimate > 0 && estimate < run)
+            mark = "X";
+    }
+    std::snprintf(buf, 32, "%lds%s", end, mark);
+    return 0;
 }

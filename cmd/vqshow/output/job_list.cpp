@@ -1,7 +1,7 @@
 // The short and wide job lists of vqshow: the row of each job in its
 // layout, the column header, continuation host lines and the reasons under
 // the row, and the small text services of the lists and summaries.
-#include "cmd/vqshow/job_list.h"
+#include "cmd/vqshow/output/job_list.h"
 
 #include "baselib/runtime/str_util.h"
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/text.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
@@ -24,12 +25,12 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/lib_switches.h"
-#include "cmd/vqshow/job_progress.h"
-#include "cmd/vqshow/line_printer.h"
 #include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/display_options.h"
+#include "cmd/vqshow/output/job_progress.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/request_details.h"
 #include "cmd/vqshow/output/status_words.h"
-#include "cmd/vqshow/vqshow.h"
 #include "winlib/identity.h"
 #include "winlib/nt_log.h"
 
@@ -70,13 +71,6 @@ int jobIdWidth() {
     char *end = nullptr;
     const long n = std::strtol(v, &end, 10);
     return (*end == '\0' && n >= 7 && n <= 10) ? static_cast<int>(n) : 7;
-}
-
-int arrayIndex(std::int64_t jobId) {
-    return static_cast<int>((jobId >> 32) & 0x7fffffff);
-}
-int jobNumber(std::int64_t jobId) {
-    return static_cast<int>(jobId & 0xffffffff);
 }
 
 // The operating-system account of a scheduler user, looked up once per
@@ -251,7 +245,7 @@ void printHeader(const jobInfoRec *job, int w, int qo, int qo2) {
             h += "   %COMPLETE";
         if (qo & QO_FINISH_TIME)
             h += "   FINISH_TIME";
-        if (wGivenFlag) {
+        if (displayOptions().wGivenFlag) {
             h += "  PROJ_NAME CPU_USED MEM SWAP PIDS START_TIME FINISH_TIME";
             if (paramIsCaseless(BT_ZJQ_VQSHOW_DISPLAY_ENH, "y"))
                 h += " SLOTS";
@@ -324,7 +318,8 @@ void printWideColumns(const jobInfoRec *job) {
 // "[" and "[index]".  Written back into the record when it fits there.
 std::string elementJobName(jobInfoRec *job) {
     char *name = job->submit.jobName;
-    const int index = arrayIndex(job->jobId);
+    int index = 0;
+    unpackJobId64(job->jobId, nullptr, &index);
     if (name == nullptr)
         return "";
     const char *bracket = std::strchr(name, '[');
@@ -337,7 +332,8 @@ std::string elementJobName(jobInfoRec *job) {
 }
 
 bool eligibilityOption(int qo2) {
-    return (qo2 & (QO2_ELIGIBLE | QO2_INELIGIBLE | QO2_ELIG_SPLIT)) || eligibilitySplit != 0;
+    return (qo2 & (QO2_ELIGIBLE | QO2_INELIGIBLE | QO2_ELIG_SPLIT)) ||
+           displayOptions().eligibilitySplit != 0;
 }
 
 const jobInfoHead *handleHead(const jobInfoHeadGrpReply *handle) {
@@ -345,9 +341,10 @@ const jobInfoHead *handleHead(const jobInfoHeadGrpReply *handle) {
 }
 
 void printPendReasons(jobInfoRec *job, const jobInfoHeadGrpReply *handle) {
-    const char *text = zjq_pendreason_ex(pendReasonLevel, job, handleHead(handle), job->clusterIdx);
+    const char *text = zjq_pendreason_ex(displayOptions().pendReasonLevel, job, handleHead(handle),
+                                         job->clusterIdx);
     std::fputs(orEmpty(text), stdout);
-    if (pendReasonLevel == 0 && text != nullptr &&
+    if (displayOptions().pendReasonLevel == 0 && text != nullptr &&
         std::strstr(text, "External scheduler reason") != nullptr && job->auxText != nullptr &&
         job->auxText[0] != '\0')
         std::printf(" Detail reason: %s\n", job->auxText);
@@ -376,7 +373,7 @@ void printReasonsAndData(jobInfoRec *job, const jobInfoHeadGrpReply *handle, int
         else if ((job->status & JOB_STAT_PSUSP) && !(qo & QO_PEND_JOBS))
             printPendReasons(job, handle);
     }
-    if (dataFlag || portalMode == MODE_PORTAL) {
+    if (displayOptions().dataFlag || displayOptions().portalMode == MODE_PORTAL) {
         if (job->submit.options4 & ZJQ_SUB4_DATA_REQ)
             prtDataRequirements(job->stinFiles, job->numStinFiles, 0, mode == DISP_WIDE ? 2 : 0);
         else
@@ -402,7 +399,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     const bool wide = mode == DISP_WIDE;
     const int w = jobIdWidth();
 
-    if (isLargeClusterMode() && !clusterNameFlag) {
+    if (isLargeClusterMode() && !displayOptions().clusterNameFlag) {
         stripClusterFromHostNames(job->exHosts, job->numExHosts);
         stripClusterFromHostNames(&job->fromHost, job->fromHost != nullptr ? 1 : 0);
     }
@@ -433,7 +430,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     if ((qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) && loadIndexNames == nullptr)
         loadIndexNames = initLoadIndex(job, nullptr);
 
-    if (headerNeeded && !noHeaderFlag) {
+    if (headerNeeded && !displayOptions().noHeaderFlag) {
         headerNeeded = false;
         printHeader(job, w, qo, qo2);
     }
@@ -449,8 +446,9 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         name = fitTail(name, 10);
     }
     const std::string submitted = timeText(job->submitTime, 4);
-    const int number = jobNumber(job->jobId);
-    const int index = arrayIndex(job->jobId);
+    int number = 0;
+    int index = 0;
+    unpackJobId64(job->jobId, &number, &index);
 
     if (job->recordType == JOB_RECORD_ARRAY) {
         if (wide)
@@ -511,8 +509,9 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                          aps.detail.c_str());
     } else if (qo & QO_FORWARDED) {
         const std::string when = job->forwardTime == 0 ? std::string()
-                                 : wGivenFlag ? std::string(formatShortTime(job->forwardTime))
-                                              : timeText(job->forwardTime, 4);
+                                 : displayOptions().wGivenFlag
+                                     ? std::string(formatShortTime(job->forwardTime))
+                                     : timeText(job->forwardTime, 4);
         if (wide)
             row = textPrintf("%-*s %-7s %-5s %-10s %-11s %-10s %-9s %s", w, idText.c_str(), user,
                              status, queue, exec.c_str(), name.c_str(), orEmpty(job->fwdCluster),
@@ -541,7 +540,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         }
         row += progressColumns(job, qo);
     } else if (wide) {
-        if (wGivenFlag)
+        if (displayOptions().wGivenFlag)
             row = textPrintf("%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %-14.14s", number, schedUser,
                              status, queue, fromHost, exec.c_str(), name.c_str(),
                              formatShortTime(job->submitTime));
@@ -562,7 +561,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             row += " " + progress;
     }
     std::fputs(row.c_str(), stdout);
-    if (wGivenFlag && !prio)
+    if (displayOptions().wGivenFlag && !prio)
         printWideColumns(job);
     else
         std::putchar('\n');
@@ -666,4 +665,28 @@ void trimSpace(char *text) {
 
 int compareMsgNo(int first, int second) {
     return first > second ? 1 : (first < second ? -1 : 0);
+}
+
+int countMatchingNames(const char *host, char **list, int count, int strip) {
+    if (host == nullptr || list == nullptr)
+        return 0;
+    int matches = 0;
+    for (int i = 0; i < count; ++i) {
+        if (list[i] == nullptr)
+            continue;
+        // Compare a copy so the caller's list is never written to.
+        std::string entry(list[i]);
+        if (strip == 1) {
+            size_t at = entry.find('@');
+            if (at != std::string::npos)
+                entry.resize(at);
+        }
+        if (equalHostName_(entry.c_str(), host))
+            ++matches;
+    }
+    return matches;
+}
+
+int countNameInList(const char *host, char **list, int count, int strip) {
+    return countMatchingNames(host, list, count, strip);
 }

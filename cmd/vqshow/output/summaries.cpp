@@ -1,6 +1,6 @@
 // The -sum slot summary table and the -psum pending-reason summary of
 // vqshow.
-#include "cmd/vqshow/summaries.h"
+#include "cmd/vqshow/output/summaries.h"
 
 #include <strings.h>
 
@@ -14,7 +14,7 @@
 #include "baselib/cluster/hxd_exchange.h"
 #include "batchlib/client/job_summary.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/display_options.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void prtJobSumTable(const jobSlotSummary *sum) {
         return;
     const char *prov = batchParams[BT_ZJQ_VYQ_DISP_PROVISION_TIME].value;
     const bool showProv = prov != nullptr && strcasecmp(prov, "y") == 0;
-    if (!noHeaderFlag)
+    if (!displayOptions().noHeaderFlag)
         std::printf("%-10s %-10s %-10s %-10s %-10s %-10s %-10s\n", "RUN", "SSUSP", "USUSP",
                     "UNKNOWN", "PEND", "FWD_PEND", showProv ? "PROV" : "PSUSP");
     char row[256];

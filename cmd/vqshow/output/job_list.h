@@ -56,3 +56,11 @@ void trimSpace(char *text);
 
 // Ascending order of message numbers for a sort: 1, 0 or -1.
 int compareMsgNo(int first, int second);
+
+// The number of the first count entries of list equal to host (case-blind,
+// a short name matches its dotted long form).  With strip 1 an entry's
+// "@cluster" suffix is left out of the comparison; the list is left as it
+// was.
+int countMatchingNames(const char *host, char **list, int count, int strip);
+// The same, under the name the custom-column printers use.
+int countNameInList(const char *host, char **list, int count, int strip);

@@ -1,7 +1,7 @@
 // Reader of the MapReduce progress texts that tools post to a job.
 #pragma once
 
-#include "cmd/vqshow/job_progress.h"
+#include "cmd/vqshow/output/job_progress.h"
 
 // Reads the blank-separated KEY=VALUE tokens of text into rec: "ID" stores
 // a heap copy of the value (freed by the caller, replacing an earlier one),

@@ -1,5 +1,5 @@
 // Reader of the MapReduce progress texts that tools post to a job.
-#include "cmd/vqshow/mr_progress.h"
+#include "cmd/vqshow/output/mr_progress.h"
 
 #include <cstdio>
 #include <cstdlib>

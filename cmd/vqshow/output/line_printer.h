@@ -38,3 +38,16 @@ const char *fmtRightInt(int width, int n);
 const char *fmtRightDash(int width);
 const char *fmtBlankRightInt(int width, int n);
 const char *fmtBlankRightDash(int width);
+
+// Switches the unformatted mode (-UF) off for its lifetime, so that the
+// sections that always fold wrap at column 80, and restores it.
+class FoldedOutput {
+  public:
+    FoldedOutput();
+    ~FoldedOutput();
+    FoldedOutput(const FoldedOutput &) = delete;
+    FoldedOutput &operator=(const FoldedOutput &) = delete;
+
+  private:
+    int saved_;
+};

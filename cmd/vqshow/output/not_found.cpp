@@ -1,5 +1,5 @@
 // What the command says when a query matched nothing.
-#include "cmd/vqshow/not_found.h"
+#include "cmd/vqshow/output/not_found.h"
 
 #include <json-c/json.h>
 
@@ -12,7 +12,7 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/transport/errors.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/display_options.h"
 
 namespace {
 
@@ -216,7 +216,8 @@ void prtJobNotFound(std::int64_t jobId, const char *jobName, const char *user, c
     if (jobId != 0) {
         char idText[JOBID_STR_LEN];
         jobIdToStrBuf(jobId, idText);
-        const int index = static_cast<int>((jobId >> 32) & 0x7fffffff);
+        int index = 0;
+        unpackJobId64(jobId, nullptr, &index);
         if (arrayMode) {
             if (index != 0)
                 jobLine = format(kLineMax, "%s <%s> is not a job array", w.job, idText);
@@ -273,7 +274,8 @@ void prtJobNotFound(std::int64_t jobId, const char *jobName, const char *user, c
             generalLine = planMode ? "No planned jobs found" : "No job found";
     }
 
-    if (!(displayFlags & NF_JSON) || oConflictFlag || noFormatFlag) {
+    if (!(displayFlags & NF_JSON) || displayOptions().oConflictFlag ||
+        displayOptions().noFormatFlag) {
         printLines(jobLine, generalLine, displayFlags);
         return;
     }
@@ -284,9 +286,10 @@ void prtJobNotFound(std::int64_t jobId, const char *jobName, const char *user, c
     if (obj == nullptr)
         return;
     char number[16];
-    std::snprintf(number, sizeof number, "%d", static_cast<int>(jobId & 0xffffffff));
+    int index = 0;
+    std::snprintf(number, sizeof number, "%d", jobIdNumber(jobId));
     json_object_object_add(obj, "JOBID", json_object_new_string(number));
-    const int index = static_cast<int>((jobId >> 32) & 0x7fffffff);
+    unpackJobId64(jobId, nullptr, &index);
     if (index != 0) {
         std::snprintf(number, sizeof number, "%d", index);
         json_object_object_add(obj, "JOBINDEX", json_object_new_string(number));

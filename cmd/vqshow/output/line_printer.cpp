@@ -1,5 +1,5 @@
 // The line printer of the job displays and the fixed-width column builders.
-#include "cmd/vqshow/line_printer.h"
+#include "cmd/vqshow/output/line_printer.h"
 
 #include <strings.h>
 
@@ -10,7 +10,7 @@
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/str_util.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/display_options.h"
 #include "winlib/nt_log.h"
 
 int prtLineColumn = 0;
@@ -29,6 +29,18 @@ char **argNames = nullptr;
 
 }  // namespace
 
+FoldedOutput::FoldedOutput() : saved_(displayOptions().unformattedFlag) {
+    DisplayOptions options = displayOptions();
+    options.unformattedFlag = 0;
+    setDisplayOptions(options);
+}
+
+FoldedOutput::~FoldedOutput() {
+    DisplayOptions options = displayOptions();
+    options.unformattedFlag = saved_;
+    setDisplayOptions(options);
+}
+
 int prtLineIndent() {
     return yearShown() ? 27 : 22;
 }
@@ -36,7 +48,7 @@ int prtLineIndent() {
 void prtLine(const char *text) {
     if (text == nullptr)
         text = "";
-    if (unformattedFlag) {
+    if (displayOptions().unformattedFlag) {
         std::fputs(text, stdout);
         return;
     }

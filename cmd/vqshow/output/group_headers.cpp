@@ -2,7 +2,7 @@
 // A group entry carries its state in status (0 inactive, 1 active, 2
 // held), its owner in user and its time event and dependency condition in
 // the submission part.
-#include "cmd/vqshow/group_headers.h"
+#include "cmd/vqshow/output/group_headers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,8 +10,8 @@
 #include <unordered_map>
 
 #include "batchlib/transport/init.h"
-#include "cmd/vqshow/line_printer.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/output/display_options.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "winlib/identity.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The key:value job record of vqshow -ruv: one block of KEY:value lines
 // per job, read back by the web portal.
-#include "cmd/vqshow/key_value.h"
+#include "cmd/vqshow/output/key_value.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,11 +19,11 @@
 #include "batchlib/records/small_parsers.h"
 #include "batchlib/transport/daemon_ports.h"
 #include "batchlib/transport/lib_switches.h"
-#include "cmd/vqshow/job_filter.h"
-#include "cmd/vqshow/job_progress.h"
-#include "cmd/vqshow/line_printer.h"
+#include "cmd/vqshow/output/display_options.h"
+#include "cmd/vqshow/output/job_list.h"
+#include "cmd/vqshow/output/job_progress.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/status_words.h"
-#include "cmd/vqshow/vqshow.h"
 
 namespace {
 
@@ -154,7 +154,8 @@ void reasonLine(jobInfoRec *job, jobInfoHead *head) {
             savedHosts = head->numHosts;
             head->numHosts = 0;
         }
-        const char *reasons = zjq_pendreason_ex(pendReasonLevel, job, head, job->clusterIdx);
+        const char *reasons =
+            zjq_pendreason_ex(displayOptions().pendReasonLevel, job, head, job->clusterIdx);
         text = reasons != nullptr ? reasons : "";
         if (head != nullptr)
             head->numHosts = savedHosts;
@@ -169,7 +170,7 @@ void reasonLine(jobInfoRec *job, jobInfoHead *head) {
     for (char c : text)
         if (c != '\n')
             out += c;
-    if ((head == nullptr || pendReasonLevel == 0) &&
+    if ((head == nullptr || displayOptions().pendReasonLevel == 0) &&
         text.find("External scheduler reason") != std::string::npos && job->auxText != nullptr &&
         job->auxText[0] != '\0') {
         out += " Detail reason: ";

@@ -1,0 +1,247 @@
+// The classic query of vqshow: whole job records for the long display, the lists, the key:value
+// record and the group headers.
+#include "cmd/vqshow/classic_path.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "baselib/cluster/hxd_exchange.h"
+#include "baselib/runtime/profiler.h"
+#include "baselib/runtime/signals.h"
+#include "batchlib/client/job_query.h"
+#include "batchlib/client/job_query_req.h"
+#include "batchlib/client/job_summary.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_info.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/transport/lib_switches.h"
+#include "cmd/vqshow/closing_stretch.h"
+#include "cmd/vqshow/cmd_services.h"
+#include "cmd/vqshow/job_filter.h"
+#include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/group_headers.h"
+#include "cmd/vqshow/output/job_list.h"
+#include "cmd/vqshow/output/job_progress.h"
+#include "cmd/vqshow/output/key_value.h"
+#include "cmd/vqshow/output/line_printer.h"
+#include "cmd/vqshow/output/long_format.h"
+#include "cmd/vqshow/output/vtg_figures.h"
+#include "cmd/vqshow/query_common.h"
+#include "cmd/vqshow/vqshow.h"
+#include "winlib/posix.h"
+
+namespace qpath {
+
+namespace {
+
+// Appends a job ID to one of the -sprun/-mr lists, growing it as needed.
+void appendMissing(std::int64_t **list, int *count, int *size, std::int64_t jobId) {
+    if (*count >= *size) {
+        const int newSize = *size + *size + 1000;
+        auto *grown = static_cast<std::int64_t *>(
+            std::realloc(*list, static_cast<size_t>(newSize) * sizeof(std::int64_t)));
+        if (grown == nullptr) {
+            std::fprintf(stderr, "%s: %s() failed.", "main", "realloc");
+            finish(EXIT_FAIL);
+        }
+        *list = grown;
+        *size = newSize;
+    }
+    (*list)[(*count)++] = jobId;
+}
+
+// 1 when the job or its array is one of the job-ID arguments.
+bool isArgumentJob(std::int64_t jobId) {
+    const std::int64_t number = jobIdNumber(jobId);
+    for (int i = 0; i < numJobArgs; ++i) {
+        if (jobArgIds[i] == jobId || jobArgIds[i] == number)
+            return true;
+    }
+    return false;
+}
+
+// The -sprun and -mr checks: false when the record is not to be printed.
+bool passesTaskChecks(const jobInfoRec *job) {
+    if (queryOptions & QO_SPROW) {
+        int pend = 0, running = 0, done = 0, exited = 0;
+        if (sumTaskStatus(job, &pend, &running, &done, &exited) == 0) {
+            if (isArgumentJob(job->jobId)) {
+                appendMissing(&noSprunJobs, &numNoSprunJobs, &sizeNoSprunJobs, job->jobId);
+                run.sprunSeen = true;
+            }
+            return false;
+        }
+        run.sprunSeen = true;
+    }
+    if (queryOptions2 & QO2_MAPREDUCE) {
+        if (isMapReduceJob(job) == 0) {
+            if (isArgumentJob(job->jobId)) {
+                appendMissing(&noMrJobs, &numNoMrJobs, &sizeNoMrJobs, job->jobId);
+                run.mrSeen = true;
+            }
+            return false;
+        }
+        run.mrSeen = true;
+    }
+    return true;
+}
+
+void reportEligibleSplit(int extraFlag) {
+    zjqerrno = ZJQE_NO_JOB;
+    reportJob(jobIdNumber(singleJobId), nullptr, queryOptions, queryOptions2 | extraFlag);
+}
+
+// The eligibility headers of -pei before a printed record.
+void printEligibilityHeaders(const jobInfoRec *job) {
+    if (job->pendState == 0) {
+        if (!run.eligibleHeader) {
+            std::fputs(run.printed == 0 ? "Jobs eligible for scheduling:\n"
+                                        : "\nJobs eligible for scheduling:\n",
+                       stdout);
+            run.eligibleHeader = true;
+            jobListRearmHeader(0);
+        }
+    } else if (job->pendState > 0) {
+        if (!run.eligibleHeader) {
+            std::fputs(run.notPendingHeader ? "\nJobs eligible for scheduling:\n"
+                                            : "Jobs eligible for scheduling:\n",
+                       stdout);
+            run.eligibleHeader = true;
+            jobListRearmHeader(0);
+            reportEligibleSplit(QO2_ELIGIBLE);
+        }
+        if (!run.ineligibleHeader) {
+            std::fputs("\nJobs ineligible for scheduling:\n", stdout);
+            run.ineligibleHeader = true;
+            jobListRearmHeader(1);
+        }
+    } else if (!run.notPendingHeader) {
+        std::fputs("Jobs not pending:\n", stdout);
+        run.notPendingHeader = true;
+    }
+}
+
+void printClassicRecord(jobInfoRec *job, jobInfoHead *printHead, jobInfoHeadGrpReply *cell,
+                        std::int64_t planTime) {
+    if (portalMode == MODE_PORTAL) {
+        prtJobKeyValue(job, printHead, cpuFactorArg);
+    } else if (displayMode == DISP_LONG) {
+        if (run.printed > 0)
+            prtLine(
+                "------------------------------------------------------------------------------"
+                "\n");
+        if (queryOptions & QO_PEND_JOBS) {
+            prtJobLongFormat(job, printHead, cpuFactorArg, trackEligiblePendInfo, pendReasonLevel,
+                             planTime);
+        } else {
+            fetchFigures(job, (vtgFunctions & VTG_ENERGY) != 0, (vtgFunctions & VTG_HVFSIO) != 0);
+            prtJobLongFormat(job, nullptr, cpuFactorArg, trackEligiblePendInfo, pendReasonLevel,
+                             planTime);
+            releaseFigures();
+        }
+    } else {
+        if (eligibilitySplit != 0 && trackEligiblePendInfo)
+            printEligibilityHeaders(job);
+        displayJobs(job, printHead, cell, queryOptions, displayMode, queryOptions2);
+    }
+}
+
+}  // namespace
+
+int classicPath(ClassicRequest &classic) {
+    if (queryOptions2 & QO2_PRIO) {
+        addIdValuePair(&classic.req.extValues, EXT_PRIO, "prio");
+        priorityFlag = 1;
+    } else {
+        addIdValuePair(&classic.req.extValues, EXT_PRIO, "");
+    }
+    static std::uint32_t openSite;
+    jobInfoHeadGrpReply *cell = timedCall(0, &openSite, "zjq_openjobinfo_req",
+                                          [&] { return openJobInfoCell(&classic.req); });
+    freeIdValueList(&classic.req.extValues);
+
+    jobInfoHead *replyHead = cell != nullptr ? cell->head : nullptr;
+    jobInfoHead *printHead = condensedHostGroups == 0 ? replyHead : nullptr;
+    const bool failed = condensedHostGroups != 0 ? cell == nullptr : printHead == nullptr;
+    if (failed || replyHead == nullptr) {
+        reportEveryPlain();
+        writeDocument(numJobArgs);
+        finish(noJobStatus());
+    }
+    const std::int64_t planTime =
+        replyHead->plan != nullptr ? static_cast<std::int64_t>(replyHead->plan->planTime) : 0;
+    jobQueryReplyHead = replyHead;
+    jobQueryClusterName = qwz_getclustername();
+
+    const int numJobs = replyHead->numJobs;
+    if (jobInfoTimeout > 0) {
+        setSigHandlerStub(SIG_ALARM_LOCAL, jobInfoTimeoutHandler);
+        nt::alarm(static_cast<unsigned>(jobInfoTimeout));
+    }
+    queryOptions &= ~QO_SHORT_DISP;
+    if (eligibilitySplit != 0) {
+        fetchTrackEligiblePendInfo();
+        publishDisplayOptions();
+    }
+
+    for (int i = 0; i < numJobs; ++i) {
+        static std::uint32_t readSite;
+        jobInfoRec *job = timedCall(0, &readSite, "zjq_readjobinfo_cond",
+                                    [&] { return zjq_readjobinfo_cond(nullptr, cell); });
+        if (job == nullptr) {
+            reportEvery(queryOptions, queryOptions2);
+            writeDocument(numJobArgs);
+            finish(EXIT_FAIL);
+        }
+        if (isLargeClusterMode() && !clusterNameFlag && job->clusterName != nullptr)
+            job->clusterName[0] = '\0';
+        if (hvMaskedOptions >= 0) {
+            maskProvisioningStatus(job);
+            if (((queryOptions & QO_PEND_JOBS) && (job->status & JOB_STAT_RUN)) ||
+                ((queryOptions & QO_RUN_JOBS) && (job->status & JOB_STAT_PEND)))
+                continue;
+        }
+        if ((queryOptions & QO_FORWARDED) && (job->status & (JOB_STAT_DONE | JOB_STAT_EXIT)))
+            continue;
+        if (numJobArgs > 0 && matchJobArgs(job, jobArgClusters) != 0)
+            continue;
+        if (!isShownToCaller(job))
+            continue;
+        if (!passesTaskChecks(job))
+            continue;
+        if (printGroupHeaders) {
+            if (displayMode == DISP_LONG)
+                prtGroupHeaderLong(job);
+            else
+                prtGroupHeaderShort(job, displayMode);
+        }
+        if (job->recordType == JOB_RECORD_GROUP)
+            continue;
+        printClassicRecord(job, printHead, cell, planTime);
+        run.printed++;
+        run.printedAny = true;
+    }
+
+    if (eligibilitySplit != 0 && trackEligiblePendInfo && portalMode != MODE_PORTAL &&
+        displayMode != DISP_LONG) {
+        if (!run.eligibleHeader) {
+            std::fputs("\nJobs eligible for scheduling:\n", stdout);
+            run.eligibleHeader = true;
+            reportEligibleSplit(QO2_ELIGIBLE);
+        }
+        if (!run.ineligibleHeader) {
+            std::fputs("\nJobs ineligible for scheduling:\n", stdout);
+            run.ineligibleHeader = true;
+            reportEligibleSplit(QO2_INELIGIBLE);
+        }
+    }
+    if (displayMode == DISP_LONG)
+        prtLine("\n");
+    static std::uint32_t closeSite;
+    timedCall(0, &closeSite, "zjq_closejobinfo", [] { zjq_closejobinfo(); });
+    jobQueryReplyHead = nullptr;
+    closeAnalyticsChannel();
+    return closingStretch();
+}
+
+}  // namespace qpath

@@ -1,0 +1,143 @@
+// The end of the record paths of vqshow: the reports of what matched nothing, the JSON document and
+// the exit status.
+#include "cmd/vqshow/closing_stretch.h"
+
+#include <cstdio>
+#include <string>
+
+#include "baselib/runtime/profiler.h"
+#include "batchlib/client/job_query_req.h"
+#include "batchlib/client/job_summary.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_info.h"
+#include "batchlib/records/zjq_errno.h"
+#include "cmd/vqshow/query_common.h"
+#include "cmd/vqshow/vqshow.h"
+#include "winlib/posix.h"
+
+namespace qpath {
+
+namespace {
+
+// The "No ... found" lines of a run without job-ID arguments that printed
+// nothing, by project, job group, service class and license project.
+void reportEmptyFilters() {
+    const char *q = (queryOptions & QO_FORWARDED) ? " forwarded" : "";
+    const bool wl = (queryOptions & QO_TIME_LEFT) != 0;
+    const bool sprun = (queryOptions & QO_SPROW) != 0;
+    const bool mr = (queryOptions2 & QO2_MAPREDUCE) != 0;
+    std::string msg;
+    char buf[8192];
+    auto lead = [&](const char *where) {
+        if (wl)
+            std::snprintf(buf, sizeof buf, "No%s running or suspended job found%s", q, where);
+        else if (sprun)
+            std::snprintf(buf, sizeof buf,
+                          "No Spoolrun job found or no Spoolrun job information for jobs%s", where);
+        else if (mr)
+            std::snprintf(buf, sizeof buf,
+                          "No MapReduce job found or there is no MapReduce information for jobs%s",
+                          where);
+        else
+            std::snprintf(buf, sizeof buf, "No%s job found%s", q, where);
+        return std::string(buf);
+    };
+    auto inWhat = [&](const char *what, const char *value) {
+        std::snprintf(buf, sizeof buf, " in %s %s", what, value);
+        return std::string(buf);
+    };
+    if (projectName != nullptr)
+        msg = lead(inWhat("project", projectName).c_str());
+    if (jobGroup != nullptr) {
+        msg += msg.empty() ? lead("") : std::string(" and");
+        msg += inWhat("job group", jobGroup);
+    }
+    if (serviceClass != nullptr) {
+        if (!msg.empty()) {
+            msg += " and";
+        } else if (sprun || mr) {
+            msg = lead("");
+        } else {
+            msg = "No job found";
+        }
+        msg += inWhat("service class", serviceClass);
+    }
+    if (licenseProject != nullptr) {
+        if (!msg.empty()) {
+            msg += " and" + inWhat("license project", licenseProject);
+        } else {
+            const bool plain = !sprun && !mr;
+            if (plain)
+                std::snprintf(buf, sizeof buf, "No%s job found in license project %s", q,
+                              licenseProject);
+            msg =
+                plain ? std::string(buf) : lead(inWhat("license project", licenseProject).c_str());
+        }
+    }
+    if (!msg.empty())
+        std::fprintf(stderr, "%s\n", msg.c_str());
+    else if (sprun && !run.sprunSeen)
+        std::fputs("No Spoolrun job found or no Spoolrun job information for jobs\n", stderr);
+    else if (mr && !run.mrSeen)
+        std::fputs("No MapReduce job found or there is no MapReduce information for jobs\n",
+                   stderr);
+    const char *secure = jobQueryCmdParams[JQP_SECURE_JOBINFO_USERS].value;
+    if (secure != nullptr && secure[0] != '\0')
+        std::fprintf(stderr, "No%s job found \n", q);
+}
+
+}  // namespace
+
+int closingStretch() {
+    if (hvMaskedOptions >= 0 && !run.printedAny && queryOptions != hvMaskedOptions) {
+        zjqerrno = ZJQE_NO_JOB;
+        reportJob(singleJobId, nullptr, queryOptions, queryOptions2);
+        if (jsonMode != MODE_JSON)
+            finish(0);
+    }
+    if (jobInfoTimeout > 0)
+        nt::alarm(0);
+    if (numJobArgs > 0 && (queryOptions & QO_SPROW)) {
+        zjqerrno = ZJQE_NO_JOB;
+        for (int i = 0; i < numNoSprunJobs; ++i)
+            reportJob(noSprunJobs[i], nullptr, queryOptions, queryOptions2);
+    }
+    if (numJobArgs > 0 && (queryOptions2 & QO2_MAPREDUCE)) {
+        zjqerrno = ZJQE_NO_JOB;
+        for (int i = 0; i < numNoMrJobs; ++i)
+            reportJob(noMrJobs[i], nullptr, queryOptions, queryOptions2);
+    }
+    if ((queryOptions & QO_ALL_JOBS) && (queryOptions & QO_FORWARDED) && !run.printedAny &&
+        numJobArgs == 0) {
+        zjqerrno = ZJQE_NO_JOB;
+        reportJob(singleJobId, nullptr, queryOptions, queryOptions2);
+    }
+    if (numJobArgs > 0) {
+        zjqerrno = ZJQE_NO_JOB;
+        bool anyMissing = false;
+        for (int i = 0; i < numJobArgs; ++i) {
+            if (jobArgMatches[i] < 1) {
+                reportJob(jobArgIds[i], jobArgClusters[i], queryOptions & ~QO_SPROW,
+                          queryOptions2 & ~QO2_MAPREDUCE);
+                anyMissing = true;
+            }
+        }
+        if (anyMissing) {
+            writeDocument(numJobArgs);
+            finish(EXIT_FAIL);
+        }
+    }
+    if (numJobArgs == 0 && !run.printedAny) {
+        if (run.sprunSeen)
+            finish(EXIT_FAIL);
+        reportEmptyFilters();
+    }
+    if (run.printedAny) {
+        writeDocument(run.printed);
+        return 0;
+    }
+    writeDocument(run.printed);
+    finish(0);
+}
+
+}  // namespace qpath

@@ -1,0 +1,36 @@
+// The -psum query of vqshow: the pending-reason summary.
+#include "cmd/vqshow/pend_summary_path.h"
+
+#include "baselib/runtime/profiler.h"
+#include "batchlib/client/job_summary.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_info.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/transport/batch_params.h"
+#include "batchlib/transport/init.h"
+#include "cmd/vqshow/output/json_document.h"
+#include "cmd/vqshow/output/summaries.h"
+#include "cmd/vqshow/query_common.h"
+#include "cmd/vqshow/vqshow.h"
+
+namespace qpath {
+
+int pendSummaryPath(ClassicRequest &classic) {
+    if (param(BT_ZJQ_API_RECVTIMEOUT) != nullptr && recvTimeout < 60)
+        recvTimeout = 60;
+    zjqerrno = 0;
+    static std::uint32_t site;
+    pendReasonSummary *sum = timedCall(0, &site, "zjq_jobpendingsummary",
+                                       [&] { return zjq_jobpendingsummary(&classic.req); });
+    freeIdValueList(&classic.req.extValues);
+    if (sum != nullptr) {
+        prtPendReasonSummary(sum, pendReasonLevel, hostList);
+        releaseJsonDocument();
+        return 0;
+    }
+    reportEvery(queryOptions, queryOptions2);
+    writeDocument(numJobArgs);
+    finish(noJobStatus());
+}
+
+}  // namespace qpath
