@@ -5,7 +5,6 @@
 
 #include <rpc/xdr.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,14 +21,10 @@
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/client/job_query.h"
 #include "batchlib/client/job_query_req.h"
-#include "batchlib/client/network_req.h"
-#include "batchlib/client/submit_fill.h"
+#include "batchlib/client/job_record_fill.h"
 #include "batchlib/codec/job_query_reply_xdr.h"
-#include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/msg_size.h"
-#include "batchlib/codec/submit_xdr.h"
 #include "batchlib/reasons/pend_reason_detail.h"
-#include "batchlib/records/free_copy.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/small_parsers.h"
 #include "batchlib/records/str_ref_table.h"
@@ -69,28 +64,22 @@ struct freeDeleter {
 
 // ---- Query state ----
 
-jobInfoHead gEmptyHead{};
-jobInfoHeadGrpReply gCell{};
-bool gCellDecoded = false;  // gCell.head (and groups) came from a decoder
-bool gCellGroups = false;   // decoded with the host-group list
-ZQVHeader gCellHdr{};       // the header of that decode, for its release
-
-hTab gReasonInfoTab{};  // job ID text -> copied pendingReasonInfo
-
-// ---- Fetch state ----
-
-jobInfoReply gReply{};
-submitReq gSubmit{};
-jobInfoRec gRec{};
-ZQVHeader gLastHdr{};
-int gLastRemaining = -1;
-bool gDecoded = false;          // gReply holds what a decode allocated
-std::vector<int> gDecodedKeys;  // the key list of that decode
-jobEstimation gEst{};
-jRusage gSavedRusage{};  // process lists carried from job to job
-char gNetworkBuf[NETWORK_REQ_STR_LEN];
-futureAllocRsrc *gAllocRsrc = nullptr;  // the library's copy of the planned resources
-int gNumAllocRsrc = 0;
+// What the selected-field query keeps from one query to the next: the
+// result cell and the decode behind it, the pending-reason information the
+// records point into, and the record of the fetches.
+struct FieldQueryState {
+    jobInfoHead emptyHead{};
+    jobInfoHeadGrpReply cell{};
+    bool cellDecoded = false;  // cell.head (and groups) came from a decoder
+    bool cellGroups = false;   // decoded with the host-group list
+    ZQVHeader cellHdr{};       // the header of that decode, for its release
+    hTab reasonInfoTab{};      // job ID text -> copied pendingReasonInfo
+    ZQVHeader lastHdr{};       // header of the last record packet
+    int lastRemaining = -1;
+    std::vector<int> decodedKeys;  // the key list of the last decode
+    JobRecordReader reader{};
+};
+FieldQueryState gField;
 
 void closeQueryConn() {
     if (jobQueryConn >= 0)
@@ -103,29 +92,29 @@ void destroyReasonInfo(void *data) {
 }
 
 void releaseReasonInfoTab() {
-    if (h_tabReady_(&gReasonInfoTab))
-        h_releaseTabWith_(&gReasonInfoTab, destroyReasonInfo);
+    if (h_tabReady_(&gField.reasonInfoTab))
+        h_releaseTabWith_(&gField.reasonInfoTab, destroyReasonInfo);
 }
 
 // The head and host groups of the previous query; the tables that point
 // into them must be released first.
 void releaseCell() {
-    if (gCellDecoded) {
-        if (gCellGroups) {
-            xdr_freeWith_(xdr_jobInfoHeadGrpReply, &gCell, &gCellHdr);
+    if (gField.cellDecoded) {
+        if (gField.cellGroups) {
+            xdr_freeWith_(xdr_jobInfoHeadGrpReply, &gField.cell, &gField.cellHdr);
         } else {
-            jobInfoHeadReply plain{gCell.head, gCell.numJobFields};
-            xdr_freeWith_(xdr_jobInfoHeadReply, &plain, &gCellHdr);
+            jobInfoHeadReply plain{gField.cell.head, gField.cell.numJobFields};
+            xdr_freeWith_(xdr_jobInfoHeadReply, &plain, &gField.cellHdr);
         }
     }
-    gCell = {};
-    gCellDecoded = false;
-    gCellGroups = false;
-    std::memset(&gEmptyHead, 0, sizeof gEmptyHead);
+    gField.cell = {};
+    gField.cellDecoded = false;
+    gField.cellGroups = false;
+    std::memset(&gField.emptyHead, 0, sizeof gField.emptyHead);
 }
 
 bool buildHeadTables(const jobInfoHead *head) {
-    h_initTab(&gReasonInfoTab, head->numJobs > 0 ? head->numJobs : 1);
+    h_initTab(&gField.reasonInfoTab, head->numJobs > 0 ? head->numJobs : 1);
     if (head->numStrRefTables > 0 && buildStrRefTab(head) != 0)
         return false;
     if (head->numReasonMsgConf > 0 && buildReasonMsgTab(head) != 0)
@@ -217,73 +206,24 @@ bool buildCondText(const char *user, int options, const jobQueryCond *cond, int 
 
 // ---- Fetch ----
 
-// Everything the decoder allocated for the previous job, and the library's
-// copies made for it.
-void releaseDecodedJob() {
-    if (gDecoded) {
-        jobInfoFieldList list{static_cast<int>(gDecodedKeys.size()), gDecodedKeys.data(), nullptr};
-        jobInfoQueryReply frame{&list, &gReply};
-        freeJobInfoQueryReply(&frame, &gLastHdr);
-        freeJobInfoReplyExt(&gReply.ext);
-        gDecoded = false;
-    }
-    for (int i = 0; gAllocRsrc != nullptr && i < gNumAllocRsrc; i++) {
-        std::free(gAllocRsrc[i].host);
-        std::free(gAllocRsrc[i].rsrc);
-        for (int k = 0; gAllocRsrc[i].aff != nullptr && k < gAllocRsrc[i].numAff; k++)
-            std::free(gAllocRsrc[i].aff[k]);
-        std::free(gAllocRsrc[i].aff);
-    }
-    std::free(gAllocRsrc);
-    gAllocRsrc = nullptr;
-    gNumAllocRsrc = 0;
-    // Every member a listed key did not carry reads as 0 or null.
-    std::memset(&gReply, 0, sizeof gReply);
-    std::memset(&gSubmit, 0, sizeof gSubmit);
-    gReply.submit = &gSubmit;
-    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
-        gSubmit.rLimits[i] = -1;
-        gSubmit.rLimits64[i] = -1;
-    }
-}
-
-// A library-owned copy of the planned resources; false when memory runs out.
-bool copyAllocRsrc(const futureAllocInfo &src) {
-    if (src.allocNumRsrc <= 0 || src.allocRsrc == nullptr)
-        return true;
-    gAllocRsrc = static_cast<futureAllocRsrc *>(
-        std::calloc(static_cast<std::size_t>(src.allocNumRsrc), sizeof(futureAllocRsrc)));
-    if (gAllocRsrc == nullptr)
-        return false;
-    gNumAllocRsrc = src.allocNumRsrc;
-    for (int i = 0; i < src.allocNumRsrc; i++) {
-        const futureAllocRsrc &s = src.allocRsrc[i];
-        futureAllocRsrc &d = gAllocRsrc[i];
-        d.host = putstr_(s.host);
-        d.rsrc = putstr_(s.rsrc);
-        d.amount = s.amount;
-        if (d.host == nullptr || d.rsrc == nullptr)
-            return false;
-        if (s.numAff > 0 && s.aff != nullptr) {
-            d.aff = dupStrArray(s.numAff, s.aff);
-            if (d.aff == nullptr)
-                return false;
-            d.numAff = s.numAff;
-        }
-    }
-    return true;
+// Releases the previous job's decode, over the key list it was made with.
+void releaseFetched() {
+    jobInfoFieldList keys{static_cast<int>(gField.decodedKeys.size()), gField.decodedKeys.data(),
+                          nullptr};
+    releaseDecodedJob(&gField.reader, &keys, &gField.lastHdr);
 }
 
 // The pending-reason information of the job: its own, copied into the
 // cache under its job ID (replacing an earlier copy of the same key), or
 // the cached copy of the job it refers to.  False when memory runs out.
 bool reasonInfoOf(pendingReasonInfo **out) {
+    const jobInfoReply &r = gField.reader.reply;
     *out = nullptr;
     char key[JOBID_STR_LEN];
-    if (gReply.pendingReasonInfo == nullptr) {
-        if (gReply.firstJobId == 0)
+    if (r.pendingReasonInfo == nullptr) {
+        if (r.firstJobId == 0)
             return true;
-        hEnt *ent = h_getEnt_(&gReasonInfoTab, llongToStrBuf(gReply.firstJobId, key));
+        hEnt *ent = h_getEnt_(&gField.reasonInfoTab, llongToStrBuf(r.firstJobId, key));
         if (ent != nullptr)
             *out = static_cast<pendingReasonInfo *>(ent->data);
         return true;
@@ -293,10 +233,10 @@ bool reasonInfoOf(pendingReasonInfo **out) {
         logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_fetchjobinfo_ext", "calloc");
         return false;
     }
-    if (copyReasonInfo(copy, gReply.pendingReasonInfo) != 0)
+    if (copyReasonInfo(copy, r.pendingReasonInfo) != 0)
         return false;  // the copy released itself
     int isNew = 0;
-    hEnt *ent = h_addEnt_(&gReasonInfoTab, llongToStrBuf(gReply.jobId, key), &isNew);
+    hEnt *ent = h_addEnt_(&gField.reasonInfoTab, llongToStrBuf(r.jobId, key), &isNew);
     if (ent == nullptr) {
         freeReasonInfoCopy(copy);
         return false;
@@ -308,178 +248,19 @@ bool reasonInfoOf(pendingReasonInfo **out) {
     return true;
 }
 
-void fillSubmit(int v) {
-    const submitFillRules rules{21, false, true, true};
-    fillSubmitFromWire(&gRec.submit, gSubmit, v, rules, gNetworkBuf, sizeof gNetworkBuf);
-}
-
-std::int32_t clampMem(std::int64_t kb) {
-    if (kb > INT32_MAX)
-        return INT32_MAX;
-    return kb < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(kb);
-}
-
-// The record from the decoded job; false (zjqerrno set) when memory runs out.
-bool fillRecord(int v, jobInfoHeadGrpReply *cell) {
-    jobInfoRec &j = gRec;
-    const jobInfoReply &r = gReply;
-    const submitReq &d = gSubmit;
-
-    j.jobId = r.jobId;
-    j.user = r.user;
-    j.status = r.status;
+// The record from the decoded job: the pending reasons from the decoded
+// record and the query's information table, every other member by the
+// shared fill.  False (zjqerrno set) when memory runs out.
+bool fillRecord(const jobInfoFieldList &keys, jobInfoHeadGrpReply *cell) {
+    jobInfoRec &j = gField.reader.rec;
+    const jobInfoReply &r = gField.reader.reply;
     j.pendReasons = r.reasonCodes;
     j.numPendReasons = r.reasonCodes != nullptr ? r.numReasonCodes : 0;
-    if (v >= 34 && !reasonInfoOf(&j.pendingReasonInfo)) {
+    if (gField.lastHdr.version >= 34 && !reasonInfoOf(&j.pendingReasonInfo)) {
         zjqerrno = ZJQE_NO_MEM;
         return false;
     }
-    j.reason = r.suspReasons;
-    j.subreasons = r.suspSubreasons;
-    j.jobPid = r.jobPid;
-    j.submitTime = d.submitTime;
-    j.reserveTime = r.reserveTime;
-    j.startTime = r.startTime;
-    j.estimatedStartTime = r.predictedStartTime;
-    j.endTime = r.endTime;
-    j.lastEventTime = r.lastTimedEvent;
-    j.nextEventTime = r.nextTimedEvent;
-    j.eventTimeRemain = r.timedEventRemain;
-    j.cpuTime = r.cpuTime;
-    j.umask = d.umask;
-    j.cwd = d.cwd;
-    j.subHomeDir = d.subHomeDir;
-    j.fromHost = d.fromHost;
-    if (cell != nullptr)
-        replaceHostsByGroups(r.numExHosts, r.exHosts, cell);
-    j.exHosts = r.exHosts;
-    j.numExHosts = r.exHosts != nullptr ? r.numExHosts : 0;
-    j.numLoadIndices = r.numLoadIndices;
-    j.loadSched = r.loadSched;
-    j.loadStop = r.loadStop;
-    fillSubmit(v);
-    j.exitStatus = r.exitStatus;
-    j.execUid = r.execUserId;
-    j.execHome = r.execHome;
-    j.execCwd = r.execCwd;
-    j.execUsername = r.execUser;
-    j.rusageUpdateTime = r.rusageTime;
-    // The process lists of the previous job come back, and are replaced or
-    // emptied by this job's.
-    updateJRusage(&gSavedRusage, &r.runRusage);
-    if (gSavedRusage.utime < 0)
-        gSavedRusage.utime = 0;
-    if (gSavedRusage.stime < 0)
-        gSavedRusage.stime = 0;
-    j.runRusage = gSavedRusage;
-    j.recordType = r.jobType;
-    j.parentGroup = r.parentGroup;
-    j.groupName = r.groupName;
-    std::memcpy(j.counters, r.counters, sizeof j.counters);
-    j.auxShort = r.value16;
-    j.jobPriority = r.jobPriority;
-    j.numExternalMsg = r.extMsgs != nullptr ? r.numExtMsgs : 0;
-    j.externalMsg = r.extMsgs;
-    j.clusterIdx = v >= 11 ? r.clusterId : 0;
-    j.auxText = v >= 12 ? r.detailReason : nullptr;
-    if (v >= 13) {
-        j.idleFactor = r.idleFactor;
-        j.exceptMask = r.exceptMask;
-        j.additionalInfo = r.additionalInfo;
-    } else {
-        j.idleFactor = -1.0f;
-        j.exceptMask = -1;
-    }
-    j.exitInfo = v >= 23 ? r.exitInfo : -1;
-    j.chargedSAAP = v >= 22 ? r.chargedGroupPath : nullptr;
-    j.execRusage = v >= 14 ? r.execRusage : nullptr;
-    if (v >= 15) {
-        j.auxValue = static_cast<std::int64_t>(r.auxTime);
-        j.numLoadIndexNames = r.extLoadIndexNames != nullptr ? r.numExtLoadIndices : 0;
-        j.loadIndexNames = r.extLoadIndexNames;
-    }
-    if (v >= 29) {
-        j.apsValue = r.apsPriority;
-        j.apsSystemPriority = r.apsFactor3;
-        j.resizeReqTime = r.resizeReqTime;
-    }
-    j.apsAdminFactor = r.apsAdminFactor;
-    if (v >= 21) {
-        j.runTime = r.runTime;
-        j.numRsvResources = r.rsvRes != nullptr ? r.numRsvRes : 0;
-        j.rsvResources = r.numRsvRes > 0 ? r.rsvRes : nullptr;
-        j.resizeMinSlots = r.resizeMin;
-        j.resizeMaxSlots = r.resizeMax;
-    }
-    j.numResizeHosts = r.startExHosts != nullptr ? r.numStartExHosts : 0;
-    j.resizeHosts = r.startExHosts;
-    j.numResizeSlotHosts = r.startSlots != nullptr ? r.numStartSlots : 0;
-    j.resizeSlotHosts = r.startSlots;
-    j.lastResizeTime = r.lastResizeTime;
-    if (v >= 24) {
-        j.numHostRusage = r.hostRusage != nullptr ? r.numHostRusage : 0;
-        j.hostRusage = r.hostRusage;
-    }
-    j.provisionInfo = v >= 25 ? r.vmInfo : nullptr;
-    if (v >= 26) {
-        j.maxMem = clampMem(r.maxMem);
-        j.avgMem = clampMem(r.avgMem);
-        j.forwardTime = r.forwardTime;
-        j.srcCluster = r.srcCluster;
-        j.srcJobId = r.srcJobId;
-        j.fwdCluster = r.dstCluster;
-        j.dstJobId = r.dstJobId;
-        j.provisionFlag = r.provisioning;
-        j.provisionAux = r.provisionExtra;
-    }
-    j.combinedResReq = r.combinedResReq;
-    j.effectiveResReq = r.effectiveResReq;
-    j.outputDir = r.outDir;
-    j.subCwdPath = d.subcwd;
-    if (v >= 27) {
-        j.numAllocNetworks = r.networks != nullptr ? r.numNetworks : 0;
-        j.allocNetworks = r.networks;
-    }
-    j.infoFlags = r.flags2;
-    j.hostFile = v >= 30 ? d.allocHostfilePath : nullptr;
-    j.allocHostInfo = d.allocHosts;
-    j.numAllocSlots = r.allocSlots != nullptr ? r.numAllocSlots : 0;
-    j.allocSlots = r.allocSlots;
-    j.numStinFiles = d.stinFile != nullptr ? d.nStinFile : 0;
-    j.stinFiles = d.stinFile;
-    j.dataUserGroup = d.dataGrp;
-    if (r.estResults != nullptr) {
-        gEst.flags = r.estResults->flag;
-        gEst.startTime = r.estResults->estJobStartTime;
-        gEst.hosts = r.estResults->estJobAlloc;
-        j.estimation = &gEst;
-    }
-    j.ineligiblePendTime = r.ineligiblePendTime;
-    j.pendState = r.pendState;
-    j.pendTime = r.pendTime;
-    j.apsDetail = r.apsText;
-    // The container image, user and name texts of the reply, as addresses.
-    j.selectedExtra[0] = reinterpret_cast<std::intptr_t>(r.containerImage);
-    j.selectedExtra[1] = reinterpret_cast<std::intptr_t>(r.containerUser);
-    j.selectedExtra[2] = reinterpret_cast<std::intptr_t>(r.containerName);
-
-    j.ext.flag = r.ext.flag;
-    j.ext.futureAlloc.allocPriority = r.ext.futureAlloc.allocPriority;
-    j.ext.futureAlloc.allocStartTime = r.ext.futureAlloc.allocStartTime;
-    j.ext.futureAlloc.allocFinishTime = r.ext.futureAlloc.allocFinishTime;
-    if (!copyAllocRsrc(r.ext.futureAlloc)) {
-        logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_fetchjobinfo_ext", "calloc");
-        zjqerrno = ZJQE_NO_MEM;
-        return false;
-    }
-    j.ext.futureAlloc.allocNumRsrc = gNumAllocRsrc;
-    j.ext.futureAlloc.allocRsrc = gAllocRsrc;
-    j.ext.gpuAlloc = r.ext.gpuAlloc;
-    if (v >= 34) {
-        j.ext.sigExt = r.ext.sigExt;
-        j.ext.numReqSlot = r.ext.numReqSlot;
-    }
-    return true;
+    return fillJobRecord(&gField.reader, gField.lastHdr, &keys, cell);
 }
 
 }  // namespace
@@ -548,7 +329,7 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
     freeMsgTabs();
     releaseCell();
     closeQueryConn();
-    gLastRemaining = -1;
+    gField.lastRemaining = -1;
 
     if (req == nullptr || (req->numFields > 0 && req->fields == nullptr)) {
         zjqerrno = ZJQE_BAD_ARG;
@@ -612,8 +393,8 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
     // query's close does not reach it.
     if (zjqerrno == ZJQE_NO_JOB) {
         closeQueryConn();
-        gCell.head = &gEmptyHead;
-        return &gCell;
+        gField.cell.head = &gField.emptyHead;
+        return &gField.cell;
     }
     if (zjqerrno != ZJQE_NO_ERROR) {
         closeQueryConn();
@@ -621,7 +402,7 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
     }
 
     const int options = getOptionsValue(req->queryText != nullptr ? req->queryText : "");
-    gCellHdr = reply;
+    gField.cellHdr = reply;
     XDR in;
     xdrmem_create(&in, replyBody.get(), static_cast<unsigned>(replyLen > 0 ? replyLen : 0),
                   XDR_DECODE);
@@ -629,24 +410,24 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
     if (reply.version < 24 || (options & kOptHostGroups) == 0) {
         jobInfoHeadReply plain{};
         ok = xdr_jobInfoHeadReply(&in, &plain, &reply);
-        gCell.head = plain.head;
-        gCell.numJobFields = plain.numJobFields;
-        gCellGroups = false;
+        gField.cell.head = plain.head;
+        gField.cell.numJobFields = plain.numJobFields;
+        gField.cellGroups = false;
     } else {
-        ok = xdr_jobInfoHeadGrpReply(&in, &gCell, &reply);
-        gCellGroups = true;
+        ok = xdr_jobInfoHeadGrpReply(&in, &gField.cell, &reply);
+        gField.cellGroups = true;
     }
     xdr_destroy(&in);
-    gCellDecoded = gCell.head != nullptr;
+    gField.cellDecoded = gField.cell.head != nullptr;
     if (!ok) {
         releaseCell();
         closeQueryConn();
         zjqerrno = ZJQE_XDR;
         return nullptr;
     }
-    if (gCellGroups)
-        buildHostGroupTab(&gCell);
-    if (!buildHeadTables(gCell.head)) {
+    if (gField.cellGroups)
+        buildHostGroupTab(&gField.cell);
+    if (!buildHeadTables(gField.cell.head)) {
         freeStrRefTabs();
         freeMsgTabs();
         releaseCell();
@@ -654,65 +435,65 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
         zjqerrno = ZJQE_NO_MEM;
         return nullptr;
     }
-    return &gCell;
+    return &gField.cell;
 }
 
 jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *queryText,
                                  jobInfoHeadGrpReply *cell) {
     if (more != nullptr)
         *more = 0;
-    std::memset(&gRec, 0, sizeof gRec);
+    std::memset(&gField.reader.rec, 0, sizeof gField.reader.rec);
     if (numFields > 0 && fieldIds == nullptr) {
         zjqerrno = ZJQE_BAD_ARG;
         return nullptr;
     }
 
     char *raw = nullptr;
-    const int remaining = readNextPacket(&raw, recvTimeout, &gLastHdr, jobQueryConn);
+    const int remaining = readNextPacket(&raw, recvTimeout, &gField.lastHdr, jobQueryConn);
     std::unique_ptr<char, freeDeleter> packet(raw);
     if (remaining < 0) {
         // The end packet has closed the channel already.
         if (zjqerrno == ZJQE_EOF)
             jobQueryConn = -1;
-        if (gLastRemaining == 0)
+        if (gField.lastRemaining == 0)
             zjqerrno = ZJQE_EOF;
         closeQueryConn();
         return nullptr;
     }
-    gLastRemaining = remaining;
+    gField.lastRemaining = remaining;
 
-    releaseDecodedJob();
+    releaseFetched();
     jobInfoFieldList list{numFields > 0 ? numFields : 0, fieldIds, queryText};
-    jobInfoQueryReply frame{&list, &gReply};
+    jobInfoQueryReply frame{&list, &gField.reader.reply};
     XDR in;
-    xdrmem_create(&in, packet.get(), packet != nullptr ? gLastHdr.length : 0, XDR_DECODE);
-    const bool_t ok = xdr_jobInfoQueryReply(&in, &frame, &gLastHdr);
+    xdrmem_create(&in, packet.get(), packet != nullptr ? gField.lastHdr.length : 0, XDR_DECODE);
+    const bool_t ok = xdr_jobInfoQueryReply(&in, &frame, &gField.lastHdr);
     xdr_destroy(&in);
     packet.reset();
     try {
-        gDecodedKeys.assign(fieldIds, fieldIds + list.numFields);
+        gField.decodedKeys.assign(fieldIds, fieldIds + list.numFields);
     } catch (const std::bad_alloc &) {
-        gDecodedKeys.clear();
-        freeJobInfoQueryReply(&frame, &gLastHdr);
-        releaseDecodedJob();
+        gField.decodedKeys.clear();
+        freeJobInfoQueryReply(&frame, &gField.lastHdr);
+        releaseFetched();
         closeQueryConn();
         zjqerrno = ZJQE_NO_MEM;
         return nullptr;
     }
-    gDecoded = true;
+    gField.reader.decoded = true;
     if (!ok) {
-        releaseDecodedJob();
+        releaseFetched();
         closeQueryConn();
         zjqerrno = ZJQE_XDR;
         return nullptr;
     }
-    if (!fillRecord(gLastHdr.version, cell)) {
-        std::memset(&gRec, 0, sizeof gRec);
+    if (!fillRecord(list, cell)) {
+        std::memset(&gField.reader.rec, 0, sizeof gField.reader.rec);
         return nullptr;
     }
     if (more != nullptr)
         *more = remaining;
-    return &gRec;
+    return &gField.reader.rec;
 }
 
 jobInfoRec *fetchJobInfoExt(int *more, int numFields, int *fieldIds, char *queryText) {

@@ -7,7 +7,6 @@
 #include <rpc/xdr.h>
 #include <strings.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,20 +19,16 @@
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/profiler.h"
-#include "baselib/runtime/units.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/client/job_query_req.h"
+#include "batchlib/client/job_record_fill.h"
 #include "batchlib/client/job_text.h"
 #include "batchlib/client/network_req.h"
-#include "batchlib/client/submit_fill.h"
 #include "batchlib/codec/job_host_list_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
-#include "batchlib/codec/submit_xdr.h"
 #include "batchlib/reasons/pend_reason_detail.h"
-#include "batchlib/records/free_copy.h"
-#include "batchlib/records/gpu_alloc.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/small_parsers.h"
@@ -77,9 +72,6 @@ constexpr int OPT_ALL_FROM_1000 = 0x1000;
 // Flag bits of the open's reply header.
 constexpr std::uint32_t HDR_LOAD_THRESHOLDS = 0x1;
 constexpr std::uint32_t HDR_PEND_TIMES = 0x2;
-// Flag bit of a version-34 record packet's reserved0: the GPU allocation
-// is complete.
-constexpr unsigned HDR_GPU_ALLOC = 0x4;
 
 // Limits of the texts the open copies (characters).
 constexpr std::size_t REQ_GROUP_TEXT_MAX = 4094;
@@ -90,8 +82,6 @@ constexpr std::size_t REQ_QUEUE_MAX = 58;
 constexpr std::size_t REQ_JOB_NAME_MAX = 510;
 constexpr std::size_t REQ_USER_MAX = 511;
 constexpr std::size_t REQ_CLUSTER_MAX = 39;
-
-constexpr const char FORCE_RUN_MARK[] = "VQFORCEJOB[";
 
 // Timing level of the steps of a read: a library call inside the command's
 // own timed read.
@@ -104,12 +94,6 @@ struct RequestCopy {
     std::string user, jobName, queue, hosts, app, description, project, jobGroup, serviceClass,
         licenseProject, cluster, rsvName;
 };
-RequestCopy gTexts;
-jobQueryReq gReq{};
-
-jobInfoHead gHead{};
-jobInfoHeadGrpReply gCell{&gHead, nullptr, 0};
-bool gCellDecoded = false;  // the cell holds a decoded head and group list
 
 // The pending-reason lists of the query.  A later job of the reply may
 // refer to the list of any job before it, so every job that sent a list of
@@ -209,30 +193,27 @@ class ReasonListCache {
     std::vector<const std::int32_t *> lists_;
 };
 
-ReasonListCache gReasons;
-hTab gReasonInfoTab{};  // job ID text -> copied pendingReasonInfo
-hTab gAppTextTab{};     // application name -> shared text
-hTab gQueueTextTab{};   // queue name -> shared text
+// What the classic query keeps from one open to the next: the library's
+// copy of the request, the reply head, the reply caches the records point
+// into, and the record of the reads.
+struct ClassicQueryState {
+    RequestCopy texts;
+    jobQueryReq req{};
+    jobInfoHead head{};
+    jobInfoHeadGrpReply cell{&head, nullptr, 0};
+    bool cellDecoded = false;  // the cell holds a decoded head and group list
+    ReasonListCache reasons;
+    hTab reasonInfoTab{};  // job ID text -> copied pendingReasonInfo
+    hTab appTextTab{};     // application name -> shared text
+    hTab queueTextTab{};   // queue name -> shared text
+    ZQVHeader lastHdr{};   // header of the last record packet
+    int lastRemaining = 0;
+    WholeRecordBuffers buffers{};
+    JobRecordReader reader{};
 
-// ---- Read state ----
-
-ZQVHeader gLastHdr{};
-int gLastRemaining = 0;
-jobInfoReply gRec{};
-submitReq gSub{};
-bool gDecoded = false;  // gRec holds what a decode allocated
-jobInfoRec gJob{};
-jobEstimation gEst{};
-char *gForceRunUser = nullptr;
-
-// Caller storage of the decoder: the owner's name and the submission's
-// fixed-size texts, reused for every job.
-char gUserBuf[JOBREC_USER_LEN + 1];
-char gHostSpecBuf[SUBREQ_HOST_LEN + 1];
-char gFromHostBuf[SUBREQ_HOST_LEN + 1];
-char gPathBufs[8][SUBREQ_PATH_LEN + 1];
-char gChkpntDirBuf[SUBREQ_CHKDIR_LEN + 1];
-char gNetworkBuf[NETWORK_REQ_STR_LEN];
+    ClassicQueryState() { reader.buffers = &buffers; }
+};
+ClassicQueryState gClassic;
 
 struct freeDeleter {
     void operator()(void *p) const { std::free(p); }
@@ -263,29 +244,29 @@ void closeQueryConn() {
 
 // At each open every reply cache of the previous query goes.
 void emptyReplyCaches() {
-    releaseTable(&gAppTextTab);
-    releaseTable(&gQueueTextTab);
-    gReasons.clear();
-    if (h_tabReady_(&gReasonInfoTab))
-        h_releaseTabWith_(&gReasonInfoTab, destroyReasonInfo);
+    releaseTable(&gClassic.appTextTab);
+    releaseTable(&gClassic.queueTextTab);
+    gClassic.reasons.clear();
+    if (h_tabReady_(&gClassic.reasonInfoTab))
+        h_releaseTabWith_(&gClassic.reasonInfoTab, destroyReasonInfo);
     pendReasonCacheTotal = 0;
     freeMsgTabs();
     freeStrRefTabs();
-    h_initTab(&gAppTextTab, CACHE_BUCKETS);
-    h_initTab(&gQueueTextTab, CACHE_BUCKETS);
+    h_initTab(&gClassic.appTextTab, CACHE_BUCKETS);
+    h_initTab(&gClassic.queueTextTab, CACHE_BUCKETS);
 }
 
 // The head and group list of a previous open made with the host-group
 // option were allocated by their decoder.
 void releaseDecodedCell(ZQVHeader *hdr) {
-    if (!gCellDecoded)
+    if (!gClassic.cellDecoded)
         return;
-    xdr_freeWith_(xdr_jobInfoHeadGrpReply, &gCell, hdr);
-    if (gCell.head != &gHead)
-        std::free(gCell.head);
-    std::free(gCell.groups);
-    gCell = {&gHead, nullptr, 0};
-    gCellDecoded = false;
+    xdr_freeWith_(xdr_jobInfoHeadGrpReply, &gClassic.cell, hdr);
+    if (gClassic.cell.head != &gClassic.head)
+        std::free(gClassic.cell.head);
+    std::free(gClassic.cell.groups);
+    gClassic.cell = {&gClassic.head, nullptr, 0};
+    gClassic.cellDecoded = false;
 }
 
 const char *orEmpty(const char *s) {
@@ -328,50 +309,52 @@ bool callingUser(std::string *user) {
 // *expanded tells whether a failure came after the host expansion.
 bool copyRequest(const jobQueryReq *req, int *options, std::string *toCluster, bool *expanded) {
     *expanded = false;
-    freeIdValueList(&gReq.extValues);
-    gReq.extValues = copyIdValueList(req->extValues);
-    if (findIdValue(gReq.extValues, JQ_EXT_NO_GROUP_FILTERS) != nullptr) {
-        gTexts.jobGroup.clear();
-        gTexts.project.clear();
-        gTexts.licenseProject.clear();
-        gTexts.serviceClass.clear();
-    } else if (!copyLimited(&gTexts.jobGroup, req->jobGroup, REQ_GROUP_TEXT_MAX, ZJQE_BAD_ARG) ||
-               !copyLimited(&gTexts.project, req->projectName, REQ_GROUP_TEXT_MAX, ZJQE_BAD_ARG) ||
-               !copyLimited(&gTexts.licenseProject, req->licenseProject, REQ_GROUP_TEXT_MAX,
+    freeIdValueList(&gClassic.req.extValues);
+    gClassic.req.extValues = copyIdValueList(req->extValues);
+    if (findIdValue(gClassic.req.extValues, JQ_EXT_NO_GROUP_FILTERS) != nullptr) {
+        gClassic.texts.jobGroup.clear();
+        gClassic.texts.project.clear();
+        gClassic.texts.licenseProject.clear();
+        gClassic.texts.serviceClass.clear();
+    } else if (!copyLimited(&gClassic.texts.jobGroup, req->jobGroup, REQ_GROUP_TEXT_MAX,
                             ZJQE_BAD_ARG) ||
-               !copyLimited(&gTexts.serviceClass, req->serviceClass, REQ_GROUP_TEXT_MAX,
+               !copyLimited(&gClassic.texts.project, req->projectName, REQ_GROUP_TEXT_MAX,
+                            ZJQE_BAD_ARG) ||
+               !copyLimited(&gClassic.texts.licenseProject, req->licenseProject, REQ_GROUP_TEXT_MAX,
+                            ZJQE_BAD_ARG) ||
+               !copyLimited(&gClassic.texts.serviceClass, req->serviceClass, REQ_GROUP_TEXT_MAX,
                             ZJQE_BAD_ARG)) {
         return false;
     }
-    if (!copyLimited(&gTexts.description, req->jobDescription, REQ_DESCRIPTION_MAX,
+    if (!copyLimited(&gClassic.texts.description, req->jobDescription, REQ_DESCRIPTION_MAX,
                      ZJQE_DESC_TOO_LONG) ||
-        !copyLimited(&gTexts.rsvName, req->rsvId, REQ_RSV_NAME_MAX, 322) ||
-        !copyLimited(&gTexts.app, req->application, REQ_APP_MAX, 255) ||
-        !copyLimited(&gTexts.queue, req->queue, REQ_QUEUE_MAX, ZJQE_BAD_QUEUE))
+        !copyLimited(&gClassic.texts.rsvName, req->rsvId, REQ_RSV_NAME_MAX, 322) ||
+        !copyLimited(&gClassic.texts.app, req->application, REQ_APP_MAX, 255) ||
+        !copyLimited(&gClassic.texts.queue, req->queue, REQ_QUEUE_MAX, ZJQE_BAD_QUEUE))
         return false;
 
     // The host filter.
-    gTexts.hosts.clear();
+    gClassic.texts.hosts.clear();
     toCluster->clear();
     if (req->hosts != nullptr && req->hosts[0] != '\0') {
         std::vector<std::string> names;
         if (expandQueryHosts(req->hosts, JQ_MAX_QUERY_HOSTS, &names) != 0)
             return false;
         *expanded = true;
-        if (normaliseHostNames(&names, options, toCluster, &gTexts.hosts) != 0)
+        if (normaliseHostNames(&names, options, toCluster, &gClassic.texts.hosts) != 0)
             return false;
     }
     *expanded = true;
 
-    if (!copyLimited(&gTexts.jobName, req->jobName, REQ_JOB_NAME_MAX, 42))
+    if (!copyLimited(&gClassic.texts.jobName, req->jobName, REQ_JOB_NAME_MAX, 42))
         return false;
     if (req->userName == nullptr) {
-        if (!callingUser(&gTexts.user))
+        if (!callingUser(&gClassic.texts.user))
             return false;
     } else {
-        gTexts.user = req->userName;
+        gClassic.texts.user = req->userName;
     }
-    if (gTexts.user.size() > REQ_USER_MAX) {
+    if (gClassic.texts.user.size() > REQ_USER_MAX) {
         zjqerrno = 16;  // Unknown user
         return false;
     }
@@ -385,25 +368,25 @@ bool copyRequest(const jobQueryReq *req, int *options, std::string *toCluster, b
         zjqerrno = ZJQE_BAD_ARG;
         return false;
     }
-    if (!copyLimited(&gTexts.cluster, req->clusterName, REQ_CLUSTER_MAX, ZJQE_BAD_CLUSTER))
+    if (!copyLimited(&gClassic.texts.cluster, req->clusterName, REQ_CLUSTER_MAX, ZJQE_BAD_CLUSTER))
         return false;
 
-    gReq.options = opts;
-    gReq.userName = gTexts.user.data();
-    gReq.jobId = req->jobId;
-    gReq.jobName = gTexts.jobName.data();
-    gReq.queue = gTexts.queue.data();
-    gReq.hosts = gTexts.hosts.data();
-    gReq.application = gTexts.app.data();
-    gReq.jobDescription = gTexts.description.data();
-    gReq.projectName = gTexts.project.data();
-    gReq.jobGroup = gTexts.jobGroup.data();
-    gReq.serviceClass = gTexts.serviceClass.data();
-    gReq.licenseProject = gTexts.licenseProject.data();
-    gReq.clusterName = gTexts.cluster.data();
-    gReq.options2 = req->options2 | JQ_OPT2_ALWAYS;
-    gReq.reasonLevel = req->reasonLevel;
-    gReq.rsvId = gTexts.rsvName.data();
+    gClassic.req.options = opts;
+    gClassic.req.userName = gClassic.texts.user.data();
+    gClassic.req.jobId = req->jobId;
+    gClassic.req.jobName = gClassic.texts.jobName.data();
+    gClassic.req.queue = gClassic.texts.queue.data();
+    gClassic.req.hosts = gClassic.texts.hosts.data();
+    gClassic.req.application = gClassic.texts.app.data();
+    gClassic.req.jobDescription = gClassic.texts.description.data();
+    gClassic.req.projectName = gClassic.texts.project.data();
+    gClassic.req.jobGroup = gClassic.texts.jobGroup.data();
+    gClassic.req.serviceClass = gClassic.texts.serviceClass.data();
+    gClassic.req.licenseProject = gClassic.texts.licenseProject.data();
+    gClassic.req.clusterName = gClassic.texts.cluster.data();
+    gClassic.req.options2 = req->options2 | JQ_OPT2_ALWAYS;
+    gClassic.req.reasonLevel = req->reasonLevel;
+    gClassic.req.rsvId = gClassic.texts.rsvName.data();
     return true;
 }
 
@@ -411,9 +394,9 @@ bool copyRequest(const jobQueryReq *req, int *options, std::string *toCluster, b
 bool buildHeadTables(const jobInfoHead *head) {
     // Only jobs that carry detailed reasons take an entry: the table starts
     // small and grows with them rather than with the head's job count.
-    h_initTab(&gReasonInfoTab, head->numJobs > 0 && head->numJobs < REASON_INFO_BUCKETS
-                                   ? head->numJobs
-                                   : REASON_INFO_BUCKETS);
+    h_initTab(&gClassic.reasonInfoTab, head->numJobs > 0 && head->numJobs < REASON_INFO_BUCKETS
+                                           ? head->numJobs
+                                           : REASON_INFO_BUCKETS);
     if (head->numStrRefTables > 0 && buildStrRefTab(head) != 0)
         return false;
     if (head->numReasonMsgConf > 0 && buildReasonMsgTab(head) != 0)
@@ -453,7 +436,7 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
     }
 
     // Encode.
-    const int size = getHdrSize_() + xdrsize_zqvAuth(&auth) + jobQueryReqSize(&gReq);
+    const int size = getHdrSize_() + xdrsize_zqvAuth(&auth) + jobQueryReqSize(&gClassic.req);
     std::unique_ptr<char, freeDeleter> buf(static_cast<char *>(std::malloc(size)));
     if (buf == nullptr) {
         zjqerrno = ZJQE_SYS_CALL;
@@ -465,7 +448,7 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
     hdr.opcode = JOB_QUERY_OPCODE;
     XDR xdrs;
     xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
-    const int encoded = xdr_encodeMsg(&xdrs, &gReq, &hdr, jobQueryBody, 0, &auth);
+    const int encoded = xdr_encodeMsg(&xdrs, &gClassic.req, &hdr, jobQueryBody, 0, &auth);
     const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
     xdr_destroy(&xdrs);
     authGuard.reset();
@@ -506,82 +489,46 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
     xdrmem_create(&in, replyBody.get(), static_cast<unsigned>(replyLen), XDR_DECODE);
     bool_t ok;
     if ((options & JQ_OPT_HOST_GROUPS) == 0) {
-        ok = xdr_jobInfoHead(&in, &gHead, &reply);
-        gCell.head = &gHead;
+        ok = xdr_jobInfoHead(&in, &gClassic.head, &reply);
+        gClassic.cell.head = &gClassic.head;
     } else {
-        gCell = {nullptr, nullptr, 0};
-        ok = xdr_jobInfoHeadGrpReply(&in, &gCell, &reply);
-        gCellDecoded = true;
+        gClassic.cell = {nullptr, nullptr, 0};
+        ok = xdr_jobInfoHeadGrpReply(&in, &gClassic.cell, &reply);
+        gClassic.cellDecoded = true;
         if (!ok)
             releaseDecodedCell(&reply);
     }
     xdr_destroy(&in);
-    if (!ok || gCell.head == nullptr) {
-        gCell.head = &gHead;
+    if (!ok || gClassic.cell.head == nullptr) {
+        gClassic.cell.head = &gClassic.head;
         zjqerrno = ZJQE_XDR;
         closeQueryConn();
         return nullptr;
     }
-    if (gCellDecoded)
-        buildHostGroupTab(&gCell);
+    if (gClassic.cellDecoded)
+        buildHostGroupTab(&gClassic.cell);
 
     // The lookup tables of the head.
-    if (!buildHeadTables(gCell.head)) {
+    if (!buildHeadTables(gClassic.cell.head)) {
         closeQueryConn();
         return nullptr;
     }
-    gLastRemaining = gCell.head->numJobs;
-    return &gCell;
+    gClassic.lastRemaining = gClassic.cell.head->numJobs;
+    return &gClassic.cell;
 }
 
 // ---- Reading ----
-
-// Points the decoder's storage members at the read's fixed buffers.
-void attachReadStorage() {
-    gRec.user = gUserBuf;
-    gRec.submit = &gSub;
-    if (gSub.hostSpec == nullptr) {
-        gSub.hostSpec = gHostSpecBuf;
-        gSub.fromHost = gFromHostBuf;
-        gSub.subHomeDir = gPathBufs[0];
-        gSub.inFile = gPathBufs[1];
-        gSub.outFile = gPathBufs[2];
-        gSub.errFile = gPathBufs[3];
-        gSub.inFileSpool = gPathBufs[4];
-        gSub.commandSpool = gPathBufs[5];
-        gSub.jobFile = gPathBufs[6];
-        gSub.cwd = gPathBufs[7];
-        gSub.chkpntDir = gChkpntDirBuf;
-    }
-}
-
-// Everything the decoder allocated for the previous job.
-void releaseDecodedJob() {
-    if (!gDecoded)
-        return;
-    // The owner's name and the submission are the read's own storage; the
-    // submission's codec releases what it allocated itself.
-    gRec.user = nullptr;
-    gRec.submit = nullptr;
-    enterGpuDataSection();
-    freeJobInfoReply(&gRec);
-    leaveGpuDataSection();
-    ZQVHeader current{};
-    current.version = ZQV_HDR_VERSION;
-    xdr_freeWith_(xdr_submitReq, &gSub, &current);
-    attachReadStorage();
-    gDecoded = false;
-}
 
 // The cached reason list of the job ID, or a new entry holding the job's
 // own codes; the array's first element is its count.  Null when the job has
 // neither.  Throws std::bad_alloc when memory runs out.
 const std::int32_t *cachedReasons(std::int64_t keyId) {
-    if (const std::int32_t *list = gReasons.find(keyId))
+    if (const std::int32_t *list = gClassic.reasons.find(keyId))
         return list;
-    if (gRec.reasonCodes == nullptr || gRec.numReasonCodes <= 0)
+    const jobInfoReply &r = gClassic.reader.reply;
+    if (r.reasonCodes == nullptr || r.numReasonCodes <= 0)
         return nullptr;
-    return gReasons.add(keyId, gRec.reasonCodes, gRec.numReasonCodes);
+    return gClassic.reasons.add(keyId, r.reasonCodes, r.numReasonCodes);
 }
 
 // The pending-reason information of the job: its own, copied into the
@@ -589,27 +536,28 @@ const std::int32_t *cachedReasons(std::int64_t keyId) {
 // sent twice keeps its first information, which earlier jobs of the reply
 // already point to.  False when memory runs out.
 bool cachedReasonInfo(const std::string &key, pendingReasonInfo **out) {
+    const jobInfoReply &r = gClassic.reader.reply;
     *out = nullptr;
-    hEnt *ent = h_getEnt_(&gReasonInfoTab, key.c_str());
+    hEnt *ent = h_getEnt_(&gClassic.reasonInfoTab, key.c_str());
     if (ent != nullptr) {
-        if (gRec.pendingReasonInfo != nullptr)
+        if (r.pendingReasonInfo != nullptr)
             logMessage(LOG_WARNING,
                        "%s: pending reason information of <%s> sent again; the first is kept.",
                        "zjq_readjobinfo_cond", key.c_str());
         *out = static_cast<pendingReasonInfo *>(ent->data);
         return true;
     }
-    if (gRec.pendingReasonInfo == nullptr)
+    if (r.pendingReasonInfo == nullptr)
         return true;
     auto *copy = static_cast<pendingReasonInfo *>(std::calloc(1, sizeof(pendingReasonInfo)));
     if (copy == nullptr) {
         logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_readjobinfo_cond", "calloc");
         return false;
     }
-    if (copyReasonInfo(copy, gRec.pendingReasonInfo) != 0)
+    if (copyReasonInfo(copy, r.pendingReasonInfo) != 0)
         return false;  // the copy released itself
     int isNew = 0;
-    ent = h_addEnt_(&gReasonInfoTab, key.c_str(), &isNew);
+    ent = h_addEnt_(&gClassic.reasonInfoTab, key.c_str(), &isNew);
     if (ent == nullptr) {
         freeReasonInfoCopy(copy);
         return false;
@@ -617,27 +565,6 @@ bool cachedReasonInfo(const std::string &key, pendingReasonInfo **out) {
     ent->data = copy;
     *out = copy;
     return true;
-}
-
-// Cuts "VQFORCEJOB[...]" out of the text and fills the force-run members
-// from the bracketed part; clears them when the text has no marker.
-void takeForceRunMark(char *text) {
-    std::free(gForceRunUser);
-    gForceRunUser = nullptr;
-    gJob.forceRunTime = 0;
-    char *mark = text != nullptr ? std::strstr(text, FORCE_RUN_MARK) : nullptr;
-    if (mark == nullptr)
-        return;
-    char *inner = mark + sizeof FORCE_RUN_MARK - 1;
-    char *close = std::strchr(inner, ']');
-    std::string bracket = close != nullptr ? std::string(inner, close) : std::string(inner);
-    const char *rest = close != nullptr ? close + 1 : "";
-    std::memmove(mark, rest, std::strlen(rest) + 1);
-    std::int64_t when = 0;
-    char *user = nullptr;
-    convert_str2runJobInfo(bracket.c_str(), &when, &user);
-    gJob.forceRunTime = when;
-    gForceRunUser = user;
 }
 
 // The shared text of an application or queue: "-" stands for the text
@@ -667,26 +594,15 @@ void shareText(hTab *tab, char **text, const char *name) {
     ent->data = copy;
 }
 
-// The submission part of the record from the decoded submission.
-void fillSubmit(int v) {
-    // Masters before version 5 count the size limits in another unit.
-    const submitFillRules rules{0, true, false, limitUnit == 0 || limitUnit == -1};
-    fillSubmitFromWire(&gJob.submit, gSub, v, rules, gNetworkBuf, sizeof gNetworkBuf);
-}
+// The record from the decoded job: the pending reasons and the application
+// and queue texts from the query's caches, every other member by the shared
+// fill.  False when memory runs out.
+bool fillRecord(jobInfoHeadGrpReply *groups) {
+    JobRecordReader &rd = gClassic.reader;
+    jobInfoRec &j = rd.rec;
+    jobInfoReply &r = rd.reply;
+    const int v = gClassic.lastHdr.version;
 
-std::int32_t clampMem(std::int64_t kb) {
-    return kb > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(kb);
-}
-
-// The record from the decoded job.  False when memory runs out.
-bool fillRecord(int v, jobInfoHeadGrpReply *groups) {
-    jobInfoRec &j = gJob;
-    const jobInfoReply &r = gRec;
-    const submitReq &d = gSub;
-
-    j.jobId = r.jobId;
-    j.user = r.user;
-    j.status = r.status;
     j.pendReasons = nullptr;
     j.numPendReasons = 0;
     j.pendingReasonInfo = nullptr;
@@ -703,164 +619,14 @@ bool fillRecord(int v, jobInfoHeadGrpReply *groups) {
             return false;
         }
     }
-    j.reason = r.suspReasons;
-    j.subreasons = r.suspSubreasons;
-    j.jobPid = r.jobPid;
-    j.submitTime = d.submitTime;
-    j.reserveTime = r.reserveTime;
-    j.startTime = r.startTime;
-    j.estimatedStartTime = r.predictedStartTime;
-    j.endTime = r.endTime;
-    j.lastEventTime = r.lastTimedEvent;
-    j.nextEventTime = r.nextTimedEvent;
-    j.eventTimeRemain = r.timedEventRemain;
-    j.cpuTime = r.cpuTime;
-    j.umask = d.umask;
-    j.cwd = d.cwd;
-    j.subHomeDir = d.subHomeDir;
-    j.fromHost = d.fromHost;
-    j.exHosts = r.exHosts;
-    j.numExHosts = r.numExHosts;
-    j.numLoadIndices = r.numLoadIndices;
-    j.loadSched = r.loadSched;
-    j.loadStop = r.loadStop;
-    fillSubmit(v);
-    j.exitStatus = r.exitStatus;
-    j.execUid = r.execUserId;
-    j.execHome = r.execHome;
-    j.execCwd = r.execCwd;
-    j.execUsername = r.execUser;
-    j.rusageUpdateTime = r.rusageTime;
-    // The usage pairs travel beside the usage record.  The record is reused
-    // for every job: the previous job's pairs go first, so a job without
-    // pairs does not show another job's.
-    freeJRusagePairs(&j.runRusage);
-    jRusage usage = r.runRusage;
-    usage.numKVP = gRec.runRusageKvs.numKVP;
-    usage.kvps = gRec.runRusageKvs.array;
-    updateJRusage(&j.runRusage, &usage);
-    if (j.runRusage.utime < 0)
-        j.runRusage.utime = 0;
-    if (j.runRusage.stime < 0)
-        j.runRusage.stime = 0;
-    j.recordType = r.jobType;
-    j.parentGroup = r.parentGroup;
-    j.groupName = r.groupName;
-    std::memset(j.counters, 0, sizeof j.counters);
-    std::memcpy(j.counters, r.counters, (v < 19 ? 8 : NUM_JOB_COUNTERS) * sizeof(std::int32_t));
-    j.auxShort = r.value16;
-    j.jobPriority = r.jobPriority;
-    j.numExternalMsg = r.numExtMsgs;
-    j.externalMsg = r.extMsgs;
-    j.clusterIdx = v >= 11 ? r.clusterId : 0;
-    j.auxText = v >= 12 ? r.detailReason : nullptr;
-    if (v >= 13) {
-        j.idleFactor = r.idleFactor;
-        j.exceptMask = r.exceptMask;
-        takeForceRunMark(r.additionalInfo);
-        j.additionalInfo = r.additionalInfo;
-    } else {
-        j.idleFactor = -1.0f;
-        j.exceptMask = -1;
-        takeForceRunMark(nullptr);
-        j.additionalInfo = nullptr;
-    }
-    j.forceRunUser = gForceRunUser;
-    j.exitInfo = v >= 23 ? r.exitInfo : -1;
-    j.chargedSAAP = v >= 22 ? r.chargedGroupPath : nullptr;
-    j.execRusage = v >= 14 ? r.execRusage : nullptr;
-    j.auxValue = v >= 15 ? static_cast<std::int64_t>(r.auxTime) : 0;
-    j.numLoadIndexNames = v >= 15 ? r.numExtLoadIndices : 0;
-    j.loadIndexNames = v >= 15 ? r.extLoadIndexNames : nullptr;
-    j.apsValue = r.apsPriority;
-    j.apsAdminFactor = r.apsAdminFactor;
-    j.apsSystemPriority = r.apsFactor3;
-    j.runTime = v >= 21 ? r.runTime : 0;
-    j.numRsvResources = v >= 21 ? r.numRsvRes : 0;
-    j.rsvResources = v >= 21 && r.numRsvRes > 0 ? r.rsvRes : nullptr;
-    j.resizeMinSlots = r.resizeMin;
-    j.resizeMaxSlots = r.resizeMax;
-    j.resizeReqTime = r.resizeReqTime;
-    j.numResizeHosts = r.numStartExHosts;
-    j.resizeHosts = r.startExHosts;
-    j.numResizeSlotHosts = r.numStartSlots;
-    j.resizeSlotHosts = r.startSlots;
-    j.lastResizeTime = r.lastResizeTime;
-    j.numHostRusage = v >= 24 ? r.numHostRusage : 0;
-    j.hostRusage = v >= 24 ? r.hostRusage : nullptr;
-    j.provisionInfo = v >= 25 ? r.vmInfo : nullptr;
     if (v >= 26) {
-        j.maxMem = clampMem(r.maxMem);
-        j.avgMem = clampMem(r.avgMem);
-        j.forwardTime = r.forwardTime;
-        j.srcCluster = r.srcCluster;
-        j.srcJobId = r.srcJobId;
-        j.fwdCluster = r.dstCluster;
-        j.dstJobId = r.dstJobId;
-        j.provisionFlag = r.provisioning;
-        j.provisionAux = r.provisionExtra;
-        shareText(&gAppTextTab, &gRec.appResReq, d.app);
-        shareText(&gQueueTextTab, &gRec.queueResReq, d.queue);
-    } else {
-        j.maxMem = j.avgMem = 0;
-        j.forwardTime = 0;
-        j.srcCluster = j.fwdCluster = nullptr;
-        j.srcJobId = j.dstJobId = -1;
-        j.provisionFlag = j.provisionAux = 0;
+        shareText(&gClassic.appTextTab, &r.appResReq, rd.submit.app);
+        shareText(&gClassic.queueTextTab, &r.queueResReq, rd.submit.queue);
     }
-    j.appSharedText = gRec.appResReq;
-    j.queueSharedText = gRec.queueResReq;
-    j.combinedResReq = r.combinedResReq;
-    j.effectiveResReq = r.effectiveResReq;
-    j.outputDir = r.outDir;
-    j.subCwdPath = d.subcwd;
-    j.numAllocNetworks = v >= 27 ? r.numNetworks : 0;
-    j.allocNetworks = v >= 27 ? r.networks : nullptr;
-    const bool affinity = v >= 27 && r.numAffinityHosts > 0 && r.affinityHosts != nullptr;
-    j.numAffinityHosts = affinity ? r.numAffinityHosts : 0;
-    j.affinityAlloc = affinity ? r.affinityHosts : nullptr;
-    const char *withCluster = batchParams[BT_ZQV_INCLUDE_CLUSTERNAME].value;
-    j.clusterName =
-        withCluster != nullptr && strcasecmp(withCluster, "Y") == 0 ? r.clusterName : nullptr;
-    j.hostFile = d.allocHostfilePath;
-    j.allocHostInfo = d.allocHosts;
-    j.numAllocSlots = r.numAllocSlots;
-    j.allocSlots = r.allocSlots;
-    j.numStinFiles = v >= 30 ? d.nStinFile : 0;
-    j.stinFiles = v >= 30 ? d.stinFile : nullptr;
-    j.dataUserGroup = v >= 30 ? d.dataGrp : nullptr;
-    if (r.estResults != nullptr) {
-        gEst.flags = r.estResults->flag;
-        gEst.startTime = r.estResults->estJobStartTime;
-        gEst.hosts = r.estResults->estJobAlloc;
-        j.estimation = &gEst;
-    } else {
-        j.estimation = nullptr;
-    }
-    j.ineligiblePendTime = r.ineligiblePendTime;
-    j.pendState = r.pendState;
-    j.pendTime = r.pendTime;
-    if (v < 34) {
-        char *dash = strdup("-");
-        if (dash == nullptr) {
-            zjqerrno = ZJQE_NO_MEM;
-            return false;
-        }
-        std::free(gRec.apsText);
-        gRec.apsText = dash;
-    }
-    j.apsDetail = gRec.apsText;
-    j.ext = r.ext;
-    if (v >= 35 || (v == 34 && (gLastHdr.reserved0 & HDR_GPU_ALLOC) != 0))
-        mergeGpuData4Job(j.ext.gpuAlloc, 0);
-    else
-        j.ext.gpuAlloc = nullptr;
-
-    if (groups != nullptr) {
-        replaceHostsByGroups(j.numExHosts, j.exHosts, groups);
-        replaceHostsByGroups(j.numResizeHosts, j.resizeHosts, groups);
-        replaceHostsByGroups(j.numResizeSlotHosts, j.resizeSlotHosts, groups);
-    }
+    if (!fillJobRecord(&rd, gClassic.lastHdr, nullptr, groups))
+        return false;
+    j.appSharedText = r.appResReq;
+    j.queueSharedText = r.queueResReq;
     return true;
 }
 
@@ -888,7 +654,7 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
     // The read's four steps are timed at the library's level.
     static std::uint32_t readSite, createSite, decodeSite, destroySite;
     const int remaining = timedCall(READ_TIMING_LEVEL, &readSite, "readNextPacket", [&] {
-        return readNextPacket(&raw, recvTimeout, &gLastHdr, jobQueryConn);
+        return readNextPacket(&raw, recvTimeout, &gClassic.lastHdr, jobQueryConn);
     });
     std::unique_ptr<char, freeDeleter> body(raw);
     if (remaining < 0) {
@@ -897,27 +663,28 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
             closeServerConn(jobQueryConn);
         jobQueryConn = -1;
         // Without a connection the read keeps its "not connected" error.
-        if (gLastRemaining == 0 && connected)
+        if (gClassic.lastRemaining == 0 && connected)
             zjqerrno = ZJQE_EOF;
         return nullptr;
     }
-    gLastRemaining = remaining;
+    gClassic.lastRemaining = remaining;
 
     // The previous job's decoded storage goes.
-    attachReadStorage();
-    releaseDecodedJob();
+    attachRecordBuffers(&gClassic.reader);
+    releaseDecodedJob(&gClassic.reader, nullptr, &gClassic.lastHdr);
 
     // Decode.
     XDR xdrs;
     timedCall(READ_TIMING_LEVEL, &createSite, "xdrmem_create",
-              [&] { xdrmem_create(&xdrs, body.get(), gLastHdr.length, XDR_DECODE); });
-    gDecoded = true;
-    const bool_t ok = timedCall(READ_TIMING_LEVEL, &decodeSite, "xdr_jobInfoReply",
-                                [&] { return xdr_jobInfoReply(&xdrs, &gRec, &gLastHdr); });
+              [&] { xdrmem_create(&xdrs, body.get(), gClassic.lastHdr.length, XDR_DECODE); });
+    gClassic.reader.decoded = true;
+    const bool_t ok = timedCall(READ_TIMING_LEVEL, &decodeSite, "xdr_jobInfoReply", [&] {
+        return xdr_jobInfoReply(&xdrs, &gClassic.reader.reply, &gClassic.lastHdr);
+    });
     timedCall(READ_TIMING_LEVEL, &destroySite, "xdr_destroy", [&] { xdr_destroy(&xdrs); });
     body.reset();
     if (!ok) {
-        releaseDecodedJob();
+        releaseDecodedJob(&gClassic.reader, nullptr, &gClassic.lastHdr);
         zjqerrno = ZJQE_XDR;
         closeQueryConn();
         return nullptr;
@@ -926,7 +693,7 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
     // Fill the record.
     bool filled = false;
     try {
-        filled = fillRecord(gLastHdr.version, groups);
+        filled = fillRecord(groups);
     } catch (...) {
         zjqerrno = ZJQE_NO_MEM;
     }
@@ -934,7 +701,7 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
         return nullptr;
     if (more != nullptr)
         *more = remaining;
-    return &gJob;
+    return &gClassic.reader.rec;
 }
 
 jobInfoRec *zjq_readjobinfo(int *more) {

@@ -139,14 +139,6 @@ std::vector<fakes::SampleJob> e2eJobs() {
         j.jobPid = 5200;
         j.reason = 0x20;
     }
-    {  // exited with code 3 (the sample master marks it preempted)
-        fakes::SampleJob &j = longJob(1237, JOB_STAT_EXIT, 1700100180);
-        j.startTime = j.submitTime + 20;
-        j.endTime = j.startTime + 40;
-        j.exHosts = {"hostd"};
-        j.exitStatus = 3 << 8;
-        j.cpuTime = 12.0f;
-    }
     {  // pending: classic reason words and detailed reason entries
         fakes::SampleJob &j = longJob(1240, JOB_STAT_PEND, 1700100240);
         j.queue = "long";
@@ -389,9 +381,28 @@ void serveAnalytics(fakes::HttpService &svc, int pieces) {
     serveFigures(svc, "/tarnwell/ws/vantage/api/10.1/vqshow/io", "io", "reqIO", pieces);
 }
 
+// The slot summary of the sample cluster leaves out the long display's jobs.
+std::vector<fakes::SampleJob> summedJobs(const std::vector<fakes::SampleJob> &jobs) {
+    std::vector<fakes::SampleJob> summed;
+    for (const fakes::SampleJob &j : jobs) {
+        if (j.command != "sleep 10")
+            summed.push_back(j);
+    }
+    return summed;
+}
+
 }  // namespace
 
 SampleCluster::SampleCluster(const std::string &dir, int lifetimeMs)
+    : SampleCluster(dir, lifetimeMs, e2eJobs(), summedJobs(e2eJobs())) {}
+
+SampleCluster::SampleCluster(const std::string &dir, std::vector<fakes::SampleJob> jobs,
+                             int lifetimeMs)
+    : SampleCluster(dir, lifetimeMs, jobs, jobs) {}
+
+SampleCluster::SampleCluster(const std::string &dir, int lifetimeMs,
+                             const std::vector<fakes::SampleJob> &jobs,
+                             const std::vector<fakes::SampleJob> &summed)
     : dir_(dir),
       hxd_(0, lifetimeMs),
       qhb_(0, lifetimeMs),
@@ -405,14 +416,8 @@ SampleCluster::SampleCluster(const std::string &dir, int lifetimeMs)
     hxd_.setClusterName("sample");
     hxd_.setMaster("localhost", hxd_.port());
     fakes::serveClusterNames(hxd_, {"sample"});
-    const std::vector<fakes::SampleJob> jobs = e2eJobs();
     installClassicWithSummaries(qhb_, jobs);
     fakes::installFieldQuery(qhb_, jobs);
-    std::vector<fakes::SampleJob> summed;
-    for (const fakes::SampleJob &j : jobs) {
-        if (j.command != "sleep 10")  // the long display's jobs
-            summed.push_back(j);
-    }
     fakes::installSlotSummary(qhb_, summed);
     fakes::installPairReply(qhb_, fakes::QHB_JOB_SCRIPT_REQ, 0,
                             {{"Content of Job Scipt", "#!/bin/sh\nsleep 100"}});

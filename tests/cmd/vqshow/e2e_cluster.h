@@ -23,8 +23,9 @@ std::vector<std::string> readLines(const std::filesystem::path &p);
 // jobs the displays are checked on.
 std::vector<fakes::SampleJob> e2eJobs();
 
-// The two test daemons with the sample cluster and a configuration folder
-// that points vqshow at them, and the analytics service.  The service
+// The two test daemons with the sample cluster (or the jobs given) and a
+// configuration folder that points vqshow at them, and the analytics
+// service.  The service
 // answers the energy and storage-I/O requests of a job from the fixture
 // files vtg/energy_<job id>.json and vtg/io_<job id>.json (200 with the
 // file); with vtg/<kind>_<job id>.drop it closes the connection without
@@ -33,6 +34,10 @@ std::vector<fakes::SampleJob> e2eJobs();
 class SampleCluster {
   public:
     explicit SampleCluster(const std::string &dir, int lifetimeMs = 300000);
+    // The master serves these jobs only, and counts all of them in the slot
+    // summary.
+    SampleCluster(const std::string &dir, std::vector<fakes::SampleJob> jobs,
+                  int lifetimeMs = 300000);
 
     bool ok() const { return hxd_.ok() && qhb_.ok() && vtg_.listening() && vtgs_.listening(); }
 
@@ -51,6 +56,9 @@ class SampleCluster {
     std::string expand(std::string text) const;
 
   private:
+    SampleCluster(const std::string &dir, int lifetimeMs, const std::vector<fakes::SampleJob> &jobs,
+                  const std::vector<fakes::SampleJob> &summed);
+
     std::string dir_;
     fakes::FakeHxd hxd_;
     fakes::FakeQhb qhb_;

@@ -1,7 +1,9 @@
 // End-to-end runs of the built vqshow against the test load-information
 // daemon and the test master serving a sample cluster.  Each case is a
-// folder under tests/fixtures/vqshow/ holding:
+// folder under tests/fixtures/vqshow/ (see its README.md) holding:
 //   args    the command-line words, one per line
+//   jobs    optional: the only jobs the master serves, in place of the
+//           sample cluster (tests/fakes/jobs_file.cpp gives the format)
 //   stdout  the expected standard output (absent: empty)
 //   stderr  the expected standard error (absent: empty)
 //   status  the expected exit status (absent: 0)
@@ -26,12 +28,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/baselib/conf/conf_test_files.h"
 #include "tests/cmd/vqshow/e2e_cluster.h"
+#include "tests/fakes/jobs_file.h"
 #include "tests/fakes/test_paths.h"
 
 namespace {
@@ -98,7 +102,16 @@ class VqshowCase : public ::testing::TestWithParam<std::string> {};
 TEST_P(VqshowCase, MatchesItsFiles) {
     const fs::path folder = fs::path(fixturePath("vqshow")) / GetParam();
     TempDir dir;
-    SampleCluster cluster(dir.path());
+    std::unique_ptr<SampleCluster> served;
+    if (fs::exists(folder / "jobs")) {
+        std::vector<fakes::SampleJob> jobs;
+        std::string error;
+        ASSERT_TRUE(fakes::readJobsFile((folder / "jobs").string(), &jobs, &error)) << error;
+        served = std::make_unique<SampleCluster>(dir.path(), std::move(jobs));
+    } else {
+        served = std::make_unique<SampleCluster>(dir.path());
+    }
+    const SampleCluster &cluster = *served;
     ASSERT_TRUE(cluster.ok());
     cluster.writeConf(cluster.expand(fs::exists(folder / "conf") ? readFile(folder / "conf") : ""));
     std::vector<std::string> env;

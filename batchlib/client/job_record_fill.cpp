@@ -1,0 +1,400 @@
+// The job record filled from one decoded job, whole or field-selected, and
+// the release of the decoded job before the next one.
+#include "batchlib/client/job_record_fill.h"
+
+#include <strings.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "baselib/runtime/log.h"
+#include "baselib/runtime/str_util.h"
+#include "baselib/runtime/units.h"
+#include "batchlib/client/job_text.h"
+#include "batchlib/client/submit_fill.h"
+#include "batchlib/records/free_copy.h"
+#include "batchlib/records/gpu_alloc.h"
+#include "batchlib/records/str_ref_table.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/transport/batch_params.h"
+
+namespace {
+
+constexpr const char FORCE_RUN_MARK[] = "VQFORCEJOB[";
+
+// Flag bit of a version-34 record packet's reserved0: the GPU allocation
+// is complete.
+constexpr unsigned HDR_GPU_ALLOC = 0x4;
+
+// A count of the record beside its list: a selected record takes the count
+// only together with the list.
+int countOf(bool selected, int count, const void *list) {
+    return selected && list == nullptr ? 0 : count;
+}
+
+// A memory amount in KB as the record's 32-bit member: larger amounts read
+// as the largest; a selected record also raises amounts below the smallest.
+std::int32_t clampMem(std::int64_t kb, bool selected) {
+    if (kb > INT32_MAX)
+        return INT32_MAX;
+    if (selected && kb < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(kb);
+}
+
+// Cuts "VQFORCEJOB[...]" out of the text and fills the force-run members
+// from the bracketed part; clears them when the text has no marker.
+void takeForceRunMark(JobRecordReader *rd, char *text) {
+    std::free(rd->forceRunUser);
+    rd->forceRunUser = nullptr;
+    rd->rec.forceRunTime = 0;
+    char *mark = text != nullptr ? std::strstr(text, FORCE_RUN_MARK) : nullptr;
+    if (mark == nullptr)
+        return;
+    char *inner = mark + sizeof FORCE_RUN_MARK - 1;
+    char *close = std::strchr(inner, ']');
+    std::string bracket = close != nullptr ? std::string(inner, close) : std::string(inner);
+    const char *rest = close != nullptr ? close + 1 : "";
+    std::memmove(mark, rest, std::strlen(rest) + 1);
+    std::int64_t when = 0;
+    char *user = nullptr;
+    convert_str2runJobInfo(bracket.c_str(), &when, &user);
+    rd->rec.forceRunTime = when;
+    rd->forceRunUser = user;
+}
+
+// The running usage: the process lists carried from the previous job are
+// replaced, or emptied, by this job's.  A whole record's key/value pairs
+// travel beside the usage; the previous job's pairs go first, so a job
+// without pairs does not show another job's.
+void fillUsage(JobRecordReader *rd, bool selected) {
+    jRusage usage = rd->reply.runRusage;
+    if (!selected) {
+        freeJRusagePairs(&rd->usage);
+        usage.numKVP = rd->reply.runRusageKvs.numKVP;
+        usage.kvps = rd->reply.runRusageKvs.array;
+    }
+    updateJRusage(&rd->usage, &usage);
+    if (rd->usage.utime < 0)
+        rd->usage.utime = 0;
+    if (rd->usage.stime < 0)
+        rd->usage.stime = 0;
+    rd->rec.runRusage = rd->usage;
+}
+
+void freeAllocCopy(JobRecordReader *rd) {
+    for (int i = 0; rd->allocRsrc != nullptr && i < rd->numAllocRsrc; i++) {
+        futureAllocRsrc &a = rd->allocRsrc[i];
+        std::free(a.host);
+        std::free(a.rsrc);
+        for (int k = 0; a.aff != nullptr && k < a.numAff; k++) std::free(a.aff[k]);
+        std::free(a.aff);
+    }
+    std::free(rd->allocRsrc);
+    rd->allocRsrc = nullptr;
+    rd->numAllocRsrc = 0;
+}
+
+// A library-owned copy of the planned resources; false when memory runs out.
+bool copyAllocRsrc(JobRecordReader *rd, const futureAllocInfo &src) {
+    if (src.allocNumRsrc <= 0 || src.allocRsrc == nullptr)
+        return true;
+    rd->allocRsrc = static_cast<futureAllocRsrc *>(
+        std::calloc(static_cast<std::size_t>(src.allocNumRsrc), sizeof(futureAllocRsrc)));
+    if (rd->allocRsrc == nullptr)
+        return false;
+    rd->numAllocRsrc = src.allocNumRsrc;
+    for (int i = 0; i < src.allocNumRsrc; i++) {
+        const futureAllocRsrc &s = src.allocRsrc[i];
+        futureAllocRsrc &d = rd->allocRsrc[i];
+        d.host = putstr_(s.host);
+        d.rsrc = putstr_(s.rsrc);
+        d.amount = s.amount;
+        if (d.host == nullptr || d.rsrc == nullptr)
+            return false;
+        if (s.numAff > 0 && s.aff != nullptr) {
+            d.aff = dupStrArray(s.numAff, s.aff);
+            if (d.aff == nullptr)
+                return false;
+            d.numAff = s.numAff;
+        }
+    }
+    return true;
+}
+
+// The extension members.  A whole record takes the decoded extension and
+// completes its GPU allocation when the master sent it whole; a selected
+// record takes the planned allocation (its resources copied), the GPU
+// allocation as decoded and, from version 34, the signal extension and the
+// requested slots.  False with zjqerrno set when memory runs out.
+bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr, bool selected) {
+    jobInfoReplyExt &e = rd->rec.ext;
+    const jobInfoReplyExt &r = rd->reply.ext;
+    const int v = hdr.version;
+    if (!selected) {
+        e = r;
+        if (v >= 35 || (v == 34 && (hdr.reserved0 & HDR_GPU_ALLOC) != 0))
+            mergeGpuData4Job(e.gpuAlloc, 0);
+        else
+            e.gpuAlloc = nullptr;
+        return true;
+    }
+    e.flag = r.flag;
+    e.futureAlloc.allocPriority = r.futureAlloc.allocPriority;
+    e.futureAlloc.allocStartTime = r.futureAlloc.allocStartTime;
+    e.futureAlloc.allocFinishTime = r.futureAlloc.allocFinishTime;
+    if (!copyAllocRsrc(rd, r.futureAlloc)) {
+        logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_fetchjobinfo_ext", "calloc");
+        zjqerrno = ZJQE_NO_MEM;
+        return false;
+    }
+    e.futureAlloc.allocNumRsrc = rd->numAllocRsrc;
+    e.futureAlloc.allocRsrc = rd->allocRsrc;
+    e.gpuAlloc = r.gpuAlloc;
+    if (v >= 34) {
+        e.sigExt = r.sigExt;
+        e.numReqSlot = r.numReqSlot;
+    }
+    return true;
+}
+
+// The record's members, in the record's order.  The two forms differ where
+// an older master's whole record lacks a member or a selected record's key
+// carries it from a later version only.
+bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr, bool sel,
+                 const jobInfoHeadGrpReply *groups) {
+    jobInfoRec &j = rd->rec;
+    jobInfoReply &r = rd->reply;
+    const submitReq &d = rd->submit;
+    const int v = hdr.version;
+
+    j.jobId = r.jobId;
+    j.user = r.user;
+    j.status = r.status;
+    j.reason = r.suspReasons;
+    j.subreasons = r.suspSubreasons;
+    j.jobPid = r.jobPid;
+    j.submitTime = d.submitTime;
+    j.reserveTime = r.reserveTime;
+    j.startTime = r.startTime;
+    j.estimatedStartTime = r.predictedStartTime;
+    j.endTime = r.endTime;
+    j.lastEventTime = r.lastTimedEvent;
+    j.nextEventTime = r.nextTimedEvent;
+    j.eventTimeRemain = r.timedEventRemain;
+    j.cpuTime = r.cpuTime;
+    j.umask = d.umask;
+    j.cwd = d.cwd;
+    j.subHomeDir = d.subHomeDir;
+    j.fromHost = d.fromHost;
+    j.exHosts = r.exHosts;
+    j.numExHosts = countOf(sel, r.numExHosts, r.exHosts);
+    j.numLoadIndices = r.numLoadIndices;
+    j.loadSched = r.loadSched;
+    j.loadStop = r.loadStop;
+    // Masters before version 5 count the size limits in another unit; a
+    // whole record is converted only while the limit unit is unset.
+    const submitFillRules rules =
+        sel ? submitFillRules{21, false, true, true}
+            : submitFillRules{0, true, false, limitUnit == 0 || limitUnit == -1};
+    fillSubmitFromWire(&j.submit, d, v, rules, rd->network, sizeof rd->network);
+    j.exitStatus = r.exitStatus;
+    j.execUid = r.execUserId;
+    j.execHome = r.execHome;
+    j.execCwd = r.execCwd;
+    j.execUsername = r.execUser;
+    j.rusageUpdateTime = r.rusageTime;
+    fillUsage(rd, sel);
+    j.recordType = r.jobType;
+    j.parentGroup = r.parentGroup;
+    j.groupName = r.groupName;
+    std::memset(j.counters, 0, sizeof j.counters);
+    std::memcpy(j.counters, r.counters,
+                (!sel && v < 19 ? 8 : NUM_JOB_COUNTERS) * sizeof(std::int32_t));
+    j.auxShort = r.value16;
+    j.jobPriority = r.jobPriority;
+    j.numExternalMsg = countOf(sel, r.numExtMsgs, r.extMsgs);
+    j.externalMsg = r.extMsgs;
+    j.clusterIdx = v >= 11 ? r.clusterId : 0;
+    j.auxText = v >= 12 ? r.detailReason : nullptr;
+    // Only a whole record's additional text carries the force-run marker.
+    if (!sel)
+        takeForceRunMark(rd, v >= 13 ? r.additionalInfo : nullptr);
+    j.idleFactor = v >= 13 ? r.idleFactor : -1.0f;
+    j.exceptMask = v >= 13 ? r.exceptMask : -1;
+    j.additionalInfo = v >= 13 ? r.additionalInfo : nullptr;
+    j.forceRunUser = rd->forceRunUser;
+    j.exitInfo = v >= 23 ? r.exitInfo : -1;
+    j.chargedSAAP = v >= 22 ? r.chargedGroupPath : nullptr;
+    j.execRusage = v >= 14 ? r.execRusage : nullptr;
+    j.auxValue = v >= 15 ? static_cast<std::int64_t>(r.auxTime) : 0;
+    j.numLoadIndexNames = v >= 15 ? countOf(sel, r.numExtLoadIndices, r.extLoadIndexNames) : 0;
+    j.loadIndexNames = v >= 15 ? r.extLoadIndexNames : nullptr;
+    // A selected record's priority values and resize request time come from
+    // version 29, its resize limits from version 21.
+    const bool apsMembers = !sel || v >= 29;
+    const bool resizeLimits = !sel || v >= 21;
+    j.apsValue = apsMembers ? r.apsPriority : 0;
+    j.apsAdminFactor = r.apsAdminFactor;
+    j.apsSystemPriority = apsMembers ? r.apsFactor3 : 0;
+    j.runTime = v >= 21 ? r.runTime : 0;
+    j.numRsvResources = v >= 21 ? countOf(sel, r.numRsvRes, r.rsvRes) : 0;
+    j.rsvResources = v >= 21 && r.numRsvRes > 0 ? r.rsvRes : nullptr;
+    j.resizeMinSlots = resizeLimits ? r.resizeMin : 0;
+    j.resizeMaxSlots = resizeLimits ? r.resizeMax : 0;
+    j.resizeReqTime = apsMembers ? r.resizeReqTime : 0;
+    j.numResizeHosts = countOf(sel, r.numStartExHosts, r.startExHosts);
+    j.resizeHosts = r.startExHosts;
+    j.numResizeSlotHosts = countOf(sel, r.numStartSlots, r.startSlots);
+    j.resizeSlotHosts = r.startSlots;
+    j.lastResizeTime = r.lastResizeTime;
+    j.numHostRusage = v >= 24 ? countOf(sel, r.numHostRusage, r.hostRusage) : 0;
+    j.hostRusage = v >= 24 ? r.hostRusage : nullptr;
+    j.provisionInfo = v >= 25 ? r.vmInfo : nullptr;
+    if (v >= 26) {
+        j.maxMem = clampMem(r.maxMem, sel);
+        j.avgMem = clampMem(r.avgMem, sel);
+        j.forwardTime = r.forwardTime;
+        j.srcCluster = r.srcCluster;
+        j.srcJobId = r.srcJobId;
+        j.fwdCluster = r.dstCluster;
+        j.dstJobId = r.dstJobId;
+        j.provisionFlag = r.provisioning;
+        j.provisionAux = r.provisionExtra;
+    } else {
+        j.maxMem = j.avgMem = 0;
+        j.forwardTime = 0;
+        j.srcCluster = j.fwdCluster = nullptr;
+        // An older whole record marks the forwarding job IDs as unknown.
+        j.srcJobId = j.dstJobId = sel ? 0 : -1;
+        j.provisionFlag = j.provisionAux = 0;
+    }
+    j.combinedResReq = r.combinedResReq;
+    j.effectiveResReq = r.effectiveResReq;
+    j.outputDir = r.outDir;
+    j.subCwdPath = d.subcwd;
+    j.numAllocNetworks = v >= 27 ? countOf(sel, r.numNetworks, r.networks) : 0;
+    j.allocNetworks = v >= 27 ? r.networks : nullptr;
+    const bool affinity = v >= 27 && r.numAffinityHosts > 0 && r.affinityHosts != nullptr;
+    j.numAffinityHosts = affinity ? r.numAffinityHosts : 0;
+    j.affinityAlloc = affinity ? r.affinityHosts : nullptr;
+    const char *withCluster = batchParams[BT_ZQV_INCLUDE_CLUSTERNAME].value;
+    j.clusterName =
+        withCluster != nullptr && strcasecmp(withCluster, "Y") == 0 ? r.clusterName : nullptr;
+    j.infoFlags = r.flags2;
+    j.hostFile = !rules.hostFileFrom30 || v >= 30 ? d.allocHostfilePath : nullptr;
+    j.allocHostInfo = d.allocHosts;
+    j.numAllocSlots = countOf(sel, r.numAllocSlots, r.allocSlots);
+    j.allocSlots = r.allocSlots;
+    const bool dataMembers = !rules.dataGrpFrom30 || v >= 30;
+    j.numStinFiles = dataMembers ? countOf(sel, d.nStinFile, d.stinFile) : 0;
+    j.stinFiles = dataMembers ? d.stinFile : nullptr;
+    j.dataUserGroup = dataMembers ? d.dataGrp : nullptr;
+    if (r.estResults != nullptr) {
+        rd->est.flags = r.estResults->flag;
+        rd->est.startTime = r.estResults->estJobStartTime;
+        rd->est.hosts = r.estResults->estJobAlloc;
+        j.estimation = &rd->est;
+    } else {
+        j.estimation = nullptr;
+    }
+    j.ineligiblePendTime = r.ineligiblePendTime;
+    j.pendState = r.pendState;
+    j.pendTime = r.pendTime;
+    // A whole record of a master before version 34 has no priority detail.
+    if (!sel && v < 34) {
+        char *dash = strdup("-");
+        if (dash == nullptr) {
+            zjqerrno = ZJQE_NO_MEM;
+            return false;
+        }
+        std::free(r.apsText);
+        r.apsText = dash;
+    }
+    j.apsDetail = r.apsText;
+    // The container image, user and name texts of the reply, as addresses.
+    j.selectedExtra[0] = reinterpret_cast<std::intptr_t>(r.containerImage);
+    j.selectedExtra[1] = reinterpret_cast<std::intptr_t>(r.containerUser);
+    j.selectedExtra[2] = reinterpret_cast<std::intptr_t>(r.containerName);
+    if (!fillExt(rd, hdr, sel))
+        return false;
+
+    // A selected record condenses only its execution hosts.
+    if (groups != nullptr) {
+        replaceHostsByGroups(r.numExHosts, r.exHosts, groups);
+        if (!sel) {
+            replaceHostsByGroups(j.numResizeHosts, j.resizeHosts, groups);
+            replaceHostsByGroups(j.numResizeSlotHosts, j.resizeSlotHosts, groups);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void attachRecordBuffers(JobRecordReader *rd) {
+    WholeRecordBuffers &b = *rd->buffers;
+    rd->reply.user = b.user;
+    rd->reply.submit = &rd->submit;
+    submitReq &s = rd->submit;
+    if (s.hostSpec == nullptr) {
+        s.hostSpec = b.hostSpec;
+        s.fromHost = b.fromHost;
+        s.subHomeDir = b.paths[0];
+        s.inFile = b.paths[1];
+        s.outFile = b.paths[2];
+        s.errFile = b.paths[3];
+        s.inFileSpool = b.paths[4];
+        s.commandSpool = b.paths[5];
+        s.jobFile = b.paths[6];
+        s.cwd = b.paths[7];
+        s.chkpntDir = b.chkpntDir;
+    }
+}
+
+bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,
+                   const jobInfoHeadGrpReply *groups) {
+    try {
+        return fillMembers(reader, hdr, fields != nullptr, groups);
+    } catch (const std::bad_alloc &) {
+        zjqerrno = ZJQE_NO_MEM;
+        return false;
+    }
+}
+
+void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr) {
+    if (rd->decoded && fields == nullptr) {
+        // The owner's name and the submission are the decoder's caller
+        // storage; the submission's codec releases what it allocated itself.
+        rd->reply.user = nullptr;
+        rd->reply.submit = nullptr;
+        enterGpuDataSection();
+        freeJobInfoReply(&rd->reply);
+        leaveGpuDataSection();
+        ZQVHeader current{};
+        current.version = ZQV_HDR_VERSION;
+        xdr_freeWith_(xdr_submitReq, &rd->submit, &current);
+    } else if (rd->decoded) {
+        jobInfoFieldList list = *fields;
+        jobInfoQueryReply frame{&list, &rd->reply};
+        freeJobInfoQueryReply(&frame, hdr);
+        freeJobInfoReplyExt(&rd->reply.ext);
+    }
+    rd->decoded = false;
+    freeAllocCopy(rd);
+    if (fields == nullptr) {
+        attachRecordBuffers(rd);
+        return;
+    }
+    // Every member a listed key does not carry reads as 0 or null.
+    std::memset(&rd->reply, 0, sizeof rd->reply);
+    std::memset(&rd->submit, 0, sizeof rd->submit);
+    rd->reply.submit = &rd->submit;
+    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
+        rd->submit.rLimits[i] = -1;
+        rd->submit.rLimits64[i] = -1;
+    }
+}

@@ -1,0 +1,67 @@
+// The library's job record (jobInfoRec) filled from one decoded job, and the
+// release of what the decoder allocated for it, shared by the classic query
+// (whose packets carry the whole record) and the selected-field query (whose
+// packets carry only the keys the caller asked for).
+#pragma once
+
+#include <cstdint>
+
+#include "baselib/xdr/header.h"
+#include "batchlib/client/network_req.h"
+#include "batchlib/codec/job_query_reply_xdr.h"
+#include "batchlib/codec/job_record_xdr.h"
+#include "batchlib/codec/submit_xdr.h"
+#include "batchlib/records/job_info.h"
+
+struct jobInfoHeadGrpReply;
+
+// Caller storage of the whole-record decoder: the owner's name and the
+// submission's fixed-size texts, reused for every job.
+struct WholeRecordBuffers {
+    char user[JOBREC_USER_LEN + 1];
+    char hostSpec[SUBREQ_HOST_LEN + 1];
+    char fromHost[SUBREQ_HOST_LEN + 1];
+    char paths[8][SUBREQ_PATH_LEN + 1];
+    char chkpntDir[SUBREQ_CHKDIR_LEN + 1];
+};
+
+// One query kind's job record and what stands behind it from one read to
+// the next: the decoded record, the usage lists carried from job to job and
+// the library's own copies the record points to.
+struct JobRecordReader {
+    jobInfoRec rec{};      // the record the query hands out
+    jobInfoReply reply{};  // what the codec decoded
+    submitReq submit{};    // its submission part
+    bool decoded = false;  // reply and submit hold what a decode allocated
+    jRusage usage{};       // process lists carried from job to job
+    jobEstimation est{};
+    char network[NETWORK_REQ_STR_LEN] = "";  // the formatted network requirement
+    char *forceRunUser = nullptr;            // whole records: from the force-run marker
+    futureAllocRsrc *allocRsrc = nullptr;    // selected records: copy of the planned resources
+    int numAllocRsrc = 0;
+    WholeRecordBuffers *buffers = nullptr;  // whole records: the decoder's storage
+};
+
+// Points the whole-record decoder's storage members of reader->reply at
+// reader->buffers (once; later calls only restore the two top pointers).
+void attachRecordBuffers(JobRecordReader *reader);
+
+// Fills reader->rec from reader->reply and reader->submit, decoded from a
+// packet with header hdr (its protocol version, and at version 34 the flag
+// of a complete GPU allocation).  fields is the key list of a selected-field
+// decode, null for a whole record.  The members the query fills from caches
+// of its own (the pending reasons, the application and queue texts) are the
+// caller's.  groups (may be null) condenses the host lists into host groups.
+// A whole record's texts are completed in place (force-run marker cut out,
+// "-" as the priority detail of older masters).  False with zjqerrno set
+// when memory runs out.
+bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,
+                   const jobInfoHeadGrpReply *groups);
+
+// Releases what the decoder allocated for the previous job (fields: its key
+// list, null for a whole record; hdr: the header it is released under) and
+// the library's copies made for it, then readies the decoded record for the
+// next decode: a whole record's storage members point at the buffers again,
+// a selected record reads 0 or null wherever no key of the next list lands
+// (resource limits -1).
+void releaseDecodedJob(JobRecordReader *reader, const jobInfoFieldList *fields, ZQVHeader *hdr);
