@@ -9,12 +9,6 @@
 
 namespace {
 
-std::int64_t jid(int number, int index) {
-    std::int64_t id = 0;
-    packJobId64(&id, number, index);
-    return id;
-}
-
 TEST(JobIdXdr, BytesOfEachRuleAndVersion) {
     struct Case {
         JobIdIndexRule rule;
@@ -30,7 +24,7 @@ TEST(JobIdXdr, BytesOfEachRuleAndVersion) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "rule " << c.rule << " version " << c.version);
         const ZQVHeader h = hdrOf(c.version);
-        std::int64_t in = jid(1234, 5);
+        std::int64_t in = jobIdOf(1234, 5);
         const Bytes whole = Wire().i(1234).i(5);
         const Bytes numberOnly = Wire().i(1234);
         EXPECT_EQ(encodeWith([&](XDR *x) { return xdrJobId_(x, &in, &h, c.rule); }),
@@ -40,7 +34,7 @@ TEST(JobIdXdr, BytesOfEachRuleAndVersion) {
         unsigned pos = 0;
         ASSERT_TRUE(decodeAll(
             whole, [&](XDR *x) { return xdrJobId_(x, &out, &h, c.rule); }, &pos));
-        EXPECT_EQ(out, c.indexRead ? in : jid(1234, 0));
+        EXPECT_EQ(out, c.indexRead ? in : jobIdOf(1234, 0));
         EXPECT_EQ(pos, c.indexRead ? 8u : 4u);
     }
 }
@@ -60,7 +54,7 @@ TEST(JobIdXdr, SignExtendedNumberAndDroppedTopBit) {
 
 TEST(JobIdXdr, HalvesApartWithAFieldBetween) {
     const ZQVHeader h = hdrOf(34);
-    std::int64_t in = jid(9, 2);
+    std::int64_t in = jobIdOf(9, 2);
     int between = 3;
     const Bytes bytes = encodeWith([&](XDR *x) {
         return xdrJobIdNumber_(x, &in) && xdr_int(x, &between) && xdrJobIdIndex_(x, &in, &h);
@@ -72,7 +66,7 @@ TEST(JobIdXdr, HalvesApartWithAFieldBetween) {
     bool afterNumber = false;
     ASSERT_TRUE(decodeAll(bytes, [&](XDR *x) {
         bool ok = xdrJobIdNumber_(x, &out);
-        afterNumber = out == jid(9, 0);
+        afterNumber = out == jobIdOf(9, 0);
         return ok && xdr_int(x, &got) && xdrJobIdIndex_(x, &out, &h);
     }));
     EXPECT_TRUE(afterNumber);
@@ -80,23 +74,23 @@ TEST(JobIdXdr, HalvesApartWithAFieldBetween) {
     EXPECT_EQ(out, in);
     // An index that does not travel leaves the number with index 0.
     const ZQVHeader old = hdrOf(7);
-    out = jid(4, 6);
+    out = jobIdOf(4, 6);
     ASSERT_TRUE(decodeAll(Wire().i(4), [&](XDR *x) {
         return xdrJobIdNumber_(x, &out) && xdrJobIdIndex_(x, &out, &old, JOBID_INDEX_FROM_8);
     }));
-    EXPECT_EQ(out, jid(4, 0));
+    EXPECT_EQ(out, jobIdOf(4, 0));
 }
 
 TEST(JobIdXdr, FailedDecodeKeepsTheIdAndFreeDoesNothing) {
-    std::int64_t out = jid(1, 1);
+    std::int64_t out = jobIdOf(1, 1);
     EXPECT_FALSE(decodeAll(Wire().i(8), [&](XDR *x) { return xdrJobId_(x, &out); }));
-    EXPECT_EQ(out, jid(1, 1));
+    EXPECT_EQ(out, jobIdOf(1, 1));
     EXPECT_FALSE(decodeAll(Bytes{}, [&](XDR *x) { return xdrJobIdNumber_(x, &out); }));
-    EXPECT_EQ(out, jid(1, 1));
+    EXPECT_EQ(out, jobIdOf(1, 1));
     EXPECT_TRUE(freeWith([&](XDR *x) {
         return xdrJobId_(x, &out) && xdrJobIdNumber_(x, &out) && xdrJobIdIndex_(x, &out);
     }));
-    EXPECT_EQ(out, jid(1, 1));
+    EXPECT_EQ(out, jobIdOf(1, 1));
 }
 
 }  // namespace
