@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "batchlib/records/id_lists.h"
 #include "batchlib/records/small_parsers.h"
 
 namespace {
@@ -195,16 +196,7 @@ std::int64_t strToJobId(const char *text) {
     if (!read || number <= 0 || index < 0) {
         return -1;
     }
-    return (static_cast<std::int64_t>(index) << 32) | static_cast<std::uint32_t>(number);
-}
-
-const char *gpuModeName(int mode) {
-    switch (mode) {
-        case 0:
-            return "shared";
-        case 3:
-            return "exclusive_process";
-        default:
-            return nullptr;
-    }
+    std::int64_t id = 0;
+    packJobId64(&id, number, index);
+    return id;
 }

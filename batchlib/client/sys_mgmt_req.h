@@ -1,5 +1,5 @@
-// Cluster-system-management options of a job (the QHX_REQ text), job ID
-// texts with an array index, and GPU mode names.
+// Cluster-system-management options of a job (the QHX_REQ text) and job ID
+// texts with an array index.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +28,3 @@ struct sysMgmtReq {
 int parseSysMgmtReq(const char *text, sysMgmtReq *rec);
 // The job ID of "N" or "N[I]", or -1.
 std::int64_t strToJobId(const char *text);
-// "shared" for 0, "exclusive_process" for 3, else null.
-const char *gpuModeName(int mode);

@@ -8,6 +8,7 @@
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "winlib/qwz_errno.h"
 
@@ -193,14 +194,9 @@ bool_t xdr_jobExtschInfo(XDR *xdrs, jobExtschInfo *info, ZQVHeader *hdr) {
     bool decode = xdrs->x_op == XDR_DECODE;
     if (decode)
         std::memset(info, 0, sizeof *info);
-    int number = 0;
-    int index = 0;
-    unpackJobId64(info->jobId, &number, &index);
-    if (!xdr_int(xdrs, &number) || !xdr_int(xdrs, &index) || !xdr_int(xdrs, &info->value1) ||
+    if (!xdrJobId_(xdrs, &info->jobId) || !xdr_int(xdrs, &info->value1) ||
         !xdr_time_t(xdrs, &info->time1) || !xdr_jRusage(xdrs, &info->runRusage, hdr))
         return FALSE;
-    if (decode)
-        packJobId64(&info->jobId, number, index);
     if (!decode || hdr->version >= 13) {
         if (!xdr_int(xdrs, &info->value2))
             return FALSE;

@@ -10,6 +10,7 @@
 
 #include "baselib/runtime/log.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/records/id_lists.h"
@@ -57,16 +58,15 @@ bool jobIds(XDR *xdrs, const char *fn, const char *what, std::int32_t *count, st
         return failed(fn, "calloc", what);
     }
     for (int i = 0; i < *count; i++) {
-        int number = 0, index = 0;
-        if (!decoding(xdrs))
-            unpackJobId64((*ids)[i], &number, &index);
-        if (!xdr_int(xdrs, &number) || !xdr_int(xdrs, &index)) {
+        // The halves apart, so that a failure names what was read.
+        std::int64_t *id = &(*ids)[i];
+        if (!xdrJobIdNumber_(xdrs, id) || !xdrJobIdIndex_(xdrs, id)) {
+            int number = 0, index = 0;
+            unpackJobId64(*id, &number, &index);
             char name[64];
             std::snprintf(name, sizeof name, "%s[%d]:%d:%d", what, i, number, index);
             return failed(fn, "xdr_int", name);
         }
-        if (decoding(xdrs))
-            packJobId64(&(*ids)[i], number, index);
     }
     return true;
 }

@@ -7,35 +7,11 @@
 #include <rpc/xdr.h>
 
 #include "baselib/xdr/header.h"
+#include "batchlib/records/group_info.h"
 
 // Option bits of a group entry that the codec reads.
 constexpr int GRP_OPT_CU_TYPE = 0x10;      // a compute unit whose cuType is set
 constexpr int GRP_OPT_PRIORITY = 0x20000;  // priority travels (version 34 on)
-
-// One share entry of USER_SHARES.
-struct groupShareEnt {
-    char *shareUser;  // owned
-    int shares;
-};
-
-// One group.
-struct groupInfoRec {
-    char *groupName;   // owned
-    char *memberList;  // owned
-    char *groupAdmin;  // owned; may be null
-    int numUserShares;
-    groupShareEnt *userShares;  // owned array of numUserShares
-    int numFsPolicies;
-    char **fsPolicies;  // owned array of numFsPolicies owned texts
-    int options;
-    int cuType;
-    int priority;
-};
-
-struct groupInfoReply {
-    int numGroups;
-    groupInfoRec *groupEntries;  // owned array of numGroups
-};
 
 // The reply: below version 15 nothing travels and numGroups is set to 0 in
 // every mode.  Decode allocates every entry and text (the reply's free mode

@@ -16,6 +16,7 @@
 #include "baselib/xdr/xdr_long_string.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/gpu_records_xdr.h"
+#include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/codec/job_usage_kv.h"
@@ -65,19 +66,11 @@ bool_t codeText(XDR *xdrs, char **text) {
     return xdr_dynString(xdrs, text);
 }
 
-// A job ID as job number and array index.  store false: the two words are
-// read and dropped.
-bool_t codeJobId(XDR *xdrs, std::int64_t *id, bool store = true) {
-    if (freeing(xdrs))
-        return TRUE;
-    int number = 0, index = 0;
-    if (!decoding(xdrs))
-        unpackJobId64(*id, &number, &index);
-    if (!xdr_int(xdrs, &number) || !xdr_int(xdrs, &index))
-        return FALSE;
-    if (decoding(xdrs) && store)
-        packJobId64(id, number, index);
-    return TRUE;
+// A job ID whose two words always travel but which is stored only when
+// store is true (a decode otherwise reads and drops them).
+bool_t codeJobIdStoredIf(XDR *xdrs, std::int64_t *id, bool store) {
+    std::int64_t dropped = 0;
+    return xdrJobId_(xdrs, store || !decoding(xdrs) ? id : &dropped);
 }
 
 // The 32-bit form of a 64-bit amount: the value when it fits, else 0.
@@ -167,7 +160,7 @@ bool_t fUser(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
 
 // Keys 0 and 86.
 bool_t fJobId(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    return codeJobId(xdrs, &r->jobId);
+    return xdrJobId_(xdrs, &r->jobId);
 }
 
 // Key 3: the short submission from version 24, else the whole one, as one
@@ -266,7 +259,7 @@ bool_t fAskedHosts(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
 bool_t fSrcJobIdGated(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
     if (codecVersion_(hdr) < 26)
         return TRUE;
-    return codeJobId(xdrs, &r->srcJobId);
+    return xdrJobId_(xdrs, &r->srcJobId);
 }
 
 // Key 8: always encoded, decoded from version 26.
@@ -278,11 +271,11 @@ bool_t fSrcCluster(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
 
 // Keys 84 and 85: both words always travel; stored from version 26.
 bool_t fSrcJobId(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
-    return codeJobId(xdrs, &r->srcJobId, codecVersion_(hdr) >= 26);
+    return codeJobIdStoredIf(xdrs, &r->srcJobId, codecVersion_(hdr) >= 26);
 }
 
 bool_t fDstJobId(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
-    return codeJobId(xdrs, &r->dstJobId, codecVersion_(hdr) >= 26);
+    return codeJobIdStoredIf(xdrs, &r->dstJobId, codecVersion_(hdr) >= 26);
 }
 
 // Key 11: a presence int, then the virtual-machine record.

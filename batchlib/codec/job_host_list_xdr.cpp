@@ -9,6 +9,7 @@
 
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/records/id_lists.h"
 
 namespace {
@@ -116,21 +117,10 @@ bool_t xdr_jobHostListReq(XDR *xdrs, jobHostListReq *req, ZQVHeader *hdr) {
         return TRUE;
     }
     int count = req->numHosts;
-    int number = 0;
-    int index = 0;
-    unpackJobId64(req->jobId, &number, &index);
-    if (!xdr_int(xdrs, &count) || !xdr_int(xdrs, &number) || !xdr_int(xdrs, &req->options))
+    if (!xdr_int(xdrs, &count) || !xdrJobIdNumber_(xdrs, &req->jobId) ||
+        !xdr_int(xdrs, &req->options))
         return FALSE;
-    if (xdrs->x_op == XDR_ENCODE) {
-        if (!encodeNames(xdrs, req) || !xdr_int(xdrs, &index))
-            return FALSE;
-        return TRUE;
-    }
-    if (!decodeNames(xdrs, req, count))
-        return FALSE;
-    index = 0;
-    if (codecVersion_(hdr) >= 8 && !xdr_int(xdrs, &index))
-        return FALSE;
-    packJobId64(&req->jobId, number, index);
-    return TRUE;
+    const bool names =
+        xdrs->x_op == XDR_ENCODE ? encodeNames(xdrs, req) : decodeNames(xdrs, req, count);
+    return names && xdrJobIdIndex_(xdrs, &req->jobId, hdr, JOBID_INDEX_SENT_FROM_8) ? TRUE : FALSE;
 }

@@ -6,48 +6,13 @@
 
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 
 namespace {
 
 constexpr int kNameStrMax = 256;
 constexpr std::size_t kNameStrAlloc = 1024;
-
-// The job number, and the index when withIndex; decode packs the ID.
-bool codeJobId(XDR *xdrs, std::int64_t *jobId, bool withIndex) {
-    int number = 0;
-    int index = 0;
-    unpackJobId64(*jobId, &number, &index);
-    if (!xdr_int(xdrs, &number))
-        return false;
-    if (withIndex && !xdr_int(xdrs, &index))
-        return false;
-    if (xdrs->x_op == XDR_DECODE)
-        packJobId64(jobId, number, withIndex ? index : 0);
-    return true;
-}
-
-// Number first, then the index from version 8 (0 for older peers); other
-// fields may stand between them, so the halves are coded apart.
-bool codeNumber(XDR *xdrs, std::int64_t *jobId, int *number) {
-    int index = 0;
-    unpackJobId64(*jobId, number, &index);
-    return xdr_int(xdrs, number);
-}
-bool codeIndexFrom8(XDR *xdrs, std::int64_t *jobId, int number, ZQVHeader *hdr) {
-    int n = 0;
-    int index = 0;
-    unpackJobId64(*jobId, &n, &index);
-    if (xdrs->x_op != XDR_DECODE || codecVersion_(hdr) >= 8) {
-        if (!xdr_int(xdrs, &index))
-            return false;
-    } else {
-        index = 0;
-    }
-    if (xdrs->x_op == XDR_DECODE)
-        packJobId64(jobId, number, index);
-    return true;
-}
 
 bool codeInlineName(XDR *xdrs, char *name) {
     if (xdrs->x_op == XDR_DECODE)
@@ -116,10 +81,7 @@ bool_t xdr_jobIdReq(XDR *xdrs, jobIdReq *req, ZQVHeader *hdr) {
         return FALSE;
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
-    int number = 0;
-    return codeNumber(xdrs, &req->jobId, &number) && codeIndexFrom8(xdrs, &req->jobId, number, hdr)
-               ? TRUE
-               : FALSE;
+    return xdrJobId_(xdrs, &req->jobId, hdr, JOBID_INDEX_SENT_FROM_8);
 }
 
 bool_t xdr_nameStrReq(XDR *xdrs, nameStrReq *req, ZQVHeader *hdr) {
@@ -155,9 +117,10 @@ bool_t xdr_jobIdIntsReq(XDR *xdrs, jobIdIntsReq *req, ZQVHeader *hdr) {
         return FALSE;
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
-    int number = 0;
-    return xdr_int(xdrs, &req->valueA) && codeNumber(xdrs, &req->jobId, &number) &&
-                   xdr_int(xdrs, &req->valueB) && codeIndexFrom8(xdrs, &req->jobId, number, hdr)
+    // The number first, then valueB, then the index.
+    return xdr_int(xdrs, &req->valueA) && xdrJobIdNumber_(xdrs, &req->jobId) &&
+                   xdr_int(xdrs, &req->valueB) &&
+                   xdrJobIdIndex_(xdrs, &req->jobId, hdr, JOBID_INDEX_SENT_FROM_8)
                ? TRUE
                : FALSE;
 }
@@ -167,9 +130,8 @@ bool_t xdr_jobIdNameReq(XDR *xdrs, jobIdNameReq *req, ZQVHeader *hdr) {
         return FALSE;
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
-    int number = 0;
-    return codeNumber(xdrs, &req->jobId, &number) && codeInlineName(xdrs, req->name) &&
-                   codeIndexFrom8(xdrs, &req->jobId, number, hdr)
+    return xdrJobIdNumber_(xdrs, &req->jobId) && codeInlineName(xdrs, req->name) &&
+                   xdrJobIdIndex_(xdrs, &req->jobId, hdr, JOBID_INDEX_SENT_FROM_8)
                ? TRUE
                : FALSE;
 }
@@ -181,7 +143,7 @@ bool_t xdr_jobRangeNameReq(XDR *xdrs, jobRangeNameReq *req, ZQVHeader *hdr) {
         freeRanges(&req->ranges);
         return TRUE;
     }
-    bool ok = codeJobId(xdrs, &req->jobId, true) && xdr_jobArrayIndex(xdrs, &req->ranges, hdr) &&
+    bool ok = xdrJobId_(xdrs, &req->jobId) && xdr_jobArrayIndex(xdrs, &req->ranges, hdr) &&
               codeInlineName(xdrs, req->name);
     if (!ok && xdrs->x_op == XDR_DECODE)
         freeRanges(&req->ranges);
@@ -217,7 +179,7 @@ bool_t xdr_jobIdListKvReq(XDR *xdrs, jobIdListKvReq *req, ZQVHeader *hdr) {
         }
     }
     for (int i = 0; ok && i < n; i++)
-        ok = req->jobIds != nullptr && codeJobId(xdrs, &req->jobIds[i], true);
+        ok = req->jobIds != nullptr && xdrJobId_(xdrs, &req->jobIds[i]);
     ok = ok && codeKvList(xdrs, req->kvs, req->numKv, hdr);
     if (!ok && decode)
         xdr_freeWith_(xdr_jobIdListKvReq, req, hdr);
@@ -237,7 +199,7 @@ bool_t xdr_jobRangeKvReq(XDR *xdrs, jobRangeKvReq *req, ZQVHeader *hdr) {
         req->kvs = nullptr;
         req->numKv = 0;
     }
-    bool ok = codeJobId(xdrs, &req->jobId, true) && xdr_jobArrayIndex(xdrs, &req->ranges, hdr) &&
+    bool ok = xdrJobId_(xdrs, &req->jobId) && xdr_jobArrayIndex(xdrs, &req->ranges, hdr) &&
               xdr_int(xdrs, &req->valueA) && xdr_int(xdrs, &req->valueB) &&
               codeKvList(xdrs, req->kvs, req->numKv, hdr);
     if (!ok && decode)

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/xdr_long_string.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/records/str_ref_table.h"
 #include "batchlib/records/zjq_errno.h"
 
@@ -126,27 +126,16 @@ bool_t xdr_jobQueryReq(XDR *xdrs, jobQueryReq *req, ZQVHeader *hdr) {
     }
     const int version = codecVersion_(hdr);
     const bool decoding = xdrs->x_op == XDR_DECODE;
-    int number = 0;
-    int index = 0;
-    if (!decoding)
-        unpackJobId64(req->jobId, &number, &index);
     if (decoding) {
         req->userName = req->queue = req->hosts = req->jobName = req->application = nullptr;
         req->jobDescription = req->projectName = req->jobGroup = nullptr;
         req->serviceClass = req->licenseProject = nullptr;
     }
-    if (!xdr_dynString(xdrs, &req->userName) || !xdr_int(xdrs, &number) ||
+    if (!xdr_dynString(xdrs, &req->userName) || !xdrJobIdNumber_(xdrs, &req->jobId) ||
         !xdr_int(xdrs, &req->options) || !xdr_dynString(xdrs, &req->queue) ||
-        !xdr_dynString(xdrs, &req->hosts) || !xdr_dynString(xdrs, &req->jobName))
+        !xdr_dynString(xdrs, &req->hosts) || !xdr_dynString(xdrs, &req->jobName) ||
+        !xdrJobIdIndex_(xdrs, &req->jobId, hdr, JOBID_INDEX_FROM_8))
         return FALSE;
-    if (version >= 8) {
-        if (!xdr_int(xdrs, &index))
-            return FALSE;
-    } else if (decoding) {
-        index = 0;
-    }
-    if (decoding)
-        packJobId64(&req->jobId, number, index);
 
     if (version >= 17) {
         if (!xdr_var_string2(xdrs, &req->application))
@@ -388,17 +377,6 @@ void freeTables(jobInfoHead *head) {
     freeRsrcConfs(head);
 }
 
-struct IntArray {
-    std::unique_ptr<int[], decltype(&std::free)> p{nullptr, &std::free};
-    bool alloc(int n) {
-        if (n <= 0)
-            return true;
-        p.reset(static_cast<int *>(std::calloc(n, sizeof(int))));
-        return p != nullptr;
-    }
-    int &operator[](int i) { return p.get()[i]; }
-};
-
 bool codeStrLists(XDR *xdrs, jobInfoHead *head) {
     const bool decoding = xdrs->x_op == XDR_DECODE;
     int count = head->numStrLists;
@@ -591,25 +569,12 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
         return FALSE;
     }
 
-    // Decoding keeps each job number in the 64-bit slot it ends in and packs
-    // the index into it when that comes, so no other per-job array is held.
-    IntArray numbers;
-    IntArray indexes;
-    if (!decoding) {
-        if (!numbers.alloc(numJobs) || !indexes.alloc(numJobs)) {
-            zjqerrno = ZJQE_NO_MEM;
-            return FALSE;
-        }
-        for (int i = 0; i < numJobs; i++) {
-            unpackJobId64(head->jobIds[i], &numbers[i], &indexes[i]);
-        }
-    }
+    // The job numbers, the host names, then the indexes: decoding keeps each
+    // number in the 64-bit slot it ends in and packs the index into it when
+    // that comes, so no other per-job array is held.
     for (int i = 0; i < numJobs; i++) {
-        int number = decoding ? 0 : numbers[i];
-        if (!xdr_int(xdrs, &number))
+        if (!xdrJobIdNumber_(xdrs, &head->jobIds[i]))
             return FALSE;
-        if (decoding)
-            packJobId64(&head->jobIds[i], number, 0);
     }
     for (int i = 0; i < numHosts; i++) {
         if (decoding)
@@ -619,16 +584,8 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
     }
     if (version >= 8) {
         for (int i = 0; i < numJobs; i++) {
-            int index = 0;
-            int number = 0;
-            if (decoding)
-                unpackJobId64(head->jobIds[i], &number, &index);
-            else
-                index = indexes[i];
-            if (!xdr_int(xdrs, &index))
+            if (!xdrJobIdIndex_(xdrs, &head->jobIds[i]))
                 return FALSE;
-            if (decoding)
-                packJobId64(&head->jobIds[i], number, index);
         }
     }
 

@@ -12,6 +12,7 @@
 #include "baselib/xdr/xdr_engine.h"
 #include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_query_head.h"
 
 // Kinds of the long-string list that carries the texts of jobQueryReq.
 constexpr int JQ_LSTR_JOB_DESCRIPTION = 24;
@@ -72,64 +73,8 @@ constexpr int JQ_PLAN_SEND = 0x1;
 // Flag bit of reserved0 announcing the plan record at version 34.
 constexpr unsigned JQ_HDR_PLAN = 0x1;
 
-struct strRefEntry {
-    int stringId;
-    char *str;  // owned
-};
-
-struct StrRefTable {
-    int tableId;
-    int numStrings;
-    strRefEntry *strings;  // owned array of numStrings
-};
-
-struct ReasonMsgConf {
-    int reasonIdCnt;
-    int *reasonIds;  // owned array of reasonIdCnt
-    char *message;   // owned
-};
-
-struct ResourceMsgConf {
-    char *rsrcName;  // owned
-    int rsrcType;    // not sent
-    char *rsrcMsg;   // owned; an entry without it is not sent
-};
-
-struct jobInfoPlan {
-    time_t planTime;
-    int options;
-};
+// The plan record through the descriptor engine.
 extern const STRUCTINFO jobInfoPlanInfo[];
-
-struct jobInfoHead {
-    int numJobs;
-    std::int64_t *jobIds;  // decode: process-wide buffer
-    int numHosts;
-    char **hostNames;  // decode: process-wide slots of JQ_HOSTNAME_MAX + 1 bytes
-    int numStrLists;
-    char **strListNames;
-    int *strListCounts;
-    char ***strLists;
-    int numStrRefTables;
-    StrRefTable *strRefTable;
-    int numReasonMsgConf;
-    ReasonMsgConf *reasonMsgConf;
-    int numRsrcMsgConf;
-    ResourceMsgConf *rsrcMsgConf;
-    jobInfoPlan *plan;  // owned by the caller; decode allocates it when null
-    int planFlags;      // not sent
-};
-
-struct jobInfoHeadReply {
-    jobInfoHead *head;
-    int numJobFields;
-};
-
-struct jobInfoHeadGrpReply {
-    jobInfoHead *head;
-    groupInfoReply *groups;
-    int numJobFields;
-};
 
 // The head.  Decode points jobIds and hostNames into process-wide buffers
 // that stay valid until the next decode of a head or the head's free mode;

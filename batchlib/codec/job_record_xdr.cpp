@@ -13,6 +13,7 @@
 #include "baselib/runtime/log.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/gpu_records_xdr.h"
+#include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/codec/load_idx_xdr.h"
 #include "batchlib/records/free_copy.h"
@@ -127,27 +128,10 @@ bool hostSlots(XDR *xdrs, char ***slots, std::int32_t *count) {
     return true;
 }
 
-bool jobIdParts(XDR *xdrs, std::int64_t id, int *number, int *index) {
-    if (!decoding(xdrs))
-        unpackJobId64(id, number, index);
-    return xdr_int(xdrs, number) && (index == nullptr || xdr_int(xdrs, index));
-}
-
 // Both forwarding IDs: the two job numbers, then the two indices.
 bool forwardIds(XDR *xdrs, jobInfoReply *rec) {
-    int srcNum = 0, srcIdx = 0, dstNum = 0, dstIdx = 0;
-    if (!decoding(xdrs)) {
-        unpackJobId64(rec->srcJobId, &srcNum, &srcIdx);
-        unpackJobId64(rec->dstJobId, &dstNum, &dstIdx);
-    }
-    if (!xdr_int(xdrs, &srcNum) || !xdr_int(xdrs, &dstNum) || !xdr_int(xdrs, &srcIdx) ||
-        !xdr_int(xdrs, &dstIdx))
-        return false;
-    if (decoding(xdrs)) {
-        packJobId64(&rec->srcJobId, srcNum, srcIdx);
-        packJobId64(&rec->dstJobId, dstNum, dstIdx);
-    }
-    return true;
+    return xdrJobIdNumber_(xdrs, &rec->srcJobId) && xdrJobIdNumber_(xdrs, &rec->dstJobId) &&
+           xdrJobIdIndex_(xdrs, &rec->srcJobId) && xdrJobIdIndex_(xdrs, &rec->dstJobId);
 }
 
 void freeExtMsgTexts(jobInfoReply *rec, int upto, bool names) {
@@ -214,15 +198,15 @@ bool headPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 }
 
 // Steps 3 to 10: identification, thresholds, reason codes, hosts, submission.
-bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int *jobNumber) {
+bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     const int version = codecVersion_(hdr);
     if (rec->user == nullptr)
         return failed("xdr_string");
     if (decoding(xdrs))
         rec->user[0] = '\0';
-    int index = 0;
     stringBuf user{rec->user, JOBREC_USER_LEN};
-    if (!jobIdParts(xdrs, rec->jobId, jobNumber, nullptr) || !xdr_int(xdrs, &rec->status) ||
+    // The job number here, its index after the posted messages (version 8 on).
+    if (!xdrJobIdNumber_(xdrs, &rec->jobId) || !xdr_int(xdrs, &rec->status) ||
         !xdr_int(xdrs, &rec->suspReasons) || !xdr_int(xdrs, &rec->suspSubreasons) ||
         !xdr_time_t(xdrs, &rec->startTime) || !xdr_time_t(xdrs, &rec->endTime) ||
         !xdr_float(xdrs, &rec->cpuTime) || !xdr_int(xdrs, &rec->numExHosts) ||
@@ -239,11 +223,8 @@ bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int *jobNumber) {
                        FN);
             return false;
         }
-        int num = 0;
-        if (!jobIdParts(xdrs, rec->firstJobId, &num, &index))
+        if (!xdrJobId_(xdrs, &rec->firstJobId))
             return failed("xdr_int");
-        if (decoding(xdrs))
-            packJobId64(&rec->firstJobId, num, index);
     } else if (decoding(xdrs)) {
         rec->firstJobId = 0;
     }
@@ -323,7 +304,7 @@ bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int *jobNumber) {
 }
 
 // Steps 11 to 30.
-bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int jobNumber) {
+bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     const int version = codecVersion_(hdr);
     const bool dec = decoding(xdrs);
 
@@ -385,7 +366,6 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int jobNumber) {
             rec->jobPriority = -1;
             rec->numExtMsgs = 0;
             rec->extMsgs = nullptr;
-            packJobId64(&rec->jobId, jobNumber, 0);
         }
     } else {
         if (!xdr_int(xdrs, &rec->jobPriority) || !xdr_int(xdrs, &rec->numExtMsgs))
@@ -418,13 +398,8 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, int jobNumber) {
             }
             m->dataSize = static_cast<std::int32_t>(dataSize);
         }
-        int index = 0;
-        if (!dec)
-            unpackJobId64(rec->jobId, &jobNumber, &index);
-        if (!xdr_int(xdrs, &index))
+        if (!xdrJobIdIndex_(xdrs, &rec->jobId))
             return failed("xdr_int");
-        if (dec)
-            packJobId64(&rec->jobId, jobNumber, index);
 
         for (int i = 0; i < rec->numExtMsgs; i++) {
             extMsgEnt *m = rec->extMsgs[i];
@@ -915,11 +890,8 @@ bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         free(sub->jobName);
         sub->dependCond = sub->timeEvent = sub->jobName = nullptr;
     }
-    int jobNumber = 0, index = 0;
-    if (!dec)
-        unpackJobId64(rec->jobId, &jobNumber, &index);
     stringBuf user{rec->user, JOBREC_USER_LEN};
-    if (!xdr_int(xdrs, &jobNumber) || !xdr_int(xdrs, &rec->status) ||
+    if (!xdrJobIdNumber_(xdrs, &rec->jobId) || !xdr_int(xdrs, &rec->status) ||
         !xdr_int(xdrs, &rec->suspReasons) || !xdr_int(xdrs, &rec->suspSubreasons) ||
         !xdr_time_t(xdrs, &rec->startTime) || !xdr_time_t(xdrs, &rec->predictedStartTime) ||
         !xdr_time_t(xdrs, &rec->endTime) || !xdr_time_t(xdrs, &rec->lastTimedEvent) ||
@@ -939,14 +911,8 @@ bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             return FALSE;
         }
     }
-    if (version >= 8) {
-        if (!xdr_int(xdrs, &index))
-            return FALSE;
-    } else {
-        index = 0;
-    }
-    if (dec)
-        packJobId64(&rec->jobId, jobNumber, index);
+    if (!xdrJobIdIndex_(xdrs, &rec->jobId, hdr, JOBID_INDEX_FROM_8))
+        return FALSE;
     if (version >= 26 && (!forwardIds(xdrs, rec) || !reqStr(xdrs, &rec->srcCluster)))
         return FALSE;
     return TRUE;
@@ -976,9 +942,7 @@ bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         return FALSE;
     if (rec->jobType == JOBINFO_TYPE_COMPACT)
         return xdr_jobInfoReplyCompact(xdrs, rec, hdr);
-    int jobNumber = 0;
-    if (!firstPart(xdrs, rec, hdr, &jobNumber) || !middlePart(xdrs, rec, hdr, jobNumber) ||
-        !laterPart(xdrs, rec, hdr))
+    if (!firstPart(xdrs, rec, hdr) || !middlePart(xdrs, rec, hdr) || !laterPart(xdrs, rec, hdr))
         return FALSE;
     if (codecVersion_(hdr) >= 34 && !usagePairs(xdrs, rec, hdr))
         return FALSE;

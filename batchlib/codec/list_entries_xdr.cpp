@@ -7,6 +7,7 @@
 
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/records/id_lists.h"
 #include "winlib/qwz_errno.h"
@@ -134,20 +135,6 @@ bool codeTimes(XDR *xdrs, time_t (&v)[N]) {
     return true;
 }
 
-// One 64-bit job ID as number and index; the index travels from version 8.
-bool codeJobId(XDR *xdrs, std::int64_t *jobId, ZQVHeader *hdr) {
-    int number = 0;
-    int index = 0;
-    if (xdrs->x_op == XDR_ENCODE)
-        unpackJobId64(*jobId, &number, &index);
-    const bool withIndex = codecVersion_(hdr) >= 8;
-    if (!xdr_int(xdrs, &number) || (withIndex && !xdr_int(xdrs, &index)))
-        return false;
-    if (xdrs->x_op == XDR_DECODE)
-        packJobId64(jobId, number, withIndex ? index : 0);
-    return true;
-}
-
 template <std::size_t N>
 int textCosts(char *const (&t)[N]) {
     int sum = 0;
@@ -227,7 +214,7 @@ bool_t xdr_jobRefEnt(XDR *xdrs, jobRefEnt *ent, ZQVHeader *hdr) {
         return FALSE;
     }
     for (int i = 0; i < ent->numJobIds; i++) {
-        if (!codeJobId(xdrs, &ent->jobIds[i], hdr))
+        if (!xdrJobId_(xdrs, &ent->jobIds[i], hdr, JOBID_INDEX_FROM_8))
             return FALSE;
     }
     return codeTextList(xdrs, &ent->numTexts, &ent->texts) ? TRUE : FALSE;

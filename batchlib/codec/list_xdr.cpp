@@ -8,6 +8,7 @@
 
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/records/id_lists.h"
 
 namespace {
@@ -135,19 +136,12 @@ bool_t xdr_jobStampEnt(XDR *xdrs, jobStampEnt *ent, ZQVHeader *hdr) {
     const bool decoding = xdrs->x_op == XDR_DECODE;
     if (decoding)
         ent->text1 = ent->text2 = ent->text3 = nullptr;
-    int number = 0;
-    int index = 0;
-    if (!decoding)
-        unpackJobId64(ent->jobId, &number, &index);
     if (!xdr_dynString(xdrs, &ent->text1) || !xdr_dynString(xdrs, &ent->text2) ||
         !xdr_dynString(xdrs, &ent->text3) || !xdr_int(xdrs, &ent->value1) ||
         !xdr_int(xdrs, &ent->value2) || !xdr_int(xdrs, &ent->value3) ||
-        !xdr_time_t(xdrs, &ent->time1) || !xdr_time_t(xdrs, &ent->time2) || !xdr_int(xdrs, &number))
+        !xdr_time_t(xdrs, &ent->time1) || !xdr_time_t(xdrs, &ent->time2) ||
+        !xdrJobId_(xdrs, &ent->jobId, hdr, JOBID_INDEX_FROM_8))
         return FALSE;
-    if (codecVersion_(hdr) >= 8 && !xdr_int(xdrs, &index))
-        return FALSE;
-    if (decoding)
-        packJobId64(&ent->jobId, number, codecVersion_(hdr) >= 8 ? index : 0);
     return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/records/id_lists.h"
 
 namespace {
@@ -146,19 +147,13 @@ bool_t xdrJobPendingReasons_(XDR *xdrs, std::int64_t *firstJobId, int *numPendin
         }
         return TRUE;
     }
-    int number = 0;
-    int index = 0;
-    if (!decoding) {
-        if (*firstJobId == -1)
-            return FALSE;
-        unpackJobId64(*firstJobId, &number, &index);
-    }
-    if (!xdr_int(xdrs, &number) || !xdr_int(xdrs, &index)) {
+    if (!decoding && *firstJobId == -1)
+        return FALSE;
+    if (!xdrJobId_(xdrs, firstJobId)) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_int");
         return FALSE;
     }
     if (decoding) {
-        packJobId64(firstJobId, number, index);
         *info = nullptr;
         *numPendingReasonInfo = 0;
     }

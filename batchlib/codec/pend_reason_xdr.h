@@ -9,27 +9,7 @@
 
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_engine.h"
-
-// One reason entry: string numbers of its objects (negative: none), then the
-// resource and host string numbers and the reason number.
-struct reasonRefEntry {
-    int *ids;  // owned array of count
-    int count;
-    int rsrcStrId;
-    int hostStrId;
-    int reasonId;
-};
-
-// The pending reasons of a job, referring to the tables of the reply head.
-struct pendingReasonInfo {
-    int count;
-    reasonRefEntry *entries;  // owned array of count
-    int numCandidates;        // entries 0 .. numCandidates-1 concern candidate hosts
-    int mainReason;           // -2, -1, an entry position, or -(reason + 10)
-    int strTableId;           // shared-string table of the entries' strings
-    int reserved;
-    char *text;  // reason text built by the library; never travels (owned)
-};
+#include "batchlib/records/pend_reasons.h"
 
 // The count, each entry as a length-prefixed element, then the four ints.
 // Free releases the whole record (freePendingReasonInfo).  A failed decode

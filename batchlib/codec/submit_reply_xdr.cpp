@@ -7,6 +7,7 @@
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/records/zjq_errno.h"
 
@@ -49,10 +50,10 @@ bool_t xdr_submitReplyRec(XDR *xdrs, submitReplyRec *reply, ZQVHeader *hdr) {
         return TRUE;
     }
     int v = codecVersion_(hdr);
-    int number = 0;
-    int index = 0;
-    unpackJobId64(reply->jobId, &number, &index);
-    if (!xdr_int(xdrs, &number) || !xdr_int(xdrs, &reply->retryDelay))
+    // The number first and the index after the texts; a decode stores the ID
+    // only when the whole reply has been read.
+    std::int64_t jobId = xdrs->x_op == XDR_ENCODE ? reply->jobId : 0;
+    if (!xdrJobIdNumber_(xdrs, &jobId) || !xdr_int(xdrs, &reply->retryDelay))
         return FALSE;
     longStrList list{};
     bool ok;
@@ -67,7 +68,7 @@ bool_t xdr_submitReplyRec(XDR *xdrs, submitReplyRec *reply, ZQVHeader *hdr) {
         } else if (ok) {
             ok = encText(xdrs, text, 256);
         }
-        ok = ok && xdr_int(xdrs, &index);
+        ok = ok && xdrJobIdIndex_(xdrs, &jobId, hdr, JOBID_INDEX_SENT_FROM_8);
         if (ok && v >= 19)
             ok = xdr_longStrList(xdrs, &list);
         freeLongStrList(&list);
@@ -79,11 +80,8 @@ bool_t xdr_submitReplyRec(XDR *xdrs, submitReplyRec *reply, ZQVHeader *hdr) {
     char *q = queueBuf;
     reply->replyText = nullptr;
     reply->queue = queueBuf;
-    ok = xdr_string(xdrs, &q, SUBREPLY_QUEUE_LEN) && xdrStrMax_(xdrs, &reply->replyText, 256);
-    if (ok && v >= 8)
-        ok = xdr_int(xdrs, &index);
-    else
-        index = 0;
+    ok = xdr_string(xdrs, &q, SUBREPLY_QUEUE_LEN) && xdrStrMax_(xdrs, &reply->replyText, 256) &&
+         xdrJobIdIndex_(xdrs, &jobId, hdr, JOBID_INDEX_SENT_FROM_8);
     if (ok && v >= 19) {
         ok = xdr_longStrList(xdrs, &list);
         for (int i = 0; ok && i < list.count && i < MAX_LONG_STRS; i++)
@@ -98,7 +96,7 @@ bool_t xdr_submitReplyRec(XDR *xdrs, submitReplyRec *reply, ZQVHeader *hdr) {
         freeText(reply->replyText);
         return FALSE;
     }
-    packJobId64(&reply->jobId, number, index);
+    reply->jobId = jobId;
     return TRUE;
 }
 
@@ -364,14 +362,11 @@ bool_t xdr_bulkSubReplyEnt(XDR *xdrs, bulkSubReplyEnt *ent, ZQVHeader *) {
         return TRUE;
     }
     bool decode = xdrs->x_op == XDR_DECODE;
-    int number = 0;
-    int index = 0;
-    unpackJobId64(ent->jobId, &number, &index);
     if (decode)
         ent->queue = ent->replyText = nullptr;
     bool ok = decode ? xdr_var_string2(xdrs, &ent->queue) && xdr_var_string2(xdrs, &ent->replyText)
                      : encText(xdrs, ent->queue) && encText(xdrs, ent->replyText);
-    ok = ok && xdr_int(xdrs, &ent->retryDelay) && xdr_int(xdrs, &number) && xdr_int(xdrs, &index);
+    ok = ok && xdr_int(xdrs, &ent->retryDelay) && xdrJobId_(xdrs, &ent->jobId);
     if (!ok) {
         if (decode) {
             freeText(ent->queue);
@@ -379,8 +374,6 @@ bool_t xdr_bulkSubReplyEnt(XDR *xdrs, bulkSubReplyEnt *ent, ZQVHeader *) {
         }
         return FALSE;
     }
-    if (decode)
-        packJobId64(&ent->jobId, number, index);
     return TRUE;
 }
 
@@ -482,29 +475,20 @@ bool_t xdr_jobOutcomeEnt(XDR *xdrs, jobOutcomeEnt *ent, ZQVHeader *hdr) {
     }
     bool decode = xdrs->x_op == XDR_DECODE;
     int v = codecVersion_(hdr);
-    int number = 0;
-    int index = 0;
-    unpackJobId64(ent->jobId, &number, &index);
-    if (!xdr_int(xdrs, &ent->status) || !xdr_int(xdrs, &number))
+    if (!xdr_int(xdrs, &ent->status) || !xdrJobIdNumber_(xdrs, &ent->jobId))
         return FALSE;
     if (ent->status == -1 || ent->status == -3 || ent->status == -27) {
         if (!xdr_time_t(xdrs, &ent->eventTime) || !xdr_int(xdrs, &ent->eventValue))
             return FALSE;
     }
-    if (!decode || v >= 8) {
-        if (!xdr_int(xdrs, &index))
-            return FALSE;
-    } else {
-        index = 0;
-    }
+    if (!xdrJobIdIndex_(xdrs, &ent->jobId, hdr, JOBID_INDEX_SENT_FROM_8))
+        return FALSE;
     if (!decode || v >= 24) {
         if (!xdr_int(xdrs, &ent->extraValue))
             return FALSE;
     }
-    if (decode) {
-        packJobId64(&ent->jobId, number, index);
+    if (decode)
         ent->kvs = nullptr;
-    }
     if (!(v >= 34 && hdr != nullptr && (hdr->reserved0 & 0x1) != 0)) {
         if (decode)
             ent->numKv = 0;

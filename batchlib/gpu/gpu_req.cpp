@@ -14,7 +14,6 @@
 
 #include "baselib/runtime/tokens.h"
 #include "baselib/runtime/units.h"
-#include "batchlib/client/sys_mgmt_req.h"
 #include "batchlib/gpu/gpu_vendor.h"
 #include "batchlib/records/zjq_errno.h"
 
@@ -551,4 +550,15 @@ char *gpuReqToStr(const gpuReq *req) {
         zjqerrno = ZJQE_NO_MEM;
     }
     return result;
+}
+
+const char *gpuModeName(int mode) {
+    switch (mode) {
+        case 0:
+            return "shared";
+        case 3:
+            return "exclusive_process";
+        default:
+            return nullptr;
+    }
 }

@@ -1,6 +1,6 @@
 // GPU requirement strings such as "num=2/task:mode=exclusive_process:
 // mps=yes,shared:gmodel=ModelX-16G" read into a fixed record and written
-// back in normalised form.
+// back in normalised form, and the names of the GPU modes.
 #pragma once
 
 #include <cstdint>
@@ -45,3 +45,5 @@ int parseGpuReq(const char *text, gpuReq *req);
 // A new normalised text of at most 511 characters (caller frees); null for
 // null, for a record that writes nothing, or without memory (zjqerrno 55).
 char *gpuReqToStr(const gpuReq *req);
+// "shared" for 0, "exclusive_process" for 3, else null.
+const char *gpuModeName(int mode);

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "baselib/xdr/rusage_xdr.h"
-#include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/records/job_subrecords.h"
 
 struct hostGpuInfo;
 struct hostInfo;

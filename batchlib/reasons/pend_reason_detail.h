@@ -6,10 +6,10 @@
 
 #include "baselib/conf/shared_file.h"
 #include "baselib/runtime/hash_table.h"
-#include "batchlib/codec/job_query_xdr.h"
-#include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/reasons/pend_reason_text.h"
 #include "batchlib/records/job_info.h"
+#include "batchlib/records/job_query_head.h"
+#include "batchlib/records/pend_reasons.h"
 
 // The detailed texts cached in all jobs' information stay below this many
 // bytes; pendReasonCacheTotal is the running total, which opening a job query

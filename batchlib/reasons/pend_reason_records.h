@@ -2,9 +2,9 @@
 // the main reason, and the reasons of the candidate and non-candidate hosts.
 #pragma once
 
-#include "batchlib/codec/job_query_xdr.h"
-#include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/records/job_info.h"
+#include "batchlib/records/job_query_head.h"
+#include "batchlib/records/pend_reasons.h"
 
 // One reason with its wording.
 struct reasonMessage {

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "baselib/conf/shared_file.h"
-#include "batchlib/codec/job_query_xdr.h"
-#include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/records/job_info.h"
+#include "batchlib/records/job_query_head.h"
+#include "batchlib/records/pend_reasons.h"
 
 // The load-index names of the cluster: position i is load index i (0 r15s
 // to 10 mem built in, external indices from 11 on).

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "baselib/runtime/log.h"
-#include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_subrecords.h"
 
 namespace {
 

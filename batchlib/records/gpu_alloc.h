@@ -1,6 +1,7 @@
 // GPU allocation records of jobs and hosts: who owns what, reference counts
-// of GPU records shared by several tasks, and their free, copy, merge,
-// lookup and dump routines, with the host and job name tables.
+// of GPU records shared by several tasks, and their free, copy, merge and
+// lookup routines, with the host and job name tables (the dumps are with
+// the GPU texts).
 //
 // Free routines return at once for null, free a member only when it is set,
 // and set each freed pointer to null and each emptied count to 0; they
@@ -209,12 +210,6 @@ void *getGPUHDataFromTab(const char *host, hTab *table);
 // Adds the job-ID text as a key (present already is no error).  0 or -1.
 int add2GPUJobTab(std::int64_t jobId, hTab *table);
 int removeFromGPUJobTab(std::int64_t jobId, hTab *table);
-
-// ---- Debug dumps at LOG_DEBUG2 ----
-
-void dumpGPUJobData(const gpuAlloc *alloc, std::int64_t jobId);
-void dumpGPUJobHostData(const gpuJobHostData *host);
-void dumpGPUData(const gpuData *gpu);
 
 // ---- Small helpers of the module ----
 

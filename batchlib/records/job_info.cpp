@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "baselib/runtime/str_util.h"
-#include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/records/free_copy.h"
 #include "batchlib/records/id_lists.h"
+#include "batchlib/records/job_subrecords.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "baselib/xdr/rusage_xdr.h"
 #include "batchlib/records/submit_job_req.h"
 
-// Records that other codecs define; the job record only points to them.
+// Records declared in other headers; the job record only points to them.
 struct allocHostInfo;
 struct rsvResEnt;
 struct jRusageItem;

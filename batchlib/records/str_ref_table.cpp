@@ -10,8 +10,8 @@
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/str_util.h"
+#include "batchlib/records/process_switches.h"
 #include "batchlib/records/zjq_errno.h"
-#include "batchlib/transport/lib_switches.h"
 
 int numStrRefTabs = 0;
 hTab *strRefTabs = nullptr;

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "baselib/runtime/hash_table.h"
-#include "batchlib/codec/job_query_xdr.h"
-#include "batchlib/codec/pend_reason_xdr.h"
+#include "batchlib/records/job_query_head.h"
+#include "batchlib/records/pend_reasons.h"
 
 // The shared-string tables: top table keyed by table number ("%d"), whose
 // data are per-table tables keyed by string number; the strings belong to

@@ -88,18 +88,6 @@ bool hxdSilent(int code) {
     return code == QWZE_TIME_OUT || code == QWZE_HXD_DOWN || code == QWZE_MASTR_UNKNW;
 }
 
-// Decodes the request header at the start of an encoded request; false when
-// it cannot be read.
-bool peekHeader(char *req, int reqLen, ZQVHeader *hdr) {
-    if (req == nullptr || reqLen <= 0)
-        return false;
-    XDR xdrs;
-    xdrmem_create(&xdrs, req, static_cast<unsigned>(reqLen), XDR_DECODE);
-    const bool ok = xdr_ZQVHeader(&xdrs, hdr) != 0;
-    xdr_destroy(&xdrs);
-    return ok;
-}
-
 }  // namespace
 
 std::uint16_t getQhbPort() {
@@ -396,6 +384,14 @@ float *getCpuFactorWait(const char *name, int kind) {
 
 int callqdl(char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr, int *connectedSock,
             int extraFlag, lenData *extra) {
+    ZQVHeader reqHdr{};
+    const bool known = peekReqHeader_(req, reqLen, &reqHdr);
+    return callqdlWithHeader_(known ? &reqHdr : nullptr, req, reqLen, replyBody, replyHdr,
+                              connectedSock, extraFlag, extra);
+}
+
+int callqdlWithHeader_(const ZQVHeader *reqHdr, char *req, int reqLen, char **replyBody,
+                       ZQVHeader *replyHdr, int *connectedSock, int extraFlag, lenData *extra) {
     static const char fname[] = "callqdl";
     if (traceOn())
         logMessage(LOG_DEBUG1, "%s: Entering this routine...", fname);
@@ -413,12 +409,11 @@ int callqdl(char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr, int *c
             logMessage(LOG_DEBUG1, "%s: getQdlPort() failed", fname);
         return -1;
     }
-    ZQVHeader hdr{};
-    if (!peekHeader(req, reqLen, &hdr)) {
+    if (reqHdr == nullptr) {
         logMessage(LOG_ERR, "%s: %s() failed.", fname, "xdr_ZQVHeader");
         return -1;
     }
-    const int options = qhbCallOptions(hdr.opcode);
+    const int options = qhbCallOptions(reqHdr->opcode);
     if (traceOn())
         logMessage(LOG_DEBUG1, "%s: qdlPort=%d", fname, ntohs(port));
     const int rc = callserver(host, port, req, reqLen, replyBody, replyHdr, connTimeout,
@@ -454,11 +449,12 @@ int callqrd(char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr, int *c
     }
     const std::string host = info[0].masterHost;
 
+    ZQVHeader reqHdr{};
+    const bool known = peekReqHeader_(req, reqLen, &reqHdr);
     int rc = -1;
     const int tries = getNtries();
     for (int i = 0; i < tries; ++i) {
-        ZQVHeader hdr{};
-        if (!peekHeader(req, reqLen, &hdr)) {
+        if (!known) {
             logMessage(LOG_ERR, "%s: %s() failed.", fname, "xdr_ZQVHeader");
             break;
         }

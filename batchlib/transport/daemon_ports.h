@@ -84,6 +84,9 @@ float *getCpuFactorWait(const char *name, int kind);
 // host, port or request header cannot be had.
 int callqdl(char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr, int *connectedSock,
             int extraFlag, lenData *extra);
+// The same with the request header already decoded (null: it could not be).
+int callqdlWithHeader_(const ZQVHeader *reqHdr, char *req, int reqLen, char **replyBody,
+                       ZQVHeader *replyHdr, int *connectedSock, int extraFlag, lenData *extra);
 // The request to the global policy daemon with its retries; the last
 // callserver result, or -1 (zjqerrno 607 for an unset, unknown or not ready
 // cluster).

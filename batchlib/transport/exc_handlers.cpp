@@ -7,9 +7,14 @@
 
 #include "baselib/runtime/hash_table.h"
 #include "batchlib/records/zjq_errno.h"
-#include "batchlib/submit/usage_handler.h"
 
 hTab *exceptionTable = nullptr;
+
+namespace {
+
+SubmitUsagePrinter usagePrinter = nullptr;
+
+}  // namespace
 
 int initExceptionTable() {
     auto *tab = static_cast<hTab *>(std::calloc(1, sizeof(hTab)));
@@ -74,9 +79,15 @@ void zjq_raise(const char *key, void *arg) {
         ent->handler(arg);
 }
 
+SubmitUsagePrinter setSubmitUsagePrinter(SubmitUsagePrinter printer) {
+    SubmitUsagePrinter old = usagePrinter;
+    usagePrinter = printer;
+    return old;
+}
+
 int usageExceptionHandler(void *arg) {
     auto *exc = static_cast<submitUsageExc *>(arg);
-    if (exc != nullptr)
-        prtSubmitUsage(exc->options, exc->msgBuf);
+    if (exc != nullptr && usagePrinter != nullptr)
+        usagePrinter(exc->options, exc->msgBuf);
     return 0;
 }

@@ -35,6 +35,14 @@ int zjq_catch(const char *key, int (*handler)(void *arg));
 // or empty key, no registry, an unknown key or a key without a handler.
 void zjq_raise(const char *key, void *arg);
 
+// The printer of the submission commands' usage (prtSubmitUsage).  It lives
+// with the submission calls, above this folder, which register it with
+// setSubmitUsagePrinter before their option parser can raise; null
+// unregisters.  Returns the previous printer.
+using SubmitUsagePrinter = void (*)(int options, char *msgBuf);
+SubmitUsagePrinter setSubmitUsagePrinter(SubmitUsagePrinter printer);
+
 // The handler of "ZJQ_BAD_VQPOSTARGS": arg is a submitUsageExc whose two
-// members go to prtSubmitUsage.  Returns 0.
+// members go to the registered usage printer (nothing is printed while none
+// is registered, or for a null arg).  Returns 0.
 int usageExceptionHandler(void *arg);

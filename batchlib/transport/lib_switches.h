@@ -1,32 +1,19 @@
-// Process-wide switches and the time hook of the batch library, default
-// callbacks, and small services: the non-interactive bit of a request's
-// authentication data, a second static time text, the user of the caller's
-// Kerberos ticket and the batch system's built-in resources.
+// The time hook of the batch library, default callbacks, and small
+// services: the non-interactive bit of a request's authentication data, a
+// second static time text, the user of the caller's Kerberos ticket and the
+// batch system's built-in resources.  The process-wide switches live with the
+// records (the host-group tables read them) and come with this header.
 //
-// The switches, the hook and the time text are process-global and unguarded:
-// they are set at start-up or used from the command's one thread.
+// The hook and the time text are process-global and unguarded: they are set
+// at start-up or used from the command's one thread.
 #pragma once
 
 #include <cstdint>
 
+#include "batchlib/records/process_switches.h"
+
 struct qwzInfo;
 struct zqvAuth;
-
-// ---- Switches ----
-
-// Extra-large-cluster switch 1, set by the command at start-up.
-void setLargeClusterMode(int value);
-int isLargeClusterMode();
-// Switch 2: the setter returns the value stored.
-int setLargeClusterMode2(int value);
-int isLargeClusterMode2();
-// Switches 3 to 5: the setters return the value stored.
-int setProcessSwitch3(int value);
-int setProcessSwitch4(int value);
-int setProcessSwitch5(int value);
-int getProcessSwitch3();
-int getProcessSwitch4();
-int getProcessSwitch5();
 
 // ---- Time hook and default callbacks ----
 

@@ -53,16 +53,6 @@ bool inList(int value, const int *list, std::size_t n) {
     return false;
 }
 
-bool peekHeader(char *req, int reqLen, ZQVHeader *hdr) {
-    if (req == nullptr || reqLen <= 0)
-        return false;
-    XDR xdrs;
-    xdrmem_create(&xdrs, req, static_cast<unsigned>(reqLen), XDR_DECODE);
-    const bool ok = xdr_ZQVHeader(&xdrs, hdr) != 0;
-    xdr_destroy(&xdrs);
-    return ok;
-}
-
 // The port of a daemon debug request: the query port for kind 18.
 std::uint16_t debugReqPort(char *req, int reqLen) {
     XDR xdrs;
@@ -162,8 +152,12 @@ int isQueryPortOpcode(int opcode) {
     return inList(opcode, codes, sizeof codes / sizeof codes[0]) ? 1 : 0;
 }
 
-int callqhb(const char *clusterName, char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr,
-            int *connectedSock, int extraFlag, lenData *extra) {
+namespace {
+
+// callqhb with the request header already decoded (null: it could not be).
+int callqhbWithHeader(const ZQVHeader *reqHdr, const char *clusterName, char *req, int reqLen,
+                      char **replyBody, ZQVHeader *replyHdr, int *connectedSock, int extraFlag,
+                      lenData *extra) {
     static const char fname[] = "callqhb";
     char *scratchBody = nullptr;
     if (replyBody == nullptr)
@@ -258,12 +252,11 @@ int callqhb(const char *clusterName, char *req, int reqLen, char **replyBody, ZQ
                 }
                 remote = std::strcmp(local, clusterName) != 0;
             }
-            ZQVHeader reqHdr{};
-            if (!peekHeader(req, reqLen, &reqHdr)) {
+            if (reqHdr == nullptr) {
                 logMessage(LOG_ERR, "%s: %s() failed.", fname, "xdr_ZQVHeader");
                 return finish(-1);
             }
-            opcode = reqHdr.opcode;
+            opcode = reqHdr->opcode;
             if (clusterName != nullptr && opcode == OPCODE_SUBMIT &&
                 std::getenv("ZQV_SUBMIT_TO_CLUSTER") != nullptr && isSubmitClusterEnv() == 1)
                 notifyHxdHost_(host.c_str());
@@ -392,8 +385,6 @@ int callqhb(const char *clusterName, char *req, int reqLen, char **replyBody, ZQ
     }
 }
 
-namespace {
-
 int callmasterBody(const char *clusterName, char *req, int reqLen, char **replyBody,
                    ZQVHeader *replyHdr, int *connectedSock, int extraFlag, lenData *extra) {
     static const char fname[] = "callmaster";
@@ -406,8 +397,10 @@ int callmasterBody(const char *clusterName, char *req, int reqLen, char **replyB
     if (replyHdr == nullptr)
         replyHdr = &scratchHdr;
 
-    ZQVHeader reqHdr{};
-    const int opcode = peekHeader(req, reqLen, &reqHdr) ? reqHdr.opcode : replyHdr->opcode;
+    // The request header, decoded once for every call below.
+    ZQVHeader reqHdrRec{};
+    const ZQVHeader *reqHdr = peekReqHeader_(req, reqLen, &reqHdrRec) ? &reqHdrRec : nullptr;
+    const int opcode = reqHdr != nullptr ? reqHdr->opcode : replyHdr->opcode;
 
     if (clusterName == nullptr)
         clusterName = getLargeClusterName();
@@ -427,8 +420,8 @@ int callmasterBody(const char *clusterName, char *req, int reqLen, char **replyB
         }
         if (n > 0) {
             for (int i = 1; i <= n; ++i) {
-                const int rc =
-                    callqdl(req, reqLen, replyBody, replyHdr, connectedSock, extraFlag, extra);
+                const int rc = callqdlWithHeader_(reqHdr, req, reqLen, replyBody, replyHdr,
+                                                  connectedSock, extraFlag, extra);
                 const bool noMaster = rc == 0 && replyHdr->opcode == QDL_NO_MASTER;
                 if (rc != -2 && !noMaster)
                     return rc;
@@ -464,8 +457,8 @@ int callmasterBody(const char *clusterName, char *req, int reqLen, char **replyB
     int budget = getNtries();
     const int step = qhbRetrySleep();
     for (int k = 1;; ++k) {
-        const int rc =
-            callqhb(clusterName, req, reqLen, replyBody, replyHdr, connectedSock, extraFlag, extra);
+        const int rc = callqhbWithHeader(reqHdr, clusterName, req, reqLen, replyBody, replyHdr,
+                                         connectedSock, extraFlag, extra);
         if (!isRetryableOpcode(opcode))
             return rc;
         const int code = rc >= 0 ? replyHdr->opcode : (zjqerrno & 0xffff);
@@ -492,6 +485,14 @@ int callmasterBody(const char *clusterName, char *req, int reqLen, char **replyB
 }
 
 }  // namespace
+
+int callqhb(const char *clusterName, char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr,
+            int *connectedSock, int extraFlag, lenData *extra) {
+    ZQVHeader reqHdr{};
+    const bool known = peekReqHeader_(req, reqLen, &reqHdr);
+    return callqhbWithHeader(known ? &reqHdr : nullptr, clusterName, req, reqLen, replyBody,
+                             replyHdr, connectedSock, extraFlag, extra);
+}
 
 int callmaster(const char *clusterName, char *req, int reqLen, char **replyBody,
                ZQVHeader *replyHdr, int *connectedSock, int extraFlag, lenData *extra) {

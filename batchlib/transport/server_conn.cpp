@@ -152,6 +152,16 @@ int serv_connect(const char *host, std::uint16_t port, int timeout) {
     return -1;
 }
 
+bool peekReqHeader_(char *req, int reqLen, ZQVHeader *hdr) {
+    if (req == nullptr || reqLen <= 0)
+        return false;
+    XDR xdrs;
+    xdrmem_create(&xdrs, req, static_cast<unsigned>(reqLen), XDR_DECODE);
+    const bool ok = xdr_ZQVHeader(&xdrs, hdr) != 0;
+    xdr_destroy(&xdrs);
+    return ok;
+}
+
 int handShake_(int chfd, int doIt, int timeout) {
     if (traceOn())
         logMessage(LOG_DEBUG, "handShake_: Entering this routine...");

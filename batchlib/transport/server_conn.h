@@ -45,6 +45,11 @@ int serv_connect(const char *host, std::uint16_t port, int timeout);
 // zjqerrno 61, 53 or the daemon's reply code.
 int handShake_(int chfd, int doIt, int timeout);
 
+// Decodes the request header at the start of an encoded request (header and
+// body, reqLen bytes); false when it cannot be read.  The calls to the
+// daemons decode it once and pass it along.
+bool peekReqHeader_(char *req, int reqLen, ZQVHeader *hdr);
+
 // One exchange with the daemon at host:port.  The reply header lands in
 // *replyHdr (its opcode is the reply code) and the body in *replyBody,
 // which the caller frees (null for an empty body).  With connectedSock the

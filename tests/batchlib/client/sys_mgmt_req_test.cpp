@@ -75,11 +75,4 @@ TEST(StrToJobId, NumbersAndIndexes) {
     }
 }
 
-TEST(GpuModeName, OnlyTwoModesHaveNames) {
-    EXPECT_STREQ(gpuModeName(0), "shared");
-    EXPECT_STREQ(gpuModeName(3), "exclusive_process");
-    EXPECT_EQ(gpuModeName(1), nullptr);
-    EXPECT_EQ(gpuModeName(4), nullptr);
-}
-
 }  // namespace

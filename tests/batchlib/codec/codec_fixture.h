@@ -4,10 +4,19 @@
 
 #include <rpc/xdr.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "batchlib/records/id_lists.h"
 #include "tests/baselib/xdr/xdr_test_util.h"
+
+// The job ID of a job number and an array index.
+inline std::int64_t jobIdOf(int number, int index) {
+    std::int64_t id = 0;
+    packJobId64(&id, number, index);
+    return id;
+}
 
 // A heap copy of a text, owned by the record it is put in.
 inline char *dupText(const char *s) {

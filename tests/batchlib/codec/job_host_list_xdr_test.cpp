@@ -31,12 +31,6 @@ struct HostListInput {
     }
 };
 
-std::int64_t jobIdOf(int number, int index) {
-    std::int64_t id = 0;
-    packJobId64(&id, number, index);
-    return id;
-}
-
 TEST(JobHostListXdr, EncodesCountsIntoNamesInWireOrder) {
     struct Case {
         const char *what;

@@ -11,29 +11,23 @@
 
 namespace {
 
-std::int64_t jid(int number, int index) {
-    std::int64_t id = 0;
-    packJobId64(&id, number, index);
-    return id;
-}
-
 TEST(JobIdReq, IndexFromVersion8) {
-    jobIdReq in{jid(1234, 5)};
+    jobIdReq in{jobIdOf(1234, 5)};
     EXPECT_EQ(encodeRec(xdr_jobIdReq, &in, 34), Bytes(Wire().i(1234).i(5)));
     jobIdReq out{};
     unsigned pos = 0;
     ASSERT_TRUE(decodeRec(xdr_jobIdReq, &out, Wire().i(1234).i(5), 7, 0, &pos));
     EXPECT_EQ(out.jobId, 1234);
     EXPECT_EQ(pos, 4u);
-    jobIdIntsReq ints{1, jid(9, 2), 3};
+    jobIdIntsReq ints{1, jobIdOf(9, 2), 3};
     EXPECT_EQ(encodeRec(xdr_jobIdIntsReq, &ints, 34), Bytes(Wire().i(1).i(9).i(3).i(2)));
-    jobIdNameReq named{jid(9, 2), "name"};
+    jobIdNameReq named{jobIdOf(9, 2), "name"};
     Bytes nb = encodeRec(xdr_jobIdNameReq, &named, 34);
     EXPECT_EQ(nb, Bytes(Wire().i(9).str("name").i(2)));
     jobIdNameReq back{};
     ASSERT_TRUE(decodeRec(xdr_jobIdNameReq, &back, nb, 34));
     EXPECT_STREQ(back.name, "name");
-    EXPECT_EQ(back.jobId, jid(9, 2));
+    EXPECT_EQ(back.jobId, jobIdOf(9, 2));
     // A name of the full 60 characters fits its 61-byte buffer; 61 is refused.
     EXPECT_TRUE(decodeRec(xdr_jobIdNameReq, &back, Wire().i(1).str(std::string(60, 'n')).i(0), 34));
     EXPECT_FALSE(
@@ -51,7 +45,7 @@ TEST(NameStrReq, OldPeerTextAndRelease) {
 }
 
 TEST(JobIdListKvReq, ListOnlyBehindTheFlag) {
-    std::int64_t ids[] = {jid(1, 0), jid(2, 3)};
+    std::int64_t ids[] = {jobIdOf(1, 0), jobIdOf(2, 3)};
     keyVal kv{dupText("k"), dupText("v")};
     jobIdListKvReq in{7, 2, ids, 8, 1, &kv};
     Bytes plain = Wire().i(7).i(2).i(8).i(1).i(0).i(2).i(3);
@@ -60,7 +54,7 @@ TEST(JobIdListKvReq, ListOnlyBehindTheFlag) {
     EXPECT_EQ(encodeRec(xdr_jobIdListKvReq, &in, 34, nullptr, nullptr, 0x1), withKv);
     jobIdListKvReq out{};
     ASSERT_TRUE(decodeRec(xdr_jobIdListKvReq, &out, withKv, 34, 0x1));
-    EXPECT_EQ(out.jobIds[1], jid(2, 3));
+    EXPECT_EQ(out.jobIds[1], jobIdOf(2, 3));
     EXPECT_STREQ(out.kvs[0].value, "v");
     freeRec(xdr_jobIdListKvReq, &out);
     EXPECT_EQ(xdrsize_jobIdListKvReq(&in), 64 + 4 + 16);
@@ -82,7 +76,7 @@ TEST(JobRangeReqs, RangesTravelAndCutsRelease) {
     int start[] = {1};
     int end[] = {10};
     int step[] = {3};
-    jobRangeKvReq in{jid(500, 0), {1, start, end, step}, 4, 5, 0, nullptr};
+    jobRangeKvReq in{jobIdOf(500, 0), {1, start, end, step}, 4, 5, 0, nullptr};
     Bytes wire = encodeRec(xdr_jobRangeKvReq, &in, 34, nullptr, nullptr, 0x1);
     EXPECT_EQ(wire, Bytes(Wire().i(500).i(0).i(1).i(8).i(1).i(8).i(10).i(8).i(3).i(4).i(5).i(0)));
     jobRangeKvReq out{};
@@ -100,7 +94,7 @@ TEST(JobRangeReqs, RangesTravelAndCutsRelease) {
         })) << n;
         EXPECT_EQ(t.ranges.indexRangeStart, nullptr) << n;
     }
-    jobRangeNameReq rn{jid(500, 0), {1, start, end, step}, "nm"};
+    jobRangeNameReq rn{jobIdOf(500, 0), {1, start, end, step}, "nm"};
     Bytes rw = encodeRec(xdr_jobRangeNameReq, &rn, 34);
     jobRangeNameReq rback{};
     ASSERT_TRUE(decodeRec(xdr_jobRangeNameReq, &rback, rw, 34));

@@ -33,12 +33,6 @@ std::string tag(const char *base, int seed, int i) {
     return std::string(base) + std::to_string(seed) + "_" + std::to_string(i);
 }
 
-std::int64_t jobIdOf(int number, int index) {
-    std::int64_t id = 0;
-    packJobId64(&id, number, index);
-    return id;
-}
-
 void fillJobRef(jobRefEnt *e, int seed) {
     // Text lengths 0..11 cover every padding case of the strings.
     for (int i = 0; i < 12; i++) e->text[i] = dupText(std::string(i + seed, 'a' + i).c_str());

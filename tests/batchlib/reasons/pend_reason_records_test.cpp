@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/reasons/pend_reason_detail.h"
 #include "batchlib/records/str_ref_table.h"
 #include "tests/fakes/log_capture.h"

@@ -1,5 +1,5 @@
 // Tests of GPU allocation records: shared-record counts, release, copies,
-// lookups, name tables and dumps.
+// lookups and name tables.
 #include "batchlib/records/gpu_alloc.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/hash_table.h"
 #include "tests/fakes/gpu_test_fixture.h"
-#include "tests/fakes/log_capture.h"
 
 using namespace gpufix;
 
@@ -265,29 +264,6 @@ TEST(GpuNameTables, JobTableAddsAndRemovesIdTexts) {
     EXPECT_EQ(tab.count, 0);
     EXPECT_EQ(removeFromGPUJobTab(5, nullptr), -1);
     h_releaseTab_(&tab);
-}
-
-TEST(GpuAllocDump, BasicDataLineOnlyWhenBasicDataExists) {
-    LogCapture capture;
-    gpuData *g = gpu(2, basic("M", 100, 7, 5, "s0", "101"));
-    g->edata = ext();
-    dumpGPUData(g);
-    EXPECT_TRUE(LogCapture::saw(
-        "[ID:2, REF: 0, MODEL:M, MTOTAL:100 MB, FACTOR: 7.5, AVAILMEM: 1000 KB, RSV: 10 KB, "
-        "SOCKET: s0, NVLINK: 101"));
-    EXPECT_FALSE(LogCapture::saw("TEMP:"));
-    releaseGpuData(g);
-    std::free(g);
-
-    g = gpu(3);
-    g->edata = ext();
-    dumpGPUData(g);
-    EXPECT_TRUE(LogCapture::saw("TEMP: 55"));
-    releaseGpuData(g);
-    std::free(g);
-
-    dumpGPUJobData(nullptr, 12);
-    EXPECT_TRUE(LogCapture::saw("dumpGPUJobData: =====Job <12> GPU ALLOC[NA]====="));
 }
 
 TEST(GpuAllocHelpers, FourNumbersAndPairLists) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "batchlib/transport/lib_switches.h"
+#include "batchlib/records/process_switches.h"
 
 namespace {
 

@@ -91,4 +91,28 @@ TEST_F(ExcRegistry, KeysAreCaseSensitiveAndCopied) {
     EXPECT_EQ(calls, std::vector<std::string>{"first:m"});
 }
 
+void recordingPrinter(int options, char *msgBuf) {
+    calls.push_back("usage:" + std::to_string(options) + ":" + (msgBuf != nullptr ? msgBuf : "-"));
+}
+
+// The usage handler reaches the submission usage printer only through the
+// printer registered from above; raised through the registry it passes both
+// members of the record unchanged.
+TEST_F(ExcRegistry, UsageHandlerPassesTheRecordToTheRegisteredPrinter) {
+    char buf[] = "msg";
+    submitUsageExc exc{0x12, buf};
+    SubmitUsagePrinter saved = setSubmitUsagePrinter(nullptr);
+    EXPECT_EQ(usageExceptionHandler(&exc), 0);
+    EXPECT_TRUE(calls.empty());
+
+    EXPECT_EQ(setSubmitUsagePrinter(recordingPrinter), nullptr);
+    ASSERT_EQ(zjq_catch("ZJQ_BAD_VQPOSTARGS", usageExceptionHandler), 0);
+    zjq_raise("ZJQ_BAD_VQPOSTARGS", &exc);
+    submitUsageExc noBuf{7, nullptr};
+    EXPECT_EQ(usageExceptionHandler(&noBuf), 0);
+    EXPECT_EQ(usageExceptionHandler(nullptr), 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"usage:18:msg", "usage:7:-"}));
+    EXPECT_EQ(setSubmitUsagePrinter(saved), recordingPrinter);
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// Process-wide switches, the time hook and the small library services.
+// The time hook, the default callbacks and the small library services.
 #include "batchlib/transport/lib_switches.h"
 
 #include <gtest/gtest.h>
@@ -27,33 +27,6 @@
 #include "winlib/qwz_errno.h"
 
 namespace {
-
-TEST(Switches, SettersAndGetters) {
-    EXPECT_EQ(isLargeClusterMode(), 0);
-    EXPECT_EQ(isLargeClusterMode2(), 0);
-    setLargeClusterMode(1);
-    EXPECT_EQ(isLargeClusterMode(), 1);
-    EXPECT_EQ(isLargeClusterMode2(), 0);
-    EXPECT_EQ(setLargeClusterMode2(5), 5);
-    EXPECT_EQ(isLargeClusterMode2(), 5);
-
-    const struct {
-        int (*set)(int);
-        int (*get)();
-    } rows[] = {{setProcessSwitch3, getProcessSwitch3},
-                {setProcessSwitch4, getProcessSwitch4},
-                {setProcessSwitch5, getProcessSwitch5}};
-    int value = 30;
-    for (const auto &r : rows) {
-        EXPECT_EQ(r.get(), 0);
-        EXPECT_EQ(r.set(value), value);
-        EXPECT_EQ(r.get(), value);
-        value++;
-    }
-    // Each switch is its own.
-    EXPECT_EQ(getProcessSwitch3(), 30);
-    EXPECT_EQ(getProcessSwitch5(), 32);
-}
 
 std::int64_t fixedHook(void *a, void *, void *, void *d) {
     return a == d ? 42 : -1;

@@ -13,6 +13,7 @@
 #include "baselib/cluster/hxd_request.h"
 #include "baselib/cluster/record_xdr.h"
 #include "batchlib/transport/errors.h"
+#include "tests/fakes/log_capture.h"
 #include "tests/fakes/qhb_test_fixture.h"
 
 namespace {
@@ -337,6 +338,30 @@ TEST_F(MasterCallTest, JobBroker) {
         EXPECT_EQ(qhb->count(2) - masterBefore, c.toBroker ? 0 : 1);
         unsetenv("QDL_NTRIES");
     }
+}
+
+// A request whose header cannot be read goes nowhere, to the master or to
+// the job broker: the call fails and names the header decoder.
+TEST_F(MasterCallTest, RequestWithoutAReadableHeaderIsNotSent) {
+    fakes::FakeQhb broker;
+    ASSERT_TRUE(broker.ok());
+    for (const char *brokerPort : {static_cast<const char *>(nullptr), "broker"}) {
+        SCOPED_TRACE(brokerPort != nullptr ? "through the broker" : "to the master");
+        setBatch(BT_ZJQ_QDEALER_PORT,
+                 brokerPort != nullptr ? std::to_string(broker.port()).c_str() : nullptr);
+        setBatch(BT_ZJQ_QDEALER_HOST, "localhost");
+        char shortReq[3] = {0, 0, 0};
+        char *body = nullptr;
+        ZQVHeader reply{};
+        LogCapture log;
+        EXPECT_EQ(
+            callmaster(nullptr, shortReq, sizeof shortReq, &body, &reply, nullptr, 0, nullptr), -1);
+        EXPECT_EQ(body, nullptr);
+        EXPECT_TRUE(LogCapture::saw(brokerPort != nullptr ? "callqdl: xdr_ZQVHeader() failed."
+                                                          : "callqhb: xdr_ZQVHeader() failed."));
+    }
+    EXPECT_EQ(qhb->connections(), 0);
+    EXPECT_EQ(broker.connections(), 0);
 }
 
 TEST_F(MasterCallTest, JobBrokerWithoutMasterIsAskedAgain) {
