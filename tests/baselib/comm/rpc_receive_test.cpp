@@ -1,0 +1,146 @@
+// A reply that arrives as a real network delivers it: in small pieces,
+// stalled part-way with the connection kept open, or cut by the peer
+// closing.  The exchange gathers the pieces, gives up within its time-out
+// with the time-out error, and stops at the first end of stream.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "baselib/comm/chan_queue.h"
+#include "baselib/comm/channel.h"
+#include "baselib/xdr/header.h"
+#include "tests/fakes/loopback_server.h"
+#include "tests/fakes/recv_calls.h"
+#include "winlib/qwz_errno.h"
+
+using namespace fakes;
+
+namespace {
+
+class RpcReceive : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(chanTableInit_(), 0); }
+    void TearDown() override { chanCloseAll_(); }
+};
+
+int connectedChannel(const sockaddr_in &to) {
+    const int chfd = chanClientSocketExt_(AF_INET, SOCK_STREAM, 0, 0);
+    if (chfd < 0 || chanConnectExt_(chfd, reinterpret_cast<const sockaddr *>(&to), 2000, 0) < 0)
+        return -1;
+    return chfd;
+}
+
+struct Outcome {
+    int rc = 0;
+    int err = 0;
+    std::string body;
+    long long ms = 0;
+    int recvCalls = 0;
+    int ends = 0;
+};
+
+// One chanRpc_ read of a reply from a server that plays the steps.
+Outcome readReply(const std::vector<ServerStep> &steps, int timeoutMs) {
+    LoopbackServer server({steps});
+    Outcome out;
+    const int chfd = connectedChannel(server.address());
+    if (chfd < 0) {
+        out.rc = -99;
+        return out;
+    }
+    chanBuf reply{};
+    ZQVHeader hdr{};
+    qwzerrno = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        RecvCalls counted;
+        out.rc = chanRpc_(chfd, nullptr, &reply, &hdr, timeoutMs);
+        out.recvCalls = counted.calls();
+        out.ends = counted.ends();
+    }
+    out.ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    out.err = out.rc < 0 ? qwzerrno : 0;
+    if (reply.data != nullptr)
+        out.body.assign(reply.data, reply.len);
+    std::free(reply.data);
+    chanClose_(chfd);
+    return out;
+}
+
+std::string bodyOf(std::size_t n) {
+    std::string b(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>('a' + i % 23);
+    return b;
+}
+
+TEST_F(RpcReceive, StalledReplyEndsWithinTheTimeOut) {
+    const std::string header = wireHeader(16, 1, 100);
+    const struct {
+        const char *name;
+        std::string sent;  // what arrives before the stall
+    } cases[] = {
+        {"inside the header", header.substr(0, 10)},
+        {"after the header", header},
+        {"inside the body", header + bodyOf(40)},
+    };
+    for (const auto &c : cases) {
+        // The server holds the connection open far longer than the time-out.
+        const Outcome o = readReply({sendBytes(c.sent), pauseMs(3000)}, 200);
+        EXPECT_EQ(o.rc, -1) << c.name;
+        EXPECT_EQ(o.err, QWZE_TIME_OUT) << c.name;
+        EXPECT_GE(o.ms, 190) << c.name;
+        EXPECT_LT(o.ms, 800) << c.name;
+    }
+}
+
+TEST_F(RpcReceive, PeerClosingEndsTheReadAtOnce) {
+    const std::string header = wireHeader(16, 1, 100);
+    const struct {
+        const char *name;
+        std::string sent;  // what arrives before the close
+    } cases[] = {
+        {"inside the header", header.substr(0, 10)},
+        {"after the header", header},
+        {"inside the body", header + bodyOf(40)},
+    };
+    for (const auto &c : cases) {
+        const Outcome o = readReply({sendBytes(c.sent), closeNow()}, 2000);
+        EXPECT_EQ(o.rc, -1) << c.name;
+        EXPECT_EQ(o.err, QWZE_MSG_SYS) << c.name;
+        // One receive sees the end of the stream, and none follows it.
+        EXPECT_EQ(o.ends, 1) << c.name;
+        EXPECT_LE(o.recvCalls, 4) << c.name;
+        EXPECT_LT(o.ms, 500) << c.name;
+    }
+}
+
+TEST_F(RpcReceive, ReplyInSevenBytePiecesIsGatheredWhole) {
+    // More pieces than a bounded count of receives would take.
+    const std::string body = bodyOf(30000);
+    const Outcome o =
+        readReply({sendBytes(wireHeader(16, 1, static_cast<std::uint32_t>(body.size())) + body,
+                             inPieces(7, 60))},
+                  5000);
+    ASSERT_EQ(o.rc, 0) << "qwzerrno " << o.err;
+    EXPECT_EQ(o.body, body);
+    std::printf("7-byte pieces: %d receives for %zu bytes\n", o.recvCalls, body.size() + 16);
+}
+
+// The time-out bounds the whole reply, not each piece: a peer that keeps
+// sending a byte now and then cannot hold the call past it.
+TEST_F(RpcReceive, TrickleCannotOutlastTheTimeOut) {
+    const std::string body = bodyOf(400);
+    const Outcome o =
+        readReply({sendBytes(wireHeader(16, 1, static_cast<std::uint32_t>(body.size())) + body,
+                             inPieces(1, 20000))},
+                  300);
+    EXPECT_EQ(o.rc, -1);
+    EXPECT_EQ(o.err, QWZE_TIME_OUT);
+    EXPECT_LT(o.ms, 900);
+}
+
+}  // namespace
