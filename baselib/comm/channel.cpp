@@ -505,34 +505,34 @@ struct replyRecv {
 int recvBounded(replyRecv *r, char *buf, int n) {
     int done = 0;
     while (done < n) {
-        if (r->bounded) {
-            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-                                  r->deadline - std::chrono::steady_clock::now())
-                                  .count();
-            if (left <= 0) {
-                r->error = QWZE_TIME_OUT;
-                break;
-            }
-            timeval tv{static_cast<time_t>(left / 1000000),
-                       static_cast<suseconds_t>(left % 1000000)};
-            const int ready = waitReadable_(r->sock, &tv);
-            if (ready <= 0) {
-                r->error = ready == 0 ? QWZE_TIME_OUT : QWZE_SELECT_SYS;
-                break;
-            }
-        }
-        const ssize_t cc = ::recv(r->sock, buf + done, static_cast<std::size_t>(n - done), 0);
+        // Without a time-out the receive blocks.  With one, what is already
+        // there is taken at once, and only an empty socket is awaited, until
+        // the deadline.
+        const ssize_t cc = ::recv(r->sock, buf + done, static_cast<std::size_t>(n - done),
+                                  r->bounded ? MSG_DONTWAIT : 0);
         if (cc > 0) {
             done += static_cast<int>(cc);
             continue;
         }
-        if (cc < 0 && errno == EINTR)
-            continue;
-        if (cc == 0)
+        if (cc == 0) {
             errno = win::WSAECONNRESET;  // the peer closed: no further receive
-        else
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (!r->bounded || (errno != EAGAIN && errno != EWOULDBLOCK)) {
             keepSockError();
-        break;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                              r->deadline - std::chrono::steady_clock::now())
+                              .count();
+        timeval tv{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
+        const int ready = left > 0 ? waitReadable_(r->sock, &tv) : 0;
+        if (ready <= 0) {
+            r->error = ready == 0 ? QWZE_TIME_OUT : QWZE_SELECT_SYS;
+            break;
+        }
     }
     return done;
 }

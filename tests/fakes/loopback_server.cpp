@@ -55,10 +55,11 @@ int listenLoopback(int backlog, std::uint16_t *port) {
 
 }  // namespace
 
-Delivery inPieces(int bytes, int gapUs) {
+Delivery inPieces(int bytes, int gapUs, long long pacedBytes) {
     Delivery d;
     d.pieceBytes = bytes;
     d.pieceGapUs = gapUs;
+    d.pacedBytes = pacedBytes;
     return d;
 }
 
@@ -94,15 +95,20 @@ Delivered deliverBytes(int fd, const char *data, std::size_t len, const Delivery
             limit = how.pieceBytes;
         if (stopping())
             return Delivered::Closed;
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, 50) <= 0)
+        const ssize_t w =
+            ::send(fd, data + done, static_cast<std::size_t>(limit), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            // The peer is not reading: wait a slice, then look at stopping() again.
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 50);
             continue;
-        const ssize_t w = ::send(fd, data + done, static_cast<std::size_t>(limit), MSG_NOSIGNAL);
+        }
         if (w <= 0)
             return Delivered::Closed;
         done += static_cast<std::size_t>(w);
         *offset += w;
-        if (how.pieceBytes > 0 && how.pieceGapUs > 0)
+        if (how.pieceBytes > 0 && how.pieceGapUs > 0 &&
+            (how.pacedBytes < 0 || *offset <= how.pacedBytes))
             std::this_thread::sleep_for(std::chrono::microseconds(how.pieceGapUs));
     }
     // A point right at the end of the data takes effect now.

@@ -29,13 +29,14 @@ namespace fakes {
 // kept open, or closed part-way.  Offsets count the bytes of one answer.
 struct Delivery {
     int pieceBytes = 0;  // above 0: each send carries at most this many bytes
-    int pieceGapUs = 0;  // pause after each piece
+    int pieceGapUs = 0;  // pause after each piece of the first pacedBytes bytes (-1: of all);
+    long long pacedBytes = -1;  // the rest follows without pause, so long answers stay quick
     long long stallAfter =
         -1;  // 0 or more: nothing after this many bytes; the connection stays open
     long long closeAfter = -1;  // 0 or more: the connection closes after this many bytes
 };
 
-Delivery inPieces(int bytes, int gapUs = 0);
+Delivery inPieces(int bytes, int gapUs = 0, long long pacedBytes = -1);
 Delivery stallAfter(long long bytes);
 Delivery closeAfter(long long bytes);
 
