@@ -3,13 +3,18 @@
 // closing.  The exchange gathers the pieces, gives up within its time-out
 // with the time-out error, and stops at the first end of stream.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "baselib/comm/chan_queue.h"
 #include "baselib/comm/channel.h"
+#include "baselib/comm/fixed_io.h"
 #include "baselib/xdr/header.h"
 #include "tests/fakes/loopback_server.h"
 #include "tests/fakes/recv_calls.h"
@@ -141,6 +146,33 @@ TEST_F(RpcReceive, TrickleCannotOutlastTheTimeOut) {
     EXPECT_EQ(o.rc, -1);
     EXPECT_EQ(o.err, QWZE_TIME_OUT);
     EXPECT_LT(o.ms, 900);
+}
+
+}  // namespace
+
+namespace {
+
+// The blocking exact receive of a plain socket gathers as many short reads
+// as the length takes.
+TEST(BlockingReceive, GathersSevenBytePieces) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    const std::string data = bodyOf(30000);
+    std::thread writer([&] {
+        for (std::size_t off = 0; off < data.size(); off += 7) {
+            const std::size_t n = std::min<std::size_t>(7, data.size() - off);
+            if (::send(sv[1], data.data() + off, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n))
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(60));
+        }
+        ::close(sv[1]);
+    });
+    std::string got(data.size(), '\0');
+    EXPECT_EQ(b_recv_fix(sv[0], got.data(), static_cast<int>(got.size())),
+              static_cast<int>(got.size()));
+    writer.join();
+    EXPECT_EQ(got, data);
+    ::close(sv[0]);
 }
 
 }  // namespace
