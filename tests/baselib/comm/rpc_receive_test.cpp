@@ -82,44 +82,26 @@ std::string bodyOf(std::size_t n) {
     return b;
 }
 
-TEST_F(RpcReceive, StalledReplyEndsWithinTheTimeOut) {
+// A reply cut inside the header, after it or inside the body: a stall ends
+// the call at its time-out (200 ms) with the time-out error, a close ends it
+// at once with the message error, after the one receive that met the end.
+TEST_F(RpcReceive, CutReplyEndsByTheTimeOutOrAtTheClose) {
     const std::string header = wireHeader(16, 1, 100);
-    const struct {
-        const char *name;
-        std::string sent;  // what arrives before the stall
-    } cases[] = {
-        {"inside the header", header.substr(0, 10)},
-        {"after the header", header},
-        {"inside the body", header + bodyOf(40)},
-    };
-    for (const auto &c : cases) {
-        // The server holds the connection open far longer than the time-out.
-        const Outcome o = readReply({sendBytes(c.sent), pauseMs(3000)}, 200);
-        EXPECT_EQ(o.rc, -1) << c.name;
-        EXPECT_EQ(o.err, QWZE_TIME_OUT) << c.name;
-        EXPECT_GE(o.ms, 190) << c.name;
-        EXPECT_LT(o.ms, 800) << c.name;
-    }
-}
-
-TEST_F(RpcReceive, PeerClosingEndsTheReadAtOnce) {
-    const std::string header = wireHeader(16, 1, 100);
-    const struct {
-        const char *name;
-        std::string sent;  // what arrives before the close
-    } cases[] = {
-        {"inside the header", header.substr(0, 10)},
-        {"after the header", header},
-        {"inside the body", header + bodyOf(40)},
-    };
-    for (const auto &c : cases) {
-        const Outcome o = readReply({sendBytes(c.sent), closeNow()}, 2000);
-        EXPECT_EQ(o.rc, -1) << c.name;
-        EXPECT_EQ(o.err, QWZE_MSG_SYS) << c.name;
-        // One receive sees the end of the stream, and none follows it.
-        EXPECT_EQ(o.ends, 1) << c.name;
-        EXPECT_LE(o.recvCalls, 4) << c.name;
-        EXPECT_LT(o.ms, 500) << c.name;
+    const std::string cuts[] = {header.substr(0, 10), header, header + bodyOf(40)};
+    for (const std::string &sent : cuts) {
+        for (const bool stall : {true, false}) {
+            const std::string name =
+                std::to_string(sent.size()) + " bytes, then " + (stall ? "a stall" : "a close");
+            // A stall holds the connection far longer than the time-out.
+            const Outcome o = readReply({sendBytes(sent), stall ? pauseMs(3000) : closeNow()}, 200);
+            EXPECT_EQ(o.rc, -1) << name;
+            EXPECT_EQ(o.err, stall ? QWZE_TIME_OUT : QWZE_MSG_SYS) << name;
+            EXPECT_EQ(o.ends, stall ? 0 : 1) << name;
+            if (!stall)
+                EXPECT_LE(o.recvCalls, 4) << name;
+            EXPECT_GE(o.ms, stall ? 190 : 0) << name;
+            EXPECT_LT(o.ms, stall ? 800 : 150) << name;
+        }
     }
 }
 
