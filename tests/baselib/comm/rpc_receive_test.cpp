@@ -97,8 +97,9 @@ TEST_F(RpcReceive, CutReplyEndsByTheTimeOutOrAtTheClose) {
             EXPECT_EQ(o.rc, -1) << name;
             EXPECT_EQ(o.err, stall ? QWZE_TIME_OUT : QWZE_MSG_SYS) << name;
             EXPECT_EQ(o.ends, stall ? 0 : 1) << name;
-            if (!stall)
+            if (!stall) {
                 EXPECT_LE(o.recvCalls, 4) << name;
+            }
             EXPECT_GE(o.ms, stall ? 190 : 0) << name;
             EXPECT_LT(o.ms, stall ? 800 : 150) << name;
         }

@@ -32,7 +32,6 @@ std::string bodyOf(std::size_t n) {
 
 class ReplyDelivery : public QhbTest {
   protected:
-    // callserver with the handshake and a receive time-out of recvSec seconds.
     struct Outcome {
         int rc;
         int zjq;
@@ -41,6 +40,7 @@ class ReplyDelivery : public QhbTest {
         double seconds;
         int ends;  // receives of the caller that met the end of the stream
     };
+    // callserver with the handshake; connect and receive time-outs of recvSec seconds.
     Outcome call(int opcode, int *conn = nullptr, int recvSec = 1) {
         req_ = qhbtest::encodeRequest(opcode);
         char *body = nullptr;
@@ -50,8 +50,8 @@ class ReplyDelivery : public QhbTest {
         {
             fakes::RecvCalls counted;
             o.rc = callserver("localhost", htons(static_cast<std::uint16_t>(qhb->port())),
-                              req_.data(), static_cast<int>(req_.size()), &body, &hdr, 1, recvSec,
-                              conn, 0, nullptr, 0);
+                              req_.data(), static_cast<int>(req_.size()), &body, &hdr, recvSec,
+                              recvSec, conn, 0, nullptr, 0);
             o.ends = counted.ends();
         }
         o.seconds = secondsSince(t0);
