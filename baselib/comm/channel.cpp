@@ -495,8 +495,57 @@ int dgramSend(int chfd, const char *data, int len, const sockaddr *peer, bool ex
     return 0;
 }
 
-int rpcRead(std::intptr_t chfd, char *buf, int len) {
-    return chanRecvAll_(static_cast<int>(chfd), buf, len);
+// One reply being received, bounded by the call's time-out: every receive
+// of the header and the body waits at most until the deadline, so a peer
+// that stalls part-way, or trickles, cannot hold the call past it.
+struct replyRecv {
+    int sock;
+    bool bounded;  // false: no time-out, wait without limit
+    std::chrono::steady_clock::time_point deadline;
+    int error = 0;  // what cut a short read: QWZE_TIME_OUT or QWZE_SELECT_SYS; 0 otherwise
+};
+
+// Gathers n bytes until they are in, the peer closes (errno 10054), a
+// receive fails (errno the socket error) or the deadline passes; the
+// count received.
+int recvBounded(replyRecv *r, char *buf, int n) {
+    int done = 0;
+    while (done < n) {
+        // Without a time-out the receive blocks.  With one, what is already
+        // there is taken at once, and only an empty socket is awaited, until
+        // the deadline.
+        const ssize_t cc = ::recv(r->sock, buf + done, static_cast<std::size_t>(n - done),
+                                  r->bounded ? MSG_DONTWAIT : 0);
+        if (cc > 0) {
+            done += static_cast<int>(cc);
+            continue;
+        }
+        if (cc == 0) {
+            errno = win::WSAECONNRESET;  // the peer closed: no further receive
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (!r->bounded || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            keepSockError();
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                              r->deadline - std::chrono::steady_clock::now())
+                              .count();
+        timeval tv{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
+        const int ready = left > 0 ? waitReadable_(r->sock, &tv) : 0;
+        if (ready <= 0) {
+            r->error = ready == 0 ? QWZE_TIME_OUT : QWZE_SELECT_SYS;
+            break;
+        }
+    }
+    return done;
+}
+
+// The read function of the header reader over a replyRecv.
+int replyRead(std::intptr_t handle, char *buf, int len) {
+    return recvBounded(reinterpret_cast<replyRecv *>(handle), buf, len);
 }
 
 // Sends the 4-byte big-endian length of the extra block and the block.
@@ -1000,6 +1049,8 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
     }
     if (perf)
         logMessage(LOG_DEBUG, "%s: waiting for reply timeout=%d ms", fname, timeoutMs);
+    replyRecv rx{static_cast<int>(chanTable[chfd].handle), timeoutMs >= 1,
+                 std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)};
     timeval tv = msToTimeval(timeoutMs);
     const int cc = waitReadable_(chanTable[chfd].handle, timeoutMs < 1 ? nullptr : &tv);
     if (cc == 0) {
@@ -1015,10 +1066,14 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
     char hbuf[ZQV_HDR_SIZE_ENHANCED] = {};
     XDR xdrs;
     xdrmem_create(&xdrs, hbuf, sizeof hbuf, XDR_DECODE);
-    const int rc = readDecodeHdrWith_(chfd, hbuf, rpcRead, &xdrs, hdr);
+    const int rc = readDecodeHdrPtr_(&rx, hbuf, replyRead, &xdrs, hdr);
     xdr_destroy(&xdrs);
-    if (rc < 0)
+    if (rc < 0) {
+        // A header cut by the time-out is a time-out, not a broken message.
+        if (rc == -2 && rx.error != 0)
+            qwzerrno = rx.error;
         return -1;
+    }
     if (hdr->length > 1048576 && perf)
         logMessage(LOG_DEBUG2, "%s: reading reply size=%d", fname, static_cast<int>(hdr->length));
     // A length beyond the cap is a damaged or hostile header: refused before
@@ -1041,13 +1096,13 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
             return -1;
         }
         const int n = static_cast<int>(hdr->length);
-        const int got = chanRecvAll_(chfd, reply->data, n);
+        const int got = recvBounded(&rx, reply->data, n);
         if (got != n) {
             std::free(reply->data);
             reply->data = nullptr;
             if (perf)
                 logMessage(LOG_DEBUG, "%s: read only %d bytes", fname, got);
-            qwzerrno = QWZE_MSG_SYS;
+            qwzerrno = rx.error != 0 ? rx.error : QWZE_MSG_SYS;
             return -1;
         }
         if ((hdr->reserved1 & ZQV_HDR_EXTENDED) && (hdr->reserved1 & ZQV_HDR_BODY_SUM)) {
@@ -1098,17 +1153,29 @@ int chanRecvAll_(int chfd, char *buf, int n) {
     if (n <= 0)
         return 0;
     const int s = static_cast<int>(chanTable[chfd].handle);
+    // Short reads are gathered however many it takes; only receives that
+    // move nothing (interrupted ones) count against the call limit.  The
+    // end of the stream ends the read at once.
     int done = 0;
-    for (int i = 0; i < TRANSFER_CALLS && done < n; ++i) {
+    int idle = 0;
+    while (done < n) {
         const ssize_t cc = ::recv(s, buf + done, static_cast<std::size_t>(n - done), 0);
-        if (cc < 0) {
-            keepSockError();
-            qwzerrno = QWZE_SOCK_SYS;
+        if (cc > 0) {
+            done += static_cast<int>(cc);
+            continue;
+        }
+        if (cc == 0) {
+            errno = win::WSAECONNRESET;
+            qwzerrno = QWZE_MSG_SYS;
             return -1;
         }
-        done += static_cast<int>(cc);
+        if (errno == EINTR && ++idle < TRANSFER_CALLS)
+            continue;
+        keepSockError();
+        qwzerrno = QWZE_SOCK_SYS;
+        return -1;
     }
-    return done == n ? n : -1;
+    return n;
 }
 
 int chanReadNonBlock_(int chfd, char *buf, int n, int seconds) {

@@ -152,10 +152,14 @@ int chanRcvDgramExt_(int chfd, char *buf, int size, sockaddr *from, int timeoutM
 
 // Sends the request (and its extra block behind request->forw) and reads the
 // reply header into *hdr and the body into reply (data owned by the caller,
-// null for length 0).  timeoutMs below 1 waits without limit.  0, or -1
-// with qwzerrno 12, 71, 1, 2, 23 or 84 (a body above 512 MB).
+// null for length 0).  timeoutMs bounds the whole reply, header and body;
+// below 1 it waits without limit.  0, or -1 with qwzerrno 12 (the time-out
+// passed, also part-way through the reply), 2 (the peer closed part-way, or
+// a receive failed), 71, 1, 23 or 84 (a body above 512 MB).
 int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int timeoutMs);
-// Exact transfers on a stream channel: n, or -1.
+// Exact transfers on a stream channel: n, or -1.  The receive gathers short
+// reads until n bytes are in; the peer closing ends it at once (qwzerrno 2,
+// errno 10054).
 int chanSendAll_(int chfd, const char *data, int n);
 int chanRecvAll_(int chfd, char *buf, int n);
 // Reads exactly n bytes within seconds on the channel made non-blocking: n,

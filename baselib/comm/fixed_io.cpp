@@ -156,20 +156,27 @@ int b_write_fix(std::int64_t handle, const char *data, int n) {
 int b_recv_fix(std::int64_t sock, char *buf, int n) {
     if (n <= 0)
         return 0;
+    // Receives that bring bytes are gathered however many it takes (a reply
+    // may arrive a few bytes at a time); only failed receives use up the
+    // call limit.  The end of the stream ends the read at once.
     const int calls = n >= 3072001 ? 300000 : 3000;
     int done = 0;
-    for (int i = 0; i < calls && done < n; ++i) {
+    int failed = 0;
+    while (done < n) {
         ssize_t cc = recvSome(sock, buf + done, n - done);
         if (cc > 0) {
             done += static_cast<int>(cc);
             continue;
         }
-        if (cc < 0 && sockError() != win::WSAECONNRESET)
-            continue;
+        if (cc < 0 && sockError() != win::WSAECONNRESET) {
+            if (++failed < calls)
+                continue;
+            return 0;
+        }
         errno = win::WSAECONNRESET;
         return 0;
     }
-    return done == n ? n : 0;
+    return n;
 }
 
 int b_send_fix(std::int64_t sock, const char *data, int n) {

@@ -19,8 +19,10 @@ int b_read_fix(std::int64_t handle, char *buf, int n);
 // One send (socket) or file write: n when all went, else 0 with errno the
 // system error.
 int b_write_fix(std::int64_t handle, const char *data, int n);
-// Blocking exact receive and send (at most 3000 calls; 300000 receive calls
-// for 3072001 bytes or more).
+// Blocking exact receive and send.  The receive gathers short reads until n
+// bytes are in and stops at the end of the stream (errno 10054); failed
+// receives are retried at most 3000 times (300000 for 3072001 bytes or
+// more).  The send makes at most 3000 calls.
 int b_recv_fix(std::int64_t sock, char *buf, int n);
 int b_send_fix(std::int64_t sock, const char *data, int n);
 

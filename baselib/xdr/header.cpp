@@ -220,13 +220,19 @@ int readExact(ZQVReadFunc readFunc, std::intptr_t handle, char *buf, int len) {
     return readFunc ? readFunc(handle, buf, len) : -1;
 }
 
-// True when the first 16 bytes of buf announce the 72-byte form.
-bool announcesExtended(const char *buf) {
+// The one rule for the 72-byte form: the flag word carries bit 31 (long
+// form) and bit 30 (a current codec wrote it) together.  An older codec's
+// 16 or 24-byte header may carry bit 31 alone; it is read at its own size.
+bool announcesExtended(std::uint32_t reserved1) {
+    const std::uint32_t both = ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT;
+    return (reserved1 & both) == both;
+}
+
+// The flag word of the first 16 bytes of buf.
+std::uint32_t flagWordOf(const char *buf) {
     const auto *b = reinterpret_cast<const unsigned char *>(buf);
-    const std::uint32_t r1 = (static_cast<std::uint32_t>(b[12]) << 24) |
-                             (static_cast<std::uint32_t>(b[13]) << 16) |
-                             (static_cast<std::uint32_t>(b[14]) << 8) | b[15];
-    return (r1 & ZQV_HDR_EXTENDED) != 0;
+    return (static_cast<std::uint32_t>(b[12]) << 24) | (static_cast<std::uint32_t>(b[13]) << 16) |
+           (static_cast<std::uint32_t>(b[14]) << 8) | b[15];
 }
 
 // Encodes the header into a local stream of the header size and copies the
@@ -364,8 +370,7 @@ int xdr_PreDecodeHeader(XDR *xdrs, ZQVHeader *hdr) {
     if (!readFirstWords(xdrs, &tmp) || xdrs->x_op != XDR_DECODE)
         return 0;
     *hdr = tmp;
-    const std::uint32_t both = ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT;
-    return (hdr->reserved1 & both) == both ? 1 : 0;
+    return announcesExtended(hdr->reserved1) ? 1 : 0;
 }
 
 int xdrsize_ZQVHeader(const ZQVHeader *hdr) {
@@ -453,7 +458,10 @@ int readDecodeHdr__(std::intptr_t handle, void *handle2, char *buf, ZQVReadFunc 
     if (strict) {
         // A 24-byte read of a 72-byte header: the decoder goes on to the check
         // block, so the rest of the header is taken off the connection first.
-        if (announcesExtended(buf)) {
+        // Any other header is complete; a flag word with bit 31 alone still
+        // makes the decoder read a check block, which then holds zeros
+        // rather than bytes of an earlier message.
+        if (announcesExtended(flagWordOf(buf))) {
             const int more = readExact(readFunc, h, buf + first, rest);
             if (more != rest) {
                 if (getLogClassMask() & LC_COMM)
@@ -461,6 +469,8 @@ int readDecodeHdr__(std::intptr_t handle, void *handle2, char *buf, ZQVReadFunc 
                 qwzerrno = QWZE_MSG_SYS;
                 return -2;
             }
+        } else {
+            std::memset(buf + first, 0, static_cast<std::size_t>(rest));
         }
         if (!xdr_ZANHeader(xdrs, hdr)) {
             qwzerrno = QWZE_BAD_XDR;

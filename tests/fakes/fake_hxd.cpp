@@ -203,7 +203,7 @@ void FakeHxd::run() {
     }
 }
 
-std::string FakeHxd::answer(const HxdSeen &req, std::string *decoy) {
+std::string FakeHxd::answer(const HxdSeen &req, std::string *decoy, Delivery *how) {
     std::lock_guard<std::mutex> g(mu_);
     seen_.push_back(req);
     HxdRule rule;
@@ -213,6 +213,8 @@ std::string FakeHxd::answer(const HxdSeen &req, std::string *decoy) {
         if (it->second.times > 0 && --it->second.times == 0)
             rules_.erase(it);
     }
+    if (how != nullptr)
+        *how = rule.delivery;
     if (rule.silent)
         return {};
     if (rule.decoyFirst) {
@@ -338,10 +340,15 @@ bool FakeHxd::serveConn(int c) {
     req.version = h.version;
     req.stream = true;
     std::string decoy;
-    std::string reply = answer(req, &decoy);
+    Delivery how;
+    std::string reply = answer(req, &decoy, &how);
     if (reply.empty())
         return false;
-    return send(c, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size());
+    long long offset = 0;
+    // A stalled reply keeps the connection open and unanswered; the client
+    // gives up and closes it.
+    return deliverBytes(c, reply.data(), reply.size(), how, &offset,
+                        [this] { return stop_.load(); }) != Delivered::Closed;
 }
 
 }  // namespace fakes

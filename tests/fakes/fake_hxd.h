@@ -6,7 +6,8 @@
 // and stops by itself after a bounded lifetime.  Replies use the library's
 // own header codec, so they carry the header form of the local checking mode.
 // A stream connection stays open and is answered request after request until
-// the client closes it.
+// the client closes it; a stream reply can be delivered in pieces, or stall
+// or close part-way.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/fakes/loopback_server.h"
 
 namespace fakes {
 
@@ -54,6 +57,8 @@ struct HxdRule {
     // reserved0 of the reply header (bit 1 selects the descriptor-driven
     // form of the GPU records).
     unsigned replyReserved0 = 0;
+    // How a stream reply is written: pieces, a stall or a close part-way.
+    Delivery delivery;
     int times = -1;  // uses left; the rule is dropped when it reaches 0
 };
 
@@ -90,8 +95,9 @@ class FakeHxd {
     // connection is to be closed.
     bool serveConn(int c);
     // The encoded reply (header and body) for a request, or empty for none;
-    // decoy receives a decoy reply when one goes first.
-    std::string answer(const HxdSeen &req, std::string *decoy);
+    // decoy receives a decoy reply when one goes first, how the rule's
+    // delivery.
+    std::string answer(const HxdSeen &req, std::string *decoy, Delivery *how = nullptr);
     // The reply of a handler or of the table, under mu_.
     std::string tableAnswer(const HxdSeen &req, const HxdRule &rule);
 

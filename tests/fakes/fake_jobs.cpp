@@ -803,21 +803,19 @@ struct StreamingJobMaster::Impl {
         return true;
     }
 
+    // Bytes of the current answer sent so far, and whether the delivery
+    // applies to it (not to the handshake's answer).
+    long long answerOffset = 0;
+    bool shaped = false;
+
     bool sendAll(int fd, const char *data, std::size_t len) {
-        std::size_t done = 0;
-        while (done < len) {
-            if (expired())
-                return false;
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, SLICE_MS) <= 0)
-                continue;
-            const ssize_t w = ::send(fd, data + done, len - done, MSG_NOSIGNAL);
-            if (w <= 0)
-                return false;
-            done += static_cast<std::size_t>(w);
-            bytes += w;
-        }
-        return true;
+        const long long before = answerOffset;
+        const Delivered d = deliverBytes(fd, data, len, shaped ? opts.delivery : Delivery{},
+                                         &answerOffset, [this] { return expired(); });
+        bytes += answerOffset - before;
+        if (d == Delivered::Stalled)
+            holdOpen(fd, [this] { return expired(); });
+        return d == Delivered::All;
     }
 
     // A reply header of the given version and flag words, then the body.
@@ -866,6 +864,8 @@ struct StreamingJobMaster::Impl {
         ZQVHeader hdr{};
         std::string body;
         while (readMessage(fd, &hdr, &body)) {
+            answerOffset = 0;
+            shaped = hdr.opcode != 1024;
             if (hdr.opcode == 1024) {
                 if (!sendPacket(fd, 1023, {}, 0, 0))
                     return;

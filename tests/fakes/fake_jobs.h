@@ -352,6 +352,9 @@ struct StreamOptions {
     std::int64_t headIds = 1000;    // job IDs listed in the head (at most)
     std::int64_t cutAfter = -1;     // the connection closes before record cutAfter
     std::int64_t shortRecord = -1;  // this record is sent cut to half, then the connection closes
+    // How the answer to a query is written (pieces, a stall or a close
+    // part-way); the handshake's answer goes whole.
+    Delivery delivery;
     // A second opcode answered from the same generator (0: none), such as
     // the selected-field query set up by streamFieldQuery of fake_jobs_ext.h.
     int streamedOpcode = 0;

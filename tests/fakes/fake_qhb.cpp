@@ -139,6 +139,11 @@ void FakeQhb::setHandler(int opcode, QhbHandler handler) {
     handlers_[opcode] = std::move(handler);
 }
 
+void FakeQhb::setDelivery(const Delivery &how) {
+    std::lock_guard<std::mutex> lock(mu_);
+    delivery_ = how;
+}
+
 void FakeQhb::expectExtra(int opcode) {
     std::lock_guard<std::mutex> lock(mu_);
     extra_[opcode] = true;
@@ -194,17 +199,6 @@ bool FakeQhb::readExactly(int fd, char *buf, int n) {
     return true;
 }
 
-bool FakeQhb::sendAll(int fd, const std::string &data) {
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t r = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (r <= 0)
-            return false;
-        sent += static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
 bool FakeQhb::nextAction(int opcode, QhbAction *action) {
     std::lock_guard<std::mutex> lock(mu_);
     auto s = scripts_.find(opcode);
@@ -244,6 +238,9 @@ void FakeQhb::serve(int fd, int conn) {
     connReader reader{this, fd, [](FakeQhb *self, int f, char *buf, int n) {
                           return self->readExactly(f, buf, n);
                       }};
+    const std::function<bool()> stopping = [this] {
+        return stop_ || std::chrono::steady_clock::now() >= deadline_;
+    };
     bool shook = false;
     for (;;) {
         char hbuf[ZQV_HDR_SIZE_ENHANCED] = {};
@@ -271,7 +268,16 @@ void FakeQhb::serve(int fd, int conn) {
                 waitUntil(deadline_);  // hold the connection, never answer
                 return;
             }
-            if (!sendAll(fd, qhbReplyBytes(QhbPacket{code, {}, 0})))
+            Delivery pieces;
+            {
+                std::lock_guard<std::mutex> lock(mu_);
+                pieces.pieceBytes = delivery_.pieceBytes;
+                pieces.pieceGapUs = delivery_.pieceGapUs;
+            }
+            const std::string reply = qhbReplyBytes(QhbPacket{code, {}, 0});
+            long long offset = 0;
+            if (deliverBytes(fd, reply.data(), reply.size(), pieces, &offset, stopping) !=
+                Delivered::All)
                 return;
             shook = true;
             continue;
@@ -362,9 +368,21 @@ void FakeQhb::serve(int fd, int conn) {
         } else {
             packets.push_back(QhbPacket{0, {}, 0});
         }
-        for (const QhbPacket &p : packets)
-            if (!sendAll(fd, qhbReplyBytes(p)))
+        Delivery how;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            how = delivery_;
+        }
+        long long offset = 0;
+        for (const QhbPacket &p : packets) {
+            const std::string bytes = qhbReplyBytes(p);
+            const Delivered d =
+                deliverBytes(fd, bytes.data(), bytes.size(), how, &offset, stopping);
+            if (d == Delivered::Stalled)
+                holdOpen(fd, stopping);
+            if (d != Delivered::All)
                 return;
+        }
     }
 }
 

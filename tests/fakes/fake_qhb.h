@@ -6,7 +6,8 @@
 // with reply code 0 and no body.  Every request is recorded.  Headers are
 // written with the library's own codec, so they take the local checking
 // mode.  Each connection is served by a thread of its own; everything stops
-// after a bounded lifetime.
+// after a bounded lifetime.  Answers can be delivered in small pieces, or
+// stall or close part-way (Delivery of loopback_server.h).
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "baselib/xdr/header.h"
+#include "tests/fakes/loopback_server.h"
 
 namespace fakes {
 
@@ -98,6 +100,11 @@ class FakeQhb {
     // big-endian length and bytes).
     void expectExtra(int opcode);
 
+    // How the answers to requests are written from now on; offsets count
+    // the bytes of all packets of one answer.  The handshake's answer is
+    // only cut into pieces, never stalled or closed.
+    void setDelivery(const Delivery &how);
+
     std::vector<QhbSeen> requests() const;
     int count(int opcode) const;
     int handshakes() const;
@@ -109,7 +116,6 @@ class FakeQhb {
     void serve(int fd, int conn);
     bool nextAction(int opcode, QhbAction *action);
     bool readExactly(int fd, char *buf, int n);
-    bool sendAll(int fd, const std::string &data);
     bool waitUntil(std::chrono::steady_clock::time_point until);
 
     int port_ = 0;
@@ -123,6 +129,7 @@ class FakeQhb {
     std::map<int, std::pair<QhbAction, int>> repeats_;
     std::map<int, QhbHandler> handlers_;
     std::map<int, bool> extra_;
+    Delivery delivery_;
     std::vector<QhbSeen> seen_;
     int handshakes_ = 0;
     int connections_ = 0;

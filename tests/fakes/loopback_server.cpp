@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace fakes {
 
@@ -54,14 +55,87 @@ int listenLoopback(int backlog, std::uint16_t *port) {
 
 }  // namespace
 
+Delivery inPieces(int bytes, int gapUs, long long pacedBytes) {
+    Delivery d;
+    d.pieceBytes = bytes;
+    d.pieceGapUs = gapUs;
+    d.pacedBytes = pacedBytes;
+    return d;
+}
+
+Delivery stallAfter(long long bytes) {
+    Delivery d;
+    d.stallAfter = bytes;
+    return d;
+}
+
+Delivery closeAfter(long long bytes) {
+    Delivery d;
+    d.closeAfter = bytes;
+    return d;
+}
+
+Delivered deliverBytes(int fd, const char *data, std::size_t len, const Delivery &how,
+                       long long *offset, const std::function<bool()> &stopping) {
+    std::size_t done = 0;
+    while (done < len) {
+        // The stop or close point, when it lies inside what is left.
+        long long limit = static_cast<long long>(len - done);
+        Delivered atLimit = Delivered::All;
+        for (const auto &[point, result] : {std::pair{how.stallAfter, Delivered::Stalled},
+                                            std::pair{how.closeAfter, Delivered::Closed}}) {
+            if (point >= 0 && point - *offset <= limit) {
+                limit = point - *offset;
+                atLimit = result;
+            }
+        }
+        if (limit <= 0 && atLimit != Delivered::All)
+            return atLimit;
+        if (how.pieceBytes > 0 && limit > how.pieceBytes)
+            limit = how.pieceBytes;
+        if (stopping())
+            return Delivered::Closed;
+        const ssize_t w =
+            ::send(fd, data + done, static_cast<std::size_t>(limit), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            // The peer is not reading: wait a slice, then look at stopping() again.
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 50);
+            continue;
+        }
+        if (w <= 0)
+            return Delivered::Closed;
+        done += static_cast<std::size_t>(w);
+        *offset += w;
+        if (how.pieceBytes > 0 && how.pieceGapUs > 0 &&
+            (how.pacedBytes < 0 || *offset <= how.pacedBytes))
+            std::this_thread::sleep_for(std::chrono::microseconds(how.pieceGapUs));
+    }
+    // A point right at the end of the data takes effect now.
+    if (how.stallAfter == *offset)
+        return Delivered::Stalled;
+    if (how.closeAfter == *offset)
+        return Delivered::Closed;
+    return Delivered::All;
+}
+
+void holdOpen(int fd, const std::function<bool()> &stopping) {
+    char sink[512];
+    while (!stopping()) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0 && ::recv(fd, sink, sizeof sink, 0) <= 0)
+            return;
+    }
+}
+
 ServerStep readMessage(int headerSize) {
     return ServerStep{ServerStep::ReadMessage, {}, headerSize};
 }
 ServerStep readBytes(int n) {
     return ServerStep{ServerStep::ReadBytes, {}, n};
 }
-ServerStep sendBytes(std::string bytes) {
-    return ServerStep{ServerStep::Send, std::move(bytes), 0};
+ServerStep sendBytes(std::string bytes, Delivery how) {
+    return ServerStep{ServerStep::Send, std::move(bytes), 0, how};
 }
 ServerStep pauseMs(int ms) {
     return ServerStep{ServerStep::Pause, {}, ms};
@@ -188,14 +262,13 @@ void LoopbackServer::serve(int fd, const std::vector<ServerStep> &script, std::s
                 break;
             }
             case ServerStep::Send: {
-                std::size_t done = 0;
-                while (done < step.bytes.size()) {
-                    const ssize_t cc = ::send(fd, step.bytes.data() + done,
-                                              step.bytes.size() - done, MSG_NOSIGNAL);
-                    if (cc <= 0)
-                        return;
-                    done += static_cast<std::size_t>(cc);
-                }
+                long long offset = 0;
+                const Delivered d = deliverBytes(fd, step.bytes.data(), step.bytes.size(), step.how,
+                                                 &offset, [this] { return expired(); });
+                if (d == Delivered::Stalled)
+                    holdOpen(fd, [this] { return expired(); });
+                if (d != Delivered::All)
+                    return;
                 break;
             }
             case ServerStep::Pause: {

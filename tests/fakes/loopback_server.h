@@ -3,6 +3,9 @@
 // reply header and body, send a reply cut short, pause before or between
 // pieces, close.  It stops by itself after a bounded lifetime.
 //
+// The delivery modes the test daemons share: small pieces, a stall or a
+// close part-way through an answer.
+//
 // Also a listener whose backlog is full, so that connects to it are never
 // answered.
 #pragma once
@@ -11,7 +14,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,18 +24,35 @@
 
 namespace fakes {
 
+// How a test daemon writes an answer: whole, in small pieces (as a slow or
+// segmenting network delivers it), stalled part-way with the connection
+// kept open, or closed part-way.  Offsets count the bytes of one answer.
+struct Delivery {
+    int pieceBytes = 0;  // above 0: each send carries at most this many bytes
+    int pieceGapUs = 0;  // pause after each piece of the first pacedBytes bytes (-1: of all);
+    long long pacedBytes = -1;  // the rest follows without pause, so long answers stay quick
+    long long stallAfter =
+        -1;  // 0 or more: nothing after this many bytes; the connection stays open
+    long long closeAfter = -1;  // 0 or more: the connection closes after this many bytes
+};
+
+Delivery inPieces(int bytes, int gapUs = 0, long long pacedBytes = -1);
+Delivery stallAfter(long long bytes);
+Delivery closeAfter(long long bytes);
+
 struct ServerStep {
     enum Kind { ReadMessage, ReadBytes, Send, Pause, Close };
     Kind kind;
     std::string bytes;  // Send: what goes out
     int count = 0;      // ReadMessage: header size (0: 16, or 72 when announced);
                         // ReadBytes: bytes; Pause: milliseconds
+    Delivery how{};     // Send: how the bytes go (a stall holds, a close ends the script)
 };
 
 // Step builders.
 ServerStep readMessage(int headerSize = 0);
 ServerStep readBytes(int n);
-ServerStep sendBytes(std::string bytes);
+ServerStep sendBytes(std::string bytes, Delivery how = {});
 ServerStep pauseMs(int ms);
 ServerStep closeNow();
 
@@ -44,6 +66,23 @@ std::string framedMessage(int headerSize, int opcode, const std::string &body);
 
 // The handshake: one request read, answered by a header-only reply.
 std::vector<ServerStep> handshake(int headerSize, int replyOpcode);
+
+// What became of the bytes handed to deliverBytes.
+enum class Delivered {
+    All,      // every byte went
+    Stalled,  // the stall point came: hold the connection (holdOpen), send no more
+    Closed,   // the close point came, or a send failed: close the connection
+};
+
+// Sends data on fd as the delivery says; *offset is the number of bytes of
+// the answer sent before data and moves on with them.  stopping() ends a
+// long delivery early (Closed).
+Delivered deliverBytes(int fd, const char *data, std::size_t len, const Delivery &how,
+                       long long *offset, const std::function<bool()> &stopping);
+
+// Keeps fd open, sending nothing, until the peer closes it or stopping()
+// says so.
+void holdOpen(int fd, const std::function<bool()> &stopping);
 
 class LoopbackServer {
   public:

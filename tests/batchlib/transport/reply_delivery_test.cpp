@@ -1,0 +1,137 @@
+// Replies of the test master as a real network delivers them: a few bytes
+// at a time, stalled part-way with the connection kept open, or closed
+// part-way.  The exchange and the follow-on packets of a kept connection
+// gather the pieces, end within the receive time-out, and stop at the first
+// end of stream.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "baselib/comm/channel.h"
+#include "batchlib/transport/server_conn.h"
+#include "tests/fakes/qhb_test_fixture.h"
+#include "tests/fakes/recv_calls.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::string bodyOf(std::size_t n) {
+    std::string b(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>('A' + i % 26);
+    return b;
+}
+
+class ReplyDelivery : public QhbTest {
+  protected:
+    struct Outcome {
+        int rc;
+        int zjq;
+        int qwz;
+        std::string body;
+        double seconds;
+        int ends;  // receives of the caller that met the end of the stream
+    };
+    // callserver with the handshake; connect and receive time-outs of recvSec seconds.
+    Outcome call(int opcode, int *conn = nullptr, int recvSec = 1) {
+        req_ = qhbtest::encodeRequest(opcode);
+        char *body = nullptr;
+        ZQVHeader hdr{};
+        Outcome o{};
+        const auto t0 = Clock::now();
+        {
+            fakes::RecvCalls counted;
+            o.rc = callserver("localhost", htons(static_cast<std::uint16_t>(qhb->port())),
+                              req_.data(), static_cast<int>(req_.size()), &body, &hdr, recvSec,
+                              recvSec, conn, 0, nullptr, 0);
+            o.ends = counted.ends();
+        }
+        o.seconds = secondsSince(t0);
+        o.zjq = zjqerrno;
+        o.qwz = qwzerrno;
+        if (body != nullptr && o.rc > 0)
+            o.body.assign(body, static_cast<std::size_t>(o.rc));
+        std::free(body);
+        return o;
+    }
+    std::vector<char> req_;
+};
+
+TEST_F(ReplyDelivery, ReplyInSevenBytePiecesComesBackWhole) {
+    const std::string body = bodyOf(30000);
+    qhb->script(2, {fakes::replyWith(0, body)});
+    qhb->setDelivery(fakes::inPieces(7, 60));
+    const Outcome o = call(2, nullptr, 20);
+    ASSERT_EQ(o.rc, static_cast<int>(body.size())) << "zjqerrno " << o.zjq << " qwzerrno " << o.qwz;
+    EXPECT_EQ(o.body, body);
+}
+
+TEST_F(ReplyDelivery, StallOrCloseAfterTheHeaderOrInsideTheBody) {
+    const long long hdr = getHdrSize_();
+    const struct {
+        const char *name;
+        fakes::Delivery how;
+        int qwz;   // the base error under zjqerrno 53
+        int ends;  // receives that met the end of the stream
+    } cases[] = {
+        {"stall after the header", fakes::stallAfter(hdr), QWZE_TIME_OUT, 0},
+        {"stall inside the body", fakes::stallAfter(hdr + 50), QWZE_TIME_OUT, 0},
+        {"close after the header", fakes::closeAfter(hdr), QWZE_MSG_SYS, 1},
+        {"close inside the body", fakes::closeAfter(hdr + 50), QWZE_MSG_SYS, 1},
+    };
+    for (const auto &c : cases) {
+        qhb->script(2, {fakes::replyWith(0, bodyOf(200))});
+        qhb->setDelivery(c.how);
+        const Outcome o = call(2);
+        EXPECT_EQ(o.rc, -1) << c.name;  // the exchange failed after the handshake
+        EXPECT_EQ(o.zjq, ZJQE_QWZ_LIB) << c.name;
+        EXPECT_EQ(o.qwz, c.qwz) << c.name;
+        EXPECT_EQ(o.ends, c.ends) << c.name;
+        // The time-out is one second; a closed connection ends at once.
+        EXPECT_LT(o.seconds, c.qwz == QWZE_TIME_OUT ? 2.0 : 0.5) << c.name;
+    }
+}
+
+// A follow-on packet of a kept query connection that stalls part-way ends
+// within the receive time-out; one cut by a close ends at once.
+TEST_F(ReplyDelivery, FollowOnPacketCutPartWay) {
+    const std::string head = bodyOf(64);
+    const std::string job = bodyOf(300);
+    const long long hdr = getHdrSize_();
+    const long long inSecond = hdr + static_cast<long long>(head.size()) + hdr + 100;
+    const struct {
+        const char *name;
+        fakes::Delivery how;
+        int qwz;
+        double within;
+    } cases[] = {
+        {"stall", fakes::stallAfter(inSecond), QWZE_TIME_OUT, 2.0},
+        {"close", fakes::closeAfter(inSecond), QWZE_MSG_SYS, 0.5},
+    };
+    for (const auto &c : cases) {
+        qhb->script(2, {fakes::replyPackets({{0, head, 0}, {0, job, 1}, {0, "", 0}})});
+        qhb->setDelivery(c.how);
+        int conn = -1;
+        ASSERT_EQ(call(2, &conn).rc, static_cast<int>(head.size())) << c.name;
+        ASSERT_GE(conn, 0);
+        char *body = nullptr;
+        ZQVHeader h{};
+        const auto t0 = Clock::now();
+        EXPECT_EQ(readNextPacket(&body, 1, &h, conn), -1) << c.name;
+        EXPECT_LT(secondsSince(t0), c.within) << c.name;
+        EXPECT_EQ(zjqerrno, ZJQE_QWZ_LIB) << c.name;
+        EXPECT_EQ(qwzerrno, c.qwz) << c.name;
+        EXPECT_EQ(body, nullptr) << c.name;
+        closeServerConn(conn);
+    }
+}
+
+}  // namespace
