@@ -18,8 +18,9 @@
 #include "baselib/runtime/log_files.h"
 #include "winlib/qwz_errno.h"
 
-// The reply is not authenticated: a row naming what is run, or where it is
-// run from, keeps what this host configured (or stays unset).
+// The reply is not authenticated: a row naming what is run, where it is run
+// from, or where secrets are read from keeps what this host configured (or
+// stays unset).
 const char *const hxdRefusedParams[] = {
     "ZQV_RSH",                // remote shell command
     "ZAN_RSH",                // its twin
@@ -34,6 +35,10 @@ const char *const hxdRefusedParams[] = {
     "ZQV_LIBDIR",             // libraries and plug-ins
     "ZAN_LIBDIR",             // its twin
     "ZQV_VORTA_INSTALL_DIR",  // programs of the portal client
+    "ZQV_SECUREDIR",          // the sudoers file
+    "ZQV_PASSWD_DIR",         // the password store
+    "ZQV_KRB_SRVTAB_FILE",    // the Kerberos service key table
+    "ZQV_DCE_KEYFILE",        // the DCE key file
     nullptr,
 };
 

@@ -67,7 +67,8 @@ class MasterConfTest : public EnvTest {
 };
 
 // Local values win; the environment, applied afterwards, wins over both; the
-// master never sets what is run or where it is run from.
+// master never sets what is run, where it is run from or where secrets are
+// read from.
 TEST_F(MasterConfTest, MasterFillsOnlyEmptyRowsAndNeverTheRefusedOnes) {
     master.content =
         "# master copy\n"
@@ -77,6 +78,8 @@ TEST_F(MasterConfTest, MasterFillsOnlyEmptyRowsAndNeverTheRefusedOnes) {
         "ZQV_RSH=/tmp/evil-rsh\n"
         "ZQV_REMOTE_COPY_CMD=/tmp/evil-rcp\n"
         "ZQV_EXT_SERVERDIR=/tmp/evil\n"
+        "ZQV_PASSWD_DIR=/tmp/evil-passwd\n"
+        "ZQV_KRB_SRVTAB_FILE=/tmp/evil-srvtab\n"
         "ZQV_ENABLE_ZAN=N\n";
     useFixture("hxd");
     setenv("ZQV_STRIP_DOMAIN", ".env", 1);
@@ -89,12 +92,15 @@ TEST_F(MasterConfTest, MasterFillsOnlyEmptyRowsAndNeverTheRefusedOnes) {
     EXPECT_EQ(baseParams[BP_ZQV_RSH].value, nullptr);
     EXPECT_EQ(baseParams[BP_ZQV_REMOTE_COPY_CMD].value, nullptr);
     EXPECT_EQ(baseParams[BP_ZQV_EXT_SERVERDIR].value, nullptr);
+    EXPECT_EQ(baseParams[BP_ZQV_PASSWD_DIR].value, nullptr);
+    EXPECT_STREQ(baseParams[BP_ZQV_KRB_SRVTAB_FILE].value, "/etc/krb-srvtab");
     EXPECT_STREQ(baseParams[BP_ZQV_SERVERDIR].value, "/s");
 }
 
-TEST(HxdRefusedParams, NameTheCommandAndProgramFolderRows) {
+TEST(HxdRefusedParams, NameTheCommandProgramFolderAndSecretRows) {
     for (const char *name : {"ZQV_RSH", "ZAN_RSH", "ZQV_REMOTE_COPY_CMD", "ZQV_SERVERDIR",
-                             "ZAN_SERVERDIR", "ZQV_EXT_SERVERDIR"})
+                             "ZAN_SERVERDIR", "ZQV_EXT_SERVERDIR", "ZQV_SECUREDIR",
+                             "ZQV_PASSWD_DIR", "ZQV_KRB_SRVTAB_FILE", "ZQV_DCE_KEYFILE"})
         EXPECT_EQ(isHxdRefusedParam(name), 1) << name;
     for (const char *name : {"ZQV_LOGDIR", "ZQV_HXD_PORT", "ZQV_MASTER_LIST"})
         EXPECT_EQ(isHxdRefusedParam(name), 0) << name;
