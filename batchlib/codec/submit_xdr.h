@@ -25,6 +25,7 @@
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_long_string.h"
+#include "batchlib/codec/msg_size.h"
 #include "batchlib/codec/queue_elem_xdr.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
@@ -201,8 +202,6 @@ bool_t xdr_submitReqAlt(XDR *xdrs, submitReq *req, ZQVHeader *hdr);
 bool_t xdr_submitReqAltHead(XDR *xdrs, submitReq *req, ZQVHeader *hdr, longStrList *list);
 bool_t xdr_submitReqAltTail(XDR *xdrs, submitReq *req, ZQVHeader *hdr, longStrList *list);
 
-// The peer version encoders may aim at; -1 (the default) means the current
-// one.  A value from 1 to 20 makes the submission encoder send chkpntDir
-// before subHomeDir.
-extern int xdrEncodePeerVersion;
-void setXdrEncodePeerVersion(int version);
+// The peer version the encoders aim at (xdrEncodePeerVersion, msg_size.h): a
+// value from 1 to 20 makes the submission encoder send chkpntDir before
+// subHomeDir.

@@ -50,7 +50,3 @@ inline std::string usageText() {
     return std::string("\nvqshow\n") + vqshowHelpTable[0].description;
 }
 
-// The text of a run that got through start-up to the query paths.
-inline const char *passedStartUp() {
-    return "vqshow: job queries are not available yet\n";
-}
