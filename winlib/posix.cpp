@@ -132,9 +132,11 @@ int exitCodeToWaitStatus(std::uint32_t code) {
     return static_cast<int>(code * 256u);
 }
 
+// The system root: SYSTEMROOT, else the root of the Linux file tree (the
+// Windows default "c:\\" would be a folder relative to where a command runs).
 const char *getSystemRoot() {
     const char *root = std::getenv("SYSTEMROOT");
-    return root != nullptr ? root : "c:\\";
+    return root != nullptr ? root : "/";
 }
 
 struct NtToken {

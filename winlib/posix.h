@@ -64,7 +64,7 @@ int exitCodeToStatus(int value);
 // signal number for the exception and kill codes, else the code times 256.
 int exitCodeToWaitStatus(std::uint32_t code);
 
-// The value of SYSTEMROOT, or "c:\\" when it is unset.  The environment's
+// The value of SYSTEMROOT, or "/" (the Linux system root) when it is unset.
 // text or a static one; not to be freed.
 const char *getSystemRoot();
 

@@ -18,6 +18,7 @@
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/log_thread.h"
 #include "baselib/runtime/settings.h"
+#include "winlib/posix.h"
 
 char logDir[1024];
 char logProgName[1024];
@@ -307,11 +308,8 @@ int getLogFileSettings(char *path, char *ident, char *dir, int *sizeMB, int *cou
 int getConfFileOwner(uid_t *uid, gid_t *gid) {
     auto ownerOf = [&](const char *var, const char *file) {
         const char *dir = getenv(var);
-        if (dir == nullptr) {
-            dir = getenv("SYSTEMROOT");
-            if (dir == nullptr)
-                dir = "c:\\";
-        }
+        if (dir == nullptr)
+            dir = getSystemRoot();
         if (strlen(dir) > 1024)
             return -2;
         std::string path = std::string(dir) + "/" + file;

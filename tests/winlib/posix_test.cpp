@@ -118,7 +118,7 @@ TEST(ExitCodeTest, WaitStatusTable) {
 
 TEST(SystemRootTest, EnvironmentOrDefault) {
     unsetenv("SYSTEMROOT");
-    EXPECT_STREQ(getSystemRoot(), "c:\\");
+    EXPECT_STREQ(getSystemRoot(), "/");
     setenv("SYSTEMROOT", "/opt/win", 1);
     EXPECT_STREQ(getSystemRoot(), "/opt/win");
     unsetenv("SYSTEMROOT");

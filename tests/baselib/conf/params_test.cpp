@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "baselib/conf/env_query.h"
 #include "tests/baselib/conf/env_test_util.h"
 #include "winlib/nt_params.h"
+#include "winlib/posix.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -172,6 +174,27 @@ TEST_F(ParamsTest, MissingZanConfWhileZanIsOnFailsWith113) {
     EXPECT_EQ(qwzerrno, QWZE_ZANCONF);
     EXPECT_NE(std::strstr(confFilePathBuf, "zan.conf"), nullptr) << confFilePathBuf;
     EXPECT_EQ(isZanEnabled(), 1);
+}
+
+// Without SYSTEMROOT the system root is "/": a "c:\\" folder planted where the
+// command runs is never read as configuration.
+TEST_F(ParamsTest, PlantedWindowsRootInTheWorkingFolderIsNotRead) {
+    std::filesystem::create_directories(dir.path() + "/c:\\");
+    dir.write("c:\\/zan.conf", "ZAN_MASTER_LIST=planted\n");
+    dir.write("c:\\/zqv.conf", "ZQV_MASTER_LIST=planted\n");
+    unsetenv("SYSTEMROOT");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    useFixture("zan-missing");
+    const int rc = initenv_(nullptr, nullptr);
+    const int err = qwzerrno;
+    std::filesystem::current_path(before);
+    EXPECT_STREQ(getSystemRoot(), "/");
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(err, QWZE_ZANCONF);
+    EXPECT_EQ(confFilePathBuf[0], '/') << confFilePathBuf;
+    for (int row : {BP_ZAN_MASTER_LIST, BP_ZQV_MASTER_LIST})
+        EXPECT_TRUE(value(row) == nullptr || std::strcmp(value(row), "planted") != 0);
 }
 
 TEST_F(ParamsTest, ZanConfWinsForTwinsAndEachFileKeepsToItsOwnNames) {
