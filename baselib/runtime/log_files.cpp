@@ -160,10 +160,8 @@ void openLogFile(const char *progPath, const char *dir, int console, const char 
     fchmod(fileno(fp), LOG_FILE_MODE);
     fclose(fp);
     snprintf(pathOfKind(kind), LOG_PATH_MAX, "%s", path.c_str());
-    // The state is the main log's: a performance or query log leaves the
-    // console or system-log state of the main log as it is.
-    if (kind == 0)
-        logState = 1;
+    // The state is shared by the three logs: the last open wins.
+    logState = 1;
     if (kind == 0 && isLogThreadOn()) {
         setLogThreadPath(mainLogPath);
         setLogThreadIdent(logIdent);

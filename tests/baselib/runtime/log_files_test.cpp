@@ -105,18 +105,27 @@ TEST_F(LogFilesTest, ConsoleTouchesNoFileAndLogsNoMaskMessage) {
     EXPECT_TRUE(std::filesystem::is_empty(logDirPath));
 }
 
-TEST_F(LogFilesTest, PerformanceLogKeepsTheConsole) {
+// The state is shared by the three logs, so the last open wins: a file open
+// after a console open leaves the console, and a console open after a file
+// open takes it back.
+TEST_F(LogFilesTest, LastOpenWinsTheStateOfAllLogs) {
     openMainLog("vqshow", logDirPath.c_str(), 1, "LOG_INFO");
-    openPerfLog("vqshow", logDirPath.c_str(), 0, "LOG_INFO");
     EXPECT_EQ(getLogState(), 2);
+    openPerfLog("vqshow", logDirPath.c_str(), 0, "LOG_INFO");
+    EXPECT_EQ(getLogState(), 1);
     testing::internal::CaptureStderr();
-    logMessage(LOG_INFO, "main line");
     logPerfMessage(LOG_INFO, "perf line");
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(err.ends_with(" 6 3.4.0 main line\n")) << err;
+    EXPECT_EQ(err, "");
     auto perf = readLines(perfLogPath);
     ASSERT_EQ(perf.size(), 1u);
     EXPECT_TRUE(perf[0].ends_with(" 6 3.4.0 perf line"));
+    openQueryLog("vqshow", logDirPath.c_str(), 1, "LOG_INFO");
+    EXPECT_EQ(getLogState(), 2);
+    testing::internal::CaptureStderr();
+    logMessage(LOG_INFO, "main line");
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(err.ends_with(" 6 3.4.0 main line\n")) << err;
 }
 
 TEST_F(LogFilesTest, FailuresEndInSystemLogState) {
