@@ -515,11 +515,13 @@ bool codePlan(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
         }
         return xdr_complex(xdrs, head->plan, jobInfoPlanInfo);
     }
-    // No record, nothing to announce: a set flag without a plan would
-    // misframe the peer's decode.
-    if (head->plan == nullptr || (version <= 34 && (head->planFlags & JQ_PLAN_SEND) == 0))
+    // A peer above version 34 always reads a plan, and one at 34 reads it
+    // when the flag bit is set: without a record an empty plan travels.
+    if (version <= 34 && (head->planFlags & JQ_PLAN_SEND) == 0)
         return true;
-    if (!xdr_complex(xdrs, head->plan, jobInfoPlanInfo)) {
+    jobInfoPlan empty{};
+    jobInfoPlan *plan = head->plan != nullptr ? head->plan : &empty;
+    if (!xdr_complex(xdrs, plan, jobInfoPlanInfo)) {
         logMessage(LOG_ERR, "%s: %s() failed.", "xdr_jobInfoHead", "xdr_complex(XDR_ENCODE)");
         return false;
     }

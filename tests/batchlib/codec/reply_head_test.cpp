@@ -147,6 +147,39 @@ TEST(JobInfoHead, PlanTravelsOnlyWhenAnnounced) {
     EXPECT_EQ(after.reserved0 & JQ_HDR_PLAN, 0);
 }
 
+// From version 35 the plan always travels: a head without a plan record sends
+// an empty one, so the peer's decoder, which always reads it, stays framed.
+TEST(JobInfoHead, PlanAlwaysTravelsFromVersion35) {
+    HeadFixture f;
+    f.head.plan = &f.plan;
+    bool ok = false;
+    ZQVHeader after{};
+    const Bytes withPlan = encodeRec(xdr_jobInfoHead, &f.head, 35, &ok, &after);
+    ASSERT_TRUE(ok);
+    f.head.plan = nullptr;
+    const Bytes noPlan = encodeRec(xdr_jobInfoHead, &f.head, 35, &ok, &after);
+    ASSERT_TRUE(ok);
+
+    // The plan in the descriptor engine's form: its field descriptions, the
+    // 12-byte data block (planTime in 8 bytes, then options), the end marks.
+    const Bytes fields = Wire().i(1).i(0).i(2).i(0).i(8).i(-1).i(1).i(4).i(-1).i(0).i(0).i(1).i(12);
+    const Bytes ends = Wire().i(-1).i(-1).i(-1).i(-1);
+    EXPECT_EQ(noPlan, Bytes(Wire().bytes(headWire()).bytes(fields).i(0).i(0).i(0).bytes(ends)));
+    EXPECT_EQ(withPlan,
+              Bytes(Wire().bytes(headWire()).bytes(fields).w(1700000000u).i(0).i(3).bytes(ends)));
+
+    jobInfoHead decoded{};
+    unsigned pos = 0;
+    ASSERT_TRUE(decodeRec(xdr_jobInfoHead, &decoded, noPlan, 35, 0, &pos));
+    EXPECT_EQ(pos, noPlan.size());
+    ASSERT_NE(decoded.plan, nullptr);
+    EXPECT_EQ(decoded.plan->planTime, 0);
+    EXPECT_EQ(decoded.plan->options, 0);
+    free(decoded.plan);
+    decoded.plan = nullptr;
+    freeRec(xdr_jobInfoHead, &decoded);
+}
+
 TEST(JobInfoHead, EncoderTableRules) {
     {
         HeadFixture f;
