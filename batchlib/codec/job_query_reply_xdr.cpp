@@ -88,12 +88,12 @@ bool_t codeKeys(XDR *xdrs, const jobInfoFieldList *list, jobInfoReply *reply, ZQ
         if (!runKey(xdrs, reply, hdr, key, proc, &seen))
             return FALSE;
     }
-    if (sigExtAgain(hdr)) {
-        // Its outcome does not decide the record's; a failed decode has left
-        // the signal extension empty.
-        (void)runKey(xdrs, reply, hdr, JOBINFO_FIELD_SIG_EXT,
-                     jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT), &seen);
-    }
+    // A record cut inside the trailing signal extension is as short as any
+    // other cut record: it fails (the failed decode has left the extension
+    // empty).
+    if (sigExtAgain(hdr) && !runKey(xdrs, reply, hdr, JOBINFO_FIELD_SIG_EXT,
+                                    jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT), &seen))
+        return FALSE;
     return TRUE;
 }
 

@@ -324,11 +324,10 @@ TEST(JobQueryReplyFrame, SignalExtensionTravelsOnceMoreForCurrentPeers) {
         EXPECT_EQ(pos, expected.get().size());
         EXPECT_EQ(got.r.ext.sigExt.numkvs, c.again ? 1 : 0);
     }
-    // A broken trailing extension does not fail the record; it is left empty.
+    // A broken trailing extension fails the record and is left empty.
     Keys k{1};
     Recv got(k, 35);
-    ASSERT_TRUE(got.decode(Wire().i(4).i(2).str("K").str("V").str("K2")));
-    EXPECT_EQ(got.r.status, 4);
+    EXPECT_FALSE(got.decode(Wire().i(4).i(2).str("K").str("V").str("K2")));
     EXPECT_EQ(got.r.ext.sigExt.numkvs, 0);
     EXPECT_EQ(got.r.ext.sigExt.kvs, nullptr);
 }
@@ -438,19 +437,11 @@ TEST(JobQueryReplyFrame, EveryKeyRoundTripsAndEveryCutFailsCleanly) {
             EXPECT_STREQ(findIdValue(got.s.submitExt, id), ("v" + std::to_string(id)).c_str())
                 << id;
 
-        // A cut fails the record, except inside the signal extension that a
-        // current peer sends once more at the end (32 bytes here), whose
-        // outcome does not count: the record then has no signal pairs.
-        const size_t again = version > 34 ? 32 : 0;
+        // Every cut fails the record, also one inside the signal extension
+        // that a current peer sends once more at the end.
         for (size_t n = 0; n < b.size(); n += 4) {
             Recv cut(k, version);
-            const bool decoded = cut.decode(b, n);
-            if (n < b.size() - again) {
-                EXPECT_FALSE(decoded) << "cut at " << n;
-            } else {
-                EXPECT_TRUE(decoded) << "cut at " << n;
-                EXPECT_EQ(cut.r.ext.sigExt.numkvs, 0);
-            }
+            EXPECT_FALSE(cut.decode(b, n)) << "cut at " << n;
         }
     }
 }
