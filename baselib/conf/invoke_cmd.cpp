@@ -306,14 +306,12 @@ const char legacyBannerText[] =
 
 }  // namespace
 
+// The product banner is only looked up when it is printed.
 void initInvokeCmdV(int argc, char **argv) {
-    if (argv == nullptr || argc < 1 || argv[0] == nullptr) {
-        return;
-    }
-    const char *base = std::strrchr(argv[0], '/');
-    putEnvVar("ZQV_INVOKE_CMD", base ? base + 1 : argv[0]);
-    if (argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "-V") == 0) {
-        std::fputs(isLegacyNamingConfigured() ? legacyBannerText : bannerText, stderr);
-        std::exit(0);
-    }
+    const bool printsBanner = argc >= 2 && argv != nullptr && argv[0] != nullptr &&
+                              argv[1] != nullptr && std::strcmp(argv[1], "-V") == 0;
+    const char *banner = nullptr;
+    if (printsBanner)
+        banner = isLegacyNamingConfigured() ? legacyBannerText : bannerText;
+    initInvokeCmd(argc, argv, banner);
 }
