@@ -735,17 +735,20 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         if (!xdr_int(xdrs, &count))
             return failed("xdr_int");
         if (dec) {
-            rec->numPendingReasonInfo = count;
+            // At most one record follows whatever the count says, and the
+            // count kept describes what the array holds.
+            rec->numPendingReasonInfo = 0;
             rec->pendingReasonInfo = nullptr;
-            // At most one record follows whatever the count says.
             if (count > 0 && !allocArray(xdrs, 1, 4, &rec->pendingReasonInfo))
                 return failed("calloc");
+            rec->numPendingReasonInfo = rec->pendingReasonInfo != nullptr ? 1 : 0;
         }
         if (rec->pendingReasonInfo != nullptr &&
             !xdr_pendingReasonInfo(xdrs, rec->pendingReasonInfo, hdr)) {
             if (dec) {
                 freePendingReasonInfo(rec->pendingReasonInfo);
                 rec->pendingReasonInfo = nullptr;
+                rec->numPendingReasonInfo = 0;
             }
             return failed("xdr_pendingReasonInfo");
         }

@@ -376,6 +376,40 @@ TEST(JobRecordRoundTrip, SharedReasonJobCarriesNoReasonCodes) {
     EXPECT_EQ(got.r.pendingReasonInfo, nullptr);
 }
 
+// Only one pending-reason record travels whatever count the peer sends, so
+// the decoded count says how many the array holds: one.
+TEST(JobRecordRoundTrip, PendingReasonCountDescribesTheArray) {
+    int ids[] = {1, 2};
+    reasonRefEntry entries[1] = {{ids, 2, 3, 4, 5}};
+    pendingReasonInfo info{1, entries, 1, 0, 7, 0, nullptr};
+    bool ok = false;
+    SentRecord without;
+    const Bytes plain = encodeJob(&without.r, 34, &ok);
+    ASSERT_TRUE(ok);
+    SentRecord with;
+    with.r.numPendingReasonInfo = 1;
+    with.r.pendingReasonInfo = &info;
+    Bytes b = encodeJob(&with.r, 34, &ok);
+    with.r.numPendingReasonInfo = 0;
+    with.r.pendingReasonInfo = nullptr;  // the stack record is not the sender's to free
+    ASSERT_TRUE(ok);
+    // The count word is the first word where the two records differ.
+    std::size_t at = 0;
+    while (at < plain.size() && plain[at] == b[at]) ++at;
+    at -= at % 4;
+    ASSERT_EQ(Bytes(b.begin() + at, b.begin() + at + 4), Bytes(Wire().i(1)));
+    for (int wireCount : {1, 3}) {
+        SCOPED_TRACE(wireCount);
+        const Bytes count = Wire().i(wireCount);
+        std::copy(count.begin(), count.end(), b.begin() + at);
+        RecvRecord got;
+        ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, b, 34));
+        EXPECT_EQ(got.r.numPendingReasonInfo, 1);
+        ASSERT_NE(got.r.pendingReasonInfo, nullptr);
+        EXPECT_EQ(got.r.pendingReasonInfo->entries[0].reasonId, 5);
+    }
+}
+
 TEST(JobRecordRoundTrip, ExtensionGpuAllocationIsRecountedAfterDecode) {
     SentRecord sent;
     auto *a = static_cast<gpuAlloc *>(calloc(1, sizeof(gpuAlloc)));
