@@ -49,4 +49,3 @@ class VqshowEnv {
 inline std::string usageText() {
     return std::string("\nvqshow\n") + vqshowHelpTable[0].description;
 }
-
