@@ -49,37 +49,33 @@ std::uint32_t fixedHeaderSize() {
     return useStrictCheckingZan_() ? ZQV_HDR_SIZE_STRICT : ZQV_HDR_SIZE_PLAIN;
 }
 
-// True when the flag word of the first 16 bytes announces the 72-byte form.
-bool announcesExtended(const char *data) {
-    const auto *b = reinterpret_cast<const unsigned char *>(data);
-    const std::uint32_t r1 = (static_cast<std::uint32_t>(b[12]) << 24) |
-                             (static_cast<std::uint32_t>(b[13]) << 16) |
-                             (static_cast<std::uint32_t>(b[14]) << 8) | b[15];
-    return (r1 & ZQV_HDR_EXTENDED) != 0;
-}
-
 // The size of the header at the start of a buffer holding at least the
-// fixed part: 72 when announced, else the fixed size; -1 when the first 16
-// bytes cannot be pre-decoded.
+// fixed part: 72 when its first 16 bytes announce the long form (the
+// header code's one rule, asked through the pre-decoder), else the fixed
+// size; -1 when the first 16 bytes cannot be pre-decoded.
 int headerSizeOf(const chanBuf *buf) {
-    const std::uint32_t fixed = fixedHeaderSize();
-    if (fixed == ZQV_HDR_SIZE_PLAIN) {
-        XDR xdrs;
-        ZQVHeader hdr{};
-        xdrmem_create(&xdrs, buf->data, ZQV_HDR_SIZE_PLAIN, XDR_DECODE);
-        const int pre = xdr_PreDecodeHeader(&xdrs, &hdr);
-        xdr_destroy(&xdrs);
-        if (pre < 0)
-            return -1;
-        return pre == 1 ? ZQV_HDR_SIZE_ENHANCED : ZQV_HDR_SIZE_PLAIN;
-    }
-    return announcesExtended(buf->data) ? ZQV_HDR_SIZE_ENHANCED : static_cast<int>(fixed);
+    XDR xdrs;
+    ZQVHeader hdr{};
+    xdrmem_create(&xdrs, buf->data, ZQV_HDR_SIZE_PLAIN, XDR_DECODE);
+    const int pre = xdr_PreDecodeHeader(&xdrs, &hdr);
+    xdr_destroy(&xdrs);
+    if (pre < 0)
+        return -1;
+    return pre == 1 ? ZQV_HDR_SIZE_ENHANCED : static_cast<int>(fixedHeaderSize());
 }
 
+// Decodes the header of size bytes (as headerSizeOf gave it) the way the
+// blocking header reader does.  A 16-byte header is the four words the
+// pre-decoder fills in.  A shorter form is decoded with zeros behind it: an
+// older peer's flag word with bit 31 alone makes the decoder read a check
+// block, which must not be bytes of the body.
 bool decodeHeader(const chanBuf *buf, int size, ZQVHeader *hdr) {
+    char local[ZQV_HDR_SIZE_ENHANCED] = {};
+    std::memcpy(local, buf->data, static_cast<std::size_t>(size));
     XDR xdrs;
-    xdrmem_create(&xdrs, buf->data, static_cast<u_int>(size), XDR_DECODE);
-    const bool ok = xdr_ZANHeader(&xdrs, hdr);
+    xdrmem_create(&xdrs, local, sizeof local, XDR_DECODE);
+    const bool ok = size == ZQV_HDR_SIZE_PLAIN ? xdr_PreDecodeHeader(&xdrs, hdr) == 0
+                                               : xdr_ZANHeader(&xdrs, hdr) != 0;
     xdr_destroy(&xdrs);
     return ok;
 }

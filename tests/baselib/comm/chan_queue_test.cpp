@@ -12,6 +12,7 @@
 #include <string>
 
 #include "baselib/comm/channel.h"
+#include "baselib/xdr/header.h"
 #include "tests/fakes/loopback_server.h"
 #include "winlib/qwz_errno.h"
 
@@ -329,5 +330,83 @@ TEST_F(ChanQueueTest, RefusedConnectInProgressIsAnException) {
     EXPECT_EQ(chanListHas_(&result.ex, chfd), 1);
     EXPECT_NE(slot(chfd).state, CH_CONNECTED);
 }
+
+}  // namespace
+
+namespace {
+
+// The queued reader sizes a header by the header code's one rule: the long
+// form needs bits 31 and 30 of the flag word together.  An older peer's
+// header with bit 31 alone is read at its own size, and the message behind
+// it stays whole.
+struct FormCase {
+    const char *name;
+    bool strict;          // ZQV_STRICT_CHECKING=y: 24-byte headers, else 16
+    std::uint32_t flags;  // flag word of the first message
+    int headerSize;       // the size the reader must take
+};
+
+void PrintTo(const FormCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class HeaderForms : public ChanQueueTest, public ::testing::WithParamInterface<FormCase> {
+  protected:
+    void SetUp() override {
+        if (GetParam().strict)
+            setenv("ZQV_STRICT_CHECKING", "y", 1);
+        else
+            unsetenv("ZQV_STRICT_CHECKING");
+        resetHdrCache_();
+        ChanQueueTest::SetUp();
+    }
+    void TearDown() override {
+        ChanQueueTest::TearDown();
+        unsetenv("ZQV_STRICT_CHECKING");
+        resetHdrCache_();
+    }
+};
+
+TEST_P(HeaderForms, MessageIsFramedAtTheAnnouncedSize) {
+    const FormCase &c = GetParam();
+    const int fixed = c.strict ? 24 : 16;
+    const bool longForm = c.headerSize == ZQV_HDR_SIZE_ENHANCED;
+    // The long form is written as its 24 bytes (checksum included) and a
+    // zero check block.
+    const std::string first = wireHeader(longForm ? 24 : fixed, 7, 4, c.flags) +
+                              std::string(longForm ? ZQV_CHECK_BLOCK_LEN : 0, '\0') + "abcd";
+    const std::string second = framedMessage(fixed, 8, "second message");
+    const int chfd = pairChannel();
+    ASSERT_GE(chfd, 0);
+    writePeer(first + second);
+
+    static chanFdList more;
+    chanListZero_(&more);
+    chanListAdd_(&more, chfd);
+    static chanSets in, result;
+    for (int i = 0; i < 5 && queueLength(slot(chfd).recv) < 2; ++i) {
+        chanSetsZero_(&in);
+        timeval tv{1, 0};
+        chanSelectMore_(&in, &result, &more, &tv);
+    }
+    ASSERT_EQ(slot(chfd).chanerr, 0);
+    chanBuf *a = nullptr, *b = nullptr;
+    ASSERT_EQ(chanDequeue_(chfd, &a), 0);
+    EXPECT_EQ(a->len, static_cast<std::uint32_t>(c.headerSize + 4));
+    EXPECT_EQ(std::string(a->data, a->len), first);
+    chanFreeBuf_(a);
+    ASSERT_EQ(chanDequeue_(chfd, &b), 0);
+    EXPECT_EQ(std::string(b->data, b->len), second);
+    chanFreeBuf_(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channel, HeaderForms,
+                         ::testing::Values(FormCase{"StrictBit31Alone", true, 0x80000000u, 24},
+                                           FormCase{"StrictBit30Alone", true, 0x40000000u, 24},
+                                           FormCase{"StrictLongForm", true, 0xC0000000u, 72},
+                                           FormCase{"PlainBit31Alone", false, 0x80000000u, 16},
+                                           FormCase{"PlainBit30Alone", false, 0x40000000u, 16},
+                                           FormCase{"PlainLongForm", false, 0xC0000000u, 72}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
