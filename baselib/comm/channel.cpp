@@ -495,59 +495,6 @@ int dgramSend(int chfd, const char *data, int len, const sockaddr *peer, bool ex
     return 0;
 }
 
-// One reply being received, bounded by the call's time-out: every receive
-// of the header and the body waits at most until the deadline, so a peer
-// that stalls part-way, or trickles, cannot hold the call past it.
-struct replyRecv {
-    int sock;
-    bool bounded;  // false: no time-out, wait without limit
-    std::chrono::steady_clock::time_point deadline;
-    int error = 0;  // what cut a short read: QWZE_TIME_OUT or QWZE_SELECT_SYS; 0 otherwise
-};
-
-// Gathers n bytes until they are in, the peer closes (errno 10054), a
-// receive fails (errno the socket error) or the deadline passes; the
-// count received.
-int recvBounded(replyRecv *r, char *buf, int n) {
-    int done = 0;
-    while (done < n) {
-        // Without a time-out the receive blocks.  With one, what is already
-        // there is taken at once, and only an empty socket is awaited, until
-        // the deadline.
-        const ssize_t cc = ::recv(r->sock, buf + done, static_cast<std::size_t>(n - done),
-                                  r->bounded ? MSG_DONTWAIT : 0);
-        if (cc > 0) {
-            done += static_cast<int>(cc);
-            continue;
-        }
-        if (cc == 0) {
-            errno = win::WSAECONNRESET;  // the peer closed: no further receive
-            break;
-        }
-        if (errno == EINTR)
-            continue;
-        if (!r->bounded || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            keepSockError();
-            break;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-                              r->deadline - std::chrono::steady_clock::now())
-                              .count();
-        timeval tv{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
-        const int ready = left > 0 ? waitReadable_(r->sock, &tv) : 0;
-        if (ready <= 0) {
-            r->error = ready == 0 ? QWZE_TIME_OUT : QWZE_SELECT_SYS;
-            break;
-        }
-    }
-    return done;
-}
-
-// The read function of the header reader over a replyRecv.
-int replyRead(std::intptr_t handle, char *buf, int len) {
-    return recvBounded(reinterpret_cast<replyRecv *>(handle), buf, len);
-}
-
 // Sends the 4-byte big-endian length of the extra block and the block.
 int sendExtra(int chfd, const chanBuf *extra) {
     unsigned char word[4];
@@ -1049,8 +996,7 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
     }
     if (perf)
         logMessage(LOG_DEBUG, "%s: waiting for reply timeout=%d ms", fname, timeoutMs);
-    replyRecv rx{static_cast<int>(chanTable[chfd].handle), timeoutMs >= 1,
-                 std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)};
+    sockRecvBound rx = sockRecvBoundMs_(chanTable[chfd].handle, timeoutMs);
     timeval tv = msToTimeval(timeoutMs);
     const int cc = waitReadable_(chanTable[chfd].handle, timeoutMs < 1 ? nullptr : &tv);
     if (cc == 0) {
@@ -1066,7 +1012,7 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
     char hbuf[ZQV_HDR_SIZE_ENHANCED] = {};
     XDR xdrs;
     xdrmem_create(&xdrs, hbuf, sizeof hbuf, XDR_DECODE);
-    const int rc = readDecodeHdrPtr_(&rx, hbuf, replyRead, &xdrs, hdr);
+    const int rc = readDecodeHdrPtr_(&rx, hbuf, recvBoundedRead_, &xdrs, hdr);
     xdr_destroy(&xdrs);
     if (rc < 0) {
         // A header cut by the time-out is a time-out, not a broken message.
@@ -1096,7 +1042,7 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
             return -1;
         }
         const int n = static_cast<int>(hdr->length);
-        const int got = recvBounded(&rx, reply->data, n);
+        const int got = recvBounded_(&rx, reply->data, n);
         if (got != n) {
             std::free(reply->data);
             reply->data = nullptr;

@@ -6,7 +6,10 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -583,11 +586,61 @@ int connectHostTimed_(const char *host, int port, timeval *timeout) {
     return s;
 }
 
-namespace {
-int recvFixAdapter(std::intptr_t handle, char *buf, int len) {
-    return b_recv_fix(handle, buf, len);
+int sockRecvTimeout_() {
+    const char *value = baseParamValue("ZQV_API_RECVTIMEOUT");
+    const long seconds = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+    if (seconds < 1)
+        return 20;
+    return static_cast<int>(std::min<long>(seconds, INT_MAX / 1000));  // milliseconds fit an int
 }
-}  // namespace
+
+sockRecvBound sockRecvBoundMs_(std::int64_t sock, int timeoutMs) {
+    return sockRecvBound{sock, timeoutMs >= 1,
+                         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs),
+                         0};
+}
+
+int recvBounded_(sockRecvBound *bound, char *buf, int n) {
+    int done = 0;
+    while (done < n) {
+        // Each receive waits for data first, at most until the deadline.
+        timeval tv{};
+        if (bound->bounded) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                                  bound->deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0) {
+                bound->error = QWZE_TIME_OUT;
+                break;
+            }
+            tv = timeval{static_cast<time_t>(left / 1000000),
+                         static_cast<suseconds_t>(left % 1000000)};
+        }
+        const int ready = waitReadable_(bound->sock, bound->bounded ? &tv : nullptr);
+        if (ready <= 0) {
+            bound->error = ready == 0 ? QWZE_TIME_OUT : QWZE_SELECT_SYS;
+            break;
+        }
+        const ssize_t cc = ::recv(static_cast<int>(bound->sock), buf + done,
+                                  static_cast<std::size_t>(n - done), 0);
+        if (cc > 0) {
+            done += static_cast<int>(cc);
+            continue;
+        }
+        if (cc < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (cc == 0)
+            errno = win::WSAECONNRESET;  // the peer closed: no further receive
+        else
+            keepSockError();
+        break;
+    }
+    return done;
+}
+
+int recvBoundedRead_(std::intptr_t bound, char *buf, int len) {
+    return recvBounded_(reinterpret_cast<sockRecvBound *>(bound), buf, len);
+}
 
 char *recvMsgBlock_(int sock, int *bodyLen) {
     if (bodyLen == nullptr) {
@@ -595,14 +648,16 @@ char *recvMsgBlock_(int sock, int *bodyLen) {
         return nullptr;
     }
     *bodyLen = -1;
+    sockRecvBound rx = sockRecvBoundMs_(sock, sockRecvTimeout_() * 1000);
     char hbuf[ZQV_HDR_SIZE_ENHANCED] = {};
     XDR xdrs;
     xdrmem_create(&xdrs, hbuf, sizeof hbuf, XDR_DECODE);
     ZQVHeader hdr{};
-    const int rc = readDecodeHdrWith_(sock, hbuf, recvFixAdapter, &xdrs, &hdr);
+    const int rc = readDecodeHdrPtr_(&rx, hbuf, recvBoundedRead_, &xdrs, &hdr);
     xdr_destroy(&xdrs);
     if (rc < 0) {
-        qwzerrno = QWZE_MSG_SYS;
+        // A header cut by the time-out is a time-out, not a broken message.
+        qwzerrno = rx.error != 0 ? rx.error : QWZE_MSG_SYS;
         return nullptr;
     }
     if (hdr.length == 0) {
@@ -622,9 +677,9 @@ char *recvMsgBlock_(int sock, int *bodyLen) {
         return nullptr;
     }
     const int n = static_cast<int>(hdr.length);
-    if (b_recv_fix(sock, body, n) != n) {
+    if (recvBounded_(&rx, body, n) != n) {
         std::free(body);
-        qwzerrno = QWZE_MSG_SYS;
+        qwzerrno = rx.error != 0 ? rx.error : QWZE_MSG_SYS;
         return nullptr;
     }
     *bodyLen = n;

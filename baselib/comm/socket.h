@@ -1,7 +1,8 @@
 // Sockets and privileged ports: socket creation, the process-wide search for
 // a privileged source port, the socket factories built on it, listening
-// sockets, the server-socket object, a timed connect to a named host and the
-// reading of one whole message from a plain socket.
+// sockets, the server-socket object, a timed connect to a named host, the
+// receive of a message within one deadline and the reading of one whole
+// message from a plain socket.
 //
 // Families are given as 2 (IPv4) or 23 (IPv6, the platform's number); the
 // system's own IPv6 number is accepted too.  Sockets made here are not
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <chrono>
 #include <cstdint>
 
 // The platform's IPv6 family number.
@@ -89,8 +91,33 @@ void svrsockDestroy_(svrsock *server);
 // 12).
 int connectHostTimed_(const char *host, int port, timeval *timeout);
 
-// Reads one message from a blocking socket: the body (the caller frees it)
-// with *bodyLen its length, or null with *bodyLen -1 and qwzerrno 2 (short
-// read), 0 (no body; *bodyLen 0), 23 or 84 (a length above
-// QWZ_MAX_MSG_BODY).
+// The receive time-out of the base library's calls in seconds:
+// ZQV_API_RECVTIMEOUT, 20 when it is not set or below 1.
+int sockRecvTimeout_();
+
+// One message being received from a socket: a deadline bounds every receive
+// of it, header and body, so that a peer that stalls part-way, or trickles,
+// cannot hold the caller past it.
+struct sockRecvBound {
+    std::int64_t sock;
+    bool bounded;  // false: wait without limit
+    std::chrono::steady_clock::time_point deadline;
+    int error;  // what cut a short read: qwzerrno 12 (time-out) or 71 (select failed); else 0
+};
+
+// A bound of timeoutMs from now; below 1 no limit.
+sockRecvBound sockRecvBoundMs_(std::int64_t sock, int timeoutMs);
+// Gathers n bytes until they are in, the peer closes (errno 10054, after
+// the one receive that met the end), a receive fails (errno the socket
+// error) or the deadline passes (bound->error); the count received.
+int recvBounded_(sockRecvBound *bound, char *buf, int n);
+// recvBounded_ as the read function of the header readers: the handle is a
+// sockRecvBound pointer.
+int recvBoundedRead_(std::intptr_t bound, char *buf, int len);
+
+// Reads one message from a socket within the base receive time-out
+// (sockRecvTimeout_), header and body together: the body (the caller frees
+// it) with *bodyLen its length, or null with *bodyLen -1 and qwzerrno 2
+// (short read, the peer closed), 12 (the time-out passed), 71, 0 (no body;
+// *bodyLen 0), 23 or 84 (a length above QWZ_MAX_MSG_BODY).
 char *recvMsgBlock_(int sock, int *bodyLen);

@@ -9,13 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "baselib/comm/chan_queue.h"
 #include "baselib/comm/channel.h"
-#include "baselib/comm/fixed_io.h"
+#include "baselib/comm/socket.h"
 #include "baselib/hostnames/host_cache.h"
 #include "baselib/hostnames/host_cache_report.h"
 #include "baselib/hostnames/sock_addr.h"
@@ -43,10 +44,12 @@ int connectChan(int chfd, const sockaddr *addr, int timeout) {
     return chanConnectExt_(chfd, addr, timeout * 1000, 0);
 }
 
-// Exact reader of a plain socket for the header reader.
-int sockRead(std::intptr_t handle, char *buf, int len) {
-    const int n = b_recv_fix(static_cast<std::int64_t>(handle), buf, len);
-    return n < 0 ? 0 : n;
+// The receive time-out of a reply read from a plain socket in milliseconds:
+// the batch receive time-out when one is set, else the base library's.
+int plainReplyTimeoutMs() {
+    const int seconds =
+        recvTimeout > 0 ? std::min(recvTimeout, INT_MAX / 1000) : sockRecvTimeout_();
+    return seconds * 1000;
 }
 
 // Base error numbers that stand for a failed system call.
@@ -389,13 +392,18 @@ void closeServerConn(int chfd) {
 
 int getServerMsg(int sock, ZQVHeader *hdr, char **body) {
     static const char fname[] = "getServerMsg";
+    sockRecvBound rx = sockRecvBoundMs_(sock, plainReplyTimeoutMs());
     char buf[ZQV_HDR_SIZE_ENHANCED] = {};
     XDR xdrs;
     xdrmem_create(&xdrs, buf, sizeof buf, XDR_DECODE);
-    const int rc = readDecodeHdrWith_(sock, buf, sockRead, &xdrs, hdr);
+    const int rc = readDecodeHdrPtr_(&rx, buf, recvBoundedRead_, &xdrs, hdr);
     xdr_destroy(&xdrs);
     if (rc < 0) {
-        if (isSysCallError(qwzerrno)) {
+        // A header cut by the time-out is a failed receive, not a broken
+        // message: qwzerrno tells the time-out.
+        if (rc == -2 && rx.error != 0)
+            qwzerrno = rx.error;
+        if (isSysCallError(qwzerrno) || qwzerrno == QWZE_TIME_OUT) {
             zjqerrno = ZJQE_SYS_CALL;
             if (commOn())
                 logMessage(LOG_DEBUG1,
@@ -426,12 +434,15 @@ int getServerMsg(int sock, ZQVHeader *hdr, char **body) {
             logMessage(LOG_DEBUG1, "call_server: malloc (%d) failed:%m", static_cast<int>(len));
         return -1;
     }
-    if (b_recv_fix(sock, data, static_cast<int>(len)) != len) {
+    if (recvBounded_(&rx, data, static_cast<int>(len)) != len) {
+        const int err = errno;
         ::close(sock);
         std::free(data);
         if (body != nullptr)
             *body = nullptr;
+        qwzerrno = rx.error != 0 ? rx.error : QWZE_MSG_SYS;
         zjqerrno = ZJQE_SYS_CALL;
+        errno = err;
         if (commOn())
             logMessage(LOG_DEBUG1, "%s: b_read_fix() failed for read message from qhubd: %m",
                        fname);

@@ -72,7 +72,10 @@ int readNextPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd);
 void closeServerConn(int chfd);
 
 // Reads one reply from a plain socket: the header into *hdr and the body
-// into *body (caller frees; untouched for a length of 0 or less).  Returns
-// the body length, or -1 with zjqerrno 54, 61, 60 (body above
-// SERVER_MSG_MAX) or 55, after closing the socket.
+// into *body (caller frees; untouched for a length of 0 or less).  The whole
+// reply, header and body, is read within the batch receive time-out, or the
+// base one (sockRecvTimeout_) when none is set.  Returns the body length, or
+// -1 after closing the socket with zjqerrno 54 (a receive failed: qwzerrno 12
+// when the time-out passed, 2 with errno 10054 when the peer closed), 61, 60
+// (body above SERVER_MSG_MAX) or 55.
 int getServerMsg(int sock, ZQVHeader *hdr, char **body);

@@ -7,11 +7,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "baselib/conf/params.h"
 #include "baselib/xdr/header.h"
 #include "tests/fakes/loopback_server.h"
+#include "tests/fakes/recv_calls.h"
 #include "winlib/qwz_errno.h"
 
 using namespace fakes;
@@ -192,6 +197,111 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{"ShortBody", wireHeader(16, 9, 10) + "abc", -1, QWZE_MSG_SYS, ""},
                       MessageCase{"LengthAboveCap", wireHeader(16, 9, 0x20000001u), -1,
                                   QWZE_PROTOCOL, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Sets the base receive time-out row (null: unset) for the test's life.
+class RecvTimeoutSetting {
+  public:
+    explicit RecvTimeoutSetting(const char *value) { set(value); }
+    ~RecvTimeoutSetting() { set(nullptr); }
+
+  private:
+    static void set(const char *value) {
+        std::free(baseParams[BP_ZQV_API_RECVTIMEOUT].value);
+        baseParams[BP_ZQV_API_RECVTIMEOUT].value = value != nullptr ? strdup(value) : nullptr;
+    }
+};
+
+TEST(Socket, ReceiveTimeOutDefaultsToTwentySeconds) {
+    const struct {
+        const char *value;
+        int seconds;
+    } cases[] = {{nullptr, 20}, {"0", 20}, {"-5", 20}, {"soon", 20}, {"3", 3}, {"7s", 7}};
+    for (const auto &c : cases) {
+        RecvTimeoutSetting setting(c.value);
+        EXPECT_EQ(sockRecvTimeout_(), c.seconds) << (c.value ? c.value : "unset");
+    }
+}
+
+std::string bodyOf(std::size_t n) {
+    std::string b(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>('a' + i % 23);
+    return b;
+}
+
+struct DeliveryCase {
+    const char *name;
+    Delivery how;
+    std::size_t bodyBytes;
+    int error;  // qwzerrno when no body comes back; 0: the body comes back whole
+    int ends;   // receives that met the end of the stream
+    double minSeconds;
+    double maxSeconds;
+};
+
+void PrintTo(const DeliveryCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+// A message read from a plain socket as a real network delivers it, within
+// the base receive time-out (1 s here): a stall ends the read at the
+// time-out, a trickle cannot outlast it, a close ends it at once after the
+// one receive that met the end, and small pieces are gathered whole.
+class MessageDelivery : public ::testing::TestWithParam<DeliveryCase> {};
+
+TEST_P(MessageDelivery, WholeBodyOrTheErrorInTime) {
+    const DeliveryCase &c = GetParam();
+    RecvTimeoutSetting setting("1");
+    const std::string body = bodyOf(c.bodyBytes);
+    LoopbackServer server({{sendBytes(framedMessage(16, 9, body), c.how)}});
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in to = server.address();
+    ASSERT_EQ(::connect(s, reinterpret_cast<const sockaddr *>(&to), sizeof to), 0);
+    int len = 12345;
+    qwzerrno = -1;
+    errno = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    char *got = nullptr;
+    int ends = 0;
+    {
+        RecvCalls counted;
+        got = recvMsgBlock_(s, &len);
+        ends = counted.ends();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const int err = errno;
+    if (c.error == 0) {
+        ASSERT_NE(got, nullptr) << "qwzerrno " << qwzerrno;
+        EXPECT_EQ(std::string(got, static_cast<std::size_t>(len)), body);
+    } else {
+        EXPECT_EQ(got, nullptr);
+        EXPECT_EQ(len, -1);
+        EXPECT_EQ(qwzerrno, c.error);
+        if (c.error == QWZE_MSG_SYS) {
+            EXPECT_EQ(err, 10054);
+        }
+    }
+    EXPECT_EQ(ends, c.ends);
+    EXPECT_GE(seconds, c.minSeconds);
+    EXPECT_LT(seconds, c.maxSeconds);
+    std::free(got);
+    ::close(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Socket, MessageDelivery,
+    ::testing::Values(
+        DeliveryCase{"StallInsideTheHeader", stallAfter(10), 200, QWZE_TIME_OUT, 0, 0.9, 2.0},
+        DeliveryCase{"StallAfterTheHeader", stallAfter(16), 200, QWZE_TIME_OUT, 0, 0.9, 2.0},
+        DeliveryCase{"StallInsideTheBody", stallAfter(66), 200, QWZE_TIME_OUT, 0, 0.9, 2.0},
+        // A byte every 20 ms: each receive gets data in time, the whole
+        // message would take 8 s.
+        DeliveryCase{"TrickleSlowerThanTheTimeOut", inPieces(1, 20000), 400, QWZE_TIME_OUT, 0, 0.9,
+                     2.0},
+        DeliveryCase{"CloseAfterTheHeader", closeAfter(16), 200, QWZE_MSG_SYS, 1, 0, 0.5},
+        DeliveryCase{"CloseInsideTheBody", closeAfter(66), 200, QWZE_MSG_SYS, 1, 0, 0.5},
+        DeliveryCase{"SevenBytePieces", inPieces(7, 60), 3000, 0, 0, 0, 1.0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Socket, ConnectHostTimed) {

@@ -5,7 +5,10 @@
 // end of stream.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -131,6 +134,81 @@ TEST_F(ReplyDelivery, FollowOnPacketCutPartWay) {
         EXPECT_EQ(qwzerrno, c.qwz) << c.name;
         EXPECT_EQ(body, nullptr) << c.name;
         closeServerConn(conn);
+    }
+}
+
+// The reply reader of a plain socket reads the whole reply, header and
+// body, within the receive time-out: the batch one (1 s here), else the base
+// one (also 1 s here).  A stall ends it at the time-out, a close at once
+// after the one receive that met the end, and small pieces are gathered.
+TEST_F(ReplyDelivery, PlainSocketReply) {
+    const std::string body = bodyOf(3000);
+    const long long hdr = getHdrSize_();
+    const struct {
+        const char *name;
+        fakes::Delivery how;
+        int batchSec;  // the batch receive time-out; 0: none set
+        int zjq;       // 0: the reply comes back whole
+        int qwz;
+        int ends;
+        double within;
+    } cases[] = {
+        {"seven-byte pieces", fakes::inPieces(7, 60), 1, 0, 0, 0, 1.0},
+        {"stall inside the header", fakes::stallAfter(hdr - 6), 1, ZJQE_SYS_CALL, QWZE_TIME_OUT, 0,
+         2.0},
+        {"stall after the header", fakes::stallAfter(hdr), 1, ZJQE_SYS_CALL, QWZE_TIME_OUT, 0, 2.0},
+        {"stall inside the body", fakes::stallAfter(hdr + 50), 1, ZJQE_SYS_CALL, QWZE_TIME_OUT, 0,
+         2.0},
+        {"stall, no batch time-out", fakes::stallAfter(hdr + 50), 0, ZJQE_SYS_CALL, QWZE_TIME_OUT,
+         0, 2.0},
+        {"close after the header", fakes::closeAfter(hdr), 1, ZJQE_SYS_CALL, QWZE_MSG_SYS, 1, 0.5},
+        {"close inside the body", fakes::closeAfter(hdr + 50), 1, ZJQE_SYS_CALL, QWZE_MSG_SYS, 1,
+         0.5},
+    };
+    for (const auto &c : cases) {
+        qhb->script(2, {fakes::replyWith(5, body)});
+        qhb->setDelivery(c.how);
+        recvTimeout = c.batchSec;
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<std::uint16_t>(qhb->port()));
+        ASSERT_EQ(::connect(s, reinterpret_cast<const sockaddr *>(&to), sizeof to), 0) << c.name;
+        req_ = qhbtest::encodeRequest(2);
+        ASSERT_EQ(::send(s, req_.data(), req_.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(req_.size()));
+        ZQVHeader h{};
+        char *got = nullptr;
+        zjqerrno = 0;
+        qwzerrno = 0;
+        const auto t0 = Clock::now();
+        int rc;
+        int ends;
+        {
+            fakes::RecvCalls counted;
+            rc = getServerMsg(s, &h, &got);
+            ends = counted.ends();
+        }
+        const int err = errno;
+        EXPECT_LT(secondsSince(t0), c.within) << c.name;
+        EXPECT_EQ(ends, c.ends) << c.name;
+        if (c.zjq == 0) {
+            ASSERT_EQ(rc, static_cast<int>(body.size())) << c.name << ": zjqerrno " << zjqerrno;
+            EXPECT_EQ(h.opcode, 5);
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(std::string(got, body.size()), body) << c.name;
+            std::free(got);
+            ::close(s);
+            continue;
+        }
+        EXPECT_EQ(rc, -1) << c.name;  // the socket is closed
+        EXPECT_EQ(zjqerrno, c.zjq) << c.name;
+        EXPECT_EQ(qwzerrno, c.qwz) << c.name;
+        if (c.qwz == QWZE_MSG_SYS) {
+            EXPECT_EQ(err, 10054) << c.name;
+        }
+        EXPECT_EQ(got, nullptr) << c.name;
     }
 }
 
