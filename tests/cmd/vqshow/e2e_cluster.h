@@ -45,6 +45,9 @@ class SampleCluster {
     void writeConf(const std::string &extra = "") const;
 
     const fakes::FakeQhb &master() const { return qhb_; }
+    // How the master writes its answers from now on (pieces, a stall or a
+    // close part-way; the handshake's answer goes whole).
+    void setDelivery(const fakes::Delivery &how) { qhb_.setDelivery(how); }
 
     // The analytics service over plain HTTP and over HTTPS.
     const fakes::HttpService &analytics() const { return vtg_; }

@@ -9,6 +9,10 @@
 //   status  the expected exit status (absent: 0)
 //   env     optional KEY=VALUE lines set for the run
 //   conf    optional lines added to zqv.conf
+//   delivery optional: how the master writes its answers, one of
+//           "pieces BYTES [GAP_US]", "stall BYTES", "close BYTES" (bytes
+//           counted from the start of each answer)
+//   within  optional: the run ends within this many seconds
 // The time of day in the pending-reason summary's first line reads <TIME>,
 // and the time stamp and process of a log line on standard error <LOG>.
 // In env and conf lines, <VTG_PORT> and <VTGS_PORT> stand for the ports of
@@ -29,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +85,30 @@ std::string maskLogLines(const std::string &text) {
     return out;
 }
 
+// The delivery of a case's delivery file: "pieces BYTES [GAP_US]", "stall
+// BYTES" or "close BYTES"; false for anything else.
+bool readDelivery(const std::string &text, fakes::Delivery *how) {
+    std::istringstream in(text);
+    std::string mode;
+    long long bytes = -1;
+    if (!(in >> mode >> bytes) || bytes < 0)
+        return false;
+    int gapUs = 0;
+    if (mode == "pieces" && bytes > 0) {
+        if (!(in >> gapUs))
+            gapUs = 0;
+        *how = fakes::inPieces(static_cast<int>(bytes), gapUs);
+    } else if (mode == "stall") {
+        *how = fakes::stallAfter(bytes);
+    } else if (mode == "close") {
+        *how = fakes::closeAfter(bytes);
+    } else {
+        return false;
+    }
+    std::string rest;
+    return !(in >> rest);
+}
+
 std::vector<std::string> caseNames() {
     std::vector<std::string> names;
     std::error_code ec;
@@ -111,6 +140,12 @@ TEST_P(VqshowCase, MatchesItsFiles) {
     } else {
         served = std::make_unique<SampleCluster>(dir.path());
     }
+    if (fs::exists(folder / "delivery")) {
+        fakes::Delivery how;
+        ASSERT_TRUE(readDelivery(readFile(folder / "delivery"), &how))
+            << "unreadable delivery file in " << folder;
+        served->setDelivery(how);
+    }
     const SampleCluster &cluster = *served;
     ASSERT_TRUE(cluster.ok());
     cluster.writeConf(cluster.expand(fs::exists(folder / "conf") ? readFile(folder / "conf") : ""));
@@ -119,7 +154,13 @@ TEST_P(VqshowCase, MatchesItsFiles) {
         for (const std::string &line : readLines(folder / "env"))
             env.push_back(cluster.expand(line));
     }
+    const auto started = std::chrono::steady_clock::now();
     const RunResult r = runVqshow(dir.path(), readLines(folder / "args"), env);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (fs::exists(folder / "within")) {
+        EXPECT_LT(seconds, std::atof(readFile(folder / "within").c_str()));
+    }
     const std::string wantOut =
         fs::exists(folder / "stdout") ? readFile(folder / "stdout") : std::string();
     const std::string wantErr =
