@@ -361,6 +361,8 @@ SampleRecord::SampleRecord(const SampleJob &job, Form form, int version) : job_(
     rec_.runRusage.nthreads = job.threads;
     rec_.rusageTime = static_cast<time_t>(job.rusageTime);
     rec_.idleFactor = job.idleFactor;
+    rec_.maxMem = job.maxMem;
+    rec_.avgMem = job.avgMem;
     for (std::size_t i = 0; i < job.hostUsageMem.size() && i < usage_.size(); i++) {
         usage_[i].mem = job.hostUsageMem[i].first;
         usage_[i].swap = job.hostUsageMem[i].second;

@@ -183,6 +183,9 @@ struct SampleJob {
     float idleFactor = 0.0f;
     // Memory and swap (KB) of the hostUsage entries, by position.
     std::vector<std::pair<int, int>> hostUsageMem;
+    // Peak and average memory of the job (KB).
+    int maxMem = 0;
+    int avgMem = 0;
     // The host file given at submission (travels from version 30): its
     // path and its hosts with their slot counts; none when the path is "".
     std::string hostFilePath;

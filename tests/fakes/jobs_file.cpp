@@ -17,11 +17,14 @@
 //   whole numbers (submitTime, reason ...) decimal, or hexadecimal after 0x
 //   pendReasons, reasonInfo, limits        blank-separated whole numbers
 //                                          (limits takes all twelve)
+//   reasonEntries                          blank-separated detailed reason
+//                                          entries, REASON or REASON@HOST
 //   cpuTime, idleFactor                    decimal fractions
 //   status                                 PEND PSUSP RUN SSUSP USUSP EXIT DONE
 // Blank lines and lines whose first non-blank is '#' are skipped.  Members
-// with inner structure (affinity, GPU allocations, usage per host, detailed
-// reason entries, processes, the host file) are not written here.  An
+// with inner structure (affinity, GPU allocations, usage per host, the
+// resources and objects of reason entries, processes, the host file) are not
+// written here.  An
 // unknown key, a missing or unreadable value, a key named twice in a block,
 // a key before the first job line or two blocks of one job ID fail with the
 // file and line, so that a typo cannot silently leave a default.
@@ -49,10 +52,10 @@ struct StatusMember {
     int SampleJob::*member;
 };
 
-using Member =
-    std::variant<std::string SampleJob::*, std::vector<std::string> SampleJob::*, int SampleJob::*,
-                 std::int64_t SampleJob::*, float SampleJob::*, std::vector<int> SampleJob::*,
-                 std::vector<std::int64_t> SampleJob::*, StatusMember>;
+using Member = std::variant<std::string SampleJob::*, std::vector<std::string> SampleJob::*,
+                            int SampleJob::*, std::int64_t SampleJob::*, float SampleJob::*,
+                            std::vector<int> SampleJob::*, std::vector<std::int64_t> SampleJob::*,
+                            std::vector<SampleJob::ReasonEntry> SampleJob::*, StatusMember>;
 
 struct Key {
     const char *name;
@@ -86,6 +89,9 @@ const Key kKeys[] = {
     {"additionalInfo", &SampleJob::additionalInfo},
     {"cwd", &SampleJob::cwd},
     {"reasonInfo", &SampleJob::reasonInfo},
+    {"reasonEntries", &SampleJob::reasonEntries},
+    {"candidateEntries", &SampleJob::candidateEntries},
+    {"mainReason", &SampleJob::mainReason},
     {"numProcessors", &SampleJob::numProcessors},
     {"limits", &SampleJob::limits},
     {"submitOptions", &SampleJob::submitOptions},
@@ -100,6 +106,8 @@ const Key kKeys[] = {
     {"threads", &SampleJob::threads},
     {"rusageTime", &SampleJob::rusageTime},
     {"idleFactor", &SampleJob::idleFactor},
+    {"maxMem", &SampleJob::maxMem},
+    {"avgMem", &SampleJob::avgMem},
 };
 
 const Key *findKey(std::string_view name) {
@@ -171,6 +179,25 @@ bool readNumbers(std::string_view value, std::vector<T> *out) {
     return true;
 }
 
+// Detailed reason entries, each REASON or REASON@HOST.
+bool readReasonEntries(std::string_view value, std::vector<SampleJob::ReasonEntry> *out) {
+    std::vector<SampleJob::ReasonEntry> entries;
+    for (std::string_view w : wordsOf(value)) {
+        SampleJob::ReasonEntry &e = entries.emplace_back();
+        const std::size_t at = w.find('@');
+        if (at != std::string_view::npos) {
+            e.host = w.substr(at + 1);
+            w = w.substr(0, at);
+            if (e.host.empty())
+                return false;
+        }
+        if (!readNumber(w, &e.reason))
+            return false;
+    }
+    *out = std::move(entries);
+    return true;
+}
+
 // Sets the member from the value text; "" when it reads, else what is wrong.
 std::string setMember(SampleJob &job, const Member &member, std::string_view value) {
     const std::string bad = "bad value '" + std::string(value) + "'";
@@ -197,6 +224,8 @@ std::string setMember(SampleJob &job, const Member &member, std::string_view val
                     return "";
                 } else if constexpr (std::is_arithmetic_v<F>) {
                     return readNumber(value, &field) ? "" : bad;
+                } else if constexpr (std::is_same_v<F, std::vector<SampleJob::ReasonEntry>>) {
+                    return readReasonEntries(value, &field) ? "" : bad;
                 } else {
                     return readNumbers(value, &field) ? "" : bad;
                 }

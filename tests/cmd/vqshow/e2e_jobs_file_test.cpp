@@ -24,6 +24,9 @@ TEST(JobsFile, BlocksGiveTheirMembersAndDefaultsElsewhere) {
         "cpuTime    12.5\n"
         "fwdJobId   -1\n"
         "pendReasons 1300 66036\n"
+        "reasonEntries 1303@hostc 0x51e@hosta 62\n"
+        "mainReason -1\n"
+        "maxMem     1536\n"
         "\n"
         "job 200\n"
         "arrayIndex 3\n"
@@ -40,6 +43,16 @@ TEST(JobsFile, BlocksGiveTheirMembersAndDefaultsElsewhere) {
     EXPECT_EQ(a.exitStatus, 3 << 8);
     EXPECT_EQ(a.cpuTime, 12.5f);
     EXPECT_EQ(a.pendReasons, (std::vector<int>{1300, 66036}));
+    ASSERT_EQ(a.reasonEntries.size(), 3u);
+    EXPECT_EQ(a.reasonEntries[0].reason, 1303);
+    EXPECT_EQ(a.reasonEntries[0].host, "hostc");
+    EXPECT_EQ(a.reasonEntries[1].reason, 1310);
+    EXPECT_EQ(a.reasonEntries[1].host, "hosta");
+    EXPECT_EQ(a.reasonEntries[2].reason, 62);
+    EXPECT_EQ(a.reasonEntries[2].host, "");
+    EXPECT_EQ(a.mainReason, -1);
+    EXPECT_EQ(a.maxMem, 1536);
+    EXPECT_EQ(a.avgMem, 0);
     const SampleJob plain;
     EXPECT_EQ(a.user, plain.user);
     EXPECT_EQ(a.queue, plain.queue);
@@ -69,6 +82,9 @@ TEST(JobsFile, FaultsNameTheFileAndLine) {
         {"job 1\ncpuTime 1,5\n", "case/jobs:2: bad value '1,5' for 'cpuTime'"},
         {"job 1\npendReasons 1300 x\n", "case/jobs:2: bad value '1300 x' for 'pendReasons'"},
         {"job 1\nlimits 1 2 3\n", "case/jobs:2: 'limits' takes 12 values, not 3"},
+        {"job 1\nreasonEntries 1303@\n", "case/jobs:2: bad value '1303@' for 'reasonEntries'"},
+        {"job 1\nreasonEntries slots@hostc\n",
+         "case/jobs:2: bad value 'slots@hostc' for 'reasonEntries'"},
         {"job 1\nqueue\n", "case/jobs:2: 'queue' needs a value"},
         {"job 1\nuser bob\nuser carol\n", "case/jobs:3: 'user' named twice in one job"},
         {"job one\n", "case/jobs:1: bad job number 'one'"},
