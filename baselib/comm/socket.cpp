@@ -601,39 +601,37 @@ sockRecvBound sockRecvBoundMs_(std::int64_t sock, int timeoutMs) {
 }
 
 int recvBounded_(sockRecvBound *bound, char *buf, int n) {
+    const int sock = static_cast<int>(bound->sock);
     int done = 0;
     while (done < n) {
-        // Each receive waits for data first, at most until the deadline.
-        timeval tv{};
-        if (bound->bounded) {
-            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-                                  bound->deadline - std::chrono::steady_clock::now())
-                                  .count();
-            if (left <= 0) {
-                bound->error = QWZE_TIME_OUT;
-                break;
-            }
-            tv = timeval{static_cast<time_t>(left / 1000000),
-                         static_cast<suseconds_t>(left % 1000000)};
-        }
-        const int ready = waitReadable_(bound->sock, bound->bounded ? &tv : nullptr);
-        if (ready <= 0) {
-            bound->error = ready == 0 ? QWZE_TIME_OUT : QWZE_SELECT_SYS;
-            break;
-        }
-        const ssize_t cc = ::recv(static_cast<int>(bound->sock), buf + done,
-                                  static_cast<std::size_t>(n - done), 0);
+        // Without a time-out the receive blocks.  With one, what is already
+        // there is taken at once, and only an empty socket is awaited, until
+        // the deadline.
+        const ssize_t cc = ::recv(sock, buf + done, static_cast<std::size_t>(n - done),
+                                  bound->bounded ? MSG_DONTWAIT : 0);
         if (cc > 0) {
             done += static_cast<int>(cc);
             continue;
         }
-        if (cc < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
-        if (cc == 0)
+        if (cc == 0) {
             errno = win::WSAECONNRESET;  // the peer closed: no further receive
-        else
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (!bound->bounded || (errno != EAGAIN && errno != EWOULDBLOCK)) {
             keepSockError();
-        break;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                              bound->deadline - std::chrono::steady_clock::now())
+                              .count();
+        timeval tv{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
+        const int ready = left > 0 ? waitReadable_(sock, &tv) : 0;
+        if (ready <= 0) {
+            bound->error = ready == 0 ? QWZE_TIME_OUT : QWZE_SELECT_SYS;
+            break;
+        }
     }
     return done;
 }
