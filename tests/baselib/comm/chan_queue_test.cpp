@@ -13,6 +13,7 @@
 
 #include "baselib/comm/channel.h"
 #include "baselib/xdr/header.h"
+#include "tests/baselib/comm/checking_mode.h"
 #include "tests/fakes/loopback_server.h"
 #include "winlib/qwz_errno.h"
 
@@ -352,19 +353,7 @@ void PrintTo(const FormCase &c, std::ostream *os) {
 
 class HeaderForms : public ChanQueueTest, public ::testing::WithParamInterface<FormCase> {
   protected:
-    void SetUp() override {
-        if (GetParam().strict)
-            setenv("ZQV_STRICT_CHECKING", "y", 1);
-        else
-            unsetenv("ZQV_STRICT_CHECKING");
-        resetHdrCache_();
-        ChanQueueTest::SetUp();
-    }
-    void TearDown() override {
-        ChanQueueTest::TearDown();
-        unsetenv("ZQV_STRICT_CHECKING");
-        resetHdrCache_();
-    }
+    commtest::CheckingMode mode_{GetParam().strict ? "y" : "n"};
 };
 
 TEST_P(HeaderForms, MessageIsFramedAtTheAnnouncedSize) {

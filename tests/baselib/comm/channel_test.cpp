@@ -19,6 +19,7 @@
 #include "baselib/conf/env_query.h"
 #include "baselib/hostnames/sock_addr.h"
 #include "baselib/xdr/header.h"
+#include "tests/baselib/comm/checking_mode.h"
 #include "tests/fakes/loopback_server.h"
 #include "winlib/qwz_errno.h"
 
@@ -126,7 +127,7 @@ TEST_F(ChannelTest, ConnectNeedsAnOpenChannel) {
 }
 
 TEST_F(ChannelTest, RpcWithStrictHeaderTakesReplyLengthFromHeader) {
-    setenv("ZQV_STRICT_CHECKING", "y", 1);
+    commtest::CheckingMode strict("y");
     const std::string body = "reply body of 23 bytes.";
     std::vector<ServerStep> script = handshake(24, 300);
     script.push_back(readMessage(24));
