@@ -12,6 +12,8 @@
 #include <string>
 
 #include "baselib/cluster/hxd_call.h"
+#include "baselib/cluster/hxd_chan.h"
+#include "baselib/comm/channel.h"
 #include "baselib/comm/socket.h"
 #include "baselib/conf/env_query.h"
 #include "baselib/conf/params.h"
@@ -96,10 +98,24 @@ int createPrivSock(int family) {
     return CreateSock_(family, SOCK_STREAM, 2);
 }
 
-// Completed later with the load-daemon client, the remote file service and
-// the remote-execution connection table: 1 when the descriptor is one of
-// their sockets; none is open yet.
-bool isClientSocket(int fd) {
+// 1 when the descriptor is the socket of a channel the load-information
+// client holds open in one of its slots.
+bool isHxdSocket(int fd) {
+    for (const hxdSlot &slot : hxdSlots_) {
+        if (slot.chan >= 0 && chanGetSocket_(slot.chan) == fd)
+            return true;
+    }
+    return false;
+}
+
+// The remote file service's connection: completed later.
+bool isRemoteFileSocket(int fd) {
+    (void)fd;
+    return false;
+}
+
+// The remote-execution connection table: completed later.
+bool isRexecSocket(int fd) {
     (void)fd;
     return false;
 }
@@ -283,7 +299,7 @@ int opensocks_(int num) {
 }
 
 int isLibSocket(int fd) {
-    if (isClientSocket(fd))
+    if (fd >= 0 && (isHxdSocket(fd) || isRemoteFileSocket(fd) || isRexecSocket(fd)))
         return 1;
     if (rexecCmdFlag && firstReservedFd >= 0 && fd >= firstReservedFd &&
         fd < reservedCount + FIRST_RESERVED_FD)

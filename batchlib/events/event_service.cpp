@@ -2,12 +2,19 @@
 // command's analytics client, and the reader of the service's HTTP replies.
 #include "batchlib/events/event_service.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "baselib/comm/channel.h"
 #include "baselib/runtime/log.h"
@@ -60,75 +67,132 @@ void appendJsonEscaped(std::string &out, const char *text) {
 }
 
 // 1 when the headers hold a "Connection:" line that says "Close".
-bool asksToClose(const char *headers) {
-    const char *conn = std::strstr(headers, "Connection:");
-    if (conn == nullptr)
+bool asksToClose(std::string_view head) {
+    const std::size_t conn = head.find("Connection:");
+    if (conn == std::string_view::npos)
         return false;
-    const char *end = std::strstr(conn, "\r\n");
-    std::string line = end ? std::string(conn, end) : std::string(conn);
-    return line.find("Close") != std::string::npos;
+    return head.substr(conn, head.find("\r\n", conn) - conn).find("Close") !=
+           std::string_view::npos;
 }
 
 // Outcome of readReply beyond its block.
 enum class ReplyEnd { Ok, Refused, RefusedClose, Lost };
 
+// A status line and headers longer than this are refused.
+constexpr std::size_t kMaxHead = 64 * 1024;
+// How long the status line and headers may take to arrive in full: as long
+// as a whole exchange of the HTTPS client.
+constexpr int kDefaultHeadTimeoutMs = 300 * 1000;
+int headTimeoutMs = kDefaultHeadTimeoutMs;
+
+constexpr ssize_t kTimedOut = -2;
+
+// Receives up to kChunk bytes, waiting at most until the deadline when one is
+// given; -1 on an error, kTimedOut when the deadline passes first.
+ssize_t receiveChunk(std::int64_t sock, char *chunk,
+                     const std::chrono::steady_clock::time_point *deadline) {
+    if (sock < 0)
+        return -1;
+    if (deadline != nullptr) {
+        pollfd p{static_cast<int>(sock), POLLIN, 0};
+        int ready;
+        do {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  *deadline - std::chrono::steady_clock::now())
+                                  .count();
+            ready = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0)
+            return kTimedOut;
+        if (ready < 0)
+            return -1;
+    }
+    return ::recv(static_cast<int>(sock), chunk, kChunk, 0);
+}
+
+void copyToDebug(const char *chunk, ssize_t n) {
+    if (n > 0 && vtgDebug) {
+        std::fwrite(chunk, 1, static_cast<std::size_t>(n), stderr);
+        std::fflush(stderr);
+    }
+}
+
 char *readReply(int chfd, int *capacity, const char *fname, ReplyEnd &how) {
     how = ReplyEnd::Ok;
     char *block = static_cast<char *>(std::calloc(kChunk, 1));
-    if (block == nullptr) {
+    // The head with room for the receive that ends it.
+    std::unique_ptr<char, void (*)(void *)> headBuf(
+        static_cast<char *>(std::malloc(kMaxHead + kChunk)), std::free);
+    if (block == nullptr || headBuf == nullptr) {
+        std::free(block);
         logMessage(LOG_ERR, "%s calloc fail!", fname);
         return nullptr;
     }
     *capacity = kChunk;
     const std::int64_t sock = chanGetSocket_(chfd);
-    // One byte more than a chunk so the first one can be searched as text.
-    char chunk[kChunk + 1];
-    long expected = 0, have = 0;
-    bool first = true;
-    while (first || have < expected) {
-        const ssize_t n = sock >= 0 ? ::recv(static_cast<int>(sock), chunk, kChunk, 0) : -1;
-        if (n > 0 && vtgDebug) {
-            std::fwrite(chunk, 1, static_cast<std::size_t>(n), stderr);
-            std::fflush(stderr);
+    auto refuse = [&](ReplyEnd end) -> char * {
+        how = end;
+        std::free(block);
+        return nullptr;
+    };
+
+    // The status line and headers, however the service splits them, up to
+    // the blank line that ends them.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(headTimeoutMs);
+    char *const headStart = headBuf.get();
+    std::size_t got = 0;
+    std::size_t headEnd = std::string_view::npos;
+    while (headEnd == std::string_view::npos) {
+        const ssize_t n = receiveChunk(sock, headStart + got, &deadline);
+        copyToDebug(headStart + got, n);
+        if (got == 0 && (n == 0 || n == -1)) {
+            if (vtgDebug)
+                std::fputc('\n', stderr);
+            if (n == -1)
+                return block;  // a receive error before anything arrived: an empty text
+            logMessage(LOG_ERR, "%s the connection is closed by Vantage", fname);
+            vtgConnectionLost = 1;
+            return refuse(ReplyEnd::Lost);
         }
-        if (first) {
-            first = false;
-            if (n == 0) {
-                if (vtgDebug)
-                    std::fputc('\n', stderr);
-                logMessage(LOG_ERR, "%s the connection is closed by Vantage", fname);
-                vtgConnectionLost = 1;
-                how = ReplyEnd::Lost;
-                std::free(block);
-                return nullptr;
-            }
-            if (n < 0)
-                break;
-            chunk[n] = '\0';
-            const char *blank = std::strchr(chunk, ' ');
-            if (blank == nullptr || std::strncmp(blank + 1, "200", 3) != 0) {
-                how = asksToClose(chunk) ? ReplyEnd::RefusedClose : ReplyEnd::Refused;
-                std::free(block);
-                return nullptr;
-            }
-            const char *lenHdr = std::strstr(chunk, "Content-Length:");
-            const char *bodyStart = std::strstr(chunk, "\r\n\r\n");
-            if (lenHdr == nullptr || bodyStart == nullptr) {
-                logMessage(LOG_ERR, "%s parse http fail!", fname);
-                how = ReplyEnd::Refused;
-                std::free(block);
-                return nullptr;
-            }
-            const char *lenText = lenHdr + 15;
-            const char *lenEnd = std::strstr(lenText, "\r\n");
-            std::size_t lenSize = lenEnd ? static_cast<std::size_t>(lenEnd - lenText) : 0;
-            std::string digits(lenText, lenSize < 127 ? lenSize : 127);
-            expected = std::strtol(digits.c_str(), nullptr, 10);
-            bodyStart += 4;
-            have = n - (bodyStart - chunk);
-            std::memcpy(block, bodyStart, static_cast<std::size_t>(have));
-            continue;
+        if (n > 0) {
+            // The blank line may straddle two receives.
+            const std::size_t from = got < 3 ? 0 : got - 3;
+            got += static_cast<std::size_t>(n);
+            headEnd = std::string_view(headStart, got).find("\r\n\r\n", from);
         }
+        // Closed, failed or timed out part-way, or too long to be a head.
+        if (headEnd == std::string_view::npos && (n <= 0 || got > kMaxHead)) {
+            logMessage(LOG_ERR, "%s parse http fail!", fname);
+            return refuse(ReplyEnd::Refused);
+        }
+    }
+
+    const std::string_view head(headStart, headEnd + 2);
+    const std::size_t blank = head.find(' ');
+    if (blank == std::string_view::npos || head.substr(blank + 1, 3) != "200")
+        return refuse(asksToClose(head) ? ReplyEnd::RefusedClose : ReplyEnd::Refused);
+    const std::size_t lenHdr = head.find("Content-Length:");
+    if (lenHdr == std::string_view::npos) {
+        logMessage(LOG_ERR, "%s parse http fail!", fname);
+        return refuse(ReplyEnd::Refused);
+    }
+    const std::size_t lenText = lenHdr + 15;
+    const std::string_view lenValue =
+        head.substr(lenText, std::min<std::size_t>(head.find("\r\n", lenText) - lenText, 127));
+    char digits[128];
+    std::memcpy(digits, lenValue.data(), lenValue.size());
+    digits[lenValue.size()] = '\0';
+    const long expected = std::strtol(digits, nullptr, 10);
+
+    // The body bytes that came with the end of the head all came in one
+    // receive, so they fit the first block with its end mark.
+    long have = static_cast<long>(got - (headEnd + 4));
+    std::memcpy(block, headStart + headEnd + 4, static_cast<std::size_t>(have));
+    char chunk[kChunk];
+    while (have < expected) {
+        const ssize_t n = receiveChunk(sock, chunk, nullptr);
+        copyToDebug(chunk, n);
         if (n <= 0)
             break;
         char *grown = static_cast<char *>(std::realloc(block, *capacity + kChunk));
@@ -144,8 +208,8 @@ char *readReply(int chfd, int *capacity, const char *fname, ReplyEnd &how) {
     }
     if (vtgDebug)
         std::fputc('\n', stderr);
-    // Every chunk grew the block by a whole chunk, and headers came with the
-    // first, so the end mark always fits.
+    // Every later chunk grew the block by a whole chunk, so the end mark
+    // always fits.
     block[have] = '\0';
     return block;
 }
@@ -189,4 +253,8 @@ char *readBlockFromVTG_(int *chfd, int *capacity) {
         *chfd = -1;
     }
     return block;
+}
+
+void setVtgHeadTimeout(int ms) {
+    headTimeoutMs = ms > 0 ? ms : kDefaultHeadTimeoutMs;
 }

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -247,6 +248,10 @@ void HttpService::run() {
         timeval tv{kReadTimeoutMs / 1000, (kReadTimeoutMs % 1000) * 1000};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        // Small writes go out one by one, so that a reply sent in pieces
+        // arrives in pieces.
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         serve(fd, conns_++);
         ::close(fd);
     }
@@ -310,21 +315,61 @@ void parseHead(const std::string &head, HttpRequest *req) {
     }
 }
 
-// Sends the head, then the body in pieces - 1 parts, with a pause between
-// the parts; all at once for one piece.
-bool sendInPieces(Conn &conn, const std::string &head, const std::string &body, int pieces) {
-    if (pieces <= 1)
-        return conn.write(head + body);
-    if (!conn.write(head))
-        return false;
-    const std::size_t n = static_cast<std::size_t>(pieces - 1);
-    const std::size_t step = std::max<std::size_t>(1, (body.size() + n - 1) / n);
-    for (std::size_t off = 0; off < body.size(); off += step) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        if (!conn.write(body.substr(off, step)))
+// Writes text in parts of step bytes with a pause before each but the first.
+bool sendSpaced(Conn &conn, const std::string &text, std::size_t step, int pauseMs) {
+    for (std::size_t off = 0; off < text.size(); off += step) {
+        if (off > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        if (!conn.write(text.substr(off, step)))
             return false;
     }
     return true;
+}
+
+// Sends the head as the response asks, then the body in pieces - 1 parts
+// with a pause before each; head and body at once when neither is split.
+bool sendInPieces(Conn &conn, const std::string &head, const HttpResponse &resp) {
+    const std::string &body = resp.body;
+    const bool splitHead = resp.headBytewise || resp.headPieces > 1;
+    if (!splitHead && resp.pieces <= 1)
+        return conn.write(head + body);
+    if (resp.headBytewise) {
+        if (!sendSpaced(conn, head, 1, 2))
+            return false;
+    } else {
+        const std::size_t n = static_cast<std::size_t>(std::max(1, resp.headPieces));
+        if (!sendSpaced(conn, head, std::max<std::size_t>(1, (head.size() + n - 1) / n), 30))
+            return false;
+    }
+    if (resp.pieces <= 1)
+        return body.empty() || conn.write(body);
+    const std::size_t n = static_cast<std::size_t>(resp.pieces - 1);
+    const std::size_t step = std::max<std::size_t>(1, (body.size() + n - 1) / n);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return sendSpaced(conn, body, step, 30);
+}
+
+// Sends a head that never ends: without its blank line and then nothing, or
+// followed by header lines without end; returns when the client closes the
+// connection or the service stops.
+void sendEndlessHead(Conn &conn, const std::string &head, HeadEnd how,
+                     const std::atomic<bool> &stop) {
+    // Without the "\r\n" that makes the blank line.
+    if (!conn.write(head.substr(0, head.size() - 2)))
+        return;
+    for (unsigned line = 0; !stop; ++line) {
+        if (how == HeadEnd::Flood) {
+            if (!conn.write("X-Filler-" + std::to_string(line) + ": " + std::string(64, 'f') +
+                            "\r\n"))
+                return;
+            continue;
+        }
+        // Whatever the client sends is dropped; its close ends the wait.
+        pollfd p{conn.fd, POLLIN, 0};
+        char buf[256];
+        if (::poll(&p, 1, 50) > 0 && conn.read(buf, sizeof buf) <= 0)
+            return;
+    }
 }
 
 }  // namespace
@@ -391,7 +436,11 @@ void HttpService::serve(int fd, int connNumber) {
         for (const auto &[k, v] : resp.headers) out += k + ": " + v + "\r\n";
         out += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
         out += keep ? "\r\n" : "Connection: close\r\n\r\n";
-        open = sendInPieces(conn, out, resp.body, resp.pieces) && keep;
+        if (resp.headEnd != HeadEnd::Normal) {
+            sendEndlessHead(conn, out, resp.headEnd, stop_);
+            break;
+        }
+        open = sendInPieces(conn, out, resp) && keep;
     }
     if (conn.ssl) {
         SSL_shutdown(conn.ssl);

@@ -6,7 +6,8 @@
 // By default every reply says "Connection: close" and the connection is
 // closed after it; with keep-alive on, a connection serves request after
 // request until the client closes it or asks to.  A reply can be sent in
-// pieces, close the connection after it, or the request can be dropped
+// pieces (its head too, down to single bytes), close the connection after
+// it, have a head that never ends, or the request can be dropped
 // unanswered.
 #pragma once
 
@@ -42,6 +43,13 @@ struct HttpRequest {
     std::string formFileName(const std::string &name) const;
 };
 
+// How the status line and headers of a reply end.
+enum class HeadEnd {
+    Normal,
+    Stall,  // no blank line after the headers, then silence
+    Flood,  // header lines without end, as fast as the client takes them
+};
+
 struct HttpResponse {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -49,6 +57,13 @@ struct HttpResponse {
     // The reply goes out in this many parts, 30 ms apart: the status line
     // and headers first, then the body in equal parts.
     int pieces = 1;
+    // The status line and headers go out in this many parts, 30 ms apart,
+    // or one byte at a time, 2 ms apart; the body follows as pieces says.
+    int headPieces = 1;
+    bool headBytewise = false;
+    // A head that never ends holds the connection until the client closes
+    // it or the service stops.
+    HeadEnd headEnd = HeadEnd::Normal;
     bool close = false;  // the connection is closed after this reply
     bool drop = false;   // the connection is closed without any reply
 };

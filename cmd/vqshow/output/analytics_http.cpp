@@ -3,6 +3,8 @@
 
 #include <curl/curl.h>
 
+#include <stdlib.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +18,22 @@ char *vtgRequestUrl = nullptr;
 
 namespace {
 
-// Certificate bundle that tests point the analytics client at.
-const char kTestCaBundleEnv[] = "ZQV_TEST_CA_BUNDLE";
+// The non-empty value of an environment variable, ignored in a program
+// running with raised privileges.
+const char *userSetting(const char *name) {
+    const char *value = secure_getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The trusted authorities: libcurl's own unless the user names others the
+// way OpenSSL programs take them, a bundle file in SSL_CERT_FILE or a hashed
+// directory in SSL_CERT_DIR.  Peer and host checks stay on either way.
+void setTrustedAuthorities(CURL *h) {
+    if (const char *file = userSetting("SSL_CERT_FILE"))
+        curl_easy_setopt(h, CURLOPT_CAINFO, file);
+    if (const char *dir = userSetting("SSL_CERT_DIR"))
+        curl_easy_setopt(h, CURLOPT_CAPATH, dir);
+}
 
 }  // namespace
 
@@ -43,8 +59,7 @@ char *postJsonRequest(long *len, const char *scrollId) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (const char *ca = std::getenv(kTestCaBundleEnv))
-        curl_easy_setopt(h, CURLOPT_CAINFO, ca);
+    setTrustedAuthorities(h);
     curlMemory reply{nullptr, 0};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteMemoryCallback);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);

@@ -2,6 +2,7 @@
 #include "baselib/cluster/cmd_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,11 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "baselib/cluster/hxd_request.h"
+#include "baselib/comm/channel.h"
 #include "baselib/conf/env_query.h"
 #include "baselib/conf/params.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/log_files.h"
+#include "tests/baselib/cluster/hxd_call_fixture.h"
 #include "tests/baselib/conf/env_test_util.h"
 #include "winlib/posix.h"
 #include "winlib/qwz_errno.h"
@@ -196,6 +200,49 @@ TEST(Sockets, ReservesFifteenForAnOutOfRangeCount) {
         return n == 2 && isLibSocket(20) && isLibSocket(21) && !isLibSocket(22) ? 0 : 1;
     });
     EXPECT_EQ(rc, 0);
+}
+
+using LibSocketTest = HxdTest;
+
+int slotSocket(int slot) {
+    int chan = hxdSlots_[slot].chan;
+    return chan >= 0 ? static_cast<int>(chanGetSocket_(chan)) : -1;
+}
+
+TEST_F(LibSocketTest, LoadClientChannelsAreOursWhileOpen) {
+    hxd->setMaster("localhost", hxd->port());
+    // A kept stream call opens a datagram channel (to learn the master) and
+    // the stream channel.
+    ASSERT_EQ(callHxdByTcp_(HXD_CLUSTER_NAMES, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            HXD_OPT_KEEP_CONN, nullptr),
+              0)
+        << qwzerrno;
+    const int stream = slotSocket(HXD_SLOT_TCP);
+    int dgram = -1;
+    for (int slot : {HXD_SLOT_PRIMARY, HXD_SLOT_MASTER, HXD_SLOT_UNBOUND})
+        if (slotSocket(slot) >= 0)
+            dgram = slotSocket(slot);
+    ASSERT_GE(stream, 0);
+    ASSERT_GE(dgram, 0);
+    EXPECT_EQ(isLibSocket(dgram), 1);
+    EXPECT_EQ(isLibSocket(stream), 1);
+
+    const int other = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(isLibSocket(other), 0);
+    EXPECT_EQ(isLibSocket(-1), 0);
+    close(other);
+
+    closeHxdChan_(HXD_SLOT_TCP);
+    EXPECT_EQ(isLibSocket(stream), 0);
+    EXPECT_EQ(isLibSocket(dgram), 1);
+    chanCloseAll_();
+    EXPECT_EQ(isLibSocket(dgram), 0);
+    // A socket that takes a closed channel's number is not the library's.
+    const int reused = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(reused, 0);
+    EXPECT_EQ(isLibSocket(reused), 0) << reused;
+    close(reused);
 }
 
 TEST(Identity, SwitchAppliesOnlyTheKnownCalls) {

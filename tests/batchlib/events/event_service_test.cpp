@@ -1,10 +1,13 @@
 // The event service's reply readers and the paged request body: replies in
-// several chunks, refused replies, replies without a length, a connection
-// the service dropped, and the scroll id put into the next body.
+// several chunks, heads split across receives or never ending, refused
+// replies, replies without a length, a connection the service dropped, and
+// the scroll id put into the next body.
 #include "batchlib/events/event_service.h"
 
+#include <arpa/inet.h>
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "baselib/comm/channel.h"
+#include "tests/fakes/http_service.h"
 
 namespace {
 
@@ -156,6 +160,118 @@ TEST_F(EventServiceTest, ConnectionDroppedInsideTheBodyKeepsWhatCame) {
     EXPECT_STREQ(block, "partial");
     EXPECT_EQ(vtgConnectionLost, 0);
     std::free(block);
+}
+
+// A channel to the HTTP test service with one request sent on it.
+class ServiceReplyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(chanTableInit_(), 0);
+        vtgConnectionLost = 0;
+        service.setKeepAlive(true);
+    }
+    void TearDown() override {
+        if (chfd_ >= 0)
+            chanClose_(chfd_);
+        chfd_ = -1;
+        setVtgHeadTimeout(0);
+    }
+    void ask(const fakes::HttpResponse &response) {
+        service.setRoute("/q", response);
+        if (chfd_ >= 0)
+            chanClose_(chfd_);
+        int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(sock, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(service.port());
+        ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        chfd_ = chanAdoptStream_(sock, CHAN_OPT_NOQUEUE);
+        ASSERT_GE(chfd_, 0);
+        const std::string request =
+            "POST /q HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}";
+        ASSERT_EQ(chanSendAll_(chfd_, request.data(), static_cast<int>(request.size())),
+                  static_cast<int>(request.size()));
+    }
+    fakes::HttpService service;
+    int chfd_ = -1;
+};
+
+std::string letters(std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+    return s;
+}
+
+// Real services and proxies write the status line and headers in several
+// parts; the reader waits for the blank line that ends them.
+TEST_F(ServiceReplyTest, HeadSplitAcrossReceivesIsRead) {
+    struct Case {
+        const char *name;
+        int headPieces;
+        bool bytewise;
+        std::size_t bodySize;
+        int bodyPieces;
+    } cases[] = {
+        {"head in three pieces", 3, false, 40, 1},
+        {"head one byte at a time", 1, true, 40, 1},
+        {"head one byte at a time, long body in pieces", 1, true, 9000, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::HttpResponse r{
+            200, {{"Server", "vtg-test"}, {"X-Trace", "abc"}}, letters(c.bodySize)};
+        r.pieces = c.bodyPieces;
+        r.headPieces = c.headPieces;
+        r.headBytewise = c.bytewise;
+        ask(r);
+        int capacity = 0;
+        char *block = readBlockFromVTG(chfd_, &capacity);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(std::string(block), r.body);
+        EXPECT_EQ(capacity % 4096, 0);
+        EXPECT_GT(capacity, static_cast<int>(c.bodySize));
+        std::free(block);
+    }
+}
+
+TEST_F(ServiceReplyTest, SplitRefusalAskingToCloseClosesTheChannel) {
+    fakes::HttpResponse r{404, {{"Connection", "Close"}}, "gone"};
+    r.headBytewise = true;
+    ask(r);
+    int capacity = 0;
+    int chan = chfd_;
+    EXPECT_EQ(readBlockFromVTG_(&chan, &capacity), nullptr);
+    EXPECT_EQ(chan, -1);
+    chfd_ = -1;
+    EXPECT_EQ(vtgConnectionLost, 0);
+}
+
+// A service that never finishes its head is refused within the head
+// time-out when it stalls, and as soon as the head outgrows any real one when
+// it keeps sending (long before the time-out).
+TEST_F(ServiceReplyTest, HeadThatNeverEndsIsRefusedInBoundedTime) {
+    struct Case {
+        const char *name;
+        fakes::HeadEnd how;
+        int timeoutMs;
+    } cases[] = {
+        {"stalled", fakes::HeadEnd::Stall, 300},
+        {"flooded", fakes::HeadEnd::Flood, 60000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setVtgHeadTimeout(c.timeoutMs);
+        fakes::HttpResponse r{200, {}, "never"};
+        r.headEnd = c.how;
+        ask(r);
+        const auto start = std::chrono::steady_clock::now();
+        int capacity = 0;
+        EXPECT_EQ(readBlockFromVTG(chfd_, &capacity), nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(vtgConnectionLost, 0);
+    }
 }
 
 TEST(ScrollBody, IdGoesAfterTheSecondBrace) {

@@ -76,7 +76,7 @@ class VqshowAnalytics : public ::testing::Test {
         std::vector<std::string> env{"ZQV_QUERY_VTG_FUNCTIONS=" + functions,
                                      "ZQV_QUERY_VTG_SERVERS=" + cluster.expand(servers)};
         if (withCa)
-            env.push_back(cluster.expand("ZQV_TEST_CA_BUNDLE=<TLS_CA>"));
+            env.push_back(cluster.expand("SSL_CERT_FILE=<TLS_CA>"));
         return runVqshow(dir.path(), args, env);
     }
 

@@ -277,7 +277,7 @@ class VtgFiguresTest : public ::testing::Test {
         batchParams[BT_ZQV_QUERY_VTG_SERVERS].value = nullptr;
         std::free(batchParams[BT_ZQV_QUERY_VTG_FUNCTIONS].value);
         batchParams[BT_ZQV_QUERY_VTG_FUNCTIONS].value = nullptr;
-        unsetenv("ZQV_TEST_CA_BUNDLE");
+        unsetenv("SSL_CERT_FILE");
         hxd.reset();
         resetHxdCallState_();
         freeIdValueList(&job.submit.submitExt);
@@ -583,7 +583,7 @@ class VtgHttpsTest : public VtgFiguresTest {
         VtgFiguresTest::SetUp();
         svc = std::make_unique<fakes::HttpService>(fakes::HttpService::Scheme::Https);
         ASSERT_TRUE(svc->listening());
-        setenv("ZQV_TEST_CA_BUNDLE", fakes::HttpService::caBundlePath().c_str(), 1);
+        setenv("SSL_CERT_FILE", fakes::HttpService::caBundlePath().c_str(), 1);
     }
     void TearDown() override {
         VtgFiguresTest::TearDown();
