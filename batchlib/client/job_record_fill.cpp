@@ -68,17 +68,12 @@ void takeForceRunMark(JobRecordReader *rd, char *text) {
 }
 
 // The running usage: the process lists carried from the previous job are
-// replaced, or emptied, by this job's.  A whole record's key/value pairs
-// travel beside the usage; the previous job's pairs go first, so a job
-// without pairs does not show another job's.
-void fillUsage(JobRecordReader *rd, bool selected) {
-    jRusage usage = rd->reply.runRusage;
-    if (!selected) {
-        freeJRusagePairs(&rd->usage);
-        usage.numKVP = rd->reply.runRusageKvs.numKVP;
-        usage.kvps = rd->reply.runRusageKvs.array;
-    }
-    updateJRusage(&rd->usage, &usage);
+// replaced, or emptied, by this job's, and the key/value pairs are copied.
+// The previous job's pairs go first, so a job without pairs does not show
+// another job's.
+void fillUsage(JobRecordReader *rd) {
+    freeJRusagePairs(&rd->usage);
+    updateJRusage(&rd->usage, &rd->reply.runRusage);
     if (rd->usage.utime < 0)
         rd->usage.utime = 0;
     if (rd->usage.stime < 0)
@@ -208,7 +203,7 @@ bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr, bool sel,
     j.execCwd = r.execCwd;
     j.execUsername = r.execUser;
     j.rusageUpdateTime = r.rusageTime;
-    fillUsage(rd, sel);
+    fillUsage(rd);
     j.recordType = r.jobType;
     j.parentGroup = r.parentGroup;
     j.groupName = r.groupName;

@@ -454,19 +454,14 @@ bool_t fLimits64(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     return TRUE;
 }
 
-// Key 58: the running usage and, from version 34, its key/value list.
+// Key 58: the running usage and, from version 34, its key/value list (the
+// list is released whatever the version).
 bool_t fRunRusage(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
     if (!xdr_jRusage(xdrs, &r->runRusage, hdr))
         return FALSE;
-    if (codecVersion_(hdr) < 34)
+    if (codecVersion_(hdr) < 34 && !freeing(xdrs))
         return TRUE;
-    if (!xdr_jruKVP(xdrs, &r->runRusage, &r->runRusageKvs, hdr))
-        return FALSE;
-    if (freeing(xdrs)) {
-        r->runRusageKvs.numKVP = 0;
-        r->runRusageKvs.array = nullptr;
-    }
-    return TRUE;
+    return xdr_jruKVP(xdrs, &r->runRusage, hdr);
 }
 
 // Key 66: the three absolute-priority values, the resize minimum and the

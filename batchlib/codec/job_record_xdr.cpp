@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
+#include <vector>
 
 #include "baselib/runtime/log.h"
 #include "batchlib/codec/codec_conventions.h"
@@ -495,10 +497,11 @@ bool eligibleUsage(const jRusageItem &item) {
     return item.hostName != nullptr && std::strcmp(item.hostName, "NULL") != 0 && item.mem >= 0;
 }
 
-// Folds a reserved memory key of the decoded list into *value and removes it.
-void takeMemKey(jruKVPList *list, const char *key, std::int64_t *value) {
-    for (int i = 0; i < list->numKVP; i++) {
-        const keyVal &kv = list->array[i];
+// Folds a reserved memory key of the decoded usage pairs into *value and
+// removes it.
+void takeMemKey(jRusage *usage, const char *key, std::int64_t *value) {
+    for (int i = 0; i < usage->numKVP; i++) {
+        const keyVal &kv = usage->kvps[i];
         if (kv.key == nullptr || std::strcmp(kv.key, key) != 0)
             continue;
         if (kv.value != nullptr) {
@@ -507,10 +510,10 @@ void takeMemKey(jruKVPList *list, const char *key, std::int64_t *value) {
             if (std::from_chars(kv.value, end, v).ec == std::errc())
                 *value = v;
         }
-        kvsList view{list->numKVP, list->array};
+        kvsList view{usage->numKVP, usage->kvps};
         kvsRemove(&view, key);
-        list->numKVP = view.numkvs;
-        list->array = view.kvs;
+        usage->numKVP = view.numkvs;
+        usage->kvps = view.kvs;
         return;
     }
 }
@@ -518,40 +521,37 @@ void takeMemKey(jruKVPList *list, const char *key, std::int64_t *value) {
 // Step 54: the usage key/value list carrying memory amounts above 32 bits.
 bool usagePairs(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (xdrs->x_op != XDR_ENCODE) {
-        if (!xdr_jruKVP(xdrs, &rec->runRusage, &rec->runRusageKvs, hdr))
+        if (!xdr_jruKVP(xdrs, &rec->runRusage, hdr))
             return failed("xdr_jruKVP");
         if (decoding(xdrs)) {
-            takeMemKey(&rec->runRusageKvs, JOBINFO_MAXMEM_KEY, &rec->maxMem);
-            takeMemKey(&rec->runRusageKvs, JOBINFO_AVGMEM_KEY, &rec->avgMem);
+            takeMemKey(&rec->runRusage, JOBINFO_MAXMEM_KEY, &rec->maxMem);
+            takeMemKey(&rec->runRusage, JOBINFO_AVGMEM_KEY, &rec->avgMem);
         }
         return true;
     }
-    // The pairs are appended while the list travels and cut off afterwards,
-    // so the caller's list is exactly as it was.
-    const int original = rec->runRusageKvs.numKVP;
-    kvsList view{rec->runRusageKvs.numKVP, rec->runRusageKvs.array};
-    char text[32];
-    if (rec->maxMem > INT32_MAX) {
-        *std::to_chars(text, text + sizeof text - 1, rec->maxMem).ptr = '\0';
-        kvsAdd(&view, JOBINFO_MAXMEM_KEY, text);
+    // The memory pairs travel in a copy of the usage whose list borrows the
+    // caller's pairs, so the caller's list is never touched.
+    const jRusage &ru = rec->runRusage;
+    char maxText[32], avgText[32];
+    try {
+        std::vector<keyVal> pairs;
+        if (ru.numKVP > 0 && ru.kvps != nullptr)
+            pairs.assign(ru.kvps, ru.kvps + ru.numKVP);
+        auto addMem = [&pairs](char(&text)[32], const char *key, std::int64_t amount) {
+            if (amount <= INT32_MAX)
+                return;
+            *std::to_chars(text, text + sizeof text - 1, amount).ptr = '\0';
+            pairs.push_back({const_cast<char *>(key), text});
+        };
+        addMem(maxText, JOBINFO_MAXMEM_KEY, rec->maxMem);
+        addMem(avgText, JOBINFO_AVGMEM_KEY, rec->avgMem);
+        jRusage sent = ru;
+        sent.numKVP = static_cast<std::int32_t>(pairs.size());
+        sent.kvps = pairs.empty() ? nullptr : pairs.data();
+        return xdr_jruKVP(xdrs, &sent, hdr) || failed("xdr_jruKVP");
+    } catch (const std::bad_alloc &) {
+        return failed("xdr_jruKVP");
     }
-    if (rec->avgMem > INT32_MAX) {
-        *std::to_chars(text, text + sizeof text - 1, rec->avgMem).ptr = '\0';
-        kvsAdd(&view, JOBINFO_AVGMEM_KEY, text);
-    }
-    rec->runRusageKvs.numKVP = view.numkvs;
-    rec->runRusageKvs.array = view.kvs;
-    const bool ok = xdr_jruKVP(xdrs, &rec->runRusage, &rec->runRusageKvs, hdr);
-    for (int i = original; i < rec->runRusageKvs.numKVP; i++) {
-        free(rec->runRusageKvs.array[i].key);
-        free(rec->runRusageKvs.array[i].value);
-    }
-    rec->runRusageKvs.numKVP = original;
-    if (original == 0) {
-        free(rec->runRusageKvs.array);
-        rec->runRusageKvs.array = nullptr;
-    }
-    return ok || failed("xdr_jruKVP");
 }
 
 // Steps 31 to 53.
@@ -1014,7 +1014,8 @@ int xdrsize_jobInfoReply(jobInfoReply *rec) {
         if (rec->pendingReasonInfo != nullptr)
             n += xdrsize_pendingReasonInfo(rec->pendingReasonInfo);
     }
-    n += xdrsize_jruKVP(&rec->runRusageKvs);
+    jruKVPList usagePairList{rec->runRusage.numKVP, rec->runRusage.kvps};
+    n += xdrsize_jruKVP(&usagePairList);
     n += codecStrCost_(rec->apsText);
     int ext = xdrsize_complex(&rec->ext, jobInfoReplyExtInfo);
     if (ext < 0)
@@ -1049,9 +1050,7 @@ jobInfoReply *freeJobInfoReply(jobInfoReply *rec) {
         rec->submit = nullptr;
     }
     freeJRusageArrays(&rec->runRusage);
-    xdr_freeWith_(xdr_jruKVPList, &rec->runRusageKvs, nullptr);
-    rec->runRusageKvs.numKVP = 0;
-    rec->runRusageKvs.array = nullptr;
+    freeJRusagePairs(&rec->runRusage);
     freeExtMsgs(rec);
     ZQVHeader current{};
     current.version = ZQV_CURRENT_XDR_VERSION;

@@ -71,8 +71,7 @@ struct jobInfoReply {
     time_t reserveTime;
     std::int32_t jobPid;
     time_t rusageTime;
-    jRusage runRusage;        // nthreads is the job's thread count
-    jruKVPList runRusageKvs;  // key/value pairs of runRusage
+    jRusage runRusage;  // nthreads is the job's thread count; owns its key/value pairs
     std::int32_t jobType;
     char *parentGroup;
     char *groupName;

@@ -122,3 +122,13 @@ bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, jruKVPList *list, ZQVHeader *hdr) {
     *list = in;
     return TRUE;
 }
+
+bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, ZQVHeader *hdr) {
+    if (usage == nullptr)
+        return FALSE;
+    jruKVPList list{usage->numKVP, usage->kvps};
+    const bool_t ok = xdr_jruKVP(xdrs, usage, &list, hdr);
+    usage->numKVP = list.numKVP;
+    usage->kvps = list.array;
+    return ok;
+}

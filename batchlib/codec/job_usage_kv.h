@@ -27,6 +27,10 @@ extern const STRUCTINFO jruKVPInfo[];
 // the list is replaced by the decoded one, reserved keys are folded into
 // usage->mem and usage->swap and removed.  Free releases the list.
 bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, jruKVPList *list, ZQVHeader *hdr);
+// The same on the usage record's own list (numKVP and kvps): decode replaces
+// it, free releases it and leaves it empty, a failed decode leaves it as it
+// was.
+bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, ZQVHeader *hdr);
 // The engine's size of the list plus 512.
 int xdrsize_jruKVP(jruKVPList *list);
 

@@ -440,11 +440,16 @@ int getJobIdsForCtrl(int argc, char **argv, const char *jobName, const char *use
         given &= ~0x800;
     int opts = given != 0 ? given : 0x20;
 
+    // Job arguments, and whether a job ID was read before a job number 0
+    // dropped the IDs (getSpecJobIds stops at the first 0, so that is when
+    // the first argument is not 0).
+    const bool anyArgument = argv != nullptr && nt::optind < argc;
+    const bool idBeforeZero = anyArgument && std::atoi(argv[nt::optind]) != 0;
     std::int64_t *argIds = nullptr;
     int n = getSpecJobIds(argc, argv, &argIds, &opts, nullptr);
     if (given & 0x4000) {
         opts |= 0x4000;
-        if (argIds == nullptr || (n == 0 && argIds[0] != 0))
+        if (!anyArgument || (n == 0 && idBeforeZero))
             opts |= 0x4020;
     }
     if (n > 0) {

@@ -279,8 +279,8 @@ SampleRecord::SampleRecord(const SampleJob &job, Form form, int version) : job_(
     rec_.numAffinityHosts = static_cast<std::int32_t>(affinity_.size());
     rec_.affinityHosts = affinity_.empty() ? nullptr : affinity_.data();
     for (const auto &kv : job.usagePairs) pairs_.push_back({mut(kv.first), mut(kv.second)});
-    rec_.runRusageKvs.numKVP = static_cast<int>(pairs_.size());
-    rec_.runRusageKvs.array = pairs_.empty() ? nullptr : pairs_.data();
+    rec_.runRusage.numKVP = static_cast<std::int32_t>(pairs_.size());
+    rec_.runRusage.kvps = pairs_.empty() ? nullptr : pairs_.data();
     for (const SampleJob::HostUsage &u : job.hostUsage) {
         std::vector<PKVP> params;
         for (const auto &[k, v] : u.pairs) params.push_back(PKVP{0, mut(k), mut(v), mut(empty_)});

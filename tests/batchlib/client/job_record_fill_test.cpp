@@ -54,6 +54,7 @@ fakes::SampleJob richJob(std::int64_t) {
     j.processes = {{101, 100, 100}, {102, 101, 100}};
     j.processGroups = {100};
     j.threads = 4;
+    j.usagePairs = {{"PIDS", "101 102"}, {"GPU_USAGE", "g0"}};
     j.rusageTime = 1700000250;
     j.fwdCluster = "far";
     j.fwdJobId = 77;
@@ -98,6 +99,9 @@ std::map<std::string, std::string> members(const jobInfoRec &j) {
     for (int i = 0; i < u.npids; i++) usage += " " + std::to_string(u.pidInfo[i].pid);
     usage += " pgids";
     for (int i = 0; i < u.npgids; i++) usage += " " + std::to_string(u.pgid[i]);
+    usage += " pairs";
+    for (int i = 0; i < u.numKVP; i++)
+        usage += " " + text(u.kvps[i].key) + "=" + text(u.kvps[i].value);
     m["runRusage"] = usage;
     m["forwarding"] = text(j.fwdCluster) + " " + std::to_string(j.dstJobId) + " " +
                       std::to_string(j.forwardTime) + " src " + std::to_string(j.srcJobId);
@@ -188,6 +192,9 @@ TEST_F(JobRecordFillTest, BothFormsOfOneJobFillTheSameMembersAlike) {
         const std::map<std::string, std::string> whole = readWhole();
         const std::map<std::string, std::string> selected = readSelected();
         ASSERT_EQ(whole.size(), selected.size());
+        // The usage pairs travel from version 34.
+        EXPECT_EQ(whole.at("runRusage").find("PIDS=101 102 GPU_USAGE=g0") != std::string::npos,
+                  c.version >= 34);
         for (const auto &[name, value] : whole) {
             auto differs = c.selectedOnly.find(name);
             EXPECT_EQ(selected.at(name), differs != c.selectedOnly.end() ? differs->second : value)

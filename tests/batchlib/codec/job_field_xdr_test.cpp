@@ -377,6 +377,42 @@ TEST(JobFieldUsageItems, ItemsWithoutAHostAreLeftOutAndTheSenderIsUntouched) {
     EXPECT_EQ(cut.r.hostRusage, nullptr);
 }
 
+// ---- Usage pairs ----
+
+// Key 58 carries the usage record's own pairs from version 34 on; the key's
+// free mode releases them whatever version the header names.
+TEST(JobFieldUsagePairs, TravelInTheUsageRecordFromVersion34) {
+    for (int version : {33, 34}) {
+        SCOPED_TRACE(version);
+        Rec sent;
+        sent.r.runRusage.mem = 1048576;
+        kvsList view{};
+        kvsAdd(&view, "gpu", "2");
+        sent.r.runRusage.numKVP = view.numkvs;
+        sent.r.runRusage.kvps = view.kvs;
+        bool ok = false;
+        Bytes b = encodeKey(58, &sent.r, version, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(sent.r.runRusage.numKVP, 1);
+
+        Rec got;
+        ASSERT_TRUE(decodeKey(58, &got.r, b, version));
+        EXPECT_EQ(got.r.runRusage.mem, 1048576);
+        if (version < 34) {
+            EXPECT_EQ(got.r.runRusage.numKVP, 0);
+            EXPECT_EQ(got.r.runRusage.kvps, nullptr);
+            continue;
+        }
+        ASSERT_EQ(got.r.runRusage.numKVP, 1);
+        EXPECT_STREQ(got.r.runRusage.kvps[0].key, "gpu");
+        EXPECT_STREQ(got.r.runRusage.kvps[0].value, "2");
+        ZQVHeader older = hdrOf(33);
+        xdr_freeWith_(procOf(58), &got.r, &older);
+        EXPECT_EQ(got.r.runRusage.numKVP, 0);
+        EXPECT_EQ(got.r.runRusage.kvps, nullptr);
+    }
+}
+
 // ---- Decoding from other peers ----
 
 TEST(JobFieldDecode, LimitCountsOtherThanTwelve) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/records/gpu_alloc.h"
@@ -340,8 +342,8 @@ TEST(JobRecordRoundTrip, LargeMaxMemTravelsAsAKeyAndTheSendersListStays) {
     bool ok = false;
     Bytes b = encodeJob(&sent.r, 35, &ok);
     ASSERT_TRUE(ok);
-    EXPECT_EQ(sent.r.runRusageKvs.numKVP, 0);
-    EXPECT_EQ(sent.r.runRusageKvs.array, nullptr);
+    EXPECT_EQ(sent.r.runRusage.numKVP, 0);
+    EXPECT_EQ(sent.r.runRusage.kvps, nullptr);
     EXPECT_EQ(sent.r.maxMem, 3000000000LL);
     std::string text(b.begin(), b.end());
     EXPECT_NE(text.find("JOBINFORPLY_MAXMEM_KEY"), std::string::npos);
@@ -351,8 +353,50 @@ TEST(JobRecordRoundTrip, LargeMaxMemTravelsAsAKeyAndTheSendersListStays) {
     ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, b, 35));
     EXPECT_EQ(got.r.maxMem, 3000000000LL);
     EXPECT_EQ(got.r.avgMem, 500);
-    for (int i = 0; i < got.r.runRusageKvs.numKVP; i++)
-        EXPECT_STRNE(got.r.runRusageKvs.array[i].key, "JOBINFORPLY_MAXMEM_KEY");
+    for (int i = 0; i < got.r.runRusage.numKVP; i++)
+        EXPECT_STRNE(got.r.runRusage.kvps[i].key, "JOBINFORPLY_MAXMEM_KEY");
+}
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs usagePairsOf(const jRusage &ru) {
+    Pairs out;
+    for (int i = 0; ru.kvps != nullptr && i < ru.numKVP; i++)
+        out.emplace_back(ru.kvps[i].key, ru.kvps[i].value);
+    return out;
+}
+
+// The pairs live in the usage record: the sender's pairs travel from there
+// (with the memory key beside them, taken off again), the receiver gets
+// them there, and the record's one release frees both sides' lists, which
+// the leak checker confirms.
+TEST(JobRecordRoundTrip, UsagePairsTravelInTheUsageRecordAndAreReleasedWithIt) {
+    const Pairs mine = {{"gpu", "2"}, {"PIDS", "10 11"}};
+    for (int version : {33, 34, 35}) {
+        SCOPED_TRACE(version);
+        SentRecord sent;
+        sent.r.maxMem = 3000000000LL;
+        for (const auto &[k, v] : mine) {
+            kvsList view{sent.r.runRusage.numKVP, sent.r.runRusage.kvps};
+            kvsAdd(&view, k.c_str(), v.c_str());
+            sent.r.runRusage.numKVP = view.numkvs;
+            sent.r.runRusage.kvps = view.kvs;
+        }
+        const keyVal *before = sent.r.runRusage.kvps;
+        bool ok = false;
+        Bytes b = encodeJob(&sent.r, version, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(sent.r.runRusage.kvps, before);
+        EXPECT_EQ(usagePairsOf(sent.r.runRusage), mine);
+
+        RecvRecord got;
+        ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, b, version, 0x3));
+        EXPECT_EQ(usagePairsOf(got.r.runRusage), version >= 34 ? mine : Pairs{});
+        EXPECT_EQ(got.r.maxMem, version >= 34 ? 3000000000LL : 0);
+        freeJobInfoReply(&got.r);
+        EXPECT_EQ(got.r.runRusage.numKVP, 0);
+        EXPECT_EQ(got.r.runRusage.kvps, nullptr);
+    }
 }
 
 TEST(JobRecordRoundTrip, SharedReasonJobCarriesNoReasonCodes) {
