@@ -17,16 +17,8 @@ bool_t xdrFixedStr_(XDR *xdrs, char *field, int fieldSize) {
             u_int n = static_cast<u_int>(strnlen(field, static_cast<size_t>(fieldSize)));
             return xdr_u_int(xdrs, &n) && (n == 0 || xdr_opaque(xdrs, field, n));
         }
-        case XDR_DECODE: {
-            u_int n = 0;
-            if (!xdr_u_int(xdrs, &n) || n >= static_cast<u_int>(fieldSize) ||
-                ((n + 3u) & ~3u) > xdrBytesLeft_(xdrs))
-                return FALSE;
-            if (n > 0 && !xdr_opaque(xdrs, field, n))
-                return FALSE;
-            field[n] = '\0';
-            return TRUE;
-        }
+        case XDR_DECODE:
+            return xdrDecodeFixedStr_(xdrs, field, static_cast<std::size_t>(fieldSize));
         case XDR_FREE:
             return TRUE;
     }

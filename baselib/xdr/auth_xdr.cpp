@@ -251,11 +251,8 @@ bool_t tokenElem(XDR *xdrs, void *elem, ZQVHeader *, void *) {
     char *cell = at + kCellAt;
     std::uint32_t cellMax = room - 1 < kCellMax ? static_cast<std::uint32_t>(room - 1) : kCellMax;
     if (decode) {
-        cell[0] = '\0';
-        std::uint32_t n = 0;
-        if (!xdr_u_int(xdrs, &n) || n > cellMax || (n > 0 && !xdr_opaque(xdrs, cell, n)))
+        if (!xdrDecodeFixedStr_(xdrs, cell, static_cast<std::size_t>(room), cellMax))
             return FALSE;
-        cell[n] = '\0';
     } else {
         if (memchr(cell, '\0', static_cast<size_t>(room)) == nullptr ||
             !xdr_string(xdrs, &cell, cellMax))

@@ -105,18 +105,22 @@ bool_t xdr_freeWith_(xdrRecProc proc, void *rec, ZQVHeader *hdr) {
 
 // ---- Strings ----
 
-namespace {
-
-// Decodes a string of at most max bytes into dst, which holds max + 1.
-bool_t decodeStrInto(XDR *xdrs, char *dst, std::uint32_t max) {
+bool_t xdrDecodeFixedStr_(XDR *xdrs, char *field, std::size_t fieldSize, std::uint32_t max) {
+    if (xdrs == nullptr || field == nullptr || fieldSize == 0)
+        return FALSE;
+    field[0] = '\0';
     std::uint32_t n = 0;
-    if (!xdr_u_int(xdrs, &n) || n > max || padded(n) > xdrBytesLeft_(xdrs))
+    if (!xdr_u_int(xdrs, &n) || n > max || n >= fieldSize || padded(n) > xdrBytesLeft_(xdrs))
         return FALSE;
-    if (n > 0 && !xdr_opaque(xdrs, dst, n))
+    if (n > 0 && !xdr_opaque(xdrs, field, n)) {
+        field[0] = '\0';
         return FALSE;
-    dst[n] = '\0';
+    }
+    field[n] = '\0';
     return TRUE;
 }
+
+namespace {
 
 // Decodes a string of at most max bytes into a new text.
 bool_t decodeNewStr(XDR *xdrs, char **text, std::uint32_t max) {
@@ -130,7 +134,7 @@ bool_t decodeNewStr(XDR *xdrs, char **text, std::uint32_t max) {
     char *block = static_cast<char *>(calloc(n + 1, 1));
     if (block == nullptr)
         return FALSE;
-    if (!decodeStrInto(xdrs, block, n)) {
+    if (!xdrDecodeFixedStr_(xdrs, block, std::size_t{n} + 1, n)) {
         free(block);
         return FALSE;
     }
@@ -187,8 +191,8 @@ bool_t xdr_stringBuf(XDR *xdrs, stringBuf *sb) {
         case XDR_ENCODE:
             return xdr_string(xdrs, &sb->buf, static_cast<u_int>(sb->maxLen));
         case XDR_DECODE:
-            sb->buf[0] = '\0';
-            return decodeStrInto(xdrs, sb->buf, static_cast<std::uint32_t>(sb->maxLen));
+            return xdrDecodeFixedStr_(xdrs, sb->buf, static_cast<std::size_t>(sb->maxLen) + 1,
+                                      static_cast<std::uint32_t>(sb->maxLen));
         case XDR_FREE:
             return TRUE;
     }
@@ -207,7 +211,8 @@ bool_t xdr_strArray(XDR *xdrs, char **array, int maxLen, int count) {
             case XDR_DECODE: {
                 char scratch[512];
                 array[i] = nullptr;
-                if (decodeStrInto(xdrs, scratch, maxLen))
+                if (xdrDecodeFixedStr_(xdrs, scratch, sizeof scratch,
+                                       static_cast<std::uint32_t>(maxLen)))
                     array[i] = putstr_(scratch);
                 if (array[i] == nullptr) {
                     for (int j = 0; j < i; j++) {
@@ -519,8 +524,8 @@ bool_t xdr_debugReq(XDR *xdrs, debugReq *req, ZQVHeader *hdr) {
     }
     req->hostName = debugHost;
     // The name field holds 1023 characters and its terminator.
-    if (!decodeStrInto(xdrs, debugHost, DEBUG_HOST_MAX) ||
-        !decodeStrInto(xdrs, req->logFileName, DEBUG_LOGFILE_SIZE - 1))
+    if (!xdrDecodeFixedStr_(xdrs, debugHost, DEBUG_HOST_MAX + 1) ||
+        !xdrDecodeFixedStr_(xdrs, req->logFileName, sizeof req->logFileName))
         return FALSE;
     free(debugExtra);
     debugExtra = nullptr;

@@ -13,6 +13,7 @@
 
 #include <rpc/xdr.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -65,6 +66,15 @@ bool_t xdr_freeWith_(bool_t (*proc)(XDR *, T *, ZQVHeader *), T *rec, ZQVHeader 
 }
 
 // ---- Strings ----
+
+// Decodes an XDR string into field, a fixed array of fieldSize bytes.  A text
+// of at most max characters that leaves room for its terminator is stored
+// whole and terminated; a longer one, or one past the end of the stream,
+// fails before any of it is stored.  The field is emptied first, so a failed
+// decode leaves it empty.  Every decoder of a fixed-size character field
+// goes through here.
+bool_t xdrDecodeFixedStr_(XDR *xdrs, char *field, std::size_t fieldSize,
+                          std::uint32_t max = UINT32_MAX);
 
 // An XDR string.  Decode allocates length + 1 bytes (the caller frees them);
 // encoding a null text fails; free releases the text and clears the pointer.

@@ -234,26 +234,13 @@ bool_t xdr_CHAR_ARRAY(XDR *xdrs, char *array, int capacity) {
             }
             return TRUE;
         }
-        case XDR_DECODE: {
-            array[0] = '\0';
-            std::uint32_t n = 0;
-            if (!xdr_u_int(xdrs, &n) || n > static_cast<std::uint32_t>(capacity) ||
-                padded(n) > xdrBytesLeft_(xdrs)) {
+        case XDR_DECODE:
+            // The text must fit with its terminator; a longer one is refused.
+            if (!xdrDecodeFixedStr_(xdrs, array, static_cast<std::size_t>(capacity))) {
                 logMessage(LOG_ERR, "%s: %s() failed.", "xdr_CHAR_ARRAY", "xdr_string");
                 return FALSE;
             }
-            std::vector<char> tmp(n);
-            if (n > 0 && !xdr_opaque(xdrs, tmp.data(), n)) {
-                logMessage(LOG_ERR, "%s: %s() failed.", "xdr_CHAR_ARRAY", "xdr_string");
-                return FALSE;
-            }
-            // The array keeps its terminator: a text filling it is cut by one.
-            size_t keep = n < static_cast<std::uint32_t>(capacity) ? n : capacity - 1;
-            if (keep > 0)
-                memcpy(array, tmp.data(), keep);
-            array[keep] = '\0';
             return TRUE;
-        }
         case XDR_FREE:
             return TRUE;
     }

@@ -72,8 +72,10 @@ struct opaqueData {
 };
 
 // Codecs of the variable primitive types.  xdr_VAR_string sends the word -1
-// for an absent text; xdr_CHAR_ARRAY codes a text of at most capacity bytes in
-// place (a longer received text is cut to capacity - 1 and terminated).
+// for an absent text; xdr_CHAR_ARRAY codes a text in an array of capacity
+// bytes in place: encode sends the array up to its first NUL within capacity
+// bytes, decode keeps a text of up to capacity - 1 characters whole and
+// refuses a longer one (the array is left empty).
 bool_t xdr_VAR_string(XDR *xdrs, char **text);
 int xdrsize_VAR_string(const char *text);
 bool_t xdr_OPAQUEDATA_(XDR *xdrs, opaqueData *od);

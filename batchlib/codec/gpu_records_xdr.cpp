@@ -72,7 +72,7 @@ bool jobIds(XDR *xdrs, const char *fn, const char *what, std::int32_t *count, st
 }
 
 // An in-place text of at most cap characters as an XDR string.  A decoded
-// text is kept terminated within the array's size bytes.
+// text must fit the array's size bytes with its terminator, else it fails.
 bool inPlaceText(XDR *xdrs, char *array, unsigned cap, unsigned size) {
     char tmp[1025];
     char *p = tmp;
@@ -86,13 +86,7 @@ bool inPlaceText(XDR *xdrs, char *array, unsigned cap, unsigned size) {
         tmp[n] = '\0';
         return xdr_string(xdrs, &p, cap) != 0;
     }
-    tmp[0] = '\0';
-    if (!xdr_string(xdrs, &p, cap))
-        return false;
-    size_t n = strnlen(tmp, size - 1);
-    std::memcpy(array, tmp, n);
-    array[n] = '\0';
-    return true;
+    return xdrDecodeFixedStr_(xdrs, array, size, cap) != 0;
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ int xdrsize_gpuHostData(const gpuHostData *host);
 
 // ---- Descriptor form ----
 
-// The in-place status and error texts as descriptor strings.
+// The in-place status and error texts as descriptor strings; a decoded text
+// must fit its 20- or 1024-byte array with the terminator, else it fails.
 bool_t xdr_char20(XDR *xdrs, void *array);
 bool_t xdr_char1024(XDR *xdrs, void *array);
 int xdrsize_char20(const void *array);

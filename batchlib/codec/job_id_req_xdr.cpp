@@ -16,7 +16,7 @@ constexpr std::size_t kNameStrAlloc = 1024;
 
 bool codeInlineName(XDR *xdrs, char *name) {
     if (xdrs->x_op == XDR_DECODE)
-        name[0] = '\0';
+        return xdrDecodeFixedStr_(xdrs, name, JOBIDREQ_NAME_LEN + 1);
     char *p = name;
     return xdr_string(xdrs, &p, JOBIDREQ_NAME_LEN);
 }
@@ -101,8 +101,8 @@ bool_t xdr_nameStrReq(XDR *xdrs, nameStrReq *req, ZQVHeader *hdr) {
     }
     req->name = static_cast<char *>(std::calloc(kNameStrAlloc, 1));
     req->text = nullptr;
-    char *p = req->name;
-    bool ok = p != nullptr && xdr_string(xdrs, &p, kNameStrMax);
+    bool ok =
+        req->name != nullptr && xdrDecodeFixedStr_(xdrs, req->name, kNameStrAlloc, kNameStrMax);
     if (ok)
         ok = codecVersion_(hdr) >= 8
                  ? xdr_dynString(xdrs, &req->text) != 0

@@ -579,9 +579,9 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
             return FALSE;
     }
     for (int i = 0; i < numHosts; i++) {
-        if (decoding)
-            head->hostNames[i][0] = '\0';
-        if (!xdr_string(xdrs, &head->hostNames[i], JQ_HOSTNAME_MAX))
+        bool ok = decoding ? xdrDecodeFixedStr_(xdrs, head->hostNames[i], JQ_HOSTNAME_MAX + 1)
+                           : xdr_string(xdrs, &head->hostNames[i], JQ_HOSTNAME_MAX);
+        if (!ok)
             return FALSE;
     }
     if (version >= 8) {

@@ -119,8 +119,10 @@ bool hostSlots(XDR *xdrs, char ***slots, std::int32_t *count) {
                 return false;
             }
         }
-        if (*slots == nullptr || (*slots)[i] == nullptr ||
-            !xdr_string(xdrs, &(*slots)[i], JOBREC_HOST_SLOT - 1)) {
+        bool ok = *slots != nullptr && (*slots)[i] != nullptr &&
+                  (decoding(xdrs) ? xdrDecodeFixedStr_(xdrs, (*slots)[i], JOBREC_HOST_SLOT)
+                                  : xdr_string(xdrs, &(*slots)[i], JOBREC_HOST_SLOT - 1));
+        if (!ok) {
             if (decoding(xdrs))
                 freeSlots(slots, count);
             failed("xdr_string");

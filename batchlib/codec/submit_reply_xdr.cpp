@@ -74,13 +74,12 @@ bool_t xdr_submitReplyRec(XDR *xdrs, submitReplyRec *reply, ZQVHeader *hdr) {
         freeLongStrList(&list);
         return ok ? TRUE : FALSE;
     }
-    // The 60-byte buffer takes the 60-byte wire maximum only with its
-    // terminator cut: a longer name is refused rather than overflowing.
-    queueBuf[0] = '\0';
-    char *q = queueBuf;
+    // The 60-byte buffer holds a name of at most 59 characters and its
+    // terminator: a longer name is refused rather than overflowing.
     reply->replyText = nullptr;
     reply->queue = queueBuf;
-    ok = xdr_string(xdrs, &q, SUBREPLY_QUEUE_LEN) && xdrStrMax_(xdrs, &reply->replyText, 256) &&
+    ok = xdrDecodeFixedStr_(xdrs, queueBuf, sizeof queueBuf) &&
+         xdrStrMax_(xdrs, &reply->replyText, 256) &&
          xdrJobIdIndex_(xdrs, &jobId, hdr, JOBID_INDEX_SENT_FROM_8);
     if (ok && v >= 19) {
         ok = xdr_longStrList(xdrs, &list);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <unordered_map>
 
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
@@ -40,6 +39,7 @@ const StorageSlot kStorage[] = {
     {&submitReq::cwd, SUBREQ_PATH_LEN},
 };
 constexpr int kNumStorage = sizeof kStorage / sizeof kStorage[0];
+static_assert(kNumStorage == SUBREQ_NUM_STORAGE);
 
 enum {
     ST_HOSTSPEC,
@@ -55,41 +55,26 @@ enum {
     ST_CWD,
 };
 
-// Per decoded record: for each storage member, the buffer the codec
-// allocated (null: none) and the caller's pointer it stands in for.
-struct OwnedStorage {
-    char *alloc[kNumStorage];
-    char *orig[kNumStorage];
-};
-
-std::unordered_map<const submitReq *, OwnedStorage> &ownedStorage() {
-    static auto *map = new std::unordered_map<const submitReq *, OwnedStorage>();
-    return *map;
-}
-
 // Frees what the codec allocated for the record's storage members and puts
-// the caller's storage back (emptied).
+// the caller's storage back (emptied).  A member the caller has pointed
+// elsewhere since is left alone.
 void restoreStorage(submitReq *req) {
-    auto &map = ownedStorage();
-    auto it = map.find(req);
-    if (it == map.end())
-        return;
+    subReqStorageOwned &owned = req->storageOwned;
     for (int i = 0; i < kNumStorage; i++) {
         char *&cell = req->*kStorage[i].member;
-        if (it->second.alloc[i] != nullptr && cell == it->second.alloc[i]) {
+        if (owned.alloc[i] != nullptr && cell == owned.alloc[i]) {
             std::free(cell);
-            cell = it->second.orig[i];
+            cell = owned.orig[i];
             if (cell != nullptr)
                 cell[0] = '\0';
         }
     }
-    map.erase(it);
+    owned = subReqStorageOwned{};
 }
 
 // Gives every storage member an empty buffer: the caller's, or a new one.
 bool prepareStorage(submitReq *req) {
-    OwnedStorage owned{};
-    bool any = false;
+    subReqStorageOwned &owned = req->storageOwned;
     bool ok = true;
     for (int i = 0; i < kNumStorage; i++) {
         char *&cell = req->*kStorage[i].member;
@@ -101,13 +86,10 @@ bool prepareStorage(submitReq *req) {
                 continue;
             }
             owned.alloc[i] = cell;
-            any = true;
         } else {
             cell[0] = '\0';
         }
     }
-    if (any)
-        ownedStorage()[req] = owned;
     return ok;
 }
 
@@ -115,7 +97,7 @@ bool prepareStorage(submitReq *req) {
 // owns it from now on.
 void replaceStorage(submitReq *req, int i, char *text) {
     char *&cell = req->*kStorage[i].member;
-    OwnedStorage &owned = ownedStorage()[req];
+    subReqStorageOwned &owned = req->storageOwned;
     if (owned.alloc[i] != nullptr && cell == owned.alloc[i])
         std::free(cell);
     else
@@ -256,8 +238,7 @@ bool codeStore(XDR *xdrs, submitReq *req, int slot, u_int max, longStrList *list
             return codeLong(xdrs, &cell, list, kind, kLongLimit);
         return encText(xdrs, cell, max);
     }
-    char *buf = cell;
-    return xdr_string(xdrs, &buf, max);
+    return xdrDecodeFixedStr_(xdrs, cell, static_cast<std::size_t>(kStorage[slot].cap) + 1, max);
 }
 
 bool codeStrArray(XDR *xdrs, int *count, char ***array) {

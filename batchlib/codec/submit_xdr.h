@@ -14,7 +14,10 @@
 // requeue values, submitExt, allocHosts and the token block belong to the
 // record after a decode; the free mode releases them.  A record to decode
 // into starts zero-filled (storage members may point at caller buffers) or
-// holds an earlier decode.  Calls are not reentrant: one thread at a time.
+// holds an earlier decode.  Which storage buffers are the codec's is kept in
+// the record itself (storageOwned), so it goes wherever the record is copied
+// or moved and a new zero-filled record owns nothing.  One thread at a time
+// codes a given record.
 #pragma once
 
 #include <rpc/xdr.h>
@@ -36,6 +39,8 @@ constexpr int SUBREQ_HOST_LEN = 64;      // hostSpec, fromHost
 constexpr int SUBREQ_PATH_LEN = 256;     // subHomeDir, inFile, outFile, errFile, inFileSpool,
                                          // commandSpool, jobFile, cwd
 constexpr int SUBREQ_CHKDIR_LEN = 4095;  // chkpntDir (4096-byte buffer)
+// Number of storage members.
+constexpr int SUBREQ_NUM_STORAGE = 11;
 // Capacity of the alternative codec's command members.
 constexpr int SUBREQ_CMD512_LEN = 512;  // preExecCmd, postExecCmd
 
@@ -72,6 +77,14 @@ struct submitNetworkAlloc {
     std::int32_t nInstance;
     std::int32_t nProtocol;
     char *protocols;  // travels only when nProtocol > 0
+};
+
+// The codec's part of the storage members of one record: for each, the
+// buffer the codec put there (null: none) and the caller's pointer it stands
+// in for.  Zero in a record the caller builds.
+struct subReqStorageOwned {
+    char *alloc[SUBREQ_NUM_STORAGE];
+    char *orig[SUBREQ_NUM_STORAGE];
 };
 
 struct submitReq {
@@ -156,6 +169,7 @@ struct submitReq {
     std::int64_t rLimits64[ZQV_RLIM_NLIMITS];
     char **excludeUsrGroups;
     std::int32_t numExcludeUsrGroups;
+    subReqStorageOwned storageOwned;  // kept by the codec
 };
 
 // The whole request by the stream's operation.  Encode needs every required

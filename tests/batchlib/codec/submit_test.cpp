@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -362,6 +363,87 @@ TEST(SubmitReqStorage, CallerBuffersAreFilledAndNeverFreed) {
     EXPECT_STREQ(callerIn, "");
     EXPECT_EQ(r.fromHost, buffers[0]);
     for (char *p : buffers) free(p);
+}
+
+// The storage-member buffers a decode allocated belong to the record: the
+// codec reads who owns what from the record itself, never from its address.
+TEST(SubmitReqStorage, OwnershipGoesWithTheRecordNotItsAddress) {
+    // A host of the full 64 characters: the codec's copy of it is a block
+    // the size of caller storage.
+    const std::string host64(64, 'h');
+    const Bytes firstMsg = Wire().str("j").str("q").str(host64).w(42);
+    const Bytes shortMsg = Wire().str("j").str("q").str("decodedHost").w(42);
+    const Bytes fullMsg = handMsg(17, {});
+    enum Next { FREE_ONLY, SHORT_DECODE, FULL_DECODE };
+    struct Case {
+        const char *what;
+        Next next;
+        const char *host;       // fromHost after the second record's decode
+        const char *afterFree;  // the caller's buffer after the free mode
+    } cases[] = {
+        {"free", FREE_ONLY, "mine", "mine"},
+        // The short form's host replaces the caller's storage, which comes
+        // back emptied.
+        {"short decode, free", SHORT_DECODE, "decodedHost", ""},
+        {"full decode, free", FULL_DECODE, "hostA", "hostA"},
+    };
+    for (const Case &c : cases) {
+        // One address for both records.
+        alignas(submitReq) unsigned char block[sizeof(submitReq)];
+        auto *r = new (block) submitReq{};
+        ASSERT_TRUE(decodeRec(xdr_submitReqShort, r, firstMsg, 34)) << c.what;
+        ASSERT_EQ(std::string(r->fromHost), host64);
+        // The caller frees the record by hand and mallocs its own host
+        // buffer.  glibc hands the block just freed back to the next malloc
+        // of its size; the sanitizer's quarantine would not, so the test
+        // keeps the block instead of freeing and allocating it again.
+        std::free(r->jobName);
+        std::free(r->queue);
+        char *mine = r->fromHost;
+        std::strcpy(mine, "mine");
+
+        // A new record at the same address, with the caller's storage.
+        r = new (block) submitReq{};
+        r->fromHost = mine;
+        bool ok = true;
+        if (c.next == SHORT_DECODE)
+            ok = decodeRec(xdr_submitReqShort, r, shortMsg, 34);
+        else if (c.next == FULL_DECODE)
+            ok = decodeRec(xdr_submitReq, r, fullMsg, 17);
+        ASSERT_TRUE(ok) << c.what;
+        if (c.next != SHORT_DECODE) {
+            // Storage the caller gave is written in place.
+            ASSERT_EQ(r->fromHost, mine) << c.what;
+        }
+        EXPECT_STREQ(r->fromHost, c.host) << c.what;
+        freeRec(xdr_submitReq, r);
+        // The caller's buffer is back in the member, alive.
+        ASSERT_EQ(r->fromHost, mine) << c.what;
+        EXPECT_STREQ(mine, c.afterFree) << c.what;
+        std::free(mine);
+    }
+}
+
+// Decode and free leave nothing behind (the leak checker runs at exit), also
+// for a record moved to another address between the two.
+TEST(SubmitReqStorage, DecodeAndFreeReleaseEveryCodecBuffer) {
+    const Bytes msg = handMsg(20, {{1, std::string(400, 'i')}, {4, std::string(300, 'c')}}, 1);
+    for (bool moved : {false, true}) {
+        submitReq r{};
+        ASSERT_TRUE(decodeInto(&r, msg, 20)) << moved;
+        EXPECT_EQ(std::string(r.inFile), std::string(400, 'i'));
+        EXPECT_STREQ(r.fromHost, "hostA");
+        submitReq other = r;
+        submitReq *owner = moved ? &other : &r;
+        if (moved)
+            r = submitReq{};
+        // A second decode into the same record releases the first one's.
+        ASSERT_TRUE(decodeInto(owner, msg, 20)) << moved;
+        freeRec(xdr_submitReq, owner);
+        EXPECT_EQ(owner->fromHost, nullptr) << moved;
+        EXPECT_EQ(owner->inFile, nullptr) << moved;
+        EXPECT_EQ(owner->cwd, nullptr) << moved;
+    }
 }
 
 TEST(SubmitReqShort, TextsAllocatedAndReleased) {
