@@ -85,8 +85,8 @@ int runJobQueries(int argc, char **argv, RunOptions &opts) {
     }
     if (opts.displayMode == DISP_PEND_SUMMARY)
         return pendSummaryPath(opts, run, classic);
-    // The request went out with the short-display bit; the records are
-    // printed, and the closing stretch judged, without it.
+    // The request keeps the short-display bit it was built with; the
+    // records are printed, and the closing stretch judged, without it.
     opts.queryOptions &= ~QO_SHORT_DISP;
     if (opts.queryOptions2 & QO2_PRIO)
         opts.priorityFlag = 1;
