@@ -27,56 +27,40 @@
 #include "cmd/vqshow/output/long_format.h"
 #include "cmd/vqshow/output/vtg_figures.h"
 #include "cmd/vqshow/query_common.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/run_options.h"
 #include "winlib/posix.h"
 
 namespace qpath {
 
 namespace {
 
-// Appends a job ID to one of the -sprun/-mr lists, growing it as needed.
-void appendMissing(std::int64_t **list, int *count, int *size, std::int64_t jobId) {
-    if (*count >= *size) {
-        const int newSize = *size + *size + 1000;
-        auto *grown = static_cast<std::int64_t *>(
-            std::realloc(*list, static_cast<size_t>(newSize) * sizeof(std::int64_t)));
-        if (grown == nullptr) {
-            std::fprintf(stderr, "%s: %s() failed.", "main", "realloc");
-            finish(EXIT_FAIL);
-        }
-        *list = grown;
-        *size = newSize;
-    }
-    (*list)[(*count)++] = jobId;
-}
-
 // 1 when the job or its array is one of the job-ID arguments.
-bool isArgumentJob(std::int64_t jobId) {
+bool isArgumentJob(const RunOptions &o, std::int64_t jobId) {
     const std::int64_t number = jobIdNumber(jobId);
-    for (int i = 0; i < numJobArgs; ++i) {
-        if (jobArgIds[i] == jobId || jobArgIds[i] == number)
+    for (int i = 0; i < o.numJobArgs; ++i) {
+        if (o.jobArgIds[i] == jobId || o.jobArgIds[i] == number)
             return true;
     }
     return false;
 }
 
 // The -sprun and -mr checks: false when the record is not to be printed.
-bool passesTaskChecks(const jobInfoRec *job) {
-    if (queryOptions & QO_SPROW) {
+bool passesTaskChecks(const RunOptions &o, RunCounters &run, const jobInfoRec *job) {
+    if (o.queryOptions & QO_SPROW) {
         int pend = 0, running = 0, done = 0, exited = 0;
         if (sumTaskStatus(job, &pend, &running, &done, &exited) == 0) {
-            if (isArgumentJob(job->jobId)) {
-                appendMissing(&noSprunJobs, &numNoSprunJobs, &sizeNoSprunJobs, job->jobId);
+            if (isArgumentJob(o, job->jobId)) {
+                appendMissing(run.noSprunJobs, job->jobId);
                 run.sprunSeen = true;
             }
             return false;
         }
         run.sprunSeen = true;
     }
-    if (queryOptions2 & QO2_MAPREDUCE) {
+    if (o.queryOptions2 & QO2_MAPREDUCE) {
         if (isMapReduceJob(job) == 0) {
-            if (isArgumentJob(job->jobId)) {
-                appendMissing(&noMrJobs, &numNoMrJobs, &sizeNoMrJobs, job->jobId);
+            if (isArgumentJob(o, job->jobId)) {
+                appendMissing(run.noMrJobs, job->jobId);
                 run.mrSeen = true;
             }
             return false;
@@ -86,13 +70,13 @@ bool passesTaskChecks(const jobInfoRec *job) {
     return true;
 }
 
-void reportEligibleSplit(int extraFlag) {
+void reportEligibleSplit(const RunOptions &o, int extraFlag) {
     zjqerrno = ZJQE_NO_JOB;
-    reportJob(jobIdNumber(singleJobId), nullptr, queryOptions, queryOptions2 | extraFlag);
+    reportJob(o, jobIdNumber(o.singleJobId), nullptr, o.queryOptions, o.queryOptions2 | extraFlag);
 }
 
 // The eligibility headers of -pei before a printed record.
-void printEligibilityHeaders(const jobInfoRec *job) {
+void printEligibilityHeaders(const RunOptions &o, RunCounters &run, const jobInfoRec *job) {
     if (job->pendState == 0) {
         if (!run.eligibleHeader) {
             std::fputs(run.printed == 0 ? "Jobs eligible for scheduling:\n"
@@ -108,7 +92,7 @@ void printEligibilityHeaders(const jobInfoRec *job) {
                        stdout);
             run.eligibleHeader = true;
             jobListRearmHeader(0);
-            reportEligibleSplit(QO2_ELIGIBLE);
+            reportEligibleSplit(o, QO2_ELIGIBLE);
         }
         if (!run.ineligibleHeader) {
             std::fputs("\nJobs ineligible for scheduling:\n", stdout);
@@ -121,37 +105,37 @@ void printEligibilityHeaders(const jobInfoRec *job) {
     }
 }
 
-void printClassicRecord(jobInfoRec *job, jobInfoHead *printHead, jobInfoHeadGrpReply *cell,
-                        std::int64_t planTime) {
-    if (portalMode == MODE_PORTAL) {
-        prtJobKeyValue(job, printHead, cpuFactorArg);
-    } else if (displayMode == DISP_LONG) {
+void printClassicRecord(const RunOptions &o, RunCounters &run, jobInfoRec *job,
+                        jobInfoHead *printHead, jobInfoHeadGrpReply *cell, std::int64_t planTime) {
+    if (o.portalMode == MODE_PORTAL) {
+        prtJobKeyValue(job, printHead, o.cpuFactorArg);
+    } else if (o.displayMode == DISP_LONG) {
         if (run.printed > 0)
             prtLine(
                 "------------------------------------------------------------------------------"
                 "\n");
-        if (queryOptions & QO_PEND_JOBS) {
-            prtJobLongFormat(job, printHead, cpuFactorArg, trackEligiblePendInfo, pendReasonLevel,
-                             planTime);
+        if (o.queryOptions & QO_PEND_JOBS) {
+            prtJobLongFormat(job, printHead, o.cpuFactorArg, trackEligiblePendInfo,
+                             o.pendReasonLevel, planTime);
         } else {
-            fetchFigures(job, (vtgFunctions & VTG_ENERGY) != 0, (vtgFunctions & VTG_HVFSIO) != 0);
-            prtJobLongFormat(job, nullptr, cpuFactorArg, trackEligiblePendInfo, pendReasonLevel,
+            fetchFigures(job, (o.vtgFunctions & VTG_ENERGY) != 0,
+                         (o.vtgFunctions & VTG_HVFSIO) != 0);
+            prtJobLongFormat(job, nullptr, o.cpuFactorArg, trackEligiblePendInfo, o.pendReasonLevel,
                              planTime);
             releaseFigures();
         }
     } else {
-        if (eligibilitySplit != 0 && trackEligiblePendInfo)
-            printEligibilityHeaders(job);
-        displayJobs(job, printHead, cell, queryOptions, displayMode, queryOptions2);
+        if (o.eligibilitySplit != 0 && trackEligiblePendInfo)
+            printEligibilityHeaders(o, run, job);
+        displayJobs(job, printHead, cell, o.queryOptions, o.displayMode, o.queryOptions2);
     }
 }
 
 }  // namespace
 
-int classicPath(ClassicRequest &classic) {
-    if (queryOptions2 & QO2_PRIO) {
+int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) {
+    if (o.queryOptions2 & QO2_PRIO) {
         addIdValuePair(&classic.req.extValues, EXT_PRIO, "prio");
-        priorityFlag = 1;
     } else {
         addIdValuePair(&classic.req.extValues, EXT_PRIO, "");
     }
@@ -161,12 +145,12 @@ int classicPath(ClassicRequest &classic) {
     freeIdValueList(&classic.req.extValues);
 
     jobInfoHead *replyHead = cell != nullptr ? cell->head : nullptr;
-    jobInfoHead *printHead = condensedHostGroups == 0 ? replyHead : nullptr;
-    const bool failed = condensedHostGroups != 0 ? cell == nullptr : printHead == nullptr;
+    jobInfoHead *printHead = o.condensedHostGroups == 0 ? replyHead : nullptr;
+    const bool failed = o.condensedHostGroups != 0 ? cell == nullptr : printHead == nullptr;
     if (failed || replyHead == nullptr) {
-        reportEveryPlain();
-        writeDocument(numJobArgs);
-        finish(noJobStatus());
+        reportEveryPlain(o);
+        writeDocument(o, run, o.numJobArgs);
+        finish(noJobStatus(o));
     }
     const std::int64_t planTime =
         replyHead->plan != nullptr ? static_cast<std::int64_t>(replyHead->plan->planTime) : 0;
@@ -174,14 +158,13 @@ int classicPath(ClassicRequest &classic) {
     jobQueryClusterName = qwz_getclustername();
 
     const int numJobs = replyHead->numJobs;
-    if (jobInfoTimeout > 0) {
+    if (o.jobInfoTimeout > 0) {
         setSigHandlerStub(SIG_ALARM_LOCAL, jobInfoTimeoutHandler);
-        nt::alarm(static_cast<unsigned>(jobInfoTimeout));
+        nt::alarm(static_cast<unsigned>(o.jobInfoTimeout));
     }
-    queryOptions &= ~QO_SHORT_DISP;
-    if (eligibilitySplit != 0) {
+    if (o.eligibilitySplit != 0) {
         fetchTrackEligiblePendInfo();
-        publishDisplayOptions();
+        publishDisplayOptions(o);
     }
 
     for (int i = 0; i < numJobs; ++i) {
@@ -189,59 +172,59 @@ int classicPath(ClassicRequest &classic) {
         jobInfoRec *job = timedCall(0, &readSite, "zjq_readjobinfo_cond",
                                     [&] { return zjq_readjobinfo_cond(nullptr, cell); });
         if (job == nullptr) {
-            reportEvery(queryOptions, queryOptions2);
-            writeDocument(numJobArgs);
+            reportEvery(o, o.queryOptions, o.queryOptions2);
+            writeDocument(o, run, o.numJobArgs);
             finish(EXIT_FAIL);
         }
-        if (isLargeClusterMode() && !clusterNameFlag && job->clusterName != nullptr)
+        if (isLargeClusterMode() && !o.clusterNameFlag && job->clusterName != nullptr)
             job->clusterName[0] = '\0';
-        if (hvMaskedOptions >= 0) {
+        if (o.hvMaskedOptions >= 0) {
             maskProvisioningStatus(job);
-            if (((queryOptions & QO_PEND_JOBS) && (job->status & JOB_STAT_RUN)) ||
-                ((queryOptions & QO_RUN_JOBS) && (job->status & JOB_STAT_PEND)))
+            if (((o.queryOptions & QO_PEND_JOBS) && (job->status & JOB_STAT_RUN)) ||
+                ((o.queryOptions & QO_RUN_JOBS) && (job->status & JOB_STAT_PEND)))
                 continue;
         }
-        if ((queryOptions & QO_FORWARDED) && (job->status & (JOB_STAT_DONE | JOB_STAT_EXIT)))
+        if ((o.queryOptions & QO_FORWARDED) && (job->status & (JOB_STAT_DONE | JOB_STAT_EXIT)))
             continue;
-        if (numJobArgs > 0 && matchJobArgs(job, jobArgClusters) != 0)
+        if (o.numJobArgs > 0 && matchJobArgs(job, o.jobArgClusters, o, run.argMatches.data()) != 0)
             continue;
-        if (!isShownToCaller(job))
+        if (!isShownToCaller(o, job))
             continue;
-        if (!passesTaskChecks(job))
+        if (!passesTaskChecks(o, run, job))
             continue;
-        if (printGroupHeaders) {
-            if (displayMode == DISP_LONG)
+        if (o.printGroupHeaders) {
+            if (o.displayMode == DISP_LONG)
                 prtGroupHeaderLong(job);
             else
-                prtGroupHeaderShort(job, displayMode);
+                prtGroupHeaderShort(job, o.displayMode);
         }
         if (job->recordType == JOB_RECORD_GROUP)
             continue;
-        printClassicRecord(job, printHead, cell, planTime);
+        printClassicRecord(o, run, job, printHead, cell, planTime);
         run.printed++;
         run.printedAny = true;
     }
 
-    if (eligibilitySplit != 0 && trackEligiblePendInfo && portalMode != MODE_PORTAL &&
-        displayMode != DISP_LONG) {
+    if (o.eligibilitySplit != 0 && trackEligiblePendInfo && o.portalMode != MODE_PORTAL &&
+        o.displayMode != DISP_LONG) {
         if (!run.eligibleHeader) {
             std::fputs("\nJobs eligible for scheduling:\n", stdout);
             run.eligibleHeader = true;
-            reportEligibleSplit(QO2_ELIGIBLE);
+            reportEligibleSplit(o, QO2_ELIGIBLE);
         }
         if (!run.ineligibleHeader) {
             std::fputs("\nJobs ineligible for scheduling:\n", stdout);
             run.ineligibleHeader = true;
-            reportEligibleSplit(QO2_INELIGIBLE);
+            reportEligibleSplit(o, QO2_INELIGIBLE);
         }
     }
-    if (displayMode == DISP_LONG)
+    if (o.displayMode == DISP_LONG)
         prtLine("\n");
     static std::uint32_t closeSite;
     timedCall(0, &closeSite, "zjq_closejobinfo", [] { zjq_closejobinfo(); });
     jobQueryReplyHead = nullptr;
     closeAnalyticsChannel();
-    return closingStretch();
+    return closingStretch(o, run);
 }
 
 }  // namespace qpath

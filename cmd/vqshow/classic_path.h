@@ -2,12 +2,16 @@
 // record and the group headers.
 #pragma once
 
+#include "cmd/vqshow/run_options.h"
+
 namespace qpath {
 
 struct ClassicRequest;
+struct RunCounters;
 
 // The classic path: whole job records; returns the exit status of the
-// closing stretch or ends the process.
-int classicPath(ClassicRequest &classic);
+// closing stretch or ends the process.  opts has the short-display bit
+// off (the request was built with it).
+int classicPath(const RunOptions &opts, RunCounters &run, ClassicRequest &classic);
 
 }  // namespace qpath

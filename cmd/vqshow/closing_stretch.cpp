@@ -12,7 +12,7 @@
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/zjq_errno.h"
 #include "cmd/vqshow/query_common.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/run_options.h"
 #include "winlib/posix.h"
 
 namespace qpath {
@@ -21,11 +21,11 @@ namespace {
 
 // The "No ... found" lines of a run without job-ID arguments that printed
 // nothing, by project, job group, service class and license project.
-void reportEmptyFilters() {
-    const char *q = (queryOptions & QO_FORWARDED) ? " forwarded" : "";
-    const bool wl = (queryOptions & QO_TIME_LEFT) != 0;
-    const bool sprun = (queryOptions & QO_SPROW) != 0;
-    const bool mr = (queryOptions2 & QO2_MAPREDUCE) != 0;
+void reportEmptyFilters(const RunOptions &o, const RunCounters &run) {
+    const char *q = (o.queryOptions & QO_FORWARDED) ? " forwarded" : "";
+    const bool wl = (o.queryOptions & QO_TIME_LEFT) != 0;
+    const bool sprun = (o.queryOptions & QO_SPROW) != 0;
+    const bool mr = (o.queryOptions2 & QO2_MAPREDUCE) != 0;
     std::string msg;
     char buf[8192];
     auto lead = [&](const char *where) {
@@ -46,13 +46,13 @@ void reportEmptyFilters() {
         std::snprintf(buf, sizeof buf, " in %s %s", what, value);
         return std::string(buf);
     };
-    if (projectName != nullptr)
-        msg = lead(inWhat("project", projectName).c_str());
-    if (jobGroup != nullptr) {
+    if (o.projectName != nullptr)
+        msg = lead(inWhat("project", o.projectName).c_str());
+    if (o.jobGroup != nullptr) {
         msg += msg.empty() ? lead("") : std::string(" and");
-        msg += inWhat("job group", jobGroup);
+        msg += inWhat("job group", o.jobGroup);
     }
-    if (serviceClass != nullptr) {
+    if (o.serviceClass != nullptr) {
         if (!msg.empty()) {
             msg += " and";
         } else if (sprun || mr) {
@@ -60,18 +60,18 @@ void reportEmptyFilters() {
         } else {
             msg = "No job found";
         }
-        msg += inWhat("service class", serviceClass);
+        msg += inWhat("service class", o.serviceClass);
     }
-    if (licenseProject != nullptr) {
+    if (o.licenseProject != nullptr) {
         if (!msg.empty()) {
-            msg += " and" + inWhat("license project", licenseProject);
+            msg += " and" + inWhat("license project", o.licenseProject);
         } else {
             const bool plain = !sprun && !mr;
             if (plain)
                 std::snprintf(buf, sizeof buf, "No%s job found in license project %s", q,
-                              licenseProject);
-            msg =
-                plain ? std::string(buf) : lead(inWhat("license project", licenseProject).c_str());
+                              o.licenseProject);
+            msg = plain ? std::string(buf)
+                        : lead(inWhat("license project", o.licenseProject).c_str());
         }
     }
     if (!msg.empty())
@@ -81,62 +81,62 @@ void reportEmptyFilters() {
     else if (mr && !run.mrSeen)
         std::fputs("No MapReduce job found or there is no MapReduce information for jobs\n",
                    stderr);
-    const char *secure = jobQueryCmdParams[JQP_SECURE_JOBINFO_USERS].value;
+    const char *secure = o.secureJobInfoUsers;
     if (secure != nullptr && secure[0] != '\0')
         std::fprintf(stderr, "No%s job found \n", q);
 }
 
 }  // namespace
 
-int closingStretch() {
-    if (hvMaskedOptions >= 0 && !run.printedAny && queryOptions != hvMaskedOptions) {
+int closingStretch(const RunOptions &o, const RunCounters &run) {
+    if (o.hvMaskedOptions >= 0 && !run.printedAny && o.queryOptions != o.hvMaskedOptions) {
         zjqerrno = ZJQE_NO_JOB;
-        reportJob(singleJobId, nullptr, queryOptions, queryOptions2);
-        if (jsonMode != MODE_JSON)
+        reportJob(o, o.singleJobId, nullptr, o.queryOptions, o.queryOptions2);
+        if (o.jsonMode != MODE_JSON)
             finish(0);
     }
-    if (jobInfoTimeout > 0)
+    if (o.jobInfoTimeout > 0)
         nt::alarm(0);
-    if (numJobArgs > 0 && (queryOptions & QO_SPROW)) {
+    if (o.numJobArgs > 0 && (o.queryOptions & QO_SPROW)) {
         zjqerrno = ZJQE_NO_JOB;
-        for (int i = 0; i < numNoSprunJobs; ++i)
-            reportJob(noSprunJobs[i], nullptr, queryOptions, queryOptions2);
+        for (std::int64_t jobId : run.noSprunJobs)
+            reportJob(o, jobId, nullptr, o.queryOptions, o.queryOptions2);
     }
-    if (numJobArgs > 0 && (queryOptions2 & QO2_MAPREDUCE)) {
+    if (o.numJobArgs > 0 && (o.queryOptions2 & QO2_MAPREDUCE)) {
         zjqerrno = ZJQE_NO_JOB;
-        for (int i = 0; i < numNoMrJobs; ++i)
-            reportJob(noMrJobs[i], nullptr, queryOptions, queryOptions2);
+        for (std::int64_t jobId : run.noMrJobs)
+            reportJob(o, jobId, nullptr, o.queryOptions, o.queryOptions2);
     }
-    if ((queryOptions & QO_ALL_JOBS) && (queryOptions & QO_FORWARDED) && !run.printedAny &&
-        numJobArgs == 0) {
+    if ((o.queryOptions & QO_ALL_JOBS) && (o.queryOptions & QO_FORWARDED) && !run.printedAny &&
+        o.numJobArgs == 0) {
         zjqerrno = ZJQE_NO_JOB;
-        reportJob(singleJobId, nullptr, queryOptions, queryOptions2);
+        reportJob(o, o.singleJobId, nullptr, o.queryOptions, o.queryOptions2);
     }
-    if (numJobArgs > 0) {
+    if (o.numJobArgs > 0) {
         zjqerrno = ZJQE_NO_JOB;
         bool anyMissing = false;
-        for (int i = 0; i < numJobArgs; ++i) {
-            if (jobArgMatches[i] < 1) {
-                reportJob(jobArgIds[i], jobArgClusters[i], queryOptions & ~QO_SPROW,
-                          queryOptions2 & ~QO2_MAPREDUCE);
+        for (int i = 0; i < o.numJobArgs; ++i) {
+            if (run.argMatches[i] < 1) {
+                reportJob(o, o.jobArgIds[i], o.jobArgClusters[i], o.queryOptions & ~QO_SPROW,
+                          o.queryOptions2 & ~QO2_MAPREDUCE);
                 anyMissing = true;
             }
         }
         if (anyMissing) {
-            writeDocument(numJobArgs);
+            writeDocument(o, run, o.numJobArgs);
             finish(EXIT_FAIL);
         }
     }
-    if (numJobArgs == 0 && !run.printedAny) {
+    if (o.numJobArgs == 0 && !run.printedAny) {
         if (run.sprunSeen)
             finish(EXIT_FAIL);
-        reportEmptyFilters();
+        reportEmptyFilters(o, run);
     }
     if (run.printedAny) {
-        writeDocument(run.printed);
+        writeDocument(o, run, run.printed);
         return 0;
     }
-    writeDocument(run.printed);
+    writeDocument(o, run, run.printed);
     finish(0);
 }
 

@@ -7,7 +7,7 @@
 #include "baselib/hostnames/host_cache.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/run_options.h"
 
 namespace {
 
@@ -19,13 +19,13 @@ bool idMatches(std::int64_t argId, std::int64_t jobId) {
 
 }  // namespace
 
-int matchJobArgs(const jobInfoRec *job, char **clusters) {
-    if (job == nullptr || clusters == nullptr || numJobArgs <= 0)
+int matchJobArgs(const jobInfoRec *job, char **clusters, const RunOptions &o, int *matches) {
+    if (job == nullptr || clusters == nullptr || o.numJobArgs <= 0)
         return 1;
     int result = 1;
-    for (int i = 0; i < numLocalJobArgs; ++i) {
-        if (idMatches(localJobArgs[i].jobId, job->jobId)) {
-            jobArgMatches[localJobArgs[i].argIndex]++;
+    for (int i = 0; i < o.numLocalJobArgs; ++i) {
+        if (idMatches(o.localJobArgs[i].jobId, job->jobId)) {
+            matches[o.localJobArgs[i].argIndex]++;
             result = 0;
             break;
         }
@@ -36,11 +36,11 @@ int matchJobArgs(const jobInfoRec *job, char **clusters) {
     const char *local = qwz_getclustername();
     if (local != nullptr && std::strcmp(src, local) == 0)
         return result;
-    for (int i = 0; i < numRemoteJobArgs; ++i) {
-        const remoteJobArg &arg = remoteJobArgs[i];
+    for (int i = 0; i < o.numRemoteJobArgs; ++i) {
+        const remoteJobArg &arg = o.remoteJobArgs[i];
         if (idMatches(arg.jobId, job->srcJobId) && arg.cluster != nullptr &&
             std::strcmp(arg.cluster, src) == 0) {
-            jobArgMatches[arg.argIndex]++;
+            matches[arg.argIndex]++;
             return 0;
         }
     }

@@ -1,8 +1,12 @@
 // vqshow: shows the jobs of a ZQV cluster.
 #include "cmd/vqshow/query_paths.h"
+#include "cmd/vqshow/run_options.h"
 #include "cmd/vqshow/startup.h"
 
 int main(int argc, char **argv) {
-    startUp(&argc, argv);
-    return runJobQueries(argc, argv);
+    // The one options record of the run; static, so the tables it points to
+    // stay reachable until the process ends.
+    static RunOptions opts;
+    startUp(&argc, argv, opts);
+    return runJobQueries(argc, argv, opts);
 }

@@ -21,8 +21,6 @@
 #include "winlib/getopt.h"
 #include "winlib/identity.h"
 
-const char *oConflictMarker = nullptr;
-
 namespace {
 
 const char kBanner[] =
@@ -42,6 +40,8 @@ const char *cmd = "";  // the command's first word, for messages
 const char *envMarker = nullptr;
 const char *scriptMarker = nullptr;
 const char *psumMarker = nullptr;
+// The name of the last option processed that conflicts with -o, or null.
+const char *oConflictMarker = nullptr;
 
 // Markers an option sets to its own name.
 enum : unsigned { ME = 1, MS = 2, MO = 4, MP = 8 };
@@ -72,18 +72,18 @@ void mark(const char *name, unsigned markers) {
 }
 
 // With the job summary chosen, options that change the job list conflict.
-void sumCheck(const char *name) {
-    if (displayMode != DISP_SUMMARY)
+void sumCheck(const RunOptions &o, const char *name) {
+    if (o.displayMode != DISP_SUMMARY)
         return;
     std::fprintf(stderr, "%s: option -sum does not work with %s option\n", cmd, name);
     usage();
 }
 
-bool fwdGiven() {
-    return (queryOptions & QO_FORWARDED) != 0;
+bool fwdGiven(const RunOptions &o) {
+    return (o.queryOptions & QO_FORWARDED) != 0;
 }
-bool wOptsGiven() {
-    return (queryOptions & QO_SPROW_MASK) != 0;
+bool wOptsGiven(const RunOptions &o) {
+    return (o.queryOptions & QO_SPROW_MASK) != 0;
 }
 
 void requireTracking() {
@@ -95,15 +95,15 @@ void requireTracking() {
 
 // -l and -UF: the long display conflicts with the wide one, absolute
 // priorities, the -W columns and priority factors.
-void longDisplayChecks() {
-    if (displayMode == DISP_WIDE || (queryOptions & (QO_APS | QO_SPROW_MASK)) || priorityFlag)
+void longDisplayChecks(const RunOptions &o) {
+    if (o.displayMode == DISP_WIDE || (o.queryOptions & (QO_APS | QO_SPROW_MASK)) || o.priorityFlag)
         usage();
 }
 
-void setLong() {
-    displayMode = DISP_LONG;
-    queryOptions &= ~QO_CONDENSED_HG;
-    queryOptions |= QO_LONG_RECORD;
+void setLong(RunOptions &o) {
+    o.displayMode = DISP_LONG;
+    o.queryOptions &= ~QO_CONDENSED_HG;
+    o.queryOptions |= QO_LONG_RECORD;
 }
 
 bool flag(int *argc, char **argv, const char *name) {
@@ -138,18 +138,18 @@ int countRusage(int argc, char **argv) {
     return n;
 }
 
-void multiCharOptions(int *argc, char **argv) {
+void multiCharOptions(int *argc, char **argv, RunOptions &o) {
     if (flag(argc, argv, "-env")) {
-        queryOptions2 |= QO2_ENV;
+        o.queryOptions2 |= QO2_ENV;
         mark("-env", MS);
     }
     if (flag(argc, argv, "-script")) {
-        queryOptions2 |= QO2_SCRIPT;
+        o.queryOptions2 |= QO2_SCRIPT;
         mark("-script", ME);
     }
     if (flag(argc, argv, "-k8s")) {
-        queryOptions |= QO_UNFINISHED | QO_SHORT_DISP;
-        queryOptions2 |= QO2_K8S;
+        o.queryOptions |= QO_UNFINISHED | QO_SHORT_DISP;
+        o.queryOptions2 |= QO2_K8S;
         mark("-k8s", ME | MS);
     }
     static const struct {
@@ -166,49 +166,49 @@ void multiCharOptions(int *argc, char **argv) {
             continue;
         requireTracking();
         if (p.split >= 0)
-            eligibilitySplit = p.split;
-        queryOptions |= QO_PEND_JOBS;
-        queryOptions2 |= p.bits2;
+            o.eligibilitySplit = p.split;
+        o.queryOptions |= QO_PEND_JOBS;
+        o.queryOptions2 |= p.bits2;
         mark(p.name, ME | MS);
     }
     if (flag(argc, argv, "-noheader")) {
-        noHeaderFlag = 1;
+        o.noHeaderFlag = 1;
         mark("-noheader", ME | MS | MP);
     }
     if (flag(argc, argv, "-sum")) {
-        displayMode = DISP_SUMMARY;
+        o.displayMode = DISP_SUMMARY;
         mark("-sum", ME | MS | MO);
     }
     if (flag(argc, argv, "-psum")) {
-        if (displayMode == DISP_SUMMARY)
+        if (o.displayMode == DISP_SUMMARY)
             usageWith("%s: option -sum does not work with -psum option\n");
-        queryOptions |= QO_PEND_JOBS;
-        queryOptions2 |= QO2_PEND_SUMMARY;
-        displayMode = DISP_PEND_SUMMARY;
+        o.queryOptions |= QO_PEND_JOBS;
+        o.queryOptions2 |= QO2_PEND_SUMMARY;
+        o.displayMode = DISP_PEND_SUMMARY;
         mark("-psum", ME | MS | MO);
     }
-    if ((serviceClass = value(argc, argv, "-sla")) != nullptr)
+    if ((o.serviceClass = value(argc, argv, "-sla")) != nullptr)
         mark("-sla", ME | MS);
-    if ((licenseProject = value(argc, argv, "-Lp")) != nullptr)
+    if ((o.licenseProject = value(argc, argv, "-Lp")) != nullptr)
         mark("-Lp", ME | MS);
-    if ((appProfile = value(argc, argv, "-app")) != nullptr)
+    if ((o.appProfile = value(argc, argv, "-app")) != nullptr)
         mark("-app", ME | MS);
     if (flag(argc, argv, "-prio")) {
-        sumCheck("-prio");
-        priorityFlag = 1;
-        queryOptions2 |= QO2_PRIO;
+        sumCheck(o, "-prio");
+        o.priorityFlag = 1;
+        o.queryOptions2 |= QO2_PRIO;
         mark("-prio", ME | MS | MO);
     }
     if (flag(argc, argv, "-aps")) {
-        sumCheck("-aps");
-        queryOptions |= QO_APS;
-        queryOptions2 &= ~QO2_PRIO;
+        sumCheck(o, "-aps");
+        o.queryOptions |= QO_APS;
+        o.queryOptions2 &= ~QO2_PRIO;
         mark("-aps", ME | MS | MO);
     }
     if (flag(argc, argv, "-fwd")) {
-        if (serviceClass != nullptr)
+        if (o.serviceClass != nullptr)
             usageWith("%s: You cannot use the -fwd option together with the -sla option.\n");
-        queryOptions |= QO_FORWARDED;
+        o.queryOptions |= QO_FORWARDED;
         mark("-fwd", ME | MS);
     }
     if (flag(argc, argv, "-cname")) {
@@ -217,8 +217,8 @@ void multiCharOptions(int *argc, char **argv) {
                        stderr);
             std::exit(255);
         }
-        sumCheck("-cname");
-        clusterNameFlag = 1;
+        sumCheck(o, "-cname");
+        o.clusterNameFlag = 1;
         mark("-cname", ME | MS);
     }
     static const struct {
@@ -228,68 +228,68 @@ void multiCharOptions(int *argc, char **argv) {
     for (const auto &w : wOpts) {
         if (!flag(argc, argv, w.name))
             continue;
-        if ((queryOptions & (QO_ARRAY_OR_R | QO_ARRAY_SUMMARY)) || displayMode == DISP_WIDE)
+        if ((o.queryOptions & (QO_ARRAY_OR_R | QO_ARRAY_SUMMARY)) || o.displayMode == DISP_WIDE)
             usage();
-        sumCheck(w.name);
-        queryOptions |= w.bit;
+        sumCheck(o, w.name);
+        o.queryOptions |= w.bit;
         mark(w.name, ME | MS | MO | MP);
     }
     if (flag(argc, argv, "-sprun")) {
-        if (priorityFlag || (queryOptions & QO_APS) || wOptsGiven())
+        if (o.priorityFlag || (o.queryOptions & QO_APS) || wOptsGiven(o))
             usage();
-        if (fwdGiven())
+        if (fwdGiven(o))
             usageWith("%s: You cannot use the -fwd option together with the -sprun option.\n");
-        sumCheck("-sprun");
-        queryOptions |= QO_SPROW;
-        queryOptions2 &= ~QO2_ELIG_SPLIT;
-        eligibilitySplit = 0;
+        sumCheck(o, "-sprun");
+        o.queryOptions |= QO_SPROW;
+        o.queryOptions2 &= ~QO2_ELIG_SPLIT;
+        o.eligibilitySplit = 0;
         mark("-sprun", ME | MS | MO | MP);
     }
     if (flag(argc, argv, "-mr")) {
-        if (priorityFlag || (queryOptions & (QO_APS | QO_SPROW)) || wOptsGiven())
+        if (o.priorityFlag || (o.queryOptions & (QO_APS | QO_SPROW)) || wOptsGiven(o))
             usage();
-        if (fwdGiven())
+        if (fwdGiven(o))
             usageWith("%s: You cannot use the -fwd option together with the -mr option.\n");
-        sumCheck("-mr");
-        queryOptions2 |= QO2_MAPREDUCE;
-        queryOptions2 &= ~QO2_ELIG_SPLIT;
-        eligibilitySplit = 0;
+        sumCheck(o, "-mr");
+        o.queryOptions2 |= QO2_MAPREDUCE;
+        o.queryOptions2 &= ~QO2_ELIG_SPLIT;
+        o.eligibilitySplit = 0;
         mark("-mr", ME | MS | MO);
     }
     if (flag(argc, argv, "-UF")) {
-        sumCheck("-UF");
-        longDisplayChecks();
-        if (noHeaderFlag)
+        sumCheck(o, "-UF");
+        longDisplayChecks(o);
+        if (o.noHeaderFlag)
             usageWith("%s: You cannot use the -noheader option together with the -UF option.\n");
-        setLong();
-        unformattedFlag = 1;
+        setLong(o);
+        o.unformattedFlag = 1;
         mark("-UF", ME | MS | MO | MP);
     }
-    if ((jobDescription = value(argc, argv, "-Jd")) != nullptr)
+    if ((o.jobDescription = value(argc, argv, "-Jd")) != nullptr)
         mark("-Jd", ME | MS);
     if (flag(argc, argv, "-ruv")) {
-        portalMode = MODE_PORTAL;
-        dataFlag = 1;
+        o.portalMode = MODE_PORTAL;
+        o.dataFlag = 1;
         mark("-ruv", ME | MS | MO);
     }
     if (flag(argc, argv, "-debugvtg")) {
-        debugVtgFlag = 1;
+        o.debugVtgFlag = 1;
         mark("-debugvtg", ME | MS);
     }
     static const struct {
         const char *name;
-        int *flag;
+        int RunOptions::*flag;
         unsigned markers;
     } longFlags[] = {
-        {"-aff", &affinityFlag, ME | MS | MO},
-        {"-hostfile", &hostFileFlag, ME | MS | MO},
-        {"-data", &dataFlag, ME | MS | MO | MP},
+        {"-aff", &RunOptions::affinityFlag, ME | MS | MO},
+        {"-hostfile", &RunOptions::hostFileFlag, ME | MS | MO},
+        {"-data", &RunOptions::dataFlag, ME | MS | MO | MP},
     };
     for (const auto &f : longFlags) {
         if (!flag(argc, argv, f.name))
             continue;
-        sumCheck(f.name);
-        *f.flag = 1;
+        sumCheck(o, f.name);
+        o.*f.flag = 1;
         mark(f.name, f.markers);
     }
 
@@ -310,8 +310,8 @@ void multiCharOptions(int *argc, char **argv) {
             usage();
         if (occurrences > 1 || before - *argc > 2)
             usageWith("%s: multiple -rusage options cannot be used together.\n");
-        rusageFilter = rusage;
-        queryOptions2 |= QO2_RUSAGE;
+        o.rusageFilter = rusage;
+        o.queryOptions2 |= QO2_RUSAGE;
         mark("-rusage", ME | MS);
     }
 
@@ -319,34 +319,34 @@ void multiCharOptions(int *argc, char **argv) {
     for (int level = 0; level < 4; ++level) {
         if (!flag(argc, argv, levels[level]))
             continue;
-        queryOptions |= QO_PEND_JOBS;
-        pendReasonLevel = level;
+        o.queryOptions |= QO_PEND_JOBS;
+        o.pendReasonLevel = level;
         if (trackEligiblePendInfo)
-            queryOptions2 |= QO2_TRACK_PEND;
+            o.queryOptions2 |= QO2_TRACK_PEND;
         mark(levels[level], ME | MS);
     }
     if (flag(argc, argv, "-gpu")) {
-        sumCheck("-gpu");
-        gpuFlag = 1;
+        sumCheck(o, "-gpu");
+        o.gpuFlag = 1;
         mark("-gpu", ME | MS | MO);
     }
     if (flag(argc, argv, "-ignorebadjobid")) {
-        ignoreBadIdMode = MODE_IGNORE_BAD_ID;
-        queryOptions2 |= QO2_IGNORE_BAD_ID;
+        o.ignoreBadIdMode = MODE_IGNORE_BAD_ID;
+        o.queryOptions2 |= QO2_IGNORE_BAD_ID;
         mark("-ignorebadjobid", ME | MS);
     }
     if (flag(argc, argv, "-hms")) {
-        hmsFlag = 1;
-        queryOptions2 |= QO2_HMS;
+        o.hmsFlag = 1;
+        o.queryOptions2 |= QO2_HMS;
         mark("-hms", ME | MS);
     }
     if (flag(argc, argv, "-plan")) {
-        queryOptions2 |= QO2_PLAN;
+        o.queryOptions2 |= QO2_PLAN;
         mark("-plan", ME | MS);
     }
     if (flag(argc, argv, "-json")) {
-        jsonMode = MODE_JSON;
-        queryOptions2 |= QO2_JSON;
+        o.jsonMode = MODE_JSON;
+        o.queryOptions2 |= QO2_JSON;
     }
 }
 
@@ -357,118 +357,120 @@ void setSlot(char **slot, char *v) {
     *slot = v;
 }
 
-void singleLetterOptions(int argc, char **argv) {
+void singleLetterOptions(int argc, char **argv, RunOptions &o) {
     int c;
     while ((c = nt::getopt(argc, argv, "VladpsrwxWRg:AhJ:q:U:o:u:G:m:N:P:S:Lp:X")) != -1) {
         char *v = nt::optarg;
         switch (c) {
             case 'A':
-                if (fwdGiven())
+                if (fwdGiven(o))
                     failWith("%s: You cannot use the -fwd option together with the -A option.\n");
-                if (dataFlag)
-                    failWith(portalMode == MODE_PORTAL
+                if (o.dataFlag)
+                    failWith(o.portalMode == MODE_PORTAL
                                  ? "%s: The -A option cannot be used with -ruv.\n"
                                  : "%s: The -A option cannot be used with -data.\n");
-                if (rusageFilter != nullptr)
+                if (o.rusageFilter != nullptr)
                     usageWith("%s: option -A does not work with -rusage option.\n");
-                if (wOptsGiven() || (queryOptions & QO_SPROW) || (queryOptions2 & QO2_MAPREDUCE))
+                if (wOptsGiven(o) || (o.queryOptions & QO_SPROW) ||
+                    (o.queryOptions2 & QO2_MAPREDUCE))
                     usage();
-                sumCheck("-A");
-                queryOptions |= QO_ARRAY_SUMMARY | QO_ARRAY_OR_R;
-                queryOptions2 &= ~QO2_ELIG_SPLIT;
-                eligibilitySplit = 0;
+                sumCheck(o, "-A");
+                o.queryOptions |= QO_ARRAY_SUMMARY | QO_ARRAY_OR_R;
+                o.queryOptions2 &= ~QO2_ELIG_SPLIT;
+                o.eligibilitySplit = 0;
                 mark("-A", ME | MS | MO | MP);
                 break;
             case 'G':
-                setSlot(&userName, v);
+                setSlot(&o.userName, v);
                 if (std::strcmp(v, "all") == 0)
                     usageWith("%s: keyword \"all\" is not supported by -G option\n");
-                userGivenFlag = 1;
-                queryOptions |= QO_USER_GROUP;
+                o.userGivenFlag = 1;
+                o.queryOptions |= QO_USER_GROUP;
                 mark("-G", ME | MS);
                 break;
             case 'J':
-                setSlot(&jobName, v);
+                setSlot(&o.jobName, v);
                 mark("-J", ME | MS);
                 break;
             case 'N':
-                if (wOptsGiven() || (queryOptions & QO_SPROW) || (queryOptions2 & QO2_MAPREDUCE))
+                if (wOptsGiven(o) || (o.queryOptions & QO_SPROW) ||
+                    (o.queryOptions2 & QO2_MAPREDUCE))
                     usage();
-                sumCheck("-N");
-                if (fwdGiven())
+                sumCheck(o, "-N");
+                if (fwdGiven(o))
                     usageWith("%s: You cannot use the -fwd option together with the -N option.\n");
                 if (v == nullptr || v[0] == '\0')
                     usage();
-                cpuFactorText = v;
-                nGivenFlag = 1;
+                o.cpuFactorText = v;
+                o.nGivenFlag = 1;
                 mark("-N", ME | MS | MP);
                 break;
             case 'P':
-                setSlot(&projectName, v);
+                setSlot(&o.projectName, v);
                 mark("-P", ME | MS);
                 break;
             case 'R':
-                sumCheck("-R");
-                queryOptions |= QO_ARRAY_OR_R;
+                sumCheck(o, "-R");
+                o.queryOptions |= QO_ARRAY_OR_R;
                 mark("-R", ME | MS | MO);
                 break;
             case 'S':
-                sumCheck("-S");
-                queryOptions |= QO_S_OPTION;
+                sumCheck(o, "-S");
+                o.queryOptions |= QO_S_OPTION;
                 mark("-S", ME | MS | MO);
                 break;
             case 'U':
-                setSlot(&advRsvName, v);
+                setSlot(&o.advRsvName, v);
                 mark("-U", ME | MS);
                 break;
             case 'V':
                 std::fputs(productBanner(), stderr);
                 std::exit(0);
             case 'W':
-                sumCheck("-W");
-                if (wOptsGiven() || (queryOptions & QO_SPROW) || (queryOptions2 & QO2_MAPREDUCE) ||
-                    priorityFlag)
+                sumCheck(o, "-W");
+                if (wOptsGiven(o) || (o.queryOptions & QO_SPROW) ||
+                    (o.queryOptions2 & QO2_MAPREDUCE) || o.priorityFlag)
                     usage();
-                wGivenFlag = 1;
-                displayMode = DISP_WIDE;
+                o.wGivenFlag = 1;
+                o.displayMode = DISP_WIDE;
                 mark("-W", ME | MS | MO | MP);
                 break;
             case 'X':
-                sumCheck("-X");
-                queryOptions &= ~QO_CONDENSED_HG;
+                sumCheck(o, "-X");
+                o.queryOptions &= ~QO_CONDENSED_HG;
                 mark("-X", ME | MS | MP);
                 break;
             case 'a':
-                sumCheck("-a");
-                queryOptions |= QO_ALL_JOBS;
+                sumCheck(o, "-a");
+                o.queryOptions |= QO_ALL_JOBS;
                 mark("-a", ME | MS | MP);
                 break;
             case 'd':
-                if (fwdGiven())
+                if (fwdGiven(o))
                     usageWith("%s: You cannot use the -fwd option together with the -d option.\n");
-                sumCheck("-d");
-                queryOptions |= QO_DONE_JOBS;
+                sumCheck(o, "-d");
+                o.queryOptions |= QO_DONE_JOBS;
                 mark("-d", ME | MS | MP);
                 break;
             case 'g':
                 if (v == nullptr || v[0] == '\0')
                     usage();
-                jobGroup = v;
+                o.jobGroup = v;
                 mark("-g", ME | MS);
                 break;
             case 'l':
-                sumCheck("-l");
-                longDisplayChecks();
-                if (noHeaderFlag)
+                sumCheck(o, "-l");
+                longDisplayChecks(o);
+                if (o.noHeaderFlag)
                     usageWith(
                         "%s: You cannot use the -noheader option together with the -l option.\n");
-                setLong();
-                lGivenFlag = 1;
+                setLong(o);
+                o.lGivenFlag = 1;
                 mark("-l", ME | MS | MO | MP);
                 break;
             case 'm':
-                setSlot(&hostList, v);
-                if (clusterNameFlag && qwz_isknowncluster(v) == 1) {
+                setSlot(&o.hostList, v);
+                if (o.clusterNameFlag && qwz_isknowncluster(v) == 1) {
                     std::fputs(
                         "The -cname option cannot be used with cluster_name in the vqshow "
                         "command.\n",
@@ -478,46 +480,46 @@ void singleLetterOptions(int argc, char **argv) {
                 mark("-m", ME | MS);
                 break;
             case 'o':
-                setSlot(&outputFormat, v);
-                estimatedTimeFlag = 1;
+                setSlot(&o.outputFormat, v);
+                o.estimatedTimeFlag = 1;
                 mark("-o", ME | MS);
                 break;
             case 'p':
-                queryOptions |= QO_PEND_JOBS;
+                o.queryOptions |= QO_PEND_JOBS;
                 if (trackEligiblePendInfo)
-                    queryOptions2 |= QO2_TRACK_PEND;
+                    o.queryOptions2 |= QO2_TRACK_PEND;
                 mark("-p", ME | MS);
                 break;
             case 'q':
-                setSlot(&queueName, v);
+                setSlot(&o.queueName, v);
                 mark("-q", ME | MS);
                 break;
             case 'r':
-                queryOptions |= QO_RUN_JOBS;
+                o.queryOptions |= QO_RUN_JOBS;
                 mark("-r", ME | MS | MP);
                 break;
             case 's':
-                queryOptions |= QO_SUSP_JOBS;
+                o.queryOptions |= QO_SUSP_JOBS;
                 mark("-s", ME | MS | MP);
                 break;
             case 'u':
-                setSlot(&userName, v);
-                userGivenFlag = 1;
+                setSlot(&o.userName, v);
+                o.userGivenFlag = 1;
                 mark("-u", ME | MS);
                 break;
             case 'w':
-                sumCheck("-w");
-                if (displayMode == DISP_LONG || (queryOptions & (QO_APS | QO_SPROW_MASK)) ||
-                    priorityFlag)
+                sumCheck(o, "-w");
+                if (o.displayMode == DISP_LONG || (o.queryOptions & (QO_APS | QO_SPROW_MASK)) ||
+                    o.priorityFlag)
                     usage();
-                displayMode = DISP_WIDE;
+                o.displayMode = DISP_WIDE;
                 mark("-w", ME | MS | MO | MP);
                 break;
             case 'x':
-                if (fwdGiven())
+                if (fwdGiven(o))
                     usageWith("%s: You cannot use the -fwd option together with the -x option.\n");
-                sumCheck("-x");
-                queryOptions |= QO_EXCEPTION;
+                sumCheck(o, "-x");
+                o.queryOptions |= QO_EXCEPTION;
                 mark("-x", ME | MS | MP);
                 break;
             default:  // '?', -h, -L and letters without a meaning here
@@ -536,57 +538,57 @@ void singleLetterOptions(int argc, char **argv) {
     usage();
 }
 
-void planChecks() {
+void planChecks(const RunOptions &o) {
     static const struct {
         int bit;
         const char *name;
     } runStates[] = {{QO_EXCEPTION, "-x"}, {QO_RUN_JOBS, "-r"}, {QO_DONE_JOBS, "-d"}};
     for (const auto &s : runStates)
-        if (queryOptions & s.bit)
+        if (o.queryOptions & s.bit)
             planConflict(s.name);
     const char *other = nullptr;
-    if (queryOptions & (QO_ARRAY_OR_R | QO_ARRAY_SUMMARY))
+    if (o.queryOptions & (QO_ARRAY_OR_R | QO_ARRAY_SUMMARY))
         other = "-A";
-    else if (queryOptions & QO_SUSP_JOBS)
+    else if (o.queryOptions & QO_SUSP_JOBS)
         other = "-s";
-    else if (queryOptions & QO_SPROW)
+    else if (o.queryOptions & QO_SPROW)
         other = "-sprun";
-    else if (eligibilitySplit != 0)
+    else if (o.eligibilitySplit != 0)
         other = "-pei";
-    else if (queryOptions2 & QO2_ELIGIBLE)
+    else if (o.queryOptions2 & QO2_ELIGIBLE)
         other = "-pe";
-    else if (queryOptions2 & QO2_INELIGIBLE)
+    else if (o.queryOptions2 & QO2_INELIGIBLE)
         other = "-pi";
     if (other != nullptr)
         planConflict(other);
 }
 
-void cpuFactorOption() {
-    queryOptions |= QO_DONE_JOBS;
-    queryOptions &= ~QO_CONDENSED_HG;
-    if (noHeaderFlag && outputFormat == nullptr)
+void cpuFactorOption(RunOptions &o) {
+    o.queryOptions |= QO_DONE_JOBS;
+    o.queryOptions &= ~QO_CONDENSED_HG;
+    if (o.noHeaderFlag && o.outputFormat == nullptr)
         usage();
     static std::uint32_t site;
-    float *factor =
-        timedCall(0, &site, "getCpuFactorWait", [] { return getCpuFactorWait(cpuFactorText, 0); });
+    float *factor = timedCall(0, &site, "getCpuFactorWait",
+                              [&] { return getCpuFactorWait(o.cpuFactorText, 0); });
     if (factor != nullptr) {
-        cpuFactorArg = *factor;
+        o.cpuFactorArg = *factor;
         return;
     }
     float hostFactor = 0;
-    int r = getHostCpuFactor_(cpuFactorText, &hostFactor);
+    int r = getHostCpuFactor_(o.cpuFactorText, &hostFactor);
     if (r == 0) {
-        cpuFactorArg = hostFactor;
+        o.cpuFactorArg = hostFactor;
     } else if (r == -1) {
-        if (!isFloatStr(cpuFactorText) || std::strtof(cpuFactorText, nullptr) <= 0) {
+        if (!isFloatStr(o.cpuFactorText) || std::strtof(o.cpuFactorText, nullptr) <= 0) {
             std::fprintf(stderr,
                          "<%s> is neither a host model, nor a host name, nor a CPU factor\n",
-                         cpuFactorText);
+                         o.cpuFactorText);
             std::exit(255);
         }
-        cpuFactorArg = std::strtof(cpuFactorText, nullptr);
+        o.cpuFactorArg = std::strtof(o.cpuFactorText, nullptr);
     } else {
-        std::fprintf(stderr, "host <%s> exists in more than one cluster\n", cpuFactorText);
+        std::fprintf(stderr, "host <%s> exists in more than one cluster\n", o.cpuFactorText);
         std::exit(255);
     }
 }
@@ -597,13 +599,13 @@ const char *productBanner() {
     return isLegacyNamingConfigured() ? kLegacyBanner : kBanner;
 }
 
-void do_options(int *argc, char **argv) {
+void do_options(int *argc, char **argv, RunOptions &o) {
     cmd = argv[0] != nullptr ? argv[0] : "";
-    queryOptions = QO_INITIAL;
-    queryOptions2 = 0;
-    displayMode = DISP_SHORT;
-    cpuFactorArg = -1;
-    outputFormat = nullptr;
+    o.queryOptions = QO_INITIAL;
+    o.queryOptions2 = 0;
+    o.displayMode = DISP_SHORT;
+    o.cpuFactorArg = -1;
+    o.outputFormat = nullptr;
 
     if (*argc >= 2 && (std::strcmp(argv[1], "-help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         int ok = 1;
@@ -618,60 +620,60 @@ void do_options(int *argc, char **argv) {
         std::exit(255);
     }
 
-    multiCharOptions(argc, argv);
-    singleLetterOptions(*argc, argv);
+    multiCharOptions(argc, argv, o);
+    singleLetterOptions(*argc, argv, o);
 
-    if (displayMode == DISP_LONG)
-        estimatedTimeFlag = 1;
-    if (outputFormat != nullptr && oConflictMarker != nullptr)
+    if (o.displayMode == DISP_LONG)
+        o.estimatedTimeFlag = 1;
+    if (o.outputFormat != nullptr && oConflictMarker != nullptr)
         conflictExit("%s: You cannot use the -o option together with the %s option.\n",
                      oConflictMarker);
-    if ((queryOptions2 & QO2_PEND_SUMMARY) && psumMarker != nullptr)
+    if ((o.queryOptions2 & QO2_PEND_SUMMARY) && psumMarker != nullptr)
         conflictExit("%s: You cannot use the -psum option together with the %s option.\n",
                      psumMarker);
-    if ((queryOptions2 & QO2_ENV) && envMarker != nullptr)
+    if ((o.queryOptions2 & QO2_ENV) && envMarker != nullptr)
         conflictExit("%s: You cannot use the -env option together with the %s option.\n",
                      envMarker);
-    if ((queryOptions2 & QO2_SCRIPT) && scriptMarker != nullptr)
+    if ((o.queryOptions2 & QO2_SCRIPT) && scriptMarker != nullptr)
         conflictExit("%s: You cannot use the -script option together with the %s option.\n",
                      scriptMarker);
-    if (displayMode != DISP_LONG) {
-        if (affinityFlag)
+    if (o.displayMode != DISP_LONG) {
+        if (o.affinityFlag)
             usageWith("%s: You cannot use the -aff option without the -l or -UF option.\n");
-        if (hostFileFlag)
+        if (o.hostFileFlag)
             usageWith("%s: Cannot use the -hostfile option without the -l or -UF option.\n");
-        if (gpuFlag)
+        if (o.gpuFlag)
             usageWith("%s: You cannot use the -gpu option without the -l or -UF option.\n");
     }
 
     static std::uint32_t jobIdSite;
-    numJobArgs = timedCall(1, &jobIdSite, "getSpecJobIds", [&] {
-        return getSpecJobIds(*argc, argv, &jobArgIds, nullptr, &jobArgClusters);
+    o.numJobArgs = timedCall(1, &jobIdSite, "getSpecJobIds", [&] {
+        return getSpecJobIds(*argc, argv, &o.jobArgIds, nullptr, &o.jobArgClusters);
     });
 
-    if (numJobArgs > 0) {
-        userName = allUsers;
-        queryOptions |= QO_ALL_JOBS;
-    } else if (!userGivenFlag && wGivenFlag && (getuid() == 0 || isZQVAdmin())) {
-        userName = allUsers;
+    if (o.numJobArgs > 0) {
+        o.userName = allUsers;
+        o.queryOptions |= QO_ALL_JOBS;
+    } else if (!o.userGivenFlag && o.wGivenFlag && (getuid() == 0 || isZQVAdmin())) {
+        o.userName = allUsers;
     }
-    if (portalMode == MODE_PORTAL && !(numJobArgs > 0 && lGivenFlag))
+    if (o.portalMode == MODE_PORTAL && !(o.numJobArgs > 0 && o.lGivenFlag))
         failWith("%s: Option -ruv must be specified with -l jobid. \n");
-    if (jsonMode == MODE_JSON && noHeaderFlag)
+    if (o.jsonMode == MODE_JSON && o.noHeaderFlag)
         failWith("%s: You cannot use the -json option together with the -noheader option. \n");
-    if (queryOptions2 & QO2_PLAN)
-        planChecks();
-    if (nGivenFlag)
-        cpuFactorOption();
+    if (o.queryOptions2 & QO2_PLAN)
+        planChecks(o);
+    if (o.nGivenFlag)
+        cpuFactorOption(o);
 
     constexpr int selectNothing1 = QO_JGRP_INFO | QO_ARRAY_OR_R | QO_ARRAY_SUMMARY | QO_S_OPTION |
                                    QO_EXCEPTION | QO_FORWARDED | QO_CONDENSED_HG | QO_ENTRY_BIT |
                                    QO_LONG_RECORD | QO_APS | QO_USER_GROUP | QO_SPROW;
     constexpr int selectNothing2 =
         QO2_MAPREDUCE | QO2_RUSAGE | QO2_JSON | QO2_IGNORE_BAD_ID | QO2_HMS | QO2_PRIO;
-    if ((queryOptions & ~selectNothing1) == 0 && (queryOptions2 & ~selectNothing2) == 0)
-        queryOptions |= QO_UNFINISHED;
+    if ((o.queryOptions & ~selectNothing1) == 0 && (o.queryOptions2 & ~selectNothing2) == 0)
+        o.queryOptions |= QO_UNFINISHED;
     if (hideRecalledJobs)
-        queryOptions |= QO_HIDE_RECALLED;
-    oConflictFlag = oConflictMarker != nullptr ? 1 : 0;
+        o.queryOptions |= QO_HIDE_RECALLED;
+    o.oConflictFlag = oConflictMarker != nullptr ? 1 : 0;
 }

@@ -11,11 +11,11 @@
 #include "cmd/vqshow/output/json_document.h"
 #include "cmd/vqshow/output/summaries.h"
 #include "cmd/vqshow/query_common.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/run_options.h"
 
 namespace qpath {
 
-int pendSummaryPath(ClassicRequest &classic) {
+int pendSummaryPath(const RunOptions &o, const RunCounters &run, ClassicRequest &classic) {
     if (param(BT_ZJQ_API_RECVTIMEOUT) != nullptr && recvTimeout < 60)
         recvTimeout = 60;
     zjqerrno = 0;
@@ -24,13 +24,13 @@ int pendSummaryPath(ClassicRequest &classic) {
                                        [&] { return zjq_jobpendingsummary(&classic.req); });
     freeIdValueList(&classic.req.extValues);
     if (sum != nullptr) {
-        prtPendReasonSummary(sum, pendReasonLevel, hostList);
+        prtPendReasonSummary(sum, o.pendReasonLevel, o.hostList);
         releaseJsonDocument();
         return 0;
     }
-    reportEvery(queryOptions, queryOptions2);
-    writeDocument(numJobArgs);
-    finish(noJobStatus());
+    reportEvery(o, o.queryOptions, o.queryOptions2);
+    writeDocument(o, run, o.numJobArgs);
+    finish(noJobStatus(o));
 }
 
 }  // namespace qpath

@@ -7,10 +7,10 @@
 #include "cmd/vqshow/output/json_document.h"
 #include "cmd/vqshow/pend_summary_path.h"
 #include "cmd/vqshow/query_common.h"
+#include "cmd/vqshow/run_options.h"
 #include "cmd/vqshow/script_env_path.h"
 #include "cmd/vqshow/selective_path.h"
 #include "cmd/vqshow/summary_path.h"
-#include "cmd/vqshow/vqshow.h"
 
 int hasUnsupportedField(int count, const int *fields, int supported) {
     if (count <= 0 || supported <= 0 || fields == nullptr)
@@ -26,55 +26,69 @@ using namespace qpath;
 
 namespace {
 
-// Clears the selective path when the output needs whole records; some
-// conditions also change the run state.
-void chooseQueryKind() {
-    useSelectiveQuery = 1;
+// true for the selective path; false when the output needs whole records.
+// Some of these conditions also change the options: -N without a format
+// turns on the long display, and the hypervisor-name switch takes the
+// masked option word.
+bool chooseQueryKind(RunOptions &o) {
+    bool selective = true;
     const int classicBits = QO_SPROW | QO_ARRAY_SUMMARY | QO_APS | QO_ARRAY_OR_R | QO_TIME_LEFT |
                             QO_FINISH_TIME | QO_PERCENT;
-    if (queryOptions & classicBits)
-        useSelectiveQuery = 0;
-    if (queryOptions2 & (QO2_MAPREDUCE | QO2_PRIO | QO2_PLAN))
-        useSelectiveQuery = 0;
-    if (outputFormat == nullptr &&
-        (queryOptions & (QO_PEND_JOBS | QO_SUSP_JOBS | QO_EXCEPTION | QO_FORWARDED)))
-        useSelectiveQuery = 0;
-    if (outputFormat == nullptr && (nGivenFlag || cpuFactorArg != -1)) {
-        useSelectiveQuery = 0;
-        displayMode = DISP_LONG;
-        queryOptions |= QO_LONG_RECORD;
+    if (o.queryOptions & classicBits)
+        selective = false;
+    if (o.queryOptions2 & (QO2_MAPREDUCE | QO2_PRIO | QO2_PLAN))
+        selective = false;
+    if (o.outputFormat == nullptr &&
+        (o.queryOptions & (QO_PEND_JOBS | QO_SUSP_JOBS | QO_EXCEPTION | QO_FORWARDED)))
+        selective = false;
+    if (o.outputFormat == nullptr && (o.nGivenFlag || o.cpuFactorArg != -1)) {
+        selective = false;
+        o.displayMode = DISP_LONG;
+        o.queryOptions |= QO_LONG_RECORD;
     }
-    if (displayMode == DISP_LONG || wGivenFlag)
-        useSelectiveQuery = 0;
-    if (dataFlag || portalMode == MODE_PORTAL)
-        useSelectiveQuery = 0;
+    if (o.displayMode == DISP_LONG || o.wGivenFlag)
+        selective = false;
+    if (o.dataFlag || o.portalMode == MODE_PORTAL)
+        selective = false;
     if (isYAnyCase(param(BT_ZJQ_VYQ_VQSHOW_DISABLE_HV_NAME))) {
-        useSelectiveQuery = 0;
-        hvMaskedOptions = queryOptions | ((queryOptions & QO_PEND_JOBS) ? QO_RUN_JOBS : 0);
+        selective = false;
+        o.hvMaskedOptions = o.queryOptions | ((o.queryOptions & QO_PEND_JOBS) ? QO_RUN_JOBS : 0);
     }
+    return selective;
 }
 
 }  // namespace
 
-int runJobQueries(int argc, char **argv) {
+int runJobQueries(int argc, char **argv, RunOptions &opts) {
     (void)argc;
-    if (argv != nullptr && argv[0] != nullptr)
-        cmdName = argv[0];
-    publishDisplayOptions();
-    if (queryOptions2 & (QO2_ENV | QO2_SCRIPT))
-        return scriptEnvPath();
-    if (displayMode == DISP_SUMMARY)
-        return summaryPath();
+    const char *cmd = argv != nullptr && argv[0] != nullptr ? argv[0] : "vqshow";
+    RunCounters run;
+    startCounters(opts, run);
+    publishDisplayOptions(opts);
+    if (opts.queryOptions2 & (QO2_ENV | QO2_SCRIPT))
+        return scriptEnvPath(opts, cmd);
+    if (opts.displayMode == DISP_SUMMARY)
+        return summaryPath(opts);
 
     makeJsonDocument();
-    chooseQueryKind();
-    publishDisplayOptions();
-    if (useSelectiveQuery)
-        return selectivePath();
+    const bool selective = chooseQueryKind(opts);
+    publishDisplayOptions(opts);
+    if (selective)
+        return selectivePath(opts, run);
 
     ClassicRequest classic;
-    buildClassicRequest(classic.req);
-    if (displayMode == DISP_PEND_SUMMARY)
-        return pendSummaryPath(classic);
-    return classicPath(classic);
+    buildClassicRequest(opts, classic.req);
+    // The key:value records always carry the data requirements.
+    if (opts.portalMode == MODE_PORTAL) {
+        opts.dataFlag = 1;
+        publishDisplayOptions(opts);
+    }
+    if (opts.displayMode == DISP_PEND_SUMMARY)
+        return pendSummaryPath(opts, run, classic);
+    // The request keeps the short-display bit it was built with; the
+    // records are printed, and the closing stretch judged, without it.
+    opts.queryOptions &= ~QO_SHORT_DISP;
+    if (opts.queryOptions2 & QO2_PRIO)
+        opts.priorityFlag = 1;
+    return classicPath(opts, run, classic);
 }

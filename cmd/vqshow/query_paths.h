@@ -3,10 +3,13 @@
 // check of the fields the master supports.
 #pragma once
 
-// Runs the query that the run state asks for and prints its results;
-// returns the command's exit status (0, or 255 for -1) or ends the process
-// with it.
-int runJobQueries(int argc, char **argv);
+#include "cmd/vqshow/run_options.h"
+
+// Runs the query that opts asks for and prints its results; returns the
+// command's exit status (0, or 255 for -1) or ends the process with it.
+// opts is the one record main owns: the choice of the query path settles
+// its last changes here, before the path reads it.
+int runJobQueries(int argc, char **argv, RunOptions &opts);
 
 // 1 when any of the count requested field identifiers is not below
 // supported, else 0 (also when either count is not above 0 or fields is

@@ -13,24 +13,24 @@
 #include "batchlib/transport/errors.h"
 #include "cmd/vqshow/cmd_services.h"
 #include "cmd/vqshow/query_common.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/run_options.h"
 
 namespace qpath {
 
-int scriptEnvPath() {
-    const bool script = (queryOptions2 & QO2_SCRIPT) != 0;
+int scriptEnvPath(const RunOptions &o, const char *cmdName) {
+    const bool script = (o.queryOptions2 & QO2_SCRIPT) != 0;
     const char *opt = script ? "-script" : "-env";
-    if (numJobArgs == 0) {
+    if (o.numJobArgs == 0) {
         std::fprintf(stderr, "%s: You must specify a job ID when the %s option is specified.\n",
                      cmdName, opt);
         usageExit(cmdName);
     }
-    if (numJobArgs > 1) {
+    if (o.numJobArgs > 1) {
         std::fprintf(stderr, "%s: You can only specify a single job ID with the %s option.\n",
                      cmdName, opt);
         usageExit(cmdName);
     }
-    jobQueryCond sel = makeSelection();
+    jobQueryCond sel = makeSelection(o);
     // The library asks for the script or the environment by its own bits of
     // the second option word, which differ from the command's.
     sel.options2 =
@@ -48,7 +48,7 @@ int scriptEnvPath() {
     if (zjqerrno == ZJQE_NO_JOB || reply == nullptr) {
         if (zjqerrno == 0)
             zjqerrno = ZJQE_NO_MEM;
-        reportEvery(queryOptions, queryOptions2);
+        reportEvery(o, o.queryOptions, o.queryOptions2);
         release();
         finish(EXIT_FAIL);
     }

@@ -28,7 +28,7 @@
 #include "cmd/vqshow/output/vtg_figures.h"
 #include "cmd/vqshow/query_common.h"
 #include "cmd/vqshow/query_paths.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/run_options.h"
 
 namespace qpath {
 
@@ -36,13 +36,13 @@ namespace {
 
 flexColumnSet flexColumns;
 
-void printSelectiveRecord(jobInfoRec *job) {
-    if (outputFormat == nullptr) {
-        displayJobs(job, nullptr, nullptr, queryOptions, displayMode, queryOptions2);
+void printSelectiveRecord(const RunOptions &o, const RunCounters &run, jobInfoRec *job) {
+    if (o.outputFormat == nullptr) {
+        displayJobs(job, nullptr, nullptr, o.queryOptions, o.displayMode, o.queryOptions2);
         return;
     }
     fetchFigures(job, run.energyWanted, run.ioWanted);
-    if (jsonMode == MODE_JSON && !oConflictFlag) {
+    if (o.jsonMode == MODE_JSON && !o.oConflictFlag) {
         json_object *obj = displayJobs_CJSON(job, flexColumns.data(), flexColumns.count());
         if (obj != nullptr)
             holdJsonRecord(obj);
@@ -67,14 +67,14 @@ void checkDisplayUnit() {
 
 }  // namespace
 
-int selectivePath() {
-    jobQueryCond sel = makeSelection();
+int selectivePath(const RunOptions &o, RunCounters &run) {
+    jobQueryCond sel = makeSelection(o);
     sel.options = 0;
     sel.user = nullptr;
     int fieldFlags[JOB_FIELD_COUNT] = {};
-    if (outputFormat != nullptr) {
+    if (o.outputFormat != nullptr) {
         checkDisplayUnit();
-        if (parseFlexibleFormat(outputFormat, noHeaderFlag, &flexColumns) < 0)
+        if (parseFlexibleFormat(o.outputFormat, o.noHeaderFlag, &flexColumns) < 0)
             finish(EXIT_FAIL);
         jobQueryClusterName = qwz_getclustername();
         fieldFlags[0] = fieldFlags[7] = fieldFlags[8] = 1;
@@ -95,14 +95,14 @@ int selectivePath() {
 
     jobInfoQueryReq req{};
     char *extra = nullptr;
-    if (BuildQueryReq(&req, userName, queryOptions, &sel, &extra, fieldFlags, JOB_FIELD_COUNT,
-                      queryOptions2) < 0) {
+    if (BuildQueryReq(&req, o.userName, o.queryOptions, &sel, &extra, fieldFlags, JOB_FIELD_COUNT,
+                      o.queryOptions2) < 0) {
         std::perror("BuildQueryReq");
         freeJobQueryReq(&req);
         std::free(extra);
         return EXIT_FAIL;
     }
-    if (queryOptions & QO_IN_BATCH_JOB)
+    if (o.queryOptions & QO_IN_BATCH_JOB)
         addIdValuePair(&req.extValues, EXT_NONINTERACT, "noninteract");
 
     jobInfoHeadGrpReply *handle = nullptr;
@@ -112,7 +112,7 @@ int selectivePath() {
         handle = timedCall(0, &site, "zjq_queryjobinfo_ext",
                            [&] { return zjq_queryjobinfo_ext(&req, extra); });
     }
-    if (outputFormat != nullptr && zjqerrno == 0 && handle != nullptr) {
+    if (o.outputFormat != nullptr && zjqerrno == 0 && handle != nullptr) {
         const int supported = handle->numJobFields;
         if (supported == 0) {
             std::fputs(
@@ -135,18 +135,18 @@ int selectivePath() {
     std::free(extra);
 
     if (handle == nullptr) {
-        reportEvery(queryOptions, queryOptions2);
+        reportEvery(o, o.queryOptions, o.queryOptions2);
         freeJobQueryReq(&req);
         return EXIT_FAIL;
     }
     jobInfoHead *head = handle->head;
     if (head == nullptr || head->numJobs < 1) {
         zjqerrno = ZJQE_NO_JOB;
-        reportEvery(queryOptions, queryOptions2);
+        reportEvery(o, o.queryOptions, o.queryOptions2);
         zjq_closejobinfo();
         freeJobQueryReq(&req);
-        writeDocument(numJobArgs);
-        finish(noJobStatus());
+        writeDocument(o, run, o.numJobArgs);
+        finish(noJobStatus(o));
     }
 
     int remaining = head->numJobs;
@@ -158,23 +158,23 @@ int selectivePath() {
             return zjq_fetchjobinfo_ext(&more, req.numFields, req.fields, req.queryText, handle);
         });
         if (job == nullptr) {
-            reportEvery(queryOptions, queryOptions2);
-            writeDocument(numJobArgs);
+            reportEvery(o, o.queryOptions, o.queryOptions2);
+            writeDocument(o, run, o.numJobArgs);
             finish(EXIT_FAIL);
         }
-        if (numJobArgs > 0 && matchJobArgs(job, jobArgClusters) != 0)
+        if (o.numJobArgs > 0 && matchJobArgs(job, o.jobArgClusters, o, run.argMatches.data()) != 0)
             continue;
-        if (handle->numJobFields == 0 && (queryOptions & QO_EXCEPTION) &&
+        if (handle->numJobFields == 0 && (o.queryOptions & QO_EXCEPTION) &&
             !(job->exceptMask & 0x10000)) {
             if (--remaining == 0) {
                 zjqerrno = ZJQE_NO_JOB;
-                reportEvery(queryOptions, queryOptions2);
+                reportEvery(o, o.queryOptions, o.queryOptions2);
             }
             continue;
         }
-        if (!isShownToCaller(job))
+        if (!isShownToCaller(o, job))
             continue;
-        printSelectiveRecord(job);
+        printSelectiveRecord(o, run, job);
         run.printed++;
         run.printedAny = true;
     }
@@ -183,7 +183,7 @@ int selectivePath() {
     jobQueryReplyHead = nullptr;
     freeJobQueryReq(&req);
     closeAnalyticsChannel();
-    return closingStretch();
+    return closingStretch(o, run);
 }
 
 }  // namespace qpath

@@ -2,10 +2,14 @@
 // custom columns.
 #pragma once
 
+#include "cmd/vqshow/run_options.h"
+
 namespace qpath {
+
+struct RunCounters;
 
 // The selective path: only the fields the output needs; returns the exit
 // status of the closing stretch or ends the process.
-int selectivePath();
+int selectivePath(const RunOptions &opts, RunCounters &run);
 
 }  // namespace qpath

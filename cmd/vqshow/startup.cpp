@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "baselib/cluster/hxd_exchange.h"
-#include "baselib/comm/channel.h"
 #include "baselib/conf/invoke_cmd.h"
 #include "baselib/conf/params.h"
 #include "baselib/runtime/errors.h"
@@ -28,8 +27,8 @@
 #include "cmd/vqshow/options.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
-#include "cmd/vqshow/output/vtg_figures.h"
 #include "cmd/vqshow/portal.h"
+#include "cmd/vqshow/query_common.h"
 #include "cmd/vqshow/vqshow.h"
 #include "winlib/identity.h"
 
@@ -44,59 +43,57 @@ bool isYes(const char *text) {
     return text != nullptr && strcasecmp(text, "y") == 0;
 }
 
+// The command's own parameters: ZJQ_SECURE_JOBINFO_USERS,
+// ZJQ_BLOCK_JOBINFO_TIMEOUT, then the end entry.  The values belong to the
+// configuration reader and stay valid until the process ends.
+enum { JQP_SECURE_JOBINFO_USERS, JQP_BLOCK_JOBINFO_TIMEOUT, JQP_COUNT };
+confParamEnt jobQueryCmdParams[JQP_COUNT + 1] = {
+    {"ZJQ_SECURE_JOBINFO_USERS", nullptr},
+    {"ZJQ_BLOCK_JOBINFO_TIMEOUT", nullptr},
+    {nullptr, nullptr},
+};
+
 const char *param(int row) {
     return batchParams[row].value;
 }
 
-void setUpAnalytics() {
+void setUpAnalytics(RunOptions &o) {
     if (hasQueryVtgFunction("all")) {
-        vtgFunctions = ~0;
+        o.vtgFunctions = ~0;
     } else {
         if (hasQueryVtgFunction("energy"))
-            vtgFunctions |= VTG_ENERGY;
+            o.vtgFunctions |= VTG_ENERGY;
         if (hasQueryVtgFunction("hvfsio"))
-            vtgFunctions |= VTG_HVFSIO;
+            o.vtgFunctions |= VTG_HVFSIO;
     }
-    if (vtgFunctions == 0)
-        return;
-    vtgUrl = static_cast<char *>(std::calloc(4096, 1));
-    if (vtgUrl == nullptr)
+    if (!qpath::openAnalyticsService(o))
         allocFailed("calloc");
-    vtgChannel = connectVantageServer(vtgHost, &vtgPort, vtgUrl);
-    if (vtgChannel < 0)
-        return;
-    if (std::strstr(vtgUrl, "https://") != nullptr) {
-        chanClose_(vtgChannel);
-        vtgChannel = -2;
-    } else {
-        vtgUrl[0] = '\0';
-    }
 }
 
 // Custom columns unless an option asks for a built-in display.
-void chooseOutputFormat() {
-    const bool builtIn = (queryOptions & (QO_PEND_JOBS | QO_FORWARDED | QO_SUSP_JOBS)) ||
-                         (queryOptions2 & QO2_PLAN) || cpuFactorArg != -1 ||
-                         displayMode == DISP_WIDE;
+void chooseOutputFormat(RunOptions &o) {
+    const bool builtIn = (o.queryOptions & (QO_PEND_JOBS | QO_FORWARDED | QO_SUSP_JOBS)) ||
+                         (o.queryOptions2 & QO2_PLAN) || o.cpuFactorArg != -1 ||
+                         o.displayMode == DISP_WIDE;
     const char *format = param(BT_ZJQ_VQSHOW_FORMAT);
-    if (outputFormat == nullptr && format != nullptr && !builtIn)
-        outputFormat = const_cast<char *>(format);
-    if (outputFormat == nullptr &&
-        ((queryOptions & (QO_PEND_JOBS | QO_FORWARDED | QO_SUSP_JOBS)) || cpuFactorArg != -1))
-        noFormatFlag = 1;
+    if (o.outputFormat == nullptr && format != nullptr && !builtIn)
+        o.outputFormat = const_cast<char *>(format);
+    if (o.outputFormat == nullptr &&
+        ((o.queryOptions & (QO_PEND_JOBS | QO_FORWARDED | QO_SUSP_JOBS)) || o.cpuFactorArg != -1))
+        o.noFormatFlag = 1;
 }
 
-void checkFormatOptions(const char *cmd) {
-    if (outputFormat != nullptr || oConflictFlag || noFormatFlag)
+void checkFormatOptions(const RunOptions &o, const char *cmd) {
+    if (o.outputFormat != nullptr || o.oConflictFlag || o.noFormatFlag)
         return;
-    if (jsonMode == MODE_JSON) {
+    if (o.jsonMode == MODE_JSON) {
         std::fprintf(stderr,
                      "%s: You cannot use the -json option when the -o option is not specified or "
                      "the ZJQ_VQSHOW_FORMAT parameter is not defined.\n",
                      cmd);
         usageExit(cmd);
     }
-    if (hmsFlag) {
+    if (o.hmsFlag) {
         std::fprintf(stderr,
                      "%s: You cannot use the -hms option when the -o option is not specified or "
                      "the ZJQ_VQSHOW_FORMAT parameter is not defined.\n",
@@ -122,51 +119,45 @@ void setJobIdWidth() {
     }
 }
 
-void sortJobArgs() {
-    jobArgMatches = static_cast<int *>(std::calloc(numJobArgs, sizeof(int)));
-    if (jobArgMatches == nullptr)
-        allocFailed("calloc");
-    noSprunJobs = static_cast<int64_t *>(std::calloc(numJobArgs, sizeof(int64_t)));
-    noMrJobs = static_cast<int64_t *>(std::calloc(numJobArgs, sizeof(int64_t)));
-    if (noSprunJobs == nullptr || noMrJobs == nullptr)
-        allocFailed("calloc");
-    sizeNoSprunJobs = sizeNoMrJobs = numJobArgs;
-    localJobArgs = static_cast<localJobArg *>(std::malloc(numJobArgs * sizeof(localJobArg)));
-    remoteJobArgs = static_cast<remoteJobArg *>(std::malloc(numJobArgs * sizeof(remoteJobArg)));
-    if (localJobArgs == nullptr || remoteJobArgs == nullptr)
+void sortJobArgs(RunOptions &o) {
+    o.localJobArgs = static_cast<localJobArg *>(std::malloc(o.numJobArgs * sizeof(localJobArg)));
+    o.remoteJobArgs = static_cast<remoteJobArg *>(std::malloc(o.numJobArgs * sizeof(remoteJobArg)));
+    if (o.localJobArgs == nullptr || o.remoteJobArgs == nullptr)
         allocFailed("malloc");
-    singleJobId = numJobArgs == 1 ? jobArgIds[0] : 0;
+    o.singleJobId = o.numJobArgs == 1 ? o.jobArgIds[0] : 0;
 
     const char *local = qwz_getclustername();
-    for (int i = 0; i < numJobArgs; ++i) {
-        const char *c = jobArgClusters[i] != nullptr ? jobArgClusters[i] : "";
+    for (int i = 0; i < o.numJobArgs; ++i) {
+        const char *c = o.jobArgClusters[i] != nullptr ? o.jobArgClusters[i] : "";
         if (c[0] == '\0' || (local != nullptr && std::strcmp(c, local) == 0) ||
-            (largeClusterName != nullptr && std::strcmp(c, largeClusterName) == 0) ||
+            (o.largeClusterName != nullptr && std::strcmp(c, o.largeClusterName) == 0) ||
             clusterNamedInHostList) {
-            localJobArgs[numLocalJobArgs++] = {jobArgIds[i], i};
+            o.localJobArgs[o.numLocalJobArgs++] = {o.jobArgIds[i], i};
         } else {
             char *copy = putstr_(c);
             if (copy == nullptr)
                 allocFailed("malloc");
-            remoteJobArgs[numRemoteJobArgs++] = {copy, jobArgIds[i], i};
+            o.remoteJobArgs[o.numRemoteJobArgs++] = {copy, o.jobArgIds[i], i};
         }
     }
 }
 
-void checkLengths() {
+void checkLengths(const RunOptions &o) {
     static const struct {
-        char **value;
+        char *RunOptions::*value;
         size_t limit;  // longest accepted
         const char *fmt;
     } limits[] = {
-        {&projectName, 511, "%s: The length of the project name cannot exceed 511 characters.\n"},
-        {&serviceClass, 59, "%s: service_class_name is too long.\n"},
-        {&licenseProject, 2047, "%s: licenseProject is too long.\n"},
-        {&jobGroup, 511, "%s: jobGroup is too long.\n"},
+        {&RunOptions::projectName, 511,
+         "%s: The length of the project name cannot exceed 511 characters.\n"},
+        {&RunOptions::serviceClass, 59, "%s: service_class_name is too long.\n"},
+        {&RunOptions::licenseProject, 2047, "%s: licenseProject is too long.\n"},
+        {&RunOptions::jobGroup, 511, "%s: jobGroup is too long.\n"},
     };
     for (const auto &l : limits) {
-        if (*l.value != nullptr && std::strlen(*l.value) > l.limit) {
-            std::fprintf(stderr, l.fmt, *l.value);
+        const char *value = o.*l.value;
+        if (value != nullptr && std::strlen(value) > l.limit) {
+            std::fprintf(stderr, l.fmt, value);
             std::exit(255);
         }
     }
@@ -196,9 +187,9 @@ int jobInfoTimeoutOf(const char *text) {
     return static_cast<int>(minutes * 60);
 }
 
-void startUp(int *argc, char **argv) {
+void startUp(int *argc, char **argv, RunOptions &o) {
     if (std::getenv("ZQV_INTERNAL_VQSHOW_O_FIELD_NORLIMITS64") != nullptr)
-        limits64Flag = 1;
+        o.limits64Flag = 1;
     initInvokeCmd(*argc, argv, productBanner());
     convert8BitArgs(*argc, argv);
 
@@ -209,7 +200,6 @@ void startUp(int *argc, char **argv) {
         std::exit(rc);
     }
 
-    jobQueryCmdFlag = 1;
     if (zjq_init(argv[0]) < 0) {
         zjq_printerr("zjq_init");
         std::exit(255);
@@ -229,56 +219,57 @@ void startUp(int *argc, char **argv) {
             break;
     }
     if (hasLargeClusterEnv())
-        largeClusterName = getLargeClusterName();
+        o.largeClusterName = getLargeClusterName();
 
-    setUpAnalytics();
-    pendReasonLevel = pendReasonLevelOf(param(BT_ZJQ_VQSHOW_PENDREASON_LEVEL));
+    setUpAnalytics(o);
+    o.pendReasonLevel = pendReasonLevelOf(param(BT_ZJQ_VQSHOW_PENDREASON_LEVEL));
 
     static std::uint32_t optionsSite;
-    timedCall(0, &optionsSite, "do_options", [&] { do_options(argc, argv); });
+    timedCall(0, &optionsSite, "do_options", [&] { do_options(argc, argv, o); });
 
     if (isInsideBatchJob())
-        queryOptions |= QO_IN_BATCH_JOB;
-    applyClusterHostOption(&jobArgClusters, numJobArgs, hostList);
+        o.queryOptions |= QO_IN_BATCH_JOB;
+    applyClusterHostOption(&o.jobArgClusters, o.numJobArgs, o.hostList);
 
-    chooseOutputFormat();
-    checkFormatOptions(argv[0]);
+    chooseOutputFormat(o);
+    checkFormatOptions(o, argv[0]);
     if (isYes(param(BT_ZJQ_HMS_TIME_FORMAT)))
-        hmsFlag = 1;
+        o.hmsFlag = 1;
     setJobIdWidth();
-    condensedHostGroups = queryOptions & QO_CONDENSED_HG;
-    if (displayMode == DISP_LONG && (queryOptions & QO_PEND_JOBS))
-        queryOptions |= QO_LONG_PEND;
+    o.condensedHostGroups = o.queryOptions & QO_CONDENSED_HG;
+    if (o.displayMode == DISP_LONG && (o.queryOptions & QO_PEND_JOBS))
+        o.queryOptions |= QO_LONG_PEND;
 
-    if ((queryOptions & (QO_JGRP_INFO | QO_ARRAY_SUMMARY)) && numJobArgs == 0) {
-        printGroupHeaders = (zjqMode & 2) != 0;
-        if (jobName == nullptr)
-            jobName = const_cast<char *>("/");
+    if ((o.queryOptions & (QO_JGRP_INFO | QO_ARRAY_SUMMARY)) && o.numJobArgs == 0) {
+        o.printGroupHeaders = (zjqMode & 2) != 0;
+        if (o.jobName == nullptr)
+            o.jobName = const_cast<char *>("/");
     } else {
-        printGroupHeaders = jobName != nullptr;
+        o.printGroupHeaders = o.jobName != nullptr;
     }
 
-    if (numJobArgs > 0)
-        sortJobArgs();
-    if (displayMode != DISP_LONG && !(queryOptions & (QO_PEND_JOBS | QO_LONG_PEND)))
-        queryOptions |= QO_SHORT_DISP;
-    if (displayMode == DISP_LONG && hostFileFlag)
-        queryOptions |= QO_HOSTFILE;
+    if (o.numJobArgs > 0)
+        sortJobArgs(o);
+    if (o.displayMode != DISP_LONG && !(o.queryOptions & (QO_PEND_JOBS | QO_LONG_PEND)))
+        o.queryOptions |= QO_SHORT_DISP;
+    if (o.displayMode == DISP_LONG && o.hostFileFlag)
+        o.queryOptions |= QO_HOSTFILE;
 
-    checkLengths();
+    checkLengths(o);
 
     if (qwz_readconfenv(jobQueryCmdParams, nullptr) < 0) {
         printLibError("qwz_readconfenv");
         std::exit(255);
     }
-    jobInfoTimeout = jobInfoTimeoutOf(jobQueryCmdParams[JQP_BLOCK_JOBINFO_TIMEOUT].value);
+    o.secureJobInfoUsers = jobQueryCmdParams[JQP_SECURE_JOBINFO_USERS].value;
+    o.jobInfoTimeout = jobInfoTimeoutOf(jobQueryCmdParams[JQP_BLOCK_JOBINFO_TIMEOUT].value);
     if (isYes(param(BT_ZJQ_SUPPRESS_CUSTOM_REASONS)))
-        queryOptions2 |= QO2_NO_CUSTOM_REASONS;
+        o.queryOptions2 |= QO2_NO_CUSTOM_REASONS;
 
     static std::uint32_t userSite;
     int rc = timedCall(0, &userSite, "getZQVUser_",
-                       [] { return getZQVUser_(callerUserName, sizeof callerUserName); });
+                       [&] { return getZQVUser_(o.callerUserName, sizeof o.callerUserName); });
     if (rc != 0)
         std::exit(255);
-    publishDisplayOptions();
+    publishDisplayOptions(o);
 }

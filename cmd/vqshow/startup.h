@@ -2,13 +2,15 @@
 // path.
 #pragma once
 
-// Runs the start-up steps: environment switches, the portal hand-off, the
+#include "cmd/vqshow/run_options.h"
+
+// Runs the start-up steps into opts: environment switches, the portal hand-off, the
 // batch library, the analytics connection, the options, the output format,
 // the filter length limits, the command's own parameters, the caller's name
 // and the job-ID argument lists.  Ends the process on every failure (255
 // after its message; 0 for -V and help).  *argc shrinks with the options
 // the parser consumes.
-void startUp(int *argc, char **argv);
+void startUp(int *argc, char **argv, RunOptions &opts);
 
 // The pending-reason level of a ZJQ_VQSHOW_PENDREASON_LEVEL text: a complete
 // decimal integer from 0 to 3, else 0.

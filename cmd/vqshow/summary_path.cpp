@@ -13,12 +13,12 @@
 #include "cmd/vqshow/output/not_found.h"
 #include "cmd/vqshow/output/summaries.h"
 #include "cmd/vqshow/query_common.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/run_options.h"
 
 namespace qpath {
 
-int summaryPath() {
-    jobQueryCond sel = makeSelection();
+int summaryPath(const RunOptions &o) {
+    jobQueryCond sel = makeSelection(o);
     zjqerrno = 0;
     static std::uint32_t site;
     jobSlotSummary *sum =
@@ -27,8 +27,8 @@ int summaryPath() {
     if (zjqerrno == ZJQE_NO_MATCH_JOB && zjqReplyErrMsg != nullptr)
         unmatched = zjqReplyErrMsg;
     if (sum == nullptr) {
-        reportEvery(queryOptions, queryOptions2);
-        finish(noJobStatus());
+        reportEvery(o, o.queryOptions, o.queryOptions2);
+        finish(noJobStatus(o));
     }
     prtJobSumTable(sum);
     std::free(sum);
@@ -39,8 +39,8 @@ int summaryPath() {
         if (comma == std::string::npos)
             break;
         std::string name = unmatched.substr(start, comma - start);
-        prtNameNotFound(name.c_str(), jobName, userName, queueName, hostList, queryOptions,
-                        appProfile, jobDescription, queryOptions2);
+        prtNameNotFound(name.c_str(), o.jobName, o.userName, o.queueName, o.hostList,
+                        o.queryOptions, o.appProfile, o.jobDescription, o.queryOptions2);
         start = comma + 1;
     }
     return 0;

@@ -43,18 +43,17 @@ TEST(VqshowServices, InsideBatchJob) {
 }
 
 TEST(VqshowServices, VisibilityRule) {
-    std::strcpy(callerUserName, "ann");
-    EXPECT_EQ(isJobVisible("bob"), 1) << "without the parameter every job is visible";
-    char users[] = "bob, annette  carl";
-    jobQueryCmdParams[JQP_SECURE_JOBINFO_USERS].value = users;
-    EXPECT_EQ(isJobVisible("ann"), 1) << "own job";
-    EXPECT_EQ(isJobVisible("bob"), 0) << "ann is only part of a listed name";
-    EXPECT_EQ(isJobVisible(nullptr), 0);
-    std::strcpy(callerUserName, "carl");
-    EXPECT_EQ(isJobVisible("bob"), 1);
-    std::strcpy(callerUserName, "bob");
-    EXPECT_EQ(isJobVisible("zed"), 1);
-    jobQueryCmdParams[JQP_SECURE_JOBINFO_USERS].value = nullptr;
+    RunOptions opts;
+    std::strcpy(opts.callerUserName, "ann");
+    EXPECT_EQ(isJobVisible(opts, "bob"), 1) << "without the parameter every job is visible";
+    opts.secureJobInfoUsers = "bob, annette  carl";
+    EXPECT_EQ(isJobVisible(opts, "ann"), 1) << "own job";
+    EXPECT_EQ(isJobVisible(opts, "bob"), 0) << "ann is only part of a listed name";
+    EXPECT_EQ(isJobVisible(opts, nullptr), 0);
+    std::strcpy(opts.callerUserName, "carl");
+    EXPECT_EQ(isJobVisible(opts, "bob"), 1);
+    std::strcpy(opts.callerUserName, "bob");
+    EXPECT_EQ(isJobVisible(opts, "zed"), 1);
 }
 
 TEST(VqshowServicesDeath, TimeOutHandlerAndUsageExit) {

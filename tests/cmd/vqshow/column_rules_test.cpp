@@ -17,8 +17,8 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/init.h"
+#include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
-#include "cmd/vqshow/vqshow.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {

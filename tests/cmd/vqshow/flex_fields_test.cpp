@@ -21,7 +21,6 @@
 #include "cmd/vqshow/cmd_services.h"
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
-#include "cmd/vqshow/vqshow.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "batchlib/records/job_info.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/run_options.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
 
 namespace {
@@ -16,41 +16,36 @@ std::int64_t element(int job, int index) {
     return (static_cast<std::int64_t>(index) << 32) | static_cast<std::uint32_t>(job);
 }
 
-// The run state of a command line's job-ID arguments: each argument is a
-// job ID with a cluster name ("" for the local cluster).
+// The options of a command line's job-ID arguments: each argument is a job
+// ID with a cluster name ("" for the local cluster).
 class JobArgs {
   public:
     explicit JobArgs(std::vector<std::pair<std::int64_t, std::string>> args) : args_(args) {
-        numJobArgs = static_cast<int>(args_.size());
+        opts_.numJobArgs = static_cast<int>(args_.size());
         ids_.resize(args_.size());
         names_.resize(args_.size());
         clusters_.resize(args_.size());
         matches_.assign(args_.size(), 0);
         local_.resize(args_.size());
         remote_.resize(args_.size());
-        numLocalJobArgs = numRemoteJobArgs = 0;
         for (size_t i = 0; i < args_.size(); ++i) {
             ids_[i] = args_[i].first;
             names_[i] = args_[i].second;
             clusters_[i] = names_[i].data();
             if (names_[i].empty())
-                local_[numLocalJobArgs++] = {ids_[i], static_cast<int>(i)};
+                local_[opts_.numLocalJobArgs++] = {ids_[i], static_cast<int>(i)};
             else
-                remote_[numRemoteJobArgs++] = {names_[i].data(), ids_[i], static_cast<int>(i)};
+                remote_[opts_.numRemoteJobArgs++] = {names_[i].data(), ids_[i],
+                                                     static_cast<int>(i)};
         }
-        jobArgIds = ids_.data();
-        jobArgClusters = clusters_.data();
-        jobArgMatches = matches_.data();
-        localJobArgs = local_.data();
-        remoteJobArgs = remote_.data();
+        opts_.jobArgIds = ids_.data();
+        opts_.jobArgClusters = clusters_.data();
+        opts_.localJobArgs = local_.data();
+        opts_.remoteJobArgs = remote_.data();
     }
-    ~JobArgs() {
-        numJobArgs = numLocalJobArgs = numRemoteJobArgs = 0;
-        jobArgIds = nullptr;
-        jobArgClusters = nullptr;
-        jobArgMatches = nullptr;
-        localJobArgs = nullptr;
-        remoteJobArgs = nullptr;
+    // matchJobArgs with these arguments' cluster names and counters.
+    int match(const jobInfoRec &job) {
+        return matchJobArgs(&job, opts_.jobArgClusters, opts_, matches_.data());
     }
     const std::vector<int> &matches() const { return matches_; }
 
@@ -62,6 +57,7 @@ class JobArgs {
     std::vector<int> matches_;
     std::vector<localJobArg> local_;
     std::vector<remoteJobArg> remote_;
+    RunOptions opts_;
 };
 
 class MatchJobArgsTest : public HxdTest {
@@ -88,7 +84,7 @@ TEST_F(MatchJobArgsTest, LocalArgumentsCountTheirJobsAndArrayElements) {
     for (const auto &c : cases) {
         jobInfoRec job{};
         job.jobId = c.jobId;
-        EXPECT_EQ(matchJobArgs(&job, jobArgClusters), c.result) << c.jobId;
+        EXPECT_EQ(args.match(job), c.result) << c.jobId;
     }
     EXPECT_EQ(args.matches(), (std::vector<int>{2, 1}));
 }
@@ -99,12 +95,12 @@ TEST_F(MatchJobArgsTest, ForwardedJobMatchesItsSourceClusterArgument) {
     job.jobId = 9001;  // its ID in this cluster
     job.srcCluster = const_cast<char *>("c2");
     job.srcJobId = 42;
-    EXPECT_EQ(matchJobArgs(&job, jobArgClusters), 0);
+    EXPECT_EQ(args.match(job), 0);
     EXPECT_EQ(args.matches(), (std::vector<int>{1, 0}));
 
     // A record from the local cluster is not looked up among remote arguments.
     job.srcCluster = const_cast<char *>("c1");
-    EXPECT_EQ(matchJobArgs(&job, jobArgClusters), 1);
+    EXPECT_EQ(args.match(job), 1);
     EXPECT_EQ(args.matches(), (std::vector<int>{1, 0}));
 }
 
@@ -114,16 +110,18 @@ TEST_F(MatchJobArgsTest, OneRecordMayRaiseALocalAndARemoteCounter) {
     job.jobId = 77;
     job.srcCluster = const_cast<char *>("c2");
     job.srcJobId = 42;
-    EXPECT_EQ(matchJobArgs(&job, jobArgClusters), 0);
+    EXPECT_EQ(args.match(job), 0);
     EXPECT_EQ(args.matches(), (std::vector<int>{1, 1}));
 }
 
 TEST(MatchJobArgs, NoArgumentsOrNoClustersNeverMatch) {
     jobInfoRec job{};
     job.jobId = 1;
-    EXPECT_EQ(matchJobArgs(&job, nullptr), 1);
+    const RunOptions opts;
+    int matches[1] = {};
+    EXPECT_EQ(matchJobArgs(&job, nullptr, opts, matches), 1);
     char *none[] = {nullptr};
-    EXPECT_EQ(matchJobArgs(&job, none), 1);  // no job-ID arguments
+    EXPECT_EQ(matchJobArgs(&job, none, opts, matches), 1);  // no job-ID arguments
 }
 
 }  // namespace

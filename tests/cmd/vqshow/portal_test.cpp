@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "batchlib/events/event_service.h"
-#include "cmd/vqshow/vqshow.h"
 #include "tests/fakes/child_process.h"
 #include "tests/fakes/http_service.h"
 #include "tests/fakes/test_paths.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/run_options.h"
 #include "tests/cmd/vqshow/vqshow_run.h"
 
 namespace {
@@ -52,10 +52,11 @@ StartState startIn(const VqshowEnv &conf, std::vector<std::string> args, const E
         for (auto &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         int argc = static_cast<int>(args.size());
-        startUp(&argc, argv.data());
+        static RunOptions opts;
+        startUp(&argc, argv.data(), opts);
         char line[128];
-        int n = std::snprintf(line, sizeof line, "%d %d %d\n", outputFormat != nullptr ? 1 : 0,
-                              pendReasonLevel, jobInfoTimeout);
+        int n = std::snprintf(line, sizeof line, "%d %d %d\n", opts.outputFormat != nullptr ? 1 : 0,
+                              opts.pendReasonLevel, opts.jobInfoTimeout);
         ssize_t w = write(fds[1], line, n);
         _exit(w == n ? 0 : 1);
     }

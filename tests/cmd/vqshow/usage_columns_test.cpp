@@ -15,10 +15,10 @@
 #include "batchlib/records/job_info.h"
 #include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/output/custom_columns.h"
+#include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/output/flex_rows.h"
 #include "cmd/vqshow/output/vtg_figures.h"
-#include "cmd/vqshow/vqshow.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
