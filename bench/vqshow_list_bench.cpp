@@ -1,18 +1,24 @@
 // Benchmark of the job listing: runs the built vqshow against the test
-// load-information daemon and a test master that streams N synthetic jobs,
-// for "vqshow -X -a" and "vqshow -X -w -a" (classic query), and, up to
-// 100,000 jobs, ten custom columns with -o and the same columns with -json
-// (selected-field query), with standard output to /dev/null.  It prints
-// jobs per second, elapsed seconds and the child's peak resident size
-// beside two floors measured here: reading the same reply bytes over
-// loopback, and writing the same number of output bytes to /dev/null.
-// With two or more sizes it prints how much the peak resident size grew per
-// job between the smallest and the largest: the classic listing holds one
-// job at a time, so the growth should not exceed the job-ID list.  The JSON
-// document is held until its job count is known; its size per job is the
-// peak of -json less the peak of -o, shown beside its printed text per job.
+// load-information daemon and the replaying test master, which makes each
+// reply of N synthetic jobs once and then sends its bytes as fast as the
+// client reads them, so that the elapsed times measure vqshow.  Standard
+// output goes to /dev/null.  The paths: "vqshow -X -a" and "vqshow -X -w -a"
+// (classic query), "vqshow -a" (the default field-selected query), ten
+// custom columns with -X -o and the same columns with -X -json, and, up to
+// 10,000 jobs, the long display "vqshow -l -a".
 //
-// Usage: bench_vqshow_list [--vqshow PATH] [N ...]   (default N: 100000 1000000)
+// Each path runs three times (--runs K) and the median is shown beside two
+// floors measured in the same run, also medians of as many: a plain reader
+// reading the same reply bytes from the same master over loopback, and the
+// same number of output bytes written to /dev/null; the ratio is vqshow's
+// elapsed time over their sum.  With two or more sizes it prints how much the
+// peak resident size grew per job between the smallest and the largest, and
+// the long display's time per job at each size.  The JSON document is held
+// until its job count is known; its size per job is the peak of -json less
+// the peak of -o, shown beside its printed text per job.
+//
+// Usage: bench_vqshow_list [--vqshow PATH] [--runs K] [N ...]
+//        (default N: 1000 10000 100000 1000000)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -20,9 +26,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +50,7 @@
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
+#include "tests/fakes/replay_master.h"
 
 namespace {
 
@@ -346,100 +351,22 @@ std::int64_t drain(int fd, int sink) {
     }
 }
 
-// Asks the streaming master for its classic reply as vqshow does (a request
-// of opcode 2; the master reads no more of it) and saves every byte of the
-// reply to capturePath (nothing when it is empty).  The master closes after the last packet once
-// this side has shut down its writing half.  Returns the bytes read, -1 on error.
-std::int64_t captureMasterReply(int port, const std::string &capturePath, double *seconds) {
-    const int sink = capturePath.empty() ? -1
-                                         : open(capturePath.c_str(),
-                                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (sink < 0 && !capturePath.empty())
-        return -1;
+// The loopback floor: sends the request to the master as vqshow sent it,
+// shuts down the writing half and reads the reply to its end (the master
+// closes when the next request does not come).  Returns the bytes read, -1
+// on error.
+std::int64_t readReplyOverLoopback(int port, const std::string &request, double *seconds) {
     const Clock::time_point t0 = Clock::now();
     const int fd = connectLoopback(port);
     std::int64_t got = -1;
     if (fd >= 0) {
-        ZQVHeader hdr{};
-        initZQVHeader(&hdr);
-        hdr.opcode = fakes::QHB_JOB_QUERY;
-        char buf[ZQV_HDR_SIZE_ENHANCED] = {};
-        const int len = getHdrSize_();
-        if (encodeHdrToBuf_(buf, &hdr) &&
-            send(fd, buf, static_cast<size_t>(len), MSG_NOSIGNAL) == len &&
+        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(request.size()) &&
             shutdown(fd, SHUT_WR) == 0)
-            got = drain(fd, sink);
+            got = drain(fd, -1);
         close(fd);
     }
     *seconds = secondsSince(t0);
-    if (sink >= 0)
-        close(sink);
-    return got;
-}
-
-// The loopback floor: a server thread sends the saved reply bytes from the
-// page cache and closes; this side reads them to the end.  Returns the bytes
-// read, -1 on error.
-std::int64_t replayOverLoopback(const std::string &capturePath, double *seconds) {
-    const int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (lfd < 0)
-        return -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t alen = sizeof a;
-    if (bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(lfd, 1) != 0 ||
-        getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &alen) != 0) {
-        close(lfd);
-        return -1;
-    }
-    std::thread server([lfd, capturePath] {
-        pollfd p{lfd, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0)
-            return;
-        const int c = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
-        const int in = open(capturePath.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat sb {};
-        if (c >= 0 && in >= 0 && fstat(in, &sb) == 0) {
-            off_t off = 0;
-            while (off < sb.st_size) {
-                if (sendfile(c, in, &off, static_cast<size_t>(sb.st_size - off)) <= 0)
-                    break;
-            }
-        }
-        if (in >= 0)
-            close(in);
-        if (c >= 0)
-            close(c);
-    });
-    const Clock::time_point t0 = Clock::now();
-    const int fd = connectLoopback(ntohs(a.sin_port));
-    const std::int64_t got = fd >= 0 ? drain(fd, -1) : -1;
-    *seconds = secondsSince(t0);
-    if (fd >= 0)
-        close(fd);
-    server.join();
-    close(lfd);
-    return got;
-}
-
-// The loopback floor of a reply that was not saved: as many bytes, from a
-// file of zeros in the page cache.  Returns the bytes read, -1 on error.
-std::int64_t replaySizeOverLoopback(const std::string &path, std::int64_t bytes, double *seconds) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    std::vector<char> block(1 << 16, '\0');
-    bool ok = true;
-    for (std::int64_t left = bytes; ok && left > 0;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, 1 << 16));
-        ok = write(fd, block.data(), n) == static_cast<ssize_t>(n);
-        left -= static_cast<std::int64_t>(n);
-    }
-    close(fd);
-    const std::int64_t got = ok ? replayOverLoopback(path, seconds) : -1;
-    std::error_code ec;
-    fs::remove(path, ec);
     return got;
 }
 
@@ -475,21 +402,58 @@ std::string vqshowBesideMe() {
 constexpr const char *kTenColumns =
     "jobid stat user queue job_name from_host exec_host submit_time proj_name cpu_used";
 
-// The -o and -json runs are made up to this size by default.
-constexpr std::int64_t kColumnRunsUpTo = 100000;
+// The long display runs up to this size by default.
+constexpr std::int64_t kLongRunsUpTo = 10000;
 
 struct Mode {
     const char *name;
     std::vector<std::string> args;
-    bool selective = false;    // takes the selected-field query
+    bool classic = false;      // kept on the classic query by the configuration
     std::int64_t maxJobs = 0;  // run only up to this size (0: every size)
+};
+
+// One path at one size: medians of the runs, and of the floors measured
+// beside each run.
+struct PathFigures {
+    bool ran = false;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long rssKb = 0;  // the largest peak of the runs
+    std::int64_t replyBytes = 0;
+    std::uint64_t outBytes = 0;
+    std::uint64_t outLines = 0;
+    double loopSeconds = 0;
+    double writeSeconds = 0;
+    std::string load;  // load average when the path started
+
+    double floorSeconds() const { return loopSeconds + writeSeconds; }
+    double ratio() const { return floorSeconds() > 0 ? seconds / floorSeconds() : 0; }
 };
 
 struct Figures {
     std::int64_t jobs = 0;
-    std::vector<long> rssKb;              // per mode, 0 when not run
-    std::vector<std::uint64_t> outBytes;  // per mode
+    std::vector<PathFigures> paths;  // per mode
 };
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t h = v.size() / 2;
+    return v.size() % 2 != 0 ? v[h] : (v[h - 1] + v[h]) / 2;
+}
+
+// The three load averages of /proc/loadavg.
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+bool hasArg(const Mode &m, const char *arg) {
+    return std::find(m.args.begin(), m.args.end(), arg) != m.args.end();
+}
 
 // A configuration folder pointing vqshow at the two daemons.
 void writeConf(const std::string &dir, int hxdPort, int masterPort, bool classicOnly) {
@@ -506,12 +470,70 @@ void writeConf(const std::string &dir, int hxdPort, int masterPort, bool classic
         out << "ZJQ_VYQ_VQSHOW_DISABLE_HV_NAME=Y\n";
 }
 
-// Runs the listings at one size; false when a run failed.
+// Runs one path: a first run that makes the master keep the reply and
+// counts the output, then the measured runs with the floors beside each.
+// False when a run failed.
+bool benchOnePath(const Launcher &launcher, const std::string &bin, const std::string &conf,
+                  const fakes::ReplayMaster &master, const Mode &mode, int runs, std::int64_t n,
+                  PathFigures *fig) {
+    fig->load = loadAverage();
+    std::int64_t before = master.replies();
+    const ChildRun counted = launcher.run(bin, conf, mode.args, true);
+    if (!counted.exited || counted.status != 0 || master.replies() == before) {
+        std::fprintf(stderr, "  %s failed: status %d\n  %s\n", mode.name, counted.status,
+                     counted.err.c_str());
+        return false;
+    }
+    if (!counted.err.empty())
+        std::printf("  %s wrote to standard error: %s\n", mode.name, counted.err.c_str());
+    // The job listing is the last query of the run.
+    const std::string request = master.lastRequest();
+    fig->replyBytes = master.lastReplyBytes();
+    fig->outBytes = counted.outBytes;
+    fig->outLines = counted.outLines;
+    std::vector<double> secs, cpus, loops, writes;
+    for (int r = 0; r < runs; ++r) {
+        before = master.replies();
+        const ChildRun run = launcher.run(bin, conf, mode.args, false);
+        if (!run.exited || run.status != 0 || master.replies() == before) {
+            std::fprintf(stderr, "  %s failed: status %d\n  %s\n", mode.name, run.status,
+                         run.err.c_str());
+            return false;
+        }
+        secs.push_back(run.seconds);
+        cpus.push_back(run.cpuSeconds);
+        fig->rssKb = std::max(fig->rssKb, run.maxRssKb);
+        double loopSec = 0;
+        if (readReplyOverLoopback(master.port(), request, &loopSec) != fig->replyBytes) {
+            std::fprintf(stderr, "  %s: reading its reply over loopback failed\n", mode.name);
+            return false;
+        }
+        loops.push_back(loopSec);
+        writes.push_back(writeToDevNull(counted.outBytes));
+    }
+    fig->seconds = median(secs);
+    fig->cpuSeconds = median(cpus);
+    fig->loopSeconds = median(loops);
+    fig->writeSeconds = median(writes);
+    fig->ran = true;
+    const double jobs = static_cast<double>(n);
+    std::printf("  %-30s %9.3f s %10.0f jobs/s  CPU %8.3f s  peak RSS %7ld KB  (load %s)\n",
+                mode.name, fig->seconds, jobs / fig->seconds, fig->cpuSeconds, fig->rssKb,
+                fig->load.c_str());
+    std::printf(
+        "  %-30s reply %.1f MB (%.0f B/job) over loopback %.4f s, output %.1f MB (%llu lines) "
+        "to /dev/null %.4f s: ratio %.2f\n",
+        "", static_cast<double>(fig->replyBytes) / 1e6, static_cast<double>(fig->replyBytes) / jobs,
+        fig->loopSeconds, static_cast<double>(fig->outBytes) / 1e6,
+        static_cast<unsigned long long>(fig->outLines), fig->writeSeconds, fig->ratio());
+    return true;
+}
+
+// Runs the paths at one size; false when a run failed.
 bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t n,
-                  const std::vector<Mode> &modes, Figures *fig) {
+                  const std::vector<Mode> &modes, int runs, Figures *fig) {
     fig->jobs = n;
-    fig->rssKb.assign(modes.size(), 0);
-    fig->outBytes.assign(modes.size(), 0);
+    fig->paths.assign(modes.size(), PathFigures{});
     TempFolder dir;
     if (dir.path().empty()) {
         std::fprintf(stderr, "cannot create a temporary folder\n");
@@ -526,7 +548,9 @@ bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t
     fakes::StreamOptions opts;
     opts.headIds = n;
     fakes::streamFieldQuery(&opts);
-    fakes::StreamingJobMaster master(n, fakes::syntheticJob, opts, lifetimeMs);
+    // The replies are kept in files of the temporary folder: a million
+    // classic records take 2.6 GB.
+    fakes::ReplayMaster master(n, fakes::syntheticJob, opts, dir.path(), lifetimeMs * 4);
     if (!hxd.ok() || !master.ok()) {
         std::fprintf(stderr, "the test daemons did not start\n");
         return false;
@@ -536,109 +560,98 @@ bool benchOneSize(const Launcher &launcher, const std::string &bin, std::int64_t
     writeConf(classicDir, hxd.port(), master.port(), true);
     writeConf(fieldDir, hxd.port(), master.port(), false);
 
-    std::printf("\nN = %lld jobs\n", static_cast<long long>(n));
-
-    // Floors of the reply: the master's own stream, then the same bytes
-    // replayed from the page cache.
-    const std::string capture = dir.path() + "/reply";
-    double masterSec = 0, captureSec = 0, loopSec = 0;
-    const std::int64_t replyBytes = captureMasterReply(master.port(), "", &masterSec);
-    const std::int64_t captured = captureMasterReply(master.port(), capture, &captureSec);
-    const std::int64_t replayed =
-        captured == replyBytes ? replayOverLoopback(capture, &loopSec) : -1;
-    std::error_code ec;
-    fs::remove(capture, ec);
-    if (replyBytes <= 0 || replayed != replyBytes) {
-        std::fprintf(stderr, "reading the master's reply failed\n");
-        return false;
-    }
-    std::printf("  reply: %lld bytes (%.0f per job)\n", static_cast<long long>(replyBytes),
-                static_cast<double>(replyBytes) / static_cast<double>(n));
-    std::printf("  %-34s %10.3f s %12.0f jobs/s\n", "floor: master stream read", masterSec,
-                static_cast<double>(n) / masterSec);
-    std::printf("  %-34s %10.3f s %12.0f jobs/s\n", "floor: same bytes over loopback", loopSec,
-                static_cast<double>(n) / loopSec);
-
+    std::printf("\nN = %lld jobs (load %s)\n", static_cast<long long>(n), loadAverage().c_str());
     bool ok = true;
     for (std::size_t m = 0; m < modes.size(); ++m) {
         const Mode &mode = modes[m];
         if (mode.maxJobs > 0 && n > mode.maxJobs)
             continue;
-        const std::string &conf = mode.selective ? fieldDir : classicDir;
-        // The output size, from a run whose output is counted.
-        const std::int64_t sentBefore = master.sent();
-        const std::int64_t bytesBefore = master.bytesSent();
-        const ChildRun counted = launcher.run(bin, conf, mode.args, true);
-        const std::int64_t sentCounted = master.sent() - sentBefore;
-        const std::int64_t modeReplyBytes = master.bytesSent() - bytesBefore;
-        const ChildRun run = launcher.run(bin, conf, mode.args, false);
-        const std::int64_t sentRun = master.sent() - sentBefore - sentCounted;
-        if (!counted.exited || counted.status != 0 || !run.exited || run.status != 0 ||
-            sentCounted != n || sentRun != n) {
-            std::fprintf(stderr,
-                         "  %s failed: status %d/%d, records sent %lld/%lld of %lld\n  %s\n",
-                         mode.name, counted.status, run.status, static_cast<long long>(sentCounted),
-                         static_cast<long long>(sentRun), static_cast<long long>(n),
-                         (run.err.empty() ? counted.err : run.err).c_str());
-            ok = false;
-            continue;
-        }
-        if (!run.err.empty())
-            std::printf("  %s wrote to standard error: %s\n", mode.name, run.err.c_str());
-        // The selected-field reply differs from the classic one measured
-        // above: its own size and loopback floor.
-        if (mode.selective) {
-            double sec = 0;
-            const std::int64_t got =
-                replaySizeOverLoopback(dir.path() + "/reply", modeReplyBytes, &sec);
-            std::printf("  %s: reply of %lld bytes (%.0f per job)\n", mode.name,
-                        static_cast<long long>(modeReplyBytes),
-                        static_cast<double>(modeReplyBytes) / static_cast<double>(n));
-            if (got == modeReplyBytes)
-                std::printf("  %-34s %10.3f s %12.0f jobs/s\n", "  floor: its bytes over loopback",
-                            sec, static_cast<double>(n) / sec);
-        }
-        const double writeSec = writeToDevNull(counted.outBytes);
-        fig->rssKb[m] = run.maxRssKb;
-        fig->outBytes[m] = counted.outBytes;
-        std::printf("  %-34s %10.3f s %12.0f jobs/s  peak RSS %7ld KB (%.1f bytes/job)\n",
-                    mode.name, run.seconds, static_cast<double>(n) / run.seconds, run.maxRssKb,
-                    static_cast<double>(run.maxRssKb) * 1024.0 / static_cast<double>(n));
-        // vqshow's own cost, apart from waiting for the master.
-        std::printf("  %-34s %10.3f s %12.0f jobs/s\n", "  CPU time of vqshow", run.cpuSeconds,
-                    static_cast<double>(n) / run.cpuSeconds);
-        std::printf("  %-34s %10.3f s   (%llu bytes, %llu lines; counted run %.3f s)\n",
-                    "  floor: same output to /dev/null", writeSec,
-                    static_cast<unsigned long long>(counted.outBytes),
-                    static_cast<unsigned long long>(counted.outLines), counted.seconds);
+        ok = benchOnePath(launcher, bin, mode.classic ? classicDir : fieldDir, master, mode, runs,
+                          n, &fig->paths[m]) &&
+             ok;
     }
-    // What the held JSON document costs: the -json run's peak beyond the -o
-    // run's, which reads and formats the same records.
+    // The JSON document beside the -o run, which reads and formats the
+    // same records: its time, and what holding it costs.
     for (std::size_t j = 0; j < modes.size(); ++j) {
-        if (std::find(modes[j].args.begin(), modes[j].args.end(), "-json") == modes[j].args.end())
+        if (!hasArg(modes[j], "-json") || !fig->paths[j].ran)
             continue;
         for (std::size_t t = 0; t < modes.size(); ++t) {
-            if (t == j || !modes[t].selective || fig->rssKb[t] == 0 || fig->rssKb[j] == 0 ||
-                std::find(modes[t].args.begin(), modes[t].args.end(), "-json") !=
-                    modes[t].args.end())
+            if (t == j || !hasArg(modes[t], "-o") || hasArg(modes[t], "-json") ||
+                !fig->paths[t].ran)
                 continue;
+            const PathFigures &js = fig->paths[j];
+            const PathFigures &o = fig->paths[t];
+            std::printf("  %s over %s: %.2f times the elapsed time\n", modes[j].name, modes[t].name,
+                        js.seconds / o.seconds);
             std::printf(
-                "  held JSON document (%s peak less %s peak): %.1f bytes/job; "
+                "  held JSON document (its peak less the -o peak): %.1f bytes/job; "
                 "its printed text %.1f bytes/job\n",
-                modes[j].name, modes[t].name,
-                static_cast<double>(fig->rssKb[j] - fig->rssKb[t]) * 1024.0 /
-                    static_cast<double>(n),
-                static_cast<double>(fig->outBytes[j]) / static_cast<double>(n));
+                static_cast<double>(js.rssKb - o.rssKb) * 1024.0 / static_cast<double>(n),
+                static_cast<double>(js.outBytes) / static_cast<double>(n));
             break;
         }
     }
+    std::printf("  replies made by the streaming master: %d\n", master.recordings());
     return ok;
+}
+
+// The figures of every size as one table.
+void printTable(const std::vector<Mode> &modes, const std::vector<Figures> &all) {
+    std::printf(
+        "\n| N | path | elapsed | CPU | peak RSS | reply | loopback floor | output floor | "
+        "ratio | load |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const Figures &f : all) {
+        for (std::size_t m = 0; m < modes.size(); ++m) {
+            const PathFigures &p = f.paths[m];
+            if (!p.ran)
+                continue;
+            std::printf(
+                "| %lld | `%s` | %.3f s | %.3f s | %ld KB | %.1f MB | %.4f s | %.4f s | %.2f | "
+                "%s |\n",
+                static_cast<long long>(f.jobs), modes[m].name + 7, p.seconds, p.cpuSeconds, p.rssKb,
+                static_cast<double>(p.replyBytes) / 1e6, p.loopSeconds, p.writeSeconds, p.ratio(),
+                p.load.c_str());
+        }
+    }
+}
+
+// Peak resident size growth per job between the smallest and the largest
+// size each path ran at, and the time per job at each size.
+void printGrowth(const std::vector<Mode> &modes, const std::vector<Figures> &all) {
+    std::printf(
+        "\nPer path, from the smallest to the largest N it ran at (a job ID is 8 bytes):\n");
+    for (std::size_t m = 0; m < modes.size(); ++m) {
+        const Figures *lo = nullptr;
+        const Figures *hi = nullptr;
+        std::string perJob;
+        for (const Figures &f : all) {
+            if (!f.paths[m].ran)
+                continue;
+            if (lo == nullptr || f.jobs < lo->jobs)
+                lo = &f;
+            if (hi == nullptr || f.jobs > hi->jobs)
+                hi = &f;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, " %.2f us at %lld;",
+                          f.paths[m].seconds * 1e6 / static_cast<double>(f.jobs),
+                          static_cast<long long>(f.jobs));
+            perJob += buf;
+        }
+        if (lo == nullptr || hi == nullptr || hi->jobs <= lo->jobs)
+            continue;
+        std::printf("  %-30s peak RSS %+8.1f bytes/job (%ld KB -> %ld KB); per job:%s\n",
+                    modes[m].name,
+                    static_cast<double>(hi->paths[m].rssKb - lo->paths[m].rssKb) * 1024.0 /
+                        static_cast<double>(hi->jobs - lo->jobs),
+                    lo->paths[m].rssKb, hi->paths[m].rssKb, perJob.c_str());
+    }
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     std::string bin;
+    int runs = 3;
     std::vector<std::int64_t> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -646,16 +659,21 @@ int main(int argc, char **argv) {
             bin = argv[++i];
             continue;
         }
+        if (a == "--runs" && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+            if (runs >= 1 && runs <= 99)
+                continue;
+        }
         char *end = nullptr;
         const long long n = std::strtoll(a.c_str(), &end, 10);
         if (end == a.c_str() || *end != '\0' || n <= 0 || n > 100000000) {
-            std::fprintf(stderr, "usage: %s [--vqshow PATH] [N ...]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--vqshow PATH] [--runs K] [N ...]\n", argv[0]);
             return 2;
         }
         sizes.push_back(n);
     }
     if (sizes.empty())
-        sizes = {100000, 1000000};
+        sizes = {1000, 10000, 100000, 1000000};
     if (bin.empty())
         bin = vqshowBesideMe();
     if (access(bin.c_str(), X_OK) != 0) {
@@ -672,47 +690,27 @@ int main(int argc, char **argv) {
     }
 
     const std::vector<Mode> modes = {
-        {"vqshow -X -a", {"-X", "-a"}},
-        {"vqshow -X -w -a", {"-X", "-w", "-a"}},
-        {"vqshow -X -o COLUMNS -a", {"-X", "-o", kTenColumns, "-a"}, true, kColumnRunsUpTo},
-        {"vqshow -X -json -o COLUMNS -a",
-         {"-X", "-json", "-o", kTenColumns, "-a"},
-         true,
-         kColumnRunsUpTo}};
+        {"vqshow -X -a", {"-X", "-a"}, true},
+        {"vqshow -X -w -a", {"-X", "-w", "-a"}, true},
+        {"vqshow -a", {"-a"}},
+        {"vqshow -X -o COLUMNS -a", {"-X", "-o", kTenColumns, "-a"}},
+        {"vqshow -X -json -o COLUMNS -a", {"-X", "-json", "-o", kTenColumns, "-a"}},
+        {"vqshow -l -a", {"-l", "-a"}, false, kLongRunsUpTo}};
     std::printf("vqshow: %s\n", bin.c_str());
-    std::printf("COLUMNS: \"%s\" (runs up to N = %lld)\n", kTenColumns,
-                static_cast<long long>(kColumnRunsUpTo));
+    std::printf("COLUMNS: \"%s\"; -l runs up to N = %lld; medians of %d runs\n", kTenColumns,
+                static_cast<long long>(kLongRunsUpTo), runs);
     std::printf("bench process RSS before the runs: %ld KB\n", selfRssKb());
 
     std::vector<Figures> all;
     bool ok = true;
     for (std::int64_t n : sizes) {
         Figures f;
-        ok = benchOneSize(launcher, bin, n, modes, &f) && ok;
+        ok = benchOneSize(launcher, bin, n, modes, runs, &f) && ok;
         all.push_back(f);
     }
     std::printf("bench process RSS after the runs: %ld KB\n", selfRssKb());
-
-    if (all.size() >= 2) {
-        const Figures &lo = *std::min_element(all.begin(), all.end(),
-                                              [](auto &a, auto &b) { return a.jobs < b.jobs; });
-        const Figures &hi = *std::max_element(all.begin(), all.end(),
-                                              [](auto &a, auto &b) { return a.jobs < b.jobs; });
-        if (hi.jobs > lo.jobs) {
-            std::printf(
-                "\nPeak RSS growth per job from N=%lld to N=%lld "
-                "(a job ID is 8 bytes):\n",
-                static_cast<long long>(lo.jobs), static_cast<long long>(hi.jobs));
-            for (std::size_t m = 0; m < modes.size(); ++m) {
-                if (lo.rssKb.size() <= m || hi.rssKb.size() <= m || lo.rssKb[m] == 0 ||
-                    hi.rssKb[m] == 0)
-                    continue;
-                std::printf("  %-20s %8.1f bytes/job (%ld KB -> %ld KB)\n", modes[m].name,
-                            static_cast<double>(hi.rssKb[m] - lo.rssKb[m]) * 1024.0 /
-                                static_cast<double>(hi.jobs - lo.jobs),
-                            lo.rssKb[m], hi.rssKb[m]);
-            }
-        }
-    }
+    printTable(modes, all);
+    if (all.size() >= 2)
+        printGrowth(modes, all);
     return ok ? 0 : 1;
 }

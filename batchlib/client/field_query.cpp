@@ -5,6 +5,7 @@
 
 #include <rpc/xdr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,9 @@ constexpr unsigned kExtNonInteract = 1035;
 constexpr int kOptHostGroups = 0x200000;
 // Room of the user name of the calling user.
 constexpr int kUserBuf = 512;
+// Buckets the pending-reason table starts with at most; it grows with the
+// jobs that carry reasons of their own.
+constexpr int kReasonInfoBuckets = 1000;
 
 struct freeDeleter {
     void operator()(void *p) const { std::free(p); }
@@ -114,7 +118,10 @@ void releaseCell() {
 }
 
 bool buildHeadTables(const jobInfoHead *head) {
-    h_initTab(&gField.reasonInfoTab, head->numJobs > 0 ? head->numJobs : 1);
+    // Only jobs that carry detailed reasons take an entry: a table sized by
+    // the head's job count would cost a bucket per job of the reply.
+    h_initTab(&gField.reasonInfoTab,
+              head->numJobs > 0 ? std::min(head->numJobs, kReasonInfoBuckets) : 1);
     if (head->numStrRefTables > 0 && buildStrRefTab(head) != 0)
         return false;
     if (head->numReasonMsgConf > 0 && buildReasonMsgTab(head) != 0)

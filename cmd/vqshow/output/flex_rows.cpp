@@ -94,21 +94,71 @@ void *flexMalloc(std::size_t size, const char *caller) {
     return mem;
 }
 
-void prtColumnValue(const char *value, const flexOutputColumn *column) {
-    if (column == nullptr)
-        return;
-    std::string fill;
-    int alignment = column->alignment;
+namespace {
+
+// The row being printed: its cells are gathered here and the row goes to
+// stdout in one write.  Null outside a row, where a cell is written at once.
+std::string *openRow = nullptr;
+
+// Gathers the text of one row and writes it whole.  The buffer keeps its room
+// from row to row.  Inside a row already open it adds to that row.
+class RowText {
+  public:
+    RowText() : owner_(openRow == nullptr) {
+        if (owner_) {
+            buffer().clear();
+            openRow = &buffer();
+        }
+    }
+    ~RowText() { end(); }
+    RowText(const RowText &) = delete;
+    RowText &operator=(const RowText &) = delete;
+
+    void add(char c) { openRow->push_back(c); }
+    // Writes the row; nothing more is added to it.
+    void end() {
+        if (!owner_ || openRow == nullptr)
+            return;
+        std::fwrite(openRow->data(), 1, openRow->size(), stdout);
+        openRow = nullptr;
+    }
+    // Calls a column's own printer, which may write to stdout directly: the
+    // row so far goes first, and the printer's cells are written as it
+    // makes them.
+    void printThrough(void (*print)(const char *, const flexOutputColumn *), const char *value,
+                      const flexOutputColumn *column) {
+        if (!owner_) {
+            print(value, column);
+            return;
+        }
+        end();
+        print(value, column);
+        buffer().clear();
+        openRow = &buffer();
+    }
+
+  private:
+    static std::string &buffer() {
+        static std::string row;
+        return row;
+    }
+    bool owner_;
+};
+
+// Appends one cell of the column's width and alignment; an empty value is a
+// centred fill character.
+void appendCell(std::string &out, const char *value, const flexOutputColumn &column) {
+    const char fill[2] = {column.fill, '\0'};
+    int alignment = column.alignment;
     if (value == nullptr || value[0] == '\0') {
-        fill.assign(1, column->fill);
-        value = fill.c_str();
+        value = fill;
         alignment = FLEX_ALIGN_CENTER;
     }
     // A width from outside the parser is held to the cell's limits.
-    const int width = column->width < 0 ? 0 : std::min(column->width, FLEX_MAX_WIDTH);
+    const int width = column.width < 0 ? 0 : std::min(column.width, FLEX_MAX_WIDTH);
     const size_t len = std::strlen(value);
     if (width == 0) {
-        std::fwrite(value, 1, len, stdout);
+        out.append(value, len);
         return;
     }
     const size_t n = std::min(len, static_cast<size_t>(width));
@@ -117,21 +167,36 @@ void prtColumnValue(const char *value, const flexOutputColumn *column) {
         offset = width - n;
     else if (alignment == FLEX_ALIGN_CENTER)
         offset = (width - n) / 2;
-    std::string cell(static_cast<size_t>(width), ' ');
-    cell.replace(offset, n, value, n);
+    out.append(offset, ' ');
+    out.append(value, n);
+    out.append(static_cast<size_t>(width) - offset - n, ' ');
+}
+
+}  // namespace
+
+void prtColumnValue(const char *value, const flexOutputColumn *column) {
+    if (column == nullptr)
+        return;
+    if (openRow != nullptr) {
+        appendCell(*openRow, value, *column);
+        return;
+    }
+    std::string cell;
+    appendCell(cell, value, *column);
     std::fwrite(cell.data(), 1, cell.size(), stdout);
 }
 
 void prtHeaderRow(const flexOutputColumn *columns, int count) {
     if (columns == nullptr || count <= 0)
         return;
+    RowText row;
     for (int c = 0; c < count; ++c) {
         const flexOutputField *field = columns[c].field;
         const char *override = field != nullptr ? field->names[FLEX_HEADER_SLOT] : nullptr;
         prtColumnValue(override != nullptr && override[0] != '\0' ? override : columns[c].header,
                        &columns[c]);
         if (c + 1 < count)
-            std::fputc(columns[c].separator, stdout);
+            row.add(columns[c].separator);
     }
 }
 
@@ -139,10 +204,11 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
     static const char printer[] = "display_flexibleOutput";
     if (badArguments(object, columns, count))
         return;
+    RowText row;
     if (headerPending && columns[0].header[0] != '\0') {
         headerPending = false;
         prtHeaderRow(columns, count);
-        std::fputc('\n', stdout);
+        row.add('\n');
     }
     ValueBuffer buf;
     for (int c = 0; c < count; ++c) {
@@ -150,18 +216,19 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
             // End the cells printed so far, so the next row starts a line of
             // its own.
             if (c > 0)
-                std::fputc('\n', stdout);
+                row.add('\n');
+            row.end();
             std::fflush(stdout);
             return;
         }
         if (columns[c].field->printValue != nullptr)
-            columns[c].field->printValue(buf.text(), &columns[c]);
+            row.printThrough(columns[c].field->printValue, buf.text(), &columns[c]);
         else
             prtColumnValue(buf.text(), &columns[c]);
         if (c + 1 < count)
-            std::fputc(columns[c].separator, stdout);
+            row.add(columns[c].separator);
     }
-    std::fputc('\n', stdout);
+    row.add('\n');
 }
 
 namespace {
@@ -225,10 +292,11 @@ void display_flexibleOutput_ForUnit(flexUnitObject *object, const flexOutputColu
     static const char printer[] = "display_flexibleOutput_ForUnit";
     if (badArguments(object, columns, count))
         return;
+    RowText row;
     if (headerPendingForUnit && columns[0].header[0] != '\0') {
         headerPendingForUnit = false;
         prtHeaderRow(columns, count);
-        std::fputc('\n', stdout);
+        row.add('\n');
     }
     ValueBuffer buf;
     for (int c = 0; c < count; ++c) {
@@ -236,19 +304,20 @@ void display_flexibleOutput_ForUnit(flexUnitObject *object, const flexOutputColu
         if (columns[c].field == nullptr || !fetchValue(object, columns[c], buf, printer)) {
             // End the cells printed so far, as the plain row does.
             if (c > 0)
-                std::fputc('\n', stdout);
+                row.add('\n');
+            row.end();
             std::fflush(stdout);
             return;
         }
         const std::string value = withUnit(buf.text(), columns[c]);
         if (columns[c].field->printValue != nullptr)
-            columns[c].field->printValue(value.c_str(), &columns[c]);
+            row.printThrough(columns[c].field->printValue, value.c_str(), &columns[c]);
         else
             prtColumnValue(value.c_str(), &columns[c]);
         if (c + 1 < count)
-            std::fputc(columns[c].separator, stdout);
+            row.add(columns[c].separator);
     }
-    std::fputc('\n', stdout);
+    row.add('\n');
 }
 
 json_object *display_JSON_Records_ForUnit(flexUnitObject *object, const flexOutputColumn *columns,

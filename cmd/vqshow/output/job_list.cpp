@@ -560,27 +560,33 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         if (!progress.empty())
             row += " " + progress;
     }
-    std::fputs(row.c_str(), stdout);
-    if (displayOptions().wGivenFlag && !prio)
+    if (displayOptions().wGivenFlag && !prio) {
+        std::fputs(row.c_str(), stdout);
         printWideColumns(job);
-    else
-        std::putchar('\n');
+        row.clear();
+    } else {
+        row += '\n';
+    }
 
-    // Further execution hosts, each on a line of its own under EXEC_HOST.
+    // Further execution hosts, each on a line of its own under EXEC_HOST;
+    // they go out with the row in one write.
     if (!wide && !prio && !pending) {
-        const int pad = w + ((qo & QO_FORWARDED) ? 26 : 38);
+        const std::size_t pad = static_cast<std::size_t>(w + ((qo & QO_FORWARDED) ? 26 : 38));
         const timedStrLists *vm = job->provisionInfo;
         const bool migrating = vm != nullptr && (vm->flags & VM_MIGRATING);
-        if (compressed != nullptr && !migrating) {
-            for (int i = 1; i < compressed->count; ++i)
-                std::printf(
-                    "%*s%-s\n", pad, "",
-                    textPrintf("%d*%s", compressed->counts[i], orEmpty(compressed->names[i]))
-                        .c_str());
-        } else {
-            for (int i = 1; i < numHosts; ++i) std::printf("%*s%-s\n", pad, "", orEmpty(hosts[i]));
+        const int lines = compressed != nullptr && !migrating ? compressed->count : numHosts;
+        for (int i = 1; i < lines; ++i) {
+            row.append(pad, ' ');
+            if (compressed != nullptr && !migrating)
+                row.append(std::to_string(compressed->counts[i]))
+                    .append(1, '*')
+                    .append(orEmpty(compressed->names[i]));
+            else
+                row.append(orEmpty(hosts[i]));
+            row += '\n';
         }
     }
+    std::fwrite(row.data(), 1, row.size(), stdout);
     printReasonsAndData(job, handle, qo, mode, qo2);
 }
 

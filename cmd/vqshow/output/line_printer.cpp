@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/str_util.h"
@@ -58,26 +59,29 @@ void prtLine(const char *text) {
         logMessage(LOG_ERR, "%s: %s() failed, %m.", "prtLine", "malloc");
         std::exit(-1);
     }
-    // The text goes through stdout's buffer; the displays flush once per
-    // record rather than once per fragment.
     std::memset(indent, ' ', column - 1);
     indent[column - 1] = '\0';
 
+    // The wrapped text is gathered and handed to stdout in one write; the
+    // displays flush once per record rather than once per fragment.
+    static std::string out;
+    out.clear();
     if (text[0] == '\n')
         prtLineColumn = 0;
     for (const char *p = text; *p != '\0'; ++p) {
         if (prtLineColumn == WRAP_COLUMN && *p != '\n') {
-            std::putchar('\n');
-            std::fputs(indent, stdout);
+            out.push_back('\n');
+            out.append(indent, static_cast<std::size_t>(column - 1));
             prtLineColumn = column;
             if (p == text && *p == ' ')
                 continue;
         }
-        std::putchar(*p);
+        out.push_back(*p);
         if (*p == '\n')
             prtLineColumn = 0;
         prtLineColumn += *p == '\t' ? 8 : 1;
     }
+    std::fwrite(out.data(), 1, out.size(), stdout);
     std::free(indent);
 }
 
