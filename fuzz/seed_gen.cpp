@@ -2,7 +2,9 @@
 // the hand-computed header bytes and the fixture files the tests hold, the
 // format strings and windows the tests try, and small records encoded at a
 // few peer versions.  Each seed carries the choice bytes its target reads
-// first.  Run it again when the tests' records change:
+// first.  The inputs of past findings, regress-* beside the seeds, are kept.
+// The enhanced check blocks carry fresh random bytes, so those seeds differ
+// from run to run.  Run it again when the tests' records change:
 //   fuzz_seed_gen <source dir>
 #include <rpc/xdr.h>
 
@@ -420,7 +422,11 @@ int main(int argc, char **argv) {
         return 2;
     }
     src = argv[1];
-    fs::remove_all(src / "fuzz" / "corpus");
+    // Earlier seeds go; the inputs of past findings (regress-*) stay.
+    if (fs::exists(src / "fuzz" / "corpus"))
+        for (const auto &e : fs::recursive_directory_iterator(src / "fuzz" / "corpus"))
+            if (e.is_regular_file() && e.path().filename().string().rfind("seed-", 0) == 0)
+                fs::remove(e.path());
     headerSeeds();
     baseBlockSeeds();
     hostRecordSeeds();
