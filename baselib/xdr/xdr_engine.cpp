@@ -6,6 +6,7 @@
 // filler up to S), and an end block of four words of -1.
 #include "baselib/xdr/xdr_engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -1039,12 +1040,23 @@ bool decodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root) {
     complexObjTable reach;
     if (!collect(rec, root, reach, true))
         return fail();
+    // Elements past the count the record gives an object are never reached
+    // by the free path either: what they hold is released now.
     for (auto &[number, obj] : ds.objs) {
-        if (reach.byAddr.count(obj.mem) != 0)
-            continue;
         const WireEntry &e = ds.entries[obj.typeIndex];
-        freeObjectFields({obj.mem, e.st, e.prim, obj.count, -1});
-        free(obj.mem);
+        auto at = reach.byAddr.find(obj.mem);
+        if (at == reach.byAddr.end()) {
+            freeObjectFields({obj.mem, e.st, e.prim, obj.count, -1});
+            free(obj.mem);
+            continue;
+        }
+        const int used = std::max(reach.objs[at->second].count, 0);
+        if (used < obj.count) {
+            char *tail =
+                static_cast<char *>(obj.mem) +
+                static_cast<size_t>(used) * (e.st != nullptr ? structSize(e.st) : e.prim->size);
+            freeObjectFields({tail, e.st, e.prim, obj.count - used, -1});
+        }
     }
     return true;
 }
