@@ -925,7 +925,8 @@ bool isEndBlock(const int head[4]) {
     return head[0] == -1 && head[1] == -1 && head[2] == -1 && head[3] == -1;
 }
 
-// Arrays must not claim more elements than their object holds.
+// Arrays must not claim more elements than their object holds, nor any
+// when they are not set.
 bool checkArrayCounts(const DecodeState &ds) {
     for (const auto &[number, obj] : ds.objs) {
         const WireEntry &e = ds.entries[obj.typeIndex];
@@ -939,9 +940,14 @@ bool checkArrayCounts(const DecodeState &ds) {
                     continue;
                 void *target;
                 memcpy(&target, base + r->offset, sizeof target);
-                if (target == nullptr)
-                    continue;
                 int want = r->kind == FIELDTYPE_PTR ? 1 : complexArrayCount_(e.st, r, base);
+                if (target == nullptr) {
+                    // A count with no array behind it claims elements that
+                    // are not there, as much as a count beyond the array.
+                    if (r->kind != FIELDTYPE_PTR && want > 0)
+                        return false;
+                    continue;
+                }
                 if (want < 0 || want > ds.countAt.at(target))
                     return false;
             }

@@ -188,6 +188,16 @@ TEST(ComplexArrays, PrimitiveArrayAndItsCount) {
     // clang-format on
     EXPECT_FALSE(decodeAll(liar, [&](XDR *x) { return xdr_complex(x, &back, intsInfo); }));
     EXPECT_EQ(back.vals, nullptr);
+
+    // Nor claim any when the array is not set at all.
+    // clang-format off
+    Bytes noArray = Wire()
+                        .i(2).i(0).i(2).i(1).i(4).i(-1).i(2).i(4).i(1).i(1).i(0).i(0).i(0).i(1).i(8)
+                        .i(2).i(-1).bytes(endBlock());
+    // clang-format on
+    EXPECT_FALSE(decodeAll(noArray, [&](XDR *x) { return xdr_complex(x, &back, intsInfo); }));
+    EXPECT_EQ(back.count, 0);
+    EXPECT_EQ(back.vals, nullptr);
 }
 
 struct Texts {
