@@ -30,8 +30,13 @@
 #include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/xdr_images.h"
 #include "baselib/xdr/xdr_long_string.h"
+#include "batchlib/codec/job_field_xdr.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
+#include "tests/fakes/fake_jobs.h"
+#include "tests/fakes/fake_jobs_ext.h"
+
+using namespace fakes;
 
 namespace fs = std::filesystem;
 
@@ -353,6 +358,41 @@ void hostRecordSeeds() {
     xtreeDestroy_(&tree);
 }
 
+// ---- Job-query replies ----
+
+// The test master daemon's sample cluster, as it encodes its replies.  The
+// choice bytes: version - 1, the reply, reserved0 bits (see the target).
+void jobQuerySeeds() {
+    const std::vector<SampleJob> jobs = sampleCluster();
+    std::vector<std::int64_t> ids;
+    for (const SampleJob &j : jobs) ids.push_back(j.jobId());
+    // Every key the table has, and a short list as vqshow -o asks for.
+    std::vector<int> allKeys, someKeys = {0, 1, 2, 3, 94, 95};
+    for (int k = 0; k < JOBINFO_NUM_FIELDS; ++k)
+        if (k != 65)
+            allKeys.push_back(k);
+    for (int v : {34, 33, 30, 24, 17}) {
+        const Bytes vb = versionByte(v);
+        const int flags = v == 34 ? 0x1f : 0;
+        for (std::size_t i = 0; i < jobs.size(); i += 7) {
+            unsigned reserved0 = 0;
+            seed("job_query", vb + bytes({0, flags}), encodeJobRecord(jobs[i], v, &reserved0));
+            for (const std::vector<int> *keys : {&someKeys, &allKeys}) {
+                Bytes list = bytes({static_cast<int>(keys->size() % 32)});
+                for (std::size_t k = 0; k < keys->size() % 32; ++k)
+                    list.push_back(static_cast<char>((*keys)[k] + 10));
+                std::vector<int> sent(keys->begin(),
+                                      keys->begin() + static_cast<long>(keys->size() % 32));
+                seed("job_query", vb + bytes({3, flags}) + list,
+                     encodeFieldRecord(jobs[i], sent, v));
+            }
+        }
+        seed("job_query", vb + bytes({1, flags}), encodeFieldHead(ids, JOBINFO_NUM_FIELDS, v));
+        seed("job_query", vb + bytes({2, flags}),
+             encodeJobHeadGroups(ids, sampleHostGroups(), JOBINFO_NUM_FIELDS, v));
+    }
+}
+
 // ---- Configuration files, windows and formats ----
 
 void confSeeds() {
@@ -430,6 +470,7 @@ int main(int argc, char **argv) {
     headerSeeds();
     baseBlockSeeds();
     hostRecordSeeds();
+    jobQuerySeeds();
     confSeeds();
     formatSeeds();
     formatDictionary();
