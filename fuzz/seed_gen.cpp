@@ -23,6 +23,7 @@
 
 #include "baselib/cluster/host_records.h"
 #include "baselib/cluster/xtree_xdr.h"
+#include "baselib/conf/pkvps.h"
 #include "baselib/conf/shared_file.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
@@ -31,10 +32,12 @@
 #include "baselib/xdr/xdr_images.h"
 #include "baselib/xdr/xdr_long_string.h"
 #include "batchlib/codec/job_field_xdr.h"
+#include "batchlib/codec/pend_reason_xdr.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
+#include "tests/fakes/fake_params.h"
 
 using namespace fakes;
 
@@ -393,6 +396,61 @@ void jobQuerySeeds() {
     }
 }
 
+// ---- Batch parameters and pending reasons ----
+
+void batchParamSeeds() {
+    // The parameter reply of the test master with the pairs of its fixture.
+    ParamPairs pairs;
+    std::istringstream lines(readText(src / "tests/fixtures/params/reply_pairs.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            pairs.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    for (int v : {34, 19, 18}) {
+        const std::string body = encodeBatchParams(pairs, v, 999999);
+        seed("batch_params", versionByte(v) + bytes({0}), body);
+        seed("batch_params", versionByte(v) + bytes({1}), body);
+    }
+    // The pairs alone: the tail of the version-34 reply is one pair list.
+    PKVPs list{};
+    std::vector<std::string> keys, values;
+    for (const auto &[k, v] : pairs) {
+        keys.push_back(k);
+        values.push_back(v);
+    }
+    std::vector<PKVP> entries(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        entries[i].key = keys[i].data();
+        entries[i].value = values[i].data();
+    }
+    char noText[] = "";
+    list.text = noText;
+    list.count = static_cast<int>(entries.size());
+    list.entries = entries.data();
+    ZQVHeader hdr{};
+    hdr.version = 34;
+    seed("batch_params", versionByte(34) + bytes({2}),
+         encoded([&](XDR *x) { return xdr_PKVPs(x, &list, &hdr); }));
+
+    // The reasons of the sample jobs as the field-selected reply carries
+    // them, and a summary.
+    for (const SampleJob &job : sampleCluster()) {
+        if (job.pendReasons.empty() && job.reasonInfo.empty())
+            continue;
+        SampleRecord sample(job, SampleRecord::Form::FieldSelected, 34);
+        pendingReasonInfo *info = sample.record()->pendingReasonInfo;
+        if (info != nullptr)
+            seed("batch_params", versionByte(34) + bytes({3}),
+                 encoded([&](XDR *x) { return xdr_pendingReasonInfo(x, info, &hdr); }));
+    }
+    char msg1[] = "Not enough job slots", msg2[] = "Host is closed";
+    pendReasonSummaryEnt main[2] = {{msg1, 1, 4, 4, 0}, {msg2, 2, 1, 3, 1}};
+    pendReasonSummary summary{2, main, 1, &main[1], 0, nullptr, 0, nullptr};
+    seed("batch_params", versionByte(34) + bytes({4}), encodePendSummary(summary, 34));
+}
+
 // ---- Configuration files, windows and formats ----
 
 void confSeeds() {
@@ -471,6 +529,7 @@ int main(int argc, char **argv) {
     baseBlockSeeds();
     hostRecordSeeds();
     jobQuerySeeds();
+    batchParamSeeds();
     confSeeds();
     formatSeeds();
     formatDictionary();
