@@ -2,75 +2,17 @@
 // by readfileconfenv, the conditional reader line by line, the shared file
 // and the cluster file.  First byte: the reader.  Host names resolve through
 // a fixed table, so nothing leaves the process.
-#include <arpa/inet.h>
-#include <netdb.h>
-
-#include <cctype>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
+#include <string>
 
 #include "baselib/conf/conf_cond.h"
 #include "baselib/conf/params.h"
 #include "baselib/conf/resources.h"
 #include "baselib/conf/shared_file.h"
-#include "baselib/hostnames/resolver.h"
 #include "fuzz/fuzz_input.h"
+#include "tests/baselib/hostnames/fake_resolver.h"
 
 namespace {
-
-// "host" followed by one letter or digit resolves to an address of its own;
-// every other name is unknown.
-int tableGetaddrinfo(const char *node, const char *, const addrinfo *, addrinfo **res) {
-    *res = nullptr;
-    if (node == nullptr || std::strlen(node) != 5 || strncasecmp(node, "host", 4) != 0 ||
-        !std::isalnum(static_cast<unsigned char>(node[4])))
-        return EAI_NONAME;
-    auto *ai = static_cast<addrinfo *>(std::calloc(1, sizeof(addrinfo)));
-    auto *sin = static_cast<sockaddr_in *>(std::calloc(1, sizeof(sockaddr_in)));
-    if (ai == nullptr || sin == nullptr) {
-        std::free(ai);
-        std::free(sin);
-        return EAI_MEMORY;
-    }
-    sin->sin_family = AF_INET;
-    sin->sin_addr.s_addr = htonl(
-        0x0A000000u | static_cast<unsigned>(std::tolower(static_cast<unsigned char>(node[4]))));
-    ai->ai_family = AF_INET;
-    ai->ai_socktype = SOCK_STREAM;
-    ai->ai_addrlen = sizeof(sockaddr_in);
-    ai->ai_addr = reinterpret_cast<sockaddr *>(sin);
-    ai->ai_canonname = strdup(node);
-    *res = ai;
-    return 0;
-}
-
-void tableFreeaddrinfo(addrinfo *res) {
-    while (res != nullptr) {
-        addrinfo *next = res->ai_next;
-        std::free(res->ai_addr);
-        std::free(res->ai_canonname);
-        std::free(res);
-        res = next;
-    }
-}
-
-int noGetnameinfo(const sockaddr *, socklen_t, char *, socklen_t, char *, socklen_t, int) {
-    return EAI_NONAME;
-}
-hostent *noGethostbyaddr(const void *, socklen_t, int) {
-    return nullptr;
-}
-int fixedGethostname(char *name, std::size_t len) {
-    std::snprintf(name, len, "%s", "hostA");
-    return 0;
-}
-std::time_t fixedNow() {
-    return 1700000000;
-}
-
-const ResolverOps tableResolver = {tableGetaddrinfo, tableFreeaddrinfo, noGetnameinfo,
-                                   noGethostbyaddr,  fixedGethostname,  fixedNow};
 
 // A few rows of the kind callers pass, emptied after each input.
 void readParams(const char *path) {
@@ -100,7 +42,12 @@ void readConditional(const char *path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    setResolverOps(&tableResolver);
+    // The hosts of the test configuration files, by the host-name tests'
+    // resolver.
+    fake::install();
+    const char *hosts[] = {"hosta", "hostb", "hostc", "hostd", "host1", "host2", "host3"};
+    for (int i = 0; i < 7; ++i)
+        fake::forward()[hosts[i]] = {hosts[i], {"10.0.0." + std::to_string(i + 1)}};
     setenv("ZQV_HOST_CACHE_DISABLE", "Y", 1);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -51,6 +52,20 @@ inline ZQVHeader peerHeader(std::uint8_t b) {
     h.version = static_cast<std::uint8_t>(1 + (b & 0x3f) % ZQV_HDR_VERSION);
     h.reserved1 = (b & 0x40) ? 0x4u : 0u;
     return h;
+}
+
+// Plain (0), strict (1) or enhanced (2) checking of the message headers; the
+// answers are cached, so the cache is dropped whenever the mode changes.
+inline void setCheckingMode(int mode) {
+    static int current = -1;
+    if (mode == current)
+        return;
+    current = mode;
+    if (mode == 0)
+        unsetenv("ZQV_STRICT_CHECKING");
+    else
+        setenv("ZQV_STRICT_CHECKING", mode == 1 ? "y" : "enhanced", 1);
+    resetHdrCache_();
 }
 
 // Runs fn on a decode stream over an exact-size heap copy of the bytes, so

@@ -1,33 +1,12 @@
 // Decodes message headers, the extension element and the enhanced check
 // block from the input, in the checking mode the first byte chooses.
-#include <cstdlib>
-
 #include "baselib/xdr/checksum.h"
 #include "baselib/xdr/header.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
-
-// Plain, strict and enhanced checking; the answers are cached, so the cache
-// is dropped whenever the mode changes.
-void setMode(std::uint8_t b) {
-    static int current = -1;
-    const int mode = b % 3;
-    if (mode == current)
-        return;
-    current = mode;
-    if (mode == 0)
-        unsetenv("ZQV_STRICT_CHECKING");
-    else
-        setenv("ZQV_STRICT_CHECKING", mode == 1 ? "y" : "enhanced", 1);
-    resetHdrCache_();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::Input in(data, size);
-    setMode(in.take());
+    fuzz::setCheckingMode(in.take() % 3);
     const std::uint8_t what = in.take();
     ZQVHeader hdr{};
     switch (what % 7) {

@@ -14,18 +14,6 @@
 
 namespace {
 
-void setMode(int mode) {
-    static int current = -1;
-    if (mode == current)
-        return;
-    current = mode;
-    if (mode == 0)
-        unsetenv("ZQV_STRICT_CHECKING");
-    else
-        setenv("ZQV_STRICT_CHECKING", mode == 1 ? "y" : "enhanced", 1);
-    resetHdrCache_();
-}
-
 int recvFix(std::intptr_t handle, char *buf, int len) {
     return b_recv_fix(handle, buf, len);
 }
@@ -70,7 +58,7 @@ void readReply(fuzz::SocketFeed &feed) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::Input in(data, size);
     const std::uint8_t choice = in.take();
-    setMode(choice / 3 % 3);
+    fuzz::setCheckingMode(choice / 3 % 3);
     std::vector<std::uint8_t> cuts;
     for (int i = 0; i < 4; ++i) cuts.push_back(in.take());
     fuzz::SocketFeed feed(cuts, in.data(), in.size());
