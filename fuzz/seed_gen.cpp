@@ -451,6 +451,19 @@ void batchParamSeeds() {
     seed("batch_params", versionByte(34) + bytes({4}), encodePendSummary(summary, 34));
 }
 
+// ---- Job arguments and index expressions ----
+
+// The job arguments and index lists the tests try, for every parser.
+void jobArgSeeds() {
+    const std::regex arg("[0-9A-Za-z_@.]*\\[?[-0-9,:%\\[\\] ]*\\]?[%0-9]*");
+    for (const char *f :
+         {"tests/cmd/vqshow/job_args_test.cpp", "tests/cmd/vqshow/array_index_test.cpp",
+          "tests/batchlib/client/array_index_test.cpp", "tests/baselib/runtime/idx_expr_test.cpp"})
+        for (const std::string &a : literals(src / f, arg))
+            if (!a.empty())
+                for (int parser = 0; parser < 5; ++parser) seed("job_args", bytes({parser}), a);
+}
+
 // ---- Configuration files, windows and formats ----
 
 void confSeeds() {
@@ -530,6 +543,7 @@ int main(int argc, char **argv) {
     hostRecordSeeds();
     jobQuerySeeds();
     batchParamSeeds();
+    jobArgSeeds();
     confSeeds();
     formatSeeds();
     formatDictionary();
