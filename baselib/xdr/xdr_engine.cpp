@@ -6,6 +6,7 @@
 // filler up to S), and an end block of four words of -1.
 #include "baselib/xdr/xdr_engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -911,7 +912,8 @@ bool isEndBlock(const int head[4]) {
     return head[0] == -1 && head[1] == -1 && head[2] == -1 && head[3] == -1;
 }
 
-// Arrays must not claim more elements than their object holds.
+// Arrays must not claim more elements than their object holds, nor any
+// when they are not set.
 bool checkArrayCounts(const DecodeState &ds) {
     for (const auto &[number, obj] : ds.objs) {
         const WireEntry &e = ds.entries[obj.typeIndex];
@@ -925,9 +927,14 @@ bool checkArrayCounts(const DecodeState &ds) {
                     continue;
                 void *target;
                 memcpy(&target, base + r->offset, sizeof target);
-                if (target == nullptr)
-                    continue;
                 int want = r->kind == FIELDTYPE_PTR ? 1 : complexArrayCount_(e.st, r, base);
+                if (target == nullptr) {
+                    // A count with no array behind it claims elements that
+                    // are not there, as much as a count beyond the array.
+                    if (r->kind != FIELDTYPE_PTR && want > 0)
+                        return false;
+                    continue;
+                }
                 if (want < 0 || want > ds.countAt.at(target))
                     return false;
             }
@@ -1026,12 +1033,23 @@ bool decodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root) {
     complexObjTable reach;
     if (!collect(rec, root, reach, true))
         return fail();
+    // Elements past the count the record gives an object are never reached
+    // by the free path either: what they hold is released now.
     for (auto &[number, obj] : ds.objs) {
-        if (reach.byAddr.count(obj.mem) != 0)
-            continue;
         const WireEntry &e = ds.entries[obj.typeIndex];
-        freeObjectFields({obj.mem, e.st, e.prim, obj.count, -1});
-        free(obj.mem);
+        auto at = reach.byAddr.find(obj.mem);
+        if (at == reach.byAddr.end()) {
+            freeObjectFields({obj.mem, e.st, e.prim, obj.count, -1});
+            free(obj.mem);
+            continue;
+        }
+        const int used = std::max(reach.objs[at->second].count, 0);
+        if (used < obj.count) {
+            char *tail =
+                static_cast<char *>(obj.mem) +
+                static_cast<size_t>(used) * (e.st != nullptr ? structSize(e.st) : e.prim->size);
+            freeObjectFields({tail, e.st, e.prim, obj.count - used, -1});
+        }
     }
     return true;
 }

@@ -193,7 +193,7 @@ std::int64_t SampleJob::jobId() const {
     return id;
 }
 
-SampleRecord::SampleRecord(const SampleJob &job, Form form, int version) : job_(job) {
+SampleRecord::SampleRecord(const SampleJob &job, Form form, int version) {
     const bool selected = form == Form::FieldSelected;
     name_ = job.jobName.empty() ? "job" + std::to_string(job.jobNumber) : job.jobName;
     hosts_ = job.exHosts;

@@ -216,7 +216,6 @@ class SampleRecord {
     jobInfoReply *record() { return &rec_; }
 
   private:
-    const SampleJob &job_;
     std::string empty_, name_;
     std::vector<std::string> hosts_;
     std::vector<char *> hostPtrs_;

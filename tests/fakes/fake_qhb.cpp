@@ -73,8 +73,7 @@ std::string qhbReplyBytes(const QhbPacket &packet) {
 }
 
 FakeQhb::FakeQhb(int port, int lifetimeMs)
-    : lifetimeMs_(lifetimeMs),
-      deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs)) {
+    : deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs)) {
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listen_ < 0)
         return;

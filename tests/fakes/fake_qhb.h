@@ -120,7 +120,6 @@ class FakeQhb {
 
     int port_ = 0;
     int listen_ = -1;
-    int lifetimeMs_;
     std::chrono::steady_clock::time_point deadline_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mu_;

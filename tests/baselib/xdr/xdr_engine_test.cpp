@@ -188,6 +188,46 @@ TEST(ComplexArrays, PrimitiveArrayAndItsCount) {
     // clang-format on
     EXPECT_FALSE(decodeAll(liar, [&](XDR *x) { return xdr_complex(x, &back, intsInfo); }));
     EXPECT_EQ(back.vals, nullptr);
+
+    // Nor claim any when the array is not set at all.
+    // clang-format off
+    Bytes noArray = Wire()
+                        .i(2).i(0).i(2).i(1).i(4).i(-1).i(2).i(4).i(1).i(1).i(0).i(0).i(0).i(1).i(8)
+                        .i(2).i(-1).bytes(endBlock());
+    // clang-format on
+    EXPECT_FALSE(decodeAll(noArray, [&](XDR *x) { return xdr_complex(x, &back, intsInfo); }));
+    EXPECT_EQ(back.count, 0);
+    EXPECT_EQ(back.vals, nullptr);
+}
+
+struct Texts {
+    int count;
+    char **vals;
+};
+const STRUCTINFO textsInfo[] = {
+    {1, "count", offsetof(Texts, count), FIELDTYPE_ELEM, tInt, nullptr},
+    {2, "vals", offsetof(Texts, vals), 1, tString, nullptr},
+    {-1, nullptr, sizeof(Texts), FIELDTYPE_END, nullptr, nullptr},
+};
+
+// An array block may hold more elements than the record's count uses; the
+// free path walks only the counted ones, so the decoder releases the rest
+// (LeakSanitizer fails this test when it does not).
+TEST(ComplexArrays, ElementsPastTheRecordCountAreReleased) {
+    // clang-format off
+    Bytes wire = Wire()
+                     .i(2).i(0).i(2).i(1).i(4).i(-1).i(2).i(4).i(1).i(1).i(0)
+                     .i(0).i(0).i(1).i(8).i(1).i(1)
+                     .i(1).i(1).i(3).i(24).str("a").str("b").str("c").bytes(endBlock());
+    // clang-format on
+    Texts back{};
+    ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return xdr_complex(x, &back, textsInfo); }));
+    ASSERT_EQ(back.count, 1);
+    EXPECT_STREQ(back.vals[0], "a");
+    EXPECT_EQ(back.vals[1], nullptr);
+    EXPECT_EQ(back.vals[2], nullptr);
+    EXPECT_TRUE(freeComplex(&back, textsInfo));
+    EXPECT_EQ(back.vals, nullptr);
 }
 
 TEST(ComplexArrays, SetPointerWithCountZeroCannotTravel) {

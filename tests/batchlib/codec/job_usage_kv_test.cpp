@@ -38,6 +38,24 @@ TEST(JruKVP, ReservedKeysFoldIntoTheUsageRecord) {
     EXPECT_EQ(back.array, nullptr);
 }
 
+// A peer that sends a pair count without the pairs is refused, and the usage
+// record keeps its values.
+TEST(JruKVP, CountWithoutPairsIsRefused) {
+    jruKVPList sent{2, nullptr};
+    ZQVHeader h = hdrOf(34);
+    bool ok = false;
+    Bytes got = encodeWith([&](XDR *x) { return xdr_jruKVPList(x, &sent, &h); }, &ok);
+    ASSERT_TRUE(ok);
+
+    jRusage usage{};
+    usage.mem = 5;
+    jruKVPList back{};
+    EXPECT_FALSE(decodeAll(got, [&](XDR *x) { return xdr_jruKVP(x, &usage, &back, &h); }));
+    EXPECT_EQ(usage.mem, 5);
+    EXPECT_EQ(back.numKVP, 0);
+    EXPECT_EQ(back.array, nullptr);
+}
+
 TEST(JruKVP, EncodeLeavesTheCallersListAsItWas) {
     char key[] = "gpu", value[] = "2";
     keyVal pair{key, value};

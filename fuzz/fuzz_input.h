@@ -1,0 +1,204 @@
+// Tools shared by the fuzz targets: choices taken from the front of an input,
+// a peer header of a chosen version, decoding from an exact-size copy of the
+// input, a memory file and a socket pair fed from the input.
+#pragma once
+
+#include <fcntl.h>
+#include <rpc/xdr.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "baselib/xdr/header.h"
+
+namespace fuzz {
+
+// The input as a cursor: choice bytes come off the front, the rest is the
+// payload.  A missing byte reads as 0.
+class Input {
+  public:
+    Input(const std::uint8_t *data, std::size_t size) : p_(data), n_(size) {}
+    std::uint8_t take() {
+        if (n_ == 0)
+            return 0;
+        --n_;
+        return *p_++;
+    }
+    const std::uint8_t *data() const { return p_; }
+    std::size_t size() const { return n_; }
+    std::string text() const { return std::string(reinterpret_cast<const char *>(p_), n_); }
+
+  private:
+    const std::uint8_t *p_;
+    std::size_t n_;
+};
+
+// A peer header: version 1..ZQV_HDR_VERSION from the low six bits of b (so
+// every version the codecs gate on is reachable), bit 2 of the flag word
+// from bit 6.
+inline ZQVHeader peerHeader(std::uint8_t b) {
+    ZQVHeader h{};
+    h.version = static_cast<std::uint8_t>(1 + (b & 0x3f) % ZQV_HDR_VERSION);
+    h.reserved1 = (b & 0x40) ? 0x4u : 0u;
+    return h;
+}
+
+// Plain (0), strict (1) or enhanced (2) checking of the message headers; the
+// answers are cached, so the cache is dropped whenever the mode changes.
+inline void setCheckingMode(int mode) {
+    static int current = -1;
+    if (mode == current)
+        return;
+    current = mode;
+    if (mode == 0)
+        unsetenv("ZQV_STRICT_CHECKING");
+    else
+        setenv("ZQV_STRICT_CHECKING", mode == 1 ? "y" : "enhanced", 1);
+    resetHdrCache_();
+}
+
+// Runs fn on a decode stream over an exact-size heap copy of the bytes, so
+// that a read past the input is an AddressSanitizer report.
+template <class Fn>
+bool decodeFrom(const std::uint8_t *data, std::size_t size, Fn fn) {
+    std::vector<char> buf(data, data + size);
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_DECODE);
+    const bool ok = fn(&xdrs);
+    xdr_destroy(&xdrs);
+    return ok;
+}
+
+// Runs proc on a free stream.
+template <class Fn>
+void freeWith(Fn fn) {
+    XDR xdrs{};
+    xdrs.x_op = XDR_FREE;
+    fn(&xdrs);
+}
+
+// The bytes in an anonymous memory file, opened by path like a real file.
+class MemFile {
+  public:
+    MemFile(const void *data, std::size_t size) {
+        fd_ = memfd_create("fuzz-input", MFD_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        const char *p = static_cast<const char *>(data);
+        while (size > 0) {
+            const ssize_t n = write(fd_, p, size);
+            if (n <= 0)
+                break;
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+    ~MemFile() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    MemFile(const MemFile &) = delete;
+    MemFile &operator=(const MemFile &) = delete;
+    const char *path() const { return path_.c_str(); }
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// A connected socket pair: a writer thread sends the payload into one end in
+// pieces whose sizes come from the cut bytes, then closes it; the reader
+// takes the other end.  The destructor waits for the writer and closes the
+// read end unless it was released.  One writer thread serves every feed,
+// since starting a thread per input would cost more than the read.
+class SocketFeed {
+  public:
+    SocketFeed(std::vector<std::uint8_t> cuts, const std::uint8_t *data, std::size_t size)
+        : cuts_(std::move(cuts)), payload_(data, data + size) {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) {
+            fds_[0] = fds_[1] = -1;
+            return;
+        }
+        Writer &w = writer();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.job = this;
+        w.wake.notify_all();
+    }
+    ~SocketFeed() {
+        if (fds_[0] >= 0)
+            close(fds_[0]);  // a reader that stopped early unblocks the writer
+        if (fds_[1] < 0)
+            return;
+        Writer &w = writer();
+        std::unique_lock<std::mutex> lock(w.mutex);
+        w.wake.wait(lock, [&] { return w.job != this; });
+    }
+    SocketFeed(const SocketFeed &) = delete;
+    SocketFeed &operator=(const SocketFeed &) = delete;
+    int readEnd() const { return fds_[0]; }
+    // Hands the read end to a caller that closes it.
+    int release() {
+        const int fd = fds_[0];
+        fds_[0] = -1;
+        return fd;
+    }
+
+  private:
+    struct Writer {
+        std::mutex mutex;
+        std::condition_variable wake;
+        SocketFeed *job = nullptr;
+        std::thread thread;
+    };
+    static Writer &writer() {
+        static Writer *w = [] {
+            auto *made = new Writer;
+            made->thread = std::thread([made] {
+                std::unique_lock<std::mutex> lock(made->mutex);
+                for (;;) {
+                    made->wake.wait(lock, [made] { return made->job != nullptr; });
+                    SocketFeed *job = made->job;
+                    lock.unlock();
+                    job->feed();
+                    lock.lock();
+                    made->job = nullptr;
+                    made->wake.notify_all();
+                }
+            });
+            made->thread.detach();
+            return made;
+        }();
+        return *w;
+    }
+    void feed() {
+        std::size_t off = 0;
+        std::size_t cut = 0;
+        while (off < payload_.size()) {
+            std::size_t piece = payload_.size() - off;
+            if (cut < cuts_.size())
+                piece = std::min<std::size_t>(piece, cuts_[cut++] + 1u);
+            const ssize_t n = send(fds_[1], payload_.data() + off, piece, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            off += static_cast<std::size_t>(n);
+        }
+        close(fds_[1]);
+    }
+    std::vector<std::uint8_t> cuts_;
+    std::vector<std::uint8_t> payload_;
+    int fds_[2] = {-1, -1};
+};
+
+}  // namespace fuzz

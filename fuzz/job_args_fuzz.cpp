@@ -1,0 +1,63 @@
+// Parses the input as a job argument of vqshow and as the index expressions
+// behind it: the job-ID argument, the command's and the batch library's
+// array-index parsers, the index expression through the scanner, and the
+// calendar-name check.  First byte: the parser.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "baselib/runtime/expr_scan.h"
+#include "baselib/runtime/idx_expr.h"
+#include "batchlib/client/array_index.h"
+#include "cmd/vqshow/array_index.h"
+#include "cmd/vqshow/job_args.h"
+#include "fuzz/fuzz_input.h"
+
+namespace {
+
+void freeChain(idxRangeNode *list) {
+    while (list != nullptr) {
+        idxRangeNode *next = list->next;
+        std::free(list);
+        list = next;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    fuzz::Input in(data, size);
+    const int what = in.take() % 5;
+    const std::string arg = in.text();
+    switch (what) {
+        case 0: {
+            int jobNumber = 0;
+            idxRangeNode *chain = nullptr;
+            if (parseJobIdArg(arg.c_str(), &jobNumber, &chain) == 0)
+                freeIdxList(chain);
+            break;
+        }
+        case 1:
+            freeIdxList(parseJobArrayIndex(arg.c_str()));
+            break;
+        case 2: {
+            int error = 0, limit = 0;
+            freeIdxRangeList(parseJobArrayIndex(arg.c_str(), &error, &limit, 1000));
+            break;
+        }
+        case 3: {
+            idxRangeNode *list = nullptr;
+            int limit = 0;
+            lexSetInput(arg.c_str());
+            if (parseIdxExpr(&list, &limit) == 0)
+                freeChain(list);
+            break;
+        }
+        case 4: {
+            const char *msg = nullptr;
+            checkCalendarName(arg.c_str(), &msg);
+            break;
+        }
+    }
+    return 0;
+}

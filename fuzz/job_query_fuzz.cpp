@@ -1,0 +1,89 @@
+// Decodes the job-query replies as the job queries read them: a whole job
+// record (classic and compact forms) filled into the library's job record,
+// the reply heads with and without host groups, and the field-selected
+// record over a key list taken from the input.  First byte: the peer header
+// version (1..36); second: the reply; third: flag bits of reserved0.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "batchlib/client/job_record_fill.h"
+#include "batchlib/codec/job_query_reply_xdr.h"
+#include "batchlib/codec/job_query_xdr.h"
+#include "batchlib/codec/job_record_xdr.h"
+#include "batchlib/records/job_query_head.h"
+#include "fuzz/fuzz_input.h"
+
+namespace {
+
+// The reserved0 bits the job codecs read at version 34: plan, extension,
+// GPU texts, signal extension again, GPU allocation in descriptor form.
+unsigned reserved0Of(std::uint8_t b) {
+    static const unsigned bits[] = {0x1, 0x2, 0x4, 0x40, 0x200};
+    unsigned r = 0;
+    for (unsigned i = 0; i < sizeof bits / sizeof bits[0]; ++i)
+        if (b & (1u << i))
+            r |= bits[i];
+    return r;
+}
+
+void wholeRecord(const fuzz::Input &in, ZQVHeader *hdr) {
+    auto buffers = std::make_unique<WholeRecordBuffers>();
+    auto rd = std::make_unique<JobRecordReader>();
+    rd->buffers = buffers.get();
+    attachRecordBuffers(rd.get());
+    rd->decoded = true;
+    if (fuzz::decodeFrom(in.data(), in.size(),
+                         [&](XDR *x) { return xdr_jobInfoReply(x, &rd->reply, hdr); }))
+        fillJobRecord(rd.get(), *hdr, nullptr, nullptr);
+    releaseDecodedJob(rd.get(), nullptr, hdr);
+}
+
+void selectedRecord(fuzz::Input &in, ZQVHeader *hdr) {
+    // Up to 31 keys; a byte above 107 + 10 gives a key outside the table.
+    std::vector<int> keys(in.take() % 32);
+    for (int &k : keys) k = static_cast<int>(in.take()) - 10;
+    jobInfoFieldList list{static_cast<int>(keys.size()), keys.data(), nullptr};
+    auto rd = std::make_unique<JobRecordReader>();
+    releaseDecodedJob(rd.get(), &list, hdr);  // readies the record as the query does
+    jobInfoQueryReply frame{&list, &rd->reply};
+    const bool ok = fuzz::decodeFrom(in.data(), in.size(),
+                                     [&](XDR *x) { return xdr_jobInfoQueryReply(x, &frame, hdr); });
+    rd->decoded = true;
+    if (ok)
+        fillJobRecord(rd.get(), *hdr, &list, nullptr);
+    releaseDecodedJob(rd.get(), &list, hdr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    fuzz::Input in(data, size);
+    ZQVHeader hdr{};
+    hdr.version = static_cast<std::uint8_t>(1 + in.take() % 36);
+    const std::uint8_t what = in.take();
+    hdr.reserved0 = static_cast<std::uint16_t>(reserved0Of(in.take()));
+    switch (what % 4) {
+        case 0:
+            wholeRecord(in, &hdr);
+            break;
+        case 1: {
+            jobInfoHeadReply reply{};
+            fuzz::decodeFrom(in.data(), in.size(),
+                             [&](XDR *x) { return xdr_jobInfoHeadReply(x, &reply, &hdr); });
+            fuzz::freeWith([&](XDR *x) { return xdr_jobInfoHeadReply(x, &reply, &hdr); });
+            break;
+        }
+        case 2: {
+            jobInfoHeadGrpReply reply{};
+            fuzz::decodeFrom(in.data(), in.size(),
+                             [&](XDR *x) { return xdr_jobInfoHeadGrpReply(x, &reply, &hdr); });
+            fuzz::freeWith([&](XDR *x) { return xdr_jobInfoHeadGrpReply(x, &reply, &hdr); });
+            break;
+        }
+        case 3:
+            selectedRecord(in, &hdr);
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,551 @@
+// Writes the seed corpus of every fuzz target into <source>/fuzz/corpus/:
+// the hand-computed header bytes and the fixture files the tests hold, the
+// format strings and windows the tests try, and small records encoded at a
+// few peer versions.  Each seed carries the choice bytes its target reads
+// first.  The inputs of past findings, regress-* beside the seeds, are kept.
+// The enhanced check blocks carry fresh random bytes, so those seeds differ
+// from run to run.  Run it again when the tests' records change:
+//   fuzz_seed_gen <source dir>
+#include <rpc/xdr.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "baselib/cluster/host_records.h"
+#include "baselib/cluster/xtree_xdr.h"
+#include "baselib/conf/pkvps.h"
+#include "baselib/conf/shared_file.h"
+#include "baselib/xdr/auth_xdr.h"
+#include "baselib/xdr/header.h"
+#include "baselib/xdr/rusage_xdr.h"
+#include "baselib/xdr/xdr_blocks.h"
+#include "baselib/xdr/xdr_images.h"
+#include "baselib/xdr/xdr_long_string.h"
+#include "batchlib/codec/job_field_xdr.h"
+#include "batchlib/codec/pend_reason_xdr.h"
+#include "cmd/vqshow/output/custom_columns.h"
+#include "cmd/vqshow/output/flex_fields.h"
+#include "tests/fakes/fake_jobs.h"
+#include "tests/fakes/fake_jobs_ext.h"
+#include "tests/fakes/fake_params.h"
+
+using namespace fakes;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::string;
+
+fs::path src;
+
+std::string readText(const fs::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Writes one seed; names are numbered per target in the order written.
+void seed(const std::string &target, const Bytes &prefix, const Bytes &payload) {
+    static std::map<std::string, int> counts;
+    const fs::path dir = src / "fuzz" / "corpus" / target;
+    fs::create_directories(dir);
+    char name[32];
+    std::snprintf(name, sizeof name, "seed-%03d", counts[target]++);
+    std::ofstream(dir / name, std::ios::binary) << prefix << payload;
+}
+
+Bytes bytes(std::initializer_list<int> values) {
+    Bytes b;
+    for (int v : values) b.push_back(static_cast<char>(v));
+    return b;
+}
+
+// Bytes of a hex text: pairs of digits, blanks between, '#' to the end of a
+// line a comment.
+Bytes unhex(const std::string &text) {
+    Bytes out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        line = line.substr(0, line.find('#'));
+        std::string digits;
+        for (char c : line)
+            if (std::isxdigit(static_cast<unsigned char>(c)))
+                digits += c;
+        for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+            out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+// The string literals of a source file that match the pattern.
+std::vector<std::string> literals(const fs::path &file, const std::regex &pattern) {
+    const std::string text = readText(file);
+    static const std::regex lit("\"((?:[^\"\\\\\\n]|\\\\.)*)\"");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), lit);
+         it != std::sregex_iterator(); ++it) {
+        std::string s = (*it)[1];
+        if (std::regex_match(s, pattern))
+            out.push_back(s);
+    }
+    return out;
+}
+
+// What an encoder wrote, or nothing when it failed.
+Bytes encoded(const std::function<bool(XDR *)> &fn) {
+    std::vector<char> buf(1 << 18);
+    XDR x;
+    xdrmem_create(&x, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    const bool ok = fn(&x);
+    Bytes out = ok ? Bytes(buf.data(), xdr_getpos(&x)) : Bytes();
+    xdr_destroy(&x);
+    if (!ok)
+        std::cerr << "fuzz_seed_gen: an encoder failed\n";
+    return out;
+}
+
+// The peer versions seeds are written for; the byte is the targets' header
+// choice byte (version 1 + b % 34).
+const int versions[] = {34, 30, 17, 6};
+Bytes versionByte(int version) {
+    return bytes({version - 1});
+}
+
+// ---- Message headers ----
+
+void headerSeeds() {
+    const std::regex hexText("([0-9a-f]{2} )+[0-9a-f]{2}");
+    std::vector<Bytes> golden;
+    for (const char *f : {"header_test.cpp", "header_form_test.cpp", "zan_header_test.cpp"})
+        for (const std::string &s : literals(src / "tests/baselib/xdr" / f, hexText))
+            if (s.size() >= 47)  // 16 bytes or more: a whole header
+                golden.push_back(unhex(s));
+    for (const Bytes &g : golden) {
+        for (int mode = 0; mode < 3; ++mode)
+            for (int what = 0; what < 5; ++what) seed("header", bytes({mode, what}), g);
+        seed("header_read", bytes({0, 4, 4, 4, 4}), g);
+    }
+    // Messages of a header with a body: the enhanced form carries a check
+    // block over its body, the others authentication data.
+    for (int mode = 0; mode < 3; ++mode) {
+        if (mode == 0)
+            unsetenv("ZQV_STRICT_CHECKING");
+        else
+            setenv("ZQV_STRICT_CHECKING", mode == 1 ? "y" : "enhanced", 1);
+        resetHdrCache_();
+        zqvAuth auth{};
+        auth.uid = 1000;
+        auth.gid = 100;
+        std::strcpy(auth.username, "alice");
+        auth.kind = ZQV_AUTH_NONE;
+        int body[2] = {7, 8};
+        auto twoInts = [](XDR *x, void *b, ZQVHeader *) -> bool_t {
+            int *v = static_cast<int *>(b);
+            return xdr_int(x, &v[0]) && xdr_int(x, &v[1]);
+        };
+        for (bool withAuth : {false, true}) {
+            ZQVHeader h{};
+            initZQVHeader(&h);
+            h.opcode = 1;
+            const Bytes msg = encoded([&](XDR *x) {
+                return xdr_encodeMsg(x, body, &h, twoInts, 0, withAuth ? &auth : nullptr) == 1;
+            });
+            seed("header", bytes({mode, 6}), msg);
+            seed("header", bytes({mode, 6 + 128}), msg);
+            for (int reader = 0; reader < 3; ++reader)
+                seed("header_read", bytes({mode * 3 + reader, 3, 10, 0, 255}), msg);
+        }
+        ZQVMsgExt ext{{1, 2, 3}};
+        ZQVHeader h{};
+        seed("header", bytes({mode, 5, 33}),
+             encoded([&](XDR *x) { return xdr_msgExt(x, &ext, &h); }));
+    }
+    unsetenv("ZQV_STRICT_CHECKING");
+    resetHdrCache_();
+}
+
+// ---- Base blocks ----
+
+void baseBlockSeeds() {
+    zqvAuth auth{};
+    auth.uid = 1000;
+    auth.gid = 100;
+    std::strcpy(auth.username, "alice");
+    auth.kind = ZQV_AUTH_IDENT;
+
+    // One token in the client's layout (native words): ticket length 4, the
+    // ticket, clear-token length 24, handle, 8-byte key, user, start, end, a
+    // flag word and the cell name.
+    Bytes blob(4 + 4 + 36 + 13, '\0');
+    const std::int32_t words[] = {4, 0x11223344, 24, 1, 0, 0, 1000, 1700000000, 1700003600, 0};
+    std::memcpy(blob.data(), words, sizeof words);
+    std::memcpy(blob.data() + 4 + 36, "cell.example", 13);
+    afsToken token{static_cast<std::int32_t>(blob.size()), blob.data(), 0, nullptr};
+    afstokens toks{1, &token};
+
+    pidInfoEnt pids[1] = {{10, 11, 12, 13}};
+    std::int32_t pgids[2] = {20, 21};
+    jRusage ru{};
+    ru.mem = 1;
+    ru.swap = 2;
+    ru.utime = -1;
+    ru.stime = 5;
+    ru.npids = 1;
+    ru.pidInfo = pids;
+    ru.npgids = 2;
+    ru.pgid = pgids;
+    ru.nthreads = 3;
+    ru.power = 1.5;
+
+    zqvRusage usage{};
+    usage.utime = 1.25;
+    usage.maxrss = 4096;
+
+    longStrList list{};
+    addLongStr_(&list, LONGSTR_KIND_PATH256, std::string(300, 'p').c_str());
+    addLongStr_(&list, LONGSTR_KIND_STR512, "short");
+
+    char a0[] = "alpha", a1[] = "", a2[] = "gamma";
+    char *array[3] = {a0, a1, a2};
+
+    char h0[] = "hostA", h1[] = "hostB";
+    char *hosts[2] = {h0, h1};
+    char ver[] = "1.0";
+    unsigned int bits[1] = {3};
+    dockerImageVersion iv{ver, 1, bits};
+    char img[] = "centos";
+    dockerImage image{img, 1, &iv};
+    clsDockerImgs imgs{2, hosts, 1, &image};
+
+    for (int v : versions) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        const Bytes vb = versionByte(v);
+        seed("base_blocks", vb + bytes({0}),
+             encoded([&](XDR *x) { return xdr_zqvAuth(x, &auth, &hdr); }));
+        seed("base_blocks", vb + bytes({1}),
+             encoded([&](XDR *x) { return xdr_afstokens(x, &toks, &hdr, nullptr); }));
+        seed("base_blocks", vb + bytes({2}),
+             encoded([&](XDR *x) { return xdr_jRusage2(x, &ru, &hdr); }));
+        seed("base_blocks", vb + bytes({3}),
+             encoded([&](XDR *x) { return xdr_jRusage3(x, &ru, &hdr); }));
+        seed("base_blocks", vb + bytes({7}),
+             encoded([&](XDR *x) { return xdr_clsDockerImgs(x, &imgs, &hdr); }));
+    }
+    seed("base_blocks", versionByte(34) + bytes({4}),
+         encoded([&](XDR *x) { return xdr_zqvRusage(x, &usage); }));
+    seed("base_blocks", versionByte(34) + bytes({5}),
+         encoded([&](XDR *x) { return xdr_longStrList(x, &list); }));
+    seed("base_blocks", versionByte(34) + bytes({6, 64, 3}),
+         encoded([&](XDR *x) { return xdr_strArray(x, array, 128, 3); }));
+    freeLongStrList(&list);
+}
+
+// ---- Load-information records ----
+
+void hostRecordSeeds() {
+    // The name table of the test load daemon's cluster description.
+    static infoNameTable table{};
+    std::vector<std::string> res, types, models;
+    std::vector<float> factors;
+    std::istringstream lines(readText(src / "tests/fixtures/hxd/info/cluster.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string kind, name;
+        float factor = 1;
+        words >> kind >> name;
+        if (kind == "resource")
+            res.push_back(name);
+        else if (kind == "type")
+            types.push_back(name);
+        else if (kind == "model" && (words >> factor, true)) {
+            models.push_back(name);
+            factors.push_back(factor);
+        }
+    }
+    std::vector<char *> resNames;
+    for (auto &r : res) resNames.push_back(r.data());
+    table.resCount = static_cast<int>(res.size());
+    table.resNameList = resNames.data();
+    table.typeCount = static_cast<int>(types.size());
+    for (std::size_t i = 0; i < types.size() && i < INFO_MAX_TYPES; ++i)
+        table.typeNameList[i] = types[i].data();
+    table.modelCount = static_cast<int>(models.size());
+    for (std::size_t i = 0; i < models.size() && i < INFO_MAX_MODELS; ++i) {
+        table.modelNameList[i] = models[i].data();
+        table.modelCpuFactors[i] = factors[i];
+    }
+
+    static qwzInfo info{};
+    resourceEntry rows[2] = {{"mem", "memory", RES_NUMERIC, 1, 0, 15},
+                             {"gpu", "gpus", RES_NUMERIC, 1, 0, 0}};
+    info.nRes = 2;
+    info.resTable = rows;
+    info.nTypes = 1;
+    std::strcpy(info.hostTypes[0], "LINUX");
+    info.nModels = 1;
+    std::strcpy(info.hostModels[0], "X86");
+    std::strcpy(info.hostArchs[0], "x86_64");
+    info.cpuFactor[0] = 1;
+
+    float thresholds[2] = {1.5f, 2.5f};
+    int resBits[1] = {1};
+    int second[1] = {0};
+    char windows[] = "-";
+    shortHInfo host{};
+    std::strcpy(host.hostName, "hostA");
+    host.windows = windows;
+    host.busyThreshold = thresholds;
+    host.nRInt = 1;
+    host.resBitMaps = resBits;
+    host.secondBitMaps = second;
+    hostInfoReply reply{1, 2, &table, &host};
+    hostInfoOrText orText{0, &reply, nullptr};
+    char text[] = "no such host";
+    hostInfoOrText onlyText{1, nullptr, text};
+
+    char admin[] = "admin";
+    char *admins[1] = {admin};
+    int adminIds[1] = {0};
+    clusterWireRec cluster{};
+    std::strcpy(cluster.clusterName, "c1");
+    std::strcpy(cluster.masterName, "hostA");
+    cluster.status = 1;
+    cluster.nAdmins = 1;
+    cluster.admins = admins;
+    cluster.adminIds = adminIds;
+    clusterInfoReply clusters{1, &table, &cluster};
+
+    xtree_t tree{};
+    xtreeInit_(&tree);
+    xtree_t *child = nullptr;
+    xtreeSetAttr_(&tree, 1, 1, 4);
+    xtreeAddChild_(&tree, &child);
+    xtreeSetAttr_(child, 2, 5, "socket0");
+
+    for (int v : versions) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        const Bytes vb = versionByte(v);
+        seed("host_records", vb + bytes({0}),
+             encoded([&](XDR *x) { return xdr_qwzInfo(x, &info, &hdr); }));
+        seed("host_records", vb + bytes({1}),
+             encoded([&](XDR *x) { return xdr_infoNameTable(x, &table, &hdr); }));
+        seed("host_records", vb + bytes({2}),
+             encoded([&](XDR *x) { return xdr_hostInfoReply(x, &reply, &hdr); }));
+        seed("host_records", vb + bytes({3}),
+             encoded([&](XDR *x) { return xdr_clusterInfoReply(x, &clusters, &hdr); }));
+        seed("host_records", vb + bytes({4}),
+             encoded([&](XDR *x) { return xdr_hostInfoOrText(x, &orText, &hdr); }));
+    }
+    ZQVHeader hdr{};
+    hdr.version = 34;
+    seed("host_records", versionByte(34) + bytes({4}),
+         encoded([&](XDR *x) { return xdr_hostInfoOrText(x, &onlyText, &hdr); }));
+    seed("host_records", versionByte(34) + bytes({5}),
+         encoded([&](XDR *x) { return xdr_xtree_t(x, &tree); }));
+    xtreeDestroy_(&tree);
+}
+
+// ---- Job-query replies ----
+
+// The test master daemon's sample cluster, as it encodes its replies.  The
+// choice bytes: version - 1, the reply, reserved0 bits (see the target).
+void jobQuerySeeds() {
+    const std::vector<SampleJob> jobs = sampleCluster();
+    std::vector<std::int64_t> ids;
+    for (const SampleJob &j : jobs) ids.push_back(j.jobId());
+    // Every key the table has, and a short list as vqshow -o asks for.
+    std::vector<int> allKeys, someKeys = {0, 1, 2, 3, 94, 95};
+    for (int k = 0; k < JOBINFO_NUM_FIELDS; ++k)
+        if (k != 65)
+            allKeys.push_back(k);
+    for (int v : {34, 33, 30, 24, 17}) {
+        const Bytes vb = versionByte(v);
+        const int flags = v == 34 ? 0x1f : 0;
+        for (std::size_t i = 0; i < jobs.size(); i += 7) {
+            unsigned reserved0 = 0;
+            seed("job_query", vb + bytes({0, flags}), encodeJobRecord(jobs[i], v, &reserved0));
+            for (const std::vector<int> *keys : {&someKeys, &allKeys}) {
+                Bytes list = bytes({static_cast<int>(keys->size() % 32)});
+                for (std::size_t k = 0; k < keys->size() % 32; ++k)
+                    list.push_back(static_cast<char>((*keys)[k] + 10));
+                std::vector<int> sent(keys->begin(),
+                                      keys->begin() + static_cast<long>(keys->size() % 32));
+                seed("job_query", vb + bytes({3, flags}) + list,
+                     encodeFieldRecord(jobs[i], sent, v));
+            }
+        }
+        seed("job_query", vb + bytes({1, flags}), encodeFieldHead(ids, JOBINFO_NUM_FIELDS, v));
+        seed("job_query", vb + bytes({2, flags}),
+             encodeJobHeadGroups(ids, sampleHostGroups(), JOBINFO_NUM_FIELDS, v));
+    }
+}
+
+// ---- Batch parameters and pending reasons ----
+
+void batchParamSeeds() {
+    // The parameter reply of the test master with the pairs of its fixture.
+    ParamPairs pairs;
+    std::istringstream lines(readText(src / "tests/fixtures/params/reply_pairs.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            pairs.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    for (int v : {34, 19, 18}) {
+        const std::string body = encodeBatchParams(pairs, v, 999999);
+        seed("batch_params", versionByte(v) + bytes({0}), body);
+        seed("batch_params", versionByte(v) + bytes({1}), body);
+    }
+    // The pairs alone: the tail of the version-34 reply is one pair list.
+    PKVPs list{};
+    std::vector<std::string> keys, values;
+    for (const auto &[k, v] : pairs) {
+        keys.push_back(k);
+        values.push_back(v);
+    }
+    std::vector<PKVP> entries(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        entries[i].key = keys[i].data();
+        entries[i].value = values[i].data();
+    }
+    char noText[] = "";
+    list.text = noText;
+    list.count = static_cast<int>(entries.size());
+    list.entries = entries.data();
+    ZQVHeader hdr{};
+    hdr.version = 34;
+    seed("batch_params", versionByte(34) + bytes({2}),
+         encoded([&](XDR *x) { return xdr_PKVPs(x, &list, &hdr); }));
+
+    // The reasons of the sample jobs as the field-selected reply carries
+    // them, and a summary.
+    for (const SampleJob &job : sampleCluster()) {
+        if (job.pendReasons.empty() && job.reasonInfo.empty())
+            continue;
+        SampleRecord sample(job, SampleRecord::Form::FieldSelected, 34);
+        pendingReasonInfo *info = sample.record()->pendingReasonInfo;
+        if (info != nullptr)
+            seed("batch_params", versionByte(34) + bytes({3}),
+                 encoded([&](XDR *x) { return xdr_pendingReasonInfo(x, info, &hdr); }));
+    }
+    char msg1[] = "Not enough job slots", msg2[] = "Host is closed";
+    pendReasonSummaryEnt main[2] = {{msg1, 1, 4, 4, 0}, {msg2, 2, 1, 3, 1}};
+    pendReasonSummary summary{2, main, 1, &main[1], 0, nullptr, 0, nullptr};
+    seed("batch_params", versionByte(34) + bytes({4}), encodePendSummary(summary, 34));
+}
+
+// ---- Job arguments and index expressions ----
+
+// The job arguments and index lists the tests try, for every parser.
+void jobArgSeeds() {
+    const std::regex arg("[0-9A-Za-z_@.]*\\[?[-0-9,:%\\[\\] ]*\\]?[%0-9]*");
+    for (const char *f :
+         {"tests/cmd/vqshow/job_args_test.cpp", "tests/cmd/vqshow/array_index_test.cpp",
+          "tests/batchlib/client/array_index_test.cpp", "tests/baselib/runtime/idx_expr_test.cpp"})
+        for (const std::string &a : literals(src / f, arg))
+            if (!a.empty())
+                for (int parser = 0; parser < 5; ++parser) seed("job_args", bytes({parser}), a);
+}
+
+// ---- Configuration files, windows and formats ----
+
+void confSeeds() {
+    const fs::path conf = src / "tests/fixtures/conf";
+    for (const auto &e : fs::recursive_directory_iterator(conf)) {
+        if (!e.is_regular_file())
+            continue;
+        const std::string name = e.path().filename().string();
+        const std::string text = readText(e.path());
+        int reader = 1;  // the conditional reader
+        if (e.path().parent_path().filename() == "env")
+            reader = 0;
+        else if (name.rfind("zqv.shared", 0) == 0)
+            reader = 2;
+        else if (name.rfind("zqv.cluster", 0) == 0)
+            reader = 3;
+        seed("conf_files", bytes({reader}), text);
+        if (reader == 1)
+            seed("conf_files", bytes({0}), text);
+    }
+    const std::regex window("[0-9: .-]+[A-Za-z]*( [0-9: .-]+[A-Za-z]*)*");
+    for (const std::string &w : literals(src / "tests/baselib/conf/time_window_test.cpp", window))
+        seed("time_window", "", w);
+}
+
+void formatSeeds() {
+    const std::regex any(".+");
+    for (const std::string &f : literals(src / "tests/cmd/vqshow/flex_format_test.cpp", any))
+        seed("flex_format", bytes({0}), f);
+    // The -o arguments of the command's end-to-end cases.
+    for (const auto &e : fs::directory_iterator(src / "tests/fixtures/vqshow")) {
+        std::istringstream args(readText(e.path() / "args"));
+        std::string line, prev;
+        while (std::getline(args, line)) {
+            if (prev == "-o")
+                seed("flex_format", bytes({0}), line);
+            prev = line;
+        }
+    }
+}
+
+// The dictionary of the format target: every name of the command's field
+// table and the format's punctuation.
+void formatDictionary() {
+    static std::vector<flexOutputField> fields(std::begin(flexOutputFields),
+                                               std::end(flexOutputFields));
+    if (initFlexibleOutput(fields.data(), FLEX_FIELD_COUNT) < 0)
+        return;
+    std::ofstream dict(src / "fuzz" / "dict" / "flex_format.dict");
+    dict << "# Written by fuzz_seed_gen: the field names of vqshow -o and the format's\n"
+            "# punctuation.\n\":\"\n\":-\"\n\"delimiter='\"\n\"*\"\n\"#\"\n";
+    walkFlexNames(
+        FLEX_TABLE_FIELDS,
+        [](const char *name, const flexOutputField *, void *ctx) {
+            *static_cast<std::ofstream *>(ctx) << '"' << name << "\"\n";
+        },
+        &dict);
+    for (const char *unit : {"KB", "MB", "GB", "TB", "S", "M", "H", "D"})
+        dict << '"' << unit << "\"\n";
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::cerr << "usage: fuzz_seed_gen <source dir>\n";
+        return 2;
+    }
+    src = argv[1];
+    // Earlier seeds go; the inputs of past findings (regress-*) stay.
+    if (fs::exists(src / "fuzz" / "corpus"))
+        for (const auto &e : fs::recursive_directory_iterator(src / "fuzz" / "corpus"))
+            if (e.is_regular_file() && e.path().filename().string().rfind("seed-", 0) == 0)
+                fs::remove(e.path());
+    headerSeeds();
+    baseBlockSeeds();
+    hostRecordSeeds();
+    jobQuerySeeds();
+    batchParamSeeds();
+    jobArgSeeds();
+    confSeeds();
+    formatSeeds();
+    formatDictionary();
+    return 0;
+}
