@@ -44,7 +44,7 @@ bool isYes(const char *text) {
     return text != nullptr && strcasecmp(text, "y") == 0;
 }
 
-const char *param(int row) {
+const char *startupParam(int row) {
     return batchParams[row].value;
 }
 
@@ -78,7 +78,7 @@ void chooseOutputFormat() {
     const bool builtIn = (queryOptions & (QO_PEND_JOBS | QO_FORWARDED | QO_SUSP_JOBS)) ||
                          (queryOptions2 & QO2_PLAN) || cpuFactorArg != -1 ||
                          displayMode == DISP_WIDE;
-    const char *format = param(BT_ZJQ_VQSHOW_FORMAT);
+    const char *format = startupParam(BT_ZJQ_VQSHOW_FORMAT);
     if (outputFormat == nullptr && format != nullptr && !builtIn)
         outputFormat = const_cast<char *>(format);
     if (outputFormat == nullptr &&
@@ -111,7 +111,7 @@ void checkFormatOptions(const char *cmd) {
 std::vector<flexOutputField> registeredFields;
 
 void setJobIdWidth() {
-    const char *len = param(BT_ZJQ_JOBID_DISP_LENGTH);
+    const char *len = startupParam(BT_ZJQ_JOBID_DISP_LENGTH);
     if (len == nullptr)
         return;
     for (flexOutputField &f : registeredFields) {
@@ -232,7 +232,7 @@ void startUp(int *argc, char **argv) {
         largeClusterName = getLargeClusterName();
 
     setUpAnalytics();
-    pendReasonLevel = pendReasonLevelOf(param(BT_ZJQ_VQSHOW_PENDREASON_LEVEL));
+    pendReasonLevel = pendReasonLevelOf(startupParam(BT_ZJQ_VQSHOW_PENDREASON_LEVEL));
 
     static std::uint32_t optionsSite;
     timedCall(0, &optionsSite, "do_options", [&] { do_options(argc, argv); });
@@ -243,7 +243,7 @@ void startUp(int *argc, char **argv) {
 
     chooseOutputFormat();
     checkFormatOptions(argv[0]);
-    if (isYes(param(BT_ZJQ_HMS_TIME_FORMAT)))
+    if (isYes(startupParam(BT_ZJQ_HMS_TIME_FORMAT)))
         hmsFlag = 1;
     setJobIdWidth();
     condensedHostGroups = queryOptions & QO_CONDENSED_HG;
@@ -272,7 +272,7 @@ void startUp(int *argc, char **argv) {
         std::exit(255);
     }
     jobInfoTimeout = jobInfoTimeoutOf(jobQueryCmdParams[JQP_BLOCK_JOBINFO_TIMEOUT].value);
-    if (isYes(param(BT_ZJQ_SUPPRESS_CUSTOM_REASONS)))
+    if (isYes(startupParam(BT_ZJQ_SUPPRESS_CUSTOM_REASONS)))
         queryOptions2 |= QO2_NO_CUSTOM_REASONS;
 
     static std::uint32_t userSite;
