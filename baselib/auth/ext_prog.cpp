@@ -33,7 +33,7 @@ constexpr int CHUNK = 16384;
 
 eData lastAborted{0, nullptr};
 
-bool traceOn() {
+bool extProgTraceOn() {
     return (logClassMask & LC_TRACE) != 0;
 }
 bool traceOrAuthOn() {
@@ -64,7 +64,7 @@ int findProgram(const char *dir, const char *const *names, int count, char *buf,
 
 // Logs why a program is not run when its folder is refused.
 void logNoFolder(const char *func, const char *dir) {
-    if (traceOn())
+    if (extProgTraceOn())
         logMessage(LOG_DEBUG, "%s: program folder <%s> is not an absolute path; nothing run", func,
                    dir ? dir : "");
 }
@@ -394,10 +394,10 @@ int runVet(const VetProgram &prog, eData *out, const char *dir) {
         qwzerrno = QWZE_XVET;
         return -1;
     }
-    if (traceOn())
+    if (extProgTraceOn())
         logMessage(LOG_DEBUG, prog.pathFmt, path);
     if (findProgram(folder, prog.names, prog.count, path, sizeof path) != 0) {
-        if (traceOn())
+        if (extProgTraceOn())
             logMessage(LOG_DEBUG, prog.missingFmt,
                        prog.logName ? prog.names[prog.count - 1] : path);
         qwzerrno = QWZE_XVET;
@@ -442,13 +442,13 @@ int runXrunwrap(const char *option, int id, const eData *input, const char *dir)
         qwzerrno = QWZE_XVET;
         return -1;
     }
-    if (traceOn())
+    if (extProgTraceOn())
         logMessage(LOG_DEBUG,
                    "%s: xrunwrap path, option and data length of job/task <%d> are <%s>, <%s> and "
                    "<%d>",
                    "runXrunwrap", id, path, option ? option : "", inputLen);
     if (findProgram(folder, names, 2, path, sizeof path) != 0) {
-        if (traceOn())
+        if (extProgTraceOn())
             logMessage(LOG_DEBUG, "%s: Job/task <%d> xrunwrap will not be run, stat(%s) failed: %m",
                        "runXrunwrap", id, path);
         qwzerrno = QWZE_XVET;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int STACK_START = 5;
 // Windows error of a file server that accepts no new connections.
-constexpr std::uint32_t ERROR_REQ_NOT_ACCEP = 71;
+constexpr std::uint32_t CONF_COND_ERROR_REQ_NOT_ACCEP = 71;
 
 bool isWhite(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -454,7 +454,7 @@ parsedConf *qwz_getconf(const char *path) {
     if (!fp) {
         std::uint32_t winErr = win::winErrorFromErrno(errno);
         freeParsedConf(conf);
-        if (winErr == ERROR_REQ_NOT_ACCEP) {
+        if (winErr == CONF_COND_ERROR_REQ_NOT_ACCEP) {
             qwzerrno = QWZE_NO_NETWORK;
             return nullptr;
         }

@@ -49,9 +49,9 @@ const threadVar threadVars[] = {
 };
 
 const char *threadVariable(std::int32_t kind, std::int32_t tag) {
-    for (const threadVar &row : threadVars)
-        if (row.kind == kind && row.tag == tag)
-            return row.variable;
+    for (const threadVar &invokeCmdRow : threadVars)
+        if (invokeCmdRow.kind == kind && invokeCmdRow.tag == tag)
+            return invokeCmdRow.variable;
     return nullptr;
 }
 
@@ -74,16 +74,16 @@ void defaultSpawn(const char *path, char **argv) {
 
 virtualSpawnFn spawnDaemon = defaultSpawn;
 
-const char *row(int index) {
+const char *invokeCmdRow(int index) {
     return baseParams[index].value;
 }
 
 // Opens the daemon's log for a virtual daemon.
 void openVirtualLog(const char *daemon, int mode) {
     bool zan = isZanDaemonMode() != 0;
-    const char *dir = row(zan ? BP_ZAN_LOGDIR : BP_ZQV_LOGDIR);
+    const char *dir = invokeCmdRow(zan ? BP_ZAN_LOGDIR : BP_ZQV_LOGDIR);
     if (mode < 2)
-        openMainLogStamped(daemon, dir, 0, row(zan ? BP_ZAN_LOG_MASK : BP_ZQV_LOG_MASK));
+        openMainLogStamped(daemon, dir, 0, invokeCmdRow(zan ? BP_ZAN_LOG_MASK : BP_ZQV_LOG_MASK));
     else
         openMainLogStamped(daemon, dir, 1, "LOG_DEBUG");
 }
@@ -170,7 +170,7 @@ void startVirtualClusterDaemons(const char *daemon, char **argv, int argc, int m
         logRunning(daemon);
         return;
     }
-    const char *confDir = row(isZanEnabled() ? BP_ZAN_CONFDIR : BP_ZQV_CONFDIR);
+    const char *confDir = invokeCmdRow(isZanEnabled() ? BP_ZAN_CONFDIR : BP_ZQV_CONFDIR);
     char path[1024];
     int n = std::snprintf(path, sizeof path, "%s/%s", confDir != nullptr ? confDir : "", "hostmap");
     FILE *fp = n >= 0 && n < static_cast<int>(sizeof path) ? std::fopen(path, "r") : nullptr;
@@ -182,7 +182,7 @@ void startVirtualClusterDaemons(const char *daemon, char **argv, int argc, int m
     }
     int basePort = ntohs(getHxdPort());
     bool zan = isZanDaemonMode() != 0;
-    const char *serverDir = row(zan ? BP_ZAN_SERVERDIR : BP_ZQV_SERVERDIR);
+    const char *serverDir = invokeCmdRow(zan ? BP_ZAN_SERVERDIR : BP_ZQV_SERVERDIR);
     std::string program = std::string(serverDir != nullptr ? serverDir : "") + "/" + daemon;
     const char *local = qwz_getmyhostname2();
 

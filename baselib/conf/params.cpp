@@ -164,7 +164,7 @@ char zanConfPath[CONF_PATH_SIZE];
 char lineKey[CONF_LINE_LIMIT + 1];
 char lineValue[CONF_LINE_LIMIT + 1];
 
-char *&row(int index) {
+char *&paramsRow(int index) {
     return baseParams[index].value;
 }
 
@@ -317,18 +317,20 @@ int readOverrideKeys(const win::HKEY *roots, const char *const *paths, int count
 int readRegistryOverrides(confParamEnt *listA, confParamEnt *listB) {
     if (zanEnabled) {
         if (isSet(BP_ZAN_CLUSTER_ID)) {
-            if (!replaceValue(&row(BP_ZQV_CLUSTER_ID), row(BP_ZAN_CLUSTER_ID)))
+            if (!replaceValue(&paramsRow(BP_ZQV_CLUSTER_ID), paramsRow(BP_ZAN_CLUSTER_ID)))
                 return -1;
             zanConfMarker = true;
         } else if (isSet(BP_ZQV_CLUSTER_ID)) {
-            if (!replaceValue(&row(BP_ZAN_CLUSTER_ID), row(BP_ZQV_CLUSTER_ID)))
+            if (!replaceValue(&paramsRow(BP_ZAN_CLUSTER_ID), paramsRow(BP_ZQV_CLUSTER_ID)))
                 return -1;
         }
         if (!isSet(BP_ZAN_LOGDIR_USE_WIN_REG) && isSet(BP_ZQV_LOGDIR_USE_WIN_REG) &&
-            !replaceValue(&row(BP_ZAN_LOGDIR_USE_WIN_REG), row(BP_ZQV_LOGDIR_USE_WIN_REG)))
+            !replaceValue(&paramsRow(BP_ZAN_LOGDIR_USE_WIN_REG),
+                          paramsRow(BP_ZQV_LOGDIR_USE_WIN_REG)))
             return -1;
         if (!isSet(BP_ZAN_TMPDIR_USE_WIN_REG) && isSet(BP_ZQV_TMPDIR_USE_WIN_REG) &&
-            !replaceValue(&row(BP_ZAN_TMPDIR_USE_WIN_REG), row(BP_ZQV_TMPDIR_USE_WIN_REG)))
+            !replaceValue(&paramsRow(BP_ZAN_TMPDIR_USE_WIN_REG),
+                          paramsRow(BP_ZQV_TMPDIR_USE_WIN_REG)))
             return -1;
         const win::HKEY roots[] = {win::HKEY_CURRENT_USER, win::HKEY_LOCAL_MACHINE,
                                    win::HKEY_CURRENT_USER, win::HKEY_LOCAL_MACHINE};
@@ -338,9 +340,11 @@ int readRegistryOverrides(confParamEnt *listA, confParamEnt *listB) {
                              BP_ZAN_TMPDIR_USE_WIN_REG, "ZAN_LOGDIR", "ZAN_TMPDIR") < 0)
             return -1;
     } else {
-        if (syncParamPair(&row(BP_ZAN_CLUSTER_ID), &row(BP_ZQV_CLUSTER_ID)) < 0 ||
-            syncParamPair(&row(BP_ZAN_LOGDIR_USE_WIN_REG), &row(BP_ZQV_LOGDIR_USE_WIN_REG)) < 0 ||
-            syncParamPair(&row(BP_ZAN_TMPDIR_USE_WIN_REG), &row(BP_ZQV_TMPDIR_USE_WIN_REG)) < 0)
+        if (syncParamPair(&paramsRow(BP_ZAN_CLUSTER_ID), &paramsRow(BP_ZQV_CLUSTER_ID)) < 0 ||
+            syncParamPair(&paramsRow(BP_ZAN_LOGDIR_USE_WIN_REG),
+                          &paramsRow(BP_ZQV_LOGDIR_USE_WIN_REG)) < 0 ||
+            syncParamPair(&paramsRow(BP_ZAN_TMPDIR_USE_WIN_REG),
+                          &paramsRow(BP_ZQV_TMPDIR_USE_WIN_REG)) < 0)
             return -1;
     }
     const win::HKEY roots[] = {win::HKEY_LOCAL_MACHINE, win::HKEY_LOCAL_MACHINE};
@@ -357,9 +361,9 @@ int readRegistryOverrides(confParamEnt *listA, confParamEnt *listB) {
 // The GET_CONF twins agree, the ZAN side winning when ZAN is enabled.
 void syncGetConf() {
     if (zanEnabled)
-        syncParamPair(&row(BP_ZQV_GET_CONF), &row(BP_ZAN_GET_CONF));
+        syncParamPair(&paramsRow(BP_ZQV_GET_CONF), &paramsRow(BP_ZAN_GET_CONF));
     else
-        syncParamPair(&row(BP_ZAN_GET_CONF), &row(BP_ZQV_GET_CONF));
+        syncParamPair(&paramsRow(BP_ZAN_GET_CONF), &paramsRow(BP_ZQV_GET_CONF));
 }
 
 // A row's value by name; before any configuration has been loaded, the
@@ -804,7 +808,7 @@ int syncZqvParams() {
     for (const twinPair &pair : twinPairs) {
         if (pair.kind == TwinKind::Unsynced)
             continue;
-        if (syncParamPair(&row(pair.zanRow), &row(pair.zqvRow)) < 0)
+        if (syncParamPair(&paramsRow(pair.zanRow), &paramsRow(pair.zqvRow)) < 0)
             return -1;
     }
     return 0;
@@ -821,8 +825,8 @@ int syncZanParams() {
         return -1;
     }
     for (const twinPair &pair : twinPairs) {
-        char **zqv = &row(pair.zqvRow);
-        char **zan = &row(pair.zanRow);
+        char **zqv = &paramsRow(pair.zqvRow);
+        char **zan = &paramsRow(pair.zanRow);
         switch (pair.kind) {
             case TwinKind::ZanWins:
                 if (syncParamPair(zqv, zan) < 0)
@@ -879,28 +883,28 @@ int initenv_(confParamEnt *list, const char *dir) {
     }
 
     if (isSet(BP_ZQV_SECUREDIR)) {
-        std::string sudoers = std::string(row(BP_ZQV_SECUREDIR)) + "/zqv.sudoers";
+        std::string sudoers = std::string(paramsRow(BP_ZQV_SECUREDIR)) + "/zqv.sudoers";
         loadEnvFiles(sudoersParams, nullptr, sudoers.c_str());
     }
 
     if ((zanEnabled ? syncZanParams() : syncZqvParams()) < 0)
         return -1;
 
-    if (!isSet(BP_ZQV_KRB_SERVICE) && !replaceValue(&row(BP_ZQV_KRB_SERVICE), "zqvd"))
+    if (!isSet(BP_ZQV_KRB_SERVICE) && !replaceValue(&paramsRow(BP_ZQV_KRB_SERVICE), "zqvd"))
         return -1;
     if (!isSet(BP_ZQV_KRB_SRVTAB_FILE) &&
-        !replaceValue(&row(BP_ZQV_KRB_SRVTAB_FILE), "/etc/krb-srvtab"))
+        !replaceValue(&paramsRow(BP_ZQV_KRB_SRVTAB_FILE), "/etc/krb-srvtab"))
         return -1;
-    replaceQuotes(row(BP_ZQV_SERVER_HOSTS));
-    replaceQuotes(row(BP_ZQV_MASTER_LIST));
+    replaceQuotes(paramsRow(BP_ZQV_SERVER_HOSTS));
+    replaceQuotes(paramsRow(BP_ZQV_MASTER_LIST));
 
-    if (setPreferredAddrPatterns(row(BP_ZAN_PREFERRED_IP_MASK)) < 0) {
+    if (setPreferredAddrPatterns(paramsRow(BP_ZAN_PREFERRED_IP_MASK)) < 0) {
         qwzerrno = QWZE_MALLOC;
         return -1;
     }
 
     getTempDir();
-    if (isYes(row(BP_ZQV_SHIFT_JIS_INPUT)))
+    if (isYes(paramsRow(BP_ZQV_SHIFT_JIS_INPUT)))
         setMultibyteMode(1);
     setIPv6Flag();
 
@@ -911,7 +915,7 @@ int initenv_(confParamEnt *list, const char *dir) {
     markHostNameLayerStarted();
 
     if (isSet(BP_ZQV_UNIT_FOR_LIMITS))
-        setConfiguredUnit(row(BP_ZQV_UNIT_FOR_LIMITS));
+        setConfiguredUnit(paramsRow(BP_ZQV_UNIT_FOR_LIMITS));
 
     handSettingsToPlatform();
     if (callerRc < 0)

@@ -22,7 +22,7 @@
 namespace {
 
 // Windows error of a file server that accepts no new connections.
-constexpr std::uint32_t ERROR_REQ_NOT_ACCEP = 71;
+constexpr std::uint32_t SHARED_INCLUDE_ERROR_REQ_NOT_ACCEP = 71;
 
 int masterInfoFlag = 0;
 int dockerImgUpdateInterval = 0;
@@ -37,7 +37,7 @@ int qwz_readIncludeshared(const char *fname, int lineNum, const char *includePat
     FILE *fp = std::fopen(path, "r");
     if (fp == nullptr) {
         int err = errno;
-        if (win::winErrorFromErrno(err) == ERROR_REQ_NOT_ACCEP) {
+        if (win::winErrorFromErrno(err) == SHARED_INCLUDE_ERROR_REQ_NOT_ACCEP) {
             logMessage(LOG_ERR,
                        "%s: %s around line %d: The file server accepts no new connections; "
                        "cannot open included configuration file <%s>. #include line ignored.",

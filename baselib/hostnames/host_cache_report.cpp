@@ -21,11 +21,11 @@ namespace {
 constexpr const char *ALL_HOSTS = "ALL_HOSTS";
 constexpr const char *CACHE_HEADER = "KEY HOSTNAME OFFICIALNAME IP\n";
 
-struct LayerGuard {
-    LayerGuard() { ns_lock_(); }
-    ~LayerGuard() { ns_unlock_(); }
-    LayerGuard(const LayerGuard &) = delete;
-    LayerGuard &operator=(const LayerGuard &) = delete;
+struct HostCacheReportLayerGuard {
+    HostCacheReportLayerGuard() { ns_lock_(); }
+    ~HostCacheReportLayerGuard() { ns_unlock_(); }
+    HostCacheReportLayerGuard(const HostCacheReportLayerGuard &) = delete;
+    HostCacheReportLayerGuard &operator=(const HostCacheReportLayerGuard &) = delete;
 };
 
 std::string keyOf(const char *name) {
@@ -100,14 +100,14 @@ std::string hostRecord(const cacheEnt *ce, const char *key, bool *memFailed) {
 // ---- Refresh, set, update, delete ----
 
 addrinfo *ns_refreshEntryByName_(const char *name) {
-    LayerGuard guard;
+    HostCacheReportLayerGuard guard;
     if (name == nullptr || *name == '\0')
         return nullptr;
     return ns_getAddrinfoByNameEx_(name, NS_OPT_REFRESH);
 }
 
 addrinfo *ns_refreshEntryBySockaddr_(const sockaddr *addr) {
-    LayerGuard guard;
+    HostCacheReportLayerGuard guard;
     if (addr == nullptr || (addr->sa_family != AF_INET && addr->sa_family != AF_INET6))
         return nullptr;
     return ns_getAddrinfoBySockaddrEx_(addr, NS_OPT_REFRESH);
@@ -128,7 +128,7 @@ void ns_addHostCacheEntrys(char **names, int count) {
 }
 
 void ns_updateCache() {
-    LayerGuard guard;
+    HostCacheReportLayerGuard guard;
     if (ns_logOn_(LC_TRACE))
         ns_logf_(LOG_DEBUG, "%s: entering...", "ns_updateCache");
     hostLayerState &L = hostLayer_();
@@ -155,7 +155,7 @@ void ns_updateCache() {
 addrinfo *ns_setHostEntry_(const addrinfo *list) {
     std::string official;
     {
-        LayerGuard guard;
+        HostCacheReportLayerGuard guard;
         if (ns_logOn_(LC_TRACE))
             ns_logf_(LOG_DEBUG, "%s: entering...", "ns_setHostEntry_");
         if (list == nullptr || list->ai_canonname == nullptr || list->ai_canonname[0] == '\0')
@@ -221,7 +221,7 @@ int ns_updAddrInfoByName(const char *name, const sockaddr *addr) {
 }
 
 void ns_deleteEntryByName_(const char *key) {
-    LayerGuard guard;
+    HostCacheReportLayerGuard guard;
     if (ns_logOn_(LC_TRACE))
         ns_logf_(LOG_DEBUG, "%s: entering...for host %s", "ns_deleteEntryByName_",
                  key != nullptr ? key : "NULL");

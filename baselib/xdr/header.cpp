@@ -56,7 +56,7 @@ bool strictConfigured() {
 }
 
 // The enhanced test without its debug line.
-bool enhancedConfigured() {
+bool headerEnhancedConfigured() {
     const char *v = baseParamValue("ZQV_STRICT_CHECKING");
     return v != nullptr && strcasecmp(v, "enhanced") == 0;
 }
@@ -137,7 +137,7 @@ bool_t xdrHeaderCurrent(XDR *xdrs, ZQVHeader *hdr, Side side, const char *name) 
         return TRUE;
 
     if (xdrs->x_op == XDR_ENCODE) {
-        const bool enhanced = enhancedConfigured();
+        const bool enhanced = headerEnhancedConfigured();
         if (enhanced)
             hdr->reserved1 |= ZQV_HDR_EXTENDED;
         hdr->reserved1 |= ZQV_HDR_CURRENT;
@@ -154,7 +154,7 @@ bool_t xdrHeaderCurrent(XDR *xdrs, ZQVHeader *hdr, Side side, const char *name) 
     if (!readFirstWords(xdrs, hdr))
         return FALSE;
     logVersion(side, name, hdr);
-    if (side == Side::Batch && enhancedConfigured() && !(hdr->reserved1 & ZQV_HDR_CURRENT)) {
+    if (side == Side::Batch && headerEnhancedConfigured() && !(hdr->reserved1 & ZQV_HDR_CURRENT)) {
         logMessage(LOG_WARNING, MSG_OLD_PEER, name);
         return FALSE;
     }
@@ -296,7 +296,7 @@ int useStrictCheckingZan_() {
 }
 
 int useEnhancedChecking_() {
-    const int enhanced = enhancedConfigured() ? 1 : 0;
+    const int enhanced = headerEnhancedConfigured() ? 1 : 0;
     if (getLogClassMask() & LC_COMM)
         logMessage(LOG_DEBUG, enhanced ? "ZQV uses enhanced strict checking"
                                        : "ZQV uses non-enhanced communication");
@@ -336,7 +336,7 @@ void initZQVHeader(ZQVHeader *hdr) {
     hdr->reserved0 = 0;
     hdr->length = 0;
     hdr->reserved1 = 0;
-    if (enhancedConfigured()) {
+    if (headerEnhancedConfigured()) {
         hdr->reserved2 = static_cast<std::int32_t>(getpid());
         hdr->checkSum = 0;
         std::memset(hdr->checkBlock, 0, sizeof hdr->checkBlock);

@@ -97,7 +97,7 @@ static_assert(sizeof(opaqueData) == 16);
 static_assert(sizeof(char *) == 8);
 
 // Padded size of an XDR opaque block.
-std::uint64_t padded(std::uint32_t n) {
+std::uint64_t xdrEnginePadded(std::uint32_t n) {
     return (std::uint64_t{n} + 3u) & ~std::uint64_t{3};
 }
 
@@ -149,7 +149,7 @@ bool_t xdr_VAR_string(XDR *xdrs, char **text) {
                 return FALSE;
             if (n == -1)
                 return TRUE;
-            if (n < 0 || padded(static_cast<std::uint32_t>(n)) > xdrBytesLeft_(xdrs) ||
+            if (n < 0 || xdrEnginePadded(static_cast<std::uint32_t>(n)) > xdrBytesLeft_(xdrs) ||
                 !xdr_setpos(xdrs, pos) || !xdrStrMax_(xdrs, text, static_cast<std::uint32_t>(n))) {
                 logMessage(LOG_ERR, "%s: %s() failed.", "xdr_VAR_string", "xdr_string");
                 return FALSE;
@@ -189,7 +189,7 @@ bool_t xdr_OPAQUEDATA_(XDR *xdrs, opaqueData *od) {
                 return FALSE;
             if (od->count <= 0)
                 return TRUE;
-            if (padded(static_cast<std::uint32_t>(od->count)) > xdrBytesLeft_(xdrs)) {
+            if (xdrEnginePadded(static_cast<std::uint32_t>(od->count)) > xdrBytesLeft_(xdrs)) {
                 logMessage(LOG_ERR, "%s: %s() failed.", "xdr_OPAQUEDATA_", "xdr_opaque");
                 od->count = 0;
                 return FALSE;
@@ -814,10 +814,10 @@ bool skipString(XDR *xdrs, bool allowAbsent) {
         return false;
     if (n == -1 && allowAbsent)
         return true;
-    if (n < 0 || padded(static_cast<std::uint32_t>(n)) > xdrBytesLeft_(xdrs))
+    if (n < 0 || xdrEnginePadded(static_cast<std::uint32_t>(n)) > xdrBytesLeft_(xdrs))
         return false;
-    return xdr_setpos(xdrs,
-                      xdr_getpos(xdrs) + static_cast<u_int>(padded(static_cast<std::uint32_t>(n))));
+    return xdr_setpos(xdrs, xdr_getpos(xdrs) +
+                                static_cast<u_int>(xdrEnginePadded(static_cast<std::uint32_t>(n))));
 }
 
 struct DecodeState {

@@ -62,7 +62,7 @@ constexpr int kUserBuf = 512;
 // jobs that carry reasons of their own.
 constexpr int kReasonInfoBuckets = 1000;
 
-struct freeDeleter {
+struct fieldQueryFreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
 
@@ -265,7 +265,7 @@ int BuildQueryReq(jobInfoQueryReq *req, const char *user, int options, jobQueryC
         std::string text;
         if (!buildCondText(user, options, cond, options2, &text))
             return -1;
-        std::unique_ptr<char, freeDeleter> queryText(
+        std::unique_ptr<char, fieldQueryFreeDeleter> queryText(
             static_cast<char *>(std::malloc(text.size() + 1)));
         if (queryText == nullptr)
             return -1;
@@ -340,7 +340,7 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
     if ((logClassMask & LC_TRACE) != 0)
         logMessage(LOG_DEBUG, "%s: The length of the job info query message is: <%d>",
                    "zjq_queryjobinfo_ext", size);
-    std::unique_ptr<char, freeDeleter> buf(static_cast<char *>(std::malloc(size)));
+    std::unique_ptr<char, fieldQueryFreeDeleter> buf(static_cast<char *>(std::malloc(size)));
     if (buf == nullptr) {
         logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_queryjobinfo_ext", "malloc");
         xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
@@ -372,7 +372,7 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
     const int replyLen =
         callmaster(clusterName, buf.get(), reqLen, &replyRaw, &reply, &jobQueryConn, 0, nullptr);
     buf.reset();
-    std::unique_ptr<char, freeDeleter> replyBody(replyRaw);
+    std::unique_ptr<char, fieldQueryFreeDeleter> replyBody(replyRaw);
     if (replyLen < 0)
         return nullptr;
     if ((reply.reserved1 & kHdrLoadThresholds) != 0)
@@ -441,7 +441,7 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
 
     char *raw = nullptr;
     const int remaining = readNextPacket(&raw, recvTimeout, &gField.lastHdr, jobQueryConn);
-    std::unique_ptr<char, freeDeleter> packet(raw);
+    std::unique_ptr<char, fieldQueryFreeDeleter> packet(raw);
     if (remaining < 0) {
         // The end packet has closed the channel already.
         if (zjqerrno == ZJQE_EOF)

@@ -215,7 +215,7 @@ struct ClassicQueryState {
 };
 ClassicQueryState gClassic;
 
-struct freeDeleter {
+struct jobQueryFreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
 
@@ -227,7 +227,7 @@ bool_t jobQueryBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
     return xdr_jobQueryReq(xdrs, static_cast<jobQueryReq *>(body), hdr);
 }
 
-void destroyReasonInfo(void *data) {
+void jobQueryDestroyReasonInfo(void *data) {
     freeReasonInfoCopy(static_cast<pendingReasonInfo *>(data));
 }
 
@@ -236,7 +236,7 @@ void releaseTable(hTab *tab) {
         h_releaseTab_(tab);
 }
 
-void closeQueryConn() {
+void jobQueryCloseQueryConn() {
     if (jobQueryConn >= 0)
         closeServerConn(jobQueryConn);
     jobQueryConn = -1;
@@ -248,7 +248,7 @@ void emptyReplyCaches() {
     releaseTable(&gClassic.queueTextTab);
     gClassic.reasons.clear();
     if (h_tabReady_(&gClassic.reasonInfoTab))
-        h_releaseTabWith_(&gClassic.reasonInfoTab, destroyReasonInfo);
+        h_releaseTabWith_(&gClassic.reasonInfoTab, jobQueryDestroyReasonInfo);
     pendReasonCacheTotal = 0;
     freeMsgTabs();
     freeStrRefTabs();
@@ -391,7 +391,7 @@ bool copyRequest(const jobQueryReq *req, int *options, std::string *toCluster, b
 }
 
 // The tables the head's reason lines are looked up in.
-bool buildHeadTables(const jobInfoHead *head) {
+bool jobQueryBuildHeadTables(const jobInfoHead *head) {
     // Only jobs that carry detailed reasons take an entry: the table starts
     // small and grows with them rather than with the head's job count.
     h_initTab(&gClassic.reasonInfoTab, head->numJobs > 0 && head->numJobs < REASON_INFO_BUCKETS
@@ -408,7 +408,7 @@ bool buildHeadTables(const jobInfoHead *head) {
 
 jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
     // A query still open would otherwise leave its connection unreachable.
-    closeQueryConn();
+    jobQueryCloseQueryConn();
     emptyReplyCaches();
     if (req == nullptr) {
         zjqerrno = ZJQE_BAD_ARG;
@@ -431,16 +431,16 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
     if (!copyRequest(req, &options, &toCluster, &expanded)) {
         // Failures after the host expansion also end an open query.
         if (expanded)
-            closeQueryConn();
+            jobQueryCloseQueryConn();
         return nullptr;
     }
 
     // Encode.
     const int size = getHdrSize_() + xdrsize_zqvAuth(&auth) + jobQueryReqSize(&gClassic.req);
-    std::unique_ptr<char, freeDeleter> buf(static_cast<char *>(std::malloc(size)));
+    std::unique_ptr<char, jobQueryFreeDeleter> buf(static_cast<char *>(std::malloc(size)));
     if (buf == nullptr) {
         zjqerrno = ZJQE_SYS_CALL;
-        closeQueryConn();
+        jobQueryCloseQueryConn();
         return nullptr;
     }
     ZQVHeader hdr{};
@@ -454,7 +454,7 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
     authGuard.reset();
     if (!encoded) {
         zjqerrno = ZJQE_XDR;
-        closeQueryConn();
+        jobQueryCloseQueryConn();
         return nullptr;
     }
 
@@ -466,9 +466,9 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
     const int replyLen = callmaster(toCluster.empty() ? nullptr : toCluster.c_str(), buf.get(),
                                     reqLen, &replyRaw, &reply, &jobQueryConn, 0, nullptr);
     buf.reset();
-    std::unique_ptr<char, freeDeleter> replyBody(replyRaw);
+    std::unique_ptr<char, jobQueryFreeDeleter> replyBody(replyRaw);
     if (replyLen < 0) {
-        closeQueryConn();
+        jobQueryCloseQueryConn();
         return nullptr;
     }
 
@@ -479,7 +479,7 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
         jobQueryPendTimes = 1;
     zjqerrno = reply.opcode;
     if (zjqerrno != ZJQE_NO_ERROR) {
-        closeQueryConn();
+        jobQueryCloseQueryConn();
         return nullptr;
     }
 
@@ -502,15 +502,15 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
     if (!ok || gClassic.cell.head == nullptr) {
         gClassic.cell.head = &gClassic.head;
         zjqerrno = ZJQE_XDR;
-        closeQueryConn();
+        jobQueryCloseQueryConn();
         return nullptr;
     }
     if (gClassic.cellDecoded)
         buildHostGroupTab(&gClassic.cell);
 
     // The lookup tables of the head.
-    if (!buildHeadTables(gClassic.cell.head)) {
-        closeQueryConn();
+    if (!jobQueryBuildHeadTables(gClassic.cell.head)) {
+        jobQueryCloseQueryConn();
         return nullptr;
     }
     gClassic.lastRemaining = gClassic.cell.head->numJobs;
@@ -623,7 +623,7 @@ jobInfoHeadGrpReply *openJobInfoCell(jobQueryReq *req) {
         return openCell(req);
     } catch (...) {
         zjqerrno = ZJQE_SYS_CALL;
-        closeQueryConn();
+        jobQueryCloseQueryConn();
         return nullptr;
     }
 }
@@ -642,7 +642,7 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
     const int remaining = timedCall(READ_TIMING_LEVEL, &readSite, "readNextPacket", [&] {
         return readNextPacket(&raw, recvTimeout, &gClassic.lastHdr, jobQueryConn);
     });
-    std::unique_ptr<char, freeDeleter> body(raw);
+    std::unique_ptr<char, jobQueryFreeDeleter> body(raw);
     if (remaining < 0) {
         // An end packet closed the channel already.
         if (zjqerrno != ZJQE_EOF && connected)
@@ -672,7 +672,7 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
     if (!ok) {
         releaseDecodedJob(&gClassic.reader, nullptr, &gClassic.lastHdr);
         zjqerrno = ZJQE_XDR;
-        closeQueryConn();
+        jobQueryCloseQueryConn();
         return nullptr;
     }
 
@@ -697,7 +697,7 @@ jobInfoRec *zjq_readjobinfo(int *more) {
 void zjq_closejobinfo() {
     if (hostGroupTabActive)
         freeHostGroupTab();
-    closeQueryConn();
+    jobQueryCloseQueryConn();
 }
 
 jobInfoHeadGrpReply *openJobInfoBuild(std::int64_t jobId, const char *jobName, const char *user,
@@ -753,7 +753,7 @@ int zjq_queryjobinfo2(PKVPs *list, const char *clusterName, int opcode) {
             setAuthNonInteractBit(&auth);
     }
     const int size = xdrsize_PKVPs(list) + getHdrSize_() + xdrsize_zqvAuth(&auth);
-    std::unique_ptr<char, freeDeleter> buf(static_cast<char *>(std::malloc(size)));
+    std::unique_ptr<char, jobQueryFreeDeleter> buf(static_cast<char *>(std::malloc(size)));
     if (buf == nullptr) {
         logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_queryjobinfo2", "malloc");
         xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
@@ -782,7 +782,7 @@ int zjq_queryjobinfo2(PKVPs *list, const char *clusterName, int opcode) {
     const int replyLen =
         callmaster(clusterName, buf.get(), reqLen, &replyRaw, &reply, &jobQueryConn, 0, nullptr);
     buf.reset();
-    std::unique_ptr<char, freeDeleter> replyBody(replyRaw);
+    std::unique_ptr<char, jobQueryFreeDeleter> replyBody(replyRaw);
     if (replyLen < 0)
         return -1;
     zjqerrno = reply.opcode;
@@ -825,7 +825,7 @@ int sendJobHostList(const jobHostListReq *req) {
         const char *name = body.hostNames[i];
         size += 4 + 8 + (name != nullptr ? (std::strlen(name) + 4) & ~std::size_t{3} : 0) + 16;
     }
-    std::unique_ptr<char, freeDeleter> buf(static_cast<char *>(std::malloc(size)));
+    std::unique_ptr<char, jobQueryFreeDeleter> buf(static_cast<char *>(std::malloc(size)));
     if (buf == nullptr) {
         xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
         zjqerrno = ZJQE_NO_MEM;

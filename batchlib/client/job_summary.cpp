@@ -37,7 +37,7 @@ char *zjqReplyErrMsg = nullptr;
 
 namespace {
 
-constexpr int kUserBuf = 512;
+constexpr int kJobSummaryUserBuf = 512;
 constexpr int kNonInteract = 0x40000000;
 // Option bits that alone leave the pending summary's option word at its
 // default, and the bit kept in either case.
@@ -64,7 +64,7 @@ constexpr const char kErrorKey[] = "Error Message";
 constexpr const char kScriptKeyPrefix[] = "Content of Job Scipt";
 constexpr const char kEnvKeyPrefix[] = "Prefix of Env Key";
 
-struct freeDeleter {
+struct jobSummaryFreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
 
@@ -104,7 +104,7 @@ bool startsWith(const char *text, const char *prefix) {
     return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-bool_t jobQueryBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
+bool_t jobSummaryJobQueryBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
     return xdr_jobQueryReq(xdrs, static_cast<jobQueryReq *>(body), hdr);
 }
 
@@ -125,11 +125,11 @@ int runPairRequest(const jobQueryCond *cond, int opcode, PKVPs *list) {
     // The user value and the normalised hosts stand in the record while the
     // pairs are built; the caller's record is left as it was.
     jobQueryCond temp = *cond;
-    std::unique_ptr<char, freeDeleter> user(queryUserName(cond->user));
+    std::unique_ptr<char, jobSummaryFreeDeleter> user(queryUserName(cond->user));
     char *clusterRaw = nullptr;
-    std::unique_ptr<char, freeDeleter> hosts(
+    std::unique_ptr<char, jobSummaryFreeDeleter> hosts(
         buildQueryHostText(cond->hosts, &clusterRaw, cond->options));
-    std::unique_ptr<char, freeDeleter> cluster(clusterRaw);
+    std::unique_ptr<char, jobSummaryFreeDeleter> cluster(clusterRaw);
     temp.user = user.get();
     temp.hosts = hosts.get();
     if (allocJobSumRequest(list, JOB_SUM_REQ_PAIRS, &temp) < 0) {
@@ -160,7 +160,7 @@ bool setNumberPair(PKVP *pair, const char *key, int value) {
 }
 
 bool setOwnedPair(PKVP *pair, const char *key, char *value, bool wanted) {
-    std::unique_ptr<char, freeDeleter> owned(value);
+    std::unique_ptr<char, jobSummaryFreeDeleter> owned(value);
     if (wanted && value == nullptr)
         return false;
     return setPair(pair, key, value);
@@ -174,7 +174,7 @@ struct pendRequestTexts {
         licenseProject, cluster, rsvId;
 };
 
-bool copyLimited(std::string *dst, const char *src, std::size_t max, int error) {
+bool jobSummaryCopyLimited(std::string *dst, const char *src, std::size_t max, int error) {
     const std::size_t len = src != nullptr ? std::strlen(src) : 0;
     if (len > max) {
         zjqerrno = error;
@@ -194,16 +194,20 @@ bool fillPendRequest(const jobQueryReq *req, jobQueryReq *copy, pendRequestTexts
         t->project.clear();
         t->licenseProject.clear();
         t->serviceClass.clear();
-    } else if (!copyLimited(&t->jobGroup, req->jobGroup, kGroupTextMax, ZJQE_BAD_ARG) ||
-               !copyLimited(&t->project, req->projectName, kGroupTextMax, ZJQE_BAD_ARG) ||
-               !copyLimited(&t->licenseProject, req->licenseProject, kGroupTextMax, ZJQE_BAD_ARG) ||
-               !copyLimited(&t->serviceClass, req->serviceClass, kGroupTextMax, ZJQE_BAD_ARG)) {
+    } else if (!jobSummaryCopyLimited(&t->jobGroup, req->jobGroup, kGroupTextMax, ZJQE_BAD_ARG) ||
+               !jobSummaryCopyLimited(&t->project, req->projectName, kGroupTextMax, ZJQE_BAD_ARG) ||
+               !jobSummaryCopyLimited(&t->licenseProject, req->licenseProject, kGroupTextMax,
+                                      ZJQE_BAD_ARG) ||
+               !jobSummaryCopyLimited(&t->serviceClass, req->serviceClass, kGroupTextMax,
+                                      ZJQE_BAD_ARG)) {
         return false;
     }
-    if (!copyLimited(&t->description, req->jobDescription, kDescriptionMax, ZJQE_DESC_TOO_LONG) ||
-        !copyLimited(&t->rsvId, req->rsvId, kRsvIdMax, 322) ||    // bad reservation name
-        !copyLimited(&t->app, req->application, kAppMax, 255) ||  // application name too long
-        !copyLimited(&t->queue, req->queue, kQueueMax, ZJQE_BAD_QUEUE))
+    if (!jobSummaryCopyLimited(&t->description, req->jobDescription, kDescriptionMax,
+                               ZJQE_DESC_TOO_LONG) ||
+        !jobSummaryCopyLimited(&t->rsvId, req->rsvId, kRsvIdMax, 322) ||  // bad reservation name
+        !jobSummaryCopyLimited(&t->app, req->application, kAppMax,
+                               255) ||  // application name too long
+        !jobSummaryCopyLimited(&t->queue, req->queue, kQueueMax, ZJQE_BAD_QUEUE))
         return false;
 
     std::string cluster = req->clusterName != nullptr ? req->clusterName : "";
@@ -212,8 +216,8 @@ bool fillPendRequest(const jobQueryReq *req, jobQueryReq *copy, pendRequestTexts
         char *hostRaw = nullptr;
         int options = req->options;
         normaliseQueryHosts(req->hosts, &clusterRaw, &options, &hostRaw);
-        std::unique_ptr<char, freeDeleter> toCluster(clusterRaw);
-        std::unique_ptr<char, freeDeleter> hostText(hostRaw);
+        std::unique_ptr<char, jobSummaryFreeDeleter> toCluster(clusterRaw);
+        std::unique_ptr<char, jobSummaryFreeDeleter> hostText(hostRaw);
         if (toCluster == nullptr && hostText == nullptr)
             return false;  // zjqerrno holds the normalisation's error
         if (toCluster != nullptr)
@@ -222,10 +226,10 @@ bool fillPendRequest(const jobQueryReq *req, jobQueryReq *copy, pendRequestTexts
     } else {
         t->hosts.clear();
     }
-    if (!copyLimited(&t->jobName, req->jobName, kJobNameMax, 42))  // bad job name
+    if (!jobSummaryCopyLimited(&t->jobName, req->jobName, kJobNameMax, 42))  // bad job name
         return false;
     if (req->userName == nullptr) {
-        char buf[kUserBuf] = "";
+        char buf[kJobSummaryUserBuf] = "";
         // The caller gets the error; the process goes on.
         if (krbImpersonate) {
             if (krb5GetUserFromTicket(buf, sizeof buf) != 0)
@@ -235,7 +239,7 @@ bool fillPendRequest(const jobQueryReq *req, jobQueryReq *copy, pendRequestTexts
             return false;
         }
         t->user = buf;
-    } else if (!copyLimited(&t->user, req->userName, kUserMax, 16)) {  // unknown user
+    } else if (!jobSummaryCopyLimited(&t->user, req->userName, kUserMax, 16)) {  // unknown user
         return false;
     }
     if (req->jobId < 0) {
@@ -273,7 +277,7 @@ bool fillPendRequest(const jobQueryReq *req, jobQueryReq *copy, pendRequestTexts
 char *queryUserName(const char *user) {
     if (user != nullptr)
         return std::strcmp(user, "all") == 0 ? nullptr : strdup(user);
-    char buf[kUserBuf] = "";
+    char buf[kJobSummaryUserBuf] = "";
     if (getZQVUser_(buf, sizeof buf) < 0)
         return nullptr;
     return strdup(buf);
@@ -326,9 +330,9 @@ int buildJobSumRequest(PKVPs *list, const jobQueryCond *cond) {
     if (list->text == nullptr)
         return -1;
     const int numIds = cond->jobIds != nullptr ? cond->numJobIds : 0;
-    std::unique_ptr<char, freeDeleter> clusters(cond->srcClusterNames != nullptr && numIds > 0
-                                                    ? joinNames(numIds, cond->srcClusterNames)
-                                                    : strdup(""));
+    std::unique_ptr<char, jobSummaryFreeDeleter> clusters(
+        cond->srcClusterNames != nullptr && numIds > 0 ? joinNames(numIds, cond->srcClusterNames)
+                                                       : strdup(""));
     PKVP *p = list->entries;
     bool ok = setNumberPair(&p[0], "jobListNum", cond->numJobIds) &&
               setOwnedPair(&p[1], "jobList", jobIdListToStr(numIds, cond->jobIds), numIds > 0) &&
@@ -527,7 +531,7 @@ pendReasonSummary *zjq_jobpendingsummary(jobQueryReq *req) {
     }
 
     const int size = getHdrSize_() + xdrsize_zqvAuth(&auth) + jobQueryReqSize(&copy);
-    std::unique_ptr<char, freeDeleter> buf(static_cast<char *>(std::malloc(size)));
+    std::unique_ptr<char, jobSummaryFreeDeleter> buf(static_cast<char *>(std::malloc(size)));
     if (buf == nullptr) {
         xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
         zjqerrno = ZJQE_SYS_CALL;
@@ -538,7 +542,7 @@ pendReasonSummary *zjq_jobpendingsummary(jobQueryReq *req) {
     hdr.opcode = QHB_JOB_PEND_SUMMARY;
     XDR xdrs;
     xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
-    const int encoded = xdr_encodeMsg(&xdrs, &copy, &hdr, jobQueryBody, 0, &auth);
+    const int encoded = xdr_encodeMsg(&xdrs, &copy, &hdr, jobSummaryJobQueryBody, 0, &auth);
     const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
     xdr_destroy(&xdrs);
     xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
@@ -554,7 +558,7 @@ pendReasonSummary *zjq_jobpendingsummary(jobQueryReq *req) {
     const int replyLen = callmaster(texts.cluster.empty() ? nullptr : texts.cluster.c_str(),
                                     buf.get(), reqLen, &replyRaw, &reply, &conn, 0, nullptr);
     buf.reset();
-    std::unique_ptr<char, freeDeleter> replyBody(replyRaw);
+    std::unique_ptr<char, jobSummaryFreeDeleter> replyBody(replyRaw);
     closeConn(&conn);
     if (replyLen < 0)
         return nullptr;

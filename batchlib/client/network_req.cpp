@@ -32,15 +32,15 @@ constexpr std::size_t MAX_ITEM_LEN = 767;
 // Largest instance count of one protocol.
 constexpr int MAX_PROTOCOL_COUNT = 128;
 
-bool isWhite(char c) {
+bool networkReqIsWhite(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && isWhite(s.front())) {
+    while (!s.empty() && networkReqIsWhite(s.front())) {
         s.remove_prefix(1);
     }
-    while (!s.empty() && isWhite(s.back())) {
+    while (!s.empty() && networkReqIsWhite(s.back())) {
         s.remove_suffix(1);
     }
     return s;
@@ -233,7 +233,7 @@ int parseNetworkProtocols(const char *text, char **list, int *count) {
             counted = true;
         }
         for (char c : name) {
-            if (isWhite(c)) {
+            if (networkReqIsWhite(c)) {
                 return ERR_PROTOCOL;
             }
         }

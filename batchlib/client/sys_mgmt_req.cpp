@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int ERR_BAD_ARG = 35;
-constexpr int ERR_SYNTAX = 776;
+constexpr int SYS_MGMT_REQ_ERR_SYNTAX = 776;
 constexpr int ERR_QXW = 777;
 constexpr int ERR_STEP_CGROUP = 778;
 constexpr int ERR_CORE_ISOLATION = 779;
@@ -166,13 +166,13 @@ int parseSysMgmtReq(const char *text, sysMgmtReq *rec) {
         }
         std::size_t eq = item.find('=');
         if (eq == std::string_view::npos) {
-            rc = ERR_SYNTAX;
+            rc = SYS_MGMT_REQ_ERR_SYNTAX;
             break;
         }
         std::string_view value = trimmed(item.substr(eq + 1));
         std::string_view key = trimmed(item.substr(0, eq));
         if (value.empty() || key.empty()) {
-            rc = ERR_SYNTAX;
+            rc = SYS_MGMT_REQ_ERR_SYNTAX;
             break;
         }
         rc = applyItem(key, value, rec);

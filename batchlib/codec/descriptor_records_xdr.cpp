@@ -321,6 +321,18 @@ const STRUCTINFO perfMetricReplyInfo[] = {
     END_ROW(perfMetricReply),
 };
 
+// The row macros are this file's own.
+#undef OFF
+#undef PRIM_ROW
+#undef INT_ROW
+#undef LONG_ROW
+#undef STR_ROW
+#undef TIME_ROW
+#undef FLOAT_ROW
+#undef STRARR_ROW
+#undef RECARR_ROW
+#undef END_ROW
+
 // ---- Thin routines ----
 
 namespace {

@@ -106,7 +106,7 @@ void replaceStorage(submitReq *req, int i, char *text) {
     cell = text;
 }
 
-char *dupText(const char *text) {
+char *submitXdrDupText(const char *text) {
     const char *src = text != nullptr ? text : "";
     std::size_t len = std::strlen(src);
     char *copy = static_cast<char *>(std::malloc(len + 1));
@@ -115,7 +115,7 @@ char *dupText(const char *text) {
     return copy;
 }
 
-void freeText(char *&text) {
+void submitXdrFreeText(char *&text) {
     std::free(text);
     text = nullptr;
 }
@@ -164,7 +164,7 @@ char *submitReq::*const kOwnedTexts[] = {
 
 // Releases every member the record owns, except the storage members.
 void releaseOwned(submitReq *req) {
-    for (auto m : kOwnedTexts) freeText(req->*m);
+    for (auto m : kOwnedTexts) submitXdrFreeText(req->*m);
     freeTextArray(req->askedHosts, req->numAskedHosts);
     req->numAskedHosts = 0;
     freeTextArray(req->askedClusters, req->numAskedClusters);
@@ -172,28 +172,28 @@ void releaseOwned(submitReq *req) {
     freeTextArray(req->excludeUsrGroups, req->numExcludeUsrGroups);
     req->numExcludeUsrGroups = 0;
     for (int i = 0; req->xf != nullptr && i < req->nxf; i++) {
-        freeText(req->xf[i].subFn);
-        freeText(req->xf[i].execFn);
+        submitXdrFreeText(req->xf[i].subFn);
+        submitXdrFreeText(req->xf[i].execFn);
     }
     std::free(req->xf);
     req->xf = nullptr;
     req->nxf = 0;
     for (int i = 0; req->stinFile != nullptr && i < req->nStinFile; i++) {
-        freeText(req->stinFile[i].host);
-        freeText(req->stinFile[i].name);
-        freeText(req->stinFile[i].hash);
+        submitXdrFreeText(req->stinFile[i].host);
+        submitXdrFreeText(req->stinFile[i].name);
+        submitXdrFreeText(req->stinFile[i].hash);
     }
     std::free(req->stinFile);
     req->stinFile = nullptr;
     req->nStinFile = 0;
-    freeText(req->extraData.data);
+    submitXdrFreeText(req->extraData.data);
     req->extraData.len = 0;
-    freeText(req->extraData2.data);
+    submitXdrFreeText(req->extraData2.data);
     req->extraData2.len = 0;
     std::free(req->requeueExitValues.values);
     req->requeueExitValues.values = nullptr;
     req->requeueExitValues.numValues = 0;
-    freeText(req->network.protocols);
+    submitXdrFreeText(req->network.protocols);
     freeIdValueList(&req->submitExt);
     freeAllocHostInfo(&req->allocHosts);
     freeAfsTokens(&req->tokens);
@@ -201,7 +201,7 @@ void releaseOwned(submitReq *req) {
 
 // ---- Field codecs ----
 
-bool encText(XDR *xdrs, const char *text, u_int max = UINT32_MAX - 8) {
+bool submitXdrEncText(XDR *xdrs, const char *text, u_int max = UINT32_MAX - 8) {
     char empty[1] = {'\0'};
     char *out = text != nullptr ? const_cast<char *>(text) : empty;
     return xdr_string(xdrs, &out, max);
@@ -210,7 +210,7 @@ bool encText(XDR *xdrs, const char *text, u_int max = UINT32_MAX - 8) {
 // An owned text: null travels as ""; decode allocates.
 bool codeText(XDR *xdrs, char **text) {
     if (xdrs->x_op == XDR_ENCODE)
-        return encText(xdrs, *text);
+        return submitXdrEncText(xdrs, *text);
     *text = nullptr;
     return xdr_var_string2(xdrs, text);
 }
@@ -223,9 +223,9 @@ bool codeLong(XDR *xdrs, char **text, longStrList *list, int kind, int limit) {
                 logMessage(LOG_ERR, "%s: %s() failed.", kName, "add_VarStringSet");
                 return false;
             }
-            return encText(xdrs, "");
+            return submitXdrEncText(xdrs, "");
         }
-        return encText(xdrs, *text);
+        return submitXdrEncText(xdrs, *text);
     }
     return codeText(xdrs, text);
 }
@@ -236,7 +236,7 @@ bool codeStore(XDR *xdrs, submitReq *req, int slot, u_int max, longStrList *list
     if (xdrs->x_op == XDR_ENCODE) {
         if (kind != 0)
             return codeLong(xdrs, &cell, list, kind, kLongLimit);
-        return encText(xdrs, cell, max);
+        return submitXdrEncText(xdrs, cell, max);
     }
     return xdrDecodeFixedStr_(xdrs, cell, static_cast<std::size_t>(kStorage[slot].cap) + 1, max);
 }
@@ -269,7 +269,7 @@ bool codeStrArray(XDR *xdrs, int *count, char ***array) {
         return true;
     }
     for (int i = 0; i < *count; i++)
-        if (!encText(xdrs, (*array)[i]))
+        if (!submitXdrEncText(xdrs, (*array)[i]))
             return false;
     return true;
 }
@@ -417,7 +417,7 @@ void applyLongStr(submitReq *req, longStrEntry *ent, bool alt) {
             const char *name = nullptr;
             if (!splitIndexed(text, &index, &name) || index >= req->nxf || req->xf == nullptr)
                 return;
-            char *copy = dupText(name);
+            char *copy = submitXdrDupText(name);
             if (copy == nullptr)
                 return;
             char *&member =
@@ -472,7 +472,7 @@ bool addEncodeExtras(submitReq *req, longStrList *list) {
 bool defaultText(char *&member) {
     if (member != nullptr)
         return true;
-    member = dupText("");
+    member = submitXdrDupText("");
     return member != nullptr;
 }
 
@@ -563,7 +563,7 @@ bool codeHead(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
         if (alt && encode) {
             std::string cut =
                 r->projectName != nullptr ? std::string(r->projectName).substr(0, 59) : "";
-            if (!encText(xdrs, cut.c_str()))
+            if (!submitXdrEncText(xdrs, cut.c_str()))
                 return false;
         } else if (!codeText(xdrs, &r->projectName)) {
             return false;
@@ -640,7 +640,7 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
         r->options3 = 0;
     }
     if (decode && v < 23) {
-        freeText(r->jobDescription);
+        submitXdrFreeText(r->jobDescription);
         r->options3 &= ~static_cast<std::int32_t>(ZJQ_SUB_JOB_DESCRIPTION);
     }
     if (!alt && from(18) && !codeText(xdrs, &r->apsString))
@@ -712,7 +712,7 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
             !codeText(xdrs, &r->outdir) || !codeText(xdrs, &r->vyqTmpls) ||
             !codeText(xdrs, &r->vyqVmActions))
             return false;
-    } else if ((r->subcwd = dupText(r->cwd)) == nullptr) {
+    } else if ((r->subcwd = submitXdrDupText(r->cwd)) == nullptr) {
         return false;
     }
     if (from(27)) {
@@ -784,8 +784,8 @@ bool_t xdr_xfRequest(XDR *xdrs, xfRequest *xf, ZQVHeader *hdr, void *ctx) {
     if (xdrs == nullptr || xf == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE) {
-        freeText(xf->subFn);
-        freeText(xf->execFn);
+        submitXdrFreeText(xf->subFn);
+        submitXdrFreeText(xf->execFn);
         return TRUE;
     }
     auto *c = static_cast<xfRequestCtx *>(ctx);
@@ -803,9 +803,9 @@ bool_t xdr_xfRequest(XDR *xdrs, xfRequest *xf, ZQVHeader *hdr, void *ctx) {
                     logMessage(LOG_ERR, "%s: %s() failed.", kName, "add_VarStringSet");
                     return FALSE;
                 }
-                ok = encText(xdrs, "", kLongLimit);
+                ok = submitXdrEncText(xdrs, "", kLongLimit);
             } else {
-                ok = encText(xdrs, names[k], kLongLimit);
+                ok = submitXdrEncText(xdrs, names[k], kLongLimit);
             }
         }
         ok = ok && xdr_u_int(xdrs, &xf->options);
@@ -837,7 +837,7 @@ bool_t xdr_submitReqTextRec(XDR *xdrs, submitNetworkAlloc *net, ZQVHeader *) {
     if (xdrs == nullptr || net == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE) {
-        freeText(net->protocols);
+        submitXdrFreeText(net->protocols);
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE)
@@ -854,9 +854,9 @@ bool_t xdr_stinFileEnt(XDR *xdrs, stinFile *ent, ZQVHeader *) {
     if (xdrs == nullptr || ent == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE) {
-        freeText(ent->host);
-        freeText(ent->name);
-        freeText(ent->hash);
+        submitXdrFreeText(ent->host);
+        submitXdrFreeText(ent->name);
+        submitXdrFreeText(ent->hash);
         return TRUE;
     }
     time_t mtime = static_cast<time_t>(ent->modifyTime);
@@ -901,12 +901,12 @@ bool_t xdr_submitReqShort(XDR *xdrs, submitReq *req, ZQVHeader *) {
     if (xdrs == nullptr || req == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_ENCODE)
-        return encText(xdrs, req->jobName) && encText(xdrs, req->queue) &&
-                       encText(xdrs, req->fromHost) && xdr_time_t(xdrs, &req->submitTime)
+        return submitXdrEncText(xdrs, req->jobName) && submitXdrEncText(xdrs, req->queue) &&
+                       submitXdrEncText(xdrs, req->fromHost) && xdr_time_t(xdrs, &req->submitTime)
                    ? TRUE
                    : FALSE;
-    freeText(req->jobName);
-    freeText(req->queue);
+    submitXdrFreeText(req->jobName);
+    submitXdrFreeText(req->queue);
     // fromHost goes back to the caller's storage when the codec filled it.
     restoreStorage(req);
     if (xdrs->x_op == XDR_FREE)
@@ -918,8 +918,8 @@ bool_t xdr_submitReqShort(XDR *xdrs, submitReq *req, ZQVHeader *) {
         replaceStorage(req, ST_FROMHOST, host);
     ok = ok && xdr_time_t(xdrs, &req->submitTime);
     if (!ok) {
-        freeText(req->jobName);
-        freeText(req->queue);
+        submitXdrFreeText(req->jobName);
+        submitXdrFreeText(req->queue);
         restoreStorage(req);
     }
     return ok ? TRUE : FALSE;
@@ -944,7 +944,7 @@ void clearSubmitReq(submitReq *req) {
         return;
     releaseOwned(req);
     restoreStorage(req);
-    for (const auto &slot : kStorage) freeText(req->*slot.member);
+    for (const auto &slot : kStorage) submitXdrFreeText(req->*slot.member);
 }
 
 bool_t xdr_submitReqAltHead(XDR *xdrs, submitReq *req, ZQVHeader *hdr, longStrList *list) {

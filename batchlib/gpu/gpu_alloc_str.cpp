@@ -97,7 +97,7 @@ int saveGpu(gpuAllocValueTab **tables, int pos, int id, const gpuData *gpu) {
 }
 
 // A new string or null.
-char *heapText(const std::string &s) {
+char *gpuAllocStrHeapText(const std::string &s) {
     return strdup(s.c_str());
 }
 
@@ -146,7 +146,7 @@ int writeStrings(char ***slots, const gpuAlloc *alloc, int mode, const char *clu
         ids += "}";
     }
     if (ok) {
-        (*slots)[GPU_SLOT_ALLOC] = heapText(ids);
+        (*slots)[GPU_SLOT_ALLOC] = gpuAllocStrHeapText(ids);
         ok = (*slots)[GPU_SLOT_ALLOC] != nullptr;
     }
     for (int s = GPU_SLOT_MODELS; ok && all && s <= GPU_SLOT_NVLINK; s++) {
@@ -383,7 +383,7 @@ int decodeValueString(const char *text, int pos, hTab *table, ValueKind kind, co
                     std::string model = valueText.substr(0, dash);
                     b->mtotal =
                         dash == std::string::npos ? 0 : std::atoi(valueText.c_str() + dash + 1);
-                    if (b->model == nullptr && (b->model = heapText(model)) == nullptr) {
+                    if (b->model == nullptr && (b->model = gpuAllocStrHeapText(model)) == nullptr) {
                         return -1;
                     }
                 } else if (kind == ValueKind::Factor) {
@@ -392,7 +392,7 @@ int decodeValueString(const char *text, int pos, hTab *table, ValueKind kind, co
                     b->minor_factor =
                         dot == std::string::npos ? 0 : std::atoi(valueText.c_str() + dot + 1);
                 } else if (b->socketid == nullptr &&
-                           (b->socketid = heapText(valueText)) == nullptr) {
+                           (b->socketid = gpuAllocStrHeapText(valueText)) == nullptr) {
                     return -1;
                 }
             }
@@ -478,7 +478,7 @@ int generateGPUAllocStringFromTab(char **slot, const gpuAllocValueTab *table, in
             out += "}";
         }
     }
-    char *text = heapText(out);
+    char *text = gpuAllocStrHeapText(out);
     if (text == nullptr) {
         return -1;
     }
@@ -917,7 +917,7 @@ char *encodeGPULogMessage(char **slots) {
             msg += std::string(slotNames[i]) + "=\"" + slots[i] + "\"";
         }
     }
-    char *text = heapText(msg);
+    char *text = gpuAllocStrHeapText(msg);
     if (text == nullptr) {
         logMessage(LOG_ERR, "%s: %s() failed.", "encodeGPULogMessage", "malloc");
     }

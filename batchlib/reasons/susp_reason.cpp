@@ -55,7 +55,7 @@ const char *const loadIndexTexts[] = {
     "%s Available memory (mem)\n",
 };
 
-const BitText limitTexts[] = {
+const BitText suspReasonLimitTexts[] = {
     {0x1, " RUNLIMIT was reached;\n"},     {0x2, " DEADLINE was reached;\n"},
     {0x4, " PROCESSLIMIT was reached;\n"}, {0x20, " THREADLIMIT was reached;\n"},
     {0x8, " CPULIMIT was reached;\n"},     {0x10, " MEMLIMIT was reached;\n"},
@@ -159,7 +159,8 @@ const char *zjq_suspreason_ex(int reasons, int subreasons, const char *preemptJo
         loadThresholdText(subreasons, ld);
     } else if (reasons & SUSP_RES_LIMIT) {
         const char *text =
-            firstBitText(limitTexts, sizeof limitTexts / sizeof limitTexts[0], subreasons);
+            firstBitText(suspReasonLimitTexts,
+                         sizeof suspReasonLimitTexts / sizeof suspReasonLimitTexts[0], subreasons);
         if (text != nullptr)
             put(text);
     } else if (reasons & SUSP_ADVRSV_YIELD) {

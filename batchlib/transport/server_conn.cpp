@@ -29,7 +29,7 @@
 
 namespace {
 
-bool traceOn() {
+bool serverConnTraceOn() {
     return (logClassMask & LC_TRACE) != 0;
 }
 bool commOn() {
@@ -76,7 +76,7 @@ int serv_connect(const char *host, std::uint16_t port, int timeout) {
     addrList list(host != nullptr ? ns_getAddrinfoByName_(host) : nullptr);
     if (list == nullptr || list->ai_addr == nullptr) {
         zjqerrno = ZJQE_BAD_HOST;
-        if (traceOn())
+        if (serverConnTraceOn())
             logMessage(LOG_DEBUG1, "%s: ns_getAddrinfoByName_(%s) failed:%m", fname,
                        host != nullptr ? host : "");
         return -1;
@@ -86,7 +86,7 @@ int serv_connect(const char *host, std::uint16_t port, int timeout) {
                 std::min(sizeof addr, static_cast<std::size_t>(list->ai_addrlen)));
     sockaddr *sa = reinterpret_cast<sockaddr *>(&addr);
     setSockAddrPort_(sa, port);
-    if (traceOn()) {
+    if (serverConnTraceOn()) {
         char text[128];
         const char *shown = sockaddr_ntop(sa, text, sizeof text, 0);
         logMessage(LOG_DEBUG1, "%s: Server host address is <%s>, port number is <%d>", fname,
@@ -100,7 +100,7 @@ int serv_connect(const char *host, std::uint16_t port, int timeout) {
         zjqerrno = ZJQE_QWZ_LIB;
         return -1;
     }
-    if (traceOn())
+    if (serverConnTraceOn())
         logMessage(LOG_DEBUG1, "%s: created socket <%d>", fname, chfd);
 
     if (connectChan(chfd, sa, timeout) == 0)
@@ -115,7 +115,7 @@ int serv_connect(const char *host, std::uint16_t port, int timeout) {
     if (fresh == nullptr || fresh->ai_addr == nullptr) {
         chanClose_(chfd);
         zjqerrno = ZJQE_BAD_HOST;
-        if (traceOn())
+        if (serverConnTraceOn())
             logMessage(LOG_DEBUG1, "%s: ns_refreshEntryByName_(%s) failed:%m", fname, host);
         return -1;
     }
@@ -166,7 +166,7 @@ bool peekReqHeader_(char *req, int reqLen, ZQVHeader *hdr) {
 }
 
 int handShake_(int chfd, int doIt, int timeout) {
-    if (traceOn())
+    if (serverConnTraceOn())
         logMessage(LOG_DEBUG, "handShake_: Entering this routine...");
     if (doIt == 0)
         return 0;
@@ -198,7 +198,7 @@ int handShake_(int chfd, int doIt, int timeout) {
     if (replyHdr.opcode == QHB_HANDSHAKE_OK)
         return 0;
     zjqerrno = replyHdr.opcode;
-    if (traceOn())
+    if (serverConnTraceOn())
         logMessage(LOG_DEBUG1, "handShake_: qhubd returned error code <%d>", zjqerrno);
     return -1;
 }
@@ -430,7 +430,7 @@ int getServerMsg(int sock, ZQVHeader *hdr, char **body) {
     if (data == nullptr) {
         ::close(sock);
         zjqerrno = ZJQE_NO_MEM;
-        if (traceOn())
+        if (serverConnTraceOn())
             logMessage(LOG_DEBUG1, "call_server: malloc (%d) failed:%m", static_cast<int>(len));
         return -1;
     }

@@ -53,7 +53,7 @@ confParamEnt jobQueryCmdParams[JQP_COUNT + 1] = {
     {nullptr, nullptr},
 };
 
-const char *param(int row) {
+const char *startupParam(int row) {
     return batchParams[row].value;
 }
 
@@ -75,7 +75,7 @@ void chooseOutputFormat(RunOptions &o) {
     const bool builtIn = (o.queryOptions & (QO_PEND_JOBS | QO_FORWARDED | QO_SUSP_JOBS)) ||
                          (o.queryOptions2 & QO2_PLAN) || o.cpuFactorArg != -1 ||
                          o.displayMode == DISP_WIDE;
-    const char *format = param(BT_ZJQ_VQSHOW_FORMAT);
+    const char *format = startupParam(BT_ZJQ_VQSHOW_FORMAT);
     if (o.outputFormat == nullptr && format != nullptr && !builtIn)
         o.outputFormat = const_cast<char *>(format);
     if (o.outputFormat == nullptr &&
@@ -108,7 +108,7 @@ void checkFormatOptions(const RunOptions &o, const char *cmd) {
 std::vector<flexOutputField> registeredFields;
 
 void setJobIdWidth() {
-    const char *len = param(BT_ZJQ_JOBID_DISP_LENGTH);
+    const char *len = startupParam(BT_ZJQ_JOBID_DISP_LENGTH);
     if (len == nullptr)
         return;
     for (flexOutputField &f : registeredFields) {
@@ -222,7 +222,7 @@ void startUp(int *argc, char **argv, RunOptions &o) {
         o.largeClusterName = getLargeClusterName();
 
     setUpAnalytics(o);
-    o.pendReasonLevel = pendReasonLevelOf(param(BT_ZJQ_VQSHOW_PENDREASON_LEVEL));
+    o.pendReasonLevel = pendReasonLevelOf(startupParam(BT_ZJQ_VQSHOW_PENDREASON_LEVEL));
 
     static std::uint32_t optionsSite;
     timedCall(0, &optionsSite, "do_options", [&] { do_options(argc, argv, o); });
@@ -233,7 +233,7 @@ void startUp(int *argc, char **argv, RunOptions &o) {
 
     chooseOutputFormat(o);
     checkFormatOptions(o, argv[0]);
-    if (isYes(param(BT_ZJQ_HMS_TIME_FORMAT)))
+    if (isYes(startupParam(BT_ZJQ_HMS_TIME_FORMAT)))
         o.hmsFlag = 1;
     setJobIdWidth();
     o.condensedHostGroups = o.queryOptions & QO_CONDENSED_HG;
@@ -263,7 +263,7 @@ void startUp(int *argc, char **argv, RunOptions &o) {
     }
     o.secureJobInfoUsers = jobQueryCmdParams[JQP_SECURE_JOBINFO_USERS].value;
     o.jobInfoTimeout = jobInfoTimeoutOf(jobQueryCmdParams[JQP_BLOCK_JOBINFO_TIMEOUT].value);
-    if (isYes(param(BT_ZJQ_SUPPRESS_CUSTOM_REASONS)))
+    if (isYes(startupParam(BT_ZJQ_SUPPRESS_CUSTOM_REASONS)))
         o.queryOptions2 |= QO2_NO_CUSTOM_REASONS;
 
     static std::uint32_t userSite;

@@ -21,7 +21,7 @@ namespace fakes {
 
 namespace {
 
-char *mut(const std::string &s) {
+char *fakeJobsExtMut(const std::string &s) {
     return const_cast<char *>(s.c_str());
 }
 
@@ -82,7 +82,7 @@ bool fieldJobMatches(const SampleJob &job, const jobInfoQueryReq &req) {
     }
     jobQueryReq classic{};
     std::optional<std::string> user = condValue(req.queryText, "user");
-    classic.userName = user ? mut(*user) : nullptr;
+    classic.userName = user ? fakeJobsExtMut(*user) : nullptr;
     classic.queue = findIdValue(req.extValues, 29);
     classic.options = getOptionsValue(req.queryText != nullptr ? req.queryText : "");
     return jobMatches(job, classic);
@@ -216,10 +216,10 @@ std::string encodePairs(const PairList &pairs) {
         values.push_back(p.second.value_or(""));
     }
     for (std::size_t i = 0; i < pairs.size(); i++)
-        entries.push_back(
-            PKVP{0, mut(keys[i]), pairs[i].second ? mut(values[i]) : nullptr, nullptr});
+        entries.push_back(PKVP{0, fakeJobsExtMut(keys[i]),
+                               pairs[i].second ? fakeJobsExtMut(values[i]) : nullptr, nullptr});
     std::string text = "Tue Dec 15 12:00:00 2026\n";
-    PKVPs list{static_cast<std::int32_t>(entries.size()), mut(text),
+    PKVPs list{static_cast<std::int32_t>(entries.size()), fakeJobsExtMut(text),
                entries.empty() ? nullptr : entries.data()};
     ZQVHeader hdr = headerOf(ZQV_HDR_VERSION);
     return encodeWithBuffer(static_cast<std::size_t>(xdrsize_PKVPs(&list)) + 64,

@@ -16,7 +16,7 @@ namespace fakes {
 namespace {
 
 // Poll slice of every wait, so that stop() and the lifetime are noticed.
-constexpr int SLICE_MS = 50;
+constexpr int FAKE_QHB_SLICE_MS = 50;
 
 // What the header reader needs to read bounded from one connection.
 struct connReader {
@@ -185,7 +185,7 @@ bool FakeQhb::readExactly(int fd, char *buf, int n) {
         if (stop_ || std::chrono::steady_clock::now() >= deadline_)
             return false;
         pollfd p{fd, POLLIN, 0};
-        const int rc = ::poll(&p, 1, SLICE_MS);
+        const int rc = ::poll(&p, 1, FAKE_QHB_SLICE_MS);
         if (rc < 0 && errno != EINTR)
             return false;
         if (rc <= 0)
@@ -219,7 +219,7 @@ bool FakeQhb::nextAction(int opcode, QhbAction *action) {
 void FakeQhb::run() {
     while (!stop_ && std::chrono::steady_clock::now() < deadline_) {
         pollfd p{listen_, POLLIN, 0};
-        if (::poll(&p, 1, SLICE_MS) <= 0)
+        if (::poll(&p, 1, FAKE_QHB_SLICE_MS) <= 0)
             continue;
         const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
@@ -352,7 +352,7 @@ void FakeQhb::serve(int fd, int conn) {
                 char c;
                 while (!stop_ && std::chrono::steady_clock::now() < deadline_) {
                     pollfd p{fd, POLLIN, 0};
-                    if (::poll(&p, 1, SLICE_MS) > 0 && ::recv(fd, &c, 1, MSG_PEEK) <= 0)
+                    if (::poll(&p, 1, FAKE_QHB_SLICE_MS) > 0 && ::recv(fd, &c, 1, MSG_PEEK) <= 0)
                         return;
                 }
                 return;

@@ -75,7 +75,7 @@ const char *param(int row) {
     return batchParams[row].value;
 }
 
-bool shortHostList() {
+bool columnRulesShortHostList() {
     const char *v = param(BT_ZJQ_SHORT_HOSTLIST);
     return v != nullptr && std::strcmp(v, "1") == 0;
 }
@@ -467,7 +467,7 @@ int putExecHost(jobInfoRec *job, char *buf, int size) {
         return putCell(buf, size, "");
     std::string first = hosts[0] != nullptr ? hosts[0] : "";
     const nameCountList *compressed = nullptr;
-    if (shortHostList() && count >= 2) {
+    if (columnRulesShortHostList() && count >= 2) {
         compressed = compressOrExit(hosts, count);
         if (compressed->count > 0)
             first = textPrintf("%d*%s", compressed->counts[0], compressed->names[0]);
@@ -502,7 +502,7 @@ int putAllocSlot(jobInfoRec *job, char *buf, int size) {
         stripClusterFromHostNames(job->allocSlots, count);
     std::string first = job->allocSlots[0] != nullptr ? job->allocSlots[0] : "";
     const nameCountList *compressed = nullptr;
-    if (shortHostList() && count > 1) {
+    if (columnRulesShortHostList() && count > 1) {
         compressed = compressOrExit(job->allocSlots, count);
         if (compressed->count > 0)
             first = textPrintf("%d*%s", compressed->counts[0], compressed->names[0]);

@@ -39,7 +39,7 @@ bool isUnitField(const std::string &name) {
     return false;
 }
 
-void copyBounded(char *dst, const std::string &src, bool upper) {
+void flexFormatCopyBounded(char *dst, const std::string &src, bool upper) {
     size_t n = 0;
     for (; n < src.size() && n < static_cast<size_t>(FLEX_NAME_MAX); ++n) {
         char c = src[n];
@@ -154,11 +154,11 @@ int parseFormatToken(const char *token, int noHeader, char separator, flexOutput
     }
     column->unit = unit;
     column->unitText[0] = '\0';
-    copyBounded(column->name, name, false);
+    flexFormatCopyBounded(column->name, name, false);
     if (noHeader)
         column->header[0] = '\0';
     else
-        copyBounded(column->header, field->names[0], true);
+        flexFormatCopyBounded(column->header, field->names[0], true);
     column->width = width;
     column->alignment = alignment;
     column->fill = '-';
@@ -441,9 +441,9 @@ int addRscColumn(RscParse &st, const char *token, const std::string &key, bool h
     const std::string name = rscName != nullptr ? rscName : typed;
     if (colon != nullptr && colon[1] != '\0' && rscOptions(colon + 1, name, &col) < 0)
         return -1;
-    copyBounded(col.name, name, false);
+    flexFormatCopyBounded(col.name, name, false);
     if (!st.noHeader)
-        copyBounded(col.header, rscName != nullptr ? rscName : field->names[0], false);
+        flexFormatCopyBounded(col.header, rscName != nullptr ? rscName : field->names[0], false);
     const char *canonical = field->names[0] != nullptr ? field->names[0] : "";
     for (const char *unit : {"S", "D"}) {
         if (std::strcmp(col.unitText, unit) != 0)

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr char UNIT_LETTERS[] = " KMGTPEZ";
+constexpr char GPU_SECTIONS_UNIT_LETTERS[] = " KMGTPEZ";
 
 // A GPU memory amount: in the limit unit when one is configured, else MB,
 // shown in the largest fitting unit as "%g%c".
@@ -31,7 +31,8 @@ std::string gpuMemText(int value) {
     int shownUnit = unit;
     normUnitIntToFloat(value, unit, &shown, &shownUnit);
     char text[64];
-    const char letter = shownUnit >= 0 && shownUnit <= 7 ? UNIT_LETTERS[shownUnit] : ' ';
+    const char letter =
+        shownUnit >= 0 && shownUnit <= 7 ? GPU_SECTIONS_UNIT_LETTERS[shownUnit] : ' ';
     std::snprintf(text, sizeof text, "%g%c", static_cast<double>(shown), letter);
     return text;
 }

@@ -47,9 +47,9 @@ constexpr int VM_MIGRATING = 0x80;
 bool headerNeeded = true;
 bool rearmLeft[2] = {true, true};
 
-loadIndexLog *loadIndexNames = nullptr;
+loadIndexLog *jobListLoadIndexNames = nullptr;
 
-const char *orEmpty(const char *s) {
+const char *jobListOrEmpty(const char *s) {
     return s != nullptr ? s : "";
 }
 
@@ -77,7 +77,7 @@ int jobIdWidth() {
 // user; the scheduler name (at most 511 characters) when the mapping fails.
 const std::string &accountName(const char *user) {
     static std::unordered_map<std::string, std::string> cache;
-    const std::string key = orEmpty(user);
+    const std::string key = jobListOrEmpty(user);
     auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
@@ -137,18 +137,18 @@ struct hostText {
 const char *wideHostText(hostText &text, char **hosts, int count, const char *first,
                          const nameCountList *compressed) {
     text.reset();
-    text.append(orEmpty(first));
+    text.append(jobListOrEmpty(first));
     if (shortHostList() && count >= 2 && compressed != nullptr) {
         char item[128];
         for (int i = 1; i < compressed->count; ++i) {
             std::snprintf(item, sizeof item, ":%d*", compressed->counts[i]);
             text.append(item);
-            text.append(orEmpty(compressed->names[i]));
+            text.append(jobListOrEmpty(compressed->names[i]));
         }
     } else {
         for (int i = 1; i < count; ++i) {
             text.append(":");
-            text.append(orEmpty(hosts[i]));
+            text.append(jobListOrEmpty(hosts[i]));
         }
     }
     return text.len == 0 ? kNoHost : text.buf;
@@ -164,7 +164,7 @@ apsTexts apsColumns(const jobInfoRec *job) {
     if (!hasApsValue(job))
         return {" - ", " - "};
     const float factor = job->apsSystemPriority;
-    const std::string detail = textPrintf(" %s ", orEmpty(job->apsDetail));
+    const std::string detail = textPrintf(" %s ", jobListOrEmpty(job->apsDetail));
     if (factor > -1e-9f && factor < 1e-9f) {
         if (job->apsValue >= 2147483648.0f)
             return {"> max ", detail};
@@ -285,7 +285,7 @@ void printWideColumns(const jobInfoRec *job) {
     if (!(cpu > 0))
         cpu = static_cast<float>(job->runRusage.utime + job->runRusage.stime);
     std::string line =
-        textPrintf(" %-10s %-10s", orEmpty(job->submit.projectName), formatCpuTime(cpu));
+        textPrintf(" %-10s %-10s", jobListOrEmpty(job->submit.projectName), formatCpuTime(cpu));
     switch (job->status) {
         case JOB_STAT_PEND:
         case JOB_STAT_PSUSP:
@@ -343,7 +343,7 @@ const jobInfoHead *handleHead(const jobInfoHeadGrpReply *handle) {
 void printPendReasons(jobInfoRec *job, const jobInfoHeadGrpReply *handle) {
     const char *text = zjq_pendreason_ex(displayOptions().pendReasonLevel, job, handleHead(handle),
                                          job->clusterIdx);
-    std::fputs(orEmpty(text), stdout);
+    std::fputs(jobListOrEmpty(text), stdout);
     if (displayOptions().pendReasonLevel == 0 && text != nullptr &&
         std::strstr(text, "External scheduler reason") != nullptr && job->auxText != nullptr &&
         job->auxText[0] != '\0')
@@ -367,8 +367,8 @@ void printReasonsAndData(jobInfoRec *job, const jobInfoHeadGrpReply *handle, int
     }
     if (qo & QO_SUSP_JOBS) {
         if ((job->status & (JOB_STAT_SSUSP | JOB_STAT_USUSP)) && !(job->status & JOB_STAT_PSUSP))
-            std::fputs(orEmpty(zjq_suspreason_ex(job->reason, job->subreasons, job->auxText,
-                                                 loadIndexNames)),
+            std::fputs(jobListOrEmpty(zjq_suspreason_ex(job->reason, job->subreasons, job->auxText,
+                                                        jobListLoadIndexNames)),
                        stdout);
         else if ((job->status & JOB_STAT_PSUSP) && !(qo & QO_PEND_JOBS))
             printPendReasons(job, handle);
@@ -420,15 +420,16 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     if (pending)
         firstHost = "";
     else if (numHosts > 0 && compressed != nullptr && compressed->count > 0)
-        firstHost = textPrintf("%d*%s", compressed->counts[0], orEmpty(compressed->names[0]));
+        firstHost =
+            textPrintf("%d*%s", compressed->counts[0], jobListOrEmpty(compressed->names[0]));
     else if (numHosts > 0)
-        firstHost = orEmpty(hosts[0]);
+        firstHost = jobListOrEmpty(hosts[0]);
     else
         firstHost = kNoHost;
     std::string name = elementJobName(job);
 
-    if ((qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) && loadIndexNames == nullptr)
-        loadIndexNames = initLoadIndex(job, nullptr);
+    if ((qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) && jobListLoadIndexNames == nullptr)
+        jobListLoadIndexNames = initLoadIndex(job, nullptr);
 
     if (headerNeeded && !displayOptions().noHeaderFlag) {
         headerNeeded = false;
@@ -436,10 +437,10 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     }
 
     const std::string &account = accountName(job->user);
-    const char *schedUser = orEmpty(job->user);
+    const char *schedUser = jobListOrEmpty(job->user);
     const char *status = getStatusLabel(job);
-    const char *queue = orEmpty(job->submit.queue);
-    const char *fromHost = orEmpty(job->fromHost);
+    const char *queue = jobListOrEmpty(job->submit.queue);
+    const char *fromHost = jobListOrEmpty(job->fromHost);
     std::string idText = jobIdToStr(job->jobId);
     if (!wide) {
         idText = fitTail(idText, static_cast<size_t>(w));
@@ -514,12 +515,12 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                                      : timeText(job->forwardTime, 4);
         if (wide)
             row = textPrintf("%-*s %-7s %-5s %-10s %-11s %-10s %-9s %s", w, idText.c_str(), user,
-                             status, queue, exec.c_str(), name.c_str(), orEmpty(job->fwdCluster),
-                             when.c_str());
+                             status, queue, exec.c_str(), name.c_str(),
+                             jobListOrEmpty(job->fwdCluster), when.c_str());
         else
             row = textPrintf("%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-10.10s %-9.9s %s", w, w,
                              idText.c_str(), user, status, queue, exec.c_str(), name.c_str(),
-                             orEmpty(job->fwdCluster), when.c_str());
+                             jobListOrEmpty(job->fwdCluster), when.c_str());
         row += progressColumns(job, qo);
     } else if (qo2 & QO2_PLAN) {
         const futureAllocInfo &plan = job->ext.futureAlloc;
@@ -580,9 +581,9 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             if (compressed != nullptr && !migrating)
                 row.append(std::to_string(compressed->counts[i]))
                     .append(1, '*')
-                    .append(orEmpty(compressed->names[i]));
+                    .append(jobListOrEmpty(compressed->names[i]));
             else
-                row.append(orEmpty(hosts[i]));
+                row.append(jobListOrEmpty(hosts[i]));
             row += '\n';
         }
     }

@@ -45,7 +45,7 @@ const char *longTimeText(std::int64_t t) {
 
 namespace {
 
-constexpr int STAT_PENDING = JOB_STAT_PEND | JOB_STAT_PSUSP;
+constexpr int LONG_FORMAT_STAT_PENDING = JOB_STAT_PEND | JOB_STAT_PSUSP;
 constexpr int STAT_ACTIVE = 0x1f;
 constexpr int STAT_FINISHED = JOB_STAT_EXIT | JOB_STAT_DONE;
 constexpr int STAT_PROVISIONING = 0x20000;
@@ -98,7 +98,7 @@ cpuFactorChoice chooseCpuFactorHost(const jobInfoRec *job, float normFactor, boo
     cpuFactorChoice choice{job->submit.hostSpec, 1.0f};
     if (largeMode || job->numExHosts <= 0 || job->exHosts == nullptr || normFactor <= 0 ||
         job->exHosts[0] == nullptr || std::strcmp(job->exHosts[0], "lost_and_found") == 0 ||
-        (job->status & STAT_PENDING))
+        (job->status & LONG_FORMAT_STAT_PENDING))
         return choice;
     if (job->submit.hostSpec == nullptr || std::strcmp(job->exHosts[0], job->submit.hostSpec) != 0)
         return choice;
@@ -149,7 +149,8 @@ void prtForwardingLines(const jobInfoRec *job) {
 
 void prtEstimatedStart(const jobInfoRec *job) {
     const int estimateFlags = job->estimation != nullptr ? job->estimation->flags : 0;
-    if (job->estimatedStartTime == 0 || !(job->status & STAT_PENDING) || (estimateFlags & 0x1))
+    if (job->estimatedStartTime == 0 || !(job->status & LONG_FORMAT_STAT_PENDING) ||
+        (estimateFlags & 0x1))
         return;
     const std::string when = longTimeText(job->estimatedStartTime);
     if (hasText(job->additionalInfo)) {
@@ -165,7 +166,7 @@ void prtEstimatedStart(const jobInfoRec *job) {
 
 void prtStartLines(const jobInfoRec *job) {
     const timedStrLists *vm = job->provisionInfo;
-    const bool pending = (job->status & STAT_PENDING) != 0;
+    const bool pending = (job->status & LONG_FORMAT_STAT_PENDING) != 0;
     if (vm != nullptr && vm->eventTime != 0 && !pending && (vm->flags & VM_RESTORING)) {
         prtVmRestoring(job);
     } else if (job->startTime != 0 && !pending && !(job->status & STAT_PROVISIONING)) {
@@ -318,7 +319,7 @@ void prtJobLongFormat(jobInfoRec *job, jobInfoHead *head, float cpuFactor, int e
     static std::uint32_t finishSite;
     timedCall(1, &finishSite, "prtJobFinish", [&] { prtJobFinish(job, head, info, pendLevel); });
     prtRuntimeEstimate(job, choice.hostText, choice.factor, absRunLimit ? RT_EST_ABS_RUNLIMIT : 0);
-    if (displayOptions().estimatedTimeFlag && (job->status & STAT_PENDING))
+    if (displayOptions().estimatedTimeFlag && (job->status & LONG_FORMAT_STAT_PENDING))
         prtEstimation(job);
 
     {

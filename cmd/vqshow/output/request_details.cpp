@@ -25,11 +25,11 @@
 
 namespace {
 
-void put(const std::string &text) {
+void requestDetailsPut(const std::string &text) {
     prtLine(text.c_str());
 }
 
-bool hasText(const char *s) {
+bool requestDetailsHasText(const char *s) {
     return s != nullptr && s[0] != '\0';
 }
 
@@ -37,13 +37,13 @@ const char *orEmpty(const char *s) {
     return s != nullptr ? s : "";
 }
 
-std::string timeText(std::int64_t t, int style) {
+std::string requestDetailsTimeText(std::int64_t t, int style) {
     const time_t value = static_cast<time_t>(t);
     return getTimeText(0, style, &value);
 }
 
-std::string stampText(std::int64_t t) {
-    return timeText(t, displayYear ? 1 : 3);
+std::string requestDetailsStampText(std::int64_t t) {
+    return requestDetailsTimeText(t, displayYear ? 1 : 3);
 }
 
 // A text longer than width shown as '*' and its last width - 1 characters.
@@ -63,19 +63,19 @@ void printTags(const stinFile *entries, int count, int style) {
         for (int i = 0; i < count; ++i) {
             if (entries[i].name == nullptr)
                 continue;
-            put(textPrintf(" %s: %-s", "TAG", entries[i].name));
-            put("\n");
+            requestDetailsPut(textPrintf(" %s: %-s", "TAG", entries[i].name));
+            requestDetailsPut("\n");
         }
         return;
     }
-    put(textPrintf("%s\n", " TAG"));
+    requestDetailsPut(textPrintf("%s\n", " TAG"));
     for (int i = 0; i < count; ++i) {
         if (entries[i].name == nullptr)
             continue;
         if (style == 2)
             std::printf(" %-78s\n", entries[i].name);
         else
-            put(textPrintf(" %-78.78s\n", tailCut(entries[i].name, 78).c_str()));
+            requestDetailsPut(textPrintf(" %-78.78s\n", tailCut(entries[i].name, 78).c_str()));
     }
 }
 
@@ -87,31 +87,34 @@ void printFiles(const stinFile *entries, int count, int style) {
                 continue;
             const std::string prefix = textPrintf("\n %s: ", "FILE");
             if (f.host != nullptr)
-                put(textPrintf("%s%-s:%-s", prefix.c_str(), f.host, f.name));
+                requestDetailsPut(textPrintf("%s%-s:%-s", prefix.c_str(), f.host, f.name));
             else
-                put(textPrintf("%s%-s", prefix.c_str(), f.name));
-            put(textPrintf("\n %s: ", "SIZE") + (f.size < 0 ? "-" : sizeUnitText(f.size, 0)));
-            put(textPrintf("\n %s: ", "MODIFIED") +
-                (f.modifyTime < 1 ? std::string("-") : stampText(f.modifyTime)));
-            put("\n");
+                requestDetailsPut(textPrintf("%s%-s", prefix.c_str(), f.name));
+            requestDetailsPut(textPrintf("\n %s: ", "SIZE") +
+                              (f.size < 0 ? "-" : sizeUnitText(f.size, 0)));
+            requestDetailsPut(
+                textPrintf("\n %s: ", "MODIFIED") +
+                (f.modifyTime < 1 ? std::string("-") : requestDetailsStampText(f.modifyTime)));
+            requestDetailsPut("\n");
         }
         return;
     }
-    put(textPrintf(" %-52s %-12s %-12s\n", "FILE", "SIZE", "MODIFIED"));
+    requestDetailsPut(textPrintf(" %-52s %-12s %-12s\n", "FILE", "SIZE", "MODIFIED"));
     for (int i = 0; i < count; ++i) {
         const stinFile &f = entries[i];
         if (f.name == nullptr)
             continue;
         const std::string file = f.host != nullptr ? textPrintf("%s:%s", f.host, f.name) : f.name;
         const std::string size = f.size < 0 ? "-" : sizeUnitText(f.size, 0);
-        const std::string modified = f.modifyTime < 1 ? "-" : timeText(f.modifyTime, 4);
+        const std::string modified =
+            f.modifyTime < 1 ? "-" : requestDetailsTimeText(f.modifyTime, 4);
         if (style == 2)
             std::printf(" %-52s %-12s %-12s\n", file.c_str(), size.c_str(), modified.c_str());
         else
-            put(textPrintf(" %-52.52s %-12.12s %-12.12s\n", tailCut(file, 52).c_str(),
-                           tailCut(size, 12).c_str(), modified.c_str()));
+            requestDetailsPut(textPrintf(" %-52.52s %-12.12s %-12.12s\n", tailCut(file, 52).c_str(),
+                                         tailCut(size, 12).c_str(), modified.c_str()));
     }
-    put("\n");
+    requestDetailsPut("\n");
 }
 
 }  // namespace
@@ -119,16 +122,16 @@ void printFiles(const stinFile *entries, int count, int style) {
 void prtDataRequirements(const stinFile *entries, int count, int title, int style) {
     const bool empty = count <= 0 || entries == nullptr;
     if (title) {
-        put("\n");
-        put(" DATA REQUIREMENTS:");
+        requestDetailsPut("\n");
+        requestDetailsPut(" DATA REQUIREMENTS:");
         if (empty) {
-            put(" -\n");
+            requestDetailsPut(" -\n");
             return;
         }
     }
     if (empty)
         return;
-    put("\n");
+    requestDetailsPut("\n");
     if (entries[0].options & 0x2)
         printTags(entries, count, style);
     else
@@ -162,7 +165,7 @@ void prtExternalMsgs(const jobInfoRec *job) {
             continue;
         std::string row =
             textPrintf(" %-6d %-10.10s %-14.14s %-35.35s", msg->msgId, orEmpty(msg->userName),
-                       timeText(msg->postTime, 4).c_str(), shown.c_str());
+                       requestDetailsTimeText(msg->postTime, 4).c_str(), shown.c_str());
         row = textPrintf("%s %-10s", row.c_str(), msg->dataStatus == 2 ? "    Y" : "    N");
         std::printf("%s\n", row.c_str());
         if (longLists && shown.size() > 35) {
@@ -192,27 +195,27 @@ void prtExceptionStatus(const jobInfoRec *job) {
 void prtResizeRequest(const jobInfoRec *job) {
     if (job == nullptr)
         return;
-    put(textPrintf("\n %s:\n", "RESIZE REQUEST"));
-    put(textPrintf(" %s: ", stampText(job->resizeReqTime).c_str()));
+    requestDetailsPut(textPrintf("\n %s:\n", "RESIZE REQUEST"));
+    requestDetailsPut(textPrintf(" %s: ", requestDetailsStampText(job->resizeReqTime).c_str()));
     const int lo = job->resizeMinSlots;
     const int hi = job->resizeMaxSlots;
     if (isHpcAllocationEnabled()) {
         if (lo < hi)
-            put(textPrintf("%d-%d %s", lo, hi, "Tasks Requested"));
+            requestDetailsPut(textPrintf("%d-%d %s", lo, hi, "Tasks Requested"));
         else
-            put(textPrintf("%d %s", lo, "Tasks Requested"));
+            requestDetailsPut(textPrintf("%d %s", lo, "Tasks Requested"));
     } else if (lo < hi) {
-        put(textPrintf("%d-%d %s", lo, hi, "Processors Requested"));
+        requestDetailsPut(textPrintf("%d-%d %s", lo, hi, "Processors Requested"));
     } else if (hi > 1) {
-        put(textPrintf("%d %s", lo, "Processors Requested"));
+        requestDetailsPut(textPrintf("%d %s", lo, "Processors Requested"));
     } else {
-        put(textPrintf("%d %s", lo, "Processor Requested"));
+        requestDetailsPut(textPrintf("%d %s", lo, "Processor Requested"));
     }
-    put(";\n");
+    requestDetailsPut(";\n");
 }
 
 void prtResReq(const jobInfoRec *job) {
-    if (job == nullptr || !hasText(job->combinedResReq))
+    if (job == nullptr || !requestDetailsHasText(job->combinedResReq))
         return;
     const char *texts[] = {job->submit.resReq, job->appSharedText, job->queueSharedText,
                            job->combinedResReq, job->effectiveResReq};
@@ -229,10 +232,10 @@ void prtResReq(const jobInfoRec *job) {
         std::snprintf(buf, size, " %s: %s\n", label, value);
         prtLine(buf);
     };
-    auto orDash = [](const char *s) { return hasText(s) ? s : "-"; };
+    auto orDash = [](const char *s) { return requestDetailsHasText(s) ? s : "-"; };
     std::snprintf(buf, size, "\n %s:\n", "RESOURCE REQUIREMENT DETAILS");
     prtLine(buf);
-    if (hasText(job->appSharedText)) {
+    if (requestDetailsHasText(job->appSharedText)) {
         line("Job-level", orDash(job->submit.resReq));
         line("App-level", job->appSharedText);
         line("Queue-level", orDash(job->queueSharedText));
@@ -260,7 +263,7 @@ const char *copyOperatorText(int bits) {
 }
 
 char *replaceAllInPlace(char *text, const char *pattern, const char *replacement) {
-    if (text == nullptr || !hasText(pattern))
+    if (text == nullptr || !requestDetailsHasText(pattern))
         return text;
     const char *with = orEmpty(replacement);
     const std::size_t patternLength = std::strlen(pattern);

@@ -36,11 +36,11 @@ constexpr int VM_DEFRAGMENT = 0x4000;
 constexpr int EXIT_NO_HOST_LIST = 99;
 constexpr const char UNIT_LETTERS[] = " KMGTPEZ";
 
-void put(const std::string &text) {
+void startLinesPut(const std::string &text) {
     prtLine(text.c_str());
 }
 
-bool hasText(const char *s) {
+bool startLinesHasText(const char *s) {
     return s != nullptr && s[0] != '\0';
 }
 
@@ -58,7 +58,7 @@ bool hpcMode() {
     return isHpcAllocationEnabled() != 0;
 }
 
-std::string stampText(std::int64_t t) {
+std::string startLinesStampText(std::int64_t t) {
     const time_t value = static_cast<time_t>(t);
     return getTimeText(0, displayYear ? 1 : 3, &value);
 }
@@ -75,11 +75,11 @@ const nameCountList *compressOrExit(char **names, int n) {
 // The cluster suffix of a host name of the job (empty when the name has one
 // or the job has no cluster name).
 std::string hostSuffix(const jobInfoRec *job, const char *host) {
-    if (host == nullptr || mbStrChr(host, '@') != nullptr || !hasText(job->clusterName))
+    if (host == nullptr || mbStrChr(host, '@') != nullptr || !startLinesHasText(job->clusterName))
         return "";
     char buf[81];
     std::snprintf(buf, sizeof buf, "@%s",
-                  hasText(job->fwdCluster) ? job->fwdCluster : job->clusterName);
+                  startLinesHasText(job->fwdCluster) ? job->fwdCluster : job->clusterName);
     return buf;
 }
 
@@ -104,19 +104,19 @@ void printHosts(const jobInfoRec *job, char **hosts, int n, const nameCountList 
         for (int i = 0; i < compressed->count; ++i) {
             const char *h = nameOr(compressed->names[i]);
             const std::string suffix = withSuffix ? hostSuffix(job, h) : "";
-            put(textPrintf(" <%d*%s%s>", compressed->counts[i], h, suffix.c_str()));
+            startLinesPut(textPrintf(" <%d*%s%s>", compressed->counts[i], h, suffix.c_str()));
         }
         return;
     }
     for (int i = 0; hosts != nullptr && i < n; ++i) {
         const char *h = nameOr(hosts[i]);
         const std::string suffix = withSuffix ? hostSuffix(job, h) : "";
-        put(textPrintf(" <%s%s>", h, suffix.c_str()));
+        startLinesPut(textPrintf(" <%s%s>", h, suffix.c_str()));
     }
 }
 
 bool willStartOnProvision(const timedStrLists *vm) {
-    return vm != nullptr && hasText(vm->provisionReq) && (vm->flags & VM_PROVISIONING);
+    return vm != nullptr && startLinesHasText(vm->provisionReq) && (vm->flags & VM_PROVISIONING);
 }
 
 void printDispatchSentence(const jobInfoRec *job, int pid, const std::string &stamp,
@@ -135,11 +135,11 @@ void printDispatchSentence(const jobInfoRec *job, int pid, const std::string &st
         capital = hpc ? "Dispatched" : "Dispatched to";
         lower = hpc ? "dispatched" : "dispatched to";
     }
-    put(opening(stamp, prefix, capital, lower));
+    startLinesPut(opening(stamp, prefix, capital, lower));
     if (n > 1)
-        put(textPrintf(" %d %s", n, hpc ? "Task(s) on Host(s)" : "Hosts/Processors"));
+        startLinesPut(textPrintf(" %d %s", n, hpc ? "Task(s) on Host(s)" : "Hosts/Processors"));
     else if (hpc)
-        put(textPrintf(" %d %s", n, "Task(s) on Host(s)"));
+        startLinesPut(textPrintf(" %d %s", n, "Task(s) on Host(s)"));
     printHosts(job, hosts, n, compressed, true);
     if (hpc)
         prtAllocatedSlots(job);
@@ -151,7 +151,7 @@ void printDispatchSentence(const jobInfoRec *job, int pid, const std::string &st
         {"Execution Home", job->execHome},
         {"Execution CWD", job->execCwd},
         {"Execution user name",
-         hasText(job->execUsername) &&
+         startLinesHasText(job->execUsername) &&
                  (job->user == nullptr || std::strcmp(job->execUsername, job->user) != 0)
              ? job->execUsername
              : nullptr},
@@ -159,28 +159,29 @@ void printDispatchSentence(const jobInfoRec *job, int pid, const std::string &st
         {"Execution rusage", job->execRusage},
     };
     for (const auto &item : items) {
-        if (hasText(item.value))
-            put(textPrintf(", %s <%s>", item.label, item.value));
+        if (startLinesHasText(item.value))
+            startLinesPut(textPrintf(", %s <%s>", item.label, item.value));
     }
 
     if (willStartOnProvision(vm)) {
         if ((vm->flags & VM_WAIT_VMS) && vm->numVmHosts > 0) {
             const nameCountList *vms = compressOrExit(vm->vmHosts, vm->numVmHosts);
-            put(", waiting for virtual machine(s)");
-            for (int i = 0; i < vms->count; ++i) put(textPrintf(" <%s>", nameOr(vms->names[i])));
-            put(" starting up");
+            startLinesPut(", waiting for virtual machine(s)");
+            for (int i = 0; i < vms->count; ++i)
+                startLinesPut(textPrintf(" <%s>", nameOr(vms->names[i])));
+            startLinesPut(" starting up");
         } else if (vm->flags & VM_WAIT_MACHINES) {
-            put(", waiting for machine(s)");
-            put(" starting up");
+            startLinesPut(", waiting for machine(s)");
+            startLinesPut(" starting up");
         } else {
-            put(textPrintf(", waiting for machine provisioning, provision request <%s>",
-                           vm->provisionReq));
+            startLinesPut(textPrintf(", waiting for machine provisioning, provision request <%s>",
+                                     vm->provisionReq));
         }
     }
-    if (hasText(job->additionalInfo)) {
-        put(";\n");
-        put(textPrintf("%s: %s", stamp.c_str(), ""));
-        put(job->additionalInfo);
+    if (startLinesHasText(job->additionalInfo)) {
+        startLinesPut(";\n");
+        startLinesPut(textPrintf("%s: %s", stamp.c_str(), ""));
+        startLinesPut(job->additionalInfo);
     }
     if (job->numAllocNetworks > 0 && job->allocNetworks != nullptr) {
         std::string item = textPrintf(", %s", "VLX Network ID");
@@ -190,9 +191,9 @@ void printDispatchSentence(const jobInfoRec *job, int pid, const std::string &st
         if (job->allocNetworks[0].windows > 0)
             item +=
                 textPrintf(" <%d> window(s) per network per task", job->allocNetworks[0].windows);
-        put(item);
+        startLinesPut(item);
     }
-    put(";\n");
+    startLinesPut(";\n");
 }
 
 void printVmSentence(const jobInfoRec *job, const std::string &stamp, const std::string &prefix) {
@@ -201,31 +202,34 @@ void printVmSentence(const jobInfoRec *job, const std::string &stamp, const std:
     const nameCountList *compressed =
         shortHostList() && n > 1 ? compressOrExit(vm->vmHosts, n) : nullptr;
     if (n > 1)
-        put(opening(stamp, prefix, "Running on virtual machines", "running on virtual machines"));
+        startLinesPut(
+            opening(stamp, prefix, "Running on virtual machines", "running on virtual machines"));
     else
-        put(opening(stamp, prefix, "Running on virtual machine", "running on virtual machine"));
+        startLinesPut(
+            opening(stamp, prefix, "Running on virtual machine", "running on virtual machine"));
     if (n > 1)
-        put(textPrintf(" %d %s", job->numExHosts, hpcMode() ? "Task(s)" : "Hosts/Processors"));
+        startLinesPut(
+            textPrintf(" %d %s", job->numExHosts, hpcMode() ? "Task(s)" : "Hosts/Processors"));
     printHosts(job, vm->vmHosts, n, compressed, false);
-    put(";\n");
+    startLinesPut(";\n");
 }
 
 void printResizeSentence(const jobInfoRec *job, const std::string &prefix) {
     const int n = job->numExHosts;
     const nameCountList *compressed =
         shortHostList() && n > 1 ? compressOrExit(job->exHosts, n) : nullptr;
-    const std::string stamp = stampText(job->lastResizeTime);
+    const std::string stamp = startLinesStampText(job->lastResizeTime);
     if (hpcMode()) {
-        put(opening(stamp, prefix, "Running", "running"));
-        put(textPrintf(" %d %s", n, "Task(s) on Host(s)"));
+        startLinesPut(opening(stamp, prefix, "Running", "running"));
+        startLinesPut(textPrintf(" %d %s", n, "Task(s) on Host(s)"));
     } else {
-        put(opening(stamp, prefix, "Running on", "running on"));
+        startLinesPut(opening(stamp, prefix, "Running on", "running on"));
         if (n > 1)
-            put(textPrintf(" %d %s", n, "Hosts/Processors"));
+            startLinesPut(textPrintf(" %d %s", n, "Hosts/Processors"));
     }
     printHosts(job, job->exHosts, n, compressed, true);
     prtResizedSlots(job);
-    put(";\n");
+    startLinesPut(";\n");
 }
 
 }  // namespace
@@ -250,7 +254,7 @@ void prtJobStart(const jobInfoRec *job, int pid) {
     unpackJobId64(job->jobId, &number, &index);
     const std::string prefix = index >= 1 ? textPrintf(" [%d]", index) : "";
     const std::int64_t when = std::max(job->startTime, job->submitTime);
-    const std::string stamp = stampText(when);
+    const std::string stamp = startLinesStampText(when);
 
     if (job->startTime != 0 && job->numExHosts != 0) {
         const nameCountList *compressed =
@@ -261,11 +265,13 @@ void prtJobStart(const jobInfoRec *job, int pid) {
         printVmSentence(job, stamp, prefix);
     if (resized && (vm == nullptr || !(vm->flags & VM_MIGRATING)))
         printResizeSentence(job, prefix);
-    if (vm != nullptr && hasText(vm->provisionReq) && (vm->flags & VM_SAVING_IMAGE)) {
-        put(opening(stampText(vm->eventTime), prefix, "Saving job virtual machine image",
-                    "Saving job virtual machine image"));
-        put(textPrintf(", waiting for Provision request <%s> complete", vm->provisionReq));
-        put(";\n");
+    if (vm != nullptr && startLinesHasText(vm->provisionReq) && (vm->flags & VM_SAVING_IMAGE)) {
+        startLinesPut(opening(startLinesStampText(vm->eventTime), prefix,
+                              "Saving job virtual machine image",
+                              "Saving job virtual machine image"));
+        startLinesPut(
+            textPrintf(", waiting for Provision request <%s> complete", vm->provisionReq));
+        startLinesPut(";\n");
     }
 }
 
@@ -286,7 +292,7 @@ namespace {
 // letter and B when the text is not at hand.
 std::string unitWord() {
     const char *v = batchParams[BT_ZQV_UNIT_FOR_LIMITS].value;
-    if (hasText(v))
+    if (startLinesHasText(v))
         return v;
     if (limitUnit > 0 && limitUnit <= 7)
         return std::string(1, UNIT_LETTERS[limitUnit]) + "B";
@@ -309,11 +315,11 @@ void printReservedMemory(const std::string &stamp, const jobReservation &rsv,
     const std::string word = unitWord();
     const bool one = rsv.numRsvMem == 1;
     if (unit)
-        put(textPrintf(
+        startLinesPut(textPrintf(
             one ? "%s: Reserved <%ld> %s memory on host" : "%s: Reserved <%ld> %s memory on hosts",
             stamp.c_str(), total, word.c_str()));
     else
-        put(textPrintf(
+        startLinesPut(textPrintf(
             one ? "%s: Reserved <%ld> MB memory on host" : "%s: Reserved <%ld> MB memory on hosts",
             stamp.c_str(), total));
     for (int i = 0; i < rsv.numRsvMem; ++i) {
@@ -321,11 +327,11 @@ void printReservedMemory(const std::string &stamp, const jobReservation &rsv,
         if (rsv.rsvMem[i] <= 0 || host == nullptr)
             continue;
         if (unit)
-            put(textPrintf(" <%d%s*%s>", rsv.rsvMem[i], word.c_str(), host));
+            startLinesPut(textPrintf(" <%d%s*%s>", rsv.rsvMem[i], word.c_str(), host));
         else
-            put(textPrintf(" <%dM*%s>", rsv.rsvMem[i], host));
+            startLinesPut(textPrintf(" <%dM*%s>", rsv.rsvMem[i], host));
     }
-    put(";\n");
+    startLinesPut(";\n");
 }
 
 void printReservedResource(const std::string &stamp, const rsvResEnt &res,
@@ -334,7 +340,7 @@ void printReservedResource(const std::string &stamp, const rsvResEnt &res,
     const int numHosts = res.amounts != nullptr ? res.numHosts : 0;
     if (res.shared) {
         const long first = numHosts > 0 ? static_cast<long>(res.amounts[0]) : 0;
-        put(textPrintf("%s: Reserved <%ld> %s", stamp.c_str(), first, name));
+        startLinesPut(textPrintf("%s: Reserved <%ld> %s", stamp.c_str(), first, name));
     } else {
         long total = 0;
         int k = 0;
@@ -360,23 +366,23 @@ void printReservedResource(const std::string &stamp, const rsvResEnt &res,
             head = textPrintf("%s: Reserved <%ld> MB %s", stamp.c_str(), total, name);
         else
             head = textPrintf("%s: Reserved <%ld> %s", stamp.c_str(), total, name);
-        put(head + on);
+        startLinesPut(head + on);
         for (int j = 0; j < numHosts; ++j) {
             const long amount = static_cast<long>(res.amounts[j]);
             const char *host = distinctHost(hosts, j);
             if (amount <= 0 || host == nullptr)
                 continue;
             if ((isMem || isSwp) && unit)
-                put(textPrintf(" <%ld%s*%s>", amount, word.c_str(), host));
+                startLinesPut(textPrintf(" <%ld%s*%s>", amount, word.c_str(), host));
             else if (isMem || isSwp || isTmp)
-                put(textPrintf(" <%ldMB*%s>", amount, host));
+                startLinesPut(textPrintf(" <%ldMB*%s>", amount, host));
             else
-                put(textPrintf(" <%ld*%s>", amount, host));
+                startLinesPut(textPrintf(" <%ld*%s>", amount, host));
         }
     }
     if (defragment)
-        put(" for host defragmentation");
-    put(";\n");
+        startLinesPut(" for host defragmentation");
+    startLinesPut(";\n");
 }
 
 }  // namespace
@@ -387,28 +393,28 @@ void prtJobReservation(const jobInfoRec *job, const jobReservation *rsv) {
     const nameCountList *hosts = nullptr;
     if (rsv->numRsvHosts > 0)
         hosts = compressOrExit(rsv->rsvHosts, rsv->numRsvHosts);
-    const std::string stamp = stampText(job->reserveTime);
+    const std::string stamp = startLinesStampText(job->reserveTime);
     const bool defragment =
         job->provisionInfo != nullptr && (job->provisionInfo->flags & VM_DEFRAGMENT);
 
     if (job->numExHosts > 0 && rsv->numRsvHosts > 0 && job->reserveTime > 0) {
-        put(textPrintf(rsv->numRsvHosts == 1 ? "%s: Reserved <%d> job slot on host"
-                                             : "%s: Reserved <%d> job slots on host(s)",
-                       stamp.c_str(), rsv->numRsvHosts));
+        startLinesPut(textPrintf(rsv->numRsvHosts == 1 ? "%s: Reserved <%d> job slot on host"
+                                                       : "%s: Reserved <%d> job slots on host(s)",
+                                 stamp.c_str(), rsv->numRsvHosts));
         if (shortHostList() && rsv->numRsvHosts > 1) {
             for (int i = 0; i < hosts->count; ++i)
-                put(textPrintf(" <%d*%s>", hosts->counts[i], nameOr(hosts->names[i])));
+                startLinesPut(textPrintf(" <%d*%s>", hosts->counts[i], nameOr(hosts->names[i])));
         } else {
             for (int i = 0; rsv->rsvHosts != nullptr && i < rsv->numRsvHosts; ++i)
-                put(textPrintf(" <%s>", nameOr(rsv->rsvHosts[i])));
+                startLinesPut(textPrintf(" <%s>", nameOr(rsv->rsvHosts[i])));
         }
         if (hpcMode())
-            put(textPrintf(job->numExHosts == 1 ? " for <%d> task" : " for <%d> tasks",
-                           job->numExHosts));
+            startLinesPut(textPrintf(job->numExHosts == 1 ? " for <%d> task" : " for <%d> tasks",
+                                     job->numExHosts));
         if (defragment)
-            put(" for host defragmentation");
+            startLinesPut(" for host defragmentation");
     }
-    put(";\n");
+    startLinesPut(";\n");
 
     if (rsv->numRsvRes <= 0 || rsv->rsvRes == nullptr) {
         printReservedMemory(stamp, *rsv, hosts);

@@ -56,7 +56,7 @@ const char *arrayStatusWord(const int *c) {
 bool filled(const char *s) {
     return s != nullptr && s[0] != '\0';
 }
-const char *orEmpty(const char *s) {
+const char *statusWordsOrEmpty(const char *s) {
     return s != nullptr ? s : "";
 }
 
@@ -67,7 +67,7 @@ void item(const std::string &text) {
 // The job name as shown: an array element's name "base[index]" when the
 // submitted name holds "[".
 std::string shownJobName(const jobInfoRec *job) {
-    const char *name = orEmpty(job->submit.jobName);
+    const char *name = statusWordsOrEmpty(job->submit.jobName);
     int index = 0;
     unpackJobId64(job->jobId, nullptr, &index);
     const char *bracket = mbStrChr(name, '[');
@@ -115,11 +115,11 @@ void prtJobHeader(const jobInfoRec *job, int printStatus, int continuation, int 
     } else {
         item(",");
     }
-    item(textPrintf(" %s <%s>,", "User", orEmpty(job->user)));
+    item(textPrintf(" %s <%s>,", "User", statusWordsOrEmpty(job->user)));
     if (filled(s.rsvId))
         item(textPrintf(" Reservation <%s>,", s.rsvId));
     if (zjqMode & 0x1)
-        item(textPrintf(" Project <%s>,", orEmpty(s.projectName)));
+        item(textPrintf(" Project <%s>,", statusWordsOrEmpty(s.projectName)));
     if (filled(s.licenseProject))
         item(textPrintf(" License Project <%s>,", s.licenseProject));
     if (filled(s.app))
@@ -131,9 +131,10 @@ void prtJobHeader(const jobInfoRec *job, int printStatus, int continuation, int 
     if (filled(s.userGroup))
         item(textPrintf(" User Group <%s>,", s.userGroup));
     if (s.options & ZJQ_SUB_MAIL_USER)
-        item(textPrintf(" Mail <%s>,", orEmpty(s.mailUser)));
+        item(textPrintf(" Mail <%s>,", statusWordsOrEmpty(s.mailUser)));
     if (printStatus)
-        item(textPrintf(" Status <%s>, Queue <%s>,", getStatusLabel(job), orEmpty(s.queue)));
+        item(textPrintf(" Status <%s>, Queue <%s>,", getStatusLabel(job),
+                        statusWordsOrEmpty(s.queue)));
     if ((s.options & ZJQ_SUB_INTERACTIVE) && !(s.options3 & ZJQ_SUB3_XFJOB_EXCLUSIVE))
         prtInteractiveItem(s);
     if (s.options2 & ZJQ_SUB2_BLOCK)
@@ -146,13 +147,13 @@ void prtJobHeader(const jobInfoRec *job, int printStatus, int continuation, int 
         item(textPrintf(" Extsched <%s>,", s.extsched));
     if (const char *freq = findIdValue(s.submitExt, 1012)) {
         char *text = cpuFreqToStr(freq);
-        item(textPrintf(" Specified CPU Frequency <%s>,", orEmpty(text)));
+        item(textPrintf(" Specified CPU Frequency <%s>,", statusWordsOrEmpty(text)));
         std::free(text);
     }
     if (s.options2 & ZJQ_SUB2_JOB_CMD_SPOOL)
-        item(textPrintf(" %s(Spooled) <%s>", "Command", orEmpty(s.command)));
+        item(textPrintf(" %s(Spooled) <%s>", "Command", statusWordsOrEmpty(s.command)));
     else
-        item(textPrintf(" %s <%s>", "Command", orEmpty(s.command)));
+        item(textPrintf(" %s <%s>", "Command", statusWordsOrEmpty(s.command)));
     if (s.options3 & ZJQ_SUB3_ABSOLUTE_PRIORITY) {
         if (job->apsSystemPriority != 0)
             item(textPrintf(", %s <%.2f>", "System APS priority", job->apsSystemPriority));

@@ -25,11 +25,11 @@ namespace {
 // once cut to.
 constexpr std::size_t SUB_WORK_BUF = 4224;
 
-bool hasText(const char *s) {
+bool submitLinesHasText(const char *s) {
     return s != nullptr && s[0] != '\0';
 }
 
-const char *orEmpty(const char *s) {
+const char *submitLinesOrEmpty(const char *s) {
     return s != nullptr ? s : "";
 }
 
@@ -74,7 +74,7 @@ std::string expandJobId(const char *name, std::int64_t jobId) {
     std::snprintf(numberText, sizeof numberText, "%d", number);
     std::snprintf(indexText, sizeof indexText, "%d", index);
     char buf[4096];
-    std::snprintf(buf, sizeof buf, "%s", orEmpty(name));
+    std::snprintf(buf, sizeof buf, "%s", submitLinesOrEmpty(name));
     replaceAllInPlace(buf, "%J", numberText);
     replaceAllInPlace(buf, "%I", indexText);
     return buf;
@@ -98,9 +98,9 @@ void prtNotifyItems(const jobInfoRec *job) {
 
     if (bits & ZJQ_SUB6_NOTIFY)
         printItem(textPrintf(", %s <%s> %s", "Job requested notification when it reaches the",
-                             orEmpty(extValue(job, 1089)), "state"));
+                             submitLinesOrEmpty(extValue(job, 1089)), "state"));
     else if (bits & ZJQ_SUB6_RC_ACCOUNT)
-        printItem(textPrintf(", RC_ACCOUNT <%s>", orEmpty(extValue(job, 1110))));
+        printItem(textPrintf(", RC_ACCOUNT <%s>", submitLinesOrEmpty(extValue(job, 1110))));
 }
 
 void prtCheckpointItems(const jobInfoRec *job) {
@@ -110,7 +110,7 @@ void prtCheckpointItems(const jobInfoRec *job) {
     if (s.chkpntPeriod != 0)
         printItem(
             textPrintf(", Checkpoint period %d minute(s)", static_cast<int>(s.chkpntPeriod / 60)));
-    if (hasText(s.chkpntDir)) {
+    if (submitLinesHasText(s.chkpntDir)) {
         // The directory is shown with its last part replaced by the job ID,
         // where the job's checkpoint files are.
         std::string item = textPrintf(", %s <%s>", "Checkpoint directory", s.chkpntDir);
@@ -127,8 +127,8 @@ void prtCheckpointItems(const jobInfoRec *job) {
 void prtNameListItems(const char *label, char **names, int count) {
     if (count == 0 || names == nullptr)
         return;
-    printItem(textPrintf(", %s <%s>", label, orEmpty(names[0])));
-    for (int i = 1; i < count; i++) printItem(textPrintf(", <%s>", orEmpty(names[i])));
+    printItem(textPrintf(", %s <%s>", label, submitLinesOrEmpty(names[0])));
+    for (int i = 1; i < count; i++) printItem(textPrintf(", <%s>", submitLinesOrEmpty(names[i])));
 }
 
 void prtMachineItems(const jobInfoRec *job) {
@@ -137,7 +137,7 @@ void prtMachineItems(const jobInfoRec *job) {
     constexpr std::size_t MACHINE_ITEM_MAX = SUB_WORK_BUF - 1;
     if (o4 & ZJQ_SUB4_VYQ_TEMPLATE) {
         printItem(cutTo(textPrintf("%s <%s>", ", Requested machine template",
-                                   cutTo(orEmpty(s.vyqTmpls), 511).c_str()),
+                                   cutTo(submitLinesOrEmpty(s.vyqTmpls), 511).c_str()),
                         MACHINE_ITEM_MAX));
         const char *type = (o4 & ZJQ_SUB4_VYQ_MTYPE_VM)    ? "vm"
                            : (o4 & ZJQ_SUB4_VYQ_MTYPE_PM)  ? "pm"
@@ -146,8 +146,9 @@ void prtMachineItems(const jobInfoRec *job) {
         if (type != nullptr)
             printItem(textPrintf("%s <%s>", ", Requested machine type", type));
         if (o4 & ZJQ_SUB4_VYQ_PREEMPTACTION_VM)
-            printItem(cutTo(textPrintf("%s <%s>", ", Requested vm action", orEmpty(s.vyqVmActions)),
-                            MACHINE_ITEM_MAX));
+            printItem(cutTo(
+                textPrintf("%s <%s>", ", Requested vm action", submitLinesOrEmpty(s.vyqVmActions)),
+                MACHINE_ITEM_MAX));
         if (o4 & (ZJQ_SUB4_VYQ_MIGRATABLE | ZJQ_SUB4_VYQ_NOT_MIGRATABLE))
             printItem(textPrintf("%s <%s>", ", Requested livemigvm",
                                  (o4 & ZJQ_SUB4_VYQ_MIGRATABLE) ? "y" : "n"));
@@ -255,12 +256,12 @@ void prtBTTime(const jobInfoRec *job) {
 
 void prtSubmitLine(const jobInfoRec *job, int withQueue, int withJobId) {
     const std::string when = longTimeText(job->submitTime);
-    const char *fromHost = orEmpty(job->fromHost);
+    const char *fromHost = submitLinesOrEmpty(job->fromHost);
 
     char suffix[81] = "";
-    if (mbStrChr(fromHost, '@') == nullptr && hasText(job->clusterName))
+    if (mbStrChr(fromHost, '@') == nullptr && submitLinesHasText(job->clusterName))
         std::snprintf(suffix, sizeof suffix, "@%s",
-                      hasText(job->srcCluster) ? job->srcCluster : job->clusterName);
+                      submitLinesHasText(job->srcCluster) ? job->srcCluster : job->clusterName);
 
     if (withJobId)
         printItem(textPrintf("%s: Job <%s> submitted from host <%s%s>", when.c_str(),
@@ -269,12 +270,12 @@ void prtSubmitLine(const jobInfoRec *job, int withQueue, int withJobId) {
         printItem(textPrintf("%s: Submitted from host <%s%s>", when.c_str(), fromHost, suffix));
 
     const char *submitter = extValue(job, 1096);
-    if (submitter != nullptr && std::strcmp(submitter, orEmpty(job->user)) != 0)
+    if (submitter != nullptr && std::strcmp(submitter, submitLinesOrEmpty(job->user)) != 0)
         printItem(textPrintf(" by <%s>", submitter));
     if (job->submit.options2 & ZJQ_SUB_HOLD)
         prtLine(" with hold");
     if (withQueue)
-        printItem(textPrintf(", to Queue <%s>", orEmpty(job->submit.queue)));
+        printItem(textPrintf(", to Queue <%s>", submitLinesOrEmpty(job->submit.queue)));
 
     static std::uint32_t site;
     timedCall(2, &site, "prtBTTime", [&] { prtBTTime(job); });
@@ -289,7 +290,7 @@ void prtFileNames(const jobInfoRec *job, int full) {
             cwdLabel = "Specified CWD";
         }
         if ((s.options3 & ZJQ_SUB3_CWD) || job->subCwdPath == nullptr)
-            printItem(dirItem(cwdLabel, orEmpty(job->cwd)));
+            printItem(dirItem(cwdLabel, submitLinesOrEmpty(job->cwd)));
     }
 
     const char *expand = batchParams[BT_ZJQ_VQSHOW_EXPAND_JOBID].value;
@@ -315,24 +316,24 @@ void prtFileNames(const jobInfoRec *job, int full) {
                                  expandJobId(s.errFile, job->jobId).c_str()));
     } else {
         if (s.options & ZJQ_SUB_IN_FILE)
-            printItem(textPrintf(", %s <%s>", "Input File", orEmpty(s.inFile)));
+            printItem(textPrintf(", %s <%s>", "Input File", submitLinesOrEmpty(s.inFile)));
         if (s.options2 & ZJQ_SUB2_IN_FILE_SPOOL)
-            printItem(textPrintf(", %s(Spooled) <%s>", "Input File", orEmpty(s.inFile)));
+            printItem(textPrintf(", %s(Spooled) <%s>", "Input File", submitLinesOrEmpty(s.inFile)));
         if (s.options & ZJQ_SUB_OUT_FILE)
             printItem(textPrintf(", %s <%s>",
                                  (s.options2 & ZJQ_SUB2_OVERWRITE_OUT_FILE)
                                      ? "Output File (overwrite)"
                                      : "Output File",
-                                 orEmpty(s.outFile)));
+                                 submitLinesOrEmpty(s.outFile)));
         if (s.options & ZJQ_SUB_ERR_FILE)
             printItem(textPrintf(", %s <%s>",
                                  (s.options2 & ZJQ_SUB2_OVERWRITE_ERR_FILE)
                                      ? "Error File (overwrite)"
                                      : "Error File",
-                                 orEmpty(s.errFile)));
+                                 submitLinesOrEmpty(s.errFile)));
     }
 
-    if (full && hasText(job->outputDir))
+    if (full && submitLinesHasText(job->outputDir))
         printItem(textPrintf(", %s <%s>", "Outdir", job->outputDir));
 
     if (s.nxf != 0 && s.xf != nullptr) {
@@ -340,11 +341,12 @@ void prtFileNames(const jobInfoRec *job, int full) {
         for (int i = 0; i < s.nxf; i++) {
             const xfRequest &x = s.xf[i];
             const std::string op = copyOperatorText(static_cast<int>(x.options));
-            printItem(textPrintf(" \"%s %s %s\"", orEmpty(x.subFn), op.c_str(), orEmpty(x.execFn)));
+            printItem(textPrintf(" \"%s %s %s\"", submitLinesOrEmpty(x.subFn), op.c_str(),
+                                 submitLinesOrEmpty(x.execFn)));
         }
     }
 
-    if ((s.options4 & ZJQ_SUB4_HOST_FILE) && hasText(job->hostFile))
+    if ((s.options4 & ZJQ_SUB4_HOST_FILE) && submitLinesHasText(job->hostFile))
         printItem(textPrintf(", %s <%s>", "Host file", job->hostFile));
 }
 
@@ -375,49 +377,50 @@ void prtSubDetails(const jobInfoRec *job, const char *, float) {
     if (o3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD)
         printItem(textPrintf(", %s <%s>", "Notification command",
                              s.notifyCmd != nullptr ? s.notifyCmd : "NULL"));
-    if (hasText(s.resReq))
+    if (submitLinesHasText(s.resReq))
         printItem(textPrintf(", %s <%s>", "Requested Resources", s.resReq));
-    if (hasText(s.dependCond)) {
+    if (submitLinesHasText(s.dependCond)) {
         printItem(textPrintf(", %s <%s>", "Dependency Condition", s.dependCond));
         if (o4 & ZJQ_SUB4_ORPHAN_TERM_NO_WAIT)
             printItem(textPrintf(" - %s", "immediate orphan termination for job <Y>"));
     }
-    if (hasText(s.timeEvent))
+    if (submitLinesHasText(s.timeEvent))
         printItem(textPrintf(", %s <%s>", "Time Event", s.timeEvent));
-    if (hasText(s.loginShell))
+    if (submitLinesHasText(s.loginShell))
         printItem(textPrintf(", %s <%s>", "Login Shell", s.loginShell));
-    if (hasText(s.preExecCmd))
+    if (submitLinesHasText(s.preExecCmd))
         printItem(textPrintf(", %s <%s>", "Pre-execution Command", s.preExecCmd));
-    if (hasText(s.postExecCmd))
+    if (submitLinesHasText(s.postExecCmd))
         printItem(textPrintf(", %s <%s>", "Post-execution Command", s.postExecCmd));
-    if (hasText(s.requeueEValues))
+    if (submitLinesHasText(s.requeueEValues))
         printItem(textPrintf(", %s <%s>", "Requeue Exit Values", s.requeueEValues));
     prtNameListItems("Specified Hosts", s.askedHosts, s.numAskedHosts);
     prtNameListItems("Specified Clusters", s.askedClusters, s.numAskedClusters);
     if (o & ZJQ_SUB_WINDOW_SIG)
         printItem(textPrintf(", %s <%d>", "Signal Value", portableToSig(s.sigValue)));
-    if (hasText(s.exceptList))
+    if (submitLinesHasText(s.exceptList))
         printItem(textPrintf(", %s <%s>", "Exception handlers", s.exceptList));
     if ((o2 & ZJQ_SUB2_JOB_PRIORITY) && s.userPriority > 0)
         printItem(textPrintf(", %s <%d>", "User Priority", s.userPriority));
     if (o2 & ZJQ_SUB_JOB_WARNING_ACTION)
-        printItem(textPrintf(", Job warning action <%s>", orEmpty(s.warningAction)));
+        printItem(textPrintf(", Job warning action <%s>", submitLinesOrEmpty(s.warningAction)));
     if (o2 & ZJQ_SUB_JOB_ACTION_WARNING_TIME)
         printItem(textPrintf(", Job action warning time <%d minute(s)>", s.warningTimePeriod / 60));
     if (o3 & ZJQ_SUB3_MIG)
         printItem(textPrintf(", Migration threshold %d minute(s)", s.migThreshold / 60));
     prtMachineItems(job);
     if (o4 & ZJQ_SUB4_NETWORK)
-        printItem(textPrintf(", %s <%s>", "Requested Network", orEmpty(s.networkReq)));
+        printItem(textPrintf(", %s <%s>", "Requested Network", submitLinesOrEmpty(s.networkReq)));
     if (o4 & ZJQ_SUB4_VYQ_CHKPNT)
         printItem(textPrintf("%s <%s>", ", VYQ Checkpoint period",
-                             cutTo(orEmpty(extValue(job, 1010)), 4096).c_str()));
+                             cutTo(submitLinesOrEmpty(extValue(job, 1010)), 4096).c_str()));
     if (o4 & ZJQ_SUB_MEM_SWAP_HOST_LIMIT)
         printItem(textPrintf(", %s", "memory/swap limit enforced per-job/per-host"));
     if (o4 & ZJQ_SUB4_DATA_REQ) {
         prtLine(", Data Requirement Requested");
         if (o4 & ZJQ_SUB4_DATA_USER_GROUP)
-            printItem(textPrintf(", %s <%s>", "Data User Group", orEmpty(job->dataUserGroup)));
+            printItem(
+                textPrintf(", %s <%s>", "Data User Group", submitLinesOrEmpty(job->dataUserGroup)));
     }
     if (o4 & ZJQ_SUB4_STAGE)
         prtLine(", Stage requirement requested");

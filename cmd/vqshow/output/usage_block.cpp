@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr const char UNIT_LETTERS[] = " KMGTPEZ";
+constexpr const char USAGE_BLOCK_UNIT_LETTERS[] = " KMGTPEZ";
 
-void put(const std::string &text) {
+void usageBlockPut(const std::string &text) {
     prtLine(text.c_str());
 }
 
@@ -36,7 +36,7 @@ bool paramIsY(int row) {
 }
 
 char unitLetter(int unit) {
-    return unit >= 0 && unit <= 7 ? UNIT_LETTERS[unit] : ' ';
+    return unit >= 0 && unit <= 7 ? USAGE_BLOCK_UNIT_LETTERS[unit] : ' ';
 }
 
 // "<label>: <value> <unit>bytes": scaled from the limit unit when one is
@@ -103,7 +103,7 @@ struct blockStyle {
 };
 
 void printShortGroups(const jRusage &ru, const blockStyle &st) {
-    put(st.indent + "PGID(s): ");
+    usageBlockPut(st.indent + "PGID(s): ");
     const int base = static_cast<int>(st.indent.size()) + 9;
     int column = base;
     for (int g = 0; g < ru.npgids; ++g) {
@@ -114,10 +114,10 @@ void printShortGroups(const jRusage &ru, const blockStyle &st) {
         const std::string item = textPrintf(form, ru.pgid[g], n);
         const int length = static_cast<int>(item.size());
         if (!st.uf && column + length >= 80) {
-            put("\n         " + st.indent + item);
+            usageBlockPut("\n         " + st.indent + item);
             column = length + base;
         } else {
-            put(item);
+            usageBlockPut(item);
             column += length;
         }
     }
@@ -126,11 +126,11 @@ void printShortGroups(const jRusage &ru, const blockStyle &st) {
 void printLongGroups(const jRusage &ru, const blockStyle &st) {
     const int indent = static_cast<int>(st.indent.size());
     for (int g = 0; g < ru.npgids; ++g) {
-        put(st.indent);
+        usageBlockPut(st.indent);
         const std::string head =
             textPrintf(st.uf ? (g == 0 ? "PGID: %d; " : " PGID: %d; ") : "PGID: %d;  ", ru.pgid[g]);
-        put(head);
-        put(st.uf ? "PIDs:" : "PIDs: ");
+        usageBlockPut(head);
+        usageBlockPut(st.uf ? "PIDs:" : "PIDs: ");
         int column = indent + static_cast<int>(head.size()) + 6;
         for (int i = 0; ru.pidInfo != nullptr && i < ru.npids; ++i) {
             if (ru.pidInfo[i].pgid != ru.pgid[g])
@@ -139,13 +139,13 @@ void printLongGroups(const jRusage &ru, const blockStyle &st) {
             const int length = static_cast<int>(item.size());
             column += length;
             if (!st.uf && column >= 80) {
-                put("\n" + st.indent + item);
+                usageBlockPut("\n" + st.indent + item);
                 column = length + indent;
             } else {
-                put(item);
+                usageBlockPut(item);
             }
         }
-        put(st.uf ? ";" : "\n");
+        usageBlockPut(st.uf ? ";" : "\n");
     }
 }
 
@@ -154,15 +154,16 @@ void printHostUsage(const jobInfoRec *job, const blockStyle &st, bool shortForm)
         const jRusageItem &item = job->hostRusage[h];
         const char *name = item.hostName != nullptr ? item.hostName : "";
         if (st.uf)
-            put(textPrintf("%sHOST: %s%s%s", st.indent.c_str(), name, st.sep, st.lineEnd));
+            usageBlockPut(
+                textPrintf("%sHOST: %s%s%s", st.indent.c_str(), name, st.sep, st.lineEnd));
         else
-            put(textPrintf("%sHOST: %s\n", st.indent.c_str(), name));
-        put(st.indent);
-        put(memoryText("", "MEM", item.mem, false));
-        put(memoryText(st.uf ? "; " : ";  ", "SWAP", item.swap, false) + ";");
-        put(textPrintf(" CPU_TIME: %ld seconds%s%s",
-                       static_cast<long>(item.utime) + static_cast<long>(item.stime), st.sep,
-                       st.lineEnd));
+            usageBlockPut(textPrintf("%sHOST: %s\n", st.indent.c_str(), name));
+        usageBlockPut(st.indent);
+        usageBlockPut(memoryText("", "MEM", item.mem, false));
+        usageBlockPut(memoryText(st.uf ? "; " : ";  ", "SWAP", item.swap, false) + ";");
+        usageBlockPut(textPrintf(" CPU_TIME: %ld seconds%s%s",
+                                 static_cast<long>(item.utime) + static_cast<long>(item.stime),
+                                 st.sep, st.lineEnd));
         for (int k = 0; item.params.entries != nullptr && k < item.params.count; ++k) {
             const PKVP &pair = item.params.entries[k];
             if (pair.key == nullptr || pair.key[0] == '\0')
@@ -171,14 +172,14 @@ void printHostUsage(const jobInfoRec *job, const blockStyle &st, bool shortForm)
                 continue;
             const char *value =
                 pair.value != nullptr && pair.value[0] != '\0' ? pair.value : "NULL";
-            put(st.indent);
+            usageBlockPut(st.indent);
             if (st.uf)
-                put(textPrintf(" %s: %s%s%s", pair.key, value, st.sep, st.lineEnd));
+                usageBlockPut(textPrintf(" %s: %s%s%s", pair.key, value, st.sep, st.lineEnd));
             else
-                put(textPrintf("%s: %s\n", pair.key, value));
+                usageBlockPut(textPrintf("%s: %s\n", pair.key, value));
         }
         if (!st.uf)
-            put("\n");
+            usageBlockPut("\n");
     }
 }
 
@@ -200,40 +201,42 @@ void prtJobRusage(const jobInfoRec *job) {
     if (job->status & (JOB_STAT_PEND | JOB_STAT_PSUSP)) {
         if (ru.utime == 0 && ru.stime == 0)
             return;
-        put(textPrintf("%s: %s.%s", stamp.c_str(), "Resource usage collected", st.lineEnd));
-        put(st.indent);
-        put(textPrintf("The CPU time used is %ld seconds.%s", cpu, st.lineEnd));
+        usageBlockPut(
+            textPrintf("%s: %s.%s", stamp.c_str(), "Resource usage collected", st.lineEnd));
+        usageBlockPut(st.indent);
+        usageBlockPut(textPrintf("The CPU time used is %ld seconds.%s", cpu, st.lineEnd));
         return;
     }
     if (ru.utime <= 0 && ru.stime <= 0 && ru.mem <= 0 && ru.swap <= 0 && ru.npgids <= 0 &&
         ru.npids <= 0 && ru.nthreads <= 0)
         return;
 
-    put(textPrintf("%s: %s.%s", stamp.c_str(), "Resource usage collected", st.lineEnd));
+    usageBlockPut(textPrintf("%s: %s.%s", stamp.c_str(), "Resource usage collected", st.lineEnd));
     if (ru.utime > 0 || ru.stime > 0) {
-        put(st.indent);
-        put(textPrintf("The CPU time used is %ld seconds.%s", cpu, st.lineEnd));
+        usageBlockPut(st.indent);
+        usageBlockPut(textPrintf("The CPU time used is %ld seconds.%s", cpu, st.lineEnd));
     }
     if (job->idleFactor >= 0)
-        put(textPrintf("%sIDLE_FACTOR(cputime/runtime): %6.2f%s%s", st.indent.c_str(),
-                       static_cast<double>(job->idleFactor), st.sep, st.lineEnd));
+        usageBlockPut(textPrintf("%sIDLE_FACTOR(cputime/runtime): %6.2f%s%s", st.indent.c_str(),
+                                 static_cast<double>(job->idleFactor), st.sep, st.lineEnd));
     if (ru.mem >= 0) {
-        put(st.indent);
-        put(memoryText("", "MEM", ru.mem, false));
+        usageBlockPut(st.indent);
+        usageBlockPut(memoryText("", "MEM", ru.mem, false));
     }
     if (ru.swap >= 0) {
         const std::string lead = st.uf ? "; " : (ru.mem >= 0 ? ";  " : st.indent);
-        put(memoryText(lead.c_str(), "SWAP", ru.swap, false));
+        usageBlockPut(memoryText(lead.c_str(), "SWAP", ru.swap, false));
     }
     if (ru.nthreads > 0) {
         const std::string lead = st.uf ? "; " : (ru.mem >= 0 || ru.swap >= 0 ? ";  " : st.indent);
-        put(textPrintf("%sNTHREAD: %d%s%s", lead.c_str(), ru.nthreads, st.sep, st.lineEnd));
+        usageBlockPut(
+            textPrintf("%sNTHREAD: %d%s%s", lead.c_str(), ru.nthreads, st.sep, st.lineEnd));
     } else if ((ru.mem > 0 || ru.swap > 0) && !st.uf) {
-        put("\n");
+        usageBlockPut("\n");
     }
     if (ru.npgids <= 0 || ru.pgid == nullptr) {
         if (st.uf)
-            put("\n");
+            usageBlockPut("\n");
         return;
     }
 
@@ -247,12 +250,12 @@ void prtJobRusage(const jobInfoRec *job) {
     }
     const bool hosts = job->numHostRusage > 0 && job->hostRusage != nullptr;
     if (!st.uf)
-        put("\n");
+        usageBlockPut("\n");
     else if (!hosts)
-        put("\n\n");
+        usageBlockPut("\n\n");
     printHostUsage(job, st, shortForm);
     if (st.uf && hosts)
-        put("\n\n");
+        usageBlockPut("\n\n");
 }
 
 void prtMaxAvgMem(const jobInfoRec *job, int leadingBlank) {
@@ -260,12 +263,12 @@ void prtMaxAvgMem(const jobInfoRec *job, int leadingBlank) {
         return;
     const char *lead = leadingBlank == 1 ? " " : "";
     if (job->maxMem > 0) {
-        put(memoryText(lead, "MAX MEM", job->maxMem, true));
+        usageBlockPut(memoryText(lead, "MAX MEM", job->maxMem, true));
         lead = ";  ";
     }
     if (job->avgMem > 0)
-        put(memoryText(lead, "AVG MEM", job->avgMem, true));
-    put("\n");
+        usageBlockPut(memoryText(lead, "AVG MEM", job->avgMem, true));
+    usageBlockPut("\n");
 }
 
 const char *formatByteCount(std::int64_t count, int unit) {
