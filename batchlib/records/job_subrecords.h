@@ -28,6 +28,9 @@ struct jRusageItem {
 
 // The virtual-machine record of a job; allocated by itself and released
 // whole by freeTimedStrLists.
+// The flags bit of a virtual machine that is moving to another host.
+constexpr int VM_MIGRATING = 0x80;
+
 struct timedStrLists {
     int flags;
     time_t eventTime;

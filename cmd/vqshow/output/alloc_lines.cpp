@@ -30,7 +30,6 @@ constexpr int VM_PROVISIONING = 0x1;
 constexpr int VM_ON_HYPERVISOR = 0x2;
 constexpr int VM_IMAGE_SAVED = 0x8;
 constexpr int VM_RESTORING = 0x10;
-constexpr int VM_MIGRATING = 0x80;
 constexpr int VM_CHKPNT_START = 0x200;
 constexpr int VM_CHKPNT_RESTORE = 0x800;
 constexpr int VM_SHUTDOWN_RESTART = 0x2000;

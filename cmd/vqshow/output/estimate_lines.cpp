@@ -18,10 +18,6 @@
 
 namespace {
 
-void printItem(const std::string &text) {
-    prtLine(text.c_str());
-}
-
 // Where the runtime estimate came from.
 struct estimateSourceRow {
     int source;
@@ -117,7 +113,7 @@ void prtRuntimeEstimate(const jobInfoRec *job, const char *hostText, float cpuFa
         (flags & (RT_EST_ABS_RUNLIMIT | RT_EST_NO_NORM_8 | RT_EST_NO_NORM_80)) != 0;
     prtLimitInMinutes(s.runtimeEstimation, absolute ? nullptr : hostText, cpuFactor);
     if (const char *source = estimateSourceText(job->ext.estRunTimeHow))
-        printItem(textPrintf(" %s", source));
+        prtLine(textPrintf(" %s", source));
     prtLine("\n");
 }
 
@@ -134,7 +130,7 @@ void prtAffinityHosts(const namedFloatList *hosts, int count, int indent, int ke
     };
     prtLine("\n");
     for (const char *title : titles) {
-        printItem(textPrintf("%s%s", lead, title));
+        prtLine(textPrintf("%s%s", lead, title));
         prtLine("\n");
     }
     for (int h = 0; h < count; h++) {
@@ -155,11 +151,11 @@ void prtAffinityHosts(const namedFloatList *hosts, int count, int indent, int ke
             row +=
                 task.numaNode != -1 ? textPrintf("%-4d ", task.numaNode) : textPrintf("%-4s ", "-");
             row += task.memPolicy != 0 ? memBoundText(host.value) : "-";
-            printItem(row);
+            prtLine(row);
             prtLine("\n");
             for (std::size_t i = 1; i < ids.size(); i++) {
-                printItem(textPrintf("%s%-19s %-6s %-6s %-6s %-14s", lead, "", "", "", "",
-                                     ids[i].c_str()));
+                prtLine(textPrintf("%s%-19s %-6s %-6s %-6s %-14s", lead, "", "", "", "",
+                                   ids[i].c_str()));
                 prtLine("\n");
             }
         }
@@ -176,9 +172,9 @@ void prtUserHostFile(const jobInfoRec *job, int indent) {
         return;
     const char *lead = indent ? " " : "";
     prtLine("\n");
-    printItem(textPrintf("%s%s", lead, "USER-SPECIFIED HOST FILE:"));
+    prtLine(textPrintf("%s%s", lead, "USER-SPECIFIED HOST FILE:"));
     prtLine("\n");
-    printItem(
+    prtLine(
         textPrintf("%s%s", lead,
                    isHpcAllocationEnabled()
                        ? "HOST                                                             TASKS"
@@ -188,7 +184,7 @@ void prtUserHostFile(const jobInfoRec *job, int indent) {
         if (file->allocHosts[i] == nullptr)
             continue;
         const int slots = file->numSlots != nullptr ? file->numSlots[i] : 0;
-        printItem(textPrintf("%s%-64.64s %-6d ", lead, file->allocHosts[i], slots));
+        prtLine(textPrintf("%s%-64.64s %-6d ", lead, file->allocHosts[i], slots));
         prtLine("\n");
     }
 }

@@ -29,10 +29,6 @@ bool hasText(const char *s) {
     return s != nullptr && s[0] != '\0';
 }
 
-void printItem(const std::string &text) {
-    prtLine(text.c_str());
-}
-
 // The load-index names, built once per process; a failed build is tried
 // again for the next job.
 const loadIndexLog *loadIndexNames(const jobInfoRec *job, qwzInfo *info) {
@@ -130,10 +126,9 @@ void prtHostCpuTimes(const jobInfoRec *job) {
         const long cpu = static_cast<long>(item.utime) + static_cast<long>(item.stime);
         const char *host = item.hostName != nullptr ? item.hostName : "";
         if (displayOptions().unformattedFlag)
-            printItem(textPrintf(" HOST: %s; CPU_TIME: %ld seconds; ", host, cpu));
+            prtLine(textPrintf(" HOST: %s; CPU_TIME: %ld seconds; ", host, cpu));
         else
-            printItem(
-                textPrintf("%s HOST: %s; CPU_TIME: %ld seconds\n", indent.c_str(), host, cpu));
+            prtLine(textPrintf("%s HOST: %s; CPU_TIME: %ld seconds\n", indent.c_str(), host, cpu));
         if (displayOptions().gpuFlag) {
             if (const char *usage = hostGpuUsage(item)) {
                 prtJobGPUUsage(indent.c_str(), usage, &gpuEnergy);
@@ -144,9 +139,9 @@ void prtHostCpuTimes(const jobInfoRec *job) {
     if (displayOptions().gpuFlag && anyGpuUsage) {
         const char *end = displayOptions().unformattedFlag ? ";\n" : "\n";
         if (gpuEnergy < 0.1)
-            printItem(textPrintf("GPU Energy Consumed: -%s", end));
+            prtLine(textPrintf("GPU Energy Consumed: -%s", end));
         else
-            printItem(textPrintf("GPU Energy Consumed: %f Joules%s", gpuEnergy, end));
+            prtLine(textPrintf("GPU Energy Consumed: %f Joules%s", gpuEnergy, end));
     }
 }
 
@@ -157,28 +152,28 @@ void prtTerminationReason(const jobInfoRec *job) {
         findKeyValue(job->ext.sigExt.kvs, job->ext.sigExt.numkvs, "KILL_REASON", &killReason);
     if (job->exitInfo == 0) {
         if (killReason != nullptr)
-            printItem(textPrintf("%s: %s; kill reason: %s.\n", when.c_str(), "Completed <exit>",
-                                 killReason));
+            prtLine(textPrintf("%s: %s; kill reason: %s.\n", when.c_str(), "Completed <exit>",
+                               killReason));
         else
-            printItem(textPrintf("%s: %s.\n", when.c_str(), "Completed <exit>"));
+            prtLine(textPrintf("%s: %s.\n", when.c_str(), "Completed <exit>"));
         return;
     }
     const std::string reason = getExitReasonMsg(job->exitInfo);
     if (killReason != nullptr)
-        printItem(textPrintf("%s: %s; %s; kill reason: %s.\n", when.c_str(), "Completed <exit>",
-                             reason.c_str(), killReason));
+        prtLine(textPrintf("%s: %s; %s; kill reason: %s.\n", when.c_str(), "Completed <exit>",
+                           reason.c_str(), killReason));
     else
-        printItem(textPrintf("%s: %s; %s.\n", when.c_str(), "Completed <exit>", reason.c_str()));
+        prtLine(textPrintf("%s: %s; %s.\n", when.c_str(), "Completed <exit>", reason.c_str()));
 }
 
 void prtCompletion(const jobInfoRec *job, std::int64_t shownEnd) {
     const int info = job->exitInfo;
     if ((job->reason & 0x2) && info != 26 && info != 9 && info != 8) {
-        printItem(textPrintf("%s: ", longTimeText(job->endTime)));
+        prtLine(textPrintf("%s: ", longTimeText(job->endTime)));
         prtLine("Termination request issued; the job will be killed once the host is ok;");
     } else {
-        printItem(textPrintf("%s: ", longTimeText(shownEnd)));
-        printItem(completionWords(job));
+        prtLine(textPrintf("%s: ", longTimeText(shownEnd)));
+        prtLine(completionWords(job));
     }
 
     if (job->numExHosts < 1) {
@@ -187,7 +182,7 @@ void prtCompletion(const jobInfoRec *job, std::int64_t shownEnd) {
         if (job->cpuTime < 0.0001f)
             prtLine(" The CPU time used is unknown.");
         else
-            printItem(textPrintf(" The CPU time used is %1.1f seconds.", job->cpuTime));
+            prtLine(textPrintf(" The CPU time used is %1.1f seconds.", job->cpuTime));
         if (!(displayOptions().unformattedFlag && job->numHostRusage > 0))
             prtLine("\n");
     }
@@ -235,13 +230,13 @@ void prtCompletionWords(const jobInfoRec *job) {
     if (job->status == JOB_STAT_DONE) {
         const int code = (job->exitStatus >> 8) & 0xff;
         const std::string success = code != 0 ? textPrintf(" Success Exit Code: %d.", code) : "";
-        printItem(textPrintf("%s: %s.%s\n", when.c_str(), "Completed <done>", success.c_str()));
+        prtLine(textPrintf("%s: %s.%s\n", when.c_str(), "Completed <done>", success.c_str()));
     } else if (job->status != JOB_STAT_EXIT) {
-        printItem(textPrintf("%s: %s.\n", when.c_str(), "qnoded unavail <zombi>"));
+        prtLine(textPrintf("%s: %s.\n", when.c_str(), "qnoded unavail <zombi>"));
     } else if (job->exitInfo != 0) {
-        printItem(textPrintf("%s: %s; %s.\n", when.c_str(), "Completed <exit>",
-                             getExitReasonMsg(job->exitInfo)));
+        prtLine(textPrintf("%s: %s; %s.\n", when.c_str(), "Completed <exit>",
+                           getExitReasonMsg(job->exitInfo)));
     } else {
-        printItem(textPrintf("%s: %s.\n", when.c_str(), "Completed <exit>"));
+        prtLine(textPrintf("%s: %s.\n", when.c_str(), "Completed <exit>"));
     }
 }

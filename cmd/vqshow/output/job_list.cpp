@@ -40,7 +40,6 @@ const char kNoHost[] = "   -   ";
 constexpr int STAT_PENDING = JOB_STAT_PEND | JOB_STAT_PSUSP;
 constexpr int PEND_REASON_TIME_EVENT = 24;
 constexpr unsigned EXT_DATA_REQ_VALUE = 1063;
-constexpr int VM_MIGRATING = 0x80;
 
 // Column header state: the header goes out before the first row and once
 // more after each eligibility header re-arms it.

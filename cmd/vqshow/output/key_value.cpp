@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int STAT_PENDING = JOB_STAT_PEND | JOB_STAT_PSUSP;
+constexpr int KEY_VALUE_STAT_PENDING = JOB_STAT_PEND | JOB_STAT_PSUSP;
 constexpr int STAT_SUSPENDED = JOB_STAT_SSUSP | JOB_STAT_USUSP;
 constexpr int SIM_START = 0x1;
 constexpr int SIM_BOUND_START = 0x2;
@@ -66,7 +66,8 @@ std::string memItem(const char *name, std::int64_t amount) {
 float hostFactor(const jobInfoRec *job, float cpuFactor) {
     if (isLargeClusterMode() || job->numExHosts <= 0 || job->exHosts == nullptr ||
         !(cpuFactor > 0) || job->exHosts[0] == nullptr ||
-        std::strcmp(job->exHosts[0], "lost_and_found") == 0 || (job->status & STAT_PENDING))
+        std::strcmp(job->exHosts[0], "lost_and_found") == 0 ||
+        (job->status & KEY_VALUE_STAT_PENDING))
         return 1.0f;
     std::string host = job->exHosts[0];
     host = host.substr(0, host.find('@'));
@@ -148,7 +149,7 @@ void reasonLine(jobInfoRec *job, jobInfoHead *head) {
             timedCall(1, &site, "initLoadIndex", [&] { return initLoadIndex(job, nullptr); });
     }
     std::string text;
-    if (job->status & STAT_PENDING) {
+    if (job->status & KEY_VALUE_STAT_PENDING) {
         int savedHosts = 0;
         if (head != nullptr) {
             savedHosts = head->numHosts;
@@ -208,7 +209,7 @@ void clusterLines(const char *label, const char *cluster, std::int64_t remoteId)
 }  // namespace
 
 void prtJobKeyValue(jobInfoRec *job, jobInfoHead *head, float cpuFactor) {
-    const bool pending = (job->status & STAT_PENDING) != 0;
+    const bool pending = (job->status & KEY_VALUE_STAT_PENDING) != 0;
     line(textPrintf("\n%s:%s", "JOBID", jobIdToStr(job->jobId)));
     line(textPrintf("\n%s:%s", "JOB_STATUS", getStatusLabel(job)));
     if (pending && job->estimatedStartTime != 0)
@@ -258,7 +259,7 @@ void prtJobKeyValue(jobInfoRec *job, jobInfoHead *head, float cpuFactor) {
     if (job->runRusage.nthreads > 0)
         line(textPrintf("\nNTHREADS:%d", job->runRusage.nthreads));
     pidLine(job);
-    if (job->status & (STAT_PENDING | STAT_SUSPENDED))
+    if (job->status & (KEY_VALUE_STAT_PENDING | STAT_SUSPENDED))
         reasonLine(job, head);
     if (job->status & (JOB_STAT_RUN | STAT_SUSPENDED))
         hostUsageLine(job);

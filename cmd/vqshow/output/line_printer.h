@@ -2,6 +2,8 @@
 // the small fixed-width column builders beside it.
 #pragma once
 
+#include <string>
+
 // The column of the next character on the current output line (0 at the
 // start of the process).  Shared by every prtLine call of the process.
 extern int prtLineColumn;
@@ -12,6 +14,9 @@ extern int prtLineColumn;
 // fragment; callers flush once per record).  A null text prints nothing.
 // Ends the process with -1 when the indent cannot be allocated.
 void prtLine(const char *text);
+inline void prtLine(const std::string &text) {
+    prtLine(text.c_str());
+}
 
 // The continuation column: 27 with ZJQ_DISPLAY_YEAR y (any case), else 22.
 int prtLineIndent();

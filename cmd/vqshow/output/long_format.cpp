@@ -53,15 +53,10 @@ constexpr int STAT_PROVISIONING = 0x20000;
 // Flags of the job's virtual-machine record.
 constexpr int VM_IMAGE_SAVED = 0x8;
 constexpr int VM_RESTORING = 0x10;
-constexpr int VM_MIGRATING = 0x80;
 constexpr int VM_CHECKPOINT = 0x200 | 0x800 | 0x2000;
 
 bool hasText(const char *s) {
     return s != nullptr && s[0] != '\0';
-}
-
-void printItem(const std::string &text) {
-    prtLine(text.c_str());
 }
 
 // The cluster's resource information, fetched on the first call and kept
@@ -154,12 +149,12 @@ void prtEstimatedStart(const jobInfoRec *job) {
         return;
     const std::string when = longTimeText(job->estimatedStartTime);
     if (hasText(job->additionalInfo)) {
-        printItem(textPrintf("%s: Estimated job start time;\n", when.c_str()));
+        prtLine(textPrintf("%s: Estimated job start time;\n", when.c_str()));
         prtLine("                     ");
         prtLine(job->additionalInfo);
         prtLine("\n");
     } else {
-        printItem(
+        prtLine(
             textPrintf("%s: Job will start no sooner than indicated time stamp;\n", when.c_str()));
     }
 }
@@ -194,19 +189,19 @@ void prtArrayCounters(const jobInfoRec *job) {
 
 void prtAnalyticsFigures() {
     if (currentJobEnergy != nullptr && currentJobEnergy->total_energy > 1e-8) {
-        printItem(textPrintf("\n %s\n", "ENERGY USAGE:"));
-        printItem(textPrintf(" %.2lf Joule/ %.4lf kWh\n", currentJobEnergy->total_energy,
-                             currentJobEnergy->total_energy / 3600000.0));
+        prtLine(textPrintf("\n %s\n", "ENERGY USAGE:"));
+        prtLine(textPrintf(" %.2lf Joule/ %.4lf kWh\n", currentJobEnergy->total_energy,
+                           currentJobEnergy->total_energy / 3600000.0));
     }
     if (currentJobIO != nullptr) {
-        printItem(textPrintf("\n %s\n", "HVFSIO DATA:"));
+        prtLine(textPrintf("\n %s\n", "HVFSIO DATA:"));
         std::string line = textPrintf(
             " READ: ~%s;",
             formatByteCount(static_cast<std::int64_t>(currentJobIO->total_read_bytes), 0));
         line += textPrintf(
             " WRITE: ~%s\n",
             formatByteCount(static_cast<std::int64_t>(currentJobIO->total_write_bytes), 0));
-        printItem(line);
+        prtLine(line);
     }
 }
 
@@ -218,7 +213,7 @@ void prtFoldedSections(jobInfoRec *job, qwzInfo *info, int eligibleTimeFlag, int
     const bool ran = (st & (JOB_STAT_RUN | JOB_STAT_SSUSP | JOB_STAT_USUSP)) != 0 ||
                      ((st & (STAT_FINISHED | 0x80)) != 0 && job->cpuTime > 0.0001f);
     if (ran && (job->maxMem > 0 || job->avgMem > 0)) {
-        printItem(textPrintf("\n %s\n", "MEMORY USAGE:"));
+        prtLine(textPrintf("\n %s\n", "MEMORY USAGE:"));
         prtMaxAvgMem(job, 1);
     }
     if (job->ext.isLoaningGSLA == 1 && (st & 0xfc))
@@ -227,7 +222,7 @@ void prtFoldedSections(jobInfoRec *job, qwzInfo *info, int eligibleTimeFlag, int
     if (eligibleTimeFlag)
         prtPendTimeDetails(job);
     if (zjqMode & 0x1) {
-        printItem(textPrintf("\n %s:\n", "SCHEDULING PARAMETERS"));
+        prtLine(textPrintf("\n %s:\n", "SCHEDULING PARAMETERS"));
         // Both rows always show.  A record without thresholds has no stop
         // array of its own: it points at what an earlier record of the
         // reply decoded, or at nothing, and the row must not depend on that.
@@ -247,7 +242,7 @@ void prtFoldedSections(jobInfoRec *job, qwzInfo *info, int eligibleTimeFlag, int
         prtExceptionStatus(job);
     }
     if (job->numExternalMsg > 0) {
-        printItem(textPrintf("\n %s:\n", "EXTERNAL MESSAGES"));
+        prtLine(textPrintf("\n %s:\n", "EXTERNAL MESSAGES"));
         prtExternalMsgs(job);
     }
 }

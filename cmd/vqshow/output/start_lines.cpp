@@ -30,7 +30,6 @@ constexpr int VM_PROVISIONING = 0x1;
 constexpr int VM_WAIT_VMS = 0x2;
 constexpr int VM_SAVING_IMAGE = 0x4;
 constexpr int VM_WAIT_MACHINES = 0x20;
-constexpr int VM_MIGRATING = 0x80;
 constexpr int VM_DEFRAGMENT = 0x4000;
 
 constexpr int EXIT_NO_HOST_LIST = 99;

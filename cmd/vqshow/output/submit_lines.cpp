@@ -43,10 +43,6 @@ long extNumber(const jobInfoRec *job, unsigned id) {
     return v != nullptr ? std::strtol(v, nullptr, 10) : 0;
 }
 
-void printItem(const std::string &text) {
-    prtLine(text.c_str());
-}
-
 // The text cut to at most max characters.
 std::string cutTo(std::string text, std::size_t max) {
     if (text.size() > max)
@@ -88,27 +84,26 @@ void prtNotifyItems(const jobInfoRec *job) {
     const bool atEnd = (o & ZJQ_SUB_NOTIFY_END) != 0 || exitNotify;
     const bool atBegin = (o & ZJQ_SUB_NOTIFY_BEGIN) != 0;
     if (atEnd && atBegin)
-        printItem(textPrintf(
+        prtLine(textPrintf(
             ", %s", exitNotify ? "Notify when job begins/exits" : "Notify when job begins/ends"));
     else if (atBegin)
-        printItem(textPrintf(", %s", "Notify when job begins"));
+        prtLine(textPrintf(", %s", "Notify when job begins"));
     else if (atEnd)
-        printItem(
-            textPrintf(", %s", exitNotify ? "Notify when job exits" : "Notify when job ends"));
+        prtLine(textPrintf(", %s", exitNotify ? "Notify when job exits" : "Notify when job ends"));
 
     if (bits & ZJQ_SUB6_NOTIFY)
-        printItem(textPrintf(", %s <%s> %s", "Job requested notification when it reaches the",
-                             submitLinesOrEmpty(extValue(job, 1089)), "state"));
+        prtLine(textPrintf(", %s <%s> %s", "Job requested notification when it reaches the",
+                           submitLinesOrEmpty(extValue(job, 1089)), "state"));
     else if (bits & ZJQ_SUB6_RC_ACCOUNT)
-        printItem(textPrintf(", RC_ACCOUNT <%s>", submitLinesOrEmpty(extValue(job, 1110))));
+        prtLine(textPrintf(", RC_ACCOUNT <%s>", submitLinesOrEmpty(extValue(job, 1110))));
 }
 
 void prtCheckpointItems(const jobInfoRec *job) {
     const submitJobReq &s = job->submit;
     if (s.initChkpntPeriod != 0)
-        printItem(textPrintf(", Initial checkpoint period %d minute(s)", s.initChkpntPeriod / 60));
+        prtLine(textPrintf(", Initial checkpoint period %d minute(s)", s.initChkpntPeriod / 60));
     if (s.chkpntPeriod != 0)
-        printItem(
+        prtLine(
             textPrintf(", Checkpoint period %d minute(s)", static_cast<int>(s.chkpntPeriod / 60)));
     if (submitLinesHasText(s.chkpntDir)) {
         // The directory is shown with its last part replaced by the job ID,
@@ -120,15 +115,15 @@ void prtCheckpointItems(const jobInfoRec *job) {
             item += llongToStr(job->jobId);
             item += ">";
         }
-        printItem(item);
+        prtLine(item);
     }
 }
 
 void prtNameListItems(const char *label, char **names, int count) {
     if (count == 0 || names == nullptr)
         return;
-    printItem(textPrintf(", %s <%s>", label, submitLinesOrEmpty(names[0])));
-    for (int i = 1; i < count; i++) printItem(textPrintf(", <%s>", submitLinesOrEmpty(names[i])));
+    prtLine(textPrintf(", %s <%s>", label, submitLinesOrEmpty(names[0])));
+    for (int i = 1; i < count; i++) prtLine(textPrintf(", <%s>", submitLinesOrEmpty(names[i])));
 }
 
 void prtMachineItems(const jobInfoRec *job) {
@@ -136,31 +131,31 @@ void prtMachineItems(const jobInfoRec *job) {
     const unsigned o4 = s.options4;
     constexpr std::size_t MACHINE_ITEM_MAX = SUB_WORK_BUF - 1;
     if (o4 & ZJQ_SUB4_VYQ_TEMPLATE) {
-        printItem(cutTo(textPrintf("%s <%s>", ", Requested machine template",
-                                   cutTo(submitLinesOrEmpty(s.vyqTmpls), 511).c_str()),
-                        MACHINE_ITEM_MAX));
+        prtLine(cutTo(textPrintf("%s <%s>", ", Requested machine template",
+                                 cutTo(submitLinesOrEmpty(s.vyqTmpls), 511).c_str()),
+                      MACHINE_ITEM_MAX));
         const char *type = (o4 & ZJQ_SUB4_VYQ_MTYPE_VM)    ? "vm"
                            : (o4 & ZJQ_SUB4_VYQ_MTYPE_PM)  ? "pm"
                            : (o4 & ZJQ_SUB4_VYQ_MTYPE_ANY) ? "any"
                                                            : nullptr;
         if (type != nullptr)
-            printItem(textPrintf("%s <%s>", ", Requested machine type", type));
+            prtLine(textPrintf("%s <%s>", ", Requested machine type", type));
         if (o4 & ZJQ_SUB4_VYQ_PREEMPTACTION_VM)
-            printItem(cutTo(
+            prtLine(cutTo(
                 textPrintf("%s <%s>", ", Requested vm action", submitLinesOrEmpty(s.vyqVmActions)),
                 MACHINE_ITEM_MAX));
         if (o4 & (ZJQ_SUB4_VYQ_MIGRATABLE | ZJQ_SUB4_VYQ_NOT_MIGRATABLE))
-            printItem(textPrintf("%s <%s>", ", Requested livemigvm",
-                                 (o4 & ZJQ_SUB4_VYQ_MIGRATABLE) ? "y" : "n"));
+            prtLine(textPrintf("%s <%s>", ", Requested livemigvm",
+                               (o4 & ZJQ_SUB4_VYQ_MIGRATABLE) ? "y" : "n"));
     } else if (o4 & ZJQ_SUB4_VYQ_TEMPLATE_NONE) {
-        printItem(textPrintf("%s <%s>", ", Requested machine template", "none"));
+        prtLine(textPrintf("%s <%s>", ", Requested machine template", "none"));
     }
 }
 
 void prtPendLimitItem(const jobInfoRec *job, unsigned id, const char *format) {
     const char *v = extValue(job, id);
     if (v != nullptr)
-        printItem(textPrintf(format, static_cast<int>(std::strtol(v, nullptr, 10) / 60)));
+        prtLine(textPrintf(format, static_cast<int>(std::strtol(v, nullptr, 10) / 60)));
 }
 
 void prtGpuItem(const jobInfoRec *job) {
@@ -198,9 +193,9 @@ void prtGpuItem(const jobInfoRec *job) {
     number(1113, &req.migCI);
     char *reqText = gpuReqToStr(&req);
     if (reqText != nullptr)
-        printItem(textPrintf(", %s <%s>", "Requested GPU", reqText));
+        prtLine(textPrintf(", %s <%s>", "Requested GPU", reqText));
     else
-        printItem(textPrintf(", %s", "Requested GPU"));
+        prtLine(textPrintf(", %s", "Requested GPU"));
     std::free(reqText);
 }
 
@@ -237,7 +232,7 @@ void prtQhxItem(const jobInfoRec *job) {
     }
     item += ">";
     if (added > 0)
-        printItem(item);
+        prtLine(item);
 }
 
 }  // namespace
@@ -246,11 +241,11 @@ void prtBTTime(const jobInfoRec *job) {
     // Both times always carry the year.
     if (job->submit.beginTime > 0) {
         time_t t = static_cast<time_t>(job->submit.beginTime);
-        printItem(textPrintf(", %s <%s>", "Specified Start Time", getTimeText(0, 1, &t)));
+        prtLine(textPrintf(", %s <%s>", "Specified Start Time", getTimeText(0, 1, &t)));
     }
     if (job->submit.termTime > 0) {
         time_t t = static_cast<time_t>(job->submit.termTime);
-        printItem(textPrintf(", %s <%s>", "Specified Termination Time", getTimeText(0, 1, &t)));
+        prtLine(textPrintf(", %s <%s>", "Specified Termination Time", getTimeText(0, 1, &t)));
     }
 }
 
@@ -264,18 +259,18 @@ void prtSubmitLine(const jobInfoRec *job, int withQueue, int withJobId) {
                       submitLinesHasText(job->srcCluster) ? job->srcCluster : job->clusterName);
 
     if (withJobId)
-        printItem(textPrintf("%s: Job <%s> submitted from host <%s%s>", when.c_str(),
-                             jobIdToStr(job->jobId), fromHost, suffix));
+        prtLine(textPrintf("%s: Job <%s> submitted from host <%s%s>", when.c_str(),
+                           jobIdToStr(job->jobId), fromHost, suffix));
     else
-        printItem(textPrintf("%s: Submitted from host <%s%s>", when.c_str(), fromHost, suffix));
+        prtLine(textPrintf("%s: Submitted from host <%s%s>", when.c_str(), fromHost, suffix));
 
     const char *submitter = extValue(job, 1096);
     if (submitter != nullptr && std::strcmp(submitter, submitLinesOrEmpty(job->user)) != 0)
-        printItem(textPrintf(" by <%s>", submitter));
+        prtLine(textPrintf(" by <%s>", submitter));
     if (job->submit.options2 & ZJQ_SUB_HOLD)
         prtLine(" with hold");
     if (withQueue)
-        printItem(textPrintf(", to Queue <%s>", submitLinesOrEmpty(job->submit.queue)));
+        prtLine(textPrintf(", to Queue <%s>", submitLinesOrEmpty(job->submit.queue)));
 
     static std::uint32_t site;
     timedCall(2, &site, "prtBTTime", [&] { prtBTTime(job); });
@@ -286,11 +281,11 @@ void prtFileNames(const jobInfoRec *job, int full) {
     if (full) {
         const char *cwdLabel = "CWD";
         if (job->subCwdPath != nullptr) {
-            printItem(dirItem("CWD", job->subCwdPath));
+            prtLine(dirItem("CWD", job->subCwdPath));
             cwdLabel = "Specified CWD";
         }
         if ((s.options3 & ZJQ_SUB3_CWD) || job->subCwdPath == nullptr)
-            printItem(dirItem(cwdLabel, submitLinesOrEmpty(job->cwd)));
+            prtLine(dirItem(cwdLabel, submitLinesOrEmpty(job->cwd)));
     }
 
     const char *expand = batchParams[BT_ZJQ_VQSHOW_EXPAND_JOBID].value;
@@ -298,56 +293,54 @@ void prtFileNames(const jobInfoRec *job, int full) {
         if ((s.options & ZJQ_SUB_IN_FILE) || (s.options2 & ZJQ_SUB2_IN_FILE_SPOOL)) {
             const std::string in = expandJobId(s.inFile, job->jobId);
             if (s.options & ZJQ_SUB_IN_FILE)
-                printItem(textPrintf(", %s <%s>", "Input File", in.c_str()));
+                prtLine(textPrintf(", %s <%s>", "Input File", in.c_str()));
             else
-                printItem(textPrintf(", %s(Spooled) <%s>", "Input File", in.c_str()));
+                prtLine(textPrintf(", %s(Spooled) <%s>", "Input File", in.c_str()));
         }
         if ((s.options & ZJQ_SUB_OUT_FILE) || (s.options2 & ZJQ_SUB2_OVERWRITE_OUT_FILE))
-            printItem(textPrintf(", %s <%s>",
-                                 (s.options2 & ZJQ_SUB2_OVERWRITE_OUT_FILE)
-                                     ? "Output File (overwrite)"
-                                     : "Output File",
-                                 expandJobId(s.outFile, job->jobId).c_str()));
+            prtLine(textPrintf(", %s <%s>",
+                               (s.options2 & ZJQ_SUB2_OVERWRITE_OUT_FILE)
+                                   ? "Output File (overwrite)"
+                                   : "Output File",
+                               expandJobId(s.outFile, job->jobId).c_str()));
         if ((s.options & ZJQ_SUB_ERR_FILE) || (s.options2 & ZJQ_SUB2_OVERWRITE_ERR_FILE))
-            printItem(textPrintf(", %s <%s>",
-                                 (s.options2 & ZJQ_SUB2_OVERWRITE_ERR_FILE)
-                                     ? "Error File (overwrite)"
-                                     : "Error File",
-                                 expandJobId(s.errFile, job->jobId).c_str()));
+            prtLine(textPrintf(", %s <%s>",
+                               (s.options2 & ZJQ_SUB2_OVERWRITE_ERR_FILE) ? "Error File (overwrite)"
+                                                                          : "Error File",
+                               expandJobId(s.errFile, job->jobId).c_str()));
     } else {
         if (s.options & ZJQ_SUB_IN_FILE)
-            printItem(textPrintf(", %s <%s>", "Input File", submitLinesOrEmpty(s.inFile)));
+            prtLine(textPrintf(", %s <%s>", "Input File", submitLinesOrEmpty(s.inFile)));
         if (s.options2 & ZJQ_SUB2_IN_FILE_SPOOL)
-            printItem(textPrintf(", %s(Spooled) <%s>", "Input File", submitLinesOrEmpty(s.inFile)));
+            prtLine(textPrintf(", %s(Spooled) <%s>", "Input File", submitLinesOrEmpty(s.inFile)));
         if (s.options & ZJQ_SUB_OUT_FILE)
-            printItem(textPrintf(", %s <%s>",
-                                 (s.options2 & ZJQ_SUB2_OVERWRITE_OUT_FILE)
-                                     ? "Output File (overwrite)"
-                                     : "Output File",
-                                 submitLinesOrEmpty(s.outFile)));
+            prtLine(textPrintf(", %s <%s>",
+                               (s.options2 & ZJQ_SUB2_OVERWRITE_OUT_FILE)
+                                   ? "Output File (overwrite)"
+                                   : "Output File",
+                               submitLinesOrEmpty(s.outFile)));
         if (s.options & ZJQ_SUB_ERR_FILE)
-            printItem(textPrintf(", %s <%s>",
-                                 (s.options2 & ZJQ_SUB2_OVERWRITE_ERR_FILE)
-                                     ? "Error File (overwrite)"
-                                     : "Error File",
-                                 submitLinesOrEmpty(s.errFile)));
+            prtLine(textPrintf(", %s <%s>",
+                               (s.options2 & ZJQ_SUB2_OVERWRITE_ERR_FILE) ? "Error File (overwrite)"
+                                                                          : "Error File",
+                               submitLinesOrEmpty(s.errFile)));
     }
 
     if (full && submitLinesHasText(job->outputDir))
-        printItem(textPrintf(", %s <%s>", "Outdir", job->outputDir));
+        prtLine(textPrintf(", %s <%s>", "Outdir", job->outputDir));
 
     if (s.nxf != 0 && s.xf != nullptr) {
-        printItem(textPrintf(", %s", "Copy Files"));
+        prtLine(textPrintf(", %s", "Copy Files"));
         for (int i = 0; i < s.nxf; i++) {
             const xfRequest &x = s.xf[i];
             const std::string op = copyOperatorText(static_cast<int>(x.options));
-            printItem(textPrintf(" \"%s %s %s\"", submitLinesOrEmpty(x.subFn), op.c_str(),
-                                 submitLinesOrEmpty(x.execFn)));
+            prtLine(textPrintf(" \"%s %s %s\"", submitLinesOrEmpty(x.subFn), op.c_str(),
+                               submitLinesOrEmpty(x.execFn)));
         }
     }
 
     if ((s.options4 & ZJQ_SUB4_HOST_FILE) && submitLinesHasText(job->hostFile))
-        printItem(textPrintf(", %s <%s>", "Host file", job->hostFile));
+        prtLine(textPrintf(", %s <%s>", "Host file", job->hostFile));
 }
 
 void prtSubDetails(const jobInfoRec *job, const char *, float) {
@@ -356,13 +349,13 @@ void prtSubDetails(const jobInfoRec *job, const char *, float) {
 
     prtNotifyItems(job);
     if (o & ZJQ_SUB_EXCLUSIVE)
-        printItem(textPrintf(", %s", "Exclusive Execution"));
+        prtLine(textPrintf(", %s", "Exclusive Execution"));
     if (o & ZJQ_SUB_RERUNNABLE)
-        printItem(textPrintf(", %s", "Re-runnable"));
+        prtLine(textPrintf(", %s", "Re-runnable"));
     if (o3 & ZJQ_SUB3_NOT_RERUNNABLE)
-        printItem(textPrintf(", %s", "Not Re-runnable"));
+        prtLine(textPrintf(", %s", "Not Re-runnable"));
     if (o & ZJQ_SUB_RESTART)
-        printItem(textPrintf(", %s", (o & ZJQ_SUB_RESTART_FORCE) ? "Restart force" : "Restart"));
+        prtLine(textPrintf(", %s", (o & ZJQ_SUB_RESTART_FORCE) ? "Restart force" : "Restart"));
     if (o & ZJQ_SUB_CHKPNT_DIR)
         prtCheckpointItems(job);
 
@@ -373,53 +366,53 @@ void prtSubDetails(const jobInfoRec *job, const char *, float) {
         prtLine(work);
     }
     if (o3 & ZJQ_SUB3_AUTO_RESIZABLE)
-        printItem(textPrintf(", %s", "Autoresizable"));
+        prtLine(textPrintf(", %s", "Autoresizable"));
     if (o3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD)
-        printItem(textPrintf(", %s <%s>", "Notification command",
-                             s.notifyCmd != nullptr ? s.notifyCmd : "NULL"));
+        prtLine(textPrintf(", %s <%s>", "Notification command",
+                           s.notifyCmd != nullptr ? s.notifyCmd : "NULL"));
     if (submitLinesHasText(s.resReq))
-        printItem(textPrintf(", %s <%s>", "Requested Resources", s.resReq));
+        prtLine(textPrintf(", %s <%s>", "Requested Resources", s.resReq));
     if (submitLinesHasText(s.dependCond)) {
-        printItem(textPrintf(", %s <%s>", "Dependency Condition", s.dependCond));
+        prtLine(textPrintf(", %s <%s>", "Dependency Condition", s.dependCond));
         if (o4 & ZJQ_SUB4_ORPHAN_TERM_NO_WAIT)
-            printItem(textPrintf(" - %s", "immediate orphan termination for job <Y>"));
+            prtLine(textPrintf(" - %s", "immediate orphan termination for job <Y>"));
     }
     if (submitLinesHasText(s.timeEvent))
-        printItem(textPrintf(", %s <%s>", "Time Event", s.timeEvent));
+        prtLine(textPrintf(", %s <%s>", "Time Event", s.timeEvent));
     if (submitLinesHasText(s.loginShell))
-        printItem(textPrintf(", %s <%s>", "Login Shell", s.loginShell));
+        prtLine(textPrintf(", %s <%s>", "Login Shell", s.loginShell));
     if (submitLinesHasText(s.preExecCmd))
-        printItem(textPrintf(", %s <%s>", "Pre-execution Command", s.preExecCmd));
+        prtLine(textPrintf(", %s <%s>", "Pre-execution Command", s.preExecCmd));
     if (submitLinesHasText(s.postExecCmd))
-        printItem(textPrintf(", %s <%s>", "Post-execution Command", s.postExecCmd));
+        prtLine(textPrintf(", %s <%s>", "Post-execution Command", s.postExecCmd));
     if (submitLinesHasText(s.requeueEValues))
-        printItem(textPrintf(", %s <%s>", "Requeue Exit Values", s.requeueEValues));
+        prtLine(textPrintf(", %s <%s>", "Requeue Exit Values", s.requeueEValues));
     prtNameListItems("Specified Hosts", s.askedHosts, s.numAskedHosts);
     prtNameListItems("Specified Clusters", s.askedClusters, s.numAskedClusters);
     if (o & ZJQ_SUB_WINDOW_SIG)
-        printItem(textPrintf(", %s <%d>", "Signal Value", portableToSig(s.sigValue)));
+        prtLine(textPrintf(", %s <%d>", "Signal Value", portableToSig(s.sigValue)));
     if (submitLinesHasText(s.exceptList))
-        printItem(textPrintf(", %s <%s>", "Exception handlers", s.exceptList));
+        prtLine(textPrintf(", %s <%s>", "Exception handlers", s.exceptList));
     if ((o2 & ZJQ_SUB2_JOB_PRIORITY) && s.userPriority > 0)
-        printItem(textPrintf(", %s <%d>", "User Priority", s.userPriority));
+        prtLine(textPrintf(", %s <%d>", "User Priority", s.userPriority));
     if (o2 & ZJQ_SUB_JOB_WARNING_ACTION)
-        printItem(textPrintf(", Job warning action <%s>", submitLinesOrEmpty(s.warningAction)));
+        prtLine(textPrintf(", Job warning action <%s>", submitLinesOrEmpty(s.warningAction)));
     if (o2 & ZJQ_SUB_JOB_ACTION_WARNING_TIME)
-        printItem(textPrintf(", Job action warning time <%d minute(s)>", s.warningTimePeriod / 60));
+        prtLine(textPrintf(", Job action warning time <%d minute(s)>", s.warningTimePeriod / 60));
     if (o3 & ZJQ_SUB3_MIG)
-        printItem(textPrintf(", Migration threshold %d minute(s)", s.migThreshold / 60));
+        prtLine(textPrintf(", Migration threshold %d minute(s)", s.migThreshold / 60));
     prtMachineItems(job);
     if (o4 & ZJQ_SUB4_NETWORK)
-        printItem(textPrintf(", %s <%s>", "Requested Network", submitLinesOrEmpty(s.networkReq)));
+        prtLine(textPrintf(", %s <%s>", "Requested Network", submitLinesOrEmpty(s.networkReq)));
     if (o4 & ZJQ_SUB4_VYQ_CHKPNT)
-        printItem(textPrintf("%s <%s>", ", VYQ Checkpoint period",
-                             cutTo(submitLinesOrEmpty(extValue(job, 1010)), 4096).c_str()));
+        prtLine(textPrintf("%s <%s>", ", VYQ Checkpoint period",
+                           cutTo(submitLinesOrEmpty(extValue(job, 1010)), 4096).c_str()));
     if (o4 & ZJQ_SUB_MEM_SWAP_HOST_LIMIT)
-        printItem(textPrintf(", %s", "memory/swap limit enforced per-job/per-host"));
+        prtLine(textPrintf(", %s", "memory/swap limit enforced per-job/per-host"));
     if (o4 & ZJQ_SUB4_DATA_REQ) {
         prtLine(", Data Requirement Requested");
         if (o4 & ZJQ_SUB4_DATA_USER_GROUP)
-            printItem(
+            prtLine(
                 textPrintf(", %s <%s>", "Data User Group", submitLinesOrEmpty(job->dataUserGroup)));
     }
     if (o4 & ZJQ_SUB4_STAGE)
@@ -432,6 +425,6 @@ void prtSubDetails(const jobInfoRec *job, const char *, float) {
         prtGpuItem(job);
     prtQhxItem(job);
     if ((extNumber(job, SUB_EXT_BITS_ID) & ZJQ_SUB6_JOBAFF) && extValue(job, 1104) != nullptr)
-        printItem(textPrintf(", %s <%s>", "Requested Attributes", extValue(job, 1104)));
+        prtLine(textPrintf(", %s <%s>", "Requested Attributes", extValue(job, 1104)));
     prtLine(";\n");
 }
