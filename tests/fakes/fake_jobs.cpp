@@ -1,5 +1,6 @@
 // Sample jobs and the test master's classic job query answers.
 #include "tests/fakes/fake_jobs.h"
+#include "tests/fakes/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
@@ -944,23 +945,11 @@ StreamingJobMaster::StreamingJobMaster(std::int64_t count,
     impl_->make = std::move(make);
     impl_->opts = opts;
     impl_->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs);
-    impl_->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::uint16_t port = 0;
+    impl_->listenFd = listenLoopback(8, &port);
     if (impl_->listenFd < 0)
         return;
-    int one = 1;
-    setsockopt(impl_->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(impl_->listenFd, reinterpret_cast<sockaddr *>(&a), sizeof a) < 0 ||
-        ::listen(impl_->listenFd, 8) < 0 ||
-        ::getsockname(impl_->listenFd, reinterpret_cast<sockaddr *>(&a), &len) < 0) {
-        ::close(impl_->listenFd);
-        impl_->listenFd = -1;
-        return;
-    }
-    impl_->port = ntohs(a.sin_port);
+    impl_->port = port;
     impl_->thread = std::thread([this] { impl_->run(); });
 }
 

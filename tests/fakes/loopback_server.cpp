@@ -37,7 +37,8 @@ sockaddr_in loopback(std::uint16_t port) {
     return a;
 }
 
-// A socket listening on 127.0.0.1 at a free port; -1 on failure.
+}  // namespace
+
 int listenLoopback(int backlog, std::uint16_t *port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -52,8 +53,6 @@ int listenLoopback(int backlog, std::uint16_t *port) {
     *port = ntohs(a.sin_port);
     return fd;
 }
-
-}  // namespace
 
 Delivery inPieces(int bytes, int gapUs, long long pacedBytes) {
     Delivery d;

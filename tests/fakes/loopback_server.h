@@ -24,6 +24,10 @@
 
 namespace fakes {
 
+// A socket listening on 127.0.0.1 at a free port, its port in *port; -1 on
+// failure.
+int listenLoopback(int backlog, std::uint16_t *port);
+
 // How a test daemon writes an answer: whole, in small pieces (as a slow or
 // segmenting network delivers it), stalled part-way with the connection
 // kept open, or closed part-way.  Offsets count the bytes of one answer.

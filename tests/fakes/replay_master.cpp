@@ -1,5 +1,6 @@
 // The replaying test master.
 #include "tests/fakes/replay_master.h"
+#include "tests/fakes/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -286,23 +287,11 @@ ReplayMaster::ReplayMaster(std::int64_t count, std::function<SampleJob(std::int6
     impl_->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs);
     if (!impl_->maker->ok())
         return;
-    impl_->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::uint16_t port = 0;
+    impl_->listenFd = listenLoopback(8, &port);
     if (impl_->listenFd < 0)
         return;
-    int one = 1;
-    setsockopt(impl_->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(impl_->listenFd, reinterpret_cast<sockaddr *>(&a), sizeof a) < 0 ||
-        ::listen(impl_->listenFd, 8) < 0 ||
-        ::getsockname(impl_->listenFd, reinterpret_cast<sockaddr *>(&a), &len) < 0) {
-        ::close(impl_->listenFd);
-        impl_->listenFd = -1;
-        return;
-    }
-    impl_->port = ntohs(a.sin_port);
+    impl_->port = port;
     impl_->thread = std::thread([this] { impl_->run(); });
 }
 
