@@ -162,7 +162,7 @@ bool nextBracketWord(const char *&p, std::string &word) {
 
 namespace {
 
-void freeNames(char **names, int n) {
+void freeHostNames(char **names, int n) {
     for (int i = 0; names && i < n; i++) std::free(names[i]);
     std::free(names);
 }
@@ -188,7 +188,7 @@ int expandHostlist(char **entries, int count, char ***names, int *failedIndex, i
     }
     int n = 0;
     auto fail = [&](int err) {
-        freeNames(out, n);
+        freeHostNames(out, n);
         qwzerrno = err;
         return -1;
     };
@@ -239,7 +239,7 @@ int expandHostlist(char **entries, int count, char ***names, int *failedIndex, i
             std::size_t newRoom = static_cast<std::size_t>(n) + static_cast<std::size_t>(got) + 10;
             auto *g = static_cast<char **>(std::realloc(out, newRoom * sizeof(char *)));
             if (g == nullptr) {
-                freeNames(list, got);
+                freeHostNames(list, got);
                 return fail(QWZE_MALLOC);
             }
             out = g;

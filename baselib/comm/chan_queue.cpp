@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "baselib/comm/chan_read_ahead.h"
 #include "baselib/comm/channel.h"
 #include "baselib/comm/fixed_io.h"
 #include "baselib/comm/socket.h"
@@ -115,6 +116,14 @@ void fail(channel *ch, int chfd, chanSets *result, int err) {
 // One receive of what the buffer still lacks.  1 progress, 0 would-block
 // (try later), -1 failure (chanerr set).
 int receiveSome(channel *ch, int chfd, chanBuf *buf, chanSets *result) {
+    // Bytes a read of the channel took ahead come before the socket's.
+    const int taken =
+        chanTakeBuffered_(chfd, buf->data + buf->pos,
+                          static_cast<int>(buf->len - static_cast<std::uint32_t>(buf->pos)));
+    if (taken > 0) {
+        buf->pos += taken;
+        return 1;
+    }
     const ssize_t cc = ::recv(static_cast<int>(ch->handle), buf->data + buf->pos,
                               buf->len - static_cast<std::uint32_t>(buf->pos), 0);
     if (cc == 0) {

@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "baselib/comm/chan_queue.h"
+#include "baselib/comm/chan_read_ahead.h"
 #include "baselib/comm/fixed_io.h"
 #include "baselib/comm/socket.h"
 #include "baselib/conf/env_query.h"
@@ -568,6 +569,7 @@ int chanAllocSlot_() {
         return -1;
     }
     channel &ch = chanTable[slot];
+    chanDropReadAhead_(slot);
     ch.handle = -1;
     ch.state = CH_FREE;
     ch.send = nullptr;
@@ -996,23 +998,29 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
     }
     if (perf)
         logMessage(LOG_DEBUG, "%s: waiting for reply timeout=%d ms", fname, timeoutMs);
-    sockRecvBound rx = sockRecvBoundMs_(chanTable[chfd].handle, timeoutMs);
-    timeval tv = msToTimeval(timeoutMs);
-    const int cc = waitReadable_(chanTable[chfd].handle, timeoutMs < 1 ? nullptr : &tv);
-    if (cc == 0) {
-        qwzerrno = QWZE_TIME_OUT;
-        return -1;
-    }
-    if (cc < 0) {
-        qwzerrno = QWZE_SELECT_SYS;
-        return -1;
+    chanBoundedRead rd{chfd, sockRecvBoundMs_(chanTable[chfd].handle, timeoutMs)};
+    sockRecvBound &rx = rd.rx;
+    // A channel that reads ahead takes what its buffer and the socket hold
+    // at once and waits only when both are empty; its reads end with the
+    // same errors as this wait would give.
+    if (chanReadsAhead_(chfd) == 0) {
+        timeval tv = msToTimeval(timeoutMs);
+        const int cc = waitReadable_(chanTable[chfd].handle, timeoutMs < 1 ? nullptr : &tv);
+        if (cc == 0) {
+            qwzerrno = QWZE_TIME_OUT;
+            return -1;
+        }
+        if (cc < 0) {
+            qwzerrno = QWZE_SELECT_SYS;
+            return -1;
+        }
     }
     if (perf)
         logMessage(LOG_DEBUG2, "%s: reading reply header", fname);
     char hbuf[ZQV_HDR_SIZE_ENHANCED] = {};
     XDR xdrs;
     xdrmem_create(&xdrs, hbuf, sizeof hbuf, XDR_DECODE);
-    const int rc = readDecodeHdrPtr_(&rx, hbuf, recvBoundedRead_, &xdrs, hdr);
+    const int rc = readDecodeHdrPtr_(&rd, hbuf, chanRecvBoundedRead_, &xdrs, hdr);
     xdr_destroy(&xdrs);
     if (rc < 0) {
         // A header cut by the time-out is a time-out, not a broken message.
@@ -1042,7 +1050,7 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
             return -1;
         }
         const int n = static_cast<int>(hdr->length);
-        const int got = recvBounded_(&rx, reply->data, n);
+        const int got = chanRecvBounded_(&rd, reply->data, n);
         if (got != n) {
             std::free(reply->data);
             reply->data = nullptr;
@@ -1101,8 +1109,8 @@ int chanRecvAll_(int chfd, char *buf, int n) {
     const int s = static_cast<int>(chanTable[chfd].handle);
     // Short reads are gathered however many it takes; only receives that
     // move nothing (interrupted ones) count against the call limit.  The
-    // end of the stream ends the read at once.
-    int done = 0;
+    // end of the stream ends the read at once.  Bytes read ahead come first.
+    int done = chanTakeBuffered_(chfd, buf, n);
     int idle = 0;
     while (done < n) {
         const ssize_t cc = ::recv(s, buf + done, static_cast<std::size_t>(n - done), 0);
@@ -1135,7 +1143,10 @@ int chanReadNonBlock_(int chfd, char *buf, int n, int seconds) {
         logMessage(LOG_ERR, "%s: %s() failed, %m.", "chanReadNonBlock_", "io_nonblock_");
         return -1;
     }
-    return nb_recv_timeout(s, buf, n, seconds);
+    const int have = chanTakeBuffered_(chfd, buf, n);
+    if (have == n)
+        return n;
+    return nb_recv_timeout(s, buf + have, n - have, seconds) == n - have ? n : 0;
 }
 
 // ---- Closing ----
@@ -1165,6 +1176,7 @@ int chanClose_(int chfd) {
         }
     }
     dropQueues(ch);
+    chanDropReadAhead_(chfd);
     ch.state = CH_FREE;
     ch.revents2 = 0;
     ch.flag = 0;

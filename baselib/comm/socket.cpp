@@ -46,7 +46,7 @@ bool xidentSeeded = false;
 constexpr int ADDR_BLOCK = 128;
 
 // The socket error of a failed call, kept in errno and as the last error.
-int keepSockError() {
+int sockKeepError() {
     const int code = win::setLastErrorFromErrno(errno);
     errno = code;
     return code;
@@ -82,7 +82,7 @@ void setPort(sockaddr *addr, std::uint16_t port) {
 }
 
 // A seed in the privileged range from the time and the process ID.
-std::uint16_t seedPort() {
+std::uint16_t sockSeedPort() {
     const auto t = static_cast<std::uint16_t>(std::time(nullptr) & 0xffff);
     const auto p = static_cast<std::uint16_t>(getpid() & 0xffff);
     auto port = static_cast<std::uint16_t>(PRIV_PORT_HIGH - ((t | p) % 512));
@@ -112,15 +112,15 @@ int listenOnList(addrinfo *list, bool exclusive, const char *fname, bool *listen
         int one = 1;
         if (!exclusive && setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) < 0)
             logMessage(LOG_ERR, "%s: cannot set socket options: %s", fname,
-                       win::winErrorText(static_cast<std::uint32_t>(keepSockError())));
+                       win::winErrorText(static_cast<std::uint32_t>(sockKeepError())));
         if (::bind(s, ai->ai_addr, ai->ai_addrlen) < 0) {
-            keepSockError();
+            sockKeepError();
             closeKeepErrno(s);
             qwzerrno = QWZE_SOCK_SYS;
             continue;
         }
         if (::listen(s, 10) < 0) {
-            keepSockError();
+            sockKeepError();
             closeKeepErrno(s);
             qwzerrno = QWZE_SOCK_SYS;
             if (listenFailed)
@@ -157,7 +157,7 @@ int Socket_(int family, int type, int protocol, int /*options*/) {
         fam = family;
     const int s = ::socket(fam, type | SOCK_CLOEXEC, protocol);
     if (s < 0) {
-        keepSockError();
+        sockKeepError();
         return -1;
     }
     return s;
@@ -170,7 +170,7 @@ int SocketDefault_(int family, int type, int protocol) {
 int io_nonblock_(int sock) {
     const int flags = fcntl(sock, F_GETFL);
     if (flags < 0 || fcntl(sock, F_SETFL, flags | O_NONBLOCK) < 0) {
-        keepSockError();
+        sockKeepError();
         return -1;
     }
     return 0;
@@ -179,7 +179,7 @@ int io_nonblock_(int sock) {
 int io_block_(int sock) {
     const int flags = fcntl(sock, F_GETFL);
     if (flags < 0 || fcntl(sock, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        keepSockError();
+        sockKeepError();
         return -1;
     }
     return 0;
@@ -207,7 +207,7 @@ int bindPrivPort(int sock, sockaddr *addr, int addrLen) {
             result = 0;
             break;
         }
-        code = keepSockError();
+        code = sockKeepError();
         if (code != win::WSAEADDRINUSE && code != win::WSAEADDRNOTAVAIL) {
             logMessage(LOG_ERR, "%s: bind failed, errno=%d, %s", fname, code,
                        win::winErrorText(static_cast<std::uint32_t>(code)));
@@ -269,7 +269,7 @@ int CreateSock_(int family, int type, int options) {
     } else {
         rc = ::bind(s, reinterpret_cast<sockaddr *>(&ss), len);
         if (rc < 0) {
-            keepSockError();
+            sockKeepError();
             qwzerrno = QWZE_SOCK_SYS;
         }
     }
@@ -296,7 +296,7 @@ int CreateSockXident_(int family, int type, int options) {
         xidentCounter = 0;
         xidentSeeded = false;
     } else if (!xidentSeeded) {
-        xidentCounter = seedPort();
+        xidentCounter = sockSeedPort();
         xidentSeeded = true;
     }
     const int s = openSock(fname, family, type, options);
@@ -314,7 +314,7 @@ int CreateSockXident_(int family, int type, int options) {
         setPort(reinterpret_cast<sockaddr *>(&ss), port);
         if (::bind(s, reinterpret_cast<sockaddr *>(&ss), len) == 0)
             return s;
-        const int code = keepSockError();
+        const int code = sockKeepError();
         if (!xidentSeeded || (code != win::WSAEADDRINUSE && code != win::WSAEADDRNOTAVAIL)) {
             if ((logClassMask & LC_COMM) != 0)
                 logMessage(LOG_DEBUG, "%s: bind failed, %s", fname,
@@ -423,7 +423,7 @@ svrsock *svrsockCreate_(int port, int backlog, const sockaddr *addr, int options
             return fail(s);
         }
         if (::bind(s, addr, static_cast<socklen_t>(len)) < 0) {
-            keepSockError();
+            sockKeepError();
             qwzerrno = QWZE_SOCK_SYS;
             return fail(s);
         }
@@ -443,7 +443,7 @@ svrsock *svrsockCreate_(int port, int backlog, const sockaddr *addr, int options
             if (s < 0)
                 continue;
             if (::bind(s, ai->ai_addr, ai->ai_addrlen) < 0) {
-                keepSockError();
+                sockKeepError();
                 closeKeepErrno(s);
                 s = -1;
             } else {
@@ -459,14 +459,14 @@ svrsock *svrsockCreate_(int port, int backlog, const sockaddr *addr, int options
     if (backlog <= 0)
         backlog = 1024;
     if (::listen(s, backlog) < 0) {
-        keepSockError();
+        sockKeepError();
         qwzerrno = QWZE_SOCK_SYS;
         return fail(s);
     }
     if (port == 0) {
         socklen_t len = ADDR_BLOCK;
         if (getsockname(s, block, &len) < 0) {
-            keepSockError();
+            sockKeepError();
             qwzerrno = QWZE_SOCK_SYS;
             return fail(s);
         }
@@ -489,7 +489,7 @@ int svrsockAccept_(svrsock *server) {
     socklen_t len = sizeof peer;
     const int s = ::accept4(server->sock, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_CLOEXEC);
     if (s < 0) {
-        keepSockError();
+        sockKeepError();
         qwzerrno = QWZE_ACCEPT_SYS;
         logMessage(LOG_ERR, "%s: %s() failed, %m.", "svrsockAccept_", "jma accept");
         logMessage(LOG_ERR, "svrsockAccept_ failed, errno=%d", errno);
@@ -549,7 +549,7 @@ int connectHostTimed_(const char *host, int port, timeval *timeout) {
     }
     if (::connect(s, reinterpret_cast<sockaddr *>(&peer), peerLen) == 0)
         return s;
-    const int code = keepSockError();
+    const int code = sockKeepError();
     if (code != win::WSAEWOULDBLOCK && code != win::WSAEINPROGRESS) {
         closeKeepErrno(s);
         qwzerrno = QWZE_CONN_SYS;
@@ -600,28 +600,27 @@ sockRecvBound sockRecvBoundMs_(std::int64_t sock, int timeoutMs) {
                          0};
 }
 
-int recvBounded_(sockRecvBound *bound, char *buf, int n) {
+int recvBoundedSome_(sockRecvBound *bound, char *buf, int n) {
+    if (n <= 0)
+        return 0;
     const int sock = static_cast<int>(bound->sock);
-    int done = 0;
-    while (done < n) {
+    for (;;) {
         // Without a time-out the receive blocks.  With one, what is already
         // there is taken at once, and only an empty socket is awaited, until
         // the deadline.
-        const ssize_t cc = ::recv(sock, buf + done, static_cast<std::size_t>(n - done),
-                                  bound->bounded ? MSG_DONTWAIT : 0);
-        if (cc > 0) {
-            done += static_cast<int>(cc);
-            continue;
-        }
+        const ssize_t cc =
+            ::recv(sock, buf, static_cast<std::size_t>(n), bound->bounded ? MSG_DONTWAIT : 0);
+        if (cc > 0)
+            return static_cast<int>(cc);
         if (cc == 0) {
             errno = win::WSAECONNRESET;  // the peer closed: no further receive
-            break;
+            return 0;
         }
         if (errno == EINTR)
             continue;
         if (!bound->bounded || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            keepSockError();
-            break;
+            sockKeepError();
+            return 0;
         }
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
                               bound->deadline - std::chrono::steady_clock::now())
@@ -630,8 +629,18 @@ int recvBounded_(sockRecvBound *bound, char *buf, int n) {
         const int ready = left > 0 ? waitReadable_(sock, &tv) : 0;
         if (ready <= 0) {
             bound->error = ready == 0 ? QWZE_TIME_OUT : QWZE_SELECT_SYS;
-            break;
+            return 0;
         }
+    }
+}
+
+int recvBounded_(sockRecvBound *bound, char *buf, int n) {
+    int done = 0;
+    while (done < n) {
+        const int cc = recvBoundedSome_(bound, buf + done, n - done);
+        if (cc <= 0)
+            break;
+        done += cc;
     }
     return done;
 }

@@ -107,6 +107,11 @@ struct sockRecvBound {
 
 // A bound of timeoutMs from now; below 1 no limit.
 sockRecvBound sockRecvBoundMs_(std::int64_t sock, int timeoutMs);
+// One receive of up to n bytes within the bound, waiting (until the
+// deadline) only while the socket is empty: the count (1 or more), or 0 when
+// the peer closed (errno 10054), the receive failed (errno the socket error)
+// or the deadline passed or the wait failed (bound->error).
+int recvBoundedSome_(sockRecvBound *bound, char *buf, int n);
 // Gathers n bytes until they are in, the peer closes (errno 10054, after
 // the one receive that met the end), a receive fails (errno the socket
 // error) or the deadline passes (bound->error); the count received.

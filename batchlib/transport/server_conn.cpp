@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "baselib/comm/chan_queue.h"
+#include "baselib/comm/chan_read_ahead.h"
 #include "baselib/comm/channel.h"
 #include "baselib/comm/socket.h"
 #include "baselib/hostnames/host_cache.h"
@@ -364,6 +365,13 @@ int readNextPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd) {
         zjqerrno = ZJQE_NOT_CONNECTED;
         return -1;
     }
+    // The packets of a kept connection follow each other to the end packet
+    // and nothing else reads the connection: it reads ahead, many packets to
+    // a receive.  Without the buffer it reads as before, and the errors are
+    // the read's own.
+    const int savedQwz = qwzerrno;
+    if (chanSetReadAhead_(chfd, 1) < 0)
+        qwzerrno = savedQwz;
     chanBuf reply{};
     ZQVHeader scratch{};
     ZQVHeader *h = hdr != nullptr ? hdr : &scratch;

@@ -1,0 +1,127 @@
+// The channels' read-ahead buffers and the bounded read through them.
+#include "baselib/comm/chan_read_ahead.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "baselib/comm/channel.h"
+#include "winlib/qwz_errno.h"
+
+namespace {
+
+// The buffer of one channel: unread bytes are data[begin, end).  It is
+// refilled only once empty, so a refill always starts at the front.
+struct readAheadSlot {
+    char *data = nullptr;
+    int begin = 0;
+    int end = 0;
+    bool on = false;
+};
+
+// Indexed by channel number, grown as channels ask for read-ahead.
+std::vector<readAheadSlot> readAheadSlots;
+
+readAheadSlot *readAheadOf(int chfd) {
+    if (chfd < 0 || static_cast<std::size_t>(chfd) >= readAheadSlots.size())
+        return nullptr;
+    return &readAheadSlots[static_cast<std::size_t>(chfd)];
+}
+
+int takeFrom(readAheadSlot &slot, char *buf, int n) {
+    const int k = std::min(n, slot.end - slot.begin);
+    if (k <= 0)
+        return 0;
+    std::memcpy(buf, slot.data + slot.begin, static_cast<std::size_t>(k));
+    slot.begin += k;
+    if (slot.begin == slot.end)
+        slot.begin = slot.end = 0;
+    return k;
+}
+
+bool connectedStream(int chfd) {
+    channel *table = nullptr;
+    if (chanGetTable_(&table) < 0 || chfd < 0 || chfd >= chanTableSize_())
+        return false;
+    const channel &ch = table[chfd];
+    return ch.type == CH_TYPE_TCP && ch.handle >= 0;
+}
+
+}  // namespace
+
+int chanSetReadAhead_(int chfd, int on) {
+    if (!connectedStream(chfd)) {
+        qwzerrno = QWZE_INTERNAL;
+        return -1;
+    }
+    readAheadSlot *slot = readAheadOf(chfd);
+    if (slot == nullptr && on == 0)
+        return 0;
+    if (slot == nullptr) {
+        try {
+            readAheadSlots.resize(static_cast<std::size_t>(chfd) + 1);
+        } catch (const std::bad_alloc &) {
+            qwzerrno = QWZE_MALLOC;
+            return -1;
+        }
+        slot = readAheadOf(chfd);
+    }
+    if (on != 0 && slot->data == nullptr) {
+        slot->data = static_cast<char *>(std::malloc(CHAN_READ_BLOCK));
+        if (slot->data == nullptr) {
+            qwzerrno = QWZE_MALLOC;
+            return -1;
+        }
+    }
+    slot->on = on != 0;
+    return 0;
+}
+
+int chanReadsAhead_(int chfd) {
+    const readAheadSlot *slot = readAheadOf(chfd);
+    return slot != nullptr && (slot->on || slot->end > slot->begin) ? 1 : 0;
+}
+
+int chanBuffered_(int chfd) {
+    const readAheadSlot *slot = readAheadOf(chfd);
+    return slot != nullptr ? slot->end - slot->begin : 0;
+}
+
+int chanTakeBuffered_(int chfd, char *buf, int n) {
+    readAheadSlot *slot = readAheadOf(chfd);
+    return slot != nullptr ? takeFrom(*slot, buf, n) : 0;
+}
+
+void chanDropReadAhead_(int chfd) {
+    readAheadSlot *slot = readAheadOf(chfd);
+    if (slot == nullptr)
+        return;
+    std::free(slot->data);
+    *slot = readAheadSlot{};
+}
+
+int chanRecvBounded_(chanBoundedRead *rd, char *buf, int n) {
+    if (n <= 0)
+        return 0;
+    int done = chanTakeBuffered_(rd->chfd, buf, n);
+    readAheadSlot *slot = readAheadOf(rd->chfd);
+    while (done < n) {
+        // Without read-ahead, and for a remainder as large as a block, the
+        // bytes go straight where they belong.
+        if (slot == nullptr || !slot->on || n - done >= CHAN_READ_BLOCK)
+            return done + recvBounded_(&rd->rx, buf + done, n - done);
+        const int got = recvBoundedSome_(&rd->rx, slot->data, CHAN_READ_BLOCK);
+        if (got <= 0)
+            return done;
+        slot->begin = 0;
+        slot->end = got;
+        done += takeFrom(*slot, buf + done, n - done);
+    }
+    return done;
+}
+
+int chanRecvBoundedRead_(std::intptr_t rd, char *buf, int len) {
+    return chanRecvBounded_(reinterpret_cast<chanBoundedRead *>(rd), buf, len);
+}

@@ -1,0 +1,328 @@
+// A channel that reads ahead: one receive brings in many messages, and the
+// reads hand them out of the channel's buffer with the same results as the
+// plain reads: a reply cut at a message boundary or inside a message ends
+// with the same error and the same messages read before it, however the
+// reply is delivered; what was read ahead goes to the next read of the
+// channel, of whatever kind, and never to another channel.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "baselib/comm/chan_queue.h"
+#include "baselib/comm/chan_read_ahead.h"
+#include "baselib/comm/channel.h"
+#include "baselib/xdr/header.h"
+#include "tests/fakes/loopback_server.h"
+#include "tests/fakes/recv_calls.h"
+#include "winlib/qwz_errno.h"
+
+using namespace fakes;
+
+namespace {
+
+std::string bodyOf(std::size_t n, char base) {
+    std::string b(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>(base + i % 23);
+    return b;
+}
+
+// The reply of the cut tests: a short message, one with the 72-byte header
+// and a body of a few kilobytes, and a header-only end message.
+struct Message {
+    int opcode;
+    int headerSize;
+    std::string body;
+    std::string wire;
+};
+
+const std::vector<Message> &reply() {
+    static const std::vector<Message> messages = [] {
+        std::vector<Message> m = {
+            {1, 16, bodyOf(300, 'a'), ""}, {2, 72, bodyOf(5000, 'A'), ""}, {3, 16, "", ""}};
+        m[0].wire = framedMessage(16, 1, m[0].body);
+        m[1].wire = wireHeader(24, 2, 5000, ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT) +
+                    std::string(ZQV_HDR_SIZE_ENHANCED - 24, '\0') + m[1].body;
+        m[2].wire = wireHeader(16, 3, 0);
+        return m;
+    }();
+    return messages;
+}
+
+std::string replyBytes() {
+    std::string all;
+    for (const Message &m : reply()) all += m.wire;
+    return all;
+}
+
+// Where message i of the reply starts.
+long long startOf(std::size_t i) {
+    long long at = 0;
+    for (std::size_t k = 0; k < i; ++k) at += static_cast<long long>(reply()[k].wire.size());
+    return at;
+}
+
+class ChanReadAhead : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(chanTableInit_(), 0); }
+    void TearDown() override { chanCloseAll_(); }
+};
+
+int connectTo(const LoopbackServer &server) {
+    const sockaddr_in to = server.address();
+    const int chfd = chanClientSocketExt_(AF_INET, SOCK_STREAM, 0, 0);
+    if (chfd < 0 || chanConnectExt_(chfd, reinterpret_cast<const sockaddr *>(&to), 2000, 0) < 0)
+        return -1;
+    return chfd;
+}
+
+// One chanRpc_ read as a word: "opcode/length" for a message read (a "!"
+// behind it when the body is not the one sent), "E<qwzerrno>" for a failed
+// read, with "/<errno>" for a message error.
+std::string readOne(int chfd, int timeoutMs, std::size_t index) {
+    chanBuf got{};
+    ZQVHeader hdr{};
+    qwzerrno = 0;
+    errno = 0;
+    const int rc = chanRpc_(chfd, nullptr, &got, &hdr, timeoutMs);
+    const int err = errno;
+    std::string body = got.data != nullptr ? std::string(got.data, got.len) : "";
+    std::free(got.data);
+    if (rc < 0)
+        return "E" + std::to_string(qwzerrno) +
+               (qwzerrno == QWZE_MSG_SYS ? "/" + std::to_string(err) : "");
+    std::string word = std::to_string(hdr.opcode) + "/" + std::to_string(hdr.length);
+    if (index >= reply().size() || body != reply()[index].body)
+        word += "!";
+    return word;
+}
+
+// Waits (at most 5 s) until the socket of the channel holds n bytes, so
+// that a short time-out meets the stall and not a slow sender.
+void awaitBytes(int chfd, long long n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int have = 0;
+    while (ioctl(static_cast<int>(chanGetSocket_(chfd)), FIONREAD, &have) == 0 && have < n &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Reads the reply sent as the delivery says, message by message, until a
+// read fails (at most one read past the reply): the words of the reads.
+// With sentFirst the reads begin once that many bytes are in.
+std::string readReply(const Delivery &how, int timeoutMs, bool readAhead, long long sentFirst = 0) {
+    LoopbackServer server({{sendBytes(replyBytes(), how)}});
+    const int chfd = connectTo(server);
+    if (chfd < 0)
+        return "no connection";
+    awaitBytes(chfd, sentFirst);
+    if (readAhead && chanSetReadAhead_(chfd, 1) < 0)
+        return "no read-ahead";
+    std::string words;
+    for (std::size_t i = 0; i <= reply().size(); ++i) {
+        const std::string w = readOne(chfd, timeoutMs, i);
+        words += (words.empty() ? "" : " ") + w;
+        if (w[0] == 'E')
+            break;
+    }
+    chanClose_(chfd);
+    return words;
+}
+
+// The reply cut at every message boundary and inside each message (in the
+// header, behind it, in the body, one byte short), closed there or stalled
+// there with the connection kept open.  The results are those the plain
+// reads gave before the channel could read ahead: the messages before the
+// cut, then the message error with errno 10054 at a close, the time-out at a
+// stall.  Both readers still give them.
+TEST_F(ChanReadAhead, CutReplyEndsAsThePlainReadsDid) {
+    const struct {
+        const char *name;
+        std::size_t message;
+        long long offset;  // into the message
+        const char *atClose;
+        const char *atStall;
+    } cases[] = {
+        {"nothing sent", 0, 0, "E2/10054", "E12"},
+        {"inside the first header", 0, 10, "E2/10054", "E12"},
+        {"behind the first header", 0, 16, "E2/10054", "E12"},
+        {"inside the first body", 0, 166, "E2/10054", "E12"},
+        {"one byte short of the first message", 0, 315, "E2/10054", "E12"},
+        {"boundary after the first message", 1, 0, "1/300 E2/10054", "1/300 E12"},
+        {"inside the fixed part of the long header", 1, 10, "1/300 E2/10054", "1/300 E12"},
+        {"inside the rest of the long header", 1, 40, "1/300 E2/10054", "1/300 E12"},
+        {"behind the long header", 1, 72, "1/300 E2/10054", "1/300 E12"},
+        {"inside the second body", 1, 2572, "1/300 E2/10054", "1/300 E12"},
+        {"one byte short of the second message", 1, 5071, "1/300 E2/10054", "1/300 E12"},
+        {"boundary after the second message", 2, 0, "1/300 2/5000 E2/10054", "1/300 2/5000 E12"},
+        {"inside the end message", 2, 10, "1/300 2/5000 E2/10054", "1/300 2/5000 E12"},
+        {"one byte short of the end message", 2, 15, "1/300 2/5000 E2/10054", "1/300 2/5000 E12"},
+        {"the whole reply", 3, 0, "1/300 2/5000 3/0 E2/10054", "1/300 2/5000 3/0 E12"},
+    };
+    for (const auto &c : cases) {
+        const long long cut = startOf(c.message) + c.offset;
+        for (const bool readAhead : {true, false}) {
+            const std::string reader = readAhead ? " (reading ahead)" : " (plain)";
+            EXPECT_EQ(readReply(closeAfter(cut), 2000, readAhead), c.atClose) << c.name << reader;
+            // A read that did not end at its time-out would meet the close
+            // at the end of the server's lifetime instead.
+            EXPECT_EQ(readReply(stallAfter(cut), 100, readAhead, cut), c.atStall)
+                << c.name << reader;
+        }
+    }
+}
+
+// However the network cuts the reply into pieces, the reads give the same
+// messages; a stall past the time-out still ends the read with the time-out.
+TEST_F(ChanReadAhead, DeliveryInPiecesReadsTheSame) {
+    const std::string whole = "1/300 2/5000 3/0 E2/10054";
+    const struct {
+        const char *name;
+        Delivery how;
+    } cases[] = {
+        {"one-byte pieces", inPieces(1)},
+        {"seven-byte pieces", inPieces(7, 30)},
+        {"4096-byte pieces", inPieces(4096, 2000)},
+        {"all at once", Delivery{}},
+    };
+    for (const auto &c : cases)
+        for (const bool readAhead : {true, false})
+            EXPECT_EQ(readReply(c.how, 5000, readAhead), whole)
+                << c.name << (readAhead ? " (reading ahead)" : " (plain)");
+}
+
+// A stall longer than the time-out ends the read at the time-out even when
+// the buffer holds the start of the message.
+TEST_F(ChanReadAhead, StallWithPartOfTheMessageBufferedTimesOut) {
+    const long long cut = startOf(1) + 40;
+    LoopbackServer server({{sendBytes(replyBytes(), stallAfter(cut))}});
+    const int chfd = connectTo(server);
+    ASSERT_GE(chfd, 0);
+    ASSERT_EQ(chanSetReadAhead_(chfd, 1), 0);
+    awaitBytes(chfd, cut);
+    EXPECT_EQ(readOne(chfd, 2000, 0), "1/300");
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(readOne(chfd, 200, 1), "E12");
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    EXPECT_GE(ms, 190);
+    EXPECT_LT(ms, 1000);
+}
+
+// Many small messages that are all there come in a handful of receives,
+// not a receive or a wait per message.
+TEST_F(ChanReadAhead, ManyMessagesComeInFewReceives) {
+    constexpr int count = 200;
+    std::string stream;
+    for (int i = 0; i < count; ++i) stream += framedMessage(16, 10 + i, bodyOf(100, 'a'));
+    for (const bool readAhead : {true, false}) {
+        SCOPED_TRACE(readAhead ? "reading ahead" : "plain");
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        ASSERT_EQ(::write(sv[1], stream.data(), stream.size()),
+                  static_cast<ssize_t>(stream.size()));
+        const int chfd = chanAdoptStream_(sv[0], CHAN_OPT_NOQUEUE);
+        ASSERT_GE(chfd, 0);
+        ASSERT_EQ(chanSetReadAhead_(chfd, readAhead ? 1 : 0), 0);
+        RecvCalls counted;
+        for (int i = 0; i < count; ++i) {
+            chanBuf got{};
+            ZQVHeader hdr{};
+            ASSERT_EQ(chanRpc_(chfd, nullptr, &got, &hdr, 1000), 0) << i;
+            EXPECT_EQ(hdr.opcode, 10 + i);
+            EXPECT_EQ(std::string(got.data, got.len), bodyOf(100, 'a'));
+            std::free(got.data);
+        }
+        // Plain reads take a header and a body apart: two receives a message.
+        if (readAhead)
+            EXPECT_LE(counted.calls(), 2);
+        else
+            EXPECT_EQ(counted.calls(), 2 * count);
+        chanClose_(chfd);
+        ::close(sv[1]);
+    }
+}
+
+// Bytes read ahead stay with the channel: a plain read that follows (read-
+// ahead turned off, an exact receive, the queued reader) gets them first,
+// in order; closing the channel drops them, so the next channel in the same
+// slot reads only its own bytes.
+TEST_F(ChanReadAhead, BufferedBytesGoToTheNextReadOfTheChannelOnly) {
+    const std::string first = framedMessage(16, 1, "one");
+    const std::string second = framedMessage(16, 2, "second message");
+    const std::string raw = "raw bytes";
+    const std::string third = framedMessage(16, 3, "queued");
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    const std::string all = first + second + raw + third;
+    ASSERT_EQ(::write(sv[1], all.data(), all.size()), static_cast<ssize_t>(all.size()));
+    const int chfd = chanAdoptStream_(sv[0], CHAN_OPT_NOQUEUE);
+    ASSERT_GE(chfd, 0);
+    ASSERT_EQ(chanSetReadAhead_(chfd, 1), 0);
+
+    chanBuf got{};
+    ZQVHeader hdr{};
+    ASSERT_EQ(chanRpc_(chfd, nullptr, &got, &hdr, 1000), 0);
+    EXPECT_EQ(std::string(got.data, got.len), "one");
+    std::free(got.data);
+    EXPECT_EQ(chanBuffered_(chfd), static_cast<int>(all.size() - first.size()));
+
+    ASSERT_EQ(chanSetReadAhead_(chfd, 0), 0);
+    ASSERT_EQ(chanRpc_(chfd, nullptr, &got, &hdr, 1000), 0);
+    EXPECT_EQ(hdr.opcode, 2);
+    EXPECT_EQ(std::string(got.data, got.len), "second message");
+    std::free(got.data);
+
+    std::string rawGot(raw.size(), '\0');
+    ASSERT_EQ(chanRecvAll_(chfd, rawGot.data(), static_cast<int>(raw.size())),
+              static_cast<int>(raw.size()));
+    EXPECT_EQ(rawGot, raw);
+
+    ASSERT_EQ(chanSetMode(chfd, CHAN_MODE_NONBLOCK), 0);
+    for (int i = 0; i < 4 && chanNoMessage_(chfd); ++i) doread(chfd, nullptr, 0);
+    chanBuf *queued = nullptr;
+    ASSERT_EQ(chanDequeue_(chfd, &queued), 0);
+    EXPECT_EQ(std::string(queued->data, queued->len), third);
+    chanFreeBuf_(queued);
+    EXPECT_EQ(chanBuffered_(chfd), 0);
+
+    // A channel closed with bytes buffered: its slot's next channel starts
+    // empty and reads its own reply.
+    ASSERT_EQ(::write(sv[1], all.data(), all.size()), static_cast<ssize_t>(all.size()));
+    ASSERT_EQ(chanSetReadAhead_(chfd, 1), 0);
+    ASSERT_EQ(chanRpc_(chfd, nullptr, &got, &hdr, 1000), 0);
+    std::free(got.data);
+    ASSERT_GT(chanBuffered_(chfd), 0);
+    ASSERT_EQ(chanClose_(chfd), 0);
+    ::close(sv[1]);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    const std::string own = framedMessage(16, 9, "own reply");
+    ASSERT_EQ(::write(sv[1], own.data(), own.size()), static_cast<ssize_t>(own.size()));
+    const int next = chanAdoptStream_(sv[0], CHAN_OPT_NOQUEUE);
+    ASSERT_EQ(next, chfd);
+    EXPECT_EQ(chanBuffered_(next), 0);
+    ASSERT_EQ(chanRpc_(next, nullptr, &got, &hdr, 1000), 0);
+    EXPECT_EQ(hdr.opcode, 9);
+    EXPECT_EQ(std::string(got.data, got.len), "own reply");
+    std::free(got.data);
+    ::close(sv[1]);
+}
+
+TEST_F(ChanReadAhead, OnlyConnectedStreamsReadAhead) {
+    EXPECT_EQ(chanSetReadAhead_(-1, 1), -1);
+    EXPECT_EQ(qwzerrno, QWZE_INTERNAL);
+    const int udp = chanClientSocketExt_(AF_INET, SOCK_DGRAM, 0, 0);
+    ASSERT_GE(udp, 0);
+    EXPECT_EQ(chanSetReadAhead_(udp, 1), -1);
+    EXPECT_EQ(chanReadsAhead_(udp), 0);
+}
+
+}  // namespace
