@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/comm/chan_read_ahead.h"
 #include "baselib/comm/channel.h"
 #include "batchlib/transport/server_conn.h"
 #include "tests/fakes/qhb_test_fixture.h"
@@ -134,6 +135,51 @@ TEST_F(ReplyDelivery, FollowOnPacketCutPartWay) {
         EXPECT_EQ(qwzerrno, c.qwz) << c.name;
         EXPECT_EQ(body, nullptr) << c.name;
         closeServerConn(conn);
+    }
+}
+
+// The packets of a kept query connection come out whole and in order
+// however the network cuts them, also a packet larger than the channel's
+// read block and packets that straddle its refills; the end packet closes
+// the channel with nothing left buffered.
+TEST_F(ReplyDelivery, FollowOnPacketsInPiecesComeOutWhole) {
+    const struct {
+        const char *name;
+        fakes::Delivery how;
+        bool large;  // with a packet of more than two read blocks
+    } cases[] = {
+        {"one-byte pieces", fakes::inPieces(1), false},
+        {"seven-byte pieces", fakes::inPieces(7, 30, 2000), false},
+        {"4096-byte pieces", fakes::inPieces(4096, 500), true},
+        {"all at once", fakes::Delivery{}, true},
+    };
+    for (const auto &c : cases) {
+        std::vector<fakes::QhbPacket> packets = {{0, bodyOf(64), 0}};
+        for (int i = 0; i < 40; ++i)
+            packets.push_back({0, bodyOf(static_cast<std::size_t>(100 + 37 * i)), 0x100u + i});
+        if (c.large)
+            packets.insert(packets.begin() + 20, {0, bodyOf(2 * CHAN_READ_BLOCK + 5000), 0x7});
+        packets.push_back({0, "", 0});
+        qhb->script(2, {fakes::replyPackets(packets)});
+        qhb->setDelivery(c.how);
+        int conn = -1;
+        ASSERT_EQ(call(2, &conn, 20).rc, 64) << c.name;
+        ASSERT_GE(conn, 0) << c.name;
+        for (std::size_t i = 1; i + 1 < packets.size(); ++i) {
+            char *body = nullptr;
+            ZQVHeader h{};
+            ASSERT_EQ(readNextPacket(&body, 20, &h, conn), static_cast<int>(packets[i].flags))
+                << c.name << ", packet " << i << ": zjqerrno " << zjqerrno << " qwzerrno "
+                << qwzerrno;
+            ASSERT_NE(body, nullptr);
+            EXPECT_EQ(std::string(body, h.length), packets[i].body) << c.name << ", packet " << i;
+            std::free(body);
+        }
+        char *body = nullptr;
+        ZQVHeader h{};
+        EXPECT_EQ(readNextPacket(&body, 20, &h, conn), -1) << c.name;
+        EXPECT_EQ(zjqerrno, ZJQE_EOF) << c.name;
+        EXPECT_EQ(chanReadsAhead_(conn), 0) << c.name;
     }
 }
 
