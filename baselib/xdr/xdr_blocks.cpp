@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/str_util.h"
 
@@ -131,11 +132,11 @@ bool_t decodeNewStr(XDR *xdrs, char **text, std::uint32_t max) {
         return FALSE;
     if (!xdr_setpos(xdrs, pos))
         return FALSE;
-    char *block = static_cast<char *>(calloc(n + 1, 1));
+    char *block = static_cast<char *>(poolMalloc(std::size_t{n} + 1));
     if (block == nullptr)
         return FALSE;
     if (!xdrDecodeFixedStr_(xdrs, block, std::size_t{n} + 1, n)) {
-        free(block);
+        poolFree(block);
         return FALSE;
     }
     *text = block;
@@ -156,7 +157,7 @@ bool_t xdrStrMax_(XDR *xdrs, char **text, std::uint32_t max) {
         case XDR_DECODE:
             return decodeNewStr(xdrs, text, max);
         case XDR_FREE:
-            free(*text);
+            poolFree(*text);
             *text = nullptr;
             return TRUE;
     }

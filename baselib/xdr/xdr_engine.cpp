@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory_resource>
 #include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
 
@@ -101,6 +103,15 @@ std::uint64_t xdrEnginePadded(std::uint32_t n) {
     return (std::uint64_t{n} + 3u) & ~std::uint64_t{3};
 }
 
+// The thread's storage of the working tables of a decode and of a release
+// (type entries, object maps, walk stacks): kept from one record to the
+// next, so that a reader of many records does not call the allocator for
+// them once warm.
+std::pmr::memory_resource *scratch() {
+    thread_local std::pmr::unsynchronized_pool_resource pool;
+    return &pool;
+}
+
 }  // namespace
 
 const fieldTypeInfo fieldTypeTable[FTI_COUNT] = {
@@ -157,7 +168,7 @@ bool_t xdr_VAR_string(XDR *xdrs, char **text) {
             return TRUE;
         }
         case XDR_FREE:
-            free(*text);
+            poolFree(*text);
             *text = nullptr;
             return TRUE;
     }
@@ -471,8 +482,10 @@ int memSizeOf(const ObjEntry &o) {
 }  // namespace
 
 struct complexObjTable {
-    std::vector<ObjEntry> objs;  // by number
-    std::unordered_map<const void *, int> byAddr;
+    explicit complexObjTable(std::pmr::memory_resource *res = std::pmr::new_delete_resource())
+        : objs(res), byAddr(res) {}
+    std::pmr::vector<ObjEntry> objs;  // by number
+    std::pmr::unordered_map<const void *, int> byAddr;
 };
 
 namespace {
@@ -487,7 +500,8 @@ bool collect(void *rec, const STRUCTINFO *root, complexObjTable &table, bool len
         int elem;
         const STRUCTINFO *row;
     };
-    std::vector<Frame> stack{{0, 0, root}};
+    std::pmr::vector<Frame> stack(table.objs.get_allocator());
+    stack.push_back({0, 0, root});
     while (!stack.empty()) {
         Frame &f = stack.back();
         const ObjEntry o = table.objs[f.obj];
@@ -591,7 +605,7 @@ void releaseObjects(const complexObjTable &table, void *root, int rootSize) {
     for (const ObjEntry &o : table.objs) {
         freeObjectFields(o);
         if (o.mem != root)
-            free(o.mem);
+            poolFree(o.mem);
     }
     memset(root, 0, static_cast<size_t>(rootSize));
 }
@@ -713,10 +727,10 @@ bool encodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root, complexObjTable
 
 struct WireEntry {
     bool present = false;
-    std::vector<int> ids, wire, refs;
+    std::pmr::vector<int> ids{scratch()}, wire{scratch()}, refs{scratch()};
     const STRUCTINFO *st = nullptr;  // receiver binding
     const fieldTypeInfo *prim = nullptr;
-    std::vector<const STRUCTINFO *> rows;  // receiver row per wire field
+    std::pmr::vector<const STRUCTINFO *> rows{scratch()};  // receiver row per wire field
 };
 
 struct DecodedObj {
@@ -725,7 +739,7 @@ struct DecodedObj {
     int count;
 };
 
-bool readMeta(XDR *xdrs, std::vector<WireEntry> &entries) {
+bool readMeta(XDR *xdrs, std::pmr::vector<WireEntry> &entries) {
     int n = 0;
     if (!xdr_int(xdrs, &n) || n < 1 || !xdrCountFits_(xdrs, static_cast<std::uint32_t>(n), 8))
         return false;
@@ -758,9 +772,9 @@ bool isWirePtr(const WireEntry &e, size_t j) {
 }
 
 // Binds the receiver's types to the sender's entries, starting at the root.
-void bindTypes(std::vector<WireEntry> &entries, const STRUCTINFO *root) {
+void bindTypes(std::pmr::vector<WireEntry> &entries, const STRUCTINFO *root) {
     entries[0].st = root;
-    std::vector<int> todo{0};
+    std::pmr::vector<int> todo(1, 0, scratch());
     while (!todo.empty()) {
         WireEntry &e = entries[todo.back()];
         todo.pop_back();
@@ -821,9 +835,10 @@ bool skipString(XDR *xdrs, bool allowAbsent) {
 }
 
 struct DecodeState {
-    std::vector<WireEntry> entries;
-    std::unordered_map<int, DecodedObj> objs;
-    std::unordered_map<const void *, int> countAt;  // object memory -> element count
+    std::pmr::vector<WireEntry> entries{scratch()};
+    std::pmr::unordered_map<int, DecodedObj> objs{scratch()};
+    std::pmr::unordered_map<const void *, int> countAt{
+        scratch()};  // object memory -> element count
 };
 
 bool decodeField(XDR *xdrs, DecodeState &ds, const WireEntry &e, size_t j, char *base) {
@@ -952,7 +967,7 @@ void releaseDecoded(DecodeState &ds, void *rec, const STRUCTINFO *root, bool roo
             continue;
         freeObjectFields(o);
         if (obj.mem != rec)
-            free(obj.mem);
+            poolFree(obj.mem);
     }
     if (rootCleared)
         memset(rec, 0, static_cast<size_t>(structSize(root)));
@@ -996,7 +1011,7 @@ bool decodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root) {
                 rootCleared = true;
             } else {
                 int size = e.st != nullptr ? structSize(e.st) : e.prim->size;
-                mem = calloc(static_cast<size_t>(count), static_cast<size_t>(size));
+                mem = poolCalloc(static_cast<size_t>(count), static_cast<size_t>(size));
                 if (mem == nullptr)
                     return fail();
             }
@@ -1030,7 +1045,7 @@ bool decodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root) {
         return fail();
 
     // Objects nothing points to are released.
-    complexObjTable reach;
+    complexObjTable reach(scratch());
     if (!collect(rec, root, reach, true))
         return fail();
     // Elements past the count the record gives an object are never reached
@@ -1040,7 +1055,7 @@ bool decodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root) {
         auto at = reach.byAddr.find(obj.mem);
         if (at == reach.byAddr.end()) {
             freeObjectFields({obj.mem, e.st, e.prim, obj.count, -1});
-            free(obj.mem);
+            poolFree(obj.mem);
             continue;
         }
         const int used = std::max(reach.objs[at->second].count, 0);
@@ -1197,7 +1212,7 @@ bool_t freeComplex(void *rec, const STRUCTINFO *root) {
     if (rec == nullptr || root == nullptr)
         return TRUE;
     try {
-        complexObjTable table;
+        complexObjTable table(scratch());
         collect(rec, root, table, true);
         releaseObjects(table, rec, structSize(root));
     } catch (...) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/str_util.h"
 
 bool_t addLongStr_(longStrList *list, int kind, const char *text) {
@@ -51,7 +52,7 @@ void freeLongStrList(longStrList *list) {
         return;
     int count = list->count < 0 ? 0 : (list->count > MAX_LONG_STRS ? MAX_LONG_STRS : list->count);
     for (int i = 0; i < count; i++) {
-        free(list->entries[i].text);
+        poolFree(list->entries[i].text);
         list->entries[i].text = nullptr;
     }
 }

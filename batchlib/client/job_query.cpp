@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "baselib/conf/pkvps.h"
+#include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/profiler.h"
@@ -119,20 +120,22 @@ class ReasonListCache {
     // array: the count, then the codes.  The job must have no list yet.
     // Throws std::bad_alloc when memory runs out (nothing changes then).
     const std::int32_t *add(std::int64_t jobId, const std::int32_t *codes, int count) {
-        std::vector<std::int32_t> list;
-        list.reserve(static_cast<std::size_t>(count) + 1);
-        list.push_back(count);
-        list.insert(list.end(), codes, codes + count);
-        std::string bytes(reinterpret_cast<const char *>(list.data()),
-                          list.size() * sizeof(std::int32_t));
+        // The list's bytes as its key, in storage kept from job to job.
+        key_.assign(reinterpret_cast<const char *>(&count), sizeof count);
+        key_.append(reinterpret_cast<const char *>(codes),
+                    static_cast<std::size_t>(count) * sizeof(std::int32_t));
         // Room first, so that a failure leaves everything as it was.
         if ((count_ + 1) * 5 > slots_.size() * 4)
             grow();
-        lists_.reserve(lists_.size() + 1);
-        auto [kept, isNew] = distinct_.try_emplace(std::move(bytes));
-        if (isNew) {
-            kept->second.codes = std::move(list);
-            kept->second.number = static_cast<std::uint32_t>(lists_.size()) + 1;
+        auto kept = distinct_.find(key_);
+        if (kept == distinct_.end()) {
+            lists_.reserve(lists_.size() + 1);
+            Kept fresh;
+            fresh.codes.reserve(static_cast<std::size_t>(count) + 1);
+            fresh.codes.push_back(count);
+            fresh.codes.insert(fresh.codes.end(), codes, codes + count);
+            fresh.number = static_cast<std::uint32_t>(lists_.size()) + 1;
+            kept = distinct_.emplace(key_, std::move(fresh)).first;
             lists_.push_back(kept->second.codes.data());
         }
         std::size_t i = slotOf(jobId);
@@ -191,6 +194,7 @@ class ReasonListCache {
     // Each distinct list once, keyed by its bytes, and by number.
     std::unordered_map<std::string, Kept> distinct_;
     std::vector<const std::int32_t *> lists_;
+    std::string key_;  // the key of the list being added
 };
 
 // What the classic query keeps from one open to the next: the library's
@@ -562,15 +566,18 @@ void shareText(hTab *tab, char **text, const char *name) {
         hEnt *ent = h_getEnt_(tab, name);
         if (ent == nullptr || ent->data == nullptr)
             return;
-        char *copy = strdup(static_cast<const char *>(ent->data));
+        char *copy = poolStrdup(static_cast<const char *>(ent->data));
         if (copy != nullptr) {
-            std::free(*text);
+            poolFree(*text);
             *text = copy;
         }
         return;
     }
     int isNew = 0;
     hEnt *ent = h_addEnt_(tab, name, &isNew);
+    if (ent != nullptr && ent->data != nullptr &&
+        std::strcmp(static_cast<char *>(ent->data), *text) == 0)
+        return;
     char *copy = strdup(*text);
     if (ent == nullptr || copy == nullptr) {
         std::free(copy);

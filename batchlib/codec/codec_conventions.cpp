@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
 
 namespace {
@@ -26,11 +27,11 @@ bool decodeAnyString(XDR *xdrs, char **text, bool zeroed) {
     // The bytes of the string must be in the stream before we allocate.
     if (len > xdrBytesLeft_(xdrs) || len >= UINT32_MAX - 8)
         return false;
-    char *buf = static_cast<char *>(zeroed ? std::calloc(len + 1, 1) : std::malloc(len + 1));
+    char *buf = static_cast<char *>(zeroed ? poolCalloc(len + 1, 1) : poolMalloc(len + 1));
     if (buf == nullptr)
         return false;
     if (!xdr_string(xdrs, &buf, len)) {
-        std::free(buf);
+        poolFree(buf);
         return false;
     }
     *text = buf;
@@ -47,7 +48,7 @@ bool_t varString(XDR *xdrs, char **text, bool zeroed) {
         case XDR_DECODE:
             return decodeAnyString(xdrs, text, zeroed) ? TRUE : FALSE;
         case XDR_FREE:
-            std::free(*text);
+            poolFree(*text);
             *text = nullptr;
             return TRUE;
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/records/zjq_errno.h"
@@ -60,7 +61,7 @@ T *codecCallocArray_(XDR *xdrs, int count, unsigned minWireBytes, bool *noMem) {
     *noMem = false;
     if (count <= 0 || !codecCountOk_(xdrs, count, minWireBytes))
         return nullptr;
-    T *array = static_cast<T *>(std::calloc(static_cast<std::size_t>(count), sizeof(T)));
+    T *array = static_cast<T *>(poolCalloc(static_cast<std::size_t>(count), sizeof(T)));
     if (array == nullptr)
         *noMem = true;
     return array;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/job_id_xdr.h"
@@ -459,7 +460,7 @@ bool_t xdr_jobInfoReply_gpuAlloc(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         // reader of many jobs from leaking one per job.
         if (*slot != nullptr) {
             xdr_gpuAlloc(xdrs, *slot, hdr);
-            free(*slot);
+            poolFree(*slot);
             *slot = nullptr;
         }
         return TRUE;
@@ -468,7 +469,7 @@ bool_t xdr_jobInfoReply_gpuAlloc(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (!xdr_int(xdrs, &has))
         return failed(fn, "xdr_int", "hasGpuAlloc");
     if (decoding(xdrs)) {
-        *slot = static_cast<gpuAlloc *>(calloc(1, sizeof(gpuAlloc)));
+        *slot = static_cast<gpuAlloc *>(poolCalloc(1, sizeof(gpuAlloc)));
         if (*slot == nullptr) {
             zjqerrno = ZJQE_NO_MEM;
             return failed(fn, "calloc", "gpuAlloc");

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/xdr_long_string.h"
 #include "batchlib/codec/codec_conventions.h"
@@ -59,7 +60,7 @@ bool noSubmission(const jobInfoReply *r) {
 // A text: encoding a null text fails; decode allocates; free releases.
 bool_t codeText(XDR *xdrs, char **text) {
     if (freeing(xdrs)) {
-        free(*text);
+        poolFree(*text);
         *text = nullptr;
         return TRUE;
     }
@@ -176,8 +177,8 @@ bool_t fSubmit(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
 // Releases a name list (each name and the array) and empties it.
 void dropNames(char ***names, std::int32_t *count) {
     if (*names != nullptr) {
-        for (int i = 0; i < *count; i++) free((*names)[i]);
-        free(*names);
+        for (int i = 0; i < *count; i++) poolFree((*names)[i]);
+        poolFree(*names);
     }
     *names = nullptr;
     *count = 0;
@@ -214,7 +215,7 @@ bool_t codeNames(XDR *xdrs, char ***names, std::int32_t *count, bool slot) {
         char **cell = &(*names)[i];
         bool ok;
         if (decoding(xdrs) && slot) {
-            *cell = static_cast<char *>(calloc(1, JOBREC_HOST_SLOT));
+            *cell = static_cast<char *>(poolCalloc(1, JOBREC_HOST_SLOT));
             if (*cell == nullptr)
                 zjqerrno = ZJQE_NO_MEM;
             stringBuf buf{*cell, NAME_SLOT_MAX};

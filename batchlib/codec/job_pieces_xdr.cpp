@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
@@ -14,8 +15,8 @@
 void freeEstResults(estResults *est) {
     if (est == nullptr)
         return;
-    std::free(est->estJobAlloc);
-    std::free(est);
+    poolFree(est->estJobAlloc);
+    poolFree(est);
 }
 
 bool_t xdrJobEstResults_(XDR *xdrs, estResults **est, ZQVHeader *) {
@@ -31,7 +32,7 @@ bool_t xdrJobEstResults_(XDR *xdrs, estResults **est, ZQVHeader *) {
         return FALSE;
     }
     if (decoding) {
-        *est = static_cast<estResults *>(std::calloc(1, sizeof(estResults)));
+        *est = static_cast<estResults *>(poolCalloc(1, sizeof(estResults)));
         if (*est == nullptr) {
             logMessage(LOG_ERR, "%s: %s() failed, %s.", fn, "tqc_calloc", "estResults");
             return FALSE;

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/gpu_records_xdr.h"
@@ -87,8 +88,8 @@ bool allocArray(XDR *xdrs, int count, unsigned minWire, T **out) {
 
 void freeSlots(char ***slots, std::int32_t *count) {
     if (*slots != nullptr) {
-        for (int i = 0; i < *count; i++) free((*slots)[i]);
-        free(*slots);
+        for (int i = 0; i < *count; i++) poolFree((*slots)[i]);
+        poolFree(*slots);
     }
     *slots = nullptr;
     *count = 0;
@@ -111,7 +112,7 @@ bool hostSlots(XDR *xdrs, char ***slots, std::int32_t *count) {
     }
     for (int i = 0; i < *count; i++) {
         if (decoding(xdrs)) {
-            (*slots)[i] = static_cast<char *>(calloc(1, JOBREC_HOST_SLOT));
+            (*slots)[i] = static_cast<char *>(poolCalloc(1, JOBREC_HOST_SLOT));
             if ((*slots)[i] == nullptr) {
                 zjqerrno = ZJQE_NO_MEM;
                 freeSlots(slots, count);
@@ -1038,7 +1039,7 @@ jobInfoReply *freeJobInfoReply(jobInfoReply *rec) {
           &rec->combinedResReq, &rec->effectiveResReq,  &rec->srcCluster,   &rec->dstCluster,
           &rec->outDir,         &rec->clusterName,      &rec->apsText,      &rec->containerImage,
           &rec->containerUser,  &rec->containerName}) {
-        free(*s);
+        poolFree(*s);
         *s = nullptr;
     }
     freeSlots(&rec->exHosts, &rec->numExHosts);
@@ -1060,7 +1061,7 @@ jobInfoReply *freeJobInfoReply(jobInfoReply *rec) {
     auto freeList = [&](auto **array, std::int32_t *count, auto proc) {
         if (*array != nullptr)
             for (int i = 0; i < *count; i++) xdr_freeWith_(proc, &(*array)[i], none);
-        free(*array);
+        poolFree(*array);
         *array = nullptr;
         *count = 0;
     };

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
@@ -16,9 +17,9 @@ namespace {
 void freeEntries(pendingReasonInfo *info) {
     if (info->entries != nullptr) {
         for (int i = 0; i < info->count; i++) {
-            std::free(info->entries[i].ids);
+            poolFree(info->entries[i].ids);
         }
-        std::free(info->entries);
+        poolFree(info->entries);
         info->entries = nullptr;
     }
     info->count = 0;
@@ -30,15 +31,15 @@ void freePendingReasonInfo(pendingReasonInfo *info) {
     if (info == nullptr)
         return;
     freeEntries(info);
-    std::free(info->text);
-    std::free(info);
+    poolFree(info->text);
+    poolFree(info);
 }
 
 bool_t xdr_reasonRefEntry(XDR *xdrs, reasonRefEntry *ent, ZQVHeader *) {
     if (xdrs == nullptr || ent == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE) {
-        std::free(ent->ids);
+        poolFree(ent->ids);
         ent->ids = nullptr;
         ent->count = 0;
         return TRUE;
@@ -46,7 +47,7 @@ bool_t xdr_reasonRefEntry(XDR *xdrs, reasonRefEntry *ent, ZQVHeader *) {
     const bool decoding = xdrs->x_op == XDR_DECODE;
     auto fail = [&] {
         if (decoding) {
-            std::free(ent->ids);
+            poolFree(ent->ids);
             ent->ids = nullptr;
             ent->count = 0;
         }
@@ -172,7 +173,7 @@ bool_t xdrJobPendingReasons_(XDR *xdrs, std::int64_t *firstJobId, int *numPendin
     }
     if (decoding && count > 0) {
         // Only the first record travels, so one record is all a decoder needs.
-        *info = static_cast<pendingReasonInfo *>(std::calloc(1, sizeof(pendingReasonInfo)));
+        *info = static_cast<pendingReasonInfo *>(poolCalloc(1, sizeof(pendingReasonInfo)));
         if (*info == nullptr) {
             logMessage(LOG_ERR, "%s: %s() failed.", fn, "calloc");
             return FALSE;

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
@@ -63,7 +64,7 @@ void restoreStorage(submitReq *req) {
     for (int i = 0; i < kNumStorage; i++) {
         char *&cell = req->*kStorage[i].member;
         if (owned.alloc[i] != nullptr && cell == owned.alloc[i]) {
-            std::free(cell);
+            poolFree(cell);
             cell = owned.orig[i];
             if (cell != nullptr)
                 cell[0] = '\0';
@@ -80,7 +81,7 @@ bool prepareStorage(submitReq *req) {
         char *&cell = req->*kStorage[i].member;
         if (cell == nullptr) {
             cell =
-                static_cast<char *>(std::calloc(static_cast<std::size_t>(kStorage[i].cap) + 1, 1));
+                static_cast<char *>(poolCalloc(static_cast<std::size_t>(kStorage[i].cap) + 1, 1));
             if (cell == nullptr) {
                 ok = false;
                 continue;
@@ -116,13 +117,13 @@ char *submitXdrDupText(const char *text) {
 }
 
 void submitXdrFreeText(char *&text) {
-    std::free(text);
+    poolFree(text);
     text = nullptr;
 }
 
 void freeTextArray(char **&array, int count) {
-    for (int i = 0; array != nullptr && i < count; i++) std::free(array[i]);
-    std::free(array);
+    for (int i = 0; array != nullptr && i < count; i++) poolFree(array[i]);
+    poolFree(array);
     array = nullptr;
 }
 
@@ -175,7 +176,7 @@ void releaseOwned(submitReq *req) {
         submitXdrFreeText(req->xf[i].subFn);
         submitXdrFreeText(req->xf[i].execFn);
     }
-    std::free(req->xf);
+    poolFree(req->xf);
     req->xf = nullptr;
     req->nxf = 0;
     for (int i = 0; req->stinFile != nullptr && i < req->nStinFile; i++) {
@@ -183,14 +184,14 @@ void releaseOwned(submitReq *req) {
         submitXdrFreeText(req->stinFile[i].name);
         submitXdrFreeText(req->stinFile[i].hash);
     }
-    std::free(req->stinFile);
+    poolFree(req->stinFile);
     req->stinFile = nullptr;
     req->nStinFile = 0;
     submitXdrFreeText(req->extraData.data);
     req->extraData.len = 0;
     submitXdrFreeText(req->extraData2.data);
     req->extraData2.len = 0;
-    std::free(req->requeueExitValues.values);
+    poolFree(req->requeueExitValues.values);
     req->requeueExitValues.values = nullptr;
     req->requeueExitValues.numValues = 0;
     submitXdrFreeText(req->network.protocols);
@@ -289,8 +290,8 @@ bool codeBytes(XDR *xdrs, subReqBytes *bytes, bool extraByte) {
             return false;
         if (len == 0 && !extraByte)
             return true;
-        bytes->data = static_cast<char *>(
-            std::calloc(static_cast<std::size_t>(len) + (extraByte ? 1 : 0), 1));
+        bytes->data =
+            static_cast<char *>(poolCalloc(static_cast<std::size_t>(len) + (extraByte ? 1 : 0), 1));
         if (bytes->data == nullptr)
             return false;
         bytes->len = len;

@@ -36,6 +36,27 @@
 
 namespace {
 
+// Formats into out, reusing its storage.
+void setPrintf(std::string &out, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void setPrintf(std::string &out, const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    out.resize(out.capacity());
+    const int length = std::vsnprintf(out.data(), out.size() + 1, fmt, args);
+    va_end(args);
+    if (length < 0) {
+        out.clear();
+    } else if (static_cast<std::size_t>(length) > out.size()) {
+        out.resize(static_cast<std::size_t>(length));
+        std::vsnprintf(out.data(), out.size() + 1, fmt, again);
+    } else {
+        out.resize(static_cast<std::size_t>(length));
+    }
+    va_end(again);
+}
+
 const char kNoHost[] = "   -   ";
 constexpr int STAT_PENDING = JOB_STAT_PEND | JOB_STAT_PSUSP;
 constexpr int PEND_REASON_TIME_EVENT = 24;
@@ -485,19 +506,21 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                   : std::string(getExecHostWideFormat(job, firstHost.c_str(), compressed));
     const char *user = account.c_str();
     const bool prio = !(qo & QO_APS) && (qo2 & QO2_PRIO);
-    std::string row;
+    // The row is built in storage kept from job to job.
+    static std::string row;
+    row.clear();
     if (qo & QO_APS) {
         const apsTexts aps = apsColumns(job);
         if (wide)
-            row = textPrintf("%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-13s", w,
-                             idText.c_str(), user, status, queue, fromHost, exec.c_str(),
-                             name.c_str(), submitted.c_str(), aps.value.c_str());
+            setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-13s", w, idText.c_str(),
+                      user, status, queue, fromHost, exec.c_str(), name.c_str(), submitted.c_str(),
+                      aps.value.c_str());
         else
-            row = textPrintf(
-                "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
-                "%-13.13s",
-                w, w, idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
-                submitted.c_str(), aps.value.c_str());
+            setPrintf(row,
+                      "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
+                      "%-13.13s",
+                      w, w, idText.c_str(), user, status, queue, fromHost, exec.c_str(),
+                      name.c_str(), submitted.c_str(), aps.value.c_str());
         row += progressColumns(job, qo);
     } else if (prio) {
         const apsTexts aps = apsColumns(job);
@@ -505,21 +528,21 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             index > 0 ? textPrintf("%d[%d]", number, index) : textPrintf("%-d", number);
         if (!wide)
             id = fitTail(id, static_cast<size_t>(w));
-        row = textPrintf("%-*.*s %-8.8s %-8.256s", w, w, id.c_str(), aps.value.c_str(),
-                         aps.detail.c_str());
+        setPrintf(row, "%-*.*s %-8.8s %-8.256s", w, w, id.c_str(), aps.value.c_str(),
+                  aps.detail.c_str());
     } else if (qo & QO_FORWARDED) {
         const std::string when = job->forwardTime == 0 ? std::string()
                                  : displayOptions().wGivenFlag
                                      ? std::string(formatShortTime(job->forwardTime))
                                      : timeText(job->forwardTime, 4);
         if (wide)
-            row = textPrintf("%-*s %-7s %-5s %-10s %-11s %-10s %-9s %s", w, idText.c_str(), user,
-                             status, queue, exec.c_str(), name.c_str(),
-                             jobListOrEmpty(job->fwdCluster), when.c_str());
+            setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-10s %-9s %s", w, idText.c_str(), user,
+                      status, queue, exec.c_str(), name.c_str(), jobListOrEmpty(job->fwdCluster),
+                      when.c_str());
         else
-            row = textPrintf("%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-10.10s %-9.9s %s", w, w,
-                             idText.c_str(), user, status, queue, exec.c_str(), name.c_str(),
-                             jobListOrEmpty(job->fwdCluster), when.c_str());
+            setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-10.10s %-9.9s %s", w, w,
+                      idText.c_str(), user, status, queue, exec.c_str(), name.c_str(),
+                      jobListOrEmpty(job->fwdCluster), when.c_str());
         row += progressColumns(job, qo);
     } else if (qo2 & QO2_PLAN) {
         const futureAllocInfo &plan = job->ext.futureAlloc;
@@ -528,34 +551,34 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         if (wide) {
             const std::string id =
                 index > 0 ? textPrintf("%d[%d]", number, index) : textPrintf("%d", number);
-            row = textPrintf("%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-18s %-13.13s", w,
-                             id.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
-                             submitted.c_str(), start.c_str(), finish.c_str());
+            setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-18s %-13.13s", w,
+                      id.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
+                      submitted.c_str(), start.c_str(), finish.c_str());
         } else {
-            row = textPrintf(
-                "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
-                "%-18.13s %-13.13s",
-                w, w, idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
-                submitted.c_str(), start.c_str(), finish.c_str());
+            setPrintf(row,
+                      "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
+                      "%-18.13s %-13.13s",
+                      w, w, idText.c_str(), user, status, queue, fromHost, exec.c_str(),
+                      name.c_str(), submitted.c_str(), start.c_str(), finish.c_str());
         }
         row += progressColumns(job, qo);
     } else if (wide) {
         if (displayOptions().wGivenFlag)
-            row = textPrintf("%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %-14.14s", number, schedUser,
-                             status, queue, fromHost, exec.c_str(), name.c_str(),
-                             formatShortTime(job->submitTime));
+            setPrintf(row, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %-14.14s", number, schedUser,
+                      status, queue, fromHost, exec.c_str(), name.c_str(),
+                      formatShortTime(job->submitTime));
         else if (paramIsCaseless(BT_ZJQ_VQSHOW_DISPLAY_ENH, "y") && index > 0)
-            row = textPrintf("%-7s %-7s %-5.5s %-10s %-11s %-11s %-10s %s",
-                             textPrintf("%d[%d]", number, index).c_str(), schedUser, status, queue,
-                             fromHost, exec.c_str(), name.c_str(), submitted.c_str());
+            setPrintf(row, "%-7s %-7s %-5.5s %-10s %-11s %-11s %-10s %s",
+                      textPrintf("%d[%d]", number, index).c_str(), schedUser, status, queue,
+                      fromHost, exec.c_str(), name.c_str(), submitted.c_str());
         else
             row =
                 textPrintf("%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s", number, schedUser, status,
                            queue, fromHost, exec.c_str(), name.c_str(), submitted.c_str());
     } else {
-        row = textPrintf("%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w, w,
-                         idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
-                         submitted.c_str());
+        setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w, w,
+                  idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
+                  submitted.c_str());
         const std::string progress = progressColumns(job, qo);
         if (!progress.empty())
             row += " " + progress;

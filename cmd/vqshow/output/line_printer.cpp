@@ -53,14 +53,8 @@ void prtLine(const char *text) {
         std::fputs(text, stdout);
         return;
     }
+    // The indent of a continuation line: 21 or 26 blanks.
     const int column = prtLineIndent();
-    char *indent = static_cast<char *>(std::malloc(column));
-    if (indent == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed, %m.", "prtLine", "malloc");
-        std::exit(-1);
-    }
-    std::memset(indent, ' ', column - 1);
-    indent[column - 1] = '\0';
 
     // The wrapped text is gathered and handed to stdout in one write; the
     // displays flush once per record rather than once per fragment.
@@ -71,7 +65,7 @@ void prtLine(const char *text) {
     for (const char *p = text; *p != '\0'; ++p) {
         if (prtLineColumn == WRAP_COLUMN && *p != '\n') {
             out.push_back('\n');
-            out.append(indent, static_cast<std::size_t>(column - 1));
+            out.append(static_cast<std::size_t>(column - 1), ' ');
             prtLineColumn = column;
             if (p == text && *p == ' ')
                 continue;
@@ -82,7 +76,6 @@ void prtLine(const char *text) {
         prtLineColumn += *p == '\t' ? 8 : 1;
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
-    std::free(indent);
 }
 
 int collectArgNames(int argc, char **argv, int first, char ***names, int *all, const char *kind) {

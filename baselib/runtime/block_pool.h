@@ -1,0 +1,123 @@
+// Recycled heap blocks for decoders that take and give back the same shapes
+// of storage record after record: a block given back is kept on the
+// thread's list of its size class and handed out again, so a reader of
+// many records stops calling the allocator once warm.  Every block is an
+// ordinary malloc block: what the pool hands out may be released with
+// free(), and poolFree takes any malloc block.
+//
+// Kept in this header alone (inline), so that the batched sanitizer build
+// of the library's sources is not regrouped by a source of its own.
+#pragma once
+
+#include <malloc.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace block_pool_detail {
+
+// Classes of 16, 32, ... 8192 bytes; larger blocks are not kept.
+inline constexpr int kMinShift = 4;
+inline constexpr int kClasses = 10;
+inline constexpr std::size_t kMaxPooled = std::size_t{1} << (kMinShift + kClasses - 1);
+// Blocks kept per class (a record's worth of texts and arrays), and bytes
+// kept by a thread in all.
+inline constexpr int kPerClass = 512;
+inline constexpr std::size_t kMaxKept = std::size_t{1} << 20;
+
+struct ClassList {
+    int count = 0;
+    void *blocks[kPerClass];
+};
+
+struct ThreadPool {
+    ClassList lists[kClasses];
+    std::size_t kept = 0;
+    ~ThreadPool() {
+        for (ClassList &l : lists) {
+            while (l.count > 0) std::free(l.blocks[--l.count]);
+        }
+    }
+};
+
+inline thread_local ThreadPool tPool;
+
+// The class whose blocks hold at least n bytes.
+inline int classFor(std::size_t n) {
+    int c = 0;
+    while ((std::size_t{1} << (kMinShift + c)) < n) c++;
+    return c;
+}
+
+// The class whose size a block of usable size n covers, or -1 below the
+// smallest.
+inline int classCovered(std::size_t n) {
+    if (n < (std::size_t{1} << kMinShift))
+        return -1;
+    int c = 0;
+    while (c + 1 < kClasses && (std::size_t{1} << (kMinShift + c + 1)) <= n) c++;
+    return c;
+}
+
+}  // namespace block_pool_detail
+
+// A block of n bytes (at least 1), not cleared; null when memory runs out.
+inline void *poolMalloc(std::size_t n) {
+    if (n == 0)
+        n = 1;
+    if (n > block_pool_detail::kMaxPooled)
+        return std::malloc(n);
+    const int c = block_pool_detail::classFor(n);
+    block_pool_detail::ClassList &l = block_pool_detail::tPool.lists[c];
+    if (l.count > 0) {
+        block_pool_detail::tPool.kept -= std::size_t{1} << (block_pool_detail::kMinShift + c);
+        return l.blocks[--l.count];
+    }
+    return std::malloc(std::size_t{1} << (block_pool_detail::kMinShift + c));
+}
+
+// A cleared block of count * size bytes; null when the product overflows
+// or memory runs out.
+inline void *poolCalloc(std::size_t count, std::size_t size) {
+    if (size != 0 && count > SIZE_MAX / size)
+        return nullptr;
+    const std::size_t n = count * size;
+    void *block = poolMalloc(n);
+    if (block != nullptr)
+        std::memset(block, 0, n);
+    return block;
+}
+
+// A copy of text in a pooled block; null for a null text or when memory
+// runs out.
+inline char *poolStrdup(const char *text) {
+    if (text == nullptr)
+        return nullptr;
+    const std::size_t n = std::strlen(text) + 1;
+    auto *copy = static_cast<char *>(poolMalloc(n));
+    if (copy != nullptr)
+        std::memcpy(copy, text, n);
+    return copy;
+}
+
+// Gives a malloc block back (null is ignored): kept for reuse on the
+// calling thread's list of its size, or freed when that list is full or
+// the block is larger than the pool keeps.
+inline void poolFree(void *block) {
+    if (block == nullptr)
+        return;
+    const std::size_t usable = malloc_usable_size(block);
+    const int c =
+        usable <= block_pool_detail::kMaxPooled * 2 ? block_pool_detail::classCovered(usable) : -1;
+    const std::size_t size = c >= 0 ? std::size_t{1} << (block_pool_detail::kMinShift + c) : 0;
+    if (c < 0 || block_pool_detail::tPool.lists[c].count == block_pool_detail::kPerClass ||
+        block_pool_detail::tPool.kept + size > block_pool_detail::kMaxKept) {
+        std::free(block);
+        return;
+    }
+    block_pool_detail::ClassList &l = block_pool_detail::tPool.lists[c];
+    l.blocks[l.count++] = block;
+    block_pool_detail::tPool.kept += size;
+}
