@@ -1,9 +1,12 @@
 // Drives the descriptor engine over every record the batch and base codecs
-// describe with descriptor tables.  First byte: the record.  A decode that
-// fails must leave the record cleared; one that succeeds is sized, encoded
-// again with the object table of the size walk, rendered as JSON, decoded
-// once more from its own encoding and released, so that every walk of the
-// engine meets what a peer can send.
+// describe with descriptor tables, and decodes the field-by-field
+// performance-metric record and reply of the same header.  First byte: the
+// record (past the descriptor records, the two metric codecs, whose second
+// byte is the peer header).  A descriptor decode that fails must leave the
+// record cleared; one that succeeds is sized, encoded again with the object
+// table of the size walk, rendered as JSON, decoded once more from its own
+// encoding and released, so that every walk of the engine meets what a peer
+// can send.
 #include <cstddef>
 #include <cstdlib>
 #include <vector>
@@ -28,18 +31,15 @@ struct Record {
     std::vector<std::max_align_t> words;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    fuzz::Input in(data, size);
-    const STRUCTINFO *root = fuzz::descriptorRoots[in.take() % fuzz::descriptorRootCount];
+// The engine's walks over one record of the root.
+void driveEngine(const fuzz::Input &in, const STRUCTINFO *root) {
     const std::size_t recSize = fuzz::descriptorRecordSize(root);
     Record rec(recSize);
     if (!fuzz::decodeFrom(in.data(), in.size(),
                           [&](XDR *x) { return xdr_complex(x, rec.get(), root); })) {
         if (!rec.cleared())
             __builtin_trap();  // a failed decode left part of the record behind
-        return 0;
+        return;
     }
     complexObjTable *table = nullptr;
     const int wire = xdrsize_complex2(rec.get(), root, &table);
@@ -62,5 +62,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (complexToJson_(rec.get(), root, &json) == 0)
         std::free(json);
     freeComplex(rec.get(), root);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    fuzz::Input in(data, size);
+    const unsigned what = in.take() % (fuzz::descriptorRootCount + 2);
+    if (what < fuzz::descriptorRootCount) {
+        driveEngine(in, fuzz::descriptorRoots[what]);
+        return 0;
+    }
+    ZQVHeader hdr = fuzz::peerHeader(in.take());
+    if (what == fuzz::descriptorRootCount)
+        fuzz::decodeThenFree(in, &hdr, xdr_perfMetricRec);
+    else
+        fuzz::decodeThenFree(in, &hdr, xdr_perfMetricReply);
     return 0;
 }

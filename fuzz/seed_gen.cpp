@@ -703,6 +703,20 @@ void descriptorSeeds() {
     std::int32_t mask[1] = {0x6};
     gpuBasicData basic{txt("A100"), 40960, 8, 0, 1024, 0, txt("0"), {3, 1, mask}, 0};
     filled(gpuBasicDataInfo, &basic);
+    // The field-by-field metric codecs follow the descriptor records.
+    perfMetricExt util{0.5f, 0.25f};
+    perfMetricRec metrics[2] = {{txt("jobs"), 1, 5, 0, 2, txt("100"), &util},
+                                {txt("queries"), 3, 9, 1, 4, txt("7"), nullptr}};
+    perfMetricReply reply{2, metrics, 60, 1700000000, 1700000060};
+    const int rec = static_cast<int>(fuzz::descriptorRootCount);
+    for (int v : versions) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        seed("descriptors", bytes({rec}) + versionByte(v),
+             encoded([&](XDR *x) { return xdr_perfMetricRec(x, &metrics[0], &hdr); }));
+        seed("descriptors", bytes({rec + 1}) + versionByte(v),
+             encoded([&](XDR *x) { return xdr_perfMetricReply(x, &reply, &hdr); }));
+    }
 }
 
 // ---- Lists and list entries ----
