@@ -88,6 +88,16 @@ void freeWith(Fn fn) {
     fn(&xdrs);
 }
 
+// Decodes a fresh record with a (stream, record, header) codec, then runs the
+// codec's free mode whatever the decode gave, as the owner of a record whose
+// failed decode is left for the free mode releases it.
+template <class T>
+void decodeThenFree(const Input &in, ZQVHeader *hdr, bool_t (*proc)(XDR *, T *, ZQVHeader *)) {
+    T rec{};
+    decodeFrom(in.data(), in.size(), [&](XDR *x) { return proc(x, &rec, hdr); });
+    freeWith([&](XDR *x) { return proc(x, &rec, hdr); });
+}
+
 // The bytes in an anonymous memory file, opened by path like a real file.
 class MemFile {
   public:

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,10 +32,21 @@
 #include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/xdr_images.h"
 #include "baselib/xdr/xdr_long_string.h"
+#include "batchlib/codec/batch_structs_xdr.h"
+#include "batchlib/codec/gpu_records_xdr.h"
+#include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/codec/job_field_xdr.h"
+#include "batchlib/codec/job_pieces_xdr.h"
+#include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/codec/list_entries_xdr.h"
+#include "batchlib/codec/list_xdr.h"
+#include "batchlib/codec/load_idx_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
+#include "batchlib/codec/queue_elem_xdr.h"
+#include "batchlib/codec/submit_reply_xdr.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
+#include "fuzz/descriptor_roots.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
 #include "tests/fakes/fake_params.h"
@@ -525,6 +537,332 @@ void formatDictionary() {
         dict << '"' << unit << "\"\n";
 }
 
+// ---- Record families: shared helpers ----
+
+// A writable copy of a text that lives as long as the generator.
+char *txt(const char *s) {
+    static std::deque<std::string> kept;
+    kept.emplace_back(s);
+    return kept.back().data();
+}
+
+// Seeds of one record of a (stream, record, header) codec at each peer
+// version, behind the version byte and the record's choice byte.
+template <class T>
+void seedRecord(const std::string &target, int what, bool_t (*proc)(XDR *, T *, ZQVHeader *),
+                T *rec, const Bytes &more = "") {
+    for (int v : versions) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        seed(target, versionByte(v) + bytes({what}) + more,
+             encoded([&](XDR *x) { return proc(x, rec, &hdr); }));
+    }
+}
+
+// ---- Job pieces and sub-records ----
+
+void jobPieceSeeds() {
+    const std::string t = "job_pieces";
+    estResults est{1, 1700000000, txt("hostA*2"), 1700000100, 1700000200};
+    estResults *estp = &est;
+    seedRecord(t, 0, xdrJobEstResults_, &estp);
+    int starts[2] = {1, 10}, ends[2] = {5, 20}, steps[2] = {1, 2};
+    jobArrayIndex idx{2, starts, ends, steps};
+    seedRecord(t, 1, xdr_jobArrayIndex, &idx);
+    char *hosts[2] = {txt("hostA"), txt("hostB")};
+    int slots[2] = {4, 2};
+    allocHostInfo hostFile{2, hosts, slots};
+    allocHostInfo *hostFilep = &hostFile;
+    seedRecord(t, 2, xdr_hostFileInfo, &hostFilep);
+    namedFloatListEnt tasks[2] = {{1, txt("0,1"), 0, 0, -1, 0}, {2, txt("2"), 1, 1, 0, 1}};
+    namedFloatList affinity{txt("hostA"), 2, 512.0f, tasks};
+    seedRecord(t, 3, xdr_namedFloatList, &affinity);
+    std::uint16_t ids[2] = {0, 1};
+    affinityAlloc4PU pu{2, ids};
+    affinityAlloc4SubtaskData sub{4, 1, &pu, 0, 1};
+    affinityAlloc4TaskData task{0, 1, &sub};
+    affinityAlloc4HostData host{txt("hostA"), 1.0f, 1, &task};
+    seedRecord(t, 4, xdr_affinityAlloc4HostData, &host);
+    ResAlloc res{txt("mem"), 2, 1, 0};
+    seedRecord(t, 5, xdr_ResAlloc, &res);
+    std::int64_t limits[3] = {1, -1, std::int64_t{1} << 40};
+    ZQVHeader h34{};
+    h34.version = 34;
+    for (int length : {3, 1})
+        seed(t, versionByte(34) + bytes({6, length}),
+             encoded([&](XDR *x) { return xdr_long_array(x, &h34, 3, limits); }));
+    float amounts[2] = {1.5f, 2.5f};
+    rsvResEnt rsv{txt("mem"), 2, amounts, 0};
+    seedRecord(t, 7, xdr_rsvResEnt, &rsv);
+    PKVP param{0, txt("k"), txt("v"), nullptr};
+    jRusageItem usage{txt("hostA"), 1024, 2048, 3, 4, PKVPs{1, txt(""), &param}};
+    seedRecord(t, 8, xdr_jRusageItem, &usage);
+    intStrEnt net{txt("net1"), 1};
+    seedRecord(t, 9, xdr_intStrEnt, &net);
+    char *vm[2] = {txt("vm1"), txt("vm2")};
+    char *second[1] = {txt("hostC")};
+    timedStrLists vmRec{VM_MIGRATING, 1700000000, 1700000100, txt("req"), 2, vm, 1, second};
+    seedRecord(t, 10, xdr_timedStrLists, &vmRec);
+    int refIds[2] = {3, 4};
+    reasonRefEntry refs[1] = {{refIds, 2, 1, 2, 3}};
+    pendingReasonInfo reasons{1, refs, 1, 0, 0, 0, nullptr};
+    std::int64_t firstJobId = 0;
+    int numReasons = 1;
+    pendingReasonInfo *reasonsp = &reasons;
+    for (std::int64_t first : {std::int64_t{0}, std::int64_t{42}}) {
+        firstJobId = first;
+        seed(t, versionByte(34) + bytes({11}), encoded([&](XDR *x) {
+                 return xdrJobPendingReasons_(x, &firstJobId, &numReasons, &reasonsp, &h34);
+             }));
+    }
+}
+
+// ---- GPU records ----
+
+void gpuRecordSeeds() {
+    const std::string t = "gpu_records";
+    std::int32_t mask[1] = {0x6};
+    gpuBasicData basic{txt("A100"), 40960, 8, 0, 1024, 0, txt("0"), {3, 1, mask}, 0};
+    gpuExtData ext{};
+    ext.temp = 40;
+    ext.ut = 0.5f;
+    std::strcpy(ext.status, "ok");
+    std::int64_t run[1] = {42};
+    ext.numRUN = 1;
+    ext.runJobIDs = run;
+    keyVal kv{txt("mig"), txt("no")};
+    gpuData gpu{0, &basic, &ext, 1, &kv, 0};
+    gpuData *slots[1] = {&gpu};
+    gpuHostData hostData{1, 1, 0, 0, slots, 1, &kv};
+    gpuMigAlloc mig{0, 1, 2, 1, 3, 4, 5, &basic};
+    gpuJobTaskData task{0, 1, slots, 0, nullptr, 1, &mig};
+    gpuJobHostData jobHost{txt("hostA"), 0, 1, 1024, 1, &task, 1, &kv};
+    gpuAlloc alloc{0, 1, &jobHost, 0, nullptr};
+    seedRecord(t, 0, xdr_nvlink, &basic.nvbits);
+    seedRecord(t, 1, xdr_gpuBasicData, &basic);
+    seedRecord(t, 2, xdr_gpuExtData, &ext);
+    std::int32_t count = 1;
+    keyVal *kvs = &kv;
+    for (int v : versions) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        seed(t, versionByte(v) + bytes({3}),
+             encoded([&](XDR *x) { return xdr_kvs(x, &count, &kvs, &hdr); }));
+    }
+    seedRecord(t, 4, xdr_gpuData, &gpu);
+    seedRecord(t, 5, xdr_gpuHostData, &hostData);
+    seedRecord(t, 6, xdr_gpuAlloc, &alloc);
+    seedRecord(t, 7, xdr_complex_gpuHostData, &hostData);
+    seedRecord(t, 8, xdr_complex_gpuAlloc, &alloc);
+    seedRecord(t, 9, xdr_gpuMigAlloc, &mig);
+}
+
+// ---- The descriptor engine ----
+
+// Every record of the descriptor target empty (the wire then carries the
+// type description alone), and a few filled ones.
+void descriptorSeeds() {
+    for (std::size_t i = 0; i < fuzz::descriptorRootCount; ++i) {
+        const STRUCTINFO *root = fuzz::descriptorRoots[i];
+        std::vector<std::max_align_t> rec(
+            fuzz::descriptorRecordSize(root) / sizeof(std::max_align_t) + 1);
+        seed("descriptors", bytes({static_cast<int>(i)}),
+             encoded([&](XDR *x) { return xdr_complex(x, rec.data(), root); }));
+    }
+    auto filled = [](const STRUCTINFO *root, void *rec) {
+        for (std::size_t i = 0; i < fuzz::descriptorRootCount; ++i)
+            if (fuzz::descriptorRoots[i] == root)
+                seed("descriptors", bytes({static_cast<int>(i)}),
+                     encoded([&](XDR *x) { return xdr_complex(x, rec, root); }));
+    };
+    keyVal kvs[2] = {{txt("a"), txt("1")}, {txt("b"), txt("")}};
+    queueKVP queue{2, kvs};
+    filled(queueKVPInfo, &queue);
+    char *hosts[2] = {txt("hostA"), txt("hostB")};
+    int reasons[1] = {7};
+    hostOpResult result{1, hosts, 1, hosts + 1, reasons};
+    filled(hostOpResultInfo, &result);
+    hostCnrInfo cnrHosts[1] = {{txt("hostA"), 1700000000, 3}};
+    cnrImageInfo image{txt("centos"), 1, 1, cnrHosts};
+    cnrImageReply images{1, &image};
+    filled(cnrImageReplyInfo, &images);
+    rcKVP kvp{txt("k"), txt("v")};
+    rcKVPList kvpList{1, &kvp};
+    rcAttribute attr{txt("ncpus"), 1, {0, nullptr, {1.0f, 4.0f}}};
+    rcTemplate tmpl{txt("t1"), &kvpList, 1, &attr, 2};
+    rcDemand demand{txt("t1"), txt("acct"), 1, 0, 0, 0};
+    rcProvider provider{txt("cloud"), 1, &demand, 1, &tmpl};
+    rcPolicy policy{txt("p"), 1, hosts, 0, nullptr, 0, nullptr, 0, 4, txt("1")};
+    rcPolicyRef policyRef{&policy};
+    rcProviderReply providers{1, &provider, txt("ok"), 1, &policyRef, 1, 2};
+    filled(rcProviderReplyInfo, &providers);
+    char msg1[] = "Not enough job slots";
+    pendReasonSummaryEnt mainReasons[1] = {{msg1, 1, 4, 4, 0}};
+    pendReasonSummary summary{1, mainReasons, 0, nullptr, 0, nullptr, 0, nullptr};
+    filled(pendReasonSummaryInfo, &summary);
+    std::int32_t mask[1] = {0x6};
+    gpuBasicData basic{txt("A100"), 40960, 8, 0, 1024, 0, txt("0"), {3, 1, mask}, 0};
+    filled(gpuBasicDataInfo, &basic);
+    // The field-by-field metric codecs follow the descriptor records.
+    perfMetricExt util{0.5f, 0.25f};
+    perfMetricRec metrics[2] = {{txt("jobs"), 1, 5, 0, 2, txt("100"), &util},
+                                {txt("queries"), 3, 9, 1, 4, txt("7"), nullptr}};
+    perfMetricReply reply{2, metrics, 60, 1700000000, 1700000060};
+    const int rec = static_cast<int>(fuzz::descriptorRootCount);
+    for (int v : versions) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        seed("descriptors", bytes({rec}) + versionByte(v),
+             encoded([&](XDR *x) { return xdr_perfMetricRec(x, &metrics[0], &hdr); }));
+        seed("descriptors", bytes({rec + 1}) + versionByte(v),
+             encoded([&](XDR *x) { return xdr_perfMetricReply(x, &reply, &hdr); }));
+    }
+}
+
+// ---- Lists and list entries ----
+
+void listSeeds() {
+    const std::string t = "lists";
+    timedEnt timed[1] = {{txt("a"), txt("b"), txt("c"), txt(""), 1, 2, 3, 4, 100, 200}};
+    timedEntList timedList{5, 1, timed};
+    seedRecord(t, 0, xdr_timedEntList, &timedList);
+    seedRecord(t, 1, xdr_timedEnt, &timed[0]);
+    jobStampEnt stamp[1] = {{txt("u"), 1, 2, txt("q"), txt("h"), 3, 100, 42, 200}};
+    jobStampList stamps{1, 1, stamp};
+    seedRecord(t, 2, xdr_jobStampList, &stamps);
+    seedRecord(t, 3, xdr_jobStampEnt, &stamp[0]);
+    int values[3] = {1, -2, 3};
+    intList ints{3, values};
+    seedRecord(t, 4, xdr_intList, &ints);
+    char *one = txt("text");
+    seedRecord(t, 5, xdr_oneString, &one);
+    char *texts[2] = {txt("x"), txt("yz")};
+    namedTextList named{1, txt("name"), 2, texts};
+    seedRecord(t, 6, xdr_namedTextList, &named);
+    textWithList withList{txt("t"), 2, texts};
+    seedRecord(t, 7, xdr_textWithList, &withList);
+    twoIntTwoTextRec two{txt("a"), txt("b"), 1, 2};
+    seedRecord(t, 8, xdr_twoIntTwoTextRec, &two);
+    keyVal pair{txt("key"), txt("value")};
+    seedRecord(t, 9, xdr_keyVal, &pair);
+    std::int64_t ids[2] = {42, 43};
+    jobRefEnt ref{};
+    for (char *&s : ref.text) s = txt("r");
+    ref.numJobIds = 2;
+    ref.jobIds = ids;
+    ref.numTexts = 2;
+    ref.texts = texts;
+    seedRecord(t, 10, xdr_jobRefEnt, &ref);
+    multiStrEnt multi{};
+    for (char *&s : multi.text) s = txt("m");
+    multi.numTexts = 2;
+    multi.texts = texts;
+    multi.numTexts2 = 1;
+    multi.texts2 = texts;
+    seedRecord(t, 11, xdr_multiStrEnt, &multi);
+    threeStrEnt three{{1, 2, 3, 4, 5}, {txt("a"), txt("b"), txt("c"), txt("d")}};
+    seedRecord(t, 12, xdr_threeStrEnt, &three);
+    entryListEnt entry{{txt("e"), txt("f"), txt("g")}, {100, 200}, 1, 2, texts, 1, &three};
+    seedRecord(t, 13, xdr_entryListEnt, &entry);
+    nestedSubEnt subs[1] = {{txt("s1"), txt("s2"), 2, texts}};
+    nestedEnt nested{txt("n"), 1, subs};
+    seedRecord(t, 14, xdr_nestedEnt, &nested);
+    namedKeyValEnt namedKv{txt("a"), txt("b"), {1, 2, 3, 4, 5, 6, 7, 8}, 1, &pair, {1, 2, 3, 4, 5}};
+    seedRecord(t, 15, xdr_namedKeyValEnt, &namedKv);
+    jobRefListReply refs{1, &ref, 7};
+    seedRecord(t, 16, xdr_jobRefListReply, &refs);
+    multiStrListReply multis{1, &multi};
+    seedRecord(t, 17, xdr_multiStrListReply, &multis);
+    entryListReply entries{1, &entry, 2, texts};
+    seedRecord(t, 18, xdr_entryListReply, &entries);
+    nestedEntList nestedList{1, &nested, 3};
+    seedRecord(t, 19, xdr_nestedEntList, &nestedList);
+    namedKeyValList namedKvs{1, &namedKv};
+    seedRecord(t, 20, xdr_namedKeyValList, &namedKvs);
+}
+
+// ---- Submission replies ----
+
+void submitReplySeeds() {
+    const std::string t = "submit_reply";
+    submitReplyRec reply{42, txt("normal"), 0, txt("Job <42> is submitted")};
+    seedRecord(t, 0, xdr_submitReplyRec, &reply);
+    submitReplyRec replies[2] = {reply, {43, txt("short"), 5, txt("")}};
+    std::int32_t codes[2] = {0, 1};
+    packSubmitQhbReply pack{2, replies, codes};
+    seedRecord(t, 2, xdr_packSubmitQhbReply, &pack);
+    bulkSubReplyEnt ent{txt("normal"), 42, txt("ok"), 0};
+    seedRecord(t, 5, xdr_bulkSubReplyEnt, &ent);
+    bulkSubReplyElem elem{};
+    initZQVHeader(&elem.hdr);
+    elem.ent = ent;
+    seedRecord(t, 6, xdr_bulkSubReplyElem, &elem);
+    bulkSubReply bulk{1, &elem};
+    seedRecord(t, 7, xdr_bulkSubReply, &bulk);
+    keyVal kv{txt("exit"), txt("0")};
+    jobOutcomeEnt outcome{1, 42, 1700000000, 2, 3, 1, &kv};
+    seedRecord(t, 8, xdr_jobOutcomeEnt, &outcome);
+}
+
+// ---- Group information, load indices, queue elements, batch structs ----
+
+void batchStructSeeds() {
+    const std::string t = "batch_structs";
+    groupShareEnt shares[2] = {{txt("alice"), 10}, {txt("default"), 1}};
+    char *policies[1] = {txt("fairshare")};
+    groupInfoRec group{txt("grp1"),
+                       txt("alice bob"),
+                       txt("admin"),
+                       2,
+                       shares,
+                       1,
+                       policies,
+                       GRP_OPT_CU_TYPE | GRP_OPT_PRIORITY,
+                       1,
+                       5};
+    groupInfoReply groups{1, &group};
+    seedRecord(t, 0, xdr_groupInfoReply, &groups);
+    seedRecord(t, 1, xdr_groupInfoRec, &group);
+    seedRecord(t, 2, xdr_groupShareEnt, &shares[0]);
+    networkInfo net{txt("eth0"), 1, 2, 3};
+    seedRecord(t, 3, xdr_networkInfo, &net);
+    namedCounterEnt counter{txt("c"), 1, 1.5f, 2, 2.5f, 3, 4, 3.5f, 4.5f};
+    seedRecord(t, 4, xdr_namedCounterEnt, &counter);
+    int pair = 7;
+    seedRecord(t, 5, xdr_int32AsPair, &pair);
+    queueCounterEnt qc{txt("q"), 1, 1.5f, 2, 2.5f, 3, 4, 3.5f, 5, 4.5f, 6, 0, 5.5f};
+    seedRecord(t, 6, xdr_queueCounterEnt, &qc);
+    serviceClassExtRec2 sc{1, 2, txt("sla")};
+    seedRecord(t, 7, xdr_serviceClassExtRec2, &sc);
+    requeueExitValue exits[2] = {{1, 2, 3}, {4, 5, 6}};
+    requeueExitValues requeue{2, exits};
+    seedRecord(t, 8, xdr_requeue, &requeue);
+    rsvModPartRec rsv{txt("rsv1"), txt("-n 4")};
+    seedRecord(t, 9, xdr_rsvModPart, &rsv);
+    seedRecord(t, 10, xdr_requeueExitValue, &exits[0]);
+    rmbCluInfoFirstEnt first{txt("a"), txt("b"), 1, 2};
+    seedRecord(t, 11, xdr_rmbCluInfoFirstEnt, &first);
+    keyVal kv{txt("k"), txt("v")};
+    rmbCluInfoSubEnt sub{txt("c"), txt("d"), 1, &kv};
+    seedRecord(t, 12, xdr_rmbCluInfoSubEnt, &sub);
+    rmbCluInfoEnt clu{txt("cluster2"), 1, &first, 1, &sub};
+    seedRecord(t, 13, xdr_rmbCluInfoEnt, &clu);
+    jobExtschInfo extsch{};
+    extsch.jobId = 42;
+    extsch.runRusage.mem = 1024;
+    extsch.kvs = jruKVPList{1, &kv};
+    seedRecord(t, 14, xdr_jobExtschInfo, &extsch);
+    char *texts[2] = {txt("x"), txt("y")};
+    namedListEnt listEnt{txt("n"), 2, texts, txt("t"), {1, 2, 3, 4, 5}};
+    seedRecord(t, 15, xdr_namedListEnt, &listEnt);
+    namedList list{1, &listEnt};
+    seedRecord(t, 16, xdr_namedList, &list);
+    namedListReply listReply{9, 1, &list};
+    seedRecord(t, 17, xdr_namedListReply, &listReply);
+    int value = 5;
+    seed(t, versionByte(34) + bytes({18}), encoded([&](XDR *x) { return xdr_intRec(x, &value); }));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -547,5 +885,11 @@ int main(int argc, char **argv) {
     confSeeds();
     formatSeeds();
     formatDictionary();
+    jobPieceSeeds();
+    gpuRecordSeeds();
+    descriptorSeeds();
+    listSeeds();
+    submitReplySeeds();
+    batchStructSeeds();
     return 0;
 }

@@ -78,6 +78,18 @@ bool_t xdr_arrayElement(XDR *xdrs, void *elem, ZQVHeader *hdr, xdrElemProc proc,
         // The length counts its own word and cannot reach past the buffer.
         if (len < 4 || static_cast<std::uint32_t>(len - 4) > xdrBytesLeft_(xdrs))
             return FALSE;
+        if (isMemStream(xdrs)) {
+            // The routine sees the element's bytes only, so a field it reads
+            // past the element fails inside it, where its failure path
+            // releases what it decoded, and the counts it checks against the
+            // bytes left are checked against the element.
+            const u_int body = static_cast<u_int>(len - 4);
+            const u_int rest = xdrs->x_handy - body;
+            xdrs->x_handy = body;
+            const bool_t ok = proc(xdrs, elem, hdr, extra);
+            xdrs->x_handy += rest;
+            return ok && xdr_setpos(xdrs, start + static_cast<u_int>(len));
+        }
     }
 
     if (!proc(xdrs, elem, hdr, extra))

@@ -46,7 +46,9 @@ using xdrRecProc = bool_t (*)(XDR *xdrs, void *rec, ZQVHeader *hdr);
 // A 32-bit length L (counting itself and the element) followed by the element
 // as proc writes it.  Decode positions the stream at the element's start plus
 // L wherever proc stopped, so trailing fields of a newer peer are skipped; an
-// L below 4, past the buffer, or shorter than what proc read fails.
+// L below 4, past the buffer, or shorter than what proc read fails.  On a
+// memory stream proc sees the element's bytes only: a read past them fails
+// inside proc, and xdrBytesLeft_ there counts what is left of the element.
 bool_t xdr_arrayElement(XDR *xdrs, void *elem, ZQVHeader *hdr, xdrElemProc proc, void *extra);
 
 // The same with a typed record routine (stream, record, header).

@@ -74,32 +74,33 @@ bool_t xdr_rmbCluInfoSubEnt(XDR *xdrs, rmbCluInfoSubEnt *ent, ZQVHeader *hdr) {
     if (decode) {
         ent->text1 = ent->text2 = nullptr;
         ent->kvs = nullptr;
+        ent->numKvs = 0;
     }
-    if (!xdr_dynString(xdrs, &ent->text1) || !xdr_dynString(xdrs, &ent->text2))
-        return FALSE;
-    if (codecVersion_(hdr) < 27) {
+    // A failed decode releases what it read, so the entry's owner releases
+    // only the entries before it.
+    auto fail = [&] {
         if (decode)
-            ent->numKvs = 0;
-        return TRUE;
-    }
-    if (!xdr_int(xdrs, &ent->numKvs))
+            xdr_freeWith_(xdr_rmbCluInfoSubEnt, ent, hdr);
         return FALSE;
-    if (decode && ent->numKvs > 0) {
+    };
+    if (!xdr_dynString(xdrs, &ent->text1) || !xdr_dynString(xdrs, &ent->text2))
+        return fail();
+    if (codecVersion_(hdr) < 27)
+        return TRUE;
+    int numKvs = ent->numKvs;
+    if (!xdr_int(xdrs, &numKvs))
+        return fail();
+    if (decode && numKvs > 0) {
         bool noMem = false;
-        ent->kvs = codecCallocArray_<keyVal>(xdrs, ent->numKvs, 12, &noMem);
-        if (ent->kvs == nullptr) {
-            ent->numKvs = 0;
-            return FALSE;
-        }
+        ent->kvs = codecCallocArray_<keyVal>(xdrs, numKvs, 12, &noMem);
+        if (ent->kvs == nullptr)
+            return fail();
     }
-    for (int i = 0; i < ent->numKvs; i++) {
-        if (!xdr_arrayElement(xdrs, &ent->kvs[i], hdr, xdr_keyVal)) {
-            if (decode) {
-                ent->numKvs = i;
-                xdr_freeWith_(xdr_rmbCluInfoSubEnt, ent, hdr);
-            }
-            return FALSE;
-        }
+    for (int i = 0; i < numKvs; i++) {
+        if (decode)
+            ent->numKvs = i + 1;  // the failed pair's texts are null
+        if (!xdr_arrayElement(xdrs, &ent->kvs[i], hdr, xdr_keyVal))
+            return fail();
     }
     return TRUE;
 }

@@ -87,6 +87,61 @@ TEST(ArrayElement, BadLengthsFail) {
     }
 }
 
+// What an element routine met: the words it read and the bytes it was told
+// were left when it started.
+struct Seen {
+    int reads = 0;
+    std::uint32_t left = 0;
+};
+
+bool_t countingThreeInts(XDR *xdrs, void *elem, ZQVHeader *, void *extra) {
+    auto *seen = static_cast<Seen *>(extra);
+    seen->left = xdrBytesLeft_(xdrs);
+    int v = 0;
+    for (int i = 0; i < 3; i++) {
+        if (!xdr_int(xdrs, &v))
+            return FALSE;
+        static_cast<ThreeInts *>(elem)->a = v;
+        seen->reads++;
+    }
+    return TRUE;
+}
+
+TEST(ArrayElement, RoutineSeesOnlyItsElement) {
+    // A routine that reads past its element fails at the first word beyond
+    // it, inside the routine, so its own failure path runs; the bytes left
+    // it checks counts against are the element's.
+    struct Case {
+        const char *what;
+        Bytes wire;
+        bool ok;
+        int reads;
+        std::uint32_t left;
+    } cases[] = {
+        {"element of one word, three read", Wire().i(8).i(1).i(2).i(3).i(4), false, 1, 4},
+        {"element of two words, three read", Wire().i(12).i(1).i(2).i(3).i(4), false, 2, 8},
+        {"element of exactly three words", Wire().i(16).i(1).i(2).i(3).i(4), true, 3, 12},
+        {"element longer than read", Wire().i(20).i(1).i(2).i(3).i(4).i(5), true, 3, 16},
+    };
+    for (const Case &c : cases) {
+        ThreeInts t{};
+        Seen seen;
+        unsigned pos = 0;
+        EXPECT_EQ(
+            decodeAll(
+                c.wire,
+                [&](XDR *x) { return xdr_arrayElement(x, &t, nullptr, countingThreeInts, &seen); },
+                &pos),
+            c.ok)
+            << c.what;
+        EXPECT_EQ(seen.reads, c.reads) << c.what;
+        EXPECT_EQ(seen.left, c.left) << c.what;
+        if (c.ok) {  // the stream stands after the element, whatever was read
+            EXPECT_EQ(pos, static_cast<unsigned>(c.wire[3])) << c.what;
+        }
+    }
+}
+
 TEST(ArrayElement, TypedRoutineAndFreeStream) {
     struct Rec {
         char *text;

@@ -242,6 +242,37 @@ TEST(RmbCluInfoEnt, OldPeerAndEmptyLists) {
     }
 }
 
+TEST(RmbCluInfoEnt, SecondListEntryCutInsideItsElementIsReleased) {
+    // The second list's entry claims fewer bytes than it holds: its texts
+    // are decoded when the cut is met, and the failed entry releases them.
+    struct Case {
+        const char *what;
+        Bytes entry;
+        int cut;
+    } cases[] = {
+        {"pair count outside", Wire().str("c").str("d").i(0), 4},
+        {"second text outside", Wire().str("c").str("dd"), 8},
+        {"pair outside", Wire().str("c").str("d").i(1).i(20).str("k").str("v"), 12},
+    };
+    for (const Case &c : cases) {
+        Bytes wire = Wire()
+                         .str("c1")
+                         .i(1)
+                         .i(28)
+                         .str("a")
+                         .str("b")
+                         .i(1)
+                         .i(2)
+                         .i(1)
+                         .i(static_cast<int>(c.entry.size()) + 4 - c.cut)
+                         .bytes(c.entry);
+        rmbCluInfoEnt e{};
+        EXPECT_FALSE(decodeRec(xdr_rmbCluInfoEnt, &e, wire, 34)) << c.what;
+        EXPECT_EQ(e.second, nullptr) << c.what;
+        freeRmbCluInfoEnt(&e);
+    }
+}
+
 TEST(NamedListReply, CountZeroAndCuts) {
     namedListReply r{};
     ASSERT_TRUE(decodeRec(xdr_namedListReply, &r, Wire().i(5).i(0), 34));

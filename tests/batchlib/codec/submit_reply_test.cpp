@@ -103,6 +103,21 @@ TEST(PackSubmitQhbReply, ThreeJobsAndTheirCodes) {
     }
 }
 
+TEST(PackSubmitQhbReply, ReplyLongerThanItsElementFailsAndReleasesIt) {
+    // The element's length leaves out the reply's last words: the reply text
+    // is decoded by then, and the failed decode must release it.
+    for (int cut : {4, 8}) {
+        Wire e;
+        e.i(100).i(0).str("queue0").str("reply text").i(0).i(0);
+        Wire w;
+        w.i(1).i(static_cast<int>(e.get().size()) + 4 - cut).bytes(e).i(8).i(0);
+        packSubmitQhbReply t{};
+        EXPECT_FALSE(decodeRec(xdr_packSubmitQhbReply, &t, w, 34)) << cut;
+        EXPECT_EQ(t.replies, nullptr) << cut;
+        EXPECT_EQ(t.count, 0) << cut;
+    }
+}
+
 submitReq smallReq(const char *name) {
     submitReq r{};
     r.queue = dupText("q");
