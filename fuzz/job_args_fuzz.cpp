@@ -25,7 +25,7 @@ void freeChain(idxRangeNode *list) {
 }
 
 // The readers' cost grows with the number of indexes a list names (up to
-// tens of millions); lists of more than 2^20 are left out so that every run
+// tens of millions); lists of more than 2^16 are left out so that every run
 // stays short.
 bool smallList(const std::string &arg) {
     idxRangeNode *chain = parseJobArrayIndex(arg.c_str());
@@ -34,7 +34,7 @@ bool smallList(const std::string &arg) {
         if (n->end < IDX_OPEN_END)
             total += (static_cast<std::int64_t>(n->end) - n->start) / n->step + 1;
     freeIdxList(chain);
-    return total <= (1 << 20);
+    return total <= (1 << 16);
 }
 
 }  // namespace
