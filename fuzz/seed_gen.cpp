@@ -33,6 +33,7 @@
 #include "baselib/xdr/xdr_images.h"
 #include "baselib/xdr/xdr_long_string.h"
 #include "batchlib/codec/batch_structs_xdr.h"
+#include "batchlib/codec/descriptor_records_xdr.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/codec/job_field_xdr.h"
@@ -473,7 +474,7 @@ void jobArgSeeds() {
           "tests/batchlib/client/array_index_test.cpp", "tests/baselib/runtime/idx_expr_test.cpp"})
         for (const std::string &a : literals(src / f, arg))
             if (!a.empty())
-                for (int parser = 0; parser < 5; ++parser) seed("job_args", bytes({parser}), a);
+                for (int parser = 0; parser < 7; ++parser) seed("job_args", bytes({parser}), a);
 }
 
 // ---- Configuration files, windows and formats ----
@@ -863,6 +864,87 @@ void batchStructSeeds() {
     seed(t, versionByte(34) + bytes({18}), encoded([&](XDR *x) { return xdr_intRec(x, &value); }));
 }
 
+// ---- Analytics and portal replies ----
+
+// A C string literal's text with its escapes (\r \n \t \" \\) undone.
+std::string unescape(const std::string &lit) {
+    std::string out;
+    for (std::size_t i = 0; i < lit.size(); ++i) {
+        if (lit[i] != '\\' || i + 1 == lit.size()) {
+            out += lit[i];
+            continue;
+        }
+        const char c = lit[++i];
+        out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+    }
+    return out;
+}
+
+Bytes httpOk(const std::string &body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The analytics service's replies as the tests serve them: the heads the
+// reader's tests try and the fixture bodies behind a 200 head, whole and in
+// pieces, for both readers.  The bodies alone seed the JSON readers.
+void analyticsReplySeeds() {
+    std::vector<Bytes> replies;
+    for (const std::string &lit : literals(src / "tests/batchlib/events/event_service_test.cpp",
+                                           std::regex("HTTP/1\\.1 .*")))
+        replies.push_back(unescape(lit));
+    for (const auto &e : fs::directory_iterator(src / "tests/fixtures/vtg")) {
+        const std::string name = e.path().filename().string();
+        const std::string body = readText(e.path());
+        replies.push_back(httpOk(body));
+        if (e.path().extension() == ".json")
+            seed("vtg_reply", bytes({name.rfind("io_", 0) == 0 ? 1 : 0}), body);
+    }
+    for (const char *body :
+         {R"({"respEnergy":{"jobs":[]}})", R"({"respIO":{"jobs":[{"other":1}]}})",
+          R"({"respIO":{"jobs":[{"job_id":"7","hvfs":[{"storage_pool":"a"},{}]},)"
+          R"({"hvfs":[{"storage_pool":"b","total_write_bytes":5}]}]}})"})
+        for (int reader = 0; reader < 2; ++reader) seed("vtg_reply", bytes({reader}), body);
+    for (const Bytes &r : replies)
+        for (int reader = 0; reader < 2; ++reader) {
+            seed("http_reply", bytes({reader, 255, 255, 255, 255}), r);
+            seed("http_reply", bytes({reader, 15, 2, 40, 0}), r);
+        }
+}
+
+// The portal's reply forms the hand-off's tests give.
+void portalReplySeeds() {
+    for (const std::string &lit :
+         literals(src / "tests/cmd/vqshow/portal_test.cpp", std::regex(".*(~|message|exit).*")))
+        seed("portal_reply", "", unescape(lit));
+}
+
+// Performance-metric replies shaped like the formatter's tests: records named
+// m<k> with totals 100 + k, one named with digits, the descriptor record and
+// utilisation extensions on the later records.  At version 34 the encoder
+// marks the extension flag (choice bit 6); at version 30 none travels.
+void perfMetricSeeds() {
+    for (int n : {12, 17}) {
+        std::vector<std::string> names(n), totals(n);
+        std::vector<perfMetricExt> exts(n);
+        std::vector<perfMetricRec> recs(n);
+        for (int k = 0; k < n; ++k) {
+            names[k] = k == 3 ? "42" : k == 10 ? "57" : "m" + std::to_string(k);
+            totals[k] = k == 10 ? "1024" : std::to_string(100 + k);
+            exts[k] = {0.25f * (k % 4), 0.5f};
+            recs[k] = {names[k].data(), 1, 2, 3, 4, totals[k].data(), k >= 14 ? &exts[k] : nullptr};
+        }
+        perfMetricReply reply{n, recs.data(), 60, 1000, 2000};
+        for (int v : {34, 30}) {
+            ZQVHeader hdr{};
+            hdr.version = static_cast<std::uint8_t>(v);
+            const Bytes body =
+                encoded([&](XDR *x) { return xdr_perfMetricReply(x, &reply, &hdr); });
+            seed("perf_metrics", bytes({(v - 1) | (hdr.reserved0 & 0x2 ? 0x40 : 0)}), body);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -891,5 +973,8 @@ int main(int argc, char **argv) {
     listSeeds();
     submitReplySeeds();
     batchStructSeeds();
+    analyticsReplySeeds();
+    portalReplySeeds();
+    perfMetricSeeds();
     return 0;
 }

@@ -73,7 +73,9 @@ bool addFdUsage(cJSON *root, const perfMetricReply *reply) {
     if (obj == nullptr)
         return false;
     if (cJSON_AddStringToObject(obj, "name", "qhubd file descriptor usage") == nullptr ||
-        cJSON_AddNumberToObject(obj, "free", static_cast<double>(total - used)) == nullptr ||
+        // In floating point: counts near the ends of the range would overflow.
+        cJSON_AddNumberToObject(
+            obj, "free", static_cast<double>(total) - static_cast<double>(used)) == nullptr ||
         cJSON_AddNumberToObject(obj, "used", static_cast<double>(used)) == nullptr ||
         cJSON_AddNumberToObject(obj, "total", static_cast<double>(total)) == nullptr ||
         !cJSON_AddItemToObject(root, "fd", obj)) {

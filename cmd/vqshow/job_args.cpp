@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "baselib/cluster/hxd_exchange.h"
+#include "baselib/comm/socket.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/profiler.h"
 #include "baselib/runtime/str_util.h"
@@ -202,6 +204,72 @@ void addElements(specResult &res, hTab *seen, int jobNumber, const idxRangeNode 
     }
 }
 
+// The most indexes one argument may name: as many job IDs as one request
+// to the master can carry.
+constexpr std::int64_t kMaxArgIndexes = QWZ_MAX_MSG_BODY / sizeof(std::int64_t);
+
+// The number of indexes the chain's ranges name, duplicates counted, or -1
+// after a message: a range open at the top (only the master knows how far
+// such an array goes) or more than kMaxArgIndexes indexes.
+std::int64_t walkBound(const idxRangeNode *chain, const char *arg) {
+    std::int64_t total = 0;
+    for (const idxRangeNode *n = chain; n != nullptr; n = n->next) {
+        if (n->end >= IDX_OPEN_END) {
+            std::fprintf(stderr, "%s: %s.\n", arg, "Job Array index out of valid range");
+            return -1;
+        }
+        total += (static_cast<std::int64_t>(n->end) - n->start) / n->step + 1;
+        if (total > kMaxArgIndexes) {
+            std::fprintf(stderr, "%s: %s.\n", arg, "Too many job array indexes");
+            return -1;
+        }
+    }
+    return total;
+}
+
+// Calls take for every index of the chain's ranges in the order of the walk,
+// each index once; bound is walkBound's count.  Ranges may overlap: the
+// indexes seen are kept in a bitmap over the ranges' span when that is no
+// larger than the result, else in a hash set.  false when memory runs out.
+template <class Take>
+bool walkDistinct(const idxRangeNode *chain, std::int64_t bound, Take take) {
+    auto walk = [&](auto seenBefore) {
+        for (const idxRangeNode *n = chain; n != nullptr; n = n->next)
+            for (std::int64_t index = n->start; index <= n->end; index += n->step)
+                if (!seenBefore(static_cast<int>(index)))
+                    take(static_cast<int>(index));
+    };
+    if (chain->next == nullptr) {
+        walk([](int) { return false; });
+        return true;
+    }
+    int low = chain->start, high = chain->end;
+    for (const idxRangeNode *n = chain->next; n != nullptr; n = n->next) {
+        low = std::min(low, n->start);
+        high = std::max(high, n->end);
+    }
+    const std::size_t words = (static_cast<std::size_t>(high - low) >> 6) + 1;
+    try {
+        if (words <= static_cast<std::size_t>(bound)) {
+            std::vector<std::uint64_t> bits(words);
+            walk([&](int index) {
+                const auto bit = static_cast<std::size_t>(index - low);
+                const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+                const bool seen = (bits[bit >> 6] & mask) != 0;
+                bits[bit >> 6] |= mask;
+                return seen;
+            });
+        } else {
+            std::unordered_set<int> seen;
+            seen.reserve(static_cast<std::size_t>(bound));
+            walk([&](int index) { return !seen.insert(index).second; });
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 // The cluster name to use when an argument names none.
 const char *defaultCluster() {
     const char *name = nullptr;
@@ -331,29 +399,20 @@ int getSpecIdxs(const char *arg, int **idxs) {
     idxRangeNode *chain = parseJobArrayIndex(arg);
     if (chain == nullptr)
         return 0;
-    int room = kRoomStep, count = 0;
-    int *out = static_cast<int *>(std::calloc(room, sizeof(int)));
+    const std::int64_t bound = walkBound(chain, arg);
+    if (bound < 0) {
+        freeIdxList(chain);
+        return 0;
+    }
+    int *out = static_cast<int *>(std::calloc(static_cast<std::size_t>(bound), sizeof(int)));
     if (out == nullptr) {
         std::perror("calloc");
         failExit();
     }
-    std::unordered_set<int> seen;
-    for (const idxRangeNode *n = chain; n != nullptr; n = n->next) {
-        for (long long index = n->start; index <= n->end; index += n->step) {
-            if (!seen.insert(static_cast<int>(index)).second)
-                continue;
-            if (count >= room) {
-                int *grown =
-                    static_cast<int *>(std::realloc(out, (room + kRoomStep) * sizeof(int)));
-                if (grown == nullptr) {
-                    std::fprintf(stderr, "%s: %s() failed.\n", "getSpecIdxs", "realloc");
-                    failExit();
-                }
-                out = grown;
-                room += kRoomStep;
-            }
-            out[count++] = static_cast<int>(index);
-        }
+    int count = 0;
+    if (!walkDistinct(chain, bound, [&](int index) { out[count++] = index; })) {
+        std::fprintf(stderr, "%s: %s() failed.\n", "getSpecIdxs", "calloc");
+        failExit();
     }
     freeIdxList(chain);
     *idxs = out;
@@ -394,33 +453,17 @@ int expandJobArg(const char *arg, std::int64_t **ids) {
         freeIdxList(chain);
         return -1;
     }
-    int room = kRoomStep, count = 0;
-    auto *out = static_cast<std::int64_t *>(std::calloc(room, sizeof(std::int64_t)));
-    if (out == nullptr) {
-        freeIdxList(chain);
-        return -1;
-    }
-    auto add = [&](std::int64_t id) {
-        for (int i = 0; i < count; i++)
-            if (out[i] == id)
-                return true;
-        if (count >= room) {
-            auto *grown = static_cast<std::int64_t *>(
-                std::realloc(out, (room + kRoomStep) * sizeof(std::int64_t)));
-            if (grown == nullptr)
-                return false;
-            out = grown;
-            room += kRoomStep;
-        }
-        out[count++] = id;
-        return true;
-    };
-    bool ok = true;
-    if (chain == nullptr)
-        ok = add(jobNumber);
-    for (const idxRangeNode *n = chain; n != nullptr && ok; n = n->next)
-        for (long long index = n->start; index <= n->end && ok; index += n->step)
-            ok = add(elementId(jobNumber, static_cast<int>(index)));
+    const std::int64_t bound = chain == nullptr ? 1 : walkBound(chain, arg);
+    auto *out = bound < 0 ? nullptr
+                          : static_cast<std::int64_t *>(
+                                std::calloc(static_cast<std::size_t>(bound), sizeof(std::int64_t)));
+    int count = 0;
+    bool ok = out != nullptr;
+    if (ok && chain == nullptr)
+        out[count++] = jobNumber;
+    else if (ok)
+        ok = walkDistinct(chain, bound,
+                          [&](int index) { out[count++] = elementId(jobNumber, index); });
     freeIdxList(chain);
     if (!ok) {
         std::free(out);

@@ -495,9 +495,19 @@ int call_RUV(int argc, char **argv, const char *dcDir) {
             std::fprintf(stderr, "%s\n", kNotLoggedOn);
             return -1;
         }
-        std::string text = reply.memory ? reply.memory : "";
+        const int code = printPortalReply(reply.memory ? reply.memory : "", stdout);
         std::free(reply.memory);
+        return code;
+    } catch (...) {
+        std::fprintf(stderr, "%s: %s() failed, %s.\n", "call_RUV", "calloc ",
+                     std::strerror(ENOMEM));
+        return -1;
+    }
+}
 
+int printPortalReply(const char *reply, FILE *out) {
+    try {
+        const std::string text = reply;
         static const char opening[] = "{\"message\":\"";
         std::size_t at = text.find(opening);
         if (at != std::string::npos) {
@@ -507,16 +517,16 @@ int call_RUV(int argc, char **argv, const char *dcDir) {
                 msg.resize(end);
             if (msg.size() > kWordMax)
                 msg.resize(kWordMax);
-            std::printf("%s\n", msg.c_str());
+            std::fprintf(out, "%s\n", msg.c_str());
             return 0;
         }
         std::size_t tilde = text.find('~');
         if (tilde == std::string::npos) {
-            std::fputs(text.c_str(), stdout);
+            std::fputs(text.c_str(), out);
             return 0;
         }
         int code = std::atoi(text.substr(0, tilde).c_str());
-        std::fputs(text.c_str() + tilde + 1, stdout);
+        std::fputs(text.c_str() + tilde + 1, out);
         return code;
     } catch (...) {
         std::fprintf(stderr, "%s: %s() failed, %s.\n", "call_RUV", "calloc ",

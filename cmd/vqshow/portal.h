@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 // 1 with a malloc'd copy of the first PATH entry (entries separated by ';')
 // that contains "ZQV_Desktop_Client" in *dir (caller frees); 0 otherwise.
@@ -12,6 +13,12 @@ int isDesktopClient(char **dir);
 // exit code, 0 when it gives none, the environment step's code (301 to 303),
 // or -1 after a message on standard error.
 int call_RUV(int argc, char **argv, const char *dcDir);
+
+// Prints the portal's reply to a command as call_RUV does and returns the
+// command's exit code: the text of a {"message":"..."} object (at most 511
+// characters) with 0, else the text after a "<code>~" prefix with that code,
+// else the whole text with 0.
+int printPortalReply(const char *reply, FILE *out);
 
 // Uploads the process environment when it differs from the block stored for
 // user and host: 0, or 301, 302, 303 after a message on standard error.

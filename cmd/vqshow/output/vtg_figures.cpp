@@ -227,8 +227,22 @@ jobEnergyInfo *sendEnergyRequest() {
     char *reply = exchange(false);
     if (reply == nullptr)
         return nullptr;
-    JsonPtr root(cJSON_Parse(reply));
+    jobEnergyInfo *info = readEnergyReply(reply);
     std::free(reply);
+    return info;
+}
+
+jobIOInfo *sendIORequest() {
+    char *reply = exchange(true);
+    if (reply == nullptr)
+        return nullptr;
+    jobIOInfo *info = readIOReply(reply);
+    std::free(reply);
+    return info;
+}
+
+jobEnergyInfo *readEnergyReply(const char *reply) {
+    JsonPtr root(cJSON_Parse(reply));
     cJSON *jobs = root ? replyJobs(root.get(), "respEnergy") : nullptr;
     if (jobs == nullptr)
         return nullptr;
@@ -245,12 +259,8 @@ jobEnergyInfo *sendEnergyRequest() {
     return info;
 }
 
-jobIOInfo *sendIORequest() {
-    char *reply = exchange(true);
-    if (reply == nullptr)
-        return nullptr;
+jobIOInfo *readIOReply(const char *reply) {
     JsonPtr root(cJSON_Parse(reply));
-    std::free(reply);
     cJSON *jobs = root ? replyJobs(root.get(), "respIO") : nullptr;
     if (jobs == nullptr)
         return nullptr;

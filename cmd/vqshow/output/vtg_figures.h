@@ -74,6 +74,12 @@ int buildIORequest(const jobInfoRec *job, const char *host, int port, const char
 // Sends the request built last and reads the storage-I/O reply.
 jobIOInfo *sendIORequest();
 
+// The figures of a reply body (JSON text): the energy of the last element of
+// "respEnergy"."jobs", or every pool of every element of "respIO"."jobs".
+// Null when the text holds no such array or memory runs out.
+jobEnergyInfo *readEnergyReply(const char *reply);
+jobIOInfo *readIOReply(const char *reply);
+
 // Releases storage-I/O figures; null is ignored.
 void freeJobIOInfo(jobIOInfo *info);
 

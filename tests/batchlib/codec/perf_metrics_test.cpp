@@ -88,6 +88,29 @@ TEST(FormatPerfMetrics, TwelveRecordsWithDescriptorRecord) {
     EXPECT_EQ(cJSON_GetObjectItem(noFd.root.get(), "num")->valueint, 11);
 }
 
+// The descriptor counts are texts from the master: counts at the ends of the
+// 64-bit range still give their difference as the free count.
+TEST(FormatPerfMetrics, DescriptorUsageOfExtremeCounts) {
+    struct {
+        const char *used, *total;
+        double free;
+    } cases[] = {
+        {"-9223372036854775807", "9223372036854775807", 18446744073709551614.0},
+        {"9223372036854775807", "-9223372036854775808", -18446744073709551615.0},
+        {"x", "12", 12},
+    };
+    for (const auto &c : cases) {
+        Reply r(12, {});
+        r.setName(10, c.used);
+        r.setTotal(10, c.total);
+        Tree t = format(r);
+        ASSERT_NE(t.root, nullptr) << c.used;
+        cJSON *fd = cJSON_GetObjectItem(t.root.get(), "fd");
+        ASSERT_NE(fd, nullptr) << c.used;
+        EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(fd, "free")->valuedouble, c.free) << c.used;
+    }
+}
+
 // Totals shown as 0 belong to reply records 11 to 13, wherever dropped
 // records have moved them in the array.
 TEST(FormatPerfMetrics, ZeroTotalsFollowRemovedRecords) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -211,6 +212,58 @@ TEST(OneArgumentReaders, ExpandedIdsAndDistinctIndexes) {
     std::free(idxs);
     EXPECT_EQ(getSpecIdxs("5", &idxs), 0);
     EXPECT_EQ(idxs, nullptr);
+}
+
+// Both readers walk every range: an open end is refused rather than walked up
+// to 2147483647, so is a list naming more IDs than a request can carry, and
+// overlapping ranges keep the order of the walk without a scan per index.
+TEST(OneArgumentReaders, WalksAreBoundedAndDistinctInWalkOrder) {
+    struct {
+        const char *arg;
+        int count;                 // -1: refused
+        std::vector<int> leading;  // the first indexes, in order
+        const char *message;
+    } cases[] = {
+        {"5[3-]", -1, {}, "5[3-]: Job Array index out of valid range.\n"},
+        {"5[1,4-]", -1, {}, "5[1,4-]: Job Array index out of valid range.\n"},
+        {"5[1-2147483646]", -1, {}, "5[1-2147483646]: Too many job array indexes.\n"},
+        {"5[1-40000000,1-40000000]",
+         -1,
+         {},
+         "5[1-40000000,1-40000000]: Too many job array indexes.\n"},
+        {"5[10-12,1-11]", 12, {10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9}, ""},
+        {"5[1-2147483646:1000000,1000001,2147000001]", 2148, {1, 1000001, 2000001}, ""},
+        {"5[2-300000:2,1-300000]", 300000, {2, 4, 6}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arg);
+        std::int64_t *ids = nullptr;
+        int *idxs = nullptr;
+        testing::internal::CaptureStderr();
+        const int expanded = expandJobArg(c.arg, &ids);
+        const int distinct = getSpecIdxs(c.arg, &idxs);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.message + std::string(c.message));
+        if (c.count < 0) {
+            EXPECT_EQ(expanded, -1);
+            EXPECT_EQ(ids, nullptr);
+            EXPECT_EQ(distinct, 0);
+            EXPECT_EQ(idxs, nullptr);
+            continue;
+        }
+        ASSERT_EQ(expanded, c.count);
+        ASSERT_EQ(distinct, c.count);
+        for (std::size_t i = 0; i < c.leading.size(); ++i) {
+            EXPECT_EQ(idxs[i], c.leading[i]);
+            EXPECT_EQ(ids[i], elem(5, c.leading[i]));
+        }
+        // Each index once: sorted, no two equal.
+        std::vector<int> sorted(idxs, idxs + distinct);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+        std::free(ids);
+        std::free(idxs);
+    }
 }
 
 TEST(PickLatestJob, LaterSubmissionOrLaterIdInCircularOrder) {
