@@ -16,6 +16,19 @@
 #include <cstdlib>
 #include <cstring>
 
+// Under AddressSanitizer a kept block is poisoned until it is handed out
+// again, so a use after the give-back is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZQV_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZQV_POOL_ASAN 1
+#endif
+#endif
+#ifdef ZQV_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace block_pool_detail {
 
 // Classes of 16, 32, ... 8192 bytes; larger blocks are not kept.
@@ -43,6 +56,24 @@ struct ThreadPool {
 };
 
 inline thread_local ThreadPool tPool;
+
+inline void poison(void *block, std::size_t n) {
+#ifdef ZQV_POOL_ASAN
+    ASAN_POISON_MEMORY_REGION(block, n);
+#else
+    (void)block;
+    (void)n;
+#endif
+}
+
+inline void unpoison(void *block, std::size_t n) {
+#ifdef ZQV_POOL_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(block, n);
+#else
+    (void)block;
+    (void)n;
+#endif
+}
 
 // The class whose blocks hold at least n bytes.
 inline int classFor(std::size_t n) {
@@ -72,8 +103,11 @@ inline void *poolMalloc(std::size_t n) {
     const int c = block_pool_detail::classFor(n);
     block_pool_detail::ClassList &l = block_pool_detail::tPool.lists[c];
     if (l.count > 0) {
-        block_pool_detail::tPool.kept -= std::size_t{1} << (block_pool_detail::kMinShift + c);
-        return l.blocks[--l.count];
+        const std::size_t size = std::size_t{1} << (block_pool_detail::kMinShift + c);
+        block_pool_detail::tPool.kept -= size;
+        void *block = l.blocks[--l.count];
+        block_pool_detail::unpoison(block, size);
+        return block;
     }
     return std::malloc(std::size_t{1} << (block_pool_detail::kMinShift + c));
 }
@@ -118,6 +152,7 @@ inline void poolFree(void *block) {
         return;
     }
     block_pool_detail::ClassList &l = block_pool_detail::tPool.lists[c];
+    block_pool_detail::poison(block, size);
     l.blocks[l.count++] = block;
     block_pool_detail::tPool.kept += size;
 }

@@ -1,0 +1,49 @@
+// Recycled heap blocks: reuse by size class, and a use after the give-back
+// still caught by AddressSanitizer.
+#include "baselib/runtime/block_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+TEST(BlockPool, GivenBackBlocksServeTheirSizeClassAgain) {
+    void *a = poolMalloc(40);
+    ASSERT_NE(a, nullptr);
+    poolFree(a);
+    // 33 to 64 bytes share a class: the block just given back comes again.
+    void *b = poolMalloc(60);
+    EXPECT_EQ(b, a);
+    // A cleared block really is cleared, even when it was used before.
+    std::memset(b, 0x5a, 60);
+    poolFree(b);
+    auto *c = static_cast<unsigned char *>(poolCalloc(8, 8));
+    ASSERT_EQ(static_cast<void *>(c), a);
+    for (int i = 0; i < 64; i++) EXPECT_EQ(c[i], 0) << i;
+    // Any pooled block may go back through free().
+    std::free(c);
+    // A product that overflows is refused, not wrapped.
+    EXPECT_EQ(poolCalloc(SIZE_MAX / 2, 4), nullptr);
+    char *t = poolStrdup("reason");
+    EXPECT_STREQ(t, "reason");
+    poolFree(t);
+    EXPECT_EQ(poolStrdup(nullptr), nullptr);
+    poolFree(nullptr);
+}
+
+#ifdef ZQV_POOL_ASAN
+TEST(BlockPoolDeathTest, ReadAfterGiveBackIsReported) {
+    EXPECT_DEATH(
+        {
+            auto *p = static_cast<volatile char *>(poolMalloc(24));
+            p[0] = 1;
+            poolFree(const_cast<char *>(p));
+            std::exit(p[0]);
+        },
+        "use-after-poison");
+}
+#endif
+
+}  // namespace
