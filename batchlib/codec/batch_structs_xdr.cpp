@@ -177,7 +177,8 @@ bool_t xdr_rmbCluInfoEnt(XDR *xdrs, rmbCluInfoEnt *ent, ZQVHeader *hdr) {
     for (int i = 0; i < ent->numSecond; i++)
         if (!xdr_arrayElement(xdrs, &ent->second[i], hdr, xdr_rmbCluInfoSubEnt)) {
             if (decode) {
-                for (int j = 0; j < i; j++)
+                // The failed sub-entry keeps its texts for this release.
+                for (int j = 0; j <= i; j++)
                     xdr_freeWith_(xdr_rmbCluInfoSubEnt, &ent->second[j], hdr);
                 std::free(ent->second);
                 ent->second = nullptr;

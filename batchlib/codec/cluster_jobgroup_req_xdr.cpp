@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"

@@ -84,6 +84,18 @@ TEST(RmbCluInfoSubEnt, FailedPairsGoTheTextsStay) {
         decodeRec<rmbCluInfoSubEnt>(xdr_rmbCluInfoSubEnt, nullptr, Bytes(Wire().str("a")), 34));
 }
 
+// The entry releases the failed sub-entry's texts with the others (the
+// sanitizer reports them as leaked otherwise).
+TEST(RmbCluInfoSubEnt, EntryReleasesAFailedSubEntry) {
+    Bytes badPair = Wire().str("s1").str("s2").i(1).i(2);  // a pair length below 4
+    Bytes ent = Wire().str("c1").i(0).i(2).bytes(element(subEntry("ok"))).bytes(element(badPair));
+    rmbCluInfoEnt e{};
+    EXPECT_FALSE(decodeRec(xdr_rmbCluInfoEnt, &e, ent, 34));
+    EXPECT_EQ(e.second, nullptr);
+    EXPECT_EQ(e.numSecond, 0);
+    freeRmbCluInfoEnt(&e);
+}
+
 TEST(RmbCluInfoSubEnt, SizeEstimate) {
     char k[] = "key", v[] = "v", t1[] = "abc", t2[] = "";
     keyVal pair{k, v};
