@@ -42,6 +42,7 @@
 #include "batchlib/codec/user_info_xdr.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
+#include "tests/batchlib/codec/info_samples.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
 #include "tests/fakes/fake_params.h"
@@ -383,33 +384,10 @@ void infoRecordSeeds() {
     users[1].user = longUser.data();
     userInfoReply userReply{1, 2, users};
 
-    char host[HOST_INFO_NAME_MAX + 1] = "hostA", windows[] = "8-18", txt[] = "t", eth[] = "eth0",
-                                   aff[] = "aff", inst[] = "i-1", rack[] = "rack";
-    int marks[2] = {1, 2}, stops[2] = {3, 4};
-    float thresholds[3] = {1, 2, 3};
-    networkInfo net{eth, 1, 2, 3};
-    xtree_t tree{};
-    xtreeInit_(&tree);
-    xtreeSetAttr_(&tree, 1, 1, 4);
-    gpuData gpu{};
-    gpu.id = 3;
-    gpuData *slots[] = {&gpu};
-    gpuHostData gpus{1, 1, 0, 0, slots, 0, nullptr};
-    hostAttrEnt attr{rack, 600, alice, rack};
-    hostInfoEnt hostEnt{};
-    hostEnt.host = host;
-    hostEnt.windows = windows;
-    hostEnt.busySched = marks;
-    hostEnt.busyStop = stops;
-    hostEnt.loadSched = hostEnt.loadStop = hostEnt.figureA = hostEnt.figureB = thresholds;
-    hostEnt.textFigure = txt;
-    hostEnt.numNetwork = 1;
-    hostEnt.networkInfoArray = &net;
-    hostEnt.affinity = aff;
-    hostEnt.topology = &tree;
-    hostEnt.gpuInfo = &gpus;
-    hostEnt.hostAttrInfo = {inst, 1, &attr};
-    hostInfoEntReply hostReply{0, 1, 3, 0, &hostEnt};
+    SampleHost sample;
+    hostInfoEnt &hostEnt = sample.ent;
+    hostInfoEntReply &hostReply = sample.reply;
+    char *host = sample.host;
     char hg[] = "hg1";
     groupInfoRec group{hg, host, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0};
     groupInfoReply groups{1, &group};
@@ -463,7 +441,6 @@ void infoRecordSeeds() {
                  encoded([&](XDR *x) { return r.encode(x, &hdr); }));
         }
     }
-    xtreeDestroy_(&tree);
 }
 
 // ---- Job-query replies ----

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "baselib/cluster/xtree_xdr.h"
 #include "batchlib/codec/cluster_jobgroup_req_xdr.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/group_info_str_xdr.h"
@@ -24,6 +23,7 @@
 #include "batchlib/codec/remote_cluster_info_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
 #include "tests/batchlib/codec/codec_fixture.h"
+#include "tests/batchlib/codec/info_samples.h"
 
 namespace {
 
@@ -160,32 +160,8 @@ void infoRecordRows(std::vector<Row> &out) {
         out.push_back({"userInfoEnt", ent, decoderOf(userEntCodec, 34, USER_INFO_HDR_EXT), {}});
     }
     {
-        char host[HOST_INFO_NAME_MAX + 1] = "hostA", windows[] = "-", txt[] = "t", eth[] = "eth0",
-                                       aff[] = "aff", inst[] = "i", at[] = "a";
-        int marks[1] = {1}, stop[1] = {2};
-        float f[2] = {1, 2};
-        networkInfo net{eth, 1, 2, 3};
-        xtree_t tree{};
-        xtreeInit_(&tree);
-        xtreeSetAttr_(&tree, 1, 1, 4);
-        gpuData gpu{};
-        gpuData *slots[] = {&gpu};
-        gpuHostData gpus{1, 0, 0, 0, slots, 0, nullptr};
-        hostAttrEnt attr{at, 5, at, at};
-        hostInfoEnt e{};
-        e.host = host;
-        e.windows = windows;
-        e.busySched = marks;
-        e.busyStop = stop;
-        e.loadSched = e.loadStop = e.figureA = e.figureB = f;
-        e.textFigure = txt;
-        e.numNetwork = 1;
-        e.networkInfoArray = &net;
-        e.affinity = aff;
-        e.topology = &tree;
-        e.gpuInfo = &gpus;
-        e.hostAttrInfo = {inst, 1, &attr};
-        hostInfoEntReply reply{0, 1, 2, 3, &e};
+        SampleHost sample;
+        hostInfoEntReply &reply = sample.reply;
         for (unsigned form : {0u, GPU_HDR_COMPLEX}) {
             Bytes wire = encodeRec(xdr_hostInfoEntReply, &reply, 35, nullptr, nullptr, form);
             out.push_back({form != 0 ? "hostInfoEntReply descriptor GPUs" : "hostInfoEntReply",
@@ -194,14 +170,13 @@ void infoRecordRows(std::vector<Row> &out) {
                            {}});
         }
         Bytes hosts = encodeRec(xdr_hostInfoEntReply, &reply, 35);
-        xtreeDestroy_(&tree);
         char g[] = "hg", m[] = "hostA";
         groupInfoRec rec{g, m, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0};
         groupInfoReply groups{1, &rec};
         Bytes wire = Wire().bytes(hosts).bytes(encodeRec(xdr_groupInfoReply, &groups, 35));
         out.push_back({"hostInfoGrpReply", wire, decoderOf(xdr_hostInfoGrpReply, 35), {}});
         hostInfoEnt one{};
-        one.gpuInfo = &gpus;
+        one.gpuInfo = &sample.gpus;
         out.push_back({"hostInfoEnt_gpuData",
                        encoded(xdr_hostInfoEnt_gpuData, &one),
                        decoderOf(xdr_hostInfoEnt_gpuData, 34),
