@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "baselib/xdr/auth_xdr.h"
 #include "batchlib/codec/group_info_xdr.h"
-#include "batchlib/codec/info_req_xdr.h"
+#include "tests/batchlib/client/sent_info_req.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "tests/fakes/cluster_names.h"
 #include "tests/fakes/qhb_test_fixture.h"
@@ -19,31 +18,6 @@
 namespace {
 
 constexpr int GROUP_REQ = 7;
-
-struct SentGroupReq {
-    int options = 0;
-    std::vector<std::string> names;
-    unsigned hdrFlags = 0;
-};
-
-SentGroupReq decodeSent(const fakes::QhbSeen &seen) {
-    SentGroupReq out;
-    std::string raw = seen.body;
-    XDR xdrs;
-    xdrmem_create(&xdrs, raw.data(), static_cast<unsigned>(raw.size()), XDR_DECODE);
-    zqvAuth auth{};
-    infoReq req{};
-    ZQVHeader h = seen.hdr;
-    EXPECT_TRUE(xdr_zqvAuth(&xdrs, &auth, &h));
-    EXPECT_TRUE(xdr_infoReq(&xdrs, &req, &h));
-    xdr_destroy(&xdrs);
-    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-    out.options = req.options;
-    for (int i = 0; i < req.numNames; i++) out.names.emplace_back(req.names[i]);
-    out.hdrFlags = seen.hdr.reserved0;
-    freeInfoReq(&req);
-    return out;
-}
 
 std::string groupsBody(const char *name) {
     char members[] = "hostA hostB";
@@ -112,15 +86,15 @@ TEST_F(GroupInfoQueryTest, RequestsByKindAndExpansionSetting) {
 
     const std::vector<fakes::QhbSeen> seen = qhb->requests();
     ASSERT_EQ(seen.size(), 3u);
-    SentGroupReq user = decodeSent(seen[0]);
+    SentInfoReq user = decodeSentInfoReq(seen[0]);
     EXPECT_EQ(user.names, (std::vector<std::string>{"ug1", "ug2"}));
     EXPECT_EQ(user.options, GRP_QUERY_USER);
     EXPECT_EQ(user.hdrFlags & 0x1, 0x1u);
-    SentGroupReq host = decodeSent(seen[1]);
+    SentInfoReq host = decodeSentInfoReq(seen[1]);
     EXPECT_TRUE(host.names.empty());
     EXPECT_EQ(host.options, GRP_QUERY_HOST | GRP_QUERY_ALL | GRP_QUERY_ALL_REMOTE);
     EXPECT_EQ(host.hdrFlags & 0x1, 0u);
-    EXPECT_EQ(decodeSent(seen[2]).options, GRP_QUERY_HOST | GRP_QUERY_ALL);
+    EXPECT_EQ(decodeSentInfoReq(seen[2]).options, GRP_QUERY_HOST | GRP_QUERY_ALL);
 }
 
 TEST_F(GroupInfoQueryTest, ClusterNamesOnlyTargetHostGroups) {
@@ -132,7 +106,7 @@ TEST_F(GroupInfoQueryTest, ClusterNamesOnlyTargetHostGroups) {
     ASSERT_NE(zjq_usergroupinfo(names, &count, 0), nullptr) << zjqerrno;
     const std::vector<fakes::QhbSeen> seen = qhb->requests();
     ASSERT_EQ(seen.size(), 1u);
-    SentGroupReq user = decodeSent(seen[0]);
+    SentInfoReq user = decodeSentInfoReq(seen[0]);
     EXPECT_EQ(user.names, (std::vector<std::string>{"c1", "hg1"}));
     EXPECT_EQ(user.options & GRP_QUERY_ALL, 0);
 }

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "baselib/hostnames/host_cache.h"
-#include "baselib/xdr/auth_xdr.h"
-#include "batchlib/codec/info_req_xdr.h"
+#include "tests/batchlib/client/sent_info_req.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "tests/batchlib/codec/info_samples.h"
 #include "tests/fakes/qhb_test_fixture.h"
@@ -22,31 +21,6 @@ constexpr int HOST_REQ = 5;
 constexpr int RMB_REQ = 24;
 
 // The names, options and resource requirement of a recorded host request.
-struct SentHostReq {
-    int options = 0;
-    std::vector<std::string> names;  // the counted names, then the extra one
-    std::string resReq;
-};
-
-SentHostReq decodeSent(const fakes::QhbSeen &seen) {
-    SentHostReq out;
-    std::string raw = seen.body;
-    XDR xdrs;
-    xdrmem_create(&xdrs, raw.data(), static_cast<unsigned>(raw.size()), XDR_DECODE);
-    zqvAuth auth{};
-    infoReq req{};
-    ZQVHeader h = seen.hdr;
-    EXPECT_TRUE(xdr_zqvAuth(&xdrs, &auth, &h));
-    EXPECT_TRUE(xdr_infoReq(&xdrs, &req, &h));
-    xdr_destroy(&xdrs);
-    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-    out.options = req.options;
-    const int extra = (req.options & INFO_REQ_EXTRA_NAME1) != 0 ? 1 : 0;
-    for (int i = 0; i < req.numNames + extra; i++) out.names.emplace_back(req.names[i]);
-    out.resReq = req.resReq != nullptr ? req.resReq : "";
-    freeInfoReq(&req);
-    return out;
-}
 
 // A reply of count copies of the sample host, with the header bits its
 // encoder set.
@@ -91,11 +65,11 @@ TEST_F(HostInfoQueryTest, NamesAndOptionsOfTheRequest) {
 
     const std::vector<fakes::QhbSeen> seen = qhb->requests();
     ASSERT_EQ(seen.size(), 2u);
-    SentHostReq first = decodeSent(seen[0]);
+    SentInfoReq first = decodeSentInfoReq(seen[0]);
     EXPECT_EQ(first.names, (std::vector<std::string>{"h1", "h2", "h3"}));
     EXPECT_EQ(first.options, 0);
     EXPECT_EQ(first.resReq, "");
-    SentHostReq second = decodeSent(seen[1]);
+    SentInfoReq second = decodeSentInfoReq(seen[1]);
     EXPECT_EQ(second.options, HOST_QUERY_LOCAL_NAME | HOST_QUERY_RES_REQ);
     ASSERT_EQ(second.names.size(), 1u);
     EXPECT_EQ(second.names[0], qwz_getmyhostname2());
