@@ -33,9 +33,13 @@
 #include "baselib/xdr/xdr_images.h"
 #include "baselib/xdr/xdr_long_string.h"
 #include "batchlib/codec/batch_structs_xdr.h"
+#include "batchlib/codec/cluster_jobgroup_req_xdr.h"
 #include "batchlib/codec/descriptor_records_xdr.h"
 #include "batchlib/codec/gpu_records_xdr.h"
+#include "batchlib/codec/group_info_str_xdr.h"
 #include "batchlib/codec/group_info_xdr.h"
+#include "batchlib/codec/host_info_xdr.h"
+#include "batchlib/codec/host_part_xdr.h"
 #include "batchlib/codec/job_field_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
@@ -44,10 +48,13 @@
 #include "batchlib/codec/load_idx_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/queue_elem_xdr.h"
+#include "batchlib/codec/remote_cluster_info_xdr.h"
 #include "batchlib/codec/submit_reply_xdr.h"
+#include "batchlib/codec/user_info_xdr.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "fuzz/descriptor_roots.h"
+#include "tests/batchlib/codec/info_samples.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
 #include "tests/fakes/fake_params.h"
@@ -372,6 +379,80 @@ void hostRecordSeeds() {
     seed("host_records", versionByte(34) + bytes({5}),
          encoded([&](XDR *x) { return xdr_xtree_t(x, &tree); }));
     xtreeDestroy_(&tree);
+}
+
+// ---- Batch information records ----
+
+// The records of the information codecs' tests, at each seed version; the
+// choice byte after the version names the record (low four bits) and the
+// header flags (high four: 0x1, 0x4, 0x10, 0x200).
+void infoRecordSeeds() {
+    char alice[] = "alice";
+    std::string longUser(70, 'l');
+    userInfoEnt users[2] = {};
+    users[0].user = alice;
+    users[0].maxJobs = 10;
+    users[0].ngpus = 2;
+    users[1].user = longUser.data();
+    userInfoReply userReply{1, 2, users};
+
+    SampleHost sample;
+    hostInfoEnt &hostEnt = sample.ent;
+    hostInfoEntReply &hostReply = sample.reply;
+    char *host = sample.host;
+    char hg[] = "hg1";
+    groupInfoRec group{hg, host, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0};
+    groupInfoReply groups{1, &group};
+    hostInfoGrpReply hostGroups{&hostReply, &groups};
+
+    userShareEnt share{alice, 1, 2, 3, 4, 5, 6, 7, 8};
+    hostPartitionRec part{"hp1", host, 1, &share};
+    hostPartReply partReply{0, 1, &part};
+
+    char c1[] = "c1";
+    char *clusterNames[] = {c1};
+    rmbCluInfoReq cluReq{1, clusterNames};
+    char a[] = "a", b[] = "b", owner[] = "owner";
+    jgrpReq jgrp{a, b, a, b, a, 5, 1, 2, 3, 0, {7, owner}};
+    keyVal kv{a, b};
+    rmbCluInfoFirstEnt first{a, b, 1, 2};
+    rmbCluInfoSubEnt sub{a, b, 1, &kv};
+    rmbCluInfoEnt cluEnt{c1, 1, &first, 1, &sub};
+    strIntPair pairs[] = {{a, 1}, {b, 2}};
+    rmbCluInfoReplyExt cluReply{{1, &cluEnt}, {9, 1, pairs, 1, pairs + 1}};
+    char text[] = "text";
+    groupInfoStrReply groupText{&groups, text};
+
+    // Flags by seed: user and job group records with 0x1, hosts with the
+    // version-34 bits, and once with the descriptor GPU form.
+    struct Rec {
+        int pick;
+        std::function<bool(XDR *, ZQVHeader *)> encode;
+    } recs[] = {
+        {0x10, [&](XDR *x, ZQVHeader *h) { return xdr_userInfoReply(x, &userReply, h); }},
+        {0x61, [&](XDR *x, ZQVHeader *h) { return xdr_hostInfoEntReply(x, &hostReply, h); }},
+        {0xe1, [&](XDR *x, ZQVHeader *h) { return xdr_hostInfoEntReply(x, &hostReply, h); }},
+        {0x62, [&](XDR *x, ZQVHeader *h) { return xdr_hostInfoGrpReply(x, &hostGroups, h); }},
+        {0x03, [&](XDR *x, ZQVHeader *h) { return xdr_hostPartReply(x, &partReply, h); }},
+        {0x04, [&](XDR *x, ZQVHeader *h) { return xdr_rmbCluInfoReq(x, &cluReq, h); }},
+        {0x15, [&](XDR *x, ZQVHeader *h) { return xdr_jgrpReq(x, &jgrp, h); }},
+        {0x06, [&](XDR *x, ZQVHeader *h) { return xdr_rmbCluInfoReplyExt(x, &cluReply, h); }},
+        {0x07, [&](XDR *x, ZQVHeader *h) { return xdr_groupInfoStrReply(x, &groupText, h); }},
+        {0x18, [&](XDR *x, ZQVHeader *h) { return xdr_userInfoEnt(x, &users[0], h); }},
+        {0x09, [&](XDR *x, ZQVHeader *h) { return xdr_hostInfoEnt_gpuData(x, &hostEnt, h); }},
+    };
+    const int flagBits[] = {0x1, 0x4, 0x10, 0x200};
+    for (int v : versions) {
+        for (Rec &r : recs) {
+            ZQVHeader hdr{};
+            hdr.version = static_cast<std::uint8_t>(v);
+            for (int i = 0; i < 4; i++)
+                if (r.pick & (0x10 << i))
+                    hdr.reserved0 = static_cast<std::uint16_t>(hdr.reserved0 | flagBits[i]);
+            seed("info_records", versionByte(v) + bytes({r.pick}),
+                 encoded([&](XDR *x) { return r.encode(x, &hdr); }));
+        }
+    }
 }
 
 // ---- Job-query replies ----
@@ -961,6 +1042,7 @@ int main(int argc, char **argv) {
     headerSeeds();
     baseBlockSeeds();
     hostRecordSeeds();
+    infoRecordSeeds();
     jobQuerySeeds();
     batchParamSeeds();
     jobArgSeeds();

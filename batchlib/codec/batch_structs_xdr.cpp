@@ -57,6 +57,18 @@ bool_t xdr_rmbCluInfoFirstEnt(XDR *xdrs, rmbCluInfoFirstEnt *ent, ZQVHeader *) {
            xdr_int(xdrs, &ent->value1) && xdr_int(xdrs, &ent->value2);
 }
 
+namespace {
+
+void releaseSubEntPairs(rmbCluInfoSubEnt *ent, int count) {
+    for (int i = 0; ent->kvs != nullptr && i < count; i++)
+        xdr_freeWith_(xdr_keyVal, &ent->kvs[i], nullptr);
+    std::free(ent->kvs);
+    ent->kvs = nullptr;
+    ent->numKvs = 0;
+}
+
+}  // namespace
+
 bool_t xdr_rmbCluInfoSubEnt(XDR *xdrs, rmbCluInfoSubEnt *ent, ZQVHeader *hdr) {
     if (xdrs == nullptr || ent == nullptr)
         return FALSE;
@@ -64,45 +76,50 @@ bool_t xdr_rmbCluInfoSubEnt(XDR *xdrs, rmbCluInfoSubEnt *ent, ZQVHeader *hdr) {
     if (xdrs->x_op == XDR_FREE) {
         freeText(&ent->text1);
         freeText(&ent->text2);
-        for (int i = 0; ent->kvs != nullptr && i < ent->numKvs; i++)
-            xdr_keyVal(xdrs, &ent->kvs[i], hdr);
-        std::free(ent->kvs);
-        ent->kvs = nullptr;
-        ent->numKvs = 0;
+        releaseSubEntPairs(ent, ent->numKvs);
         return TRUE;
     }
     if (decode) {
         ent->text1 = ent->text2 = nullptr;
         ent->kvs = nullptr;
-        ent->numKvs = 0;
     }
-    // A failed decode releases what it read, so the entry's owner releases
-    // only the entries before it.
-    auto fail = [&] {
-        if (decode)
-            xdr_freeWith_(xdr_rmbCluInfoSubEnt, ent, hdr);
-        return FALSE;
-    };
     if (!xdr_dynString(xdrs, &ent->text1) || !xdr_dynString(xdrs, &ent->text2))
-        return fail();
-    if (codecVersion_(hdr) < 27)
-        return TRUE;
-    int numKvs = ent->numKvs;
-    if (!xdr_int(xdrs, &numKvs))
-        return fail();
-    if (decode && numKvs > 0) {
-        bool noMem = false;
-        ent->kvs = codecCallocArray_<keyVal>(xdrs, numKvs, 12, &noMem);
-        if (ent->kvs == nullptr)
-            return fail();
-    }
-    for (int i = 0; i < numKvs; i++) {
+        return FALSE;
+    if (codecVersion_(hdr) < 27) {
         if (decode)
-            ent->numKvs = i + 1;  // the failed pair's texts are null
-        if (!xdr_arrayElement(xdrs, &ent->kvs[i], hdr, xdr_keyVal))
-            return fail();
+            ent->numKvs = 0;
+        return TRUE;
+    }
+    if (!decode && ent->numKvs > 0 && ent->kvs == nullptr)
+        return FALSE;
+    if (!xdr_int(xdrs, &ent->numKvs))
+        return FALSE;
+    if (decode) {
+        bool noMem = false;
+        ent->kvs = codecCallocArray_<keyVal>(xdrs, ent->numKvs, 12, &noMem);
+        if (ent->numKvs < 0 || (ent->numKvs > 0 && ent->kvs == nullptr)) {
+            ent->numKvs = 0;
+            return FALSE;
+        }
+    }
+    for (int i = 0; i < ent->numKvs; i++) {
+        if (!xdr_arrayElement(xdrs, &ent->kvs[i], hdr, xdr_keyVal)) {
+            // The pairs go; the two texts stay for the caller's free.
+            if (decode)
+                releaseSubEntPairs(ent, i + 1);
+            return FALSE;
+        }
     }
     return TRUE;
+}
+
+int xdrsize_rmbCluInfoSubEnt(const rmbCluInfoSubEnt *ent) {
+    if (ent == nullptr)
+        return 0;
+    int size = sizeT(ent->text1) + sizeT(ent->text2) + 4;
+    for (int i = 0; ent->kvs != nullptr && i < ent->numKvs; i++)
+        size += xdrsize_keyVal(&ent->kvs[i]) + 4;
+    return size;
 }
 
 bool_t xdr_rmbCluInfoEnt(XDR *xdrs, rmbCluInfoEnt *ent, ZQVHeader *hdr) {
@@ -160,7 +177,8 @@ bool_t xdr_rmbCluInfoEnt(XDR *xdrs, rmbCluInfoEnt *ent, ZQVHeader *hdr) {
     for (int i = 0; i < ent->numSecond; i++)
         if (!xdr_arrayElement(xdrs, &ent->second[i], hdr, xdr_rmbCluInfoSubEnt)) {
             if (decode) {
-                for (int j = 0; j < i; j++)
+                // The failed sub-entry keeps its texts for this release.
+                for (int j = 0; j <= i; j++)
                     xdr_freeWith_(xdr_rmbCluInfoSubEnt, &ent->second[j], hdr);
                 std::free(ent->second);
                 ent->second = nullptr;

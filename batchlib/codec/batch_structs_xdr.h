@@ -50,10 +50,13 @@ struct rmbCluInfoEnt {
 };
 
 // Element codecs.  Free mode releases the texts of the entries; the arrays of
-// rmbCluInfoEnt are released by freeRmbCluInfoEnt.
+// rmbCluInfoEnt are released by freeRmbCluInfoEnt.  A sub-entry whose pairs
+// fail to decode releases them and keeps its two texts for the free.
 bool_t xdr_rmbCluInfoFirstEnt(XDR *xdrs, rmbCluInfoFirstEnt *ent, ZQVHeader *hdr);
 bool_t xdr_rmbCluInfoSubEnt(XDR *xdrs, rmbCluInfoSubEnt *ent, ZQVHeader *hdr);
 bool_t xdr_rmbCluInfoEnt(XDR *xdrs, rmbCluInfoEnt *ent, ZQVHeader *hdr);
+// Two string estimates + 4, plus per pair its estimate + 4; 0 for null.
+int xdrsize_rmbCluInfoSubEnt(const rmbCluInfoSubEnt *ent);
 // Releases everything the entry owns, arrays included; null is ignored.
 void freeRmbCluInfoEnt(rmbCluInfoEnt *ent);
 

@@ -11,6 +11,7 @@
 #include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/list_xdr.h"
@@ -481,6 +482,31 @@ bool_t xdr_jobInfoReply_gpuAlloc(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         return FALSE;
     }
     return TRUE;
+}
+
+bool_t xdr_hostInfoEnt_gpuData(XDR *xdrs, hostInfoEnt *ent, ZQVHeader *hdr) {
+    const char *fn = "xdr_hostInfoEnt_gpuData";
+    if (xdrs == nullptr || ent == nullptr)
+        return FALSE;
+    if (xdrs->x_op == XDR_FREE) {
+        if (ent->gpuInfo != nullptr) {
+            freeGpuHostData(ent->gpuInfo);
+            free(ent->gpuInfo);
+            ent->gpuInfo = nullptr;
+        }
+        return TRUE;
+    }
+    int has = ent->gpuInfo != nullptr ? 1 : 0;
+    if (!xdr_int(xdrs, &has))
+        return failed(fn, "xdr_int", "hasGpuData");
+    if (decoding(xdrs)) {
+        ent->gpuInfo = static_cast<gpuHostData *>(calloc(1, sizeof(gpuHostData)));
+        if (ent->gpuInfo == nullptr) {
+            zjqerrno = ZJQE_NO_MEM;
+            return failed(fn, "tqc_calloc", "gpuData");
+        }
+    }
+    return has != 1 || xdr_gpuHostData(xdrs, ent->gpuInfo, hdr);
 }
 
 bool_t xdr_jobInfoReply_gpuAllocComplex(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {

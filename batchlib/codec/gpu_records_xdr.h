@@ -12,6 +12,7 @@
 #include "batchlib/records/gpu_alloc.h"
 
 struct jobInfoReply;
+struct hostInfoEnt;
 
 // Header flag bit that selects the descriptor form of the GPU records.
 constexpr unsigned GPU_HDR_COMPLEX = 0x200;
@@ -41,6 +42,10 @@ bool_t xdr_gpuHostData(XDR *xdrs, gpuHostData *host, ZQVHeader *hdr);
 // After a decode each host's ngpus counts its distinct GPU ids.  Free mode
 // releases the members (the record stays with the caller).
 bool_t xdr_gpuAlloc(XDR *xdrs, gpuAlloc *alloc, ZQVHeader *hdr);
+// A host entry's gpuInfo behind a presence flag.  A decode always attaches a
+// fresh zeroed record, filled when the flag is 1; free mode releases the
+// attached record and clears the pointer.
+bool_t xdr_hostInfoEnt_gpuData(XDR *xdrs, hostInfoEnt *ent, ZQVHeader *hdr);
 // The job record's ext.gpuAlloc behind a presence flag.  A decode always
 // attaches a fresh zeroed record (null after a failure); free mode releases
 // the attached record and clears the pointer.

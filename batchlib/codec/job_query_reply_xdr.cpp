@@ -14,7 +14,7 @@
 
 namespace {
 
-const char *const FN = "xdr_jobInfoQueryReply";
+const char *const QUERY_REPLY_FN = "xdr_jobInfoQueryReply";
 
 // Pairs of keys that code the same member; a decoder that meets the second
 // releases what the first decoded, so the later copy is kept without a leak.
@@ -102,7 +102,7 @@ bool_t codeExtOnly(XDR *xdrs, jobInfoReply *reply, ZQVHeader *hdr) {
     switch (xdrs->x_op) {
         case XDR_ENCODE:
             if (!xdr_complex(xdrs, &reply->ext, jobInfoReplyExtInfo)) {
-                logMessage(LOG_ERR, "%s: %s() failed.", FN, "xdr_complex(XDR_ENCODE)");
+                logMessage(LOG_ERR, "%s: %s() failed.", QUERY_REPLY_FN, "xdr_complex(XDR_ENCODE)");
                 freeJobInfoReplyExt(&reply->ext);
                 return FALSE;
             }

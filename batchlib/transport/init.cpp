@@ -45,13 +45,13 @@ namespace {
 // Set once zjq_init has got far enough that a later call need not repeat it.
 bool initDone = false;
 
-const char *param(int row) {
+const char *initParam(int row) {
     return batchParams[row].value;
 }
 
 // Yes/no values compare without regard to case.
 bool paramIs(int row, const char *word) {
-    const char *v = param(row);
+    const char *v = initParam(row);
     return v != nullptr && strcasecmp(v, word) == 0;
 }
 
@@ -62,7 +62,7 @@ bool sameText(const char *a, const char *b) {
 // The C library's integer reading of a setting (0 for a text that is no
 // number); unset gives the default.
 int atoiParam(int row, int unset) {
-    const char *v = param(row);
+    const char *v = initParam(row);
     return v != nullptr ? std::atoi(v) : unset;
 }
 
@@ -148,7 +148,7 @@ int hpcWordBit(const char *word) {
 void derivePackAndTimeouts() {
     packMxvet = paramIs(BT_ZJQ_PACK_MXVET, "N") ? 0 : 1;
     packSkipError = paramIs(BT_ZJQ_PACK_SKIP_ERROR, "Y") ? 1 : 0;
-    packMaxJobs = wholeNonNegative(param(BT_ZJQ_MAX_PACK_JOBS));
+    packMaxJobs = wholeNonNegative(initParam(BT_ZJQ_MAX_PACK_JOBS));
     hideRecalledJobs = paramIs(BT_ZJQ_QLK_RECALLED_JOBS_HIDE, "y") ? 1 : 0;
     connTimeout = atoiParam(BT_ZJQ_API_CONNTIMEOUT, 10);
     if (connTimeout < 0)
@@ -160,22 +160,23 @@ void derivePackAndTimeouts() {
 
 void deriveSwitches() {
     zjqMode = 1;
-    if (sameText(param(BT_ZJQ_MODE), "qjx"))
+    if (sameText(initParam(BT_ZJQ_MODE), "qjx"))
         zjqMode = 2;
-    else if (sameText(param(BT_ZJQ_MODE), "batch_qjx"))
+    else if (sameText(initParam(BT_ZJQ_MODE), "batch_qjx"))
         zjqMode = 3;
     commIntegrityCheck =
         paramIs(BT_ZJQ_COMM_INTEGRITY_CHECK, "y") || paramIs(BT_ZJQ_COMM_INTEGRITY_CHECK, "yes");
     displayYear = paramIs(BT_ZJQ_DISPLAY_YEAR, "y");
     showProvisionTime = paramIs(BT_ZJQ_VYQ_DISP_PROVISION_TIME, "y");
-    krbImpersonate = sameText(param(BT_ZQV_AUTH), "xident") && paramIs(BT_ZJQ_KRB_IMPERSONATE, "y");
+    krbImpersonate =
+        sameText(initParam(BT_ZQV_AUTH), "xident") && paramIs(BT_ZJQ_KRB_IMPERSONATE, "y");
     maxAskedHosts = 512;
-    if (const char *v = param(BT_ZJQ_MAX_ASKED_HOSTS_NUMBER); v != nullptr && isIntStr(v)) {
+    if (const char *v = initParam(BT_ZJQ_MAX_ASKED_HOSTS_NUMBER); v != nullptr && isIntStr(v)) {
         maxAskedHosts = std::atoi(v);
         if (maxAskedHosts < 1)
             maxAskedHosts = 512;
     }
-    if (param(BT_ZJQ_VQSHOW_EXPAND_JOBID) == nullptr)
+    if (initParam(BT_ZJQ_VQSHOW_EXPAND_JOBID) == nullptr)
         batchParams[BT_ZJQ_VQSHOW_EXPAND_JOBID].value = strdup("Y");
 }
 
@@ -184,10 +185,10 @@ void openCommandLog(char *progName) {
     const char *base = progName != nullptr ? baseName(progName) : nullptr;
     if (base != nullptr && inList(base, {"vqdesklink"}, true))
         return;
-    const char *mask = param(BT_ZJQ_CMD_LOG_MASK);
+    const char *mask = initParam(BT_ZJQ_CMD_LOG_MASK);
     if (mask == nullptr && !(base != nullptr && inList(base, {"vqcargo", "vqferry"}, false)))
-        mask = param(BT_ZQV_LOG_MASK);
-    const char *dir = param(BT_ZJQ_CMD_LOGDIR);
+        mask = initParam(BT_ZQV_LOG_MASK);
+    const char *dir = initParam(BT_ZJQ_CMD_LOGDIR);
     const int console = dir == nullptr ? 1 : 0;
     if (progName == nullptr)
         openMainLogStamped("vqtool", dir, console, mask);
@@ -233,7 +234,7 @@ int zjq_init(char *progName) {
     putEnvVar("ZJQ_INTERNAL_DISABLE_PACK_ENV", "");
 
     derivePackAndTimeouts();
-    if (param(BT_ZJQ_SHAREDIR) == nullptr) {
+    if (initParam(BT_ZJQ_SHAREDIR) == nullptr) {
         zjqerrno = ZJQE_NO_ENV;
         return -1;
     }
@@ -247,8 +248,8 @@ int zjq_init(char *progName) {
     }
 
     openCommandLog(progName);
-    setLogClassMask(param(BT_ZJQ_DEBUG_CMD), param(BT_ZJQ_TIME_CMD));
-    hpcExtensionMask = parseHpcExtensions(param(BT_ZQV_HPC_EXTENSIONS));
+    setLogClassMask(initParam(BT_ZJQ_DEBUG_CMD), initParam(BT_ZJQ_TIME_CMD));
+    hpcExtensionMask = parseHpcExtensions(initParam(BT_ZQV_HPC_EXTENSIONS));
 
     if (initExceptionTable() < 0) {
         zjqerrno = ZJQE_INTERNAL;
@@ -269,7 +270,7 @@ int zjq_init(char *progName) {
 }
 
 int ensureBatchParams() {
-    if (param(BT_ZJQ_SHAREDIR) == nullptr)
+    if (initParam(BT_ZJQ_SHAREDIR) == nullptr)
         return initenv_(batchParams, nullptr);
     return 0;
 }
@@ -297,7 +298,7 @@ int parseHpcExtensions(const char *text) {
 }
 
 int isOutsideLargeCluster() {
-    const char *large = param(BT_ZQV_QKW);
+    const char *large = initParam(BT_ZQV_QKW);
     if (large == nullptr)
         return 0;
     const char *local = qwz_getclustername();
@@ -311,14 +312,14 @@ int hasLargeClusterEnv() {
 }
 
 const char *getLargeClusterName() {
-    const char *large = param(BT_ZQV_QKW);
+    const char *large = initParam(BT_ZQV_QKW);
     if (isOutsideLargeCluster() == 1 && sameText(std::getenv("ZQV_QKW_CLUSTER"), large))
         return large;
     return nullptr;
 }
 
 int isLargeClusterHere() {
-    const char *large = param(BT_ZQV_QKW);
+    const char *large = initParam(BT_ZQV_QKW);
     if (large == nullptr)
         return 0;
     if (getLargeClusterName() != nullptr)

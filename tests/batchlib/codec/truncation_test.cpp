@@ -8,14 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "batchlib/codec/cluster_jobgroup_req_xdr.h"
+#include "batchlib/codec/gpu_records_xdr.h"
+#include "batchlib/codec/group_info_str_xdr.h"
 #include "batchlib/codec/group_info_xdr.h"
+#include "batchlib/codec/host_info_xdr.h"
+#include "batchlib/codec/host_part_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_query_xdr.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/codec/job_usage_kv.h"
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
+#include "batchlib/codec/remote_cluster_info_xdr.h"
+#include "batchlib/codec/user_info_xdr.h"
 #include "tests/batchlib/codec/codec_fixture.h"
+#include "tests/batchlib/codec/info_samples.h"
 
 namespace {
 
@@ -110,6 +118,140 @@ DecodeFn timedStrListsDecoder() {
             freeRec(xdr_timedStrLists, rec);
         return ok;
     };
+}
+
+// A user entry decodes into a name buffer the reply would provide.
+struct UserEntStub {
+    char name[USER_INFO_NAME_MAX + 1] = {};
+    userInfoEnt ent{};
+};
+bool_t userEntCodec(XDR *x, UserEntStub *r, ZQVHeader *h) {
+    r->ent.user = r->name;
+    return xdr_userInfoEnt(x, &r->ent, h);
+}
+
+// The groups of a text reply are supplied by the caller.
+struct GroupStrStub {
+    groupInfoReply groups{};
+    groupInfoStrReply rec{};
+};
+bool_t groupStrCodec(XDR *x, GroupStrStub *r, ZQVHeader *h) {
+    r->rec.reply = &r->groups;
+    return xdr_groupInfoStrReply(x, &r->rec, h);
+}
+
+// The rows of the information records: users, hosts, partitions, remote
+// clusters, job groups and groups with a text.
+void infoRecordRows(std::vector<Row> &out) {
+    {
+        char a[] = "alice";
+        std::string longName(70, 'l');
+        userInfoEnt ents[2] = {};
+        ents[0].user = a;
+        ents[0].ngpus = 2;
+        ents[1].user = longName.data();
+        userInfoReply reply{1, 2, ents};
+        Bytes wire = encodeRec(xdr_userInfoReply, &reply, 34, nullptr, nullptr, USER_INFO_HDR_EXT);
+        out.push_back(
+            {"userInfoReply", wire, decoderOf(xdr_userInfoReply, 34, USER_INFO_HDR_EXT), {}});
+        UserEntStub stub;
+        stub.ent = ents[0];
+        Bytes ent = encodeRec(userEntCodec, &stub, 34, nullptr, nullptr, USER_INFO_HDR_EXT);
+        out.push_back({"userInfoEnt", ent, decoderOf(userEntCodec, 34, USER_INFO_HDR_EXT), {}});
+    }
+    {
+        SampleHost sample;
+        hostInfoEntReply &reply = sample.reply;
+        for (unsigned form : {0u, GPU_HDR_COMPLEX}) {
+            Bytes wire = encodeRec(xdr_hostInfoEntReply, &reply, 35, nullptr, nullptr, form);
+            out.push_back({form != 0 ? "hostInfoEntReply descriptor GPUs" : "hostInfoEntReply",
+                           wire,
+                           decoderOf(xdr_hostInfoEntReply, 35, form),
+                           {}});
+        }
+        Bytes hosts = encodeRec(xdr_hostInfoEntReply, &reply, 35);
+        char g[] = "hg", m[] = "hostA";
+        groupInfoRec rec{g, m, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0};
+        groupInfoReply groups{1, &rec};
+        Bytes wire = Wire().bytes(hosts).bytes(encodeRec(xdr_groupInfoReply, &groups, 35));
+        out.push_back({"hostInfoGrpReply", wire, decoderOf(xdr_hostInfoGrpReply, 35), {}});
+        hostInfoEnt one{};
+        one.gpuInfo = &sample.gpus;
+        out.push_back({"hostInfoEnt_gpuData",
+                       encoded(xdr_hostInfoEnt_gpuData, &one),
+                       decoderOf(xdr_hostInfoEnt_gpuData, 34),
+                       {}});
+    }
+    {
+        char hosts[] = "a b", u[] = "u";
+        userShareEnt share{u, 1, 2, 3, 4, 5, 6, 7, 8};
+        hostPartitionRec parts[2] = {{"hp1", hosts, 1, &share}, {"hp2", hosts, 0, nullptr}};
+        out.push_back({"hostPartitionRec",
+                       encoded(xdr_hostPartitionRec, &parts[0]),
+                       decoderOf(xdr_hostPartitionRec, 34),
+                       {}});
+        hostPartReply reply{0, 2, parts};
+        out.push_back({"hostPartReply",
+                       encoded(xdr_hostPartReply, &reply),
+                       decoderOf(xdr_hostPartReply, 34),
+                       {}});
+    }
+    {
+        char c1[] = "c1", c2[] = "c2";
+        char *names[] = {c1, c2};
+        rmbCluInfoReq req{2, names};
+        out.push_back({"rmbCluInfoReq",
+                       encoded(xdr_rmbCluInfoReq, &req),
+                       decoderOf(xdr_rmbCluInfoReq, 34),
+                       {}});
+        char a[] = "a", b[] = "b", own[] = "owner";
+        jgrpReq jg{a, b, a, b, a, 5, 1, 2, 3, 0, {7, own}};
+        Bytes wire = encodeRec(xdr_jgrpReq, &jg, 34, nullptr, nullptr, JGRP_HDR_OWNER);
+        // Freed under the header it was decoded with, which names the owner
+        // change.
+        out.push_back({"jgrpReq",
+                       wire,
+                       decoderOf<jgrpReq>(xdr_jgrpReq, 34, JGRP_HDR_OWNER,
+                                          [](jgrpReq *r) {
+                                              ZQVHeader h = hdrOf(34);
+                                              h.reserved0 = JGRP_HDR_OWNER;
+                                              freeWith(
+                                                  [&](XDR *x) { return xdr_jgrpReq(x, r, &h); });
+                                          }),
+                       {}});
+
+        keyVal kv{a, b};
+        rmbCluInfoFirstEnt first{a, b, 1, 2};
+        rmbCluInfoSubEnt sub{a, b, 1, &kv};
+        out.push_back({"rmbCluInfoSubEnt",
+                       encoded(xdr_rmbCluInfoSubEnt, &sub),
+                       decoderOf(xdr_rmbCluInfoSubEnt, 34),
+                       {}});
+        rmbCluInfoEnt ent{c1, 1, &first, 1, &sub};
+        strIntPair pairs[] = {{a, 1}, {b, 2}};
+        rmbCluInfoReplyExt reply{{1, &ent}, {9, 1, pairs, 1, pairs + 1}};
+        out.push_back({"rmbCluInfoExt",
+                       encoded(xdr_rmbCluInfoExt, &reply.ext),
+                       decoderOf(xdr_rmbCluInfoExt, 34),
+                       {}});
+        // The kept entries go with the next decode; the extension with its
+        // free mode.
+        out.push_back({"rmbCluInfoReplyExt",
+                       encoded(xdr_rmbCluInfoReplyExt, &reply),
+                       decoderOf<rmbCluInfoReplyExt>(
+                           xdr_rmbCluInfoReplyExt, 34, 0,
+                           [](rmbCluInfoReplyExt *r) { freeRec(xdr_rmbCluInfoExt, &r->ext); }),
+                       {}});
+    }
+    {
+        char t[] = "text", g[] = "g", m[] = "m";
+        groupInfoRec rec{g, m, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0};
+        GroupStrStub stub;
+        stub.groups = {1, &rec};
+        stub.rec.text = t;
+        out.push_back(
+            {"groupInfoStrReply", encoded(groupStrCodec, &stub), decoderOf(groupStrCodec, 34), {}});
+    }
 }
 
 std::vector<Row> rows() {
@@ -343,6 +485,7 @@ std::vector<Row> rows() {
         out.push_back(
             {"oneString", encoded(oneStringCodec, &one), decoderOf(oneStringCodec, 34), {}});
     }
+    infoRecordRows(out);
     return out;
 }
 
@@ -389,6 +532,17 @@ TEST(CodecTruncation, OversizeCountsAreRefused) {
         {"reasonMsgConf", Wire().i(huge), decoderOf(xdr_ReasonMsgConf, 34)},
         {"named string lists", Wire().i(0).i(0).i(0).i(huge), decoderOf(xdr_jobInfoHead, 34)},
         {"timedStrLists", Wire().i(0).i(0).i(0).i(huge).i(0).str("r"), timedStrListsDecoder()},
+        {"userInfoReply", Wire().i(huge).i(0), decoderOf(xdr_userInfoReply, 34)},
+        {"userInfoReply second list", Wire().i(0).i(0).i(huge), decoderOf(xdr_userInfoReply, 34)},
+        {"hostInfoEntReply hosts", Wire().i(huge).i(0).i(1), decoderOf(xdr_hostInfoEntReply, 34)},
+        {"hostInfoEntReply indices", Wire().i(2).i(0).i(huge), decoderOf(xdr_hostInfoEntReply, 34)},
+        {"hostPartReply", Wire().i(huge).i(0), decoderOf(xdr_hostPartReply, 34)},
+        {"hostPartitionRec shares", Wire().str("p").str("h").i(huge),
+         decoderOf(xdr_hostPartitionRec, 34)},
+        {"rmbCluInfoReq", Wire().i(huge), decoderOf(xdr_rmbCluInfoReq, 34)},
+        {"rmbCluInfoReply", Wire().i(huge), decoderOf(xdr_rmbCluInfoReply, 34)},
+        {"rmbCluInfoExt", Wire().i(0).i(huge), decoderOf(xdr_rmbCluInfoExt, 34)},
+        {"rmbCluInfoSubEnt", Wire().str("a").str("b").i(huge), decoderOf(xdr_rmbCluInfoSubEnt, 34)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
