@@ -614,7 +614,10 @@ int recvBounded_(sockRecvBound *bound, char *buf, int n) {
             continue;
         }
         if (cc == 0) {
-            errno = win::WSAECONNRESET;  // the peer closed: no further receive
+            // The peer closed: no further receive, and the error text names
+            // the reset rather than an earlier call's system error.
+            errno = win::WSAECONNRESET;
+            win::WSASetLastError(win::WSAECONNRESET);
             break;
         }
         if (errno == EINTR)
