@@ -13,6 +13,10 @@ void *__real_realloc(void *ptr, std::size_t size);
 void *__wrap_malloc(std::size_t size);
 void *__wrap_calloc(std::size_t count, std::size_t size);
 void *__wrap_realloc(void *ptr, std::size_t size);
+char *__real_strdup(const char *text);
+char *__real_strndup(const char *text, std::size_t n);
+char *__wrap_strdup(const char *text);
+char *__wrap_strndup(const char *text, std::size_t n);
 int __lsan_do_recoverable_leak_check() __attribute__((weak));
 void __sanitizer_print_stack_trace() __attribute__((weak));
 }
@@ -54,6 +58,16 @@ extern "C" void *__wrap_realloc(void *ptr, std::size_t size) {
     if (size != 0 && failThisOne())
         return nullptr;
     return __real_realloc(ptr, size);
+}
+
+// The project's own string copies (putstr_ and the like) allocate through
+// these; the copies the C library makes inside itself do not.
+extern "C" char *__wrap_strdup(const char *text) {
+    return failThisOne() ? nullptr : __real_strdup(text);
+}
+
+extern "C" char *__wrap_strndup(const char *text, std::size_t n) {
+    return failThisOne() ? nullptr : __real_strndup(text, n);
 }
 
 namespace faults {

@@ -1,9 +1,10 @@
 // A countdown allocator for allocation-failure tests.  The program is linked
-// with -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc, so every call to those
-// from the objects linked into it (the libraries' objects, the test tools,
-// the tests) goes through a wrapper here that can fail the n-th allocation
-// of the calling thread.  Allocations made inside shared libraries are out
-// of reach: strdup and the like in the C library, xdr_string and the other
+// with -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc (and strdup, strndup),
+// so every call to those from the objects linked into it (the libraries'
+// objects, the test tools, the tests) goes through a wrapper here that can
+// fail the n-th allocation of the calling thread.  Allocations made inside
+// shared libraries are out of reach: the C library's own allocations (its
+// strdup's malloc, getaddrinfo, stdio buffers), xdr_string and the other
 // allocating codecs of libtirpc, and operator new in the C++ runtime keep
 // allocating through the real malloc.
 #pragma once

@@ -43,11 +43,13 @@ std::string describe(const jobInfoRec &job) {
 // How a query stopped by a failed allocation may report it: memory (55); a
 // decode that failed (61), which the open and the read report whatever made
 // the decoder fail; a failed read of a reply (53, the base library's error
-// beside it); and, for the open's request buffer, a failed system call (54).
+// beside it); for the open's request buffer, a failed system call (54); and
+// for the master's address, which the connection resolves first, a host that
+// cannot be looked up (23).
 bool stopErrorOk(const QueryRun &run) {
     if (run.zjqErr == ZJQE_NO_MEM || run.zjqErr == ZJQE_XDR || run.zjqErr == ZJQE_QWZ_LIB)
         return true;
-    return !run.opened && run.zjqErr == ZJQE_SYS_CALL;
+    return !run.opened && (run.zjqErr == ZJQE_SYS_CALL || run.zjqErr == ZJQE_BAD_HOST);
 }
 
 class JobQuerySweep : public QhbTest {
