@@ -1119,7 +1119,10 @@ int chanRecvAll_(int chfd, char *buf, int n) {
             continue;
         }
         if (cc == 0) {
+            // The peer closed mid-message: the error text names the reset,
+            // not whatever system error an earlier call left behind.
             errno = win::WSAECONNRESET;
+            win::WSASetLastError(win::WSAECONNRESET);
             qwzerrno = QWZE_MSG_SYS;
             return -1;
         }

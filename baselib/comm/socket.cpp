@@ -613,7 +613,10 @@ int recvBoundedSome_(sockRecvBound *bound, char *buf, int n) {
         if (cc > 0)
             return static_cast<int>(cc);
         if (cc == 0) {
-            errno = win::WSAECONNRESET;  // the peer closed: no further receive
+            // The peer closed: no further receive, and the error text names
+            // the reset rather than an earlier call's system error.
+            errno = win::WSAECONNRESET;
+            win::WSASetLastError(win::WSAECONNRESET);
             return 0;
         }
         if (errno == EINTR)

@@ -391,9 +391,12 @@ rsvResEnt *dupRsvResourceArray(int count, const rsvResEnt *array) {
         copy[i] = array[i];
         copy[i].resName = putstr_(array[i].resName);
         copy[i].amounts = dupFloatArray(array[i].numHosts, array[i].amounts);
+        // No amounts to copy gives an empty list; amounts that could not be
+        // copied fail the whole copy, which must not come back without them.
+        const bool hasAmounts = array[i].numHosts > 0 && array[i].amounts != nullptr;
         if (copy[i].amounts == nullptr)
             copy[i].numHosts = 0;
-        if (copy[i].resName == nullptr) {
+        if (copy[i].resName == nullptr || (hasAmounts && copy[i].amounts == nullptr)) {
             for (int j = 0; j <= i; j++) {
                 std::free(copy[j].resName);
                 std::free(copy[j].amounts);

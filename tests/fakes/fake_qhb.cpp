@@ -143,6 +143,43 @@ void FakeQhb::setDelivery(const Delivery &how) {
     delivery_ = how;
 }
 
+void FakeQhb::cutAnswers(int opcode, const QhbCut &cut) {
+    std::lock_guard<std::mutex> lock(mu_);
+    cuts_[opcode] = cut;
+}
+
+long long qhbCutOffset(const std::vector<QhbPacket> &packets, const QhbCut &cut) {
+    if (cut.packet < 0 || cut.packet >= static_cast<int>(packets.size()))
+        return -1;
+    long long start = 0;
+    for (int i = 0; i < cut.packet; ++i)
+        start += static_cast<long long>(qhbReplyBytes(packets[i]).size());
+    const QhbPacket &p = packets[cut.packet];
+    const auto size = static_cast<long long>(qhbReplyBytes(p).size());
+    const long long header = size - static_cast<long long>(p.body.size());
+    switch (cut.kind) {
+        case QhbCut::AfterHeader:
+            return start + header;
+        case QhbCut::InsideBody:
+            return start + header + static_cast<long long>(p.body.size()) / 2;
+        case QhbCut::OneByteShort:
+            return start + size - 1;
+    }
+    return -1;
+}
+
+Delivery FakeQhb::answerDelivery(int opcode, const std::vector<QhbPacket> &packets) {
+    std::lock_guard<std::mutex> lock(mu_);
+    Delivery how = delivery_;
+    const auto cut = cuts_.find(opcode);
+    if (cut != cuts_.end()) {
+        const long long at = qhbCutOffset(packets, cut->second);
+        if (at >= 0)
+            how.closeAfter = at;
+    }
+    return how;
+}
+
 void FakeQhb::expectExtra(int opcode) {
     std::lock_guard<std::mutex> lock(mu_);
     extra_[opcode] = true;
@@ -367,11 +404,7 @@ void FakeQhb::serve(int fd, int conn) {
         } else {
             packets.push_back(QhbPacket{0, {}, 0});
         }
-        Delivery how;
-        {
-            std::lock_guard<std::mutex> lock(mu_);
-            how = delivery_;
-        }
+        const Delivery how = answerDelivery(hdr.opcode, packets);
         long long offset = 0;
         for (const QhbPacket &p : packets) {
             const std::string bytes = qhbReplyBytes(p);

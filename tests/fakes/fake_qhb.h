@@ -72,6 +72,19 @@ QhbAction replyPackets(std::vector<QhbPacket> packets, int delayMs = 0);
 QhbAction dropConnection();
 QhbAction neverAnswer();
 
+// Where the answer to a request is cut: the connection closes inside one of
+// its packets (0 = the first), right after that packet's header, half-way
+// through its body, or one byte before its end.
+struct QhbCut {
+    enum Kind { AfterHeader, InsideBody, OneByteShort };
+    Kind kind = AfterHeader;
+    int packet = 0;
+};
+
+// The bytes of the answer sent before the cut (-1: the answer has no such
+// packet, so it goes whole).
+long long qhbCutOffset(const std::vector<QhbPacket> &packets, const QhbCut &cut);
+
 // Answers one request: fills the packets to send (none: close the connection).
 using QhbHandler = std::function<std::vector<QhbPacket>(const QhbSeen &req)>;
 
@@ -104,6 +117,9 @@ class FakeQhb {
     // the bytes of all packets of one answer.  The handshake's answer is
     // only cut into pieces, never stalled or closed.
     void setDelivery(const Delivery &how);
+    // Every answer to requests of the opcode is cut as given from now on
+    // (the other delivery settings still apply to the bytes before the cut).
+    void cutAnswers(int opcode, const QhbCut &cut);
 
     std::vector<QhbSeen> requests() const;
     int count(int opcode) const;
@@ -117,6 +133,7 @@ class FakeQhb {
     bool nextAction(int opcode, QhbAction *action);
     bool readExactly(int fd, char *buf, int n);
     bool waitUntil(std::chrono::steady_clock::time_point until);
+    Delivery answerDelivery(int opcode, const std::vector<QhbPacket> &packets);
 
     int port_ = 0;
     int listen_ = -1;
@@ -129,6 +146,7 @@ class FakeQhb {
     std::map<int, QhbHandler> handlers_;
     std::map<int, bool> extra_;
     Delivery delivery_;
+    std::map<int, QhbCut> cuts_;
     std::vector<QhbSeen> seen_;
     int handshakes_ = 0;
     int connections_ = 0;
