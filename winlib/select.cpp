@@ -60,20 +60,44 @@ int fdIsSet(SOCKET s, const fd_set *set) {
 
 namespace {
 
-// Index of the socket in the poll list, adding it when new.
-std::size_t pollIndex(std::vector<pollfd> &fds, SOCKET s, short events) {
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-        if (fds[i].fd == s) {
-            fds[i].events |= events;
-            return i;
+// The poll list of one select: a few sockets in place (a wait on one socket
+// allocates nothing), more on the heap.
+class PollList {
+  public:
+    pollfd *data() { return heap_.empty() ? inPlace_ : heap_.data(); }
+    const pollfd *data() const { return heap_.empty() ? inPlace_ : heap_.data(); }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    const pollfd *begin() const { return data(); }
+    const pollfd *end() const { return data() + n_; }
+
+    // Index of the socket, adding it when new; may throw std::bad_alloc.
+    std::size_t index(SOCKET s, short events) {
+        pollfd *fds = data();
+        for (std::size_t i = 0; i < n_; ++i) {
+            if (fds[i].fd == s) {
+                fds[i].events |= events;
+                return i;
+            }
         }
+        if (heap_.empty() && n_ == kInPlace)
+            heap_.assign(inPlace_, inPlace_ + n_);
+        if (heap_.empty())
+            inPlace_[n_] = pollfd{s, events, 0};
+        else
+            heap_.push_back(pollfd{s, events, 0});
+        return n_++;
     }
-    fds.push_back(pollfd{s, events, 0});
-    return fds.size() - 1;
-}
+
+  private:
+    static constexpr std::size_t kInPlace = 8;
+    pollfd inPlace_[kInPlace];
+    std::vector<pollfd> heap_;
+    std::size_t n_ = 0;
+};
 
 // Keeps in the set the sockets whose poll result shows one of the bits.
-int keepReady(fd_set *set, const std::vector<pollfd> &fds, short bits) {
+int keepReady(fd_set *set, const PollList &fds, short bits) {
     if (set == nullptr)
         return 0;
     std::uint32_t kept = 0;
@@ -95,7 +119,7 @@ int keepReady(fd_set *set, const std::vector<pollfd> &fds, short bits) {
 
 int select(int /*count*/, fd_set *readSet, fd_set *writeSet, fd_set *exceptSet,
            const timeval *timeout) {
-    std::vector<pollfd> fds;
+    PollList fds;
     try {
         const struct {
             fd_set *set;
@@ -110,7 +134,7 @@ int select(int /*count*/, fd_set *readSet, fd_set *writeSet, fd_set *exceptSet,
                     WSASetLastError(WSAENOTSOCK);
                     return -1;
                 }
-                pollIndex(fds, s.set->fd_array[i], s.events);
+                fds.index(s.set->fd_array[i], s.events);
             }
         }
     } catch (const std::bad_alloc &) {

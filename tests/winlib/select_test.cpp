@@ -89,6 +89,27 @@ TEST(SelectTest, WithoutHandlersBehavesAsSelect) {
     EXPECT_EQ(qwzerrno, 0);
 }
 
+// Past the few sockets a wait keeps in place, the list moves to the heap
+// and every socket keeps its own events and result.
+TEST(SelectTest, ManySocketsKeepTheirResults) {
+    Sockets pairs[12];
+    win::fd_set r, w;
+    win::fdZero(&r);
+    win::fdZero(&w);
+    for (int i = 0; i < 12; i++) {
+        win::fdSet(pairs[i].fd[0], &r);
+        if (i % 3 == 0)
+            ASSERT_EQ(write(pairs[i].fd[1], "x", 1), 1);
+    }
+    win::fdSet(pairs[11].fd[0], &w);
+    timeval t = ms(1000);
+    EXPECT_EQ(win::select(0, &r, &w, nullptr, &t), 5);
+    ASSERT_EQ(r.fd_count, 4u);
+    for (unsigned i = 0; i < r.fd_count; i++) EXPECT_EQ(r.fd_array[i], pairs[3 * i].fd[0]);
+    ASSERT_EQ(w.fd_count, 1u);
+    EXPECT_EQ(w.fd_array[0], pairs[11].fd[0]);
+}
+
 TEST(SelectTest, SelectFailuresSetErrnoAndCode) {
     int fd = open("/dev/null", O_RDONLY);
     ASSERT_GE(fd, 0);
