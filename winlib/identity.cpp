@@ -141,6 +141,21 @@ nt::passwd *getpwnamRetry(const char *name) {
     return pw;
 }
 
+namespace {
+
+void sleepPause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+NtPause retryPause = sleepPause;
+
+}  // namespace
+
+NtPause ntSetIdentityPause(NtPause pause) {
+    NtPause old = retryPause;
+    retryPause = pause != nullptr ? pause : sleepPause;
+    return old;
+}
+
 nt::passwd *getpwzqvuserRetry(const char *name, const char *tag) {
     static int retries = -1;
     if (retries < 0) {
@@ -162,7 +177,7 @@ nt::passwd *getpwzqvuserRetry(const char *name, const char *tag) {
             break;
         if (ntLogClassOn(NT_LC_EXEC))
             ntLog(LOG_DEBUG1, "%s: getpwzqvuser_(%s) failed %d times:%m", tag, name, pass);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        retryPause(1000);
     }
     qwzerrno = QWZE_BADUSER;
     return nullptr;

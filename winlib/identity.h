@@ -58,6 +58,10 @@ nt::passwd *getpwnamTwice(const char *name);
 // whole number or negative; read once per process), a second apart.  Null
 // after the last with qwzerrno 29.  tag names the caller in debug lines.
 nt::passwd *getpwzqvuserRetry(const char *name, const char *tag);
+// The pause between the passes of getpwzqvuserRetry (a real sleep unless
+// replaced, so that tests need not wait); returns the previous one.
+using NtPause = void (*)(int ms);
+NtPause ntSetIdentityPause(NtPause pause);
 
 // One entry of the user cache.
 struct userCacheEntry {

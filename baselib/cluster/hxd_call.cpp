@@ -42,7 +42,8 @@ namespace {
 constexpr int SEND_BUF_DEFAULT = 0x40000;
 constexpr int SEND_BUF_EXTRA = 0x4000;
 constexpr int HXD_DEBUG_PORT = 36000;
-constexpr int RETRY_PAUSE_MS = 1000;
+constexpr int HXD_RETRY_PAUSE_SECONDS = 1;
+int hxdSecondMs = 1000;
 
 struct replyErrRow {
     int code;
@@ -241,7 +242,7 @@ int callOnce(int reqCode, void *reqRec, ZQVBodyFunc reqProc, hxdSizeFunc sizeFun
             }
             if (hxdTraceOn_())
                 logMessage(LOG_DEBUG, "ZQV daemon (HXD) not responding ... still trying");
-            sleepMs_(RETRY_PAUSE_MS);
+            sleepMs_(hxdWaitMs_(HXD_RETRY_PAUSE_SECONDS));
         }
         hxdState_.tcpCallInProgress = 0;
         if (rhdr.length != 0) {
@@ -262,7 +263,7 @@ int callOnce(int reqCode, void *reqRec, ZQVBodyFunc reqProc, hxdSizeFunc sizeFun
                 return -1;
             if (hxdTraceOn_())
                 logMessage(LOG_DEBUG, "ZQV daemon (HXD) not responding ... still trying");
-            sleepMs_(RETRY_PAUSE_MS);
+            sleepMs_(hxdWaitMs_(HXD_RETRY_PAUSE_SECONDS));
         }
         if (options & HXD_OPT_NO_REPLY)
             return 0;
@@ -488,7 +489,7 @@ int openHxdDgramChan_(const sockaddr *addr) {
 int recvHxdDgram_(int chan, char *buf, int size) {
     sockaddr_storage from{};
     return chanRcvDgramExt_(chan, buf, size, reinterpret_cast<sockaddr *>(&from),
-                            hxdState_.recvTimeout * 1000);
+                            hxdWaitMs_(hxdState_.recvTimeout));
 }
 
 const char *hxdAddrText_(const sockaddr *addr) {
@@ -546,7 +547,7 @@ int cmdCallHXD_(const char *host, char *request, int reqLen, char **replyBody,
     int chan = chanClientSocketExt_(addr.ss_family, SOCK_STREAM, 0, 0);
     if (chan < 0)
         return -1;
-    if (chanConnectExt_(chan, sa, hxdState_.connTimeout * 1000, 0) < 0) {
+    if (chanConnectExt_(chan, sa, hxdWaitMs_(hxdState_.connTimeout), 0) < 0) {
         if (errno == 10061 || errno == ECONNREFUSED)
             qwzerrno = QWZE_HXD_DOWN;
         chanClose_(chan);
@@ -557,7 +558,7 @@ int cmdCallHXD_(const char *host, char *request, int reqLen, char **replyBody,
     req.len = static_cast<std::uint32_t>(reqLen);
     chanBuf reply{};
     ZQVHeader hdr{};
-    if (chanRpc_(chan, &req, &reply, &hdr, hxdState_.recvTimeout * 1000) < 0) {
+    if (chanRpc_(chan, &req, &reply, &hdr, hxdWaitMs_(hxdState_.recvTimeout)) < 0) {
         chanClose_(chan);
         return -1;
     }
@@ -566,6 +567,16 @@ int cmdCallHXD_(const char *host, char *request, int reqLen, char **replyBody,
     if (replyHdr != nullptr)
         *replyHdr = hdr;
     return static_cast<int>(hdr.length);
+}
+
+int setHxdSecondMs_(int ms) {
+    const int old = hxdSecondMs;
+    hxdSecondMs = ms > 0 ? ms : 1000;
+    return old;
+}
+
+int hxdWaitMs_(int seconds) {
+    return seconds * hxdSecondMs;
 }
 
 void resetHxdCallState_() {

@@ -41,6 +41,13 @@ struct hxdCallState {
 };
 extern hxdCallState hxdState_;
 
+// The milliseconds of one second of the call layer's waits (its time-outs
+// and the pause between attempts): 1000 unless a test shortens them.
+// Returns the previous value.
+int setHxdSecondMs_(int ms);
+// Seconds of waiting as milliseconds, by that measure.
+int hxdWaitMs_(int seconds);
+
 // Sends request reqCode with the record (may be null, then no body) encoded by
 // reqProc, and decodes the reply body into replyRec with replyProc (either
 // null: nothing decoded).  sizeFunc, when given, sizes the send buffer.  host

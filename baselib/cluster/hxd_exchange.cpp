@@ -220,7 +220,7 @@ int exchangeOnSlot(udpCall &c, int slot) {
 
         // Receive until the reply to this request arrives from where it went.
         auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(hxdState_.recvTimeout * 1000);
+                        std::chrono::milliseconds(hxdWaitMs_(hxdState_.recvTimeout));
         int next = -2;  // -2 receive again, -1 fail, 0 done, else the slot to send to
         while (next == -2) {
             sockaddr_storage from{};
@@ -430,7 +430,7 @@ int callHxdServerHosts(char *sbuf, char *rbuf, int reqLen, int rsize, ZQVHeader 
                 break;
             sockaddr_storage from{};
             if (chanRcvDgramExt_(chan, rbuf, rsize, reinterpret_cast<sockaddr *>(&from),
-                                 hxdState_.recvTimeout * 1000) < 0)
+                                 hxdWaitMs_(hxdState_.recvTimeout)) < 0)
                 return -1;
             if (!sameSender(reinterpret_cast<sockaddr *>(&from), slotAddr(HXD_SLOT_UNBOUND)))
                 continue;
@@ -494,7 +494,7 @@ int connectTcpSlot() {
     int chan = chanClientSocketExt_(hxdSlots_[HXD_SLOT_TCP].addr.ss_family, SOCK_STREAM, 0, 0);
     if (chan < 0)
         return -1;
-    if (chanConnectExt_(chan, slotAddr(HXD_SLOT_TCP), hxdState_.connTimeout * 1000, 0) < 0) {
+    if (chanConnectExt_(chan, slotAddr(HXD_SLOT_TCP), hxdWaitMs_(hxdState_.connTimeout), 0) < 0) {
         int saved = errno;
         chanClose_(chan);
         errno = saved;
@@ -582,7 +582,7 @@ int findTcpTarget(const char *host) {
         chanBuf reply{};
         ZQVHeader rhdr{};
         if (chanRpc_(hxdSlots_[HXD_SLOT_TCP].chan, &req, &reply, &rhdr,
-                     hxdState_.recvTimeout * 1000) < 0) {
+                     hxdWaitMs_(hxdState_.recvTimeout)) < 0) {
             closeHxdChan_(HXD_SLOT_TCP);
             continue;
         }
@@ -675,7 +675,7 @@ int callHxdTcp_(char *sbuf, char **replyBody, int reqLen, ZQVHeader *replyHdr, i
         req.len = static_cast<std::uint32_t>(reqLen);
         chanBuf reply{};
         if (chanRpc_(hxdSlots_[HXD_SLOT_TCP].chan, &req, &reply, replyHdr,
-                     hxdState_.recvTimeout * 1000) < 0) {
+                     hxdWaitMs_(hxdState_.recvTimeout)) < 0) {
             closeHxdChan_(HXD_SLOT_TCP);
             return -1;
         }

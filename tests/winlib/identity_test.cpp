@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/winlib/accounts_fake.h"
 #include "winlib/qwz_errno.h"
@@ -17,6 +17,12 @@ namespace {
 std::time_t fakeNow = 1000000;
 std::time_t fakeClock() {
     return fakeNow;
+}
+
+// The pauses the retries asked for, in milliseconds.
+std::vector<int> pauses;
+void recordPause(int ms) {
+    pauses.push_back(ms);
 }
 
 class Identity : public ::testing::Test {
@@ -117,14 +123,12 @@ TEST_F(Identity, RetryPassesFollowTheSetting) {
         EXPECT_EXIT(
             {
                 ntSetIdentityParam("ZQV_GETPWNAM_RETRY", c.setting);
+                ntSetIdentityPause(recordPause);
                 fake_accounts::userLookups.clear();
-                auto start = std::chrono::steady_clock::now();
                 nt::passwd *pw = getpwzqvuserRetry("carol", "test");
-                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - start)
-                              .count();
-                bool ok =
-                    pw == nullptr && qwzerrno == QWZE_BADUSER && ms >= 1000 * (c.passes - 1) - 50;
+                // A second's pause between passes, none after the last.
+                bool ok = pw == nullptr && qwzerrno == QWZE_BADUSER &&
+                          pauses == std::vector<int>(c.passes - 1, 1000);
                 std::exit(ok ? fake_accounts::lookupsOf("carol") / perLookup : 100);
             },
             ::testing::ExitedWithCode(2 * c.passes), "")

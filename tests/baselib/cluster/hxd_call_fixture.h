@@ -45,6 +45,7 @@ class HxdTest : public ::testing::Test {
 
     void TearDown() override {
         hxd.reset();
+        setHxdSecondMs_(1000);
         resetHxdCallState_();
         for (int row : {BP_ZQV_HXD_API_NTRIES, BP_ZQV_CALL_HXD_WITH_TCP, BP_ZQV_SERVER_HOSTS,
                         BP_ZQV_MASTER_LIST, BP_ZAN_MASTER_LIST})

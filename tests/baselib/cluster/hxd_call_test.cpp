@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -130,6 +131,8 @@ TEST_F(HxdTest, SendOnlyCallLeavesReplyAlone) {
 }
 
 TEST_F(HxdTest, SilentDaemonIsDown) {
+    // Nothing answers, so a shorter second changes only how long it takes.
+    setHxdSecondMs_(50);
     fakes::HxdRule silent;
     silent.silent = true;
     hxd->setRule(HXD_GET_CLUSNAME, silent);
@@ -139,6 +142,30 @@ TEST_F(HxdTest, SilentDaemonIsDown) {
     EXPECT_STREQ(getLibErrMsg(), "HXD is down; try later");
     // The primary socket is tried twice before giving up.
     EXPECT_EQ(hxd->count(HXD_GET_CLUSNAME), 2);
+}
+
+TEST_F(HxdTest, WaitsAreCountedInTheSecondsOfTheCallLayer) {
+    fakes::HxdRule silent;
+    silent.silent = true;
+    hxd->setRule(HXD_GET_CLUSNAME, silent);
+    setParam(BP_ZQV_API_RECVTIMEOUT, "3");
+    EXPECT_EQ(hxdWaitMs_(3), 3000);
+    EXPECT_EQ(setHxdSecondMs_(40), 1000);
+    EXPECT_EQ(hxdWaitMs_(3), 120);
+    // Two receive time-outs of three such seconds before the daemon is
+    // given up, and far less than one real time-out.
+    nameReply r;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(askName(&r), -1);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    EXPECT_EQ(qwzerrno, QWZE_HXD_DOWN);
+    EXPECT_GE(ms, 2 * 120);
+    EXPECT_LT(ms, 3000);
+    // A value that is no duration restores the real second.
+    EXPECT_EQ(setHxdSecondMs_(0), 40);
+    EXPECT_EQ(hxdWaitMs_(1), 1000);
 }
 
 TEST_F(HxdTest, StreamCallGoesToNamedHostWhenConfigured) {

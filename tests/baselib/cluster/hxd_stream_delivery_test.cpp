@@ -1,8 +1,8 @@
 // Stream replies of the test load-information daemon as a real network
 // delivers them: a few bytes at a time, stalled part-way with the
 // connection kept open, or closed part-way.  The call gathers the pieces,
-// ends within the receive time-out (one second here) and stops at the first
-// end of stream.
+// ends within the receive time-out (one second, or a tenth of one where only
+// the time-out is waited for) and stops at the first end of stream.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -72,6 +72,9 @@ TEST_F(HxdTest, StreamReplyStalledOrCut) {
         {"stall inside the body", fakes::stallAfter(hdr + 100), QWZE_TIME_OUT, 0, 2.0},
         {"close after the header", fakes::closeAfter(hdr), QWZE_MSG_SYS, 1, 0.5},
     };
+    // The stalled replies end by the receive time-out, here a tenth of a
+    // second: the bound of each case holds for the real one too.
+    setHxdSecondMs_(100);
     for (const auto &c : cases) {
         fakes::HxdRule rule;
         rule.delivery = c.how;

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "baselib/cluster/hxd_call.h"
 #include "baselib/conf/params.h"
 #include "baselib/runtime/hash_table.h"
 #include "batchlib/transport/batch_params.h"
@@ -358,10 +359,13 @@ class LargeClusterTest : public InitTest {
     std::unique_ptr<fakes::FakeHxd> startCluster(const char *large, const char *local) const {
         auto hxd = std::make_unique<fakes::FakeHxd>(0, local != nullptr ? 30000 : 1);
         int port = hxd->port();
-        if (local != nullptr)
+        if (local != nullptr) {
             hxd->setClusterName(local);
-        else
+        } else {
             hxd.reset();  // a port where nothing answers
+            // Only the time-outs are waited for then: a short second.
+            setHxdSecondMs_(10);
+        }
         std::string conf = "ZQV_HXD_PORT=" + std::to_string(port) +
                            "\nZQV_API_CONNTIMEOUT=1\nZQV_API_RECVTIMEOUT=1\n"
                            "ZQV_HXD_API_NTRIES=1\n";
