@@ -22,11 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::string> params;
+std::map<std::string, std::string> regParams;
 
-const char *readParam(const char *name) {
-    auto it = params.find(name);
-    return it == params.end() ? nullptr : it->second.c_str();
+const char *regReadParam(const char *name) {
+    auto it = regParams.find(name);
+    return it == regParams.end() ? nullptr : it->second.c_str();
 }
 
 class RegistryTest : public ::testing::Test {
@@ -36,8 +36,8 @@ class RegistryTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         setRegistryDir(dir_.c_str());
-        params.clear();
-        ntSetParamReader(readParam);
+        regParams.clear();
+        ntSetParamReader(regReadParam);
     }
     void TearDown() override {
         ntSetParamReader(nullptr);
@@ -209,9 +209,9 @@ TEST_F(RegistryTest, UseLocalNtPrefersTheCurrentKey) {
     };
     for (const auto &c : cases) {
         writeStore(c[0]);
-        params.clear();
+        regParams.clear();
         if (!c[1].empty())
-            params["ZAN_CLUSTER_ID"] = c[1];
+            regParams["ZAN_CLUSTER_ID"] = c[1];
         EXPECT_EQ(isUseLocalNt(), std::stoi(c[2])) << c[0] << " cluster " << c[1];
     }
 }

@@ -14,10 +14,10 @@
 
 namespace {
 
-std::vector<std::string> logged;
+std::vector<std::string> pairLogged;
 
 void captureLog(int, const char *fmt, va_list) {
-    logged.emplace_back(fmt);
+    pairLogged.emplace_back(fmt);
 }
 
 bool samePeer(int accepted, int connecting) {
@@ -59,11 +59,11 @@ TEST(SocketPairTest, StreamPairIsConnectedBothWays) {
 
 TEST(SocketPairTest, OtherTypesFailWithoutLogging) {
     ntSetLogWriter(captureLog);
-    logged.clear();
+    pairLogged.clear();
     int pair[2] = {-1, -1};
     EXPECT_EQ(nt::socketpair(AF_INET, SOCK_DGRAM, 0, pair), -1);
     EXPECT_EQ(pair[0], -1);
-    EXPECT_TRUE(logged.empty());
+    EXPECT_TRUE(pairLogged.empty());
     ntSetLogWriter(nullptr);
 }
 

@@ -21,12 +21,12 @@ using namespace win;
 
 namespace {
 
-std::vector<std::string> logged;
-void recordLog(int, const char *fmt, va_list) {
-    logged.push_back(fmt);
+std::vector<std::string> userMapLogged;
+void userMapRecordLog(int, const char *fmt, va_list) {
+    userMapLogged.push_back(fmt);
 }
-bool wasLogged(const std::string &fmt) {
-    for (const auto &s : logged)
+bool userMapWasLogged(const std::string &fmt) {
+    for (const auto &s : userMapLogged)
         if (s == fmt)
             return true;
     return false;
@@ -44,8 +44,8 @@ class Mapping : public ::testing::Test {
         unsetenv("ZQV_EXECUTE_DOMAIN");
         unsetenv("ZQV_ACCOUNT_MAP");
         setKeepDomain4BaseCmd(0);
-        logged.clear();
-        ntSetLogWriter(recordLog);
+        userMapLogged.clear();
+        ntSetLogWriter(userMapRecordLog);
         qwzerrno = 0;
     }
     void TearDown() override {
@@ -363,8 +363,8 @@ class Plugin : public ::testing::Test {
         dir = tmpl;
         lib = dir + "/" + idLibName;
         ntSetIdentityParam("ZQV_SERVERDIR", dir.c_str());
-        logged.clear();
-        ntSetLogWriter(recordLog);
+        userMapLogged.clear();
+        ntSetLogWriter(userMapRecordLog);
     }
     void TearDown() override {
         ntSetLogWriter(nullptr);
@@ -464,13 +464,13 @@ TEST_F(Plugin, UntrustedLibrariesAreRefused) {
         chmod(lib.c_str(), 0755);
         chmod(dir.c_str(), 0700);
         c.damage(lib, dir);
-        logged.clear();
+        userMapLogged.clear();
         idOps ops{};
         EXPECT_EQ(initIdLib(&ops), -1) << c.what;
         EXPECT_EQ(ops.failed, 1) << c.what;
         EXPECT_EQ(ops.handle, nullptr) << c.what;
         EXPECT_EQ(ops.getZQVUser_, nullptr) << c.what;
-        EXPECT_TRUE(wasLogged(c.message)) << c.what;
+        EXPECT_TRUE(userMapWasLogged(c.message)) << c.what;
     }
     chmod(dir.c_str(), 0700);
 }
@@ -482,7 +482,7 @@ TEST_F(Plugin, OwnedByTheTesterIsRefused) {
     chmod(lib.c_str(), 0755);
     idOps ops{};
     EXPECT_EQ(initIdLib(&ops), -1);
-    EXPECT_TRUE(wasLogged("%s: Library %s is owned by %s, it must be owned by admin."));
+    EXPECT_TRUE(userMapWasLogged("%s: Library %s is owned by %s, it must be owned by admin."));
 }
 
 TEST_F(Plugin, LibraryLackingAnEntryPointIsRefused) {
@@ -494,7 +494,7 @@ TEST_F(Plugin, LibraryLackingAnEntryPointIsRefused) {
     EXPECT_EQ(initIdLib(&ops), -1);
     EXPECT_EQ(ops.failed, 1);
     EXPECT_EQ(ops.getZQVUser_, nullptr);
-    EXPECT_TRUE(wasLogged("%s: Error loading symbol %s from library %s: %k"));
+    EXPECT_TRUE(userMapWasLogged("%s: Error loading symbol %s from library %s: %k"));
 }
 
 TEST_F(Plugin, RefusedLibraryFailsEveryIdentityCall) {

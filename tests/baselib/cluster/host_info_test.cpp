@@ -19,7 +19,7 @@ namespace {
 using infofix::InfoTest;
 using Names = std::vector<std::string>;
 
-Names names(char **list, int count) {
+Names hostInfoNames(char **list, int count) {
     Names out;
     for (int i = 0; i < count; ++i) out.emplace_back(list[i] ? list[i] : "(null)");
     return out;
@@ -44,7 +44,7 @@ SentReq sent(const std::string &body) {
     out.hostName = dr.hostName;
     out.numHosts = dr.numHosts;
     out.resReq = dr.resReq ? dr.resReq : "(null)";
-    out.prefs = names(dr.preferredHosts, dr.numPrefs);
+    out.prefs = hostInfoNames(dr.preferredHosts, dr.numPrefs);
     infofix::release(&dr, xdr_decisionReq);
     return out;
 }
@@ -67,7 +67,7 @@ TEST_F(InfoTest, RangeListGivesOneRecordPerHost) {
     EXPECT_EQ(a.limit1, 1);
     EXPECT_EQ(a.limit2, 2);
     EXPECT_EQ(a.limit5, 5);
-    EXPECT_EQ(names(a.resList, a.resCount), (Names{"mem", "gpu"}));
+    EXPECT_EQ(hostInfoNames(a.resList, a.resCount), (Names{"mem", "gpu"}));
     EXPECT_EQ(a.resCount2, 0);
     EXPECT_EQ(a.resList2, nullptr);
     EXPECT_STREQ(a.windowText, "-");
@@ -91,7 +91,7 @@ TEST_F(InfoTest, RangeListGivesOneRecordPerHost) {
     EXPECT_STREQ(b.hostType, "NTX64");
     EXPECT_STREQ(b.hostModel, "X86");
     EXPECT_FLOAT_EQ(b.cpuFactor, 2.5f);
-    EXPECT_EQ(names(b.resList, b.resCount), (Names{"linux"}));
+    EXPECT_EQ(hostInfoNames(b.resList, b.resCount), (Names{"linux"}));
     EXPECT_STREQ(b.windowText, "8:00-18:00");
     EXPECT_EQ(b.serverFlag, 2);  // bit 3 wins over bit 0
 
@@ -288,7 +288,7 @@ TEST_F(InfoTest, BitArraysAndTopology) {
     ASSERT_EQ(a.resCount, 32);
     EXPECT_STREQ(a.resList[0], "mem");
     EXPECT_STREQ(a.resList[31], "r28");
-    EXPECT_EQ(names(a.resList2, a.resCount2), (Names{"mem", "linux"}));
+    EXPECT_EQ(hostInfoNames(a.resList2, a.resCount2), (Names{"mem", "linux"}));
     EXPECT_EQ(a.flagBit1Clear, 0);
     EXPECT_EQ(a.flagBit4, 1);
     ASSERT_NE(a.topology, nullptr);
@@ -338,7 +338,7 @@ TEST_F(InfoTest, FailedCallKeepsThePreviousRecords) {
     }
     EXPECT_STREQ(first[1].hostName, "h2");
     EXPECT_STREQ(first[1].hostModel, "X86");
-    EXPECT_EQ(names(first[1].resList, first[1].resCount), (Names{"linux"}));
+    EXPECT_EQ(hostInfoNames(first[1].resList, first[1].resCount), (Names{"linux"}));
 }
 
 TEST_F(InfoTest, PropertyCalls) {

@@ -24,7 +24,7 @@ std::vector<unsigned char> encode(confEnvFetch &rec, ZQVHeader *hdr) {
     return buf;
 }
 
-bool decode(std::vector<unsigned char> bytes, confEnvFetch &rec, ZQVHeader *hdr) {
+bool decodeConfReq(std::vector<unsigned char> bytes, confEnvFetch &rec, ZQVHeader *hdr) {
     XDR xdrs;
     xdrmem_create(&xdrs, reinterpret_cast<char *>(bytes.data()), bytes.size(), XDR_DECODE);
     bool ok = xdr_confEnvFetch(&xdrs, &rec, hdr);
@@ -54,7 +54,7 @@ TEST(ConfEnvFetch, RequestEncodesAsWrittenByHand) {
 
 TEST(ConfEnvFetch, ReplyDecodesContentAndTexts) {
     confEnvFetch rec{};
-    ASSERT_TRUE(decode(kReply, rec, nullptr));
+    ASSERT_TRUE(decodeConfReq(kReply, rec, nullptr));
     EXPECT_STREQ(rec.fileName, "zqv.conf");
     EXPECT_STREQ(rec.content, "A=1");
     ASSERT_EQ(rec.numTexts, 1);
@@ -68,7 +68,7 @@ TEST(ConfEnvFetch, OlderPeerEndsAfterTheContent) {
     old.version = 17;
     std::vector<unsigned char> bytes(kReply.begin(), kReply.begin() + 24);
     confEnvFetch rec{};
-    ASSERT_TRUE(decode(bytes, rec, &old));
+    ASSERT_TRUE(decodeConfReq(bytes, rec, &old));
     EXPECT_STREQ(rec.content, "A=1");
     EXPECT_EQ(rec.numTexts, -1);
     EXPECT_EQ(rec.texts, nullptr);
@@ -79,14 +79,14 @@ TEST(ConfEnvFetch, EveryTruncationAndAHugeCountAreRefused) {
     for (size_t cut = 0; cut < kReply.size(); ++cut) {
         confEnvFetch rec{};
         std::vector<unsigned char> bytes(kReply.begin(), kReply.begin() + cut);
-        EXPECT_FALSE(decode(bytes, rec, nullptr)) << "cut at " << cut;
+        EXPECT_FALSE(decodeConfReq(bytes, rec, nullptr)) << "cut at " << cut;
         EXPECT_EQ(rec.content, nullptr);
         EXPECT_EQ(rec.texts, nullptr);
     }
     std::vector<unsigned char> huge = kReply;
     huge[24] = 0x7f;  // count of further texts far beyond the bytes left
     confEnvFetch rec{};
-    EXPECT_FALSE(decode(huge, rec, nullptr));
+    EXPECT_FALSE(decodeConfReq(huge, rec, nullptr));
     EXPECT_EQ(rec.texts, nullptr);
 }
 
@@ -103,7 +103,7 @@ TEST_F(ConfFetchDaemon, TheFileAskedForComesBackWithItsTexts) {
         hdr.version = req.version;
         confEnvFetch in{};
         std::vector<unsigned char> bytes(req.body.begin(), req.body.end());
-        if (!decode(bytes, in, &hdr))
+        if (!decodeConfReq(bytes, in, &hdr))
             return 6;
         asked = in.fileName;
         freeConfEnvFetch(&in);

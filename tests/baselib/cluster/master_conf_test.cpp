@@ -165,7 +165,7 @@ TEST_F(MasterConfTest, ReplyFailuresGiveTheirErrors) {
 TEST_F(MasterConfTest, MasterWithZanOnWhileLocalIsOffFails) {
     loadLocal();
     master.content = "ZQV_HXD_PORT=1\n";
-    LogCapture log;
+    ConsoleLogCapture log;
     qwzerrno = 0;
     EXPECT_EQ(readhxdconfenv(nullptr, nullptr), -1);
     std::string logged = log.take();

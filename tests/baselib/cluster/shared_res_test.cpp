@@ -13,7 +13,7 @@
 
 namespace {
 
-Wire elem(const Bytes &payload) {
+Wire sharedResElem(const Bytes &payload) {
     return Wire().w(static_cast<std::uint32_t>(payload.size() + 4)).bytes(payload);
 }
 
@@ -22,8 +22,8 @@ Bytes entryWire() {
     return Wire()
         .str("licA")
         .i(2)
-        .bytes(elem(Wire().str("3").i(2).str("hostA").str("hostB")))
-        .bytes(elem(Wire().str("0").i(0)));
+        .bytes(sharedResElem(Wire().str("3").i(2).str("hostA").str("hostB")))
+        .bytes(sharedResElem(Wire().str("0").i(0)));
 }
 
 TEST(SharedRsrcEnt, DecodesInstancesAsElements) {
@@ -49,8 +49,8 @@ TEST(SharedRsrcEnt, FailingInstanceKeepsTheOnesBefore) {
     Bytes wire = Wire()
                      .str("licA")
                      .i(2)
-                     .bytes(elem(Wire().str("3").i(1).str("hostA")))
-                     .bytes(elem(Wire().str("1").i(1).str(std::string(65, 'h'))));
+                     .bytes(sharedResElem(Wire().str("3").i(1).str("hostA")))
+                     .bytes(sharedResElem(Wire().str("1").i(1).str(std::string(65, 'h'))));
     sharedRsrcEnt e{};
     EXPECT_FALSE(decodeAll(wire, [&](XDR *x) { return xdr_sharedRsrcEnt(x, &e, &hdr); }));
     EXPECT_EQ(e.instanceCount, 1);
@@ -175,8 +175,9 @@ TEST_F(SharedResDaemon, EntriesOfTheDaemonsReplyComeBackWhole) {
         Bytes wire = Wire()
                          .i(2)
                          .i(0)
-                         .bytes(elem(entryWire()))
-                         .bytes(elem(Wire().str("licB").i(1).bytes(elem(Wire().str("9").i(0)))));
+                         .bytes(sharedResElem(entryWire()))
+                         .bytes(sharedResElem(
+                             Wire().str("licB").i(1).bytes(sharedResElem(Wire().str("9").i(0)))));
         body.assign(wire.begin(), wire.end());
         return 1;
     });

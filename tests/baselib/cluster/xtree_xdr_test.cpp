@@ -66,7 +66,7 @@ Bytes encode(xtree_t *tree) {
 }
 
 // Decodes from a heap copy of exactly the given bytes into a zeroed node.
-bool decode(const Bytes &in, xtree_t *node) {
+bool decodeXtree(const Bytes &in, xtree_t *node) {
     std::vector<char> buf(in.begin(), in.end());
     XDR xdrs;
     xdrmem_create(&xdrs, buf.data(), static_cast<u_int>(buf.size()), XDR_DECODE);
@@ -125,7 +125,7 @@ TEST(XtreeWireTest, EncodesToHandComputedBytesAndDecodesBack) {
     EXPECT_EQ(xdrsize_xtree_t(nullptr), 0);
 
     xtree_t back{};
-    ASSERT_TRUE(decode(sampleWire, &back));
+    ASSERT_TRUE(decodeXtree(sampleWire, &back));
     EXPECT_EQ(back.levelType, XTREE_LEVEL_HOST);
     ASSERT_EQ(back.attrs.count, 3);
     EXPECT_FLOAT_EQ(xtreeFindAttr_(&back, 4)->value.f, 1.5f);
@@ -169,7 +169,7 @@ TEST(XtreeWireTest, SixtyFourBitValuesTravelAsTwoThirtyOneBitHalves) {
         EXPECT_EQ(encode(&node), want) << c.value;
         xtreeDestroy_(&node);
         xtree_t back{};
-        ASSERT_TRUE(decode(want, &back));
+        ASSERT_TRUE(decodeXtree(want, &back));
         EXPECT_EQ(xtreeFindAttr_(&back, 6)->value.l, c.decoded) << c.value;
         xtreeDestroy_(&back);
     }
@@ -179,7 +179,7 @@ TEST(XtreeWireTest, EveryTruncationIsRefusedAndLeavesTheNodeEmpty) {
     for (size_t n = 0; n < sampleWire.size(); n++) {
         Bytes cut(sampleWire.begin(), sampleWire.begin() + static_cast<long>(n));
         xtree_t node{};
-        EXPECT_FALSE(decode(cut, &node)) << n;
+        EXPECT_FALSE(decodeXtree(cut, &node)) << n;
         EXPECT_EQ(node.attrs.count, 0) << n;
         EXPECT_EQ(node.attrs.data, nullptr) << n;
         EXPECT_EQ(node.children.data, nullptr) << n;
@@ -212,7 +212,7 @@ TEST(XtreeWireTest, BadCountsTypesLengthsAndDepthAreRefused) {
     };
     for (const BadCase &c : cases) {
         xtree_t node{};
-        EXPECT_FALSE(decode(c.wire, &node)) << c.what;
+        EXPECT_FALSE(decodeXtree(c.wire, &node)) << c.what;
         EXPECT_EQ(node.attrs.count, 0) << c.what;
         EXPECT_EQ(node.children.count, 0) << c.what;
     }
@@ -223,7 +223,7 @@ TEST(XtreeWireTest, DecodingReinitialisesAnEmptiedNodeAndSkipsUnencodableAttribu
     xtree_t node;
     xtreeInit_(&node);
     xtreeSetAttr_(&node, 1, XTREE_TYPE_STRING, "old");
-    ASSERT_TRUE(decode(words({3, 1, 0, 0}), &node));
+    ASSERT_TRUE(decodeXtree(words({3, 1, 0, 0}), &node));
     EXPECT_EQ(node.levelType, XTREE_LEVEL_NUMA);
     EXPECT_EQ(node.attrs.count, 0);
     xtreeDestroy_(&node);

@@ -50,7 +50,7 @@ long long msSince(std::chrono::steady_clock::time_point t) {
         .count();
 }
 
-channel &slot(int chfd) {
+channel &channelSlot(int chfd) {
     channel *table = nullptr;
     EXPECT_EQ(chanGetTable_(&table), 0);
     return table[chfd];
@@ -87,8 +87,8 @@ TEST_F(ChannelTest, ConnectToSilentPeerTimesOutWithoutLeavingAThread) {
     EXPECT_EQ(qwzerrno, QWZE_TIME_OUT);
     EXPECT_GE(waited, 1450);
     EXPECT_LT(waited, 3000);
-    EXPECT_EQ(slot(chfd).state, CH_OPEN);
-    EXPECT_GE(slot(chfd).handle, 0);
+    EXPECT_EQ(channelSlot(chfd).state, CH_OPEN);
+    EXPECT_GE(channelSlot(chfd).handle, 0);
     EXPECT_EQ(threadCount(), threadsBefore);
     EXPECT_EQ(chanClose_(chfd), 0);
 }
@@ -112,7 +112,7 @@ TEST_F(ChannelTest, ConnectRefusedIsConnectFailureWithRefusedCode) {
         if (timeout != 0) {
             EXPECT_EQ(errno, 10061);
         }
-        EXPECT_EQ(slot(chfd).state, CH_OPEN);
+        EXPECT_EQ(channelSlot(chfd).state, CH_OPEN);
         EXPECT_EQ(chanClose_(chfd), 0);
     }
 }
@@ -261,11 +261,11 @@ TEST_F(ChannelTest, ClosedSlotIsTakenByTheNextChannel) {
     }
     EXPECT_EQ(chanGetIndex_(), 5);
     EXPECT_EQ(chanClose_(2), 0);
-    EXPECT_EQ(slot(2).state, CH_FREE);
+    EXPECT_EQ(channelSlot(2).state, CH_FREE);
     EXPECT_EQ(chanClose_(2), -1);
     EXPECT_EQ(chanErrno, CHANE_BADHANDLE);
     EXPECT_EQ(chanClientSock(AF_INET, SOCK_DGRAM, 0), 2);
-    EXPECT_EQ(slot(2).type, CH_TYPE_UDP);
+    EXPECT_EQ(channelSlot(2).type, CH_TYPE_UDP);
     EXPECT_EQ(chanClientSock(AF_INET, SOCK_STREAM, 0), 5);
     EXPECT_EQ(chanGetIndex_(), 6);
     EXPECT_EQ(chanClose_(-1), -1);
@@ -286,9 +286,9 @@ TEST_F(ChannelTest, CloseResetAndCleanIllChannels) {
     const int ill = chanClientSock(AF_INET, SOCK_STREAM, 0);
     const std::int64_t handle = chanGetSocket_(ill);
     clean_illchannels(&handle, 1, "test");
-    EXPECT_EQ(slot(ill).handle, -1);
-    EXPECT_EQ(slot(ill).state, CH_FREE);
-    EXPECT_GE(slot(keep).handle, 0);
+    EXPECT_EQ(channelSlot(ill).handle, -1);
+    EXPECT_EQ(channelSlot(ill).state, CH_FREE);
+    EXPECT_GE(channelSlot(keep).handle, 0);
     EXPECT_EQ(fcntl(static_cast<int>(handle), F_GETFD), FD_CLOEXEC) << "descriptor was closed";
     ::close(static_cast<int>(handle));
 }
@@ -298,9 +298,9 @@ TEST_F(ChannelTest, HoldSavesAndRestoresState) {
     ASSERT_GE(chfd, 0);
     chanHold_(chfd);
     chanHold_(chfd);
-    EXPECT_EQ(slot(chfd).state, CH_HELD);
+    EXPECT_EQ(channelSlot(chfd).state, CH_HELD);
     chanUnhold_(chfd);
-    EXPECT_EQ(slot(chfd).state, CH_OPEN);
+    EXPECT_EQ(channelSlot(chfd).state, CH_OPEN);
 }
 
 TEST_F(ChannelTest, PortRangeTexts) {
@@ -348,8 +348,8 @@ TEST_F(ChannelTest, UdpPortRangeAllInUse) {
 TEST_F(ChannelTest, DatagramsBetweenChannels) {
     const int server = chanServSocketExt_(2, 0, 0, 0);
     ASSERT_GE(server, 0);
-    EXPECT_EQ(slot(server).state, CH_LISTENING);
-    EXPECT_EQ(slot(server).type, CH_TYPE_UDP);
+    EXPECT_EQ(channelSlot(server).state, CH_LISTENING);
+    EXPECT_EQ(channelSlot(server).type, CH_TYPE_UDP);
     sockaddr_storage bound{};
     socklen_t len = sizeof bound;
     getsockname(static_cast<int>(chanGetSocket_(server)), reinterpret_cast<sockaddr *>(&bound),
@@ -387,7 +387,7 @@ TEST_F(ChannelTest, DatagramsBetweenChannels) {
 TEST_F(ChannelTest, AcceptedConnectionIsQueuedAndConnected) {
     const int listener = chanServSocket_(SOCK_STREAM, 0, 5, CHAN_OPT_REUSEADDR);
     ASSERT_GE(listener, 0);
-    EXPECT_EQ(slot(listener).type, CH_TYPE_LISTEN);
+    EXPECT_EQ(channelSlot(listener).type, CH_TYPE_LISTEN);
     sockaddr_in to{};
     socklen_t len = sizeof to;
     getsockname(static_cast<int>(chanGetSocket_(listener)), reinterpret_cast<sockaddr *>(&to),
@@ -398,9 +398,9 @@ TEST_F(ChannelTest, AcceptedConnectionIsQueuedAndConnected) {
     sockaddr_storage peer{};
     const int accepted = chanAccept_(listener, reinterpret_cast<sockaddr *>(&peer));
     ASSERT_GE(accepted, 0);
-    EXPECT_EQ(slot(accepted).state, CH_CONNECTED);
-    EXPECT_NE(slot(accepted).send, nullptr);
-    EXPECT_NE(slot(accepted).recv, nullptr);
+    EXPECT_EQ(channelSlot(accepted).state, CH_CONNECTED);
+    EXPECT_NE(channelSlot(accepted).send, nullptr);
+    EXPECT_NE(channelSlot(accepted).recv, nullptr);
     EXPECT_EQ(reinterpret_cast<sockaddr_in *>(&peer)->sin_port, htons(localPort(client)));
     EXPECT_EQ(chanAccept_(client, nullptr), -1);
     EXPECT_EQ(qwzerrno, QWZE_INTERNAL);

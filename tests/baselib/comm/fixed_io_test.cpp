@@ -18,7 +18,7 @@
 
 namespace {
 
-long long msSince(std::chrono::steady_clock::time_point t) {
+long long fixedIoMsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  t)
         .count();
@@ -54,7 +54,7 @@ TEST(FixedIo, NonBlockingReadTimesOutAfterTheIoTimeout) {
         const auto start = std::chrono::steady_clock::now();
         errno = 0;
         EXPECT_EQ(reader(p.a, buf, sizeof buf), 0);
-        const long long waited = msSince(start);
+        const long long waited = fixedIoMsSince(start);
         EXPECT_EQ(errno, 10060);
         EXPECT_GE(waited, 2000);
         EXPECT_LT(waited, 3500);
@@ -77,8 +77,8 @@ TEST(FixedIo, TimedReadGetsPiecesOrTimesOut) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(nb_read_timeout(p.a, buf, 1, 400), 0);
     EXPECT_EQ(errno, 10060);
-    EXPECT_GE(msSince(start), 400);
-    EXPECT_LT(msSince(start), 1500);
+    EXPECT_GE(fixedIoMsSince(start), 400);
+    EXPECT_LT(fixedIoMsSince(start), 1500);
 }
 
 struct IoTimeoutCase {
@@ -201,9 +201,9 @@ TEST(FixedIo, SleepWithNothingToWait) {
     const auto start = std::chrono::steady_clock::now();
     sleepMs_(0);
     sleepMs_(-5);
-    EXPECT_LT(msSince(start), 50);
+    EXPECT_LT(fixedIoMsSince(start), 50);
     sleepMs_(60);
-    EXPECT_GE(msSince(start), 60);
+    EXPECT_GE(fixedIoMsSince(start), 60);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class RpcReceive : public ::testing::Test {
     void TearDown() override { chanCloseAll_(); }
 };
 
-int connectedChannel(const sockaddr_in &to) {
+int rpcConnectedChannel(const sockaddr_in &to) {
     const int chfd = chanClientSocketExt_(AF_INET, SOCK_STREAM, 0, 0);
     if (chfd < 0 || chanConnectExt_(chfd, reinterpret_cast<const sockaddr *>(&to), 2000, 0) < 0)
         return -1;
@@ -50,7 +50,7 @@ struct Outcome {
 Outcome readReply(const std::vector<ServerStep> &steps, int timeoutMs) {
     LoopbackServer server({steps});
     Outcome out;
-    const int chfd = connectedChannel(server.address());
+    const int chfd = rpcConnectedChannel(server.address());
     if (chfd < 0) {
         out.rc = -99;
         return out;

@@ -23,7 +23,7 @@ using namespace fakes;
 
 namespace {
 
-int localPort(int s) {
+int socketLocalPort(int s) {
     sockaddr_storage a{};
     socklen_t len = sizeof a;
     getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
@@ -52,14 +52,14 @@ TEST_P(CreateSockPorts, PrivilegedPortUnlessExternalAuthentication) {
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     if (c.privileged) {
-        EXPECT_GE(localPort(a), PRIV_PORT_LOW);
-        EXPECT_LE(localPort(a), PRIV_PORT_HIGH);
+        EXPECT_GE(socketLocalPort(a), PRIV_PORT_LOW);
+        EXPECT_LE(socketLocalPort(a), PRIV_PORT_HIGH);
         // The search goes on downwards from the last port taken.
-        EXPECT_LT(localPort(b), localPort(a));
-        EXPECT_GE(localPort(b), PRIV_PORT_LOW);
+        EXPECT_LT(socketLocalPort(b), socketLocalPort(a));
+        EXPECT_GE(socketLocalPort(b), PRIV_PORT_LOW);
     } else {
-        EXPECT_GE(localPort(a), 1024);
-        EXPECT_GE(localPort(b), 1024);
+        EXPECT_GE(socketLocalPort(a), 1024);
+        EXPECT_GE(socketLocalPort(b), 1024);
     }
     ::close(a);
     ::close(b);
@@ -93,7 +93,7 @@ TEST(Socket, XidentSocketWithNonPrivilegedPortsTakesAnyPort) {
     unsetenv("ZQV_NON_PRIVILEGED_PORTS");
     const int s = CreateSockXident_(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(s, 0);
-    EXPECT_GE(localPort(s), 1024);
+    EXPECT_GE(socketLocalPort(s), 1024);
     ::close(s);
 }
 
@@ -101,17 +101,17 @@ TEST(Socket, PortRangeListener) {
     // A busy one-port range fails; a free one listens on its port.
     const int busy = createSock2PortRange(AF_INET, 0, 0);
     ASSERT_GE(busy, 0);
-    const int port = localPort(busy);
+    const int port = socketLocalPort(busy);
     EXPECT_EQ(createSock2PortRange(AF_INET, port, port), -1);
     ::close(busy);
     const int again = createSock2PortRange(AF_INET, port, port);
     ASSERT_GE(again, 0);
-    EXPECT_EQ(localPort(again), port);
+    EXPECT_EQ(socketLocalPort(again), port);
     ::close(again);
 
     const int top = createSock2PortRange(AF_INET, 65535, 65535);
     if (top >= 0) {
-        EXPECT_EQ(localPort(top), 65535);
+        EXPECT_EQ(socketLocalPort(top), 65535);
         ::close(top);
     }
 }
@@ -119,11 +119,11 @@ TEST(Socket, PortRangeListener) {
 TEST(Socket, TcpCreateListensOrMakesAPlainSocket) {
     const int plain = TcpCreate_(AF_INET, 0, 0);
     ASSERT_GE(plain, 0);
-    EXPECT_EQ(localPort(plain), 0);
+    EXPECT_EQ(socketLocalPort(plain), 0);
     ::close(plain);
     const int listener = TcpCreate_(AF_INET, 1, 0);
     ASSERT_GE(listener, 0);
-    EXPECT_GT(localPort(listener), 0);
+    EXPECT_GT(socketLocalPort(listener), 0);
     int accepting = 0;
     socklen_t len = sizeof accepting;
     getsockopt(listener, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len);
@@ -135,7 +135,7 @@ TEST(Socket, ServerSocketOnPortZeroReportsItsPort) {
     svrsock *server = svrsockCreate_(0, 0, nullptr, 7);
     ASSERT_NE(server, nullptr);
     EXPECT_GT(server->port, 0);
-    EXPECT_EQ(server->port, localPort(server->sock));
+    EXPECT_EQ(server->port, socketLocalPort(server->sock));
     EXPECT_EQ(server->backlog, 1024);
     EXPECT_EQ(server->options, 7);
 
@@ -223,7 +223,7 @@ TEST(Socket, ReceiveTimeOutDefaultsToTwentySeconds) {
     }
 }
 
-std::string bodyOf(std::size_t n) {
+std::string socketBodyOf(std::size_t n) {
     std::string b(n, '\0');
     for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>('a' + i % 23);
     return b;
@@ -252,7 +252,7 @@ class MessageDelivery : public ::testing::TestWithParam<DeliveryCase> {};
 TEST_P(MessageDelivery, WholeBodyOrTheErrorInTime) {
     const DeliveryCase &c = GetParam();
     RecvTimeoutSetting setting("1");
-    const std::string body = bodyOf(c.bodyBytes);
+    const std::string body = socketBodyOf(c.bodyBytes);
     LoopbackServer server({{sendBytes(framedMessage(16, 9, body), c.how)}});
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in to = server.address();

@@ -40,7 +40,7 @@ bool readManager(const std::string &body, const char *section, std::string *logT
     TempDir dir;
     TextFile f(dir, body, "zqv.cluster.c1");
     int line = 1;
-    LogCapture log;
+    ConsoleLogCapture log;
     bool ok = do_Manager(f.get(), f.path().c_str(), &line, section, checkUsers);
     std::string text = log.take();
     if (logText)
@@ -129,7 +129,7 @@ TEST_F(AdminTest, ReadsBothSectionForms) {
         TempDir dir;
         TextFile f(dir, c.body, "zqv.cluster.c1");
         int line = 1;
-        LogCapture log;
+        ConsoleLogCapture log;
         EXPECT_EQ(do_Manager(f.get(), f.path().c_str(), &line, "clusteradmins", 0), c.ok) << c.body;
         std::string text = log.take();
         EXPECT_EQ(admins(), c.admins) << c.body;
@@ -142,7 +142,7 @@ TEST_F(AdminTest, ReadsBothSectionForms) {
 
 TEST_F(AdminTest, BuildsTheCandidateList) {
     adminGroupLookupFn old = setAdminGroupLookup(staffGroup);
-    LogCapture log;
+    ConsoleLogCapture log;
     adminList *list = getAdmins("staff a1 a1 zz9nosuchuser", 1);
     std::string text = log.take();
     ASSERT_EQ(list->count, 5);
@@ -176,7 +176,7 @@ TEST_F(AdminTest, ParametersAreCheckedNotKept) {
         TempDir dir;
         TextFile f(dir, c.body, "zqv.cluster.c1");
         int line = 1;
-        LogCapture log;
+        ConsoleLogCapture log;
         EXPECT_EQ(do_Clparams(f.get(), f.path().c_str(), &line), c.ok) << c.body;
         std::string text = log.take();
         std::string msg(c.message);
@@ -210,7 +210,7 @@ TEST(ClusterFile, ReadsTheFixtureCluster) {
     addResource("linux", RES_BOOLEAN, 0);
     addResource("fs", RES_BOOLEAN, 0);
     addResource("licA", RES_NUMERIC, RESF_GLOBAL);
-    LogCapture log;
+    ConsoleLogCapture log;
     clusterConf *conf =
         qwz_readcluster_ex(fixturePath("conf/cluster/zqv.cluster.c1").c_str(), &qwzInfoRec, 1);
     std::string text = log.take();
@@ -255,7 +255,7 @@ TEST(LocalCluster, FindsTheFirstClusterFileListingTheLocalHost) {
     initResources();
     char c9[] = "c9", c0[] = "c0", c1[] = "c1", c2[] = "c2";
     char *names[] = {c9, c0, c1, c2};
-    LogCapture log;
+    ConsoleLogCapture log;
     char *found = getmyclustername(names, 4, &qwzInfoRec);
     std::string text = log.take();
     EXPECT_EQ(found, c1) << text;

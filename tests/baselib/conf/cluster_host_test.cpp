@@ -38,7 +38,7 @@ class HostSectionTest : public ::testing::Test {
         TextFile f(dir, body, "zqv.cluster.c1");
         path_ = f.path();
         int line = 1;
-        LogCapture log;
+        ConsoleLogCapture log;
         int rc = do_Hosts(f.get(), f.path().c_str(), &line, &qwzInfoRec);
         std::string text = log.take();
         logAvailable_ = log.available();

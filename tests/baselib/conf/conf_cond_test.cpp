@@ -178,7 +178,7 @@ TEST(ConfReader, DirectiveErrorsFailTheWholeRead) {
     TempDir dir;
     for (const auto &tc : cases) {
         std::string path = dir.write("bad.conf", tc.text);
-        LogCapture log;
+        ConsoleLogCapture log;
         qwzerrno = 99;
         parsedConf *conf = qwz_getconf(path.c_str());
         std::string text = log.take();
@@ -191,7 +191,7 @@ TEST(ConfReader, DirectiveErrorsFailTheWholeRead) {
 }
 
 TEST(ConfReader, OpenFailures) {
-    LogCapture log;
+    ConsoleLogCapture log;
     EXPECT_EQ(qwz_getconf(nullptr), nullptr);
     EXPECT_EQ(qwzerrno, QWZE_NO_FILE);
     std::string text = log.take();

@@ -178,7 +178,7 @@ TEST(FilterInclude, SectionBodyLines) {
     for (const auto &c : cases) {
         FILE *fp = std::fopen(path.c_str(), "r");
         ASSERT_NE(fp, nullptr);
-        LogCapture log;
+        ConsoleLogCapture log;
         int count = 0, warning = 0;
         std::vector<std::pair<std::string, int>> got;
         while (char *line = getNextLineFilterInclude(fp, &count, "sect.conf", c.included, &warning))
@@ -223,7 +223,7 @@ TEST(FilterInclude, IncludeFileName) {
         {maxPath.c_str(), 1, nullptr, nullptr},
     };
     for (const auto &c : cases) {
-        LogCapture log;
+        ConsoleLogCapture log;
         char path[4096] = "unchanged";
         EXPECT_EQ(getIncludeFileName(c.text, path, "f.conf", 9), c.result) << c.text;
         std::string text = log.take();
@@ -250,7 +250,7 @@ TEST(FilterInclude, PathCheck) {
         {dir.path() + "/missing.conf", -1, "is not valid or does not exist."},
     };
     for (const auto &c : cases) {
-        LogCapture log;
+        ConsoleLogCapture log;
         EXPECT_EQ(checkFilePathAndPermission("f.conf", c.path.c_str(), 2), c.result) << c.path;
         std::string text = log.take();
         if (c.message) {

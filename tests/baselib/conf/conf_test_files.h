@@ -57,9 +57,9 @@ class TextFile {
 
 // Captures the console lines of logMessage.  When the process has no working
 // console writer, log assertions are not checked (available() is false).
-class LogCapture {
+class ConsoleLogCapture {
   public:
-    LogCapture() {
+    ConsoleLogCapture() {
         logState = 2;
         logMask = 0xFFFFFFFFu;
         testing::internal::CaptureStderr();
@@ -68,7 +68,7 @@ class LogCapture {
             testing::internal::GetCapturedStderr().find("log capture probe") != std::string::npos;
         testing::internal::CaptureStderr();
     }
-    ~LogCapture() {
+    ~ConsoleLogCapture() {
         if (!taken_)
             testing::internal::GetCapturedStderr();
     }

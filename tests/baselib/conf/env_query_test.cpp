@@ -201,7 +201,7 @@ TEST(EnvQuery, ModesAndTags) {
 }
 
 TEST(EnvQuery, BadHostNetFilterComponentsAreLogged) {
-    LogCapture log;
+    ConsoleLogCapture log;
     logBadZqvHostNetFIlters(nullptr, "nothing yet");
     const char *parts[] = {"10.0.0.0/99", nullptr};
     setBadHostNetFilters(parts, 2);

@@ -75,7 +75,7 @@ TEST(CpuBind, PublishesTheIdsOfKnownThreadsAndLogsUnknownTags) {
     std::vector<unsigned> many(400, 123);  // far more than 511 characters
     cpuBindInfo *info =
         makeInfo({{{1, 2}, {0, 4, 5}}, {{2, 1}, {3}}, {{9, 0}, {1}}, {{3, 5}, many}, {{2, 6}, {}}});
-    LogCapture log;
+    ConsoleLogCapture log;
     cpuBindInfo2Env(info);
     std::string logged = log.take();
     log.stop();
@@ -139,7 +139,7 @@ TEST_F(VirtualClusterTest, HostWithoutCountOrWithoutHostmapStartsNothing) {
     std::filesystem::create_directories(confDir);
     dir.write("conf/hostmap", "vhost\n");
     load(confDir);
-    LogCapture log;
+    ConsoleLogCapture log;
     startVirtualClusterDaemons("hxd", nullptr, 0, 2);
     std::string logged = log.take();
     log.stop();

@@ -380,7 +380,7 @@ TEST_F(SudoersTest, InitenvLoadsTheSecretsWithoutLoggingThem) {
     dir.write("conf/zqv.conf",
               "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZQV_ENABLE_ZAN=N\nZQV_SECUREDIR=" + secure + "\n");
     setenv("ZQV_ENVDIR", conf.c_str(), 1);
-    LogCapture log;
+    ConsoleLogCapture log;
     ASSERT_EQ(initenv_(nullptr, nullptr), 0) << qwzerrno;
     std::string logged = log.take();
     log.stop();

@@ -53,7 +53,7 @@ class ResourceMapTest : public ::testing::Test {
 };
 
 TEST_F(ResourceMapTest, RecordsWellFormedInstancesAndMarksTheResourceShared) {
-    LogCapture log;
+    ConsoleLogCapture log;
     ASSERT_EQ(map("licA", "[hostA hostB] 8@[hostC] 2 @ [hostA]"), 0);
     std::string text = log.take();
     ASSERT_EQ(clusterConfRec->numShareRes, 1);
@@ -92,7 +92,7 @@ TEST_F(ResourceMapTest, ParsesLocationsInstanceByInstance) {
     for (const Case &c : cases) {
         releaseCluster();
         freshCluster();
-        LogCapture log;
+        ConsoleLogCapture log;
         EXPECT_EQ(addResourceMap(c.name, c.location, "zqv.cluster.c1", 9), c.rc) << c.location;
         std::string text = log.take();
         if (*c.entries) {
@@ -122,7 +122,7 @@ TEST_F(ResourceMapTest, RefusesEntriesThatCannotBeShared) {
         {"licA", "[hostA", "addResourceMap() failed for resource <licA>; ignoring line"},
     };
     for (const Case &c : cases) {
-        LogCapture log;
+        ConsoleLogCapture log;
         EXPECT_EQ(map(c.name, c.location), 1) << c.name;
         std::string text = log.take();
         EXPECT_LOGGED(log, text, c.message);
@@ -137,7 +137,7 @@ TEST_F(ResourceMapTest, AllExceptGroupsUseTheHostsReadSoFar) {
     ASSERT_EQ(clusterConfRec->numShareRes, 1);
     EXPECT_EQ(instancesOf(0), "@hostA hostC");
 
-    LogCapture log;
+    ConsoleLogCapture log;
     EXPECT_EQ(map("licA", "2@[all ~hostA ~hostB ~hostC]"), 0);
     std::string text = log.take();
     EXPECT_LOGGED(log, text, "convertNegNotation_: all the hosts are to be excluded");
@@ -193,7 +193,7 @@ TEST_F(ResourceMapTest, ReadsTheSectionLineByLine) {
                "End ResourceMap\n"
                "Begin Host\n");
     int line = 1;
-    LogCapture log;
+    ConsoleLogCapture log;
     EXPECT_EQ(doResourceMap(f.get(), f.path().c_str(), &line), 0);
     std::string text = log.take();
     EXPECT_EQ(line, 8);
@@ -226,7 +226,7 @@ TEST_F(ResourceMapTest, RefusesBadSections) {
         TempDir dir;
         TextFile f(dir, c.body);
         int line = 1;
-        LogCapture log;
+        ConsoleLogCapture log;
         EXPECT_EQ(doResourceMap(f.get(), f.path().c_str(), &line), c.rc) << c.body;
         std::string text = log.take();
         std::string msg(c.message);

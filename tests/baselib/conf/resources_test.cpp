@@ -138,7 +138,7 @@ TEST(PredefinedResources, NoValidNameIsLoggedUnderTheExecClass) {
     TableGuard guard;
     setPredefined("bogus other");
     logClassMask |= LC_EXEC;
-    LogCapture log;
+    ConsoleLogCapture log;
     ASSERT_TRUE(log.available());
     EXPECT_EQ(isPredefinedExtRes("nprocs"), 1);
     std::string text = log.take();
@@ -154,7 +154,7 @@ TEST(PredefinedResources, ExistingRowIsKeptWithAWarning) {
     std::strcpy(row->name, "nprocs");
     std::strcpy(row->description, "site's own");
     ++qwzInfoRec.nRes;
-    LogCapture log;
+    ConsoleLogCapture log;
     qwz_addBuiltInExtRes();
     std::string text = log.take();
     EXPECT_LOGGED(log, text,

@@ -101,7 +101,7 @@ TEST(SectionReader, WholeFile) {
     FILE *fp = std::fopen(path.c_str(), "r");
     ASSERT_NE(fp, nullptr);
     unsetenv("ZQV_CONF_WARNING");
-    LogCapture log;
+    ConsoleLogCapture log;
     FileResult r = readSections(fp, "sections.conf");
     std::fclose(fp);
     std::string text = log.take();
@@ -157,7 +157,7 @@ TEST(SectionReader, HorizontalRequiredKeys) {
         Keys keys({"A", "B"});
         int lineNum = 0;
         char *line = getNextNonBlankLine(f.get(), &lineNum, 1);
-        LogCapture log;
+        ConsoleLogCapture log;
         EXPECT_EQ(readHvalues(keys.get(), &line, f.get(), "f", &lineNum, c.requireAll, "S"),
                   c.result)
             << c.body;
@@ -196,7 +196,7 @@ TEST(SectionEnd, Table) {
         unsetenv("ZQV_CONF_WARNING");
         std::string line = c.line;
         int lineNum = 4;
-        LogCapture log;
+        ConsoleLogCapture log;
         EXPECT_EQ(isSectionEnd(line.data(), "f", &lineNum, "Host"), c.result) << c.line;
         std::string text = log.take();
         EXPECT_EQ(confWarning(), c.warning) << c.line;
@@ -222,7 +222,7 @@ TEST(SectionSkip, EndLinesAndPrematureEof) {
         TextFile f(dir, c.body);
         unsetenv("ZQV_CONF_WARNING");
         int lineNum = 0;
-        LogCapture log;
+        ConsoleLogCapture log;
         EXPECT_EQ(doSkipSection(f.get(), &lineNum, "f", "Host"), c.result) << c.body;
         std::string text = log.take();
         EXPECT_FALSE(confWarning());
@@ -331,7 +331,7 @@ TEST(BeginLines, FilterInclude) {
         FILE *fp = std::fopen(path.c_str(), "r");
         ASSERT_NE(fp, nullptr);
         int lineNum = 0, seen = 0, warning = 0;
-        LogCapture log;
+        ConsoleLogCapture log;
         std::vector<std::string> got;
         std::vector<int> seenAt;
         while (char *r = getBeginLineFilterInclude(fp, &lineNum, &seen, "inc.conf", c.included,
@@ -352,7 +352,7 @@ TEST(BeginLines, WarningForStrayLines) {
     TempDir dir;
     TextFile f(dir, "stray words\n# comment\n\"#quoted\" x\nBegin Host\n");
     int lineNum = 0;
-    LogCapture log;
+    ConsoleLogCapture log;
     char *rest = getBeginLineWarning(f.get(), &lineNum, "w.conf");
     std::string text = log.take();
     ASSERT_NE(rest, nullptr);
@@ -386,7 +386,7 @@ TEST(BeginLines, ParsedConfSections) {
         ASSERT_NE(conf, nullptr);
         for (int i = 0; i < conf->numConds; ++i) conf->values[i] = c.c;
         int lineNum = 0, other = 0;
-        LogCapture log;
+        ConsoleLogCapture log;
         std::vector<std::string> got;
         while (char *rest = skipToBeginLine(conf, &lineNum, &other)) {
             got.push_back(rest);
@@ -442,7 +442,7 @@ TEST(AdminLists, PutInLists) {
     list.uids = static_cast<int *>(std::calloc(1, sizeof(int)));
     list.gids = static_cast<int *>(std::calloc(1, sizeof(int)));
     list.names = static_cast<char **>(std::calloc(1, sizeof(char *)));
-    LogCapture log;
+    ConsoleLogCapture log;
     EXPECT_EQ(putInLists("root", &list, &capacity, "in section ClusterAdmins"), 0);
     EXPECT_EQ(putInLists("no_such_user_qq", &list, &capacity, "in section ClusterAdmins"), 0);
     EXPECT_EQ(putInLists("root", &list, &capacity, "in section ClusterAdmins"), 0);

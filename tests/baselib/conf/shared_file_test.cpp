@@ -24,11 +24,11 @@ struct Capture {
         testing::internal::CaptureStderr();
         logMessage(LOG_ERR, "shared file capture %d", ++n);
         testing::internal::GetCapturedStderr();
-        log = std::make_unique<LogCapture>();
+        log = std::make_unique<ConsoleLogCapture>();
     }
     std::string take() { return log->take(); }
     bool available() const { return log->available(); }
-    std::unique_ptr<LogCapture> log;
+    std::unique_ptr<ConsoleLogCapture> log;
 };
 
 // The fixture shared file copied with the fixture directory filled in.

@@ -17,17 +17,17 @@
 
 namespace {
 
-struct Capture {
-    Capture() {
+struct IncludeCapture {
+    IncludeCapture() {
         static int n = 0;
         testing::internal::CaptureStderr();
         logMessage(LOG_ERR, "include capture %d", ++n);
         testing::internal::GetCapturedStderr();
-        log = std::make_unique<LogCapture>();
+        log = std::make_unique<ConsoleLogCapture>();
     }
     std::string take() { return log->take(); }
     bool available() const { return log->available(); }
-    std::unique_ptr<LogCapture> log;
+    std::unique_ptr<ConsoleLogCapture> log;
 };
 
 struct Flags {
@@ -62,7 +62,7 @@ TEST_F(IncludedFile, SectionsAreReadAndFlagged) {
                   "Begin Host\nHOSTNAME\nEnd Host\n");                              // 18-20
     Flags f;
     f.clusters = 1;  // flags are never cleared
-    Capture log;
+    IncludeCapture log;
     ASSERT_TRUE(log.available());
     EXPECT_EQ(read(inc, &f), 0);
     std::string text = log.take();
@@ -99,7 +99,7 @@ TEST_F(IncludedFile, UnbalancedFileIsNotRead) {
                                 "Begin HostType\nTYPENAME\nNT\nEnd HostType\n"
                                 "Begin HostModel\nMODELNAME CPUFACTOR\nPC1 2.0\n");
     Flags f;
-    Capture log;
+    IncludeCapture log;
     EXPECT_EQ(read(inc, &f), 0);
     std::string text = log.take();
     EXPECT_EQ(f.types, 0);
@@ -112,7 +112,7 @@ TEST_F(IncludedFile, UnbalancedFileIsNotRead) {
 TEST_F(IncludedFile, MissingFileIsReportedWithTheIncludingLine) {
     std::string inc = dir.path() + "/none.inc";
     Flags f;
-    Capture log;
+    IncludeCapture log;
     EXPECT_EQ(read(inc, &f), 0);
     EXPECT_EQ(qwzerrno, QWZE_NO_FILE);
     std::string text = log.take();
@@ -151,16 +151,16 @@ TEST_F(IncludedFile, IncludeLinePathsAreChecked) {
 
 // ---- Image lists ----
 
-char *text(const char *s) {
+char *dupText(const char *s) {
     return strdup(s);
 }
 
 void fillImage(dockerImage *img, const char *name, int versions) {
-    img->imageName = text(name);
+    img->imageName = dupText(name);
     img->versionNum = versions;
     img->versions = static_cast<dockerImageVersion *>(calloc(versions, sizeof(dockerImageVersion)));
     for (int v = 0; v < versions; ++v) {
-        img->versions[v].version = text("1.0");
+        img->versions[v].version = dupText("1.0");
         img->versions[v].bitMapLen = 2;
         img->versions[v].hostBitMap = static_cast<unsigned int *>(calloc(2, sizeof(unsigned int)));
     }
@@ -170,8 +170,8 @@ TEST(ImageLists, ClusterListIsReleasedWhole) {
     auto *cls = static_cast<clsDockerImgs *>(calloc(1, sizeof(clsDockerImgs)));
     cls->hostNum = 2;
     cls->hosts = static_cast<char **>(calloc(2, sizeof(char *)));
-    cls->hosts[0] = text("hostA");
-    cls->hosts[1] = text("hostB");
+    cls->hosts[0] = dupText("hostA");
+    cls->hosts[1] = dupText("hostB");
     cls->imageNum = 2;
     cls->images = static_cast<dockerImage *>(calloc(2, sizeof(dockerImage)));
     fillImage(&cls->images[0], "centos", 3);
@@ -187,7 +187,7 @@ TEST(ImageLists, FieldReleaseAndCounts) {
     clsDockerImgs cls{};
     cls.hostNum = 1;
     cls.hosts = static_cast<char **>(calloc(1, sizeof(char *)));
-    cls.hosts[0] = text("h");
+    cls.hosts[0] = dupText("h");
     cls.imageNum = 1;
     cls.images = static_cast<dockerImage *>(calloc(1, sizeof(dockerImage)));
     fillImage(&cls.images[0], "img", 1);
@@ -213,7 +213,7 @@ TEST(ImageLists, FieldReleaseAndCounts) {
     EXPECT_EQ(img.versionNum, 0);
 
     auto *ver = static_cast<dockerImageVersion *>(calloc(1, sizeof(dockerImageVersion)));
-    ver->version = text("2");
+    ver->version = dupText("2");
     ver->bitMapLen = 1;
     ver->hostBitMap = static_cast<unsigned int *>(calloc(1, sizeof(unsigned int)));
     freeDockerImageVersion(&ver);

@@ -40,7 +40,7 @@ SectionRun readBody(unsigned char (*reader)(FILE *, int *, const char *, int),
     testing::internal::CaptureStderr();
     logMessage(LOG_ERR, "section run %d", ++runs);
     testing::internal::GetCapturedStderr();
-    LogCapture log;
+    ConsoleLogCapture log;
     EXPECT_TRUE(log.available());
     r.logOk = log.available();
     r.result = reader(file.get(), &lineNum, r.path.c_str(), 0);

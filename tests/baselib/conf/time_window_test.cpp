@@ -84,7 +84,7 @@ TEST(TimeWindow, RefusesBadWindowsAndKeepsTheOthers) {
         {"8-17 XYZ 10-12 UTC", "10-12", "Invalid time zone <XYZ>"},
     };
     for (const Case &c : cases) {
-        LogCapture log;
+        ConsoleLogCapture log;
         qwzerrno = QWZE_NO_ERR;
         EXPECT_EQ(window(c.text), c.expected) << c.text;
         EXPECT_EQ(qwzerrno, QWZE_CONF_SYNTAX) << c.text;

@@ -109,7 +109,7 @@ struct Hostent {
     }
 };
 
-in_addr_t v4(const char *t) {
+in_addr_t inAddrOf(const char *t) {
     return inet_addr(t);
 }
 
@@ -214,7 +214,7 @@ TEST(AddrPatternList, ParsesValidIPv4WordsUntilAnEmptyOne) {
         for (int i = 0; i < list->count; ++i) {
             const auto *sin = reinterpret_cast<const sockaddr_in *>(&list->patterns[i].addr);
             EXPECT_EQ(sin->sin_family, AF_INET);
-            EXPECT_EQ(sin->sin_addr.s_addr, v4(c.patterns[i].first)) << c.text;
+            EXPECT_EQ(sin->sin_addr.s_addr, inAddrOf(c.patterns[i].first)) << c.text;
             EXPECT_EQ(list->patterns[i].prefixLen, c.patterns[i].second) << c.text;
         }
         EXPECT_EQ(freeAddrPatternList_(list), 0);
@@ -246,7 +246,7 @@ TEST(AddrPatternMatch, ComparesLeadingBits) {
         {"10.1.2.4", "10.1.2.5", 31, 1},   {"128.0.0.0", "0.0.0.0", 1, 0},
     };
     for (const Case &c : v4cases)
-        EXPECT_EQ(ipv4PrefixMatch_(v4(c.a), v4(c.b), c.n), c.expected)
+        EXPECT_EQ(ipv4PrefixMatch_(inAddrOf(c.a), inAddrOf(c.b), c.n), c.expected)
             << c.a << " " << c.b << "/" << c.n;
 
     Case v6cases[] = {

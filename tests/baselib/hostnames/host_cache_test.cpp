@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string hostsDir = fixturePath("comm");
+const std::string cacheHostsDir = fixturePath("comm");
 
 struct ModeCase {
     const char *name;
@@ -46,7 +46,7 @@ const ModeCase modeCases[] = {
 void checkModes(bool cacheOn) {
     for (const ModeCase &c : modeCases) {
         fake::install();
-        hostCacheSettings s = fake::settings(hostsDir.c_str(), cacheOn);
+        hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), cacheOn);
         ns_configure_(&s);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fake::official(c.name), cacheOn ? c.officialCacheOn : c.officialCacheOff);
@@ -66,7 +66,7 @@ TEST(HostCacheOff, HostsFileNamesAndRanges) {
 
 TEST(HostCacheOff, HostsFileHitIsNotStored) {
     fake::install();
-    hostCacheSettings s = fake::settings(hostsDir.c_str(), false);
+    hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), false);
     ns_configure_(&s);
     EXPECT_EQ(fake::official("node2"), "node1");
     EXPECT_TRUE(h_tabEmpty_(&hostLayer_().nameCache));
@@ -74,7 +74,7 @@ TEST(HostCacheOff, HostsFileHitIsNotStored) {
 
 TEST(HostCacheOn, UnknownHostIsCachedNegativeForSixtySeconds) {
     fake::install();
-    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), true);
     ns_configure_(&s);
     EXPECT_EQ(fake::official("ghost"), "(null)");
     EXPECT_EQ(ns_getLastError_(), EAI_NONAME);
@@ -90,7 +90,7 @@ TEST(HostCacheOn, UnknownHostIsCachedNegativeForSixtySeconds) {
 TEST(HostCacheOn, ResolverAnswerStaysUntilRefresh) {
     fake::install();
     fake::forward()["far"] = {"Far.Dept.Site", {"192.168.4.4"}};
-    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), true);
     ns_configure_(&s);
     EXPECT_EQ(fake::official("far"), "far");
     fake::clock() += 200000;  // older than the positive lifetime
@@ -123,7 +123,7 @@ TEST(HostCacheOn, LifetimeSettings) {
     const Case cases[] = {{"300", 300}, {"abc", 300}, {"-5", 300}, {nullptr, 86400}, {"0", 0}};
     fake::install();
     for (const Case &c : cases) {
-        hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+        hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), true);
         s.positiveTtl = c.pttl;
         ns_configure_(&s);
         EXPECT_EQ(hostLayer_().positiveTtl, c.expected) << (c.pttl ? c.pttl : "null");
@@ -200,7 +200,7 @@ TEST(HostCacheNames, EqualHostName) {
 
 TEST(HostCacheOn, SameHostThroughOfficialNames) {
     fake::install();
-    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), true);
     ns_configure_(&s);
     EXPECT_EQ(isSameHost_("web3", "al"), 1);
     EXPECT_EQ(isSameHost_("web3", "node1"), 0);
@@ -220,7 +220,7 @@ TEST(HostCacheLocal, LocalNameResolvedOnce) {
     fake::install();
     unsetenv("VIRTUAL_HOSTNAME");
     fake::forward()["myhost"] = {"MyHost.dept.site", {"10.0.0.99"}};
-    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), true);
     ns_configure_(&s);
     EXPECT_STREQ(qwz_getmyhostname2(), "myhost");
     EXPECT_STREQ(qwz_getmyhostname2(), "myhost");
@@ -241,7 +241,7 @@ TEST(HostCacheOn, ReverseLookups) {
     fake::install();
     fake::reverse()["192.168.7.7"] = "Seven.Dept.Site";
     fake::forward()["seven"] = {"seven", {"192.168.7.7"}};
-    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), true);
     ns_configure_(&s);
     char buf[256];
     struct Case {
@@ -288,7 +288,7 @@ TEST(HostCacheOn, LoopbackAddressIsTheLocalHost) {
 
 TEST(HostCacheOn, TraceLinesGoToTheCallback) {
     fake::install();
-    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), true);
     s.logClassMask = static_cast<int>(LC_TRACE | LC_COMM);
     ns_configure_(&s);
     fake::official("ghost");
@@ -336,7 +336,7 @@ namespace {
 
 TEST(HostCacheLock, RecursiveAndSharedByThreads) {
     fake::install();
-    hostCacheSettings s = fake::settings(hostsDir.c_str(), true);
+    hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), true);
     ns_configure_(&s);
     ns_lock_();
     ns_lock_();  // the holder may enter again

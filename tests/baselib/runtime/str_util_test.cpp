@@ -142,13 +142,13 @@ TEST(Texts, UpperCaseDomainPart) {
     unsetenv("ZJQ_UPPERCASE_DOMAIN_NAME");
 }
 
-int freed = 0;
+int freedCount = 0;
 struct Rec {
     char *text;
 };
 void freeRec(void *p) {
     free(static_cast<Rec *>(p)->text);
-    freed++;
+    freedCount++;
 }
 
 TEST(Arrays, FreeStrAndRecordArrays) {
@@ -163,9 +163,9 @@ TEST(Arrays, FreeStrAndRecordArrays) {
     Rec *recs = static_cast<Rec *>(malloc(3 * sizeof(Rec)));
     for (int i = 0; i < 3; i++) recs[i].text = strdup("x");
     void *p = recs;
-    freed = 0;
+    freedCount = 0;
     freeRecordArray(3, &p, sizeof(Rec), freeRec);
-    EXPECT_EQ(freed, 3);
+    EXPECT_EQ(freedCount, 3);
     EXPECT_EQ(p, nullptr);
 }
 

@@ -120,7 +120,7 @@ TEST(TsListErrors, PushOnBrokenOrNullList) {
 }
 
 std::vector<std::intptr_t> destroyedData;
-void recordDestroy(void *d) {
+void tsRecordDestroy(void *d) {
     destroyedData.push_back(val(d));
 }
 
@@ -130,7 +130,7 @@ TEST_F(TsListTest, FreeEntryUsesDestructorOnlyWhenSet) {
     tsListFreeEntry(e, list);  // raw list, no destructor: data untouched
 
     tsList *owned = nullptr;
-    ASSERT_EQ(tsListCreateRaw(&owned, nullptr, recordDestroy), 0);
+    ASSERT_EQ(tsListCreateRaw(&owned, nullptr, tsRecordDestroy), 0);
     destroyedData.clear();
     tsListPushBack(num(4), owned);
     tsListPushBack(num(5), owned);

@@ -64,7 +64,7 @@ Bytes enc(T &&fn) {
     return b;
 }
 
-bool_t threeInts(XDR *x, void *e, ZQVHeader *, void *) {
+bool_t truncThreeInts(XDR *x, void *e, ZQVHeader *, void *) {
     int *v = static_cast<int *>(e);
     return xdr_int(x, &v[0]) && xdr_int(x, &v[1]) && xdr_int(x, &v[2]);
 }
@@ -107,7 +107,7 @@ std::vector<Fixture> fixtures() {
                  }});
     f.push_back({"element of three ints", Wire().i(16).i(1).i(2).i(3), [](XDR *x) {
                      int v[3];
-                     return xdr_arrayElement(x, v, nullptr, threeInts, nullptr);
+                     return xdr_arrayElement(x, v, nullptr, truncThreeInts, nullptr);
                  }});
     f.push_back({"dynamic string", Wire().str("hello"), [](XDR *x) {
                      char *s = nullptr;

@@ -30,9 +30,9 @@ bool_t oneInt(XDR *x, void *body, ZQVHeader *) {
     return xdr_int(x, static_cast<int *>(body));
 }
 
-int seenVersion = -1;
-bool_t versionProbe(XDR *x, void *body, ZQVHeader *hdr) {
-    seenVersion = hdr->version;
+int zanSeenVersion = -1;
+bool_t zanVersionProbe(XDR *x, void *body, ZQVHeader *hdr) {
+    zanSeenVersion = hdr->version;
     return xdr_int(x, static_cast<int *>(body));
 }
 
@@ -82,8 +82,8 @@ TEST_F(ZanHeaderTest, EncoderInPlainMode) {
 
     // The body always sees version 34.
     h.version = 20;
-    encodeZan(&h, &five, versionProbe, ZQV_MSG_KEEP_VERSION, nullptr);
-    EXPECT_EQ(seenVersion, 34);
+    encodeZan(&h, &five, zanVersionProbe, ZQV_MSG_KEEP_VERSION, nullptr);
+    EXPECT_EQ(zanSeenVersion, 34);
 
     // Kept length; old-way header without flag bits.
     h = ZQVHeader{};

@@ -82,7 +82,7 @@ gpuAlloc *oneHostGpu(const char *host) {
     return g;
 }
 
-char *slot(const char *name) {
+char *replySlot(const char *name) {
     auto *s = static_cast<char *>(calloc(1, JOBREC_HOST_SLOT));
     std::strcpy(s, name);
     return s;
@@ -101,8 +101,8 @@ struct Sent {
         r.user = strdup("alice");
         r.numExHosts = 2;
         r.exHosts = static_cast<char **>(calloc(2, sizeof(char *)));
-        r.exHosts[0] = slot("hostA");
-        r.exHosts[1] = slot("hostB");
+        r.exHosts[0] = replySlot("hostA");
+        r.exHosts[1] = replySlot("hostB");
         r.suspReasons = 0x40;
         r.srcJobId = 77;
         r.dstJobId = (std::int64_t{2} << 32) | 88;
@@ -183,7 +183,7 @@ struct Sent {
         s.termTime = 20;
         s.numAskedHosts = 1;
         s.askedHosts = static_cast<char **>(calloc(1, sizeof(char *)));
-        s.askedHosts[0] = slot("hostC");
+        s.askedHosts[0] = replySlot("hostC");
         for (char **t : {&s.app,
                          &s.command,
                          &s.cwd,

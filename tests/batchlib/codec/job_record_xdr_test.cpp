@@ -357,10 +357,10 @@ TEST(JobRecordRoundTrip, LargeMaxMemTravelsAsAKeyAndTheSendersListStays) {
         EXPECT_STRNE(got.r.runRusage.kvps[i].key, "JOBINFORPLY_MAXMEM_KEY");
 }
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+using UsagePairs = std::vector<std::pair<std::string, std::string>>;
 
-Pairs usagePairsOf(const jRusage &ru) {
-    Pairs out;
+UsagePairs usagePairsOf(const jRusage &ru) {
+    UsagePairs out;
     for (int i = 0; ru.kvps != nullptr && i < ru.numKVP; i++)
         out.emplace_back(ru.kvps[i].key, ru.kvps[i].value);
     return out;
@@ -371,7 +371,7 @@ Pairs usagePairsOf(const jRusage &ru) {
 // them there, and the record's one release frees both sides' lists, which
 // the leak checker confirms.
 TEST(JobRecordRoundTrip, UsagePairsTravelInTheUsageRecordAndAreReleasedWithIt) {
-    const Pairs mine = {{"gpu", "2"}, {"PIDS", "10 11"}};
+    const UsagePairs mine = {{"gpu", "2"}, {"PIDS", "10 11"}};
     for (int version : {33, 34, 35}) {
         SCOPED_TRACE(version);
         SentRecord sent;
@@ -391,7 +391,7 @@ TEST(JobRecordRoundTrip, UsagePairsTravelInTheUsageRecordAndAreReleasedWithIt) {
 
         RecvRecord got;
         ASSERT_TRUE(decodeRec(xdr_jobInfoReply, &got.r, b, version, 0x3));
-        EXPECT_EQ(usagePairsOf(got.r.runRusage), version >= 34 ? mine : Pairs{});
+        EXPECT_EQ(usagePairsOf(got.r.runRusage), version >= 34 ? mine : UsagePairs{});
         EXPECT_EQ(got.r.maxMem, version >= 34 ? 3000000000LL : 0);
         freeJobInfoReply(&got.r);
         EXPECT_EQ(got.r.runRusage.numKVP, 0);

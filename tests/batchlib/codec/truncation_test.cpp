@@ -72,10 +72,10 @@ bool_t pendCodec(XDR *x, PendStub *r, ZQVHeader *h) {
     return xdr_jobInfoReply_pendingReasonInfo(x, r, h);
 }
 
-struct EstStub {
+struct TruncEstStub {
     struct estResults *estResults = nullptr;
 };
-bool_t estCodec(XDR *x, EstStub *r, ZQVHeader *h) {
+bool_t truncEstCodec(XDR *x, TruncEstStub *r, ZQVHeader *h) {
     return xdr_jobInfoReply_estResults(x, r, h);
 }
 
@@ -349,11 +349,12 @@ std::vector<Row> rows() {
     {
         char alloc[] = "h1 h2";
         estResults est{1, 10, alloc, 20, 30};
-        EstStub stub{&est};
+        TruncEstStub stub{&est};
         out.push_back(
             {"estResults",
-             encoded(estCodec, &stub),
-             decoderOf<EstStub>(estCodec, 34, 0, [](EstStub *s) { freeEstResults(s->estResults); }),
+             encoded(truncEstCodec, &stub),
+             decoderOf<TruncEstStub>(truncEstCodec, 34, 0,
+                                     [](TruncEstStub *s) { freeEstResults(s->estResults); }),
              {}});
     }
     {

@@ -16,38 +16,43 @@
 
 namespace {
 
-constexpr int TABLE = 3;
-constexpr int NORMAL = 20;
-constexpr int MEM = 30;
-constexpr int JOB_RSRC = 31;
-constexpr int LONG_HOST = 40;
-constexpr int NONE = -1;
+constexpr int RECS_TABLE = 3;
+constexpr int RECS_NORMAL = 20;
+constexpr int RECS_MEM = 30;
+constexpr int RECS_JOB_RSRC = 31;
+constexpr int RECS_LONG_HOST = 40;
+constexpr int RECS_NONE = -1;
 
 const std::string longHost(100, 'x');
 
-int word(int reason, int host = 0) {
+int recsWord(int reason, int host = 0) {
     return (host << 16) | reason;
 }
 
 // A reply head whose shared-string table holds hosts h1..h4 (1..4), the
 // queue "normal", the resources "mem" and "-job-" and a 100-character host.
-class Reply {
+class RecsReply {
   public:
-    Reply() {
-        const std::pair<int, std::string> strings[] = {
-            {1, "h1"},          {2, "h2"},    {3, "h3"},           {4, "h4"},
-            {NORMAL, "normal"}, {MEM, "mem"}, {JOB_RSRC, "-job-"}, {LONG_HOST, longHost}};
+    RecsReply() {
+        const std::pair<int, std::string> strings[] = {{1, "h1"},
+                                                       {2, "h2"},
+                                                       {3, "h3"},
+                                                       {4, "h4"},
+                                                       {RECS_NORMAL, "normal"},
+                                                       {RECS_MEM, "mem"},
+                                                       {RECS_JOB_RSRC, "-job-"},
+                                                       {RECS_LONG_HOST, longHost}};
         for (const auto &p : strings) texts_.push_back(p.second);
         for (std::size_t i = 0; i < texts_.size(); i++)
             entries_.push_back({strings[i].first, texts_[i].data()});
-        table_ = {TABLE, static_cast<int>(entries_.size()), entries_.data()};
+        table_ = {RECS_TABLE, static_cast<int>(entries_.size()), entries_.data()};
         head.numStrRefTables = 1;
         head.strRefTable = &table_;
         buildStrRefTab(&head);
     }
-    ~Reply() { freeStrRefTabs(); }
-    Reply(const Reply &) = delete;
-    Reply &operator=(const Reply &) = delete;
+    ~RecsReply() { freeStrRefTabs(); }
+    RecsReply(const RecsReply &) = delete;
+    RecsReply &operator=(const RecsReply &) = delete;
     jobInfoHead head{};
 
   private:
@@ -56,7 +61,7 @@ class Reply {
     StrRefTable table_{};
 };
 
-struct Entry {
+struct RecsEntry {
     int reason;
     int host;
     int rsrc;
@@ -64,10 +69,10 @@ struct Entry {
 };
 
 // A job with reason words and, when entries are given, detailed information.
-class Job {
+class RecsJob {
   public:
-    Job(std::vector<int> words, std::vector<Entry> entries = {}, int numCandidates = 0,
-        int mainReason = 0)
+    RecsJob(std::vector<int> words, std::vector<RecsEntry> entries = {}, int numCandidates = 0,
+            int mainReason = 0)
         : words_(std::move(words)) {
         rec.numPendReasons = static_cast<int>(words_.size());
         rec.pendReasons = words_.data();
@@ -90,12 +95,12 @@ class Job {
         }
         info->numCandidates = numCandidates;
         info->mainReason = mainReason;
-        info->strTableId = TABLE;
+        info->strTableId = RECS_TABLE;
         rec.pendingReasonInfo = info;
     }
-    ~Job() { freePendingReasonInfo(rec.pendingReasonInfo); }
-    Job(const Job &) = delete;
-    Job &operator=(const Job &) = delete;
+    ~RecsJob() { freePendingReasonInfo(rec.pendingReasonInfo); }
+    RecsJob(const RecsJob &) = delete;
+    RecsJob &operator=(const RecsJob &) = delete;
     jobInfoRec rec{};
 
   private:
@@ -143,16 +148,16 @@ class PendReasonRecords : public ::testing::Test {
     loadIndexLog builtIn_{11, names_};
 };
 
-const char *CLOSED = "Closed by ZQV administrator";
-const char *LOCKED = "Host is locked by ZQV administrator";
+const char *RECS_CLOSED = "Closed by ZQV administrator";
+const char *RECS_LOCKED = "Host is locked by ZQV administrator";
 
 TEST_F(PendReasonRecords, EachReasonWordWordedSingly) {
-    Job job({word(1), word(1301, 2), word(2005)});
+    RecsJob job({recsWord(1), recsWord(1301, 2), recsWord(2005)});
     allLevelReasons *r = zjq_getAllLevelReason(&job.rec, nullptr);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(recsOf(r->reasons, r->numReasons),
               (std::vector<Rec>{{1, " New job is waiting for scheduling;\n", "-", "-"},
-                                {1301, std::string(" ") + CLOSED + ": 1 host;\n", "-", "-"},
+                                {1301, std::string(" ") + RECS_CLOSED + ": 1 host;\n", "-", "-"},
                                 {2005, " The paging rate (pg) is beyond threshold;\n", "-", "-"}}));
     EXPECT_EQ(r->mainReason.reason, -1);
     EXPECT_EQ(r->numCandReasons, 0);
@@ -161,8 +166,8 @@ TEST_F(PendReasonRecords, EachReasonWordWordedSingly) {
     EXPECT_EQ(r->nonCandReasons, nullptr);
 
     // The head's detailed information is not read without a head.
-    Reply reply;
-    Job detailed({word(1)}, {{1301, 1, NONE, {}}}, 1, -1);
+    RecsReply reply;
+    RecsJob detailed({recsWord(1)}, {{1301, 1, RECS_NONE, {}}}, 1, -1);
     r = zjq_getAllLevelReason(&detailed.rec, nullptr);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->mainReason.reason, -1);
@@ -170,13 +175,13 @@ TEST_F(PendReasonRecords, EachReasonWordWordedSingly) {
 }
 
 TEST_F(PendReasonRecords, MainReasonAndHostReasons) {
-    Reply reply;
-    const std::vector<Entry> entries = {
-        {1301, 1, NONE, {NORMAL}}, {2601, 2, MEM, {}}, {1302, 3, JOB_RSRC, {}}};
-    const Rec e0{1301, CLOSED, "normal", "h1"};
+    RecsReply reply;
+    const std::vector<RecsEntry> entries = {
+        {1301, 1, RECS_NONE, {RECS_NORMAL}}, {2601, 2, RECS_MEM, {}}, {1302, 3, RECS_JOB_RSRC, {}}};
+    const Rec e0{1301, RECS_CLOSED, "normal", "h1"};
     const Rec e1{2601, "Job's requirements for resource reservation not satisfied", "Resource: mem",
                  "h2"};
-    const Rec e2{1302, LOCKED, "", "h3"};
+    const Rec e2{1302, RECS_LOCKED, "", "h3"};
     struct Case {
         const char *name;
         int mainReason;
@@ -209,12 +214,12 @@ TEST_F(PendReasonRecords, MainReasonAndHostReasons) {
         {"entries carry their host",
          -2,
          3,
-         {1301, CLOSED, "Host: h1, normal", "-"},
-         {{1301, CLOSED, "Host: h1, normal", "-"}},
-         {{1301, CLOSED, "Host: h1, normal", "-"}}},
+         {1301, RECS_CLOSED, "Host: h1, normal", "-"},
+         {{1301, RECS_CLOSED, "Host: h1, normal", "-"}},
+         {{1301, RECS_CLOSED, "Host: h1, normal", "-"}}},
     };
     for (const Case &c : cases) {
-        Job job({word(1)}, entries, c.numCandidates, c.mainReason);
+        RecsJob job({recsWord(1)}, entries, c.numCandidates, c.mainReason);
         allLevelReasons *r = zjq_getAllLevelReason(&job.rec, &reply.head);
         ASSERT_NE(r, nullptr) << c.name;
         EXPECT_EQ(r->numReasons, 1) << c.name;
@@ -227,31 +232,37 @@ TEST_F(PendReasonRecords, MainReasonAndHostReasons) {
 }
 
 TEST_F(PendReasonRecords, LaterCallsReuseAndGrowTheirStorage) {
-    Reply reply;
-    Job big({word(1), word(2), word(3), word(4), word(5)},
-            {{1301, 1, NONE, {}}, {1302, 2, NONE, {}}, {1301, 3, NONE, {}}, {1302, 4, NONE, {}}}, 1,
-            0);
-    Job small({word(3)}, {{1302, 4, NONE, {}}}, 1, 0);
+    RecsReply reply;
+    RecsJob big({recsWord(1), recsWord(2), recsWord(3), recsWord(4), recsWord(5)},
+                {{1301, 1, RECS_NONE, {}},
+                 {1302, 2, RECS_NONE, {}},
+                 {1301, 3, RECS_NONE, {}},
+                 {1302, 4, RECS_NONE, {}}},
+                1, 0);
+    RecsJob small({recsWord(3)}, {{1302, 4, RECS_NONE, {}}}, 1, 0);
     ASSERT_NE(zjq_getAllLevelReason(&small.rec, &reply.head), nullptr);
     allLevelReasons *r = zjq_getAllLevelReason(&big.rec, &reply.head);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->numReasons, 5);
     EXPECT_EQ(r->reasons[4].reason, 5);
     EXPECT_EQ(recsOf(r->nonCandReasons, r->numNonCandReasons),
-              (std::vector<Rec>{
-                  {1302, LOCKED, "", "h2"}, {1301, CLOSED, "", "h3"}, {1302, LOCKED, "", "h4"}}));
+              (std::vector<Rec>{{1302, RECS_LOCKED, "", "h2"},
+                                {1301, RECS_CLOSED, "", "h3"},
+                                {1302, RECS_LOCKED, "", "h4"}}));
     r = zjq_getAllLevelReason(&small.rec, &reply.head);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(recsOf(r->reasons, r->numReasons),
               (std::vector<Rec>{{3, " Job dependency condition not satisfied;\n", "-", "-"}}));
-    EXPECT_EQ(recOf(r->mainReason), (Rec{1302, LOCKED, "", "h4"}));
+    EXPECT_EQ(recOf(r->mainReason), (Rec{1302, RECS_LOCKED, "", "h4"}));
     EXPECT_EQ(r->numNonCandReasons, 0);
     EXPECT_EQ(r->nonCandReasons, nullptr);
 }
 
 TEST_F(PendReasonRecords, SingleEntryMessage) {
-    Reply reply;
-    Job job({word(1)}, {{1303, LONG_HOST, MEM, {NORMAL}}, {1301, NONE, NONE, {}}}, 2, 0);
+    RecsReply reply;
+    RecsJob job({recsWord(1)},
+                {{1303, RECS_LONG_HOST, RECS_MEM, {RECS_NORMAL}}, {1301, RECS_NONE, RECS_NONE, {}}},
+                2, 0);
     const pendingReasonInfo *info = job.rec.pendingReasonInfo;
     const reasonMessage *m = getReasonEntryMessage(&reply.head, info, 0);
     ASSERT_NE(m, nullptr);
@@ -259,7 +270,7 @@ TEST_F(PendReasonRecords, SingleEntryMessage) {
                               longHost.substr(0, 63)}));
     m = getReasonEntryMessage(&reply.head, info, 1);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(recOf(*m), (Rec{1301, CLOSED, "", "-"}));
+    EXPECT_EQ(recOf(*m), (Rec{1301, RECS_CLOSED, "", "-"}));
 
     LogCapture log;
     EXPECT_EQ(getReasonEntryMessage(&reply.head, info, 2), nullptr);

@@ -15,7 +15,7 @@
 
 namespace {
 
-int word(int reason, int host = 0) {
+int textWord(int reason, int host = 0) {
     return (host << 16) | reason;
 }
 
@@ -46,17 +46,17 @@ struct Head {
 };
 
 // Fills the custom tables of the last reply for one test.
-class CustomMessages {
+class TextCustomMessages {
   public:
-    CustomMessages(std::vector<std::pair<std::string, std::string>> reasons,
-                   std::vector<std::pair<std::string, std::string>> resources)
+    TextCustomMessages(std::vector<std::pair<std::string, std::string>> reasons,
+                       std::vector<std::pair<std::string, std::string>> resources)
         : reasons_(std::move(reasons)), resources_(std::move(resources)) {
         fill(&reasonMsgTab, reasons_);
         fill(&rsrcMsgTab, resources_);
     }
-    ~CustomMessages() { freeMsgTabs(); }
-    CustomMessages(const CustomMessages &) = delete;
-    CustomMessages &operator=(const CustomMessages &) = delete;
+    ~TextCustomMessages() { freeMsgTabs(); }
+    TextCustomMessages(const TextCustomMessages &) = delete;
+    TextCustomMessages &operator=(const TextCustomMessages &) = delete;
 
   private:
     static void fill(hTab *tab, std::vector<std::pair<std::string, std::string>> &pairs) {
@@ -77,7 +77,8 @@ std::string pendText(std::vector<int> words, const jobInfoHead *head, const load
 TEST(PendReasonText, HostLevelReasonsAreGatheredPerHostList) {
     Head h;
     BuiltInNames n;
-    const std::vector<int> gathered = {word(1), word(1301, 2), word(1301, 5), word(1301, 3)};
+    const std::vector<int> gathered = {textWord(1), textWord(1301, 2), textWord(1301, 5),
+                                       textWord(1301, 3)};
     struct Case {
         const char *name;
         std::vector<int> words;
@@ -91,37 +92,37 @@ TEST(PendReasonText, HostLevelReasonsAreGatheredPerHostList) {
         {"no head counts hosts", gathered, nullptr, -1,
          " New job is waiting for scheduling;\n Closed by ZQV administrator: 3 hosts;\n"},
         {"no head, one host",
-         {word(1301, 4)},
+         {textWord(1301, 4)},
          nullptr,
          -1,
          " Closed by ZQV administrator: 1 host;\n"},
         {"cluster list with a remote host",
-         {word(1302, 1), word(1302, 4)},
+         {textWord(1302, 1), textWord(1302, 4)},
          &h.head,
          0,
          " Host is locked by ZQV administrator: x, 1 remoteHost;\n"},
         {"cluster list, remote hosts only",
-         {word(1302, 4), word(1302, 3)},
+         {textWord(1302, 4), textWord(1302, 3)},
          &h.head,
          0,
          " Host is locked by ZQV administrator: 2 remoteHost;\n"},
         {"cluster beyond the head's lists counts hosts",
-         {word(1302, 1), word(1302, 2)},
+         {textWord(1302, 1), textWord(1302, 2)},
          &h.head,
          3,
          " Host is locked by ZQV administrator: 2 hosts;\n"},
         {"job-level word of a gathered reason adds nothing",
-         {word(1301, 2), word(1301), word(1301, 1)},
+         {textWord(1301, 2), textWord(1301), textWord(1301, 1)},
          &h.head,
          -1,
          " Closed by ZQV administrator: b, a;\n"},
         {"own host beyond the list is counted as remote",
-         {word(1301, 1), word(1301, 9)},
+         {textWord(1301, 1), textWord(1301, 9)},
          &h.head,
          -1,
          " Closed by ZQV administrator: a, 1 remoteHost;\n"},
         {"1014 and zero words are skipped",
-         {word(1014), 0, word(1014, 2), word(2)},
+         {textWord(1014), 0, textWord(1014, 2), textWord(2)},
          &h.head,
          -1,
          " Job has a specified start time;\n"},
@@ -140,28 +141,32 @@ TEST(PendReasonText, WordingOfReasonFamilies) {
         std::string text;  // the line of the word
     };
     const Case cases[] = {
-        {word(2005), " The paging rate (pg) is beyond threshold;\n"},
-        {word(2303), " Queue requirements for reserving resource (r15m) not satisfied ;\n"},
-        {word(2611), " Job requirements for reserving resource (mem) not satisfied;\n"},
-        {word(3201), " Resource (slot) limit defined on user or user group has been reached;\n"},
-        {word(4409),
+        {textWord(2005), " The paging rate (pg) is beyond threshold;\n"},
+        {textWord(2303), " Queue requirements for reserving resource (r15m) not satisfied ;\n"},
+        {textWord(2611), " Job requirements for reserving resource (mem) not satisfied;\n"},
+        {textWord(3201),
+         " Resource (slot) limit defined on user or user group has been reached;\n"},
+        {textWord(4409),
          " Resource (tmp) limit defined on host(s) and/or host group has been reached;\n"},
-        {word(7709), " Resource (swp) limit defined on application project has been reached;\n"},
-        {word(6400), " Resource (slot) limit defined on license project has been reached;\n"},
-        {word(7105), " Job requirements for threshold of resource (pg) not satisfied;\n"},
-        {word(10012), " External load index is beyond threshold;\n"},
-        {word(8001), " External load index is beyond threshold;\n"},
-        {word(4751), " ELIGIBLE_PEND_JOBS defined for the user or user group has been reached;\n"},
-        {word(4752, 1), " ELIGIBLE_PEND_JOBS defined for the queue has been reached: 1 host;\n"},
-        {word(4751, 2),
+        {textWord(7709),
+         " Resource (swp) limit defined on application project has been reached;\n"},
+        {textWord(6400), " Resource (slot) limit defined on license project has been reached;\n"},
+        {textWord(7105), " Job requirements for threshold of resource (pg) not satisfied;\n"},
+        {textWord(10012), " External load index is beyond threshold;\n"},
+        {textWord(8001), " External load index is beyond threshold;\n"},
+        {textWord(4751),
+         " ELIGIBLE_PEND_JOBS defined for the user or user group has been reached;\n"},
+        {textWord(4752, 1),
+         " ELIGIBLE_PEND_JOBS defined for the queue has been reached: 1 host;\n"},
+        {textWord(4751, 2),
          " ELIGIBLE_PEND_JOBS defined for the user or user group has been reached: 1 host;\n"},
-        {word(4701), " JOBS limit defined for the user or user group has been reached;\n"},
-        {word(4804), " FWD_TASKS limit defined for remote cluster has been reached;\n"},
-        {word(4707, 1), " JOBS limit defined for the application has been reached: 1 host;\n"},
-        {word(11500), " Unknown pending reason code <11500>;\n"},
-        {word(20007), " Customized pending reason number 20007;\n"},
+        {textWord(4701), " JOBS limit defined for the user or user group has been reached;\n"},
+        {textWord(4804), " FWD_TASKS limit defined for remote cluster has been reached;\n"},
+        {textWord(4707, 1), " JOBS limit defined for the application has been reached: 1 host;\n"},
+        {textWord(11500), " Unknown pending reason code <11500>;\n"},
+        {textWord(20007), " Customized pending reason number 20007;\n"},
         // A limit family has no wording for index 1; the host form says so.
-        {word(3202, 1), " Unknown suspending reason code <3202>: 1 host;\n"},
+        {textWord(3202, 1), " Unknown suspending reason code <3202>: 1 host;\n"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(pendText({c.word}, nullptr, &n.ld, 0), c.text) << (c.word & 0xffff);
@@ -170,7 +175,7 @@ TEST(PendReasonText, WordingOfReasonFamilies) {
 TEST(PendReasonText, ReasonWithoutWordingDoesNotRepeatThePreviousText) {
     BuiltInNames n;
     // Family 6000 has no built-in text for index 0.
-    EXPECT_EQ(pendText({word(2005), word(6000)}, nullptr, &n.ld, 0),
+    EXPECT_EQ(pendText({textWord(2005), textWord(6000)}, nullptr, &n.ld, 0),
               " The paging rate (pg) is beyond threshold;\n ;\n");
 }
 
@@ -179,7 +184,7 @@ TEST(PendReasonText, ExternalIndexIsWordedFromItsName) {
                        str("io"),   str("ls"),      str("it"),   str("tmp"), str("swp"),
                        str("mem"),  str("scratch"), str("licA")};
     loadIndexLog ld{13, names};
-    EXPECT_EQ(pendText({word(2013), word(3213, 2)}, nullptr, &ld, 0),
+    EXPECT_EQ(pendText({textWord(2013), textWord(3213, 2)}, nullptr, &ld, 0),
               " External load index (licA) is beyond threshold;\n"
               " Resource (licA) limit defined on user or user group has been reached: 1 host;\n");
     char buf[REASON_TEXT_MAX];
@@ -198,23 +203,25 @@ TEST(PendReasonText, ExternalIndexIsWordedFromItsName) {
 TEST(PendReasonText, CustomMessagesOfFamiliesAndLimits) {
     BuiltInNames n;
     {
-        CustomMessages custom({}, {{"mem", "Site memory is being reserved"}});
-        EXPECT_EQ(pendText({word(2611)}, nullptr, &n.ld, 0), " Site memory is being reserved;\n");
+        TextCustomMessages custom({}, {{"mem", "Site memory is being reserved"}});
+        EXPECT_EQ(pendText({textWord(2611)}, nullptr, &n.ld, 0),
+                  " Site memory is being reserved;\n");
         // Outside the reservation family the resource message does not apply.
-        EXPECT_EQ(pendText({word(2011)}, nullptr, &n.ld, 0),
+        EXPECT_EQ(pendText({textWord(2011)}, nullptr, &n.ld, 0),
                   " The available memory (mem) is low;\n");
     }
     {
-        CustomMessages custom({{"2601", "Site reservation"}, {"4702", "Queue is full here"}}, {});
-        EXPECT_EQ(pendText({word(2611)}, nullptr, &n.ld, 0),
+        TextCustomMessages custom({{"2601", "Site reservation"}, {"4702", "Queue is full here"}},
+                                  {});
+        EXPECT_EQ(pendText({textWord(2611)}, nullptr, &n.ld, 0),
                   " Site reservation (Resource: mem);\n");
-        EXPECT_EQ(pendText({word(4702)}, nullptr, &n.ld, 0), " Queue is full here;\n");
+        EXPECT_EQ(pendText({textWord(4702)}, nullptr, &n.ld, 0), " Queue is full here;\n");
     }
 }
 
 TEST(PendReasonText, MissingInputs) {
     BuiltInNames n;
-    int one = word(1);
+    int one = textWord(1);
     zjqerrno = 0;
     EXPECT_STREQ(zjq_pendreason(0, &one, nullptr, &n.ld, 0), "");
     EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
@@ -222,16 +229,16 @@ TEST(PendReasonText, MissingInputs) {
     EXPECT_STREQ(zjq_pendreason(1, nullptr, nullptr, &n.ld, 0), "");
     EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
     // Without load-index names a family reason says so; others are unaffected.
-    EXPECT_EQ(pendText({word(2005), word(1)}, nullptr, nullptr, 0),
+    EXPECT_EQ(pendText({textWord(2005), textWord(1)}, nullptr, nullptr, 0),
               " Invalid argument (loadIndexLog) specified for qwzlib call (zjq_pendreason);\n"
               " New job is waiting for scheduling;\n");
 }
 
 TEST(PendReasonText, CopyGrowsForLongerWordArrays) {
     BuiltInNames n;
-    EXPECT_EQ(pendText({word(1)}, nullptr, &n.ld, 0), " New job is waiting for scheduling;\n");
-    std::vector<int> many(300, word(1301, 1));
-    many.push_back(word(2));
+    EXPECT_EQ(pendText({textWord(1)}, nullptr, &n.ld, 0), " New job is waiting for scheduling;\n");
+    std::vector<int> many(300, textWord(1301, 1));
+    many.push_back(textWord(2));
     EXPECT_EQ(pendText(many, nullptr, &n.ld, 0),
               " Closed by ZQV administrator: 300 hosts;\n Job has a specified start time;\n");
 }
@@ -297,7 +304,7 @@ TEST(PendReasonText, DetailedInformationNamesTheLoadIndex) {
     curPendReasonInfo = &info;
     // The word at position 0 takes entry 0's resource instead of the name of
     // index 11; the built-in index of the word at position 1 keeps its text.
-    const std::string text = pendText({word(2012), word(2302)}, nullptr, &ld, 0);
+    const std::string text = pendText({textWord(2012), textWord(2302)}, nullptr, &ld, 0);
     curPendReasonInfo = nullptr;
     freeStrRefTabs();
     EXPECT_EQ(text,

@@ -10,7 +10,7 @@
 namespace {
 
 // The built-in load-index names.
-struct BuiltInNames {
+struct SuspBuiltInNames {
     char *names[12] = {
         const_cast<char *>("r15s"), const_cast<char *>("r1m"), const_cast<char *>("r15m"),
         const_cast<char *>("ut"),   const_cast<char *>("pg"),  const_cast<char *>("io"),
@@ -21,7 +21,7 @@ struct BuiltInNames {
 };
 
 TEST(SuspReason, FirstRuleInOrderDecides) {
-    BuiltInNames names;
+    SuspBuiltInNames names;
     struct Case {
         const char *name;
         int reasons;
@@ -74,7 +74,7 @@ TEST(SuspReason, FirstRuleInOrderDecides) {
 }
 
 TEST(SuspReason, OlderFormHasNoPreemptingJob) {
-    BuiltInNames names;
+    SuspBuiltInNames names;
     EXPECT_STREQ(zjq_suspreason(0x80, 0, &names.ld),
                  " Job was preempted by a higher priority job;\n");
     EXPECT_STREQ(zjq_suspreason(0x10, 0, &names.ld),
@@ -82,7 +82,7 @@ TEST(SuspReason, OlderFormHasNoPreemptingJob) {
 }
 
 TEST(SuspReason, MissingLoadIndexNamesGiveEmptyTextAndALogLine) {
-    BuiltInNames names;
+    SuspBuiltInNames names;
     // A previous text must not survive the refused call.
     zjq_suspreason(0x2, 0, &names.ld);
     LogCapture log;

@@ -27,7 +27,7 @@ char **strList(std::initializer_list<const char *> items) {
 }
 
 template <class T>
-T *heapArray(std::initializer_list<T> items) {
+T *infoHeapArray(std::initializer_list<T> items) {
     auto *a = static_cast<T *>(std::calloc(items.size(), sizeof(T)));
     int i = 0;
     for (const T &v : items) a[i++] = v;
@@ -58,7 +58,7 @@ jobInfoRec *fullRecord(NotCopied &nc) {
     r->jobId = (std::int64_t{7} << 32) | 1234;
     r->user = dup("alice");
     r->status = JOB_STAT_RUN;
-    r->pendReasons = heapArray<std::int32_t>({101, 202, 303});
+    r->pendReasons = infoHeapArray<std::int32_t>({101, 202, 303});
     r->numPendReasons = 3;
     r->reason = 0x2;
     r->submitTime = 1700000000;
@@ -70,8 +70,8 @@ jobInfoRec *fullRecord(NotCopied &nc) {
     r->numExHosts = 3;
     r->hostFactor = 2.5f;
     r->numLoadIndices = 2;
-    r->loadSched = heapArray<float>({1.0f, 2.0f});
-    r->loadStop = heapArray<float>({3.0f, 4.0f});
+    r->loadSched = infoHeapArray<float>({1.0f, 2.0f});
+    r->loadStop = infoHeapArray<float>({3.0f, 4.0f});
 
     submitJobReq &s = r->submit;
     initSubmitJobReq(&s);
@@ -103,9 +103,9 @@ jobInfoRec *fullRecord(NotCopied &nc) {
     r->execUsername = dup("alice");
     r->runRusage.mem = 1000;
     r->runRusage.npids = 2;
-    r->runRusage.pidInfo = heapArray<pidInfoEnt>({{10, 1, 10, 1234}, {11, 10, 10, 1234}});
+    r->runRusage.pidInfo = infoHeapArray<pidInfoEnt>({{10, 1, 10, 1234}, {11, 10, 10, 1234}});
     r->runRusage.npgids = 1;
-    r->runRusage.pgid = heapArray<std::int32_t>({10});
+    r->runRusage.pgid = infoHeapArray<std::int32_t>({10});
     r->runRusage.nthreads = 4;
     r->recordType = JOB_RECORD_ARRAY;
     r->parentGroup = dup("/");
@@ -129,7 +129,7 @@ jobInfoRec *fullRecord(NotCopied &nc) {
     r->loadIndexNames = strList({"gpu_ut"});
     r->numRsvResources = 1;
     r->rsvResources = static_cast<rsvResEnt *>(std::calloc(1, sizeof(rsvResEnt)));
-    r->rsvResources[0] = {dup("mem"), 2, heapArray<float>({512.0f, 256.0f}), 1};
+    r->rsvResources[0] = {dup("mem"), 2, infoHeapArray<float>({512.0f, 256.0f}), 1};
     r->numResizeHosts = 1;
     r->resizeHosts = strList({"h3"});
     r->numResizeSlotHosts = 1;
@@ -165,7 +165,7 @@ jobInfoRec *fullRecord(NotCopied &nc) {
     auto *ah = static_cast<allocHostInfo *>(std::calloc(1, sizeof(allocHostInfo)));
     ah->count = 2;
     ah->allocHosts = strList({"h1", "h2"});
-    ah->numSlots = heapArray<int>({4, 2});
+    ah->numSlots = infoHeapArray<int>({4, 2});
     r->allocHostInfo = ah;
     r->numAllocSlots = 1;
     r->allocSlots = nc.allocSlots;

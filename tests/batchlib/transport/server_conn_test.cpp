@@ -25,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point t0) {
+double connSecondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
@@ -79,7 +79,7 @@ TEST_F(ServerConnTest, HandshakeRefusalsAndFailuresGiveMinusTwo) {
         ZQVHeader hdr{};
         const auto t0 = Clock::now();
         EXPECT_EQ(call(2, 0, &body, &hdr), -2);
-        EXPECT_LT(secondsSince(t0), 3.0);  // the connect time-out bounds the wait
+        EXPECT_LT(connSecondsSince(t0), 3.0);  // the connect time-out bounds the wait
         EXPECT_EQ(zjqerrno, c.zjq);
         EXPECT_EQ(body, nullptr);
         if (c.text != nullptr) {
@@ -111,7 +111,7 @@ TEST_F(ServerConnTest, FailedExchangeIsMinusOneAfterHandshakeMinusTwoWithout) {
         int conn = 99;
         const auto t0 = Clock::now();
         EXPECT_EQ(call(2, c.options, &body, &hdr, &conn), c.rc);
-        EXPECT_LT(secondsSince(t0), 3.0);  // the receive time-out is 1 s
+        EXPECT_LT(connSecondsSince(t0), 3.0);  // the receive time-out is 1 s
         EXPECT_EQ(zjqerrno, ZJQE_QWZ_LIB);
         if (c.qwz >= 0) {
             EXPECT_EQ(qwzerrno, c.qwz);
@@ -183,7 +183,7 @@ TEST_F(ServerConnTest, FollowOnPacketErrors) {
     std::free(body);
     const auto t0 = Clock::now();
     EXPECT_EQ(readNextPacket(&body, 1, &hdr, conn), -1);
-    EXPECT_LT(secondsSince(t0), 3.0);
+    EXPECT_LT(connSecondsSince(t0), 3.0);
     EXPECT_EQ(zjqerrno, ZJQE_QWZ_LIB);
     EXPECT_EQ(qwzerrno, QWZE_TIME_OUT);
     closeServerConn(conn);
@@ -229,7 +229,7 @@ TEST_F(ServerConnTest, ConnectFailures) {
         SCOPED_TRACE(c.zjq);
         const auto t0 = Clock::now();
         EXPECT_EQ(serv_connect("127.0.0.1", c.port, 1), -1);
-        EXPECT_LT(secondsSince(t0), 3.0);
+        EXPECT_LT(connSecondsSince(t0), 3.0);
         EXPECT_EQ(zjqerrno, c.zjq);
         char *body = nullptr;
         ZQVHeader hdr{};

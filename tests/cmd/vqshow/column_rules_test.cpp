@@ -23,9 +23,6 @@
 
 namespace {
 
-// 2026-12-15 10:00:00 UTC.
-constexpr std::int64_t T0 = 1797328800;
-
 class ColumnRulesTest : public ::testing::Test {
   protected:
     void SetUp() override {

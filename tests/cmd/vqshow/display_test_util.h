@@ -2,6 +2,7 @@
 // set for one test, and name arrays the test owns.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -10,6 +11,9 @@
 
 #include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/output/display_options.h"
+
+// The clock of the display tests: 2026-12-15 10:00:00 UTC, a Tuesday.
+inline constexpr std::int64_t T0 = 1797328800;
 
 // Sets (or with null clears) one batch parameter.
 inline void setParam(int row, const char *value) {

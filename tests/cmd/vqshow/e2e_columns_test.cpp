@@ -80,13 +80,13 @@ const char *statusWord(int status) {
 struct JsonDeleter {
     void operator()(json_object *o) const { json_object_put(o); }
 };
-using Json = std::unique_ptr<json_object, JsonDeleter>;
+using JsonDoc = std::unique_ptr<json_object, JsonDeleter>;
 
 // The document of a whole output; null (with a test failure) when the text
 // is not one JSON value followed by white space only.
-Json parseDocument(const std::string &text) {
+JsonDoc parseDocument(const std::string &text) {
     json_tokener *tok = json_tokener_new();
-    Json doc(json_tokener_parse_ex(tok, text.c_str(), static_cast<int>(text.size())));
+    JsonDoc doc(json_tokener_parse_ex(tok, text.c_str(), static_cast<int>(text.size())));
     const bool whole = json_tokener_get_error(tok) == json_tokener_success;
     const size_t end = whole ? json_tokener_get_parse_end(tok) : 0;
     json_tokener_free(tok);
@@ -279,7 +279,7 @@ TEST_F(ColumnsEndToEnd, JsonRecordsHoldTextValuesAndTheUsageArray) {
     const RunResult r = run({"-json", "-u", "all", "-o", "jobid hrusage"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    const Json doc = parseDocument(r.out);
+    const JsonDoc doc = parseDocument(r.out);
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(json_object_is_type(doc.get(), json_type_object));
     EXPECT_EQ(keysOf(doc.get()), (std::vector<std::string>{"COMMAND", "JOBS", "RECORDS"}));
@@ -348,7 +348,7 @@ TEST_F(ColumnsEndToEnd, JsonDocumentsOfJobArgumentsCarryTheNotFoundRecords) {
         const RunResult r = run(c.args);
         EXPECT_EQ(r.err, "");  // the not-found texts are records of the document
         EXPECT_EQ(r.status, c.status);
-        if (const Json doc = parseDocument(r.out)) {
+        if (const JsonDoc doc = parseDocument(r.out)) {
             EXPECT_EQ(compact(doc.get()), c.document);
         }
     }
@@ -459,7 +459,7 @@ TEST_F(ColumnsEndToEnd, EveryColumnPrintsForEveryJob) {
     const RunResult r = run({"-json", "-a", "-u", "all", "-o", bare});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    const Json doc = parseDocument(r.out);
+    const JsonDoc doc = parseDocument(r.out);
     ASSERT_NE(doc, nullptr);
     json_object *records = nullptr;
     ASSERT_TRUE(json_object_object_get_ex(doc.get(), "RECORDS", &records));

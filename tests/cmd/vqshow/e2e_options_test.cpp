@@ -25,7 +25,7 @@ using e2e::RunResult;
 
 // Nov 14 22:13:20 2023 UTC; a job submitted m minutes later shows
 // 22:13 + m in the lists.
-constexpr std::int64_t T0 = 1700000000;
+constexpr std::int64_t OPTIONS_T0 = 1700000000;
 
 fakes::SampleJob job(int number, const char *user, int status, const char *queue, const char *name,
                      int minute) {
@@ -35,7 +35,7 @@ fakes::SampleJob job(int number, const char *user, int status, const char *queue
     j.status = status;
     j.queue = queue;
     j.jobName = name;
-    j.submitTime = T0 + minute * 60;
+    j.submitTime = OPTIONS_T0 + minute * 60;
     if (status != JOB_STAT_PEND) {
         j.startTime = j.submitTime + 30;
         j.pendState = -1;
@@ -68,7 +68,7 @@ std::vector<fakes::SampleJob> filterJobs() {
         fakes::SampleJob j = job(320, "alice", JOB_STAT_PEND, "fwdq", "fwdpend", 20);
         j.fwdCluster = "remote";
         j.fwdJobId = 4711;
-        j.forwardTime = T0 + 21 * 60;
+        j.forwardTime = OPTIONS_T0 + 21 * 60;
         jobs.push_back(j);
     }
     {
@@ -76,7 +76,7 @@ std::vector<fakes::SampleJob> filterJobs() {
         j.fromHost = "hostb";
         j.exHosts = {"rhost1", "rhost2"};
         j.fwdCluster = "farcluster1";
-        j.forwardTime = T0 + 23 * 60;
+        j.forwardTime = OPTIONS_T0 + 23 * 60;
         jobs.push_back(j);
     }
     {
@@ -85,7 +85,7 @@ std::vector<fakes::SampleJob> filterJobs() {
         j.endTime = j.startTime + 60;
         j.fwdCluster = "remote";
         j.fwdJobId = 4712;
-        j.forwardTime = T0 + 25 * 60;
+        j.forwardTime = OPTIONS_T0 + 25 * 60;
         jobs.push_back(j);
     }
 

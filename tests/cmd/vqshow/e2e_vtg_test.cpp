@@ -25,9 +25,9 @@ constexpr char kEnergyPath[] = "/tarnwell/ws/vantage/api/10.1/vqshow";
 constexpr char kIoPath[] = "/tarnwell/ws/vantage/api/10.1/vqshow/io";
 
 // A parsed request body.
-struct Json {
+struct RequestJson {
     std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root;
-    explicit Json(const std::string &text) : root(cJSON_Parse(text.c_str()), cJSON_Delete) {}
+    explicit RequestJson(const std::string &text) : root(cJSON_Parse(text.c_str()), cJSON_Delete) {}
     const cJSON *at(std::initializer_list<const char *> path) const {
         const cJSON *j = root.get();
         for (const char *k : path) j = j ? cJSON_GetObjectItemCaseSensitive(j, k) : nullptr;
@@ -102,7 +102,7 @@ TEST_F(VqshowAnalytics, EnergyOverTheChannel) {
     EXPECT_EQ(req.header("Content-Type"), "application/json");
     EXPECT_EQ(req.header("Content-Length"), std::to_string(req.body.size()));
 
-    const Json body(req.body);
+    const RequestJson body(req.body);
     ASSERT_NE(body.root, nullptr) << req.body;
     EXPECT_EQ(text(body.at({"reqEnergy"}), "cluster"), "sample");
     const cJSON *job = body.job("reqEnergy");
@@ -129,7 +129,7 @@ TEST_F(VqshowAnalytics, StorageIoOverTheChannel) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].line, "POST /tarnwell/ws/vantage/api/10.1/vqshow/io HTTP/1.1");
     EXPECT_EQ(seen[0].header("User-Agent"), "zqv vqshow <0.1>");
-    const Json body(seen[0].body);
+    const RequestJson body(seen[0].body);
     EXPECT_EQ(text(body.at({"reqIO"}), "cluster"), "sample");
     EXPECT_EQ(strings(body.at({"reqIO"}), "type"), "hvfs");
     const cJSON *job = body.job("reqIO");
@@ -161,12 +161,13 @@ TEST_F(VqshowAnalytics, ListingKeepsOneConnection) {
     for (std::size_t i = 0; i < seen.size(); i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(seen[i].path, want[i].path);
-        EXPECT_EQ(text(Json(seen[i].body).job(want[i].member), "job_id"), want[i].job);
+        EXPECT_EQ(text(RequestJson(seen[i].body).job(want[i].member), "job_id"), want[i].job);
         EXPECT_EQ(seen[i].conn, 0);
     }
     EXPECT_EQ(cluster.analytics().connections(), 1);
     // A finished job's request carries its end time.
-    EXPECT_EQ(number(Json(seen[2].body).job("reqEnergy"), "end_time"), 1700100360 + 10 + 3600);
+    EXPECT_EQ(number(RequestJson(seen[2].body).job("reqEnergy"), "end_time"),
+              1700100360 + 10 + 3600);
     EXPECT_NE(r.out.find(" 7200000.00 Joule/ 2.0000 kWh\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" 1800000.50 Joule/ 0.5000 kWh\n"), std::string::npos) << r.out;
     // Job 1254's section, the last one, has no figures.
@@ -188,9 +189,9 @@ TEST_F(VqshowAnalytics, FiguresOverHttps) {
     EXPECT_EQ(seen[0].method, "POST");
     EXPECT_EQ(seen[0].path, kEnergyPath);
     EXPECT_EQ(seen[0].header("Content-Type"), "application/json");
-    EXPECT_EQ(text(Json(seen[0].body).job("reqEnergy"), "job_id"), "1252");
+    EXPECT_EQ(text(RequestJson(seen[0].body).job("reqEnergy"), "job_id"), "1252");
     EXPECT_EQ(seen[1].path, kIoPath);
-    EXPECT_EQ(text(Json(seen[1].body).job("reqIO"), "job_id"), "1252");
+    EXPECT_EQ(text(RequestJson(seen[1].body).job("reqIO"), "job_id"), "1252");
     EXPECT_TRUE(cluster.analytics().requests().empty());
 }
 
@@ -213,7 +214,7 @@ TEST_F(VqshowAnalytics, DroppedConnectionEndsTheQuestionsNotTheListing) {
     EXPECT_NE(r.out.find("Job <1252>"), std::string::npos) << r.out;
     const std::vector<HttpRequest> seen = cluster.analytics().requests();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(text(Json(seen[0].body).job("reqEnergy"), "job_id"), "1251");
+    EXPECT_EQ(text(RequestJson(seen[0].body).job("reqEnergy"), "job_id"), "1251");
     EXPECT_EQ(cluster.analytics().connections(), 1);
 }
 

@@ -25,9 +25,6 @@
 
 namespace {
 
-// 2026-12-15 10:00:00 UTC.
-constexpr std::int64_t T0 = 1797328800;
-
 const flexOutputField *field(const std::string &name) {
     for (const flexOutputField &f : flexOutputFields)
         for (int i = 0; i < FLEX_MAX_NAMES && f.names[i] != nullptr && f.names[i][0] != '\0'; ++i)

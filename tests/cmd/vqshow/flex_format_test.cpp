@@ -22,12 +22,12 @@
 
 namespace {
 
-void noKeys(int *) {}
-int memValue(const void *, const flexOutputColumn *, char *buf, int) {
+void formatNoKeys(int *) {}
+int formatMemValue(const void *, const flexOutputColumn *, char *buf, int) {
     buf[0] = '\0';
     return 0;
 }
-int jobidValue(const void *, const flexOutputColumn *, char *buf, int) {
+int formatJobidValue(const void *, const flexOutputColumn *, char *buf, int) {
     buf[0] = '\0';
     return 0;
 }
@@ -36,17 +36,17 @@ int swapValue(const void *, const flexOutputColumn *, char *buf, int) {
     return 0;
 }
 
-flexOutputField testFields[] = {
-    {0, noKeys, jobidValue, nullptr, 7, {"jobid", "id"}},
-    {1, noKeys, jobidValue, nullptr, 7, {"user", "owner"}},
-    {2, noKeys, memValue, nullptr, 10, {"mem"}},
-    {3, noKeys, swapValue, nullptr, 10, {"swap"}},
-    {4, noKeys, jobidValue, nullptr, 5, {"stat"}},
+flexOutputField formatTestFields[] = {
+    {0, formatNoKeys, formatJobidValue, nullptr, 7, {"jobid", "id"}},
+    {1, formatNoKeys, formatJobidValue, nullptr, 7, {"user", "owner"}},
+    {2, formatNoKeys, formatMemValue, nullptr, 10, {"mem"}},
+    {3, formatNoKeys, swapValue, nullptr, 10, {"swap"}},
+    {4, formatNoKeys, formatJobidValue, nullptr, 5, {"stat"}},
 };
 
 class FlexFormat : public testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(registerFlexFields(testFields, 5), 0); }
+    void SetUp() override { ASSERT_EQ(registerFlexFields(formatTestFields, 5), 0); }
 
     // Parses and returns stderr.
     std::string parse(const std::string &format, int noHeader = 0) {
@@ -204,7 +204,7 @@ TEST_F(FlexFormat, ManyColumnsRepeatsAndNoHeader) {
     while (many.size() + 3 <= 2048) many += "id ";
     EXPECT_EQ(parse(many), "");
     EXPECT_EQ(rc, static_cast<int>(many.size() / 3));
-    EXPECT_EQ(cols[rc - 1].field, &testFields[0]);
+    EXPECT_EQ(cols[rc - 1].field, &formatTestFields[0]);
 }
 
 TEST(FlexUnits, UnitTextsAndTheirIndex) {
@@ -232,9 +232,9 @@ TEST_F(FlexFormat, EveryColumnKeepsTheUnitWrittenForIt) {
     const int units[] = {3, 0, 1, 0, 4};
     for (int i = 0; i < rc; ++i) {
         EXPECT_EQ(cols[i].unit, units[i]) << i;
-        EXPECT_EQ(cols[i].field, i == 1   ? &testFields[0]
-                                 : i == 4 ? &testFields[3]
-                                          : &testFields[2]);
+        EXPECT_EQ(cols[i].field, i == 1   ? &formatTestFields[0]
+                                 : i == 4 ? &formatTestFields[3]
+                                          : &formatTestFields[2]);
     }
     // A new parse replaces the set.
     EXPECT_EQ(parse("mem::T"), "");
@@ -290,11 +290,11 @@ int indexValue(const void *o, const flexOutputColumn *, char *b, int s) {
 }
 
 flexOutputField rscFields[] = {
-    {0, noKeys, indexValue, nullptr, 7, {"jobid", "jid"}},
-    {1, noKeys, indexValue, nullptr, 6, {"status"}},
-    {2, noKeys, indexValue, nullptr, 6, {"mem"}},
-    {3, noKeys, indexValue, nullptr, 8, {"#dynamic_resource"}},
-    {4, noKeys, indexValue, nullptr, 9, {"#gpu_resource"}},
+    {0, formatNoKeys, indexValue, nullptr, 7, {"jobid", "jid"}},
+    {1, formatNoKeys, indexValue, nullptr, 6, {"status"}},
+    {2, formatNoKeys, indexValue, nullptr, 6, {"mem"}},
+    {3, formatNoKeys, indexValue, nullptr, 8, {"#dynamic_resource"}},
+    {4, formatNoKeys, indexValue, nullptr, 9, {"#gpu_resource"}},
 };
 
 class RscFormat : public testing::Test {

@@ -29,7 +29,7 @@ int copyOut(const char *text, char *buf, int size) {
     return len < size ? len : len + 1;
 }
 
-void noKeys(int *) {}
+void rowsNoKeys(int *) {}
 int jobidValue(const void *o, const flexOutputColumn *, char *b, int s) {
     return copyOut(static_cast<const Row *>(o)->jobid, b, s);
 }
@@ -84,23 +84,23 @@ void bracketPrinter(const char *value, const flexOutputColumn *) {
 }
 
 flexOutputField testFields[] = {
-    {0, noKeys, jobidValue, nullptr, 7, {"jobid"}},
-    {1, noKeys, statValue, nullptr, 5, {"stat"}},
-    {2, noKeys, userValue, nullptr, 7, {"user"}},
-    {3, noKeys, memValue, nullptr, 10, {"mem"}},
-    {4, noKeys, failingValue, nullptr, 4, {"bad"}},
-    {5, noKeys, bigValue, nullptr, 4, {"big"}},
-    {6, noKeys, afterBigValue, nullptr, 4, {"after"}},
-    {7, noKeys, greedyValue, nullptr, 4, {"greedy"}},
-    {8, noKeys, hrusageValue, nullptr, 4, {"hrusage"}},
-    {9, noKeys, jobidValue, bracketPrinter, 4, {"job_name"}},
+    {0, rowsNoKeys, jobidValue, nullptr, 7, {"jobid"}},
+    {1, rowsNoKeys, statValue, nullptr, 5, {"stat"}},
+    {2, rowsNoKeys, userValue, nullptr, 7, {"user"}},
+    {3, rowsNoKeys, memValue, nullptr, 10, {"mem"}},
+    {4, rowsNoKeys, failingValue, nullptr, 4, {"bad"}},
+    {5, rowsNoKeys, bigValue, nullptr, 4, {"big"}},
+    {6, rowsNoKeys, afterBigValue, nullptr, 4, {"after"}},
+    {7, rowsNoKeys, greedyValue, nullptr, 4, {"greedy"}},
+    {8, rowsNoKeys, hrusageValue, nullptr, 4, {"hrusage"}},
+    {9, rowsNoKeys, jobidValue, bracketPrinter, 4, {"job_name"}},
     {10,
-     noKeys,
+     rowsNoKeys,
      statValue,
      nullptr,
      4,
      {"state", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "St"}},
-    {11, noKeys, columnValue, nullptr, 4, {"where"}},
+    {11, rowsNoKeys, columnValue, nullptr, 4, {"where"}},
 };
 
 const Row job1{"101", "RUN", "alice", "12 G"};

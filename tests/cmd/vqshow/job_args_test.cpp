@@ -17,7 +17,7 @@
 
 namespace {
 
-std::int64_t elem(int job, int index) {
+std::int64_t argsElem(int job, int index) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(index) << 32) |
                                      static_cast<std::uint32_t>(job));
 }
@@ -72,9 +72,10 @@ TEST_F(JobArgsTest, ArgumentsGiveIdsOnceInArgumentOrder) {
         std::vector<std::int64_t> want;
     } cases[] = {
         {{"1234", "5678", "1234"}, {1234, 5678}},
-        {{"1234[1-3]", "1234[2-4]"}, {elem(1234, 1), elem(1234, 2), elem(1234, 3), elem(1234, 4)}},
+        {{"1234[1-3]", "1234[2-4]"},
+         {argsElem(1234, 1), argsElem(1234, 2), argsElem(1234, 3), argsElem(1234, 4)}},
         {{"0012"}, {12}},
-        {{"7[5,1-3:2]", "7"}, {elem(7, 5), elem(7, 1), elem(7, 3), 7}},
+        {{"7[5,1-3:2]", "7"}, {argsElem(7, 5), argsElem(7, 1), argsElem(7, 3), 7}},
         {{}, {}},
     };
     for (const auto &c : cases) {
@@ -88,14 +89,14 @@ TEST_F(JobArgsTest, ArgumentsGiveIdsOnceInArgumentOrder) {
 TEST_F(JobArgsTest, ClusterNamesGoWithEachId) {
     EXPECT_EQ(
         run({"1234@a", "1234@b", "1234@a", "5@", "6", "8[1-2]@" + std::string(39, 'c')}, true), 6);
-    EXPECT_EQ(got_, (std::vector<std::int64_t>{1234, 1234, 5, 6, elem(8, 1), elem(8, 2)}));
+    EXPECT_EQ(got_, (std::vector<std::int64_t>{1234, 1234, 5, 6, argsElem(8, 1), argsElem(8, 2)}));
     EXPECT_EQ(names_, (std::vector<std::string>{"a", "b", "local", "local", std::string(39, 'c'),
                                                 std::string(39, 'c')}));
 }
 
 TEST_F(JobArgsTest, SameElementOfDifferentClustersIsKept) {
     EXPECT_EQ(run({"9[1-2]@x", "9[2]@y", "9[1]@x"}, true), 3);
-    EXPECT_EQ(got_, (std::vector<std::int64_t>{elem(9, 1), elem(9, 2), elem(9, 2)}));
+    EXPECT_EQ(got_, (std::vector<std::int64_t>{argsElem(9, 1), argsElem(9, 2), argsElem(9, 2)}));
     EXPECT_EQ(names_, (std::vector<std::string>{"x", "x", "y"}));
 }
 
@@ -108,7 +109,7 @@ TEST_F(JobArgsTest, JobZeroMeansAllJobs) {
 
 TEST_F(JobArgsTest, ManyElementsGrowTheArrays) {
     EXPECT_EQ(run({"3[1-250]", "4"}, true), 251);
-    EXPECT_EQ(got_[249], elem(3, 250));
+    EXPECT_EQ(got_[249], argsElem(3, 250));
     EXPECT_EQ(got_[250], 4);
     EXPECT_EQ(names_[250], "local");
 }
@@ -176,7 +177,7 @@ TEST(OneArgumentReaders, OneJobId) {
         const char *message;
     } cases[] = {
         {"12", 0, 12, ""},
-        {"12[3]", 0, elem(12, 3), ""},
+        {"12[3]", 0, argsElem(12, 3), ""},
         {"12[1-2]", -1, 0, "12[1-2]: Illegal job array index. One element only.\n"},
         {"12[3:2]", -1, 0, "12[3:2]: Illegal job array index. One element only.\n"},
         {"0", -1, 0, "Job Id = 0 is out of valid range.\n"},
@@ -196,7 +197,8 @@ TEST(OneArgumentReaders, ExpandedIdsAndDistinctIndexes) {
     std::int64_t *ids = nullptr;
     ASSERT_EQ(expandJobArg("5[1-3,2,7]", &ids), 4);
     EXPECT_EQ(std::vector<std::int64_t>(ids, ids + 4),
-              (std::vector<std::int64_t>{elem(5, 1), elem(5, 2), elem(5, 3), elem(5, 7)}));
+              (std::vector<std::int64_t>{argsElem(5, 1), argsElem(5, 2), argsElem(5, 3),
+                                         argsElem(5, 7)}));
     std::free(ids);
     ASSERT_EQ(expandJobArg("5", &ids), 1);
     EXPECT_EQ(ids[0], 5);
@@ -296,8 +298,8 @@ TEST_F(JobArgsTest, ControlCommandsTakeTheirJobArgumentsAsGiven) {
     int n = getJobIdsForCtrl(3, argv, nullptr, nullptr, nullptr, nullptr, &ids, 0, "/grp", nullptr,
                              nullptr);
     ASSERT_EQ(n, 2);
-    EXPECT_EQ(ids[0], elem(7, 0));
-    EXPECT_EQ(ids[1], elem(8, 2));
+    EXPECT_EQ(ids[0], argsElem(7, 0));
+    EXPECT_EQ(ids[1], argsElem(8, 2));
     EXPECT_EQ(jobZeroMark, 0);
 }
 

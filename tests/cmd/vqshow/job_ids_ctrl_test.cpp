@@ -17,7 +17,7 @@
 
 namespace {
 
-std::int64_t elem(int job, int index) {
+std::int64_t ctrlElem(int job, int index) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(index) << 32) |
                                      static_cast<std::uint32_t>(job));
 }
@@ -126,7 +126,7 @@ TEST_F(JobIdsForCtrlTest, JobArgumentsAreTakenWithoutAskingTheMaster) {
     c.words = {"7", "8[2-3]", "7"};
     c.options = 0x4;
     c.jobGroup = "/films";
-    EXPECT_EQ(run(c), (std::vector<std::int64_t>{7, elem(8, 2), elem(8, 3)}));
+    EXPECT_EQ(run(c), (std::vector<std::int64_t>{7, ctrlElem(8, 2), ctrlElem(8, 3)}));
     EXPECT_EQ(askedOptions(), -1);
     EXPECT_EQ(jobZeroMark, 0);
 }

@@ -21,9 +21,6 @@
 
 namespace {
 
-// 2026-12-15 10:00:00 UTC.
-constexpr std::int64_t T0 = 1797328800;
-
 const char kShortHeader[] =
     "JOBID   USER    STAT  QUEUE      FROM_HOST   EXEC_HOST   JOB_NAME   SUBMIT_TIME\n";
 

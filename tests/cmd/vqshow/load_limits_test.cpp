@@ -17,14 +17,14 @@
 
 namespace {
 
-constexpr float UNSET = 2147483648.0f;  // 2^31: outside the printable range
+constexpr float LIMIT_UNSET = 2147483648.0f;  // 2^31: outside the printable range
 const std::string HEADER =
     "           r15s   r1m  r15m   ut      pg    io   ls    it    tmp    swp    mem\n";
 const std::string UNSET_ROW =
     "   -     -     -     -       -     -    -     -     -      -      -  ";
 
 template <class Fn>
-std::string capture(Fn fn) {
+std::string limitsCapture(Fn fn) {
     testing::internal::CaptureStdout();
     fn();
     return testing::internal::GetCapturedStdout();
@@ -63,10 +63,10 @@ class LoadLimitsTest : public ::testing::Test {
 
 TEST_F(LoadLimitsTest, AllUnsetThresholdsShowDashesAndNoSiteRows) {
     resources res{"lic"};
-    std::vector<float> sched(12, UNSET), stop(12, UNSET);
-    stop[0] = -UNSET;  // the lower bound is outside too
+    std::vector<float> sched(12, LIMIT_UNSET), stop(12, LIMIT_UNSET);
+    stop[0] = -LIMIT_UNSET;  // the lower bound is outside too
     EXPECT_EQ(
-        capture([&] {
+        limitsCapture([&] {
             EXPECT_EQ(
                 printThresholds(sched.data(), stop.data(), nullptr, nullptr, 12, &res.info, 0), 0);
         }),
@@ -92,9 +92,9 @@ TEST_F(LoadLimitsTest, BuiltinCellFormats) {
         limitUnit = c.unit;
         std::free(baseParams[BP_ZQV_ENABLE_TMP_UNIT].value);
         baseParams[BP_ZQV_ENABLE_TMP_UNIT].value = c.tmpUnit ? strdup(c.tmpUnit) : nullptr;
-        EXPECT_EQ(
-            capture([&] { printThresholds(values, nullptr, nullptr, nullptr, 11, nullptr, 0); }),
-            HEADER + " loadSched" + c.row + "\n");
+        EXPECT_EQ(limitsCapture(
+                      [&] { printThresholds(values, nullptr, nullptr, nullptr, 11, nullptr, 0); }),
+                  HEADER + " loadSched" + c.row + "\n");
     }
 }
 
@@ -147,15 +147,15 @@ TEST_F(LoadLimitsTest, OversizedMarkedValueStaysInsideItsCell) {
 
 TEST_F(LoadLimitsTest, SiteIndexShownWhenEitherThresholdIsSet) {
     resources res{"lic", "foo"};
-    std::vector<float> sched(13, UNSET), stop(13, UNSET);
+    std::vector<float> sched(13, LIMIT_UNSET), stop(13, LIMIT_UNSET);
     stop[11] = 3;
     const std::string builtin =
         HEADER + " loadSched" + UNSET_ROW + "\n loadStop " + UNSET_ROW + "\n";
-    EXPECT_EQ(capture([&] {
+    EXPECT_EQ(limitsCapture([&] {
                   printThresholds(sched.data(), stop.data(), nullptr, nullptr, 13, &res.info, 0);
               }),
               builtin + "\n              lic \n loadSched     -  \n loadStop     3.0 \n");
-    EXPECT_EQ(capture([&] {
+    EXPECT_EQ(limitsCapture([&] {
                   printThresholds(sched.data(), stop.data(), nullptr, nullptr, 13, &res.info, 1);
               }),
               builtin +
@@ -172,7 +172,7 @@ TEST_F(LoadLimitsTest, SiteColumnsWrapAtEightyColumns) {
     EXPECT_EQ(loadColumnsEnd(&res.info, 11, 21, shown.data()), 21) << "hidden ones take no room";
 
     std::vector<float> sched(21, 1.0f);
-    const std::string out = capture(
+    const std::string out = limitsCapture(
         [&] { printThresholds(sched.data(), sched.data(), nullptr, nullptr, 21, &res.info, 0); });
     const std::string firstRow =
         "\n               s1      s2      s3      s4      s5      s6      s7      s8 \n";
@@ -192,8 +192,9 @@ TEST(LoadColumnFormat, WidthByName) {
 
 TEST_F(LoadLimitsTest, FewerIndicesThanBuiltinPrintUnsetCells) {
     // A record without thresholds still gets the built-in table.
-    EXPECT_EQ(capture([&] { printThresholds(nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0); }),
-              HEADER + " loadSched" + UNSET_ROW + "\n");
+    EXPECT_EQ(
+        limitsCapture([&] { printThresholds(nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0); }),
+        HEADER + " loadSched" + UNSET_ROW + "\n");
 }
 
 struct limits {
@@ -208,22 +209,25 @@ TEST_F(LoadLimitsTest, CpuAndRunLimitsInMinutes) {
     limits l;
     l.r32[0] = 600;
     l.r32[9] = 3600;
-    EXPECT_EQ(capture([&] { prtLimitsBlock(l.r32, l.r64, "hostA", 2.0f, nullptr, nullptr, 0); }),
-              " CPULIMIT                \n 5.0 min of hostA\n RUNLIMIT                \n 30.0 min "
-              "of hostA\n");
+    EXPECT_EQ(
+        limitsCapture([&] { prtLimitsBlock(l.r32, l.r64, "hostA", 2.0f, nullptr, nullptr, 0); }),
+        " CPULIMIT                \n 5.0 min of hostA\n RUNLIMIT                \n 30.0 min "
+        "of hostA\n");
     for (int option : {0x1, 0x8, 0x80}) {
         SCOPED_TRACE(option);
-        EXPECT_EQ(
-            capture([&] { prtLimitsBlock(l.r32, l.r64, "hostA", 2.0f, nullptr, nullptr, option); }),
-            " CPULIMIT                \n 5.0 min of hostA\n RUNLIMIT                \n 30.0 "
-            "min\n");
+        EXPECT_EQ(limitsCapture([&] {
+                      prtLimitsBlock(l.r32, l.r64, "hostA", 2.0f, nullptr, nullptr, option);
+                  }),
+                  " CPULIMIT                \n 5.0 min of hostA\n RUNLIMIT                \n 30.0 "
+                  "min\n");
     }
     // Without a CPU factor the titles stand alone.
-    EXPECT_EQ(capture([&] { prtLimitsBlock(l.r32, l.r64, "hostA", 0.0f, nullptr, nullptr, 0); }),
-              " CPULIMIT                \n\n RUNLIMIT                \n\n");
-    EXPECT_EQ(capture([&] { prtLimitInMinutes(90, "", 1.0f); }), " 1.5 min");
+    EXPECT_EQ(
+        limitsCapture([&] { prtLimitsBlock(l.r32, l.r64, "hostA", 0.0f, nullptr, nullptr, 0); }),
+        " CPULIMIT                \n\n RUNLIMIT                \n\n");
+    EXPECT_EQ(limitsCapture([&] { prtLimitInMinutes(90, "", 1.0f); }), " 1.5 min");
     const std::string longHost(200, 'h');
-    EXPECT_EQ(capture([&] { prtLimitInMinutes(60, longHost.c_str(), 1.0f); }).size(), 80u);
+    EXPECT_EQ(limitsCapture([&] { prtLimitInMinutes(60, longHost.c_str(), 1.0f); }).size(), 80u);
 }
 
 TEST_F(LoadLimitsTest, LimitTableColumnsAndCells) {
@@ -256,15 +260,15 @@ TEST_F(LoadLimitsTest, LimitTableColumnsAndCells) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.expected);
         limitUnit = c.unit;
-        EXPECT_EQ(capture([&] {
+        EXPECT_EQ(limitsCapture([&] {
                       prtLimitsBlock(l.r32, l.r64, nullptr, 1.0f, nullptr, nullptr, c.options);
                   }),
                   c.expected);
     }
     limits none;
-    EXPECT_EQ(
-        capture([&] { prtLimitsBlock(none.r32, none.r64, nullptr, 1.0f, nullptr, nullptr, 0); }),
-        "");
+    EXPECT_EQ(limitsCapture(
+                  [&] { prtLimitsBlock(none.r32, none.r64, nullptr, 1.0f, nullptr, nullptr, 0); }),
+              "");
 }
 
 TEST_F(LoadLimitsTest, TaskAndHostLimits) {
@@ -273,11 +277,14 @@ TEST_F(LoadLimitsTest, TaskAndHostLimits) {
     const int twoFourEight[3] = {2, 4, 8};
     const int unsetMax[3] = {2, 4, INT_MAX};
     const int hostPair[2] = {0, 3};
-    EXPECT_EQ(capture([&] { prtLimitsBlock(l.r32, l.r64, nullptr, 1, oneOneEight, nullptr, 0); }),
-              " TASKLIMIT               \n 8\n");
-    EXPECT_EQ(capture([&] { prtLimitsBlock(l.r32, l.r64, nullptr, 1, twoFourEight, hostPair, 0); }),
-              " TASKLIMIT               \n 2 4 8\n\n HOSTLIMIT_PER_JOB       \n 3\n");
-    EXPECT_EQ(capture([&] { prtLimitsBlock(l.r32, l.r64, nullptr, 1, unsetMax, nullptr, 0); }), "");
+    EXPECT_EQ(
+        limitsCapture([&] { prtLimitsBlock(l.r32, l.r64, nullptr, 1, oneOneEight, nullptr, 0); }),
+        " TASKLIMIT               \n 8\n");
+    EXPECT_EQ(
+        limitsCapture([&] { prtLimitsBlock(l.r32, l.r64, nullptr, 1, twoFourEight, hostPair, 0); }),
+        " TASKLIMIT               \n 2 4 8\n\n HOSTLIMIT_PER_JOB       \n 3\n");
+    EXPECT_EQ(
+        limitsCapture([&] { prtLimitsBlock(l.r32, l.r64, nullptr, 1, unsetMax, nullptr, 0); }), "");
 }
 
 TEST(LimitSideLines, PamJobSizesAndMemLimitType) {
@@ -296,14 +303,15 @@ TEST(LimitSideLines, PamJobSizesAndMemLimitType) {
     };
     for (const auto &c : pam) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(capture([&] { prtPamSetting(c.option, c.flags); }), c.expected);
+        EXPECT_EQ(limitsCapture([&] { prtPamSetting(c.option, c.flags); }), c.expected);
     }
     const int sizes[3] = {2, 4, 8};
-    EXPECT_EQ(capture([&] { prtJobSizeList(3, sizes, 4); }),
+    EXPECT_EQ(limitsCapture([&] { prtJobSizeList(3, sizes, 4); }),
               " JOB_SIZE_LIST\n 2 4 8\n Default size is 4\n\n");
-    EXPECT_EQ(capture([&] { prtJobSizeList(0, sizes, 4); }), "");
-    EXPECT_EQ(capture([&] { prtMemLimitType(0x1 | 0x4); }), "\nMEMLIMIT_TYPE: \nJOB PROCESS \n");
-    EXPECT_EQ(capture([&] { prtMemLimitType(INT_MAX); }), "");
+    EXPECT_EQ(limitsCapture([&] { prtJobSizeList(0, sizes, 4); }), "");
+    EXPECT_EQ(limitsCapture([&] { prtMemLimitType(0x1 | 0x4); }),
+              "\nMEMLIMIT_TYPE: \nJOB PROCESS \n");
+    EXPECT_EQ(limitsCapture([&] { prtMemLimitType(INT_MAX); }), "");
 }
 
 }  // namespace

@@ -38,9 +38,6 @@
 
 namespace {
 
-// 2026-12-15 10:00:00 UTC, a Tuesday.
-constexpr std::int64_t T0 = 1797328800;
-
 class LongFormatTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::int64_t element(int job, int index) {
+std::int64_t notFoundElement(int job, int index) {
     return (static_cast<std::int64_t>(index) << 32) | static_cast<std::uint32_t>(job);
 }
 
@@ -64,7 +64,8 @@ TEST_F(NotFoundTest, JobLinesByModeFilterAndCluster) {
         {{.jobId = 1234}, "Job <1234> is not found\n"},
         {{.jobId = 1234, .cluster = "c1"}, "Job <1234> is not found\n"},
         {{.jobId = 1234, .cluster = "c2"}, "Job <1234@c2> is not found\n"},
-        {{.jobId = element(1234, 5), .options = 0x1000}, "Job <1234[5]> is not a job array\n"},
+        {{.jobId = notFoundElement(1234, 5), .options = 0x1000},
+         "Job <1234[5]> is not a job array\n"},
         {{.jobId = 1234, .options = 0x1000}, "Job array <1234> is not found\n"},
         {{.jobId = 12, .queue = "q", .host = "h"},
          "Job <12> is not found in queue <q>, on host/group <h>\n"},
@@ -155,7 +156,7 @@ TEST_F(NotFoundTest, OverlongTextsAreCutToTheirBuffers) {
 TEST_F(NotFoundTest, JsonOutputKeepsOnlyJobReportsAsRecords) {
     json_object *records = json_object_new_array();
     setNotFoundRecords(records);
-    EXPECT_EQ(reportText({.jobId = element(1234, 5), .flags = 0x100}), "");
+    EXPECT_EQ(reportText({.jobId = notFoundElement(1234, 5), .flags = 0x100}), "");
     EXPECT_EQ(reportText({.jobId = 99, .flags = 0x100}), "");
     EXPECT_EQ(reportText({.flags = 0x100}), "");              // a general line is dropped
     EXPECT_EQ(reportText({.jobId = 7, .flags = 0x300}), "");  // -ignorebadjobid

@@ -27,7 +27,7 @@ using fakes::HttpService;
 
 namespace {
 
-std::string readFile(const std::string &path) {
+std::string portalReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -276,7 +276,7 @@ TEST_F(PortalTest, StandardInputGoesUpAsTempShWithoutTouchingTheUsersFile) {
     ASSERT_NE(std::freopen((dir_ + "/stdin.txt").c_str(), "r", stdin), nullptr);
     ASSERT_EQ(handOff({"vqshow"}), 0) << err_;
 
-    EXPECT_EQ(readFile("temp.sh"), "the user's own file\n");
+    EXPECT_EQ(portalReadFile("temp.sh"), "the user's own file\n");
     auto uploads = requestsTo("/ws/jobfiles/file/upload");
     ASSERT_FALSE(uploads.empty());
     EXPECT_EQ(uploads[0].formField("filename"), "temp.sh");
@@ -303,7 +303,7 @@ TEST_F(PortalTest, EnvironmentIsSentOnlyWhenItChanged) {
     EXPECT_EQ(uploads[0].formField("filename"), "dc_env_alice_pc1");
     std::string block = uploads[0].formField("file");
     EXPECT_NE(block.find(std::string("PORTAL_TEST_VALUE=one") + '\0'), std::string::npos);
-    EXPECT_EQ(readFile(stored), block);
+    EXPECT_EQ(portalReadFile(stored), block);
 
     ASSERT_EQ(sync(), 0);
     EXPECT_EQ(requestsTo("/ws/jobfiles/file/upload").size(), 1u);

@@ -17,11 +17,8 @@
 
 namespace {
 
-// 2026-12-15 10:00:00 UTC, a Tuesday.
-constexpr std::int64_t T0 = 1797328800;
-
 template <class Fn>
-std::string capture(Fn fn) {
+std::string detailsCapture(Fn fn) {
     prtLineColumn = 0;
     testing::internal::CaptureStdout();
     fn();
@@ -45,10 +42,11 @@ class RequestDetailsTest : public ::testing::Test {
 };
 
 TEST_F(RequestDetailsTest, DataRequirementsLongForm) {
-    EXPECT_EQ(capture([] { prtDataRequirements(nullptr, 0, 1, 1); }), "\n DATA REQUIREMENTS: -\n");
+    EXPECT_EQ(detailsCapture([] { prtDataRequirements(nullptr, 0, 1, 1); }),
+              "\n DATA REQUIREMENTS: -\n");
     char host[] = "h", path[] = "/d/f", bare[] = "/d/g";
     stinFile files[2] = {{0, host, path, nullptr, 1536, T0}, {0, nullptr, bare, nullptr, -1, 0}};
-    EXPECT_EQ(capture([&] { prtDataRequirements(files, 2, 1, 1); }),
+    EXPECT_EQ(detailsCapture([&] { prtDataRequirements(files, 2, 1, 1); }),
               "\n DATA REQUIREMENTS:\n"
               "\n FILE: h:/d/f\n SIZE: 1.5 KB\n MODIFIED: Tue Dec 15 10:00:00\n"
               "\n FILE: /d/g\n SIZE: -\n MODIFIED: -\n");
@@ -56,7 +54,7 @@ TEST_F(RequestDetailsTest, DataRequirementsLongForm) {
     stinFile tags[3] = {{0x2, nullptr, t1, nullptr, 0, 0},
                         {0x2, nullptr, nullptr, nullptr, 0, 0},
                         {0x2, nullptr, t2, nullptr, 0, 0}};
-    EXPECT_EQ(capture([&] { prtDataRequirements(tags, 3, 1, 1); }),
+    EXPECT_EQ(detailsCapture([&] { prtDataRequirements(tags, 3, 1, 1); }),
               "\n DATA REQUIREMENTS:\n TAG: tagA\n TAG: tagB\n");
 }
 
@@ -68,19 +66,20 @@ TEST_F(RequestDetailsTest, DataRequirementsListForms) {
         " FILE                                                 SIZE         MODIFIED    \n";
     // Short list: the path keeps its tail behind a star.
     const std::string shortRow = " *" + longPath.substr(49) + " 2 KB         Dec 15 10:00\n";
-    EXPECT_EQ(capture([&] { prtDataRequirements(&file, 1, 0, 0); }),
+    EXPECT_EQ(detailsCapture([&] { prtDataRequirements(&file, 1, 0, 0); }),
               "\n" + header + shortRow + "\n");
     EXPECT_EQ(longPath.substr(49).size(), 51u);
     // Wide list: the whole path.
     const std::string wideRow = " " + longPath + " 2 KB         Dec 15 10:00\n";
-    EXPECT_EQ(capture([&] { prtDataRequirements(&file, 1, 0, 2); }),
+    EXPECT_EQ(detailsCapture([&] { prtDataRequirements(&file, 1, 0, 2); }),
               "\n" + header + wideRow + "\n");
-    EXPECT_EQ(capture([&] { prtDataRequirements(&file, 0, 0, 0); }), "") << "no title, no list";
+    EXPECT_EQ(detailsCapture([&] { prtDataRequirements(&file, 0, 0, 0); }), "")
+        << "no title, no list";
 
     std::string longTag(90, 't');
     longTag.back() = 'Z';
     stinFile tag{0x2, nullptr, longTag.data(), nullptr, 0, 0};
-    EXPECT_EQ(capture([&] { prtDataRequirements(&tag, 1, 0, 0); }),
+    EXPECT_EQ(detailsCapture([&] { prtDataRequirements(&tag, 1, 0, 0); }),
               "\n TAG\n *" + longTag.substr(13) + "\n");
 }
 
@@ -103,7 +102,7 @@ TEST_F(RequestDetailsTest, ExternalMessages) {
                       "Dec 15 10:00", text.c_str(), att);
         return std::string(buf);
     };
-    const std::string out = capture([&] { prtExternalMsgs(&job); });
+    const std::string out = detailsCapture([&] { prtExternalMsgs(&job); });
     const std::string expectRows = row(0, "alice", text80, "    Y") +
                                    row(2, "alice", gpu, "    N") +
                                    row(3, "alice", "hello ", "    N");
@@ -122,7 +121,7 @@ TEST_F(RequestDetailsTest, ExternalMessages) {
         else
             unsetenv("ZJQ_LONG_MSGLIST"), setParam(BT_ZJQ_LONG_MSGLIST, "n");
         job.numExternalMsg = 1;
-        const std::string more = capture([&] { prtExternalMsgs(&job); });
+        const std::string more = detailsCapture([&] { prtExternalMsgs(&job); });
         EXPECT_EQ(more.substr(more.find('\n') + 1),
                   row(0, "alice", text80, "    Y") + std::string(34, ' ') + text80.substr(35, 35) +
                       " \n" + std::string(34, ' ') + text80.substr(70) + std::string(25, ' ') +
@@ -142,7 +141,7 @@ TEST_F(RequestDetailsTest, ExceptionWords) {
     };
     for (const auto &c : cases) {
         job.exceptMask = c.mask;
-        EXPECT_EQ(capture([&] { prtExceptionStatus(&job); }), c.text);
+        EXPECT_EQ(detailsCapture([&] { prtExceptionStatus(&job); }), c.text);
     }
 }
 
@@ -162,22 +161,22 @@ TEST_F(RequestDetailsTest, ResizeRequestWording) {
         setParam(BT_ZJQ_ENABLE_HPC_ALLOCATION, c.hpc);
         job.resizeMinSlots = c.lo;
         job.resizeMaxSlots = c.hi;
-        EXPECT_EQ(capture([&] { prtResizeRequest(&job); }),
+        EXPECT_EQ(detailsCapture([&] { prtResizeRequest(&job); }),
                   std::string("\n RESIZE REQUEST:\n Tue Dec 15 10:00:00: ") + c.text + ";\n");
     }
 }
 
 TEST_F(RequestDetailsTest, ResourceRequirementDetails) {
-    EXPECT_EQ(capture([&] { prtResReq(&job); }), "") << "no combined requirement";
+    EXPECT_EQ(detailsCapture([&] { prtResReq(&job); }), "") << "no combined requirement";
     char combined[] = "select[mem>1]", app[] = "rusage[mem=4]", queue[] = "";
     job.combinedResReq = combined;
-    EXPECT_EQ(capture([&] { prtResReq(&job); }),
+    EXPECT_EQ(detailsCapture([&] { prtResReq(&job); }),
               "\n RESOURCE REQUIREMENT DETAILS:\n Combined: select[mem>1]\n Effective: -\n");
     job.appSharedText = app;
     job.queueSharedText = queue;
     std::string big(5000, 'r');  // longer than the fixed part of the buffer
     job.effectiveResReq = big.data();
-    EXPECT_EQ(capture([&] { prtResReq(&job); }),
+    EXPECT_EQ(detailsCapture([&] { prtResReq(&job); }),
               "\n RESOURCE REQUIREMENT DETAILS:\n Job-level: -\n App-level: rusage[mem=4]\n "
               "Queue-level: -\n Combined: select[mem>1]\n Effective: " +
                   big + "\n");

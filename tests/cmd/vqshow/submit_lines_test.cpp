@@ -64,9 +64,6 @@ class SubmitLinesTest : public ::testing::Test {
     jobInfoRec job{};
 };
 
-// 2026-12-15 10:00:00 UTC, a Tuesday.
-constexpr std::int64_t T0 = 1797328800;
-
 TEST_F(SubmitLinesTest, SubmissionHostCarriesTheClusterOfTheRecord) {
     const struct {
         const char *fromHost, *clusterName, *srcCluster, *shown;

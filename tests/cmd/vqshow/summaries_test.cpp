@@ -24,7 +24,7 @@ std::string sumTable(const jobSlotSummary &sum) {
     return testing::internal::GetCapturedStdout();
 }
 
-const char *kHeader =
+const char *kSummaryHeader =
     "RUN        SSUSP      USUSP      UNKNOWN    PEND       FWD_PEND   PSUSP     \n";
 
 TEST(JobSumTable, RowsKeepTheirColumnsForUnsetAndInfiniteCounts) {
@@ -38,7 +38,7 @@ TEST(JobSumTable, RowsKeepTheirColumnsForUnsetAndInfiniteCounts) {
          "5          -          INFINITE   3          12         0          4         \n"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(sumTable(c.sum), std::string(kHeader) + c.row);
+        EXPECT_EQ(sumTable(c.sum), std::string(kSummaryHeader) + c.row);
     }
 }
 

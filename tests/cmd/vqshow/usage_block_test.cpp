@@ -20,8 +20,6 @@
 
 namespace {
 
-// 2026-12-15 10:00:00 UTC, a Tuesday.
-constexpr std::int64_t T0 = 1797328800;
 const std::string COLLECTED = "Tue Dec 15 10:00:00: Resource usage collected.";
 const std::string IND(21, ' ');
 

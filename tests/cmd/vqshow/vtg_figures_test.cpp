@@ -52,7 +52,7 @@
 namespace {
 
 // 2026-12-15 10:00:00 UTC.
-constexpr std::int64_t T0 = 1797328800;
+constexpr std::int64_t FIGURES_T0 = 1797328800;
 
 // ---- A keep-alive HTTP service on 127.0.0.1 answering from a script ----
 
@@ -195,10 +195,10 @@ Answer ok(const std::string &body) {
 }
 
 // The JSON object at the end of a request (its body), parsed.
-struct Json {
+struct FiguresJson {
     cJSON *root = nullptr;
-    explicit Json(const std::string &text) : root(cJSON_Parse(text.c_str())) {}
-    ~Json() { cJSON_Delete(root); }
+    explicit FiguresJson(const std::string &text) : root(cJSON_Parse(text.c_str())) {}
+    ~FiguresJson() { cJSON_Delete(root); }
     cJSON *at(std::initializer_list<const char *> path) const {
         cJSON *j = root;
         for (const char *k : path) j = j ? cJSON_GetObjectItemCaseSensitive(j, k) : nullptr;
@@ -245,9 +245,9 @@ class VtgFiguresTest : public ::testing::Test {
         job.fromHost = text("hostA");
         job.status = JOB_STAT_RUN;
         job.exitInfo = -1;
-        job.submitTime = T0 + 59;
-        job.startTime = T0 + 60;
-        job.endTime = T0 + 120;
+        job.submitTime = FIGURES_T0 + 59;
+        job.startTime = FIGURES_T0 + 60;
+        job.endTime = FIGURES_T0 + 120;
         hosts[0] = text("hostB.example.com");
         hosts[1] = text("hostC@clus2");
         hosts[2] = text("h.d@c");
@@ -348,7 +348,7 @@ TEST_F(VtgFiguresTest, EnergyOverTheChannelAndItsLongDisplay) {
         std::to_string(seen[0].body.size()) + "\r\n";
     EXPECT_EQ(seen[0].head, expectHead);
 
-    const Json body(seen[0].body);
+    const FiguresJson body(seen[0].body);
     ASSERT_NE(body.root, nullptr) << seen[0].body;
     EXPECT_STREQ(cJSON_GetStringValue(body.at({"reqEnergy", "cluster"})), "fakeclus");
     cJSON *j = body.job("reqEnergy");
@@ -359,8 +359,8 @@ TEST_F(VtgFiguresTest, EnergyOverTheChannelAndItsLongDisplay) {
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetArrayItem(names, 0)), "hostB");
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetArrayItem(names, 1)), "hostC");
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetArrayItem(names, 2)), "h");
-    EXPECT_EQ(cJSON_GetNumberValue(cJSON_GetObjectItem(j, "start_time")), T0 + 60);
-    EXPECT_EQ(cJSON_GetNumberValue(cJSON_GetObjectItem(j, "end_time")), T0 + 120);
+    EXPECT_EQ(cJSON_GetNumberValue(cJSON_GetObjectItem(j, "start_time")), FIGURES_T0 + 60);
+    EXPECT_EQ(cJSON_GetNumberValue(cJSON_GetObjectItem(j, "end_time")), FIGURES_T0 + 120);
     // The members go in their fixed order.
     const std::string &b = seen[0].body;
     EXPECT_LT(b.find("\"cluster\""), b.find("\"jobs\""));
@@ -390,7 +390,7 @@ TEST_F(VtgFiguresTest, EnergyRequestsFollowTheJob) {
     EXPECT_EQ(getJobEnergy(nullptr, host, port, url), nullptr);
 
     // A running array element: no end time, the index in the id.
-    job.startTime = T0 + 60;
+    job.startTime = FIGURES_T0 + 60;
     job.endTime = 0;
     job.jobId = (std::int64_t{3} << 32) | 1234;
     hosts[0] = text("a@b.c");
@@ -399,7 +399,7 @@ TEST_F(VtgFiguresTest, EnergyRequestsFollowTheJob) {
     ASSERT_NE(info, nullptr);
     std::free(info);
     ASSERT_EQ(svc.seen().size(), 1u);
-    const Json body(svc.seen()[0].body);
+    const FiguresJson body(svc.seen()[0].body);
     cJSON *j = body.job("reqEnergy");
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(j, "job_id")), "1234[3]");
     EXPECT_EQ(cJSON_GetObjectItem(j, "end_time"), nullptr);
@@ -476,7 +476,7 @@ TEST_F(VtgFiguresTest, StorageIoKeepsEveryListedPool) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].head.rfind("POST /tarnwell/ws/vantage/api/10.1/vqshow/io HTTP/1.1\r\n", 0),
               0u);
-    const Json body(seen[0].body);
+    const FiguresJson body(seen[0].body);
     EXPECT_STREQ(cJSON_GetStringValue(body.at({"reqIO", "cluster"})), "fakeclus");
     cJSON *type = body.at({"reqIO", "type"});
     ASSERT_EQ(cJSON_GetArraySize(type), 1);
@@ -484,7 +484,7 @@ TEST_F(VtgFiguresTest, StorageIoKeepsEveryListedPool) {
     cJSON *j = body.job("reqIO");
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(j, "job_id")), "1234");
     // 59 seconds past a minute goes as that minute.
-    EXPECT_EQ(cJSON_GetNumberValue(cJSON_GetObjectItem(j, "submit_time_utc")), T0);
+    EXPECT_EQ(cJSON_GetNumberValue(cJSON_GetObjectItem(j, "submit_time_utc")), FIGURES_T0);
     EXPECT_EQ(vtgIoRequestCount, 1);
 }
 
@@ -623,9 +623,9 @@ TEST_F(VtgHttpsTest, FiguresThroughTheWebClient) {
     const std::vector<fakes::HttpRequest> reqs = svc->requests();
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[0].method, "POST");
-    const Json body(reqs[0].body);
+    const FiguresJson body(reqs[0].body);
     EXPECT_STREQ(cJSON_GetStringValue(body.at({"reqEnergy", "cluster"})), "fakeclus");
-    const Json ioBody(reqs[1].body);
+    const FiguresJson ioBody(reqs[1].body);
     EXPECT_NE(ioBody.at({"reqIO", "type"}), nullptr);
 }
 
