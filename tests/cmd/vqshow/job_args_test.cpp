@@ -257,7 +257,7 @@ TEST(OneArgumentReaders, WalksAreBoundedAndDistinctInWalkOrder) {
         ASSERT_EQ(distinct, c.count);
         for (std::size_t i = 0; i < c.leading.size(); ++i) {
             EXPECT_EQ(idxs[i], c.leading[i]);
-            EXPECT_EQ(ids[i], elem(5, c.leading[i]));
+            EXPECT_EQ(ids[i], argsElem(5, c.leading[i]));
         }
         // Each index once: sorted, no two equal.
         std::vector<int> sorted(idxs, idxs + distinct);
