@@ -24,20 +24,6 @@ extern "C" int faultsInit_conf_files(int *argc, char ***argv);
 
 namespace {
 
-// The fixture shared file with the fixture directory filled in.
-std::string sharedFixture(const TempDir &dir) {
-    std::ifstream in(fixturePath("conf/cluster/zqv.shared"));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    std::string fixtures = fixturePath("");
-    if (!fixtures.empty() && fixtures.back() == '/')
-        fixtures.pop_back();
-    for (std::size_t at; (at = text.find("@FIXTURES@")) != std::string::npos;)
-        text.replace(at, 10, fixtures);
-    return dir.write("zqv.shared", text);
-}
-
 struct LoadCase {
     const char *what;
     // Loads; true when the load reports success.
@@ -54,7 +40,7 @@ TEST(ConfSweep, FailedLoadsReportAnErrorAndLeakNothing) {
     setenv("SYSTEMROOT", dir.path().c_str(), 1);
     unsetenv("ZQV_LOG_MASK");
     ASSERT_EQ(initenv_(nullptr, nullptr), 0) << qwzerrno;
-    const std::string shared = sharedFixture(dir);
+    const std::string shared = copySharedFixture(dir);
     const std::string cluster = fixturePath("conf/cluster/zqv.cluster.c1");
 
     confParamEnt list[] = {

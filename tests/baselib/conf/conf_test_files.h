@@ -1,5 +1,5 @@
-// Test tools of the configuration reader tests: private temporary files and
-// a capture of the lines the base log writes to the console.
+// Test tools of the configuration reader tests: private temporary files, the
+// fixture shared file and a capture of the lines the base log writes to the console.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "baselib/runtime/log.h"
+#include "tests/fakes/test_paths.h"
 
 // A private temporary directory, removed with its files.
 class TempDir {
@@ -37,6 +39,20 @@ class TempDir {
   private:
     std::string path_;
 };
+
+// The fixture shared file copied with the fixture directory filled in.
+inline std::string copySharedFixture(const TempDir &dir) {
+    std::ifstream in(fixturePath("conf/cluster/zqv.shared"));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    std::string fixtures = fixturePath("");
+    if (!fixtures.empty() && fixtures.back() == '/')
+        fixtures.pop_back();
+    for (size_t at; (at = text.find("@FIXTURES@")) != std::string::npos;)
+        text.replace(at, 10, fixtures);
+    return dir.write("zqv.shared", text);
+}
 
 // An open FILE over a text, closed at the end of the scope.
 class TextFile {

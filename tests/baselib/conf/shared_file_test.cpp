@@ -31,20 +31,6 @@ struct Capture {
     std::unique_ptr<ConsoleLogCapture> log;
 };
 
-// The fixture shared file copied with the fixture directory filled in.
-std::string copySharedFixture(const TempDir &dir) {
-    std::ifstream in(fixturePath("conf/cluster/zqv.shared"));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    std::string fixtures = fixturePath("");
-    if (!fixtures.empty() && fixtures.back() == '/')
-        fixtures.pop_back();
-    for (size_t at; (at = text.find("@FIXTURES@")) != std::string::npos;)
-        text.replace(at, 10, fixtures);
-    return dir.write("zqv.shared", text);
-}
-
 std::vector<std::string> rowNames(int first) {
     std::vector<std::string> names;
     for (int i = first; i < qwzInfoRec.nRes; ++i) names.push_back(qwzInfoRec.resTable[i].name);
