@@ -3,11 +3,13 @@
 // format strings and windows the tests try, and small records encoded at a
 // few peer versions.  Each seed carries the choice bytes its target reads
 // first.  The inputs of past findings, regress-* beside the seeds, are kept.
-// The enhanced check blocks carry fresh random bytes, so those seeds differ
-// from run to run.  Run it again when the tests' records change:
+// The enhanced headers carry a fixed process ID and their check blocks'
+// random vectors come from a fixed sequence (the build wraps RAND_bytes), so
+// a second run writes the same bytes.  Run it again when the tests' records change:
 //   fuzz_seed_gen <source dir>
 #include <rpc/xdr.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,6 +182,8 @@ void headerSeeds() {
             ZQVHeader h{};
             initZQVHeader(&h);
             h.opcode = 1;
+            if (mode == 2)
+                h.reserved2 = 4242;  // a fixed sender, not this run's process ID
             const Bytes msg = encoded([&](XDR *x) {
                 return xdr_encodeMsg(x, body, &h, twoInts, 0, withAuth ? &auth : nullptr) == 1;
             });
@@ -1027,6 +1031,17 @@ void perfMetricSeeds() {
 }
 
 }  // namespace
+
+// The random source of the check blocks' vectors: a fixed sequence, so the
+// seeds do not change from run to run.
+extern "C" int __wrap_RAND_bytes(unsigned char *buf, int num) {
+    static std::uint32_t state = 0x2545f491u;
+    for (int i = 0; i < num; ++i) {
+        state = state * 1664525u + 1013904223u;
+        buf[i] = static_cast<unsigned char>(state >> 24);
+    }
+    return 1;
+}
 
 int main(int argc, char **argv) {
     if (argc != 2) {
