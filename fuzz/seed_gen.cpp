@@ -24,7 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "baselib/cluster/host_gpu.h"
 #include "baselib/cluster/host_records.h"
+#include "baselib/cluster/hxd_conf_req.h"
+#include "baselib/cluster/hxd_request.h"
+#include "baselib/cluster/record_xdr.h"
 #include "baselib/cluster/xtree_xdr.h"
 #include "baselib/conf/pkvps.h"
 #include "baselib/conf/shared_file.h"
@@ -645,6 +649,127 @@ void seedRecord(const std::string &target, int what, bool_t (*proc)(XDR *, T *, 
     }
 }
 
+// ---- Load-information records and replies ----
+
+// The records of the load-information tests, one seed per record at each
+// peer version; the GPU reply in both of its forms, its host and GPU sharing
+// one pair list (the descriptor form then carries one object for both,
+// which the decoder must refuse).
+void loadReplySeeds() {
+    const std::string t = "load_replies";
+    int values[3] = {10, 20, 30};
+    intListEnt ints[2] = {{1, 2, 3, values}, {3, 4, 0, nullptr}};
+    intListReply intList{2, ints};
+    seedRecord(t, 0, xdr_intListEntries, &intList);
+
+    char idxNames[2][40] = {"r15s", "mem"};
+    char *indicies[3] = {idxNames[0], idxNames[1], nullptr};
+    int status[2][3] = {{1, 2, 0}, {0, 0, 0}};
+    float li[2][2] = {{0.5f, 1024.0f}, {1.5f, 2048.0f}};
+    hostLoadEnt loads[2] = {{"hostA", status[0], li[0]}, {"hostB", status[1], li[1]}};
+    hostLoadReply load{2, 2, indicies, loads, 0x10, 0xfeed};
+    seedRecord(t, 1, xdr_hostLoadReply, &load);
+
+    placeEnt places[2] = {{"hostA", 2}, {"hostB", 1}};
+    placeInfoList placeList{2, places};
+    seedRecord(t, 2, xdr_placeInfoList, &placeList);
+
+    masterIdentityRec master{"hostm", 0x0100007f, 0xe11a};
+    seedRecord(t, 3, xdr_masterIdentityRec, &master);
+    char *clusters[2] = {txt("c1"), txt("c2")};
+    clusterNameList clusterNames{2, clusters};
+    seedRecord(t, 4, xdr_clusterNameList, &clusterNames);
+    strPair pairs[2] = {{txt("A"), txt("1")}, {txt("BB"), txt("")}};
+    strPairList pairList{2, pairs};
+    seedRecord(t, 5, xdr_strPairList, &pairList);
+    strList texts{2, clusters};
+    seedRecord(t, 6, xdr_strList, &texts);
+    namedStrPairList named{txt("set"), 2, pairs};
+    seedRecord(t, 7, xdr_namedStrPairList, &named);
+    strArg arg{txt("hostA")};
+    seedRecord(t, 8, xdr_strArg, &arg);
+    userTimeRec userTime{3, 100, 0, "user1"};
+    seedRecord(t, 9, xdr_userTimeRec, &userTime);
+
+    char *shareHosts[2] = {txt("h1"), txt("h2")};
+    sharedRsrcInstance instances[2] = {{txt("5"), 2, shareHosts}, {txt("2"), 1, shareHosts}};
+    sharedRsrcEnt shared{txt("lic"), 2, instances};
+    sharedRsrcReply sharedReply{1, 0, &shared};
+    seedRecord(t, 10, xdr_sharedRsrcReply, &sharedReply);
+
+    loadVectorRec vectors{};
+    vectors.vectors.int1 = 1;
+    vectors.vectors.vector1[29] = 3.5f;
+    vectors.groups[2][2] = 9;
+    std::strcpy(vectors.text1, "one");
+    std::strcpy(vectors.text3, "three");
+    seedRecord(t, 11, xdr_loadVectorRec, &vectors);
+    char *strings[2] = {txt("a"), txt("bc")};
+    taggedStrList tagged{2, strings, 9};
+    seedRecord(t, 12, xdr_taggedStrList, &tagged);
+    char *keys[2] = {txt("k1"), txt("k2")}, *vals[2] = {txt("v1"), txt("")};
+    codedStrPairList coded{1, 2, txt("auth"), 2, keys, vals};
+    seedRecord(t, 13, xdr_codedStrPairList, &coded);
+    int pairValues[3] = {1, 2, 3};
+    intPairList intPairs{5, 6, 3, pairValues};
+    seedRecord(t, 14, xdr_intPairList, &intPairs);
+
+    gpuKvsPair hostKv{txt("ecc"), txt("on")};
+    gpuAttr attr{};
+    attr.gID = 4;
+    std::strcpy(attr.gBrand, "NV");
+    std::strcpy(attr.gModel, "H100");
+    std::strcpy(attr.gFactor, "9.0");
+    std::strcpy(attr.gBusId, "0000:3b:00.0");
+    std::strcpy(attr.driverVersion, "12.4");
+    attr.gNumkvs = 1;
+    attr.gKvs = &hostKv;
+    gpuLoad gload{};
+    gload.gUt = 40.0f;
+    std::strcpy(gload.gError, "none");
+    hostGpuInfo gpuHost{};
+    std::strcpy(gpuHost.hostName, "gpu9");
+    std::strcpy(gpuHost.gDriver, "550.2");
+    gpuHost.gpuC = 1;
+    gpuHost.gpuAttrV = &attr;
+    gpuHost.gpuLoadV = &gload;
+    gpuHost.gNumkvs = 1;
+    gpuHost.gKvs = &hostKv;
+    hostGpuInfo *gpuHosts[1] = {&gpuHost};
+    hostGpuInfoReply gpuReply{1, 0, gpuHosts};
+    for (int form : {0, 0x80}) {
+        for (int v : versions) {
+            ZQVHeader hdr{};
+            hdr.version = static_cast<std::uint8_t>(v);
+            hdr.reserved0 = form ? HXD_GPU_DESCRIPTOR_FORM : 0;
+            seed(t, versionByte(v) + bytes({15 | form}),
+                 encoded([&](XDR *x) { return xdr_hostGpuInfoReply(x, &gpuReply, &hdr); }));
+        }
+    }
+
+    confEnvFetch conf{"zqv.conf", txt("ZQV_MASTER_LIST=\"hostm\"\n"), 2, clusters};
+    for (int v : versions) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        seed(t, versionByte(v) + bytes({16}),
+             encoded([&](XDR *x) { return xdr_confEnvFetch(x, &conf, &hdr); }));
+    }
+
+    char *prefs[1] = {txt("hA")};
+    decisionReq decision{DECISION_LISTED_HOSTS, 5, " ",  DECISION_ALL_HOSTS,
+                         txt("select[mem>1]"),  1, prefs};
+    seedRecord(t, 17, xdr_decisionReq, &decision);
+    loadAdjReq adjust{2, txt("rusage[mem=1]"), places};
+    seedRecord(t, 18, xdr_loadAdjReq, &adjust);
+    char *resources[1] = {txt("lic")};
+    sharedRsrcReq sharedReq{1, 7, resources, txt("h1")};
+    seedRecord(t, 19, xdr_sharedRsrcReq, &sharedReq);
+    passwdReq passwd{};
+    passwd.userName = txt("u1");
+    std::memset(passwd.block1, 0xab, sizeof passwd.block1);
+    seedRecord(t, 20, xdr_passwdReq, &passwd);
+}
+
 // ---- Job pieces and sub-records ----
 
 void jobPieceSeeds() {
@@ -1073,5 +1198,6 @@ int main(int argc, char **argv) {
     analyticsReplySeeds();
     portalReplySeeds();
     perfMetricSeeds();
+    loadReplySeeds();
     return 0;
 }
