@@ -1129,6 +1129,46 @@ void portalReplySeeds() {
         seed("portal_reply", "", unescape(lit));
 }
 
+// ---- GPU texts ----
+
+// The texts of the GPU tests: every string literal of a test file seeds the
+// readers of its kind; the usage merge gets items shaped as its tests build
+// them, paired by GPU ID.
+void gpuTextSeeds() {
+    const std::string t = "gpu_texts";
+    const std::regex any(".{2,}");
+    const struct {
+        const char *file;
+        std::initializer_list<int> readers;
+    } files[] = {
+        {"tests/batchlib/gpu/gpu_alloc_compat_test.cpp", {0, 1}},
+        {"tests/batchlib/gpu/gpu_alloc_str_test.cpp", {2, 5, 6}},
+        {"tests/batchlib/gpu/gpu_req_test.cpp", {3}},
+    };
+    for (const auto &f : files)
+        for (const std::string &lit : literals(src / f.file, any))
+            for (int reader : f.readers) {
+                const std::string text = unescape(lit);
+                seed(t, bytes({reader, reader == 6 ? 0 : 1}), text);
+                if (reader == 1)
+                    seed(t, bytes({reader, 0}), text + std::string(1, '\0') + "h1");
+            }
+    auto item = [](int id, int figure, const char *freeText) {
+        const std::string n = std::to_string(figure);
+        std::string s = "GPU ID: " + std::to_string(id) + "#Total Execution Time: " + n +
+                        " seconds!Energy Consumed: " + n + " Joules!SM Utilization(%): Avg " + n +
+                        ", Max " + n + ", Min " + n + "!Memory Utilization(%): Avg " + n +
+                        ", Max " + n + ", Min " + n + "!Max GPU Memory Used: " + n + " bytes";
+        return freeText != nullptr ? s + "!" + freeText : s;
+    };
+    const std::string current = item(0, 1, nullptr) + ";" + item(1, 2, "own text");
+    const std::string next = item(2, 9, "dropped") + ";;" + item(1, 3, "other text");
+    for (int mode : {0, 1}) {
+        seed(t, bytes({4, mode}), current + std::string(1, '\0') + next);
+        seed(t, bytes({4, mode}), item(0, 1, nullptr) + std::string(1, '\0') + item(0, 5, nullptr));
+    }
+}
+
 // Performance-metric replies shaped like the formatter's tests: records named
 // m<k> with totals 100 + k, one named with digits, the descriptor record and
 // utilisation extensions on the later records.  At version 34 the encoder
@@ -1199,5 +1239,6 @@ int main(int argc, char **argv) {
     portalReplySeeds();
     perfMetricSeeds();
     loadReplySeeds();
+    gpuTextSeeds();
     return 0;
 }
