@@ -1169,6 +1169,27 @@ void gpuTextSeeds() {
     }
 }
 
+// ---- Job texts ----
+
+// Every string literal of the job-text and small-parser tests seeds the
+// readers of its file; the image reader gets the value to substitute behind
+// a NUL byte.
+void jobTextSeeds() {
+    const std::regex any(".{1,}");
+    const struct {
+        const char *file;
+        std::initializer_list<int> readers;
+    } files[] = {
+        {"tests/batchlib/client/job_text_test.cpp", {0, 1, 2, 3}},
+        {"tests/batchlib/records/small_parsers_test.cpp", {4, 5, 6, 7}},
+    };
+    for (const auto &f : files)
+        for (const std::string &lit : literals(src / f.file, any))
+            for (int reader : f.readers)
+                seed("job_texts", bytes({reader}),
+                     unescape(lit) + (reader == 3 ? std::string(1, '\0') + "img:1.0" : ""));
+}
+
 // Performance-metric replies shaped like the formatter's tests: records named
 // m<k> with totals 100 + k, one named with digits, the descriptor record and
 // utilisation extensions on the later records.  At version 34 the encoder
@@ -1240,5 +1261,6 @@ int main(int argc, char **argv) {
     perfMetricSeeds();
     loadReplySeeds();
     gpuTextSeeds();
+    jobTextSeeds();
     return 0;
 }
