@@ -1190,6 +1190,27 @@ void jobTextSeeds() {
                      unescape(lit) + (reader == 3 ? std::string(1, '\0') + "img:1.0" : ""));
 }
 
+// ---- Texts of job records that the displays parse ----
+
+// The literals of the display tests that look like the texts each reader
+// takes; the report readers get the host behind a NUL byte.
+void progressTextSeeds() {
+    const struct {
+        const char *file;
+        const char *pattern;
+        int reader;
+    } sources[] = {
+        {"tests/cmd/vqshow/job_progress_test.cpp", ".*(Tasks|PEND|RUN|EXIT).*", 0},
+        {"tests/cmd/vqshow/job_list_test.cpp", ".*(ID=|MAP|REDUCE|MSGDONE).*", 1},
+        {"tests/cmd/vqshow/usage_columns_test.cpp", ".*GPU.*", 2},
+        {"tests/cmd/vqshow/usage_columns_test.cpp", ".*gpus=.*", 3},
+    };
+    for (const auto &s : sources)
+        for (const std::string &lit : literals(src / s.file, std::regex(s.pattern)))
+            seed("progress_texts", bytes({s.reader}),
+                 unescape(lit) + (s.reader == 3 ? std::string(1, '\0') + "hB" : ""));
+}
+
 // Performance-metric replies shaped like the formatter's tests: records named
 // m<k> with totals 100 + k, one named with digits, the descriptor record and
 // utilisation extensions on the later records.  At version 34 the encoder
@@ -1262,5 +1283,6 @@ int main(int argc, char **argv) {
     loadReplySeeds();
     gpuTextSeeds();
     jobTextSeeds();
+    progressTextSeeds();
     return 0;
 }
