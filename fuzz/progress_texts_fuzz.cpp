@@ -17,10 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::Input in(data, size);
     const std::uint8_t what = in.take();
-    const std::string all = in.text();
-    const std::size_t cut = all.find('\0');
-    const std::string first = all.substr(0, cut);
-    const std::string second = cut == std::string::npos ? "" : all.substr(cut + 1).c_str();
+    const auto [first, second] = in.twoTexts();
     switch (what % 4) {
         case 0: {
             int pend = 0, run = 0, done = 0, exited = 0;
