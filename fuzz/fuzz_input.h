@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "baselib/xdr/header.h"
@@ -38,6 +39,15 @@ class Input {
     const std::uint8_t *data() const { return p_; }
     std::size_t size() const { return n_; }
     std::string text() const { return std::string(reinterpret_cast<const char *>(p_), n_); }
+    // The payload as two texts for the readers that take two: the bytes up
+    // to the first NUL, and those after it up to the next.
+    std::pair<std::string, std::string> twoTexts() const {
+        const std::string all = text();
+        const std::size_t cut = all.find('\0');
+        if (cut == std::string::npos)
+            return {all, ""};
+        return {all.substr(0, cut), all.substr(cut + 1).c_str()};
+    }
 
   private:
     const std::uint8_t *p_;

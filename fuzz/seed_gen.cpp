@@ -3,11 +3,13 @@
 // format strings and windows the tests try, and small records encoded at a
 // few peer versions.  Each seed carries the choice bytes its target reads
 // first.  The inputs of past findings, regress-* beside the seeds, are kept.
-// The enhanced check blocks carry fresh random bytes, so those seeds differ
-// from run to run.  Run it again when the tests' records change:
+// The enhanced headers carry a fixed process ID and their check blocks'
+// random vectors come from a fixed sequence (the build wraps RAND_bytes), so
+// a second run writes the same bytes.  Run it again when the tests' records change:
 //   fuzz_seed_gen <source dir>
 #include <rpc/xdr.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "baselib/cluster/host_gpu.h"
 #include "baselib/cluster/host_records.h"
+#include "baselib/cluster/hxd_conf_req.h"
+#include "baselib/cluster/hxd_request.h"
+#include "baselib/cluster/record_xdr.h"
 #include "baselib/cluster/xtree_xdr.h"
 #include "baselib/conf/pkvps.h"
 #include "baselib/conf/shared_file.h"
@@ -180,6 +186,8 @@ void headerSeeds() {
             ZQVHeader h{};
             initZQVHeader(&h);
             h.opcode = 1;
+            if (mode == 2)
+                h.reserved2 = 4242;  // a fixed sender, not this run's process ID
             const Bytes msg = encoded([&](XDR *x) {
                 return xdr_encodeMsg(x, body, &h, twoInts, 0, withAuth ? &auth : nullptr) == 1;
             });
@@ -641,6 +649,127 @@ void seedRecord(const std::string &target, int what, bool_t (*proc)(XDR *, T *, 
     }
 }
 
+// ---- Load-information records and replies ----
+
+// The records of the load-information tests, one seed per record at each
+// peer version; the GPU reply in both of its forms, its host and GPU sharing
+// one pair list (the descriptor form then carries one object for both,
+// which the decoder must refuse).
+void loadReplySeeds() {
+    const std::string t = "load_replies";
+    int values[3] = {10, 20, 30};
+    intListEnt ints[2] = {{1, 2, 3, values}, {3, 4, 0, nullptr}};
+    intListReply intList{2, ints};
+    seedRecord(t, 0, xdr_intListEntries, &intList);
+
+    char idxNames[2][40] = {"r15s", "mem"};
+    char *indicies[3] = {idxNames[0], idxNames[1], nullptr};
+    int status[2][3] = {{1, 2, 0}, {0, 0, 0}};
+    float li[2][2] = {{0.5f, 1024.0f}, {1.5f, 2048.0f}};
+    hostLoadEnt loads[2] = {{"hostA", status[0], li[0]}, {"hostB", status[1], li[1]}};
+    hostLoadReply load{2, 2, indicies, loads, 0x10, 0xfeed};
+    seedRecord(t, 1, xdr_hostLoadReply, &load);
+
+    placeEnt places[2] = {{"hostA", 2}, {"hostB", 1}};
+    placeInfoList placeList{2, places};
+    seedRecord(t, 2, xdr_placeInfoList, &placeList);
+
+    masterIdentityRec master{"hostm", 0x0100007f, 0xe11a};
+    seedRecord(t, 3, xdr_masterIdentityRec, &master);
+    char *clusters[2] = {txt("c1"), txt("c2")};
+    clusterNameList clusterNames{2, clusters};
+    seedRecord(t, 4, xdr_clusterNameList, &clusterNames);
+    strPair pairs[2] = {{txt("A"), txt("1")}, {txt("BB"), txt("")}};
+    strPairList pairList{2, pairs};
+    seedRecord(t, 5, xdr_strPairList, &pairList);
+    strList texts{2, clusters};
+    seedRecord(t, 6, xdr_strList, &texts);
+    namedStrPairList named{txt("set"), 2, pairs};
+    seedRecord(t, 7, xdr_namedStrPairList, &named);
+    strArg arg{txt("hostA")};
+    seedRecord(t, 8, xdr_strArg, &arg);
+    userTimeRec userTime{3, 100, 0, "user1"};
+    seedRecord(t, 9, xdr_userTimeRec, &userTime);
+
+    char *shareHosts[2] = {txt("h1"), txt("h2")};
+    sharedRsrcInstance instances[2] = {{txt("5"), 2, shareHosts}, {txt("2"), 1, shareHosts}};
+    sharedRsrcEnt shared{txt("lic"), 2, instances};
+    sharedRsrcReply sharedReply{1, 0, &shared};
+    seedRecord(t, 10, xdr_sharedRsrcReply, &sharedReply);
+
+    loadVectorRec vectors{};
+    vectors.vectors.int1 = 1;
+    vectors.vectors.vector1[29] = 3.5f;
+    vectors.groups[2][2] = 9;
+    std::strcpy(vectors.text1, "one");
+    std::strcpy(vectors.text3, "three");
+    seedRecord(t, 11, xdr_loadVectorRec, &vectors);
+    char *strings[2] = {txt("a"), txt("bc")};
+    taggedStrList tagged{2, strings, 9};
+    seedRecord(t, 12, xdr_taggedStrList, &tagged);
+    char *keys[2] = {txt("k1"), txt("k2")}, *vals[2] = {txt("v1"), txt("")};
+    codedStrPairList coded{1, 2, txt("auth"), 2, keys, vals};
+    seedRecord(t, 13, xdr_codedStrPairList, &coded);
+    int pairValues[3] = {1, 2, 3};
+    intPairList intPairs{5, 6, 3, pairValues};
+    seedRecord(t, 14, xdr_intPairList, &intPairs);
+
+    gpuKvsPair hostKv{txt("ecc"), txt("on")};
+    gpuAttr attr{};
+    attr.gID = 4;
+    std::strcpy(attr.gBrand, "NV");
+    std::strcpy(attr.gModel, "H100");
+    std::strcpy(attr.gFactor, "9.0");
+    std::strcpy(attr.gBusId, "0000:3b:00.0");
+    std::strcpy(attr.driverVersion, "12.4");
+    attr.gNumkvs = 1;
+    attr.gKvs = &hostKv;
+    gpuLoad gload{};
+    gload.gUt = 40.0f;
+    std::strcpy(gload.gError, "none");
+    hostGpuInfo gpuHost{};
+    std::strcpy(gpuHost.hostName, "gpu9");
+    std::strcpy(gpuHost.gDriver, "550.2");
+    gpuHost.gpuC = 1;
+    gpuHost.gpuAttrV = &attr;
+    gpuHost.gpuLoadV = &gload;
+    gpuHost.gNumkvs = 1;
+    gpuHost.gKvs = &hostKv;
+    hostGpuInfo *gpuHosts[1] = {&gpuHost};
+    hostGpuInfoReply gpuReply{1, 0, gpuHosts};
+    for (int form : {0, 0x80}) {
+        for (int v : versions) {
+            ZQVHeader hdr{};
+            hdr.version = static_cast<std::uint8_t>(v);
+            hdr.reserved0 = form ? HXD_GPU_DESCRIPTOR_FORM : 0;
+            seed(t, versionByte(v) + bytes({15 | form}),
+                 encoded([&](XDR *x) { return xdr_hostGpuInfoReply(x, &gpuReply, &hdr); }));
+        }
+    }
+
+    confEnvFetch conf{"zqv.conf", txt("ZQV_MASTER_LIST=\"hostm\"\n"), 2, clusters};
+    for (int v : versions) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        seed(t, versionByte(v) + bytes({16}),
+             encoded([&](XDR *x) { return xdr_confEnvFetch(x, &conf, &hdr); }));
+    }
+
+    char *prefs[1] = {txt("hA")};
+    decisionReq decision{DECISION_LISTED_HOSTS, 5, " ",  DECISION_ALL_HOSTS,
+                         txt("select[mem>1]"),  1, prefs};
+    seedRecord(t, 17, xdr_decisionReq, &decision);
+    loadAdjReq adjust{2, txt("rusage[mem=1]"), places};
+    seedRecord(t, 18, xdr_loadAdjReq, &adjust);
+    char *resources[1] = {txt("lic")};
+    sharedRsrcReq sharedReq{1, 7, resources, txt("h1")};
+    seedRecord(t, 19, xdr_sharedRsrcReq, &sharedReq);
+    passwdReq passwd{};
+    passwd.userName = txt("u1");
+    std::memset(passwd.block1, 0xab, sizeof passwd.block1);
+    seedRecord(t, 20, xdr_passwdReq, &passwd);
+}
+
 // ---- Job pieces and sub-records ----
 
 void jobPieceSeeds() {
@@ -1000,6 +1129,88 @@ void portalReplySeeds() {
         seed("portal_reply", "", unescape(lit));
 }
 
+// ---- GPU texts ----
+
+// The texts of the GPU tests: every string literal of a test file seeds the
+// readers of its kind; the usage merge gets items shaped as its tests build
+// them, paired by GPU ID.
+void gpuTextSeeds() {
+    const std::string t = "gpu_texts";
+    const std::regex any(".{2,}");
+    const struct {
+        const char *file;
+        std::initializer_list<int> readers;
+    } files[] = {
+        {"tests/batchlib/gpu/gpu_alloc_compat_test.cpp", {0, 1}},
+        {"tests/batchlib/gpu/gpu_alloc_str_test.cpp", {2, 5, 6}},
+        {"tests/batchlib/gpu/gpu_req_test.cpp", {3}},
+    };
+    for (const auto &f : files)
+        for (const std::string &lit : literals(src / f.file, any))
+            for (int reader : f.readers) {
+                const std::string text = unescape(lit);
+                seed(t, bytes({reader, reader == 6 ? 0 : 1}), text);
+                if (reader == 1)
+                    seed(t, bytes({reader, 0}), text + std::string(1, '\0') + "h1");
+            }
+    auto item = [](int id, int figure, const char *freeText) {
+        const std::string n = std::to_string(figure);
+        std::string s = "GPU ID: " + std::to_string(id) + "#Total Execution Time: " + n +
+                        " seconds!Energy Consumed: " + n + " Joules!SM Utilization(%): Avg " + n +
+                        ", Max " + n + ", Min " + n + "!Memory Utilization(%): Avg " + n +
+                        ", Max " + n + ", Min " + n + "!Max GPU Memory Used: " + n + " bytes";
+        return freeText != nullptr ? s + "!" + freeText : s;
+    };
+    const std::string current = item(0, 1, nullptr) + ";" + item(1, 2, "own text");
+    const std::string next = item(2, 9, "dropped") + ";;" + item(1, 3, "other text");
+    for (int mode : {0, 1}) {
+        seed(t, bytes({4, mode}), current + std::string(1, '\0') + next);
+        seed(t, bytes({4, mode}), item(0, 1, nullptr) + std::string(1, '\0') + item(0, 5, nullptr));
+    }
+}
+
+// ---- Job texts ----
+
+// Every string literal of the job-text and small-parser tests seeds the
+// readers of its file; the image reader gets the value to substitute behind
+// a NUL byte.
+void jobTextSeeds() {
+    const std::regex any(".{1,}");
+    const struct {
+        const char *file;
+        std::initializer_list<int> readers;
+    } files[] = {
+        {"tests/batchlib/client/job_text_test.cpp", {0, 1, 2, 3}},
+        {"tests/batchlib/records/small_parsers_test.cpp", {4, 5, 6, 7}},
+    };
+    for (const auto &f : files)
+        for (const std::string &lit : literals(src / f.file, any))
+            for (int reader : f.readers)
+                seed("job_texts", bytes({reader}),
+                     unescape(lit) + (reader == 3 ? std::string(1, '\0') + "img:1.0" : ""));
+}
+
+// ---- Texts of job records that the displays parse ----
+
+// The literals of the display tests that look like the texts each reader
+// takes; the report readers get the host behind a NUL byte.
+void progressTextSeeds() {
+    const struct {
+        const char *file;
+        const char *pattern;
+        int reader;
+    } sources[] = {
+        {"tests/cmd/vqshow/job_progress_test.cpp", ".*(Tasks|PEND|RUN|EXIT).*", 0},
+        {"tests/cmd/vqshow/job_list_test.cpp", ".*(ID=|MAP|REDUCE|MSGDONE).*", 1},
+        {"tests/cmd/vqshow/usage_columns_test.cpp", ".*GPU.*", 2},
+        {"tests/cmd/vqshow/usage_columns_test.cpp", ".*gpus=.*", 3},
+    };
+    for (const auto &s : sources)
+        for (const std::string &lit : literals(src / s.file, std::regex(s.pattern)))
+            seed("progress_texts", bytes({s.reader}),
+                 unescape(lit) + (s.reader == 3 ? std::string(1, '\0') + "hB" : ""));
+}
+
 // Performance-metric replies shaped like the formatter's tests: records named
 // m<k> with totals 100 + k, one named with digits, the descriptor record and
 // utilisation extensions on the later records.  At version 34 the encoder
@@ -1027,6 +1238,17 @@ void perfMetricSeeds() {
 }
 
 }  // namespace
+
+// The random source of the check blocks' vectors: a fixed sequence, so the
+// seeds do not change from run to run.
+extern "C" int __wrap_RAND_bytes(unsigned char *buf, int num) {
+    static std::uint32_t state = 0x2545f491u;
+    for (int i = 0; i < num; ++i) {
+        state = state * 1664525u + 1013904223u;
+        buf[i] = static_cast<unsigned char>(state >> 24);
+    }
+    return 1;
+}
 
 int main(int argc, char **argv) {
     if (argc != 2) {
@@ -1058,5 +1280,9 @@ int main(int argc, char **argv) {
     analyticsReplySeeds();
     portalReplySeeds();
     perfMetricSeeds();
+    loadReplySeeds();
+    gpuTextSeeds();
+    jobTextSeeds();
+    progressTextSeeds();
     return 0;
 }

@@ -179,6 +179,17 @@ void logFailed(const char *fn, const char *call, const char *what) {
 
 // ---- Release ----
 
+// The records are released field by field, which frees a shared object once
+// per pointer: a decoded record in which the sender shared an object (the
+// descriptor form allows it) is released whole by the engine and refused.
+bool ownsEachObject(void *rec, const STRUCTINFO *root, const char *fn) {
+    if (complexIsTree_(rec, root) == 1)
+        return true;
+    logMessage(LOG_ERR, "%s: %s", fn, "the record shares an object between two fields");
+    freeComplex(rec, root);
+    return false;
+}
+
 void freePairs(std::int32_t *count, gpuKvsPair **kvs) {
     if (*kvs != nullptr)
         for (int i = 0; i < *count; ++i) freeKvsPair(&(*kvs)[i]);
@@ -277,10 +288,14 @@ bool_t xdrHostGpuFixed(XDR *xdrs, hostGpuInfo *rec, ZQVHeader *hdr) {
     int n = rec->gpuC;
     if (n == 0)
         return TRUE;
-    if (!xdr_float(xdrs, &rec->gMaxFactor) || !xdr_float(xdrs, &rec->gpu_shared_avg_ut) ||
-        !xdr_float(xdrs, &rec->gpu_shared_avg_mut))
-        return FALSE;
     bool decode = xdrs->x_op == XDR_DECODE;
+    if (!xdr_float(xdrs, &rec->gMaxFactor) || !xdr_float(xdrs, &rec->gpu_shared_avg_ut) ||
+        !xdr_float(xdrs, &rec->gpu_shared_avg_mut)) {
+        // No records came: the release must not walk the count.
+        if (decode)
+            rec->gpuC = 0;
+        return FALSE;
+    }
     if (decode) {
         // An attribute record takes at least 40 bytes, a load record 40.
         rec->gpuAttrV = nullptr;
@@ -593,7 +608,10 @@ bool_t xdr_hostGpuInfoComplex(XDR *xdrs, hostGpuInfo *rec, ZQVHeader *) {
         freeHostGpuInfo(rec);
         return TRUE;
     }
-    return xdr_complex(xdrs, rec, hostGpuInfoInfo);
+    if (!xdr_complex(xdrs, rec, hostGpuInfoInfo))
+        return FALSE;
+    return xdrs->x_op != XDR_DECODE ||
+           ownsEachObject(rec, hostGpuInfoInfo, "xdr_hostGpuInfoComplex");
 }
 
 int xdrsize_hostGpuInfoComplex(hostGpuInfo *rec) {
@@ -610,6 +628,9 @@ bool_t xdr_hostGpuInfoReplyComplex(XDR *xdrs, hostGpuInfoReply *reply, ZQVHeader
     if (xdrs->x_op == XDR_DECODE)
         reply->gpuInfo = nullptr;
     if (!xdr_complex(xdrs, reply, hostGpuInfoReplyInfo))
+        return FALSE;
+    if (xdrs->x_op == XDR_DECODE &&
+        !ownsEachObject(reply, hostGpuInfoReplyInfo, "xdr_hostGpuInfoReplyComplex"))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE && reply->nHost > 0 && reply->gpuInfo == nullptr) {
         reply->nHost = 0;

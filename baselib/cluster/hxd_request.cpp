@@ -415,6 +415,14 @@ bool_t xdr_hostLoadReply(XDR *xdrs, hostLoadReply *reply, ZQVHeader *hdr) {
         }
         loadStore.nameIndex[nIdx] = nullptr;
         reply->indicies = loadStore.nameIndex;
+        // The matrix is sized by both counts: every host element carries its
+        // length, its name, its status words and nIdx values, so the bytes
+        // left must hold that much per host before it is allocated.
+        const std::uint64_t perHost =
+            8 + 4 * (static_cast<std::uint64_t>(hostLoadStatusWords(nIdx)) + nIdx);
+        const std::uint32_t left = xdrBytesLeft_(xdrs);
+        if (left != UINT32_MAX && static_cast<std::uint64_t>(nHosts) * perHost > left)
+            return FALSE;
         releaseLoadHosts();
         int words = hostLoadStatusWords(nIdx) + 1;
         size_t n = static_cast<size_t>(nHosts);

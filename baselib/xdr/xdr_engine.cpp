@@ -486,6 +486,7 @@ struct complexObjTable {
         : objs(res), byAddr(res) {}
     std::pmr::vector<ObjEntry> objs;  // by number
     std::pmr::unordered_map<const void *, int> byAddr;
+    std::int64_t refs = 0;  // pointer and array fields met that point somewhere
 };
 
 namespace {
@@ -520,6 +521,8 @@ bool collect(void *rec, const STRUCTINFO *root, complexObjTable &table, bool len
         char *base = static_cast<char *>(o.mem) + static_cast<size_t>(f.elem) * structSize(o.st);
         void *target;
         memcpy(&target, base + row->offset, sizeof target);
+        if (target != nullptr)
+            table.refs++;
         if (target == nullptr || table.byAddr.count(target) != 0)
             continue;
         int count = row->kind == FIELDTYPE_PTR ? 1 : complexArrayCount_(o.st, row, base);
@@ -1219,6 +1222,21 @@ bool_t freeComplex(void *rec, const STRUCTINFO *root) {
         return FALSE;
     }
     return TRUE;
+}
+
+int complexIsTree_(void *rec, const STRUCTINFO *root) {
+    if (rec == nullptr || root == nullptr)
+        return -1;
+    try {
+        complexObjTable table(scratch());
+        if (!collect(rec, root, table, false))
+            return -1;
+        // Every object but the root is reached once; a second way to an
+        // object, or one back to the root, adds a reference.
+        return table.refs == static_cast<std::int64_t>(table.objs.size()) - 1 ? 1 : 0;
+    } catch (...) {
+        return -1;
+    }
 }
 
 int complexToJsonTree_(void *rec, const STRUCTINFO *root, cJSON **tree) {

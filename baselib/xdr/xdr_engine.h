@@ -137,6 +137,12 @@ int xdrsize_complex2(void *rec, const STRUCTINFO *root, complexObjTable **table)
 // Releases everything the record points to and clears the record.  TRUE.
 bool_t freeComplex(void *rec, const STRUCTINFO *root);
 
+// 1 when every object the record points to is reached by one pointer only
+// (no object shared, none pointing back), so that routines releasing the
+// record field by field free each once; 0 when an object is shared; -1 for
+// a bad argument, a bad array count or no memory.
+int complexIsTree_(void *rec, const STRUCTINFO *root);
+
 // ---- JSON ----
 
 // A new formatted JSON text of the record (the caller frees it with free).

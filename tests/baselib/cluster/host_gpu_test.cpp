@@ -272,6 +272,64 @@ TEST(HostGpuWire, DescriptorFormCarriesWhatTheFixedFormLeavesOut) {
     ASSERT_EQ(xtreeGetChild_(fhost.gpuTop, 0) != nullptr, true);
 }
 
+// A host record cut between its GPU count and the GPU records keeps no
+// count: the release walks gpuC records, and a count of two thousand
+// million left behind made it spin for seconds over nothing.
+TEST(HostGpuWire, HostCutAfterItsGpuCountKeepsNoCount) {
+    for (int floats = 0; floats < 3; ++floats) {
+        SCOPED_TRACE(floats);
+        std::string b;
+        str(b, "gpu8");
+        str(b, "550.2");
+        word(b, 0x7fffffff);  // gpuC
+        for (int i = 0; i < floats; ++i) word(b, 0x3f800000);
+        hostGpuInfo rec{};
+        ZQVHeader h = formHeader(false);
+        EXPECT_FALSE(decode(xdr_hostGpuInfo, b, &rec, &h));
+        EXPECT_EQ(rec.gpuC, 0);
+        EXPECT_EQ(rec.gpuAttrV, nullptr);
+        release(xdr_hostGpuInfo, &rec, &h);
+    }
+}
+
+// The descriptor form lets a sender point two fields at one object; the
+// reply's records are released field by field, so such a reply is refused
+// and left empty rather than freed twice.  The same records with their own
+// copies decode.
+TEST(HostGpuWire, DescriptorReplySharingAnObjectIsRefused) {
+    gpuKvsPair kv{const_cast<char *>("ecc"), const_cast<char *>("on")};
+    gpuKvsPair kvCopy = kv;
+    gpuAttr attr{};
+    std::strcpy(attr.gModel, "H100");
+    attr.gNumkvs = 1;
+    gpuLoad load{};
+    hostGpuInfo host{};
+    std::strcpy(host.hostName, "gpu9");
+    host.gpuC = 1;
+    host.gpuAttrV = &attr;
+    host.gpuLoadV = &load;
+    host.gNumkvs = 1;
+    host.gKvs = &kv;
+    hostGpuInfo *hosts[1] = {&host};
+    hostGpuInfoReply src{1, 0, hosts};
+    ZQVHeader dh = formHeader(true);
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared" : "own copies");
+        attr.gKvs = shared ? &kv : &kvCopy;
+        std::string wire = encode(xdr_hostGpuInfoReply, &src, &dh);
+        ASSERT_FALSE(wire.empty());
+        DecodedReply d(wire, true);
+        EXPECT_EQ(d.ok, !shared);
+        if (shared) {
+            EXPECT_EQ(d.r.nHost, 0);
+            EXPECT_EQ(d.r.gpuInfo, nullptr);
+        } else {
+            ASSERT_EQ(d.r.nHost, 1);
+            EXPECT_STREQ(d.r.gpuInfo[0]->gpuAttrV[0].gKvs[0].val, "on");
+        }
+    }
+}
+
 TEST(HostGpuWire, KeyValueLists) {
     ZQVHeader h{};
     // A count of 0 leaves what the record held.

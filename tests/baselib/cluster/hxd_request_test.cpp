@@ -231,6 +231,12 @@ TEST(HxdRequestWire, LoadReplyStatusWordsAndVersionGates) {
     // A host count far beyond the bytes left is refused before allocating.
     Bytes huge = Wire().w(0x40000000).w(0).get();
     EXPECT_FALSE(decodeAll(huge, [&](XDR *x) { return xdr_hostLoadReply(x, &r, &h13); }));
+    // So is a matrix whose counts each fit the bytes left but whose hosts
+    // cannot carry nIdx values each: 2^20 empty names and 0x60000 hosts of
+    // 12 bytes would have asked for 1.6 TB of load values.
+    Bytes wide = Wire().w(0x60000).w(1u << 20).get();
+    wide.resize(wide.size() + (std::size_t{1} << 20) * 4 + std::size_t{0x60000} * 12);
+    EXPECT_FALSE(decodeAll(wide, [&](XDR *x) { return xdr_hostLoadReply(x, &r, &h13); }));
     EXPECT_TRUE(freeWith([&](XDR *x) { return xdr_hostLoadReply(x, &r, &h13); }));
 }
 

@@ -349,6 +349,31 @@ TEST(ComplexRoundTrip, SharedPointersUnsetPointersAndEveryType) {
     EXPECT_EQ(back.items, nullptr);
 }
 
+// Records whose owners release them field by field need every object
+// reached once: a second pointer to an object or one back to the root is
+// what the check reports.
+TEST(ComplexRoundTrip, TreeCheckFindsSharedAndBackPointers) {
+    struct Case {
+        const char *name;
+        bool same;
+        bool self;
+        int want;
+    };
+    const Case cases[] = {
+        {"each object once", false, false, 1},
+        {"two fields at one object", true, false, 0},
+        {"pointer back to the root", false, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RichFixture fx;
+        fx.rec.same = c.same ? &fx.shared : nullptr;
+        fx.rec.self = c.self ? &fx.rec : nullptr;
+        EXPECT_EQ(complexIsTree_(&fx.rec, richInfo), c.want);
+    }
+    EXPECT_EQ(complexIsTree_(nullptr, richInfo), -1);
+}
+
 TEST(ComplexRoundTrip, EmptyFixedTextArrivesEmpty) {
     RichFixture fx;
     fx.rec.tag[0] = '\0';
