@@ -1019,8 +1019,7 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
     // at once and waits only when both are empty; its reads end with the
     // same errors as this wait would give.
     if (chanReadsAhead_(chfd) == 0) {
-        timeval tv = msToTimeval(timeoutMs);
-        const int cc = waitReadable_(chanTable[chfd].handle, timeoutMs < 1 ? nullptr : &tv);
+        const int cc = waitBoundReadable_(&rx);
         if (cc == 0) {
             qwzerrno = QWZE_TIME_OUT;
             return -1;
