@@ -29,6 +29,7 @@
 #include "winlib/win_error.h"
 
 int xidentReadTimeoutMs_ = XIDENT_READ_TIMEOUT_MS;
+int (*xidentVerdictWait_)(int fd, int timeoutMs) = waitProgramOutput_;
 
 namespace {
 
@@ -306,7 +307,7 @@ int verifyXIdent(zqvAuth *auth, const sockaddr *peer, const xidentEnv *env) {
 
     // The verdict is awaited for a bounded time: a hung program is stopped
     // and the next check starts a fresh one.
-    if (waitProgramOutput_(fromFd, xidentReadTimeoutMs_) == 0) {
+    if (xidentVerdictWait_(fromFd, xidentReadTimeoutMs_) == 0) {
         logMessage(LOG_ERR, "%s: xident <%s> gave no answer within %d ms", LABEL, line.c_str(),
                    xidentReadTimeoutMs_);
         if (server.proc.hProcess)

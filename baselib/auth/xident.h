@@ -34,6 +34,10 @@ inline constexpr const char XIDENT_PROGRAM[] = "xident.exe";
 constexpr int XIDENT_READ_TIMEOUT_MS = 30000;
 // The limit in force; XIDENT_READ_TIMEOUT_MS unless a test shortens it.
 extern int xidentReadTimeoutMs_;
+// The wait of a check for the server program's verdict (1 readable, 0 the
+// limit passed, -1 failed): waitProgramOutput_ unless a test puts its own
+// in.
+extern int (*xidentVerdictWait_)(int fd, int timeoutMs);
 
 // Writes the record's texts into this process's environment, in the order of
 // the record, so that a program started next inherits them; null does nothing.

@@ -312,9 +312,9 @@ int openAtOnce(const sockaddr_storage *peer, int options, const char *fname) {
     return -1;
 }
 
-// Waits for a non-blocking connect within timeoutMs; 0 connected, or -1
-// with qwzerrno set and errno the socket error.
-int awaitConnect(int sock, int timeoutMs) {
+// Waits until a connecting socket is writable, within timeoutMs: 1, 0 on
+// the time-out, -1 with errno.
+int pollWritable(int sock, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -324,28 +324,37 @@ int awaitConnect(int sock, int timeoutMs) {
         const int rc = ::poll(&pfd, 1, left > 0 ? static_cast<int>(left) : 0);
         if (rc < 0 && errno == EINTR)
             continue;
-        if (rc < 0) {
-            keepSockError();
-            qwzerrno = QWZE_SELECT_SYS;
-            return -1;
-        }
-        if (rc == 0) {
-            errno = win::WSAETIMEDOUT;
-            qwzerrno = QWZE_TIME_OUT;
-            return -1;
-        }
-        int soErr = 0;
-        socklen_t len = sizeof soErr;
-        if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &soErr, &len) < 0) {
-            keepSockError();
-            qwzerrno = QWZE_THRD_SYS;
-            return -1;
-        }
-        if (soErr == 0)
-            return 0;
-        errno = soErr;
-        return 1;  // the connect failed with errno
+        return rc;
     }
+}
+
+chanConnectWaitFn connectWait = pollWritable;
+
+// Waits for a non-blocking connect within timeoutMs; 0 connected, 1 the
+// connect failed (errno), or -1 with qwzerrno set and errno the socket error.
+int awaitConnect(int sock, int timeoutMs) {
+    const int rc = connectWait(sock, timeoutMs);
+    if (rc < 0) {
+        keepSockError();
+        qwzerrno = QWZE_SELECT_SYS;
+        return -1;
+    }
+    if (rc == 0) {
+        errno = win::WSAETIMEDOUT;
+        qwzerrno = QWZE_TIME_OUT;
+        return -1;
+    }
+    int soErr = 0;
+    socklen_t len = sizeof soErr;
+    if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &soErr, &len) < 0) {
+        keepSockError();
+        qwzerrno = QWZE_THRD_SYS;
+        return -1;
+    }
+    if (soErr == 0)
+        return 0;
+    errno = soErr;
+    return 1;  // the connect failed with errno
 }
 
 int connectCommon(int chfd, const sockaddr *peer, int timeoutMs, const char *fname) {
@@ -933,6 +942,12 @@ int chanConnect_(int chfd, const sockaddr_in *peer, int timeoutMs) {
     return connectCommon(chfd, reinterpret_cast<const sockaddr *>(peer), timeoutMs, "chanConnect_");
 }
 
+chanConnectWaitFn setChanConnectWait_(chanConnectWaitFn wait) {
+    const chanConnectWaitFn old = connectWait;
+    connectWait = wait != nullptr ? wait : pollWritable;
+    return old;
+}
+
 int chanConnectExt_(int chfd, const sockaddr *peer, int timeoutMs, int options) {
     if (inTable(chfd) && peer != nullptr && (logClassMask & LC_COMM) != 0) {
         char pbuf[80];
@@ -1004,8 +1019,7 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
     // at once and waits only when both are empty; its reads end with the
     // same errors as this wait would give.
     if (chanReadsAhead_(chfd) == 0) {
-        timeval tv = msToTimeval(timeoutMs);
-        const int cc = waitReadable_(chanTable[chfd].handle, timeoutMs < 1 ? nullptr : &tv);
+        const int cc = waitBoundReadable_(&rx);
         if (cc == 0) {
             qwzerrno = QWZE_TIME_OUT;
             return -1;

@@ -138,6 +138,11 @@ int chanOpen2Ext_(int chfd, const sockaddr *peer, int ignored);
 // failed) or 83 (bad state); the channel stays in state 1 on failure.
 int chanConnect_(int chfd, const sockaddr_in *peer, int timeoutMs);
 int chanConnectExt_(int chfd, const sockaddr *peer, int timeoutMs, int options);
+// The wait of a connect with a time-out: until the socket is writable or
+// timeoutMs pass, giving 1, 0 on the time-out or -1 with errno.  A poll
+// unless a test puts its own in; null restores it.  Returns the previous one.
+using chanConnectWaitFn = int (*)(int sock, int timeoutMs);
+chanConnectWaitFn setChanConnectWait_(chanConnectWaitFn wait);
 
 // ---- Datagrams ----
 

@@ -37,11 +37,16 @@ int sockError() {
     return win::setLastErrorFromErrno(errno);
 }
 
-long long elapsedMs(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
+long long steadyNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// The clock and the pause of the paced transfer loops (a test runs them on
+// its own time).
+transferClockFn transferNowMs = steadyNowMs;
+transferPauseFn transferPause = sleepMs_;
 
 ssize_t sendSome(std::int64_t sock, const char *data, int n) {
     return ::send(static_cast<int>(sock), data, static_cast<std::size_t>(n), MSG_NOSIGNAL);
@@ -53,21 +58,20 @@ ssize_t recvSome(std::int64_t sock, char *buf, int n) {
 
 // Repeats one transfer attempt until n bytes are done, pausing pauseMs
 // between attempts; a failed attempt (false, errno already set) or running
-// past timeoutMs since start ends it with 0.
+// past timeoutMs since start (a transferNowMs reading) ends it with 0.
 template <typename Attempt>
-int transferLoop(int n, std::chrono::steady_clock::time_point start, int timeoutMs, int pauseMs,
-                 Attempt attempt) {
+int transferLoop(int n, long long start, int timeoutMs, int pauseMs, Attempt attempt) {
     int done = 0;
     for (;;) {
         if (!attempt(done))
             return 0;
         if (done == n)
             return n;
-        if (elapsedMs(start) > timeoutMs) {
+        if (transferNowMs() - start > timeoutMs) {
             errno = win::WSAETIMEDOUT;
             return 0;
         }
-        sleepMs_(pauseMs);
+        transferPause(pauseMs);
     }
 }
 
@@ -75,7 +79,7 @@ int transferLoop(int n, std::chrono::steady_clock::time_point start, int timeout
 int nbRead(std::int64_t handle, char *buf, int n, int timeoutMs, int pauseMs) {
     if ((logClassMask & LC_TRACE) != 0)
         logMessage(LOG_DEBUG, "nb_read_fix: Entering this routine...");
-    const auto start = std::chrono::steady_clock::now();
+    const long long start = transferNowMs();
     if (n <= 0)
         return 0;
     const bool sock = isSock(handle);
@@ -97,7 +101,7 @@ int nbRead(std::int64_t handle, char *buf, int n, int timeoutMs, int pauseMs) {
 
 // The writing loop of nb_write_fix and nb_write_timeout.
 int nbWrite(std::int64_t handle, const char *data, int n, int timeoutMs, int pauseMs) {
-    const auto start = std::chrono::steady_clock::now();
+    const long long start = transferNowMs();
     if (n <= 0)
         return 0;
     const bool sock = isSock(handle);
@@ -216,7 +220,7 @@ int nb_write_timeout(std::int64_t handle, const char *data, int n, int timeoutMs
 
 int nb_recv_fix(std::int64_t sock, char *buf, int n) {
     const int timeout = getIoTimeout_();
-    const auto start = std::chrono::steady_clock::now();
+    const long long start = transferNowMs();
     if (n <= 0)
         return 0;
     return transferLoop(n, start, timeout, timeout / 20, [&](int &done) {
@@ -239,7 +243,7 @@ int nb_recv_fix(std::int64_t sock, char *buf, int n) {
 
 int nb_send_fix(std::int64_t sock, const char *data, int n) {
     const int timeout = getIoTimeout_();
-    const auto start = std::chrono::steady_clock::now();
+    const long long start = transferNowMs();
     if (n <= 0)
         return 0;
     return transferLoop(n, start, timeout, timeout / 20, [&](int &done) {
@@ -417,6 +421,11 @@ int getIoTimeout_() {
     }
     ioTimeoutMs = seconds > 0 ? seconds * 1000 : DEFAULT_IO_TIMEOUT_MS;
     return ioTimeoutMs;
+}
+
+void setTransferClock_(transferClockFn nowMs, transferPauseFn pause) {
+    transferNowMs = nowMs != nullptr ? nowMs : steadyNowMs;
+    transferPause = pause != nullptr ? pause : sleepMs_;
 }
 
 void sleepMs_(int ms) {

@@ -69,5 +69,12 @@ std::int64_t acceptSock_(std::int64_t sock, sockaddr *addr, socklen_t *addrLen);
 int getIoTimeout_();
 // Sleeps ms milliseconds; nothing for 0 or less.
 void sleepMs_(int ms);
+
+// The clock (milliseconds from any fixed point) and the pause between
+// attempts of the paced non-blocking transfers: the steady clock and
+// sleepMs_ unless a test puts its own in (null restores the real one).
+using transferClockFn = long long (*)();
+using transferPauseFn = void (*)(int ms);
+void setTransferClock_(transferClockFn nowMs, transferPauseFn pause);
 // Applies a set holding the one signal through the signal emulation.
 void blockSignal_(int sig);

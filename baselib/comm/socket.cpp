@@ -594,10 +594,37 @@ int sockRecvTimeout_() {
     return static_cast<int>(std::min<long>(seconds, INT_MAX / 1000));  // milliseconds fit an int
 }
 
+namespace {
+
+std::chrono::steady_clock::time_point steadyNow() {
+    return std::chrono::steady_clock::now();
+}
+
+// The clock of the receive deadlines and the wait for a readable socket.
+recvBoundClockFn boundNow = steadyNow;
+recvBoundWaitFn boundWait = waitReadable_;
+
+}  // namespace
+
+void setRecvBoundClock_(recvBoundClockFn now, recvBoundWaitFn wait) {
+    boundNow = now != nullptr ? now : steadyNow;
+    boundWait = wait != nullptr ? wait : waitReadable_;
+}
+
 sockRecvBound sockRecvBoundMs_(std::int64_t sock, int timeoutMs) {
-    return sockRecvBound{sock, timeoutMs >= 1,
-                         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs),
+    return sockRecvBound{sock, timeoutMs >= 1, boundNow() + std::chrono::milliseconds(timeoutMs),
                          0};
+}
+
+int waitBoundReadable_(sockRecvBound *bound) {
+    if (!bound->bounded)
+        return boundWait(bound->sock, nullptr);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(bound->deadline - boundNow()).count();
+    if (left <= 0)
+        return 0;
+    timeval tv{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
+    return boundWait(bound->sock, &tv);
 }
 
 int recvBoundedSome_(sockRecvBound *bound, char *buf, int n) {
@@ -625,11 +652,7 @@ int recvBoundedSome_(sockRecvBound *bound, char *buf, int n) {
             sockKeepError();
             return 0;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-                              bound->deadline - std::chrono::steady_clock::now())
-                              .count();
-        timeval tv{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
-        const int ready = left > 0 ? waitReadable_(sock, &tv) : 0;
+        const int ready = waitBoundReadable_(bound);
         if (ready <= 0) {
             bound->error = ready == 0 ? QWZE_TIME_OUT : QWZE_SELECT_SYS;
             return 0;

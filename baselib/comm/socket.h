@@ -105,8 +105,18 @@ struct sockRecvBound {
     int error;  // what cut a short read: qwzerrno 12 (time-out) or 71 (select failed); else 0
 };
 
+// The clock of the bounds and the wait for a readable socket (1 readable, 0
+// the time-out passed, -1 failed), the steady clock and waitReadable_ unless
+// a test puts its own in; null restores them.
+using recvBoundClockFn = std::chrono::steady_clock::time_point (*)();
+using recvBoundWaitFn = int (*)(std::int64_t sock, timeval *timeout);
+void setRecvBoundClock_(recvBoundClockFn now, recvBoundWaitFn wait);
+
 // A bound of timeoutMs from now; below 1 no limit.
 sockRecvBound sockRecvBoundMs_(std::int64_t sock, int timeoutMs);
+// Waits until the socket is readable within the bound: 1, 0 when the
+// deadline passed, -1 when the wait failed.
+int waitBoundReadable_(sockRecvBound *bound);
 // One receive of up to n bytes within the bound, waiting (until the
 // deadline) only while the socket is empty: the count (1 or more), or 0 when
 // the peer closed (errno 10054), the receive failed (errno the socket error)

@@ -30,6 +30,13 @@ std::atomic<int> modeOn{0};
 std::atomic<int> modeDisabled{0};
 std::atomic<int> threadState{0};
 std::atomic<int> held{0};
+// The clock of the quiet spell before a batch of low-level lines is written.
+std::atomic<time_t (*)()> quietClock{nullptr};
+
+time_t quietNow() {
+    time_t (*now)() = quietClock.load();
+    return now != nullptr ? now() : time(nullptr);
+}
 
 // The locks and conditions, made once per process.
 onceRecord syncOnce;
@@ -226,7 +233,7 @@ void resetLogQueues() {
     priorityCount = 0;
     mainLimit = configuredQueueSize;
     drops = DropStats{};
-    lastQueuedTime = time(nullptr);
+    lastQueuedTime = quietNow();
     free(batchBuf);
     batchBuf = nullptr;
     batchLen = 0;
@@ -346,7 +353,7 @@ unsigned logThreadMain(void *) {
                 drops = DropStats{};
             }
             lastQueued = lastQueuedTime;
-            if (batchLines > 0 && (time(nullptr) - lastQueuedTime > 2 || threadState == 2)) {
+            if (batchLines > 0 && (quietNow() - lastQueuedTime > 2 || threadState == 2)) {
                 takenBatch = batchBuf;
                 batchBuf = nullptr;
                 batchLen = 0;
@@ -654,7 +661,7 @@ int logThreadEnqueue(int level, const char *fmt, va_list ap) {
     errno = savedErr;
     if (threadState == 3)
         return -1;
-    lastQueuedTime = time(nullptr);
+    lastQueuedTime = quietNow();
     if (level <= LOG_WARNING || threadState == 2 || len > BATCH_SIZE - 1) {
         char *copy = strdup(bufs->line);
         if (copy == nullptr)
@@ -768,6 +775,10 @@ void getLogQueueCounts(int *main, int *priority, int *batch, int *dropped) {
         *batch = batchLines;
     if (dropped != nullptr)
         *dropped = drops.total;
+}
+
+void setLogThreadClock(time_t (*now)()) {
+    quietClock = now;
 }
 
 void holdLogThread(int hold) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <ctime>
 
 // A queue of items over singly linked nodes; the head is a dummy node.
 struct logFifoNode {
@@ -66,6 +67,10 @@ void getLogThreadRotation(int *sizeMB, int *count);
 // Counters of the queues, for status and tests: entries on the main and the
 // priority queue, lines in the batch, lines dropped and not yet reported.
 void getLogQueueCounts(int *mainCount, int *priorityCount, int *batchLines, int *dropped);
+// The clock of the quiet spell (more than 2 seconds without a new line)
+// after which the batch of low-level lines is written: time() unless a test
+// puts its own in; null restores it.
+void setLogThreadClock(time_t (*now)());
 // While held, the thread takes nothing from the queues (tests use it to
 // look at the queues as producers leave them).
 void holdLogThread(int hold);

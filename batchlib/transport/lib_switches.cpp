@@ -23,6 +23,7 @@
 namespace {
 
 TimeHookFn timeHook = nullptr;
+switchPauseFn switchPause = sleepMs_;
 
 // One built-in resource row.
 struct BuiltInResource {
@@ -84,8 +85,14 @@ int returnZeroC(int, void *, void *, void *) {
 
 void pauseIfSet(int value) {
     if (value != 0) {
-        sleepMs_(1001);
+        switchPause(1001);
     }
+}
+
+switchPauseFn setSwitchPause_(switchPauseFn pause) {
+    const switchPauseFn old = switchPause;
+    switchPause = pause != nullptr ? pause : sleepMs_;
+    return old;
 }
 
 // ---- Small services ----

@@ -35,6 +35,10 @@ int returnZeroB(void *a, int b, int c, void *d);
 int returnZeroC(int a, void *b, void *c, void *d);
 // Sleeps 1001 milliseconds when the argument is non-zero.
 void pauseIfSet(int value);
+// The sleep of pauseIfSet (milliseconds), sleepMs_ unless a test records the
+// pause instead; null restores it.  Returns the previous one.
+using switchPauseFn = void (*)(int ms);
+switchPauseFn setSwitchPause_(switchPauseFn pause);
 
 // ---- Small services ----
 

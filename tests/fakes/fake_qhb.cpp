@@ -301,6 +301,7 @@ void FakeQhb::serve(int fd, int conn) {
             if (code == -1)
                 return;
             if (code == -2) {
+                const HeldSilent held(fd);
                 waitUntil(deadline_);  // hold the connection, never answer
                 return;
             }
@@ -386,6 +387,7 @@ void FakeQhb::serve(int fd, int conn) {
                 return;
             if (action.kind == QhbAction::Silent) {
                 // Hold the connection until the peer gives up or the daemon stops.
+                const HeldSilent held(fd);
                 char c;
                 while (!stop_ && std::chrono::steady_clock::now() < deadline_) {
                     pollfd p{fd, POLLIN, 0};

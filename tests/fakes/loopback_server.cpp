@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <utility>
 
 namespace fakes {
@@ -118,7 +120,39 @@ Delivered deliverBytes(int fd, const char *data, std::size_t len, const Delivery
     return Delivered::All;
 }
 
+namespace {
+
+std::mutex heldSilentLock;
+std::multiset<int> heldSilentPorts;  // the client ports of the held connections
+
+int loopbackPort(int fd, bool peer) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    const int rc = peer ? getpeername(fd, reinterpret_cast<sockaddr *>(&a), &len)
+                        : getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    return rc == 0 && a.sin_family == AF_INET ? ntohs(a.sin_port) : -1;
+}
+
+}  // namespace
+
+HeldSilent::HeldSilent(int fd) : port_(loopbackPort(fd, true)) {
+    std::lock_guard<std::mutex> lock(heldSilentLock);
+    heldSilentPorts.insert(port_);
+}
+
+HeldSilent::~HeldSilent() {
+    std::lock_guard<std::mutex> lock(heldSilentLock);
+    heldSilentPorts.erase(heldSilentPorts.find(port_));
+}
+
+bool heldSilentPeer(int clientSock) {
+    const int port = loopbackPort(clientSock, false);
+    std::lock_guard<std::mutex> lock(heldSilentLock);
+    return port >= 0 && heldSilentPorts.count(port) != 0;
+}
+
 void holdOpen(int fd, const std::function<bool()> &stopping) {
+    const HeldSilent held(fd);
     char sink[512];
     while (!stopping()) {
         pollfd p{fd, POLLIN, 0};

@@ -88,6 +88,22 @@ Delivered deliverBytes(int fd, const char *data, std::size_t len, const Delivery
 // says so.
 void holdOpen(int fd, const std::function<bool()> &stopping);
 
+// Marks a daemon's connection as held without sending while it lives (all
+// it will send is sent), so that a test clock can let a client's wait on it
+// end as its time-out at once.
+class HeldSilent {
+  public:
+    explicit HeldSilent(int fd);
+    ~HeldSilent();
+    HeldSilent(const HeldSilent &) = delete;
+    HeldSilent &operator=(const HeldSilent &) = delete;
+
+  private:
+    int port_;  // the client's port, -1 when unknown
+};
+// Whether the daemon holds the other end of this client socket silent.
+bool heldSilentPeer(int clientSock);
+
 class LoopbackServer {
   public:
     // Serves scripts[i] on the i-th accepted connection; later connections

@@ -6,11 +6,14 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "baselib/auth/ext_prog.h"
 #include "baselib/comm/fixed_io.h"
@@ -284,12 +287,39 @@ TEST_F(XidentServer, RestartVerdictsAndEndedProgramsStartAFreshCopy) {
     }
 }
 
+// The verdict wait of the hung-program test: the limits asked for are
+// recorded, and the wait ends as the time-out once the program is hung, that
+// is once it has recorded the request it will never answer and there is
+// nothing to read (or, should it never get there, after the limit).
+std::string hungRequests;
+std::vector<int> verdictLimits;
+int waitUntilHung(int fd, int timeoutMs) {
+    verdictLimits.push_back(timeoutMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const bool hung = authtest::readFile(hungRequests).find(" hang ") != std::string::npos;
+        pollfd p{fd, POLLIN, 0};
+        const int rc = ::poll(&p, 1, hung ? 0 : 10);
+        if (rc != 0)
+            return rc;
+        if (hung || std::chrono::steady_clock::now() >= end)
+            return 0;
+    }
+}
+
 TEST_F(XidentServer, HungProgramFailsTheCheckAndIsReplaced) {
     xidentReadTimeoutMs_ = 300;
+    hungRequests = dir + "/requests";
+    verdictLimits.clear();
+    xidentVerdictWait_ = waitUntilHung;
     int rc = 0;
     long ms = elapsedMs([&] { rc = check("hang", "d"); });
+    xidentVerdictWait_ = waitProgramOutput_;
     EXPECT_EQ(rc, -1);
     EXPECT_LT(ms, 10000);
+    EXPECT_EQ(verdictLimits, std::vector<int>{300});
+    // The fresh program gets the whole shipped limit to answer.
+    xidentReadTimeoutMs_ = XIDENT_READ_TIMEOUT_MS;
     EXPECT_EQ(check("good", "d"), 0);
     std::vector<std::string> p = pids();
     ASSERT_EQ(p.size(), 2u);

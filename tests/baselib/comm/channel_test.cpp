@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "baselib/comm/chan_queue.h"
 #include "baselib/comm/socket.h"
@@ -73,24 +74,44 @@ int localPort(int chfd) {
     return ntohs(a.sin_port);
 }
 
+// The connect waits asked for, in milliseconds; each ends as a time-out.
+std::vector<int> connectWaits;
+int recordConnectWait(int, int timeoutMs) {
+    connectWaits.push_back(timeoutMs);
+    return 0;
+}
+
 TEST_F(ChannelTest, ConnectToSilentPeerTimesOutWithoutLeavingAThread) {
     SilentListener silent;
     ASSERT_TRUE(silent.ready()) << "could not fill the listener's backlog";
+    const sockaddr_in to = silent.address();
+    const int threadsBefore = threadCount();
+    // The whole time-out is waited for in one wait, and its end is the
+    // time-out error; the channel stays open for another try.
+    connectWaits.clear();
+    setChanConnectWait_(recordConnectWait);
     const int chfd = chanClientSocketExt_(AF_INET, SOCK_STREAM, 0, 0);
     ASSERT_GE(chfd, 0);
-    const int threadsBefore = threadCount();
-    const sockaddr_in to = silent.address();
-    const auto start = std::chrono::steady_clock::now();
     qwzerrno = 0;
     EXPECT_EQ(chanConnectExt_(chfd, reinterpret_cast<const sockaddr *>(&to), 1500, 0), -1);
-    const long long waited = msSince(start);
+    EXPECT_EQ(setChanConnectWait_(nullptr), &recordConnectWait);
+    EXPECT_EQ(connectWaits, std::vector<int>{1500});
     EXPECT_EQ(qwzerrno, QWZE_TIME_OUT);
-    EXPECT_GE(waited, 1450);
-    EXPECT_LT(waited, 3000);
     EXPECT_EQ(channelSlot(chfd).state, CH_OPEN);
     EXPECT_GE(channelSlot(chfd).handle, 0);
     EXPECT_EQ(threadCount(), threadsBefore);
     EXPECT_EQ(chanClose_(chfd), 0);
+    // The shipped wait really waits the time-out out.
+    const int real = chanClientSocketExt_(AF_INET, SOCK_STREAM, 0, 0);
+    ASSERT_GE(real, 0);
+    const auto start = std::chrono::steady_clock::now();
+    qwzerrno = 0;
+    EXPECT_EQ(chanConnectExt_(real, reinterpret_cast<const sockaddr *>(&to), 150, 0), -1);
+    EXPECT_GE(msSince(start), 145);
+    EXPECT_EQ(qwzerrno, QWZE_TIME_OUT);
+    EXPECT_EQ(channelSlot(real).state, CH_OPEN);
+    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(chanClose_(real), 0);
 }
 
 TEST_F(ChannelTest, ConnectRefusedIsConnectFailureWithRefusedCode) {

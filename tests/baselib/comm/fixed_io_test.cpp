@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/fakes/loopback_server.h"
 #include "winlib/qwz_errno.h"
@@ -44,21 +45,51 @@ struct Pair {
     }
 };
 
+// The paced transfers run on a clock that moves only by the pauses they ask
+// for, which are recorded.
+long long transferTestMs = 0;
+std::vector<int> transferTestPauses;
+long long transferTestNow() {
+    return transferTestMs;
+}
+void transferTestPause(int ms) {
+    transferTestPauses.push_back(ms);
+    transferTestMs += ms;
+}
+struct TransferTestClock {
+    TransferTestClock() {
+        transferTestMs = 1000000;
+        transferTestPauses.clear();
+        setTransferClock_(transferTestNow, transferTestPause);
+    }
+    ~TransferTestClock() { setTransferClock_(nullptr, nullptr); }
+};
+
 TEST(FixedIo, NonBlockingReadTimesOutAfterTheIoTimeout) {
     setenv("ZQV_IO_TIMEOUT", "2", 1);
     ASSERT_EQ(getIoTimeout_(), 2000);
     Pair p(true);
     ASSERT_GE(p.a, 0);
     char buf[8];
+    TransferTestClock clock;
     for (auto reader : {nb_read_fix, nb_recv_fix}) {
-        const auto start = std::chrono::steady_clock::now();
+        const long long start = transferTestMs;
+        transferTestPauses.clear();
         errno = 0;
         EXPECT_EQ(reader(p.a, buf, sizeof buf), 0);
-        const long long waited = fixedIoMsSince(start);
+        const long long waited = transferTestMs - start;
         EXPECT_EQ(errno, 10060);
         EXPECT_GE(waited, 2000);
         EXPECT_LT(waited, 3500);
+        // Retried every twentieth of the time-out.
+        ASSERT_FALSE(transferTestPauses.empty());
+        for (int ms : transferTestPauses) EXPECT_EQ(ms, 100);
     }
+    // Bytes already there are taken without a pause.
+    ::write(p.b, "abcd", 4);
+    transferTestPauses.clear();
+    EXPECT_EQ(nb_read_fix(p.a, buf, 4), 4);
+    EXPECT_TRUE(transferTestPauses.empty());
 }
 
 TEST(FixedIo, TimedReadGetsPiecesOrTimesOut) {

@@ -11,12 +11,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "baselib/conf/params.h"
 #include "baselib/xdr/header.h"
 #include "tests/fakes/loopback_server.h"
 #include "tests/fakes/recv_calls.h"
+#include "tests/fakes/still_clock.h"
 #include "winlib/qwz_errno.h"
 
 using namespace fakes;
@@ -237,6 +240,8 @@ struct DeliveryCase {
     int ends;   // receives that met the end of the stream
     double minSeconds;
     double maxSeconds;
+    bool realClock;  // the deadline on the real clock, else on a standing one (the
+                     // time waited is the time-outs that fired)
 };
 
 void PrintTo(const DeliveryCase &c, std::ostream *os) {
@@ -246,7 +251,9 @@ void PrintTo(const DeliveryCase &c, std::ostream *os) {
 // A message read from a plain socket as a real network delivers it, within
 // the base receive time-out (1 s here): a stall ends the read at the
 // time-out, a trickle cannot outlast it, a close ends it at once after the
-// one receive that met the end, and small pieces are gathered whole.
+// one receive that met the end, and small pieces are gathered whole.  Only
+// the trickle needs the real clock; the others run on a standing one, so a
+// loaded machine neither cuts the pieces short nor makes a stall wait.
 class MessageDelivery : public ::testing::TestWithParam<DeliveryCase> {};
 
 TEST_P(MessageDelivery, WholeBodyOrTheErrorInTime) {
@@ -260,6 +267,9 @@ TEST_P(MessageDelivery, WholeBodyOrTheErrorInTime) {
     int len = 12345;
     qwzerrno = -1;
     errno = 0;
+    std::optional<StillClock> clock;
+    if (!c.realClock)
+        clock.emplace();
     const auto t0 = std::chrono::steady_clock::now();
     char *got = nullptr;
     int ends = 0;
@@ -269,7 +279,8 @@ TEST_P(MessageDelivery, WholeBodyOrTheErrorInTime) {
         ends = counted.ends();
     }
     const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        clock ? clock->seconds()
+              : std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const int err = errno;
     if (c.error == 0) {
         ASSERT_NE(got, nullptr) << "qwzerrno " << qwzerrno;
@@ -283,6 +294,10 @@ TEST_P(MessageDelivery, WholeBodyOrTheErrorInTime) {
         }
     }
     EXPECT_EQ(ends, c.ends);
+    if (clock && c.error == QWZE_TIME_OUT) {
+        // One wait, the whole receive time-out, ended it.
+        EXPECT_EQ(clock->timeouts(), std::vector<int>{1000});
+    }
     EXPECT_GE(seconds, c.minSeconds);
     EXPECT_LT(seconds, c.maxSeconds);
     std::free(got);
@@ -292,16 +307,17 @@ TEST_P(MessageDelivery, WholeBodyOrTheErrorInTime) {
 INSTANTIATE_TEST_SUITE_P(
     Socket, MessageDelivery,
     ::testing::Values(
-        DeliveryCase{"StallInsideTheHeader", stallAfter(10), 200, QWZE_TIME_OUT, 0, 0.9, 2.0},
-        DeliveryCase{"StallAfterTheHeader", stallAfter(16), 200, QWZE_TIME_OUT, 0, 0.9, 2.0},
-        DeliveryCase{"StallInsideTheBody", stallAfter(66), 200, QWZE_TIME_OUT, 0, 0.9, 2.0},
+        DeliveryCase{"StallInsideTheHeader", stallAfter(10), 200, QWZE_TIME_OUT, 0, 0.9, 2.0,
+                     false},
+        DeliveryCase{"StallAfterTheHeader", stallAfter(16), 200, QWZE_TIME_OUT, 0, 0.9, 2.0, false},
+        DeliveryCase{"StallInsideTheBody", stallAfter(66), 200, QWZE_TIME_OUT, 0, 0.9, 2.0, false},
         // A byte every 20 ms: each receive gets data in time, the whole
         // message would take 8 s.
         DeliveryCase{"TrickleSlowerThanTheTimeOut", inPieces(1, 20000), 400, QWZE_TIME_OUT, 0, 0.9,
-                     2.0},
-        DeliveryCase{"CloseAfterTheHeader", closeAfter(16), 200, QWZE_MSG_SYS, 1, 0, 0.5},
-        DeliveryCase{"CloseInsideTheBody", closeAfter(66), 200, QWZE_MSG_SYS, 1, 0, 0.5},
-        DeliveryCase{"SevenBytePieces", inPieces(7, 60), 3000, 0, 0, 0, 1.0}),
+                     2.0, true},
+        DeliveryCase{"CloseAfterTheHeader", closeAfter(16), 200, QWZE_MSG_SYS, 1, 0, 0.5, false},
+        DeliveryCase{"CloseInsideTheBody", closeAfter(66), 200, QWZE_MSG_SYS, 1, 0, 0.5, false},
+        DeliveryCase{"SevenBytePieces", inPieces(7, 60), 3000, 0, 0, 0, 1.0, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Socket, ConnectHostTimed) {

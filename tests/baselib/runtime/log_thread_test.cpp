@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -225,13 +226,48 @@ TEST_F(LogThreadTest, WithoutDiscardNothingIsDropped) {
     ASSERT_TRUE(waitFor(" line 249\n"));
 }
 
+// The quiet spell runs on a clock the test sets; the log thread's readings
+// of it are counted, so the test knows when the thread has looked.
+std::atomic<time_t> quietTestNow{0};
+std::atomic<int> quietThreadReads{0};
+std::thread::id quietTestCaller;
+time_t quietTestClock() {
+    if (std::this_thread::get_id() != quietTestCaller)
+        ++quietThreadReads;
+    return quietTestNow;
+}
+
+// Wakes the log thread (releasing the hold does) until done() holds; false
+// after about ten seconds.
+template <typename Done>
+bool nudgeLogThreadUntil(Done done) {
+    for (int i = 0; i < 10000 && !done(); ++i) {
+        holdLogThread(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
 TEST_F(LogThreadTest, LoneDebugLineWaitsForAQuietSpell) {
+    quietTestCaller = std::this_thread::get_id();
+    quietTestNow = 1000;
+    setLogThreadClock(quietTestClock);
     ASSERT_EQ(logThreadInit(1000, 1), 0);
     logMessage(LOG_DEBUG, "lonely");
     EXPECT_EQ(counts().batch, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Two seconds on, the spell is not over: the thread looks at the batch
+    // in two passes of its loop and leaves it (the second pass starts after
+    // whatever the first wrote).
+    quietTestNow = 1002;
+    const int reads = quietThreadReads;
+    EXPECT_TRUE(nudgeLogThreadUntil([&] { return quietThreadReads >= reads + 2; }));
+    EXPECT_EQ(counts().batch, 1);
     EXPECT_EQ(readFile(logFile).find("lonely"), std::string::npos);
-    ASSERT_TRUE(waitFor(" 7 3.4.0 lonely\n"));
+    // More than two seconds: the batch is written.
+    quietTestNow = 1003;
+    EXPECT_TRUE(nudgeLogThreadUntil(
+        [&] { return readFile(logFile).find(" 7 3.4.0 lonely\n") != std::string::npos; }));
+    setLogThreadClock(nullptr);
 }
 
 TEST_F(LogThreadTest, LongLowLinesSpreadOverBatchesOrStandAlone) {

@@ -4,18 +4,18 @@
 #include "batchlib/client/job_query.h"
 #include "baselib/cluster/cluster_info.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's count of bytes in live allocations.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -753,28 +753,26 @@ TEST_F(JobQueryTest, StepsOfAReadAreTimed) {
     EXPECT_FALSE(LogCapture::saw(" rtime "));
 }
 
-// Sockets of this process connected to the port on 127.0.0.1 (whatever
-// their state, as long as this process holds them open).
+// Sockets of this process connected to the port on 127.0.0.1, asked of each
+// descriptor it holds (the machine-wide connection table changes under other
+// processes while it is read, and can then miss a line).
 int socketsConnectedTo(int port) {
-    std::set<std::string> ours;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code ec;
-        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-        if (!ec && target.rfind("socket:[", 0) == 0)
-            ours.insert(target.substr(8, target.size() - 9));
-    }
-    char remote[32];
-    std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);  // titles
     int n = 0;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, rem, state, queues, timer, retr, uid, timeout, inode;
-        fields >> slot >> local >> rem >> state >> queues >> timer >> retr >> uid >> timeout >>
-            inode;
-        if (rem == remote && ours.count(inode) != 0)
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (const std::exception &) {
+            continue;
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
+            continue;
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &len) == 0 &&
+            peer.sin_family == AF_INET && peer.sin_addr.s_addr == htonl(INADDR_LOOPBACK) &&
+            ntohs(peer.sin_port) == port)
             n++;
     }
     return n;

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "baselib/auth/krb_ticket.h"
+#include "baselib/comm/fixed_io.h"
 #include "baselib/conf/resources.h"
 #include "baselib/conf/shared_file.h"
 #include "baselib/runtime/log_class.h"
@@ -55,11 +56,15 @@ TEST(Callbacks, DefaultsAndPause) {
     EXPECT_EQ(returnZeroA(nullptr, 1, 2, nullptr), 0);
     EXPECT_EQ(returnZeroB(nullptr, 1, 2, nullptr), 0);
     EXPECT_EQ(returnZeroC(1, nullptr, nullptr, nullptr), 0);
-    auto start = std::chrono::steady_clock::now();
+    // The pause is the millisecond sleep, here recorded instead of slept.
+    static std::vector<int> pauses;
+    EXPECT_EQ(setSwitchPause_([](int ms) { pauses.push_back(ms); }), &sleepMs_);
     pauseIfSet(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(pauses.empty());
     pauseIfSet(1);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1001));
+    pauseIfSet(-3);
+    EXPECT_EQ(pauses, (std::vector<int>{1001, 1001}));
+    setSwitchPause_(nullptr);
 }
 
 TEST(AuthBit, NonInteractive) {

@@ -2,14 +2,16 @@
 // at a time, stalled part-way with the connection kept open, or closed
 // part-way.  The exchange and the follow-on packets of a kept connection
 // gather the pieces, end within the receive time-out, and stop at the first
-// end of stream.
+// end of stream.  The receive deadlines run on a standing clock: a loaded
+// machine cannot cut the pieces short, a stall's time-out fires as soon as
+// the master holds the connection, and the time waited is the time-outs
+// that fired.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,14 +21,9 @@
 #include "batchlib/transport/server_conn.h"
 #include "tests/fakes/qhb_test_fixture.h"
 #include "tests/fakes/recv_calls.h"
+#include "tests/fakes/still_clock.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 std::string bodyOf(std::size_t n) {
     std::string b(n, '\0');
@@ -50,7 +47,7 @@ class ReplyDelivery : public QhbTest {
         char *body = nullptr;
         ZQVHeader hdr{};
         Outcome o{};
-        const auto t0 = Clock::now();
+        still_.clear();
         {
             fakes::RecvCalls counted;
             o.rc = callserver("localhost", htons(static_cast<std::uint16_t>(qhb->port())),
@@ -58,7 +55,7 @@ class ReplyDelivery : public QhbTest {
                               recvSec, conn, 0, nullptr, 0);
             o.ends = counted.ends();
         }
-        o.seconds = secondsSince(t0);
+        o.seconds = still_.seconds();
         o.zjq = zjqerrno;
         o.qwz = qwzerrno;
         if (body != nullptr && o.rc > 0)
@@ -67,6 +64,7 @@ class ReplyDelivery : public QhbTest {
         return o;
     }
     std::vector<char> req_;
+    fakes::StillClock still_;
 };
 
 TEST_F(ReplyDelivery, ReplyInSevenBytePiecesComesBackWhole) {
@@ -128,9 +126,9 @@ TEST_F(ReplyDelivery, FollowOnPacketCutPartWay) {
         ASSERT_GE(conn, 0);
         char *body = nullptr;
         ZQVHeader h{};
-        const auto t0 = Clock::now();
+        still_.clear();
         EXPECT_EQ(readNextPacket(&body, 1, &h, conn), -1) << c.name;
-        EXPECT_LT(secondsSince(t0), c.within) << c.name;
+        EXPECT_LT(still_.seconds(), c.within) << c.name;
         EXPECT_EQ(zjqerrno, ZJQE_QWZ_LIB) << c.name;
         EXPECT_EQ(qwzerrno, c.qwz) << c.name;
         EXPECT_EQ(body, nullptr) << c.name;
@@ -228,7 +226,7 @@ TEST_F(ReplyDelivery, PlainSocketReply) {
         char *got = nullptr;
         zjqerrno = 0;
         qwzerrno = 0;
-        const auto t0 = Clock::now();
+        still_.clear();
         int rc;
         int ends;
         {
@@ -237,7 +235,7 @@ TEST_F(ReplyDelivery, PlainSocketReply) {
             ends = counted.ends();
         }
         const int err = errno;
-        EXPECT_LT(secondsSince(t0), c.within) << c.name;
+        EXPECT_LT(still_.seconds(), c.within) << c.name;
         EXPECT_EQ(ends, c.ends) << c.name;
         if (c.zjq == 0) {
             ASSERT_EQ(rc, static_cast<int>(body.size())) << c.name << ": zjqerrno " << zjqerrno;
