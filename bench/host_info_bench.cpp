@@ -3,9 +3,10 @@
 // from a reply it made once.  Each size runs in a child of its own so that
 // its peak resident size is its own; its first call (which also finds the
 // master) is not timed, the next five are, and their median is shown.
-// Beside it, medians of as many runs: the decode alone of the same reply
-// bytes in memory, and the floor, the same number of bytes read over a
-// loopback connection.
+// The growth is the child's peak resident size after those calls less its
+// size before them (the child starts with the parent's pages, the reply the
+// test master keeps among them).  Beside it, medians of as many runs: the decode alone of the same
+// reply bytes in memory, and the floor, the same number of bytes read over a loopback connection.
 // The decode should be linear in hosts × indices: the lines after the table
 // compare the sizes that differ in one of them (the cost per added host, and
 // per added host-index).
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +52,15 @@ double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The peak resident size of this process so far, in kilobytes.
+long selfPeakKb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
 double median(std::vector<double> v) {
     if (v.empty())
         return 0;
@@ -66,8 +77,8 @@ struct Figures {
     int entries = -1;          // entries returned, -1 on failure
     double querySeconds = 0;   // the zjq_hostinfo call
     double decodeSeconds = 0;  // the same reply decoded in memory
-    long rssBeforeKb = 0;      // resident size before the call
-    long peakKb = 0;           // peak resident size of the child
+    long rssBeforeKb = 0;      // resident size before the calls
+    long queryPeakKb = 0;      // peak resident size after the calls, before the decodes
 };
 
 // The child's part: the queries through the library, then the decode alone
@@ -91,6 +102,7 @@ Figures queryHosts(const bench::ClientFolder &dir, const fakes::QhbPacket &reply
             times.push_back(secondsSince(t0));
         }
         f.querySeconds = median(times);
+        f.queryPeakKb = selfPeakKb();
 
         std::string body = reply.body;
         ZQVHeader hdr{};
@@ -109,7 +121,6 @@ Figures queryHosts(const bench::ClientFolder &dir, const fakes::QhbPacket &reply
         }
         f.decodeSeconds = median(times);
     }
-    f.peakKb = bench::peakRssKb();
     return f;
 }
 
@@ -203,7 +214,7 @@ int main(int argc, char **argv) {
         sizes = {{1000, 10}, {1000, 40}, {10000, 10}, {10000, 40}};
 
     std::printf("%8s %7s %10s %9s %10s %9s %10s %10s %7s %9s\n", "hosts", "indices", "reply KB",
-                "query s", "us/host", "decode s", "ns/cell", "floor s", "ratio", "peak KB");
+                "query s", "us/host", "decode s", "ns/cell", "floor s", "ratio", "growth KB");
     std::vector<Figures> all;
     for (const Size &s : sizes) {
         Figures f;
@@ -218,7 +229,7 @@ int main(int argc, char **argv) {
                     s.indices, static_cast<double>(bytes) / 1024.0, f.querySeconds,
                     f.querySeconds * 1e6 / s.hosts, f.decodeSeconds,
                     f.decodeSeconds * 1e9 / (static_cast<double>(s.hosts) * s.indices), floor,
-                    f.querySeconds / floor, f.peakKb);
+                    f.querySeconds / floor, f.queryPeakKb - f.rssBeforeKb);
         all.push_back(f);
     }
     // Sizes that differ in one dimension: a linear decode costs the same per
@@ -241,7 +252,9 @@ int main(int argc, char **argv) {
                 (all[j].decodeSeconds - all[i].decodeSeconds) * 1e9 / added,
                 a.indices == b.indices ? "host" : "host-index",
                 all[j].querySeconds / all[i].querySeconds,
-                static_cast<double>(all[j].peakKb - all[i].peakKb) * 1024.0 / (cellsB - cellsA));
+                static_cast<double>((all[j].queryPeakKb - all[j].rssBeforeKb) -
+                                    (all[i].queryPeakKb - all[i].rssBeforeKb)) *
+                    1024.0 / (cellsB - cellsA));
         }
     }
     return 0;
