@@ -6,16 +6,11 @@
 // per job).
 //
 // Usage: bench_job_query [N ...]   (default N: 100000 400000)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,14 +18,13 @@
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/transport/init.h"
+#include "bench/library_client.h"
 #include "bench/process_memory.h"
 #include "tests/fakes/cluster_names.h"
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/fake_jobs.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Figures {
     std::int64_t records = -1;  // records read, -1 on failure
@@ -39,12 +33,10 @@ struct Figures {
     long peakKb = 0;            // peak resident size of the child
 };
 
-// The child's part: the query through the library, figures to the pipe.
-[[noreturn]] void readAllJobs(const std::string &dir, int out) {
+// The child's part: the query through the library.
+Figures readAllJobs(const bench::ClientFolder &dir) {
     Figures f;
-    setenv("ZQV_ENVDIR", dir.c_str(), 1);
-    setenv("ZQV_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
-    setenv("SYSTEMROOT", dir.c_str(), 1);
+    dir.use();
     char prog[] = "bench_job_query";
     if (zjq_init(prog) == 0) {
         static char empty[] = "";
@@ -68,18 +60,14 @@ struct Figures {
         zjq_closejobinfo();
         f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    f.peakKb = ru.ru_maxrss;
-    const bool written = write(out, &f, sizeof f) == static_cast<ssize_t>(sizeof f);
-    _exit(written ? 0 : 1);
+    f.peakKb = bench::peakRssKb();
+    return f;
 }
 
 bool runOneSize(std::int64_t n, Figures *f) {
-    char tmpl[] = "/tmp/jobquerybenchXXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
+    bench::ClientFolder dir;
+    if (dir.path().empty())
         return false;
-    const std::string dir = tmpl;
     const int lifetimeMs = 600000;
     fakes::FakeHxd hxd(0, lifetimeMs);
     hxd.setClusterName("bench");
@@ -88,33 +76,10 @@ bool runOneSize(std::int64_t n, Figures *f) {
     fakes::StreamOptions opts;
     opts.headIds = n;  // the head lists every job ID, as a real master's does
     fakes::StreamingJobMaster master(n, fakes::syntheticJob, opts, lifetimeMs);
-    bool ok = hxd.ok() && master.ok();
-    if (ok) {
-        std::ofstream(dir + "/zqv.conf")
-            << "ZQV_CONFDIR=" << dir << "\nZQV_SERVERDIR=" << dir
-            << "\nZQV_ENABLE_ZAN=N\nZJQ_SHAREDIR=" << dir << "\nZQV_HXD_PORT=" << hxd.port()
-            << "\nZAN_HXD_PORT=" << hxd.port() << "\nZJQ_QHB_PORT=" << master.port()
-            << "\nZQV_SERVER_HOSTS=127.0.0.1\nZQV_API_CONNTIMEOUT=5\nZQV_API_RECVTIMEOUT=60\n";
-        int fds[2];
-        ok = pipe(fds) == 0;
-        const pid_t pid = ok ? fork() : -1;
-        if (pid == 0) {
-            close(fds[0]);
-            readAllJobs(dir, fds[1]);
-        }
-        if (ok) {
-            close(fds[1]);
-            ok = pid > 0 && read(fds[0], f, sizeof *f) == static_cast<ssize_t>(sizeof *f);
-            close(fds[0]);
-            int status = 0;
-            if (pid > 0)
-                waitpid(pid, &status, 0);
-            ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 && f->records == n;
-        }
-    }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    return ok;
+    if (!hxd.ok() || !master.ok())
+        return false;
+    dir.writeConf(hxd.port(), master.port());
+    return bench::measureInChild([&dir]() { return readAllJobs(dir); }, f) && f->records == n;
 }
 
 }  // namespace

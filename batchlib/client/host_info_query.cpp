@@ -21,6 +21,7 @@
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/cluster_jobgroup_req_xdr.h"
 #include "batchlib/codec/info_req_xdr.h"
+#include "batchlib/records/process_switches.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/transport/errors.h"
 #include "batchlib/transport/master_call.h"
@@ -34,6 +35,7 @@ constexpr int RMB_CLU_INFO_REQ = 24;
 constexpr int HOST_QUERY_GROUPED = 0x8;          // never passed on by zjq_hostinfo
 constexpr int HOST_AUTH_NOT_INTERACTIVE = 0x10;  // option bit of the authentication record
 constexpr int REPLY_NO_GROUP_MEMBER = 251;
+constexpr unsigned REPLY_HDR_MASTER_FLAG = 0x1;  // reserved0 bit of the reply header
 
 struct hostFreeDeleter {
     void operator()(void *p) const { std::free(p); }
@@ -231,6 +233,8 @@ hostInfoHolder *getHostInfoCore(char **hosts, int *numHosts, char *resReq, int o
     gHostReq.resReq = nullptr;
     if (len < 0)
         return nullptr;
+    if ((reply.reserved0 & REPLY_HDR_MASTER_FLAG) != 0)
+        setMasterReplyFlag(1);
     zjqerrno = reply.opcode;
     if (zjqerrno == ZJQE_BAD_HOST || zjqerrno == REPLY_NO_GROUP_MEMBER) {
         // The index comes from the master: a name is printed only when it

@@ -8,6 +8,7 @@ int largeClusterSwitch2 = 0;
 int processSwitch3 = 0;
 int processSwitch4 = 0;
 int processSwitch5 = 0;
+int masterReplyFlag = 0;
 
 }  // namespace
 
@@ -50,4 +51,12 @@ int getProcessSwitch4() {
 
 int getProcessSwitch5() {
     return processSwitch5;
+}
+
+void setMasterReplyFlag(int value) {
+    masterReplyFlag = value;
+}
+
+int getMasterReplyFlag() {
+    return masterReplyFlag;
 }

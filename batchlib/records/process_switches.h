@@ -1,5 +1,6 @@
 // Process-wide switches of the batch library: the extra-large-cluster mode
-// that the host-group tables and the job displays read, and switches 2 to 5.
+// that the host-group tables and the job displays read, switches 2 to 5, and
+// the master-reply flag that the output formatting reads.
 //
 // The switches are process-global and unguarded: they are set at start-up
 // and read from the command's one thread.
@@ -18,3 +19,7 @@ int setProcessSwitch5(int value);
 int getProcessSwitch3();
 int getProcessSwitch4();
 int getProcessSwitch5();
+// The master-reply flag: set by a query whose reply header from the master
+// carries bit 0 of reserved0; nothing in the library clears it.
+void setMasterReplyFlag(int value);
+int getMasterReplyFlag();

@@ -9,11 +9,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "baselib/cluster/host_records.h"
 #include "baselib/cluster/hxd_request.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/zan_header.h"
+#include "tests/fakes/cluster_names.h"
 
 namespace fakes {
 
@@ -162,6 +166,27 @@ void FakeHxd::setRule(int reqCode, const HxdRule &rule) {
 void FakeHxd::setHandler(int reqCode, HxdHandler handler) {
     std::lock_guard<std::mutex> g(mu_);
     handlers_[reqCode] = std::move(handler);
+}
+
+void FakeHxd::serveRemoteCluster(const std::string &name, const std::string &master) {
+    serveClusterNames(*this, {name});
+    setHandler(HXD_CLUSTER_INFO, [name, master](const HxdSeen &, std::string &body) {
+        clusterWireRec rec{};
+        std::snprintf(rec.clusterName, sizeof rec.clusterName, "%s", name.c_str());
+        std::snprintf(rec.masterName, sizeof rec.masterName, "%s", master.c_str());
+        rec.status = 0x1;
+        auto table = std::make_unique<infoNameTable>();
+        clusterInfoReply reply{1, table.get(), &rec};
+        std::vector<char> buf(4096);
+        XDR x;
+        xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
+        ZQVHeader hdr{};
+        hdr.version = ZQV_HDR_VERSION;
+        const bool ok = xdr_clusterInfoReply(&x, &reply, &hdr);
+        body.assign(buf.data(), ok ? xdr_getpos(&x) : 0);
+        xdr_destroy(&x);
+        return 1;
+    });
 }
 
 std::vector<HxdSeen> FakeHxd::requests() const {

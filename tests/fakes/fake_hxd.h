@@ -80,6 +80,9 @@ class FakeHxd {
     void setRule(int reqCode, const HxdRule &rule);
     // Answers reqCode through handler (after the rules, before the table).
     void setHandler(int reqCode, HxdHandler handler);
+    // Knows name as a cluster (request 12 lists it) whose master is master,
+    // usable (request 9 answers its record with status bit 0 set).
+    void serveRemoteCluster(const std::string &name, const std::string &master);
 
     std::vector<HxdSeen> requests() const;
     int count(int opcode) const;

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "baselib/xdr/auth_xdr.h"
+#include "batchlib/codec/host_info_xdr.h"
 
 namespace fakes {
 
@@ -418,6 +421,72 @@ void FakeQhb::serve(int fd, int conn) {
                 return;
         }
     }
+}
+
+}  // namespace fakes
+
+namespace fakes {
+
+QhbPacket syntheticHostsReply(int numHosts, int nIdx) {
+    QhbPacket packet;
+    if (numHosts < 0 || nIdx < 0)
+        return packet;
+    // Every host shares one set of per-index arrays; only the names differ.
+    const std::size_t words = static_cast<std::size_t>(nIdx / 32 + 1);
+    std::vector<int> sched(words, 0x5), stop(words, 0x3);
+    std::vector<float> thresholds(static_cast<std::size_t>(nIdx)), figures(thresholds.size());
+    for (int i = 0; i < nIdx; i++) {
+        thresholds[static_cast<std::size_t>(i)] = 0.5f + static_cast<float>(i);
+        figures[static_cast<std::size_t>(i)] = 2.0f * static_cast<float>(i);
+    }
+    std::vector<std::string> names(static_cast<std::size_t>(numHosts));
+    std::vector<hostInfoEnt> hosts(names.size());
+    char windows[] = "8:00-18:00", none[] = "";
+    for (std::size_t h = 0; h < hosts.size(); h++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "host%07zu", h);
+        names[h] = name;
+        hostInfoEnt &e = hosts[h];
+        e.host = names[h].data();
+        e.cpuFactor = 1.0f + static_cast<float>(h % 8);
+        e.windows = windows;
+        e.maxUserJobs = 4;
+        e.maxJobs = 16;
+        e.figure1 = static_cast<int>(h % 100);
+        e.migThreshold = -1;
+        e.busySched = sched.data();
+        e.busyStop = stop.data();
+        e.loadSched = thresholds.data();
+        e.loadStop = thresholds.data();
+        e.figureA = figures.data();
+        e.figureB = figures.data();
+        e.exitRate = 2147483648.0f;
+        e.textFigure = none;
+        e.affinity = none;
+    }
+    hostInfoEntReply reply{0, numHosts, nIdx, 0, hosts.data()};
+    // The encoder needs the whole buffer up front: start from a guess of
+    // the size and double it while the reply does not fit.
+    std::size_t size = 64 + hosts.size() * (512 + 16 * static_cast<std::size_t>(nIdx));
+    for (int tries = 0; tries < 4 && packet.body.empty(); tries++, size *= 2) {
+        std::unique_ptr<char[]> buf(new char[size]);
+        XDR xdrs;
+        xdrmem_create(&xdrs, buf.get(), static_cast<u_int>(size), XDR_ENCODE);
+        ZQVHeader hdr{};
+        hdr.version = ZQV_HDR_VERSION;
+        if (xdr_hostInfoEntReply(&xdrs, &reply, &hdr)) {
+            packet.body.assign(buf.get(), xdr_getpos(&xdrs));
+            packet.reserved0 = hdr.reserved0;
+        }
+        xdr_destroy(&xdrs);
+    }
+    return packet;
+}
+
+QhbHandler syntheticHostsHandler(int numHosts, int nIdx) {
+    auto made = std::make_shared<std::vector<QhbPacket>>();
+    made->push_back(syntheticHostsReply(numHosts, nIdx));
+    return [made](const QhbSeen &) { return *made; };
 }
 
 }  // namespace fakes

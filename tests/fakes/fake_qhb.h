@@ -157,4 +157,12 @@ class FakeQhb {
 // An encoded reply: a header in the local checking mode and the body.
 std::string qhbReplyBytes(const QhbPacket &packet);
 
+// The reply to the host query (opcode 5) of numHosts synthetic hosts
+// ("host0000000" ...) with nIdx load indices each, as a version-34 master
+// writes it (reply code 0, the header bits its encoder sets); an empty body
+// when it cannot be encoded.
+QhbPacket syntheticHostsReply(int numHosts, int nIdx);
+// A handler that answers every host query with that reply, made once.
+QhbHandler syntheticHostsHandler(int numHosts, int nIdx);
+
 }  // namespace fakes

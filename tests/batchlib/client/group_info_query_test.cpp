@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int GROUP_REQ = 7;
+constexpr unsigned GRP_HDR_USER_FLAG = 0x1;  // request header flag of a user-group query
 
 std::string groupsBody(const char *name) {
     char members[] = "hostA hostB";
@@ -66,7 +67,8 @@ TEST_F(GroupInfoQueryTest, RequestsByKindAndExpansionSetting) {
     char *names[] = {ug1, ug2};
     qhb->script(GROUP_REQ,
                 {fakes::replyWith(0, groupsBody("ug1")), fakes::replyWith(28, groupsBody("hg1")),
-                 fakes::replyWith(0, groupsBody("hg2"))});
+                 fakes::replyWith(0, groupsBody("hg2")), fakes::replyWith(0, groupsBody("hg3")),
+                 fakes::replyWith(0, groupsBody("hg4"))});
     int count = 2;
     groupInfoRec *got = zjq_usergroupinfo(names, &count, 0);
     ASSERT_NE(got, nullptr) << zjqerrno;
@@ -80,12 +82,17 @@ TEST_F(GroupInfoQueryTest, RequestsByKindAndExpansionSetting) {
     EXPECT_EQ(zjqerrno, 28);
     EXPECT_STREQ(got[0].groupName, "hg1");
 
-    setenv("ZJQ_VQPOOLS_ALLREMOTE_EXPAND", "N", 1);
-    count = 0;
-    ASSERT_NE(zjq_hostgroupinfo(nullptr, &count, 0), nullptr);
+    // The setting is read at each call: only a value beginning with "n", in
+    // either case, drops the expansion of remote clusters' groups.
+    const char *settings[] = {"N", "Y", "no"};
+    for (const char *value : settings) {
+        setenv("ZJQ_VQPOOLS_ALLREMOTE_EXPAND", value, 1);
+        count = 0;
+        ASSERT_NE(zjq_hostgroupinfo(nullptr, &count, 0), nullptr) << value;
+    }
 
     const std::vector<fakes::QhbSeen> seen = qhb->requests();
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), 5u);
     SentInfoReq user = decodeSentInfoReq(seen[0]);
     EXPECT_EQ(user.names, (std::vector<std::string>{"ug1", "ug2"}));
     EXPECT_EQ(user.options, GRP_QUERY_USER);
@@ -95,20 +102,38 @@ TEST_F(GroupInfoQueryTest, RequestsByKindAndExpansionSetting) {
     EXPECT_EQ(host.options, GRP_QUERY_HOST | GRP_QUERY_ALL | GRP_QUERY_ALL_REMOTE);
     EXPECT_EQ(host.hdrFlags & 0x1, 0u);
     EXPECT_EQ(decodeSentInfoReq(seen[2]).options, GRP_QUERY_HOST | GRP_QUERY_ALL);
+    EXPECT_EQ(decodeSentInfoReq(seen[3]).options,
+              GRP_QUERY_HOST | GRP_QUERY_ALL | GRP_QUERY_ALL_REMOTE);
+    EXPECT_EQ(decodeSentInfoReq(seen[4]).options, GRP_QUERY_HOST | GRP_QUERY_ALL);
 }
 
+// A known cluster among host group names asks that cluster's master for all
+// its groups; user group names are all sent as they are, to the local master.
 TEST_F(GroupInfoQueryTest, ClusterNamesOnlyTargetHostGroups) {
-    fakes::serveClusterNames(*hxd, {"c1"});
+    hxd->serveRemoteCluster("c1", "localhost");
     char c1[] = "c1", hg1[] = "hg1";
     char *names[] = {c1, hg1};
-    qhb->script(GROUP_REQ, {fakes::replyWith(0, groupsBody("ug"))});
+    qhb->script(GROUP_REQ,
+                {fakes::replyWith(0, groupsBody("hg")), fakes::replyWith(0, groupsBody("ug"))});
     int count = 2;
+    ASSERT_NE(zjq_hostgroupinfo(names, &count, 0), nullptr) << zjqerrno;
+    EXPECT_EQ(clusterRecordsAsked(*hxd), (std::vector<std::string>{"c1"}));
+    count = 2;
     ASSERT_NE(zjq_usergroupinfo(names, &count, 0), nullptr) << zjqerrno;
+    EXPECT_EQ(clusterRecordsAsked(*hxd).size(), 1u);  // no target cluster this time
+
     const std::vector<fakes::QhbSeen> seen = qhb->requests();
-    ASSERT_EQ(seen.size(), 1u);
-    SentInfoReq user = decodeSentInfoReq(seen[0]);
+    ASSERT_EQ(seen.size(), 2u);
+    SentInfoReq host = decodeSentInfoReq(seen[0]);
+    ASSERT_TRUE(host.ok);
+    EXPECT_TRUE(host.names.empty());
+    EXPECT_EQ(host.options, GRP_QUERY_HOST | GRP_QUERY_ALL | GRP_QUERY_ALL_REMOTE);
+    EXPECT_EQ(host.hdrFlags & GRP_HDR_USER_FLAG, 0u);
+    SentInfoReq user = decodeSentInfoReq(seen[1]);
+    ASSERT_TRUE(user.ok);
     EXPECT_EQ(user.names, (std::vector<std::string>{"c1", "hg1"}));
-    EXPECT_EQ(user.options & GRP_QUERY_ALL, 0);
+    EXPECT_EQ(user.options, GRP_QUERY_USER);
+    EXPECT_EQ(user.hdrFlags & GRP_HDR_USER_FLAG, GRP_HDR_USER_FLAG);
 }
 
 // Two text-form calls in a row: the second releases the first's groups

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "baselib/hostnames/host_cache.h"
+#include "batchlib/records/process_switches.h"
 #include "tests/batchlib/client/sent_info_req.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "tests/batchlib/codec/info_samples.h"
@@ -74,6 +75,64 @@ TEST_F(HostInfoQueryTest, NamesAndOptionsOfTheRequest) {
     ASSERT_EQ(second.names.size(), 1u);
     EXPECT_EQ(second.names[0], qwz_getmyhostname2());
     EXPECT_EQ(second.resReq, "mem>100");
+}
+
+// A name the load-information daemon knows as a cluster asks that cluster's
+// master (found through the cluster's record) for all its hosts.
+TEST_F(HostInfoQueryTest, AClusterNameAsksThatClustersMaster) {
+    hxd->serveRemoteCluster("c1", "localhost");
+    char hostA[] = "hostA", c1[] = "c1";
+    char *names[] = {hostA, c1};
+    qhb->script(HOST_REQ, {fakes::replyPackets({hostReply(0, 2)})});
+    int count = 2;
+    ASSERT_NE(zjq_hostinfo(names, &count, nullptr, 0), nullptr) << zjqerrno;
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(clusterRecordsAsked(*hxd), (std::vector<std::string>{"c1"}));
+    const std::vector<fakes::QhbSeen> seen = qhb->requests();
+    ASSERT_EQ(seen.size(), 1u);
+    SentInfoReq sent = decodeSentInfoReq(seen[0]);
+    ASSERT_TRUE(sent.ok);
+    EXPECT_TRUE(sent.names.empty());
+    EXPECT_EQ(sent.options, 0);
+}
+
+// A master's reply of many hosts with more than 32 load indices (two mark
+// words a host), as the synthetic-host handler of the test master makes it.
+TEST_F(HostInfoQueryTest, ManyHostsWithTwoMarkWords) {
+    qhb->setHandler(HOST_REQ, fakes::syntheticHostsHandler(300, 40));
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        int count = 0;
+        hostInfoEnt *hosts = zjq_hostinfo(nullptr, &count, nullptr, 0);
+        ASSERT_NE(hosts, nullptr) << zjqerrno;
+        ASSERT_EQ(count, 300);
+        const hostInfoEnt &last = hosts[299];
+        EXPECT_STREQ(last.host, "host0000299");
+        EXPECT_EQ(last.numLoadIndices, 40);
+        EXPECT_EQ(last.busySched[1], 0x5);
+        EXPECT_EQ(last.busyStop[1], 0x3);
+        EXPECT_EQ(last.loadSched[39], 39.5f);
+        EXPECT_EQ(last.figureB[39], 78.0f);
+        EXPECT_EQ(last.figure1, 99);
+    }
+}
+
+// Bit 0 of the reply header's reserved0 sets the process-wide master-reply
+// flag; a later reply without it leaves the flag set.
+TEST_F(HostInfoQueryTest, ReplyHeaderBitSetsTheMasterReplyFlag) {
+    setMasterReplyFlag(0);
+    const fakes::QhbPacket plain = hostReply(0, 1);
+    fakes::QhbPacket flagged = plain;
+    flagged.reserved0 = static_cast<std::uint16_t>(flagged.reserved0 | 0x1);
+    qhb->script(HOST_REQ, {fakes::replyPackets({plain}), fakes::replyPackets({flagged}),
+                           fakes::replyPackets({plain})});
+    for (int want : {0, 1, 1}) {
+        int count = 0;
+        ASSERT_NE(zjq_hostinfo(nullptr, &count, nullptr, 0), nullptr) << zjqerrno;
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(getMasterReplyFlag(), want);
+    }
+    setMasterReplyFlag(0);
 }
 
 TEST_F(HostInfoQueryTest, BadNamesAreRefusedBeforeSending) {
