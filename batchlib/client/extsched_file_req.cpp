@@ -28,27 +28,41 @@ bool_t jobFileReqBody(XDR *xdrs, void *body, ZQVHeader *) {
     return xdr_jobFileReq(xdrs, static_cast<jobFileReq *>(body));
 }
 
-// Encodes header, authentication data (may be null) and body into a new
-// zeroed buffer of size bytes; the encoded length, -2 when the buffer cannot
-// be allocated, -3 when encoding fails.
-int encodeExtschRequest(int opcode, void *body, ZQVBodyFunc bodyFunc, zqvAuth *auth, int size,
-                        extschBuffer *out) {
-    out->reset(static_cast<char *>(std::calloc(1, static_cast<std::size_t>(size))));
-    if (*out == nullptr)
+// One exchange with the master: encodes header, authentication data (may be
+// null) and body into a new zeroed buffer of size bytes, sends it and frees
+// it.  The reply body length with zjqerrno the reply code; -2 when the
+// buffer cannot be allocated (zjqerrno 55), -3 when encoding fails (61), -4
+// when the call fails (zjqerrno as it set it).
+int extschExchange(int opcode, void *body, ZQVBodyFunc bodyFunc, zqvAuth *auth, int size,
+                   ZQVHeader *replyHdr, extschBuffer *replyBody) {
+    extschBuffer buf(static_cast<char *>(std::calloc(1, static_cast<std::size_t>(size))));
+    if (buf == nullptr) {
+        zjqerrno = ZJQE_NO_MEM;
         return -2;
+    }
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.opcode = static_cast<std::int16_t>(opcode);
     XDR xdrs;
-    xdrmem_create(&xdrs, out->get(), static_cast<unsigned>(size), XDR_ENCODE);
+    xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
     const int ok = xdr_encodeMsg(&xdrs, body, &hdr, bodyFunc, 0, auth);
-    const int len = static_cast<int>(xdr_getpos(&xdrs));
+    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
     xdr_destroy(&xdrs);
     if (!ok) {
-        out->reset();
+        zjqerrno = ZJQE_XDR;
         return -3;
     }
-    return len;
+    char *raw = nullptr;
+    *replyHdr = ZQVHeader{};
+    replyHdr->opcode = static_cast<std::int16_t>(opcode);
+    const int replyLen =
+        callmaster(nullptr, buf.get(), reqLen, &raw, replyHdr, nullptr, 0, nullptr);
+    buf.reset();
+    replyBody->reset(raw);
+    if (replyLen < 0)
+        return -4;
+    zjqerrno = replyHdr->opcode;
+    return replyLen;
 }
 
 }  // namespace
@@ -59,23 +73,13 @@ int zjq_jobextschinfo(jobExtschInfoReq *req, jobExtschInfoReply *reply) {
         return -1;
     }
     *reply = jobExtschInfoReply{};
-    extschBuffer buf;
-    const int reqLen = encodeExtschRequest(ZJQ_EXTSCH_INFO_REQ, req, extschReqBody, nullptr,
-                                           xdrsize_jobExtschInfoReq(req) + getHdrSize_(), &buf);
-    if (reqLen < 0) {
-        zjqerrno = reqLen == -2 ? ZJQE_NO_MEM : ZJQE_XDR;
-        return reqLen;
-    }
-    char *raw = nullptr;
     ZQVHeader replyHdr{};
-    replyHdr.opcode = ZJQ_EXTSCH_INFO_REQ;
+    extschBuffer body;
     const int replyLen =
-        callmaster(nullptr, buf.get(), reqLen, &raw, &replyHdr, nullptr, 0, nullptr);
-    buf.reset();
-    extschBuffer body(raw);
+        extschExchange(ZJQ_EXTSCH_INFO_REQ, req, extschReqBody, nullptr,
+                       xdrsize_jobExtschInfoReq(req) + getHdrSize_(), &replyHdr, &body);
     if (replyLen < 0)
-        return -4;
-    zjqerrno = replyHdr.opcode;
+        return replyLen;
     if (zjqerrno != ZJQE_NO_ERROR)
         return -5;
     XDR in;
@@ -99,24 +103,13 @@ int zjq_jobfilereq(jobFileReq *req) {
         return -1;
     const int size =
         static_cast<int>(xdrsize_jobFileReq(req)) + xdrsize_zqvAuth(&auth) + getHdrSize_();
-    extschBuffer buf;
-    const int reqLen =
-        encodeExtschRequest(ZJQ_JOB_FILE_REQ, req, jobFileReqBody, &auth, size, &buf);
-    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-    if (reqLen < 0) {
-        zjqerrno = reqLen == -2 ? ZJQE_NO_MEM : ZJQE_XDR;
-        return -1;
-    }
-    char *raw = nullptr;
     ZQVHeader replyHdr{};
-    replyHdr.opcode = ZJQ_JOB_FILE_REQ;
+    // The reply body, if any, is not decoded.
+    extschBuffer body;
     const int replyLen =
-        callmaster(nullptr, buf.get(), reqLen, &raw, &replyHdr, nullptr, 0, nullptr);
-    buf.reset();
-    // The body, if any, is not decoded.
-    std::free(raw);
+        extschExchange(ZJQ_JOB_FILE_REQ, req, jobFileReqBody, &auth, size, &replyHdr, &body);
+    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
     if (replyLen < 0)
         return -1;
-    zjqerrno = replyHdr.opcode;
     return zjqerrno == ZJQE_NO_ERROR ? 0 : -1;
 }
