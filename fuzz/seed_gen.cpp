@@ -41,12 +41,14 @@
 #include "batchlib/codec/batch_structs_xdr.h"
 #include "batchlib/codec/cluster_jobgroup_req_xdr.h"
 #include "batchlib/codec/descriptor_records_xdr.h"
+#include "batchlib/codec/extsched_info_xdr.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/group_info_str_xdr.h"
 #include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/codec/host_part_xdr.h"
 #include "batchlib/codec/job_field_xdr.h"
+#include "batchlib/codec/job_keyed_lists_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/codec/list_entries_xdr.h"
@@ -1074,6 +1076,59 @@ void batchStructSeeds() {
     seed(t, versionByte(34) + bytes({18}), encoded([&](XDR *x) { return xdr_intRec(x, &value); }));
 }
 
+// ---- Job-keyed bodies and external-scheduler messages ----
+
+// The records of the job-keyed tests; the choice byte is the record, with
+// 0x10 for the entry whose encoder announces its further int.
+void jobKeyedSeeds() {
+    const std::string t = "job_keyed";
+    std::int64_t id = 0;
+    packJobId64(&id, 1234, 5);
+    jobIdPair pair{id};
+    seedRecord(t, 0, xdr_jobIdPair, &pair);
+    std::int64_t ids[] = {id, 7};
+    jobIdList idList{2, ids};
+    seedRecord(t, 1, xdr_jobIdList, &idList);
+    jobShortNameReq shortName{id, 513, {'a', 'b'}};
+    seedRecord(t, 2, xdr_jobShortNameReq, &shortName);
+    jobExtMsgReq msg{0x200,      id,           txt("lead"), 3, txt("desc"), 1001, 4096,
+                     1700000000, txt("alice"), 8,           9};
+    seedRecord(t, 3, xdr_jobExtMsgReq, &msg);
+    jobExtMsgEnt ent{id, 3, txt("desc"), 1001, -1, 1700000000, 2, txt("alice"), 77};
+    seedRecord(t, 0x14, xdr_jobExtMsgEnt, &ent);
+    char *texts[] = {txt("a"), txt("bc")};
+    int values[] = {5, -6};
+    jobStrIntListReq strInt{id, 4, 2, texts, values, txt("t")};
+    seedRecord(t, 5, xdr_jobStrIntListReq, &strInt);
+    fourStrRec four{nullptr, 6, txt("a"), txt("bc"), txt("")};
+    seedRecord(t, 6, xdr_fourStrRec, &four);
+    jobStrListRec strList{id, 4, four, 2, texts, nullptr};
+    seedRecord(t, 7, xdr_jobStrListRec, &strList);
+    jobStrListList strLists{1, &strList};
+    seedRecord(t, 8, xdr_jobStrListList, &strLists);
+    intStrPair intStr{3, txt("x")};
+    seedRecord(t, 9, xdr_intStrPair, &intStr);
+    jobThreePairs three{id, {{1, txt("a")}, {2, nullptr}, {3, txt("bc")}}};
+    seedRecord(t, 10, xdr_jobThreePairs, &three);
+    jobThreePairsList threes{1, &three};
+    seedRecord(t, 11, xdr_jobThreePairsList, &threes);
+    jobExtschInfoReq req{2, texts};
+    seedRecord(t, 12, xdr_jobExtschInfoReq, &req);
+    pidInfoEnt pids[] = {{100, 1, 100, 1234}};
+    std::int32_t pgids[] = {100};
+    keyVal kv{txt("gpu"), txt("2")};
+    jobExtschInfo info{};
+    info.jobId = id;
+    info.runRusage.npids = 1;
+    info.runRusage.pidInfo = pids;
+    info.runRusage.npgids = 1;
+    info.runRusage.pgid = pgids;
+    info.kvs = jruKVPList{1, &kv};
+    jobExtschInfo *infos[] = {&info, &info};
+    jobExtschInfoReply reply{2, infos};
+    seedRecord(t, 13, xdr_jobExtschInfoReply, &reply);
+}
+
 // ---- Analytics and portal replies ----
 
 // A C string literal's text with its escapes (\r \n \t \" \\) undone.
@@ -1277,6 +1332,7 @@ int main(int argc, char **argv) {
     listSeeds();
     submitReplySeeds();
     batchStructSeeds();
+    jobKeyedSeeds();
     analyticsReplySeeds();
     portalReplySeeds();
     perfMetricSeeds();

@@ -41,7 +41,7 @@ constexpr int PLAN_START_KIND = 1099;
 constexpr unsigned EXT_ELIGIBLE_PEND_LIMIT = 1031;
 constexpr unsigned EXT_PEND_LIMIT = 1030;
 
-bool decoding(XDR *xdrs) {
+bool jobFieldDecoding(XDR *xdrs) {
     return xdrs->x_op == XDR_DECODE;
 }
 
@@ -71,7 +71,7 @@ bool_t codeText(XDR *xdrs, char **text) {
 // store is true (a decode otherwise reads and drops them).
 bool_t codeJobIdStoredIf(XDR *xdrs, std::int64_t *id, bool store) {
     std::int64_t dropped = 0;
-    return xdrJobId_(xdrs, store || !decoding(xdrs) ? id : &dropped);
+    return xdrJobId_(xdrs, store || !jobFieldDecoding(xdrs) ? id : &dropped);
 }
 
 // The 32-bit form of a 64-bit amount: the value when it fits, else 0.
@@ -81,7 +81,7 @@ bool_t codeAmount32(XDR *xdrs, std::int64_t *value) {
     int v = *value <= INT_MAX ? static_cast<int>(*value) : 0;
     if (!xdr_int(xdrs, &v))
         return FALSE;
-    if (decoding(xdrs))
+    if (jobFieldDecoding(xdrs))
         *value = v;
     return TRUE;
 }
@@ -169,7 +169,8 @@ bool_t fJobId(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
 bool_t fSubmit(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
     if (noSubmission(r))
         return freeing(xdrs) ? TRUE : FALSE;
-    const int version = decoding(xdrs) || freeing(xdrs) ? codecVersion_(hdr) : r->recipientVersion;
+    const int version =
+        jobFieldDecoding(xdrs) || freeing(xdrs) ? codecVersion_(hdr) : r->recipientVersion;
     return xdr_arrayElement(xdrs, r->submit, hdr,
                             version >= 24 ? xdr_submitReqShort : xdr_submitReq);
 }
@@ -194,11 +195,11 @@ bool_t codeNames(XDR *xdrs, char ***names, std::int32_t *count, bool slot) {
         return TRUE;
     }
     if (*count <= 0) {
-        if (decoding(xdrs))
+        if (jobFieldDecoding(xdrs))
             *names = nullptr;
         return TRUE;
     }
-    if (decoding(xdrs)) {
+    if (jobFieldDecoding(xdrs)) {
         *names = nullptr;
         bool noMem = false;
         *names = codecCallocArray_<char *>(xdrs, *count, 4, &noMem);
@@ -214,7 +215,7 @@ bool_t codeNames(XDR *xdrs, char ***names, std::int32_t *count, bool slot) {
     for (int i = 0; i < *count; i++) {
         char **cell = &(*names)[i];
         bool ok;
-        if (decoding(xdrs) && slot) {
+        if (jobFieldDecoding(xdrs) && slot) {
             *cell = static_cast<char *>(poolCalloc(1, JOBREC_HOST_SLOT));
             if (*cell == nullptr)
                 zjqerrno = ZJQE_NO_MEM;
@@ -226,7 +227,7 @@ bool_t codeNames(XDR *xdrs, char ***names, std::int32_t *count, bool slot) {
             ok = xdr_dynString(xdrs, cell);
         }
         if (!ok) {
-            if (decoding(xdrs))
+            if (jobFieldDecoding(xdrs))
                 dropNames(names, count);  // unread cells are still null
             return FALSE;
         }
@@ -265,7 +266,7 @@ bool_t fSrcJobIdGated(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
 
 // Key 8: always encoded, decoded from version 26.
 bool_t fSrcCluster(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
-    if (decoding(xdrs) && codecVersion_(hdr) < 26)
+    if (jobFieldDecoding(xdrs) && codecVersion_(hdr) < 26)
         return TRUE;
     return codeText(xdrs, &r->srcCluster);
 }
@@ -286,10 +287,10 @@ bool_t fVmInfo(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
         r->vmInfo = nullptr;
         return TRUE;
     }
-    int has = decoding(xdrs) ? 0 : (r->vmInfo != nullptr ? 1 : 0);
+    int has = jobFieldDecoding(xdrs) ? 0 : (r->vmInfo != nullptr ? 1 : 0);
     if (!xdr_int(xdrs, &has))
         return FALSE;
-    if (!decoding(xdrs))
+    if (!jobFieldDecoding(xdrs))
         return has == 1 ? xdr_timedStrLists(xdrs, r->vmInfo, hdr) : TRUE;
     r->vmInfo = nullptr;
     if (has != 1)
@@ -339,7 +340,7 @@ bool_t fHostRusage(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
         dropItems(r, r->numHostRusage);
         return TRUE;
     }
-    if (!decoding(xdrs)) {
+    if (!jobFieldDecoding(xdrs)) {
         int kept = 0;
         for (int i = 0; r->hostRusage != nullptr && i < r->numHostRusage; i++)
             kept += skippedItem(r->hostRusage[i]) ? 0 : 1;
@@ -389,7 +390,7 @@ bool_t fProcessLimit(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     if (freeing(xdrs))
         return TRUE;
     submitReq *s = r->submit;
-    if (!decoding(xdrs))
+    if (!jobFieldDecoding(xdrs))
         s->rLimits[PROCESS_LIMIT] = limit32(s->rLimits64[PROCESS_LIMIT]);
     return xdr_int(xdrs, &s->rLimits[PROCESS_LIMIT]);
 }
@@ -423,7 +424,7 @@ bool_t fLimits(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     if (freeing(xdrs))
         return TRUE;
     submitReq *s = r->submit;
-    if (decoding(xdrs))
+    if (jobFieldDecoding(xdrs))
         return decodeLimits(xdrs, s->rLimits, 4,
                             [](XDR *x, std::int32_t *v) { return xdr_int(x, v); });
     for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) s->rLimits[i] = limit32(s->rLimits64[i]);
@@ -443,7 +444,7 @@ bool_t fLimits64(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     if (freeing(xdrs))
         return TRUE;
     submitReq *s = r->submit;
-    if (decoding(xdrs))
+    if (jobFieldDecoding(xdrs))
         return decodeLimits(xdrs, s->rLimits64, 8,
                             [](XDR *x, std::int64_t *v) { return xdr_int64Pair(x, v); });
     int n = ZQV_RLIM_NLIMITS;
@@ -482,7 +483,7 @@ bool_t fEstResults(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
         r->estResults = nullptr;
         return TRUE;
     }
-    if (decoding(xdrs))
+    if (jobFieldDecoding(xdrs))
         r->estResults = nullptr;
     return xdr_jobInfoReply_estResults(xdrs, r, hdr);
 }
@@ -496,7 +497,7 @@ bool_t fPendReasons(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
 bool_t fNumThreads(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
     if (freeing(xdrs))
         return TRUE;
-    if (decoding(xdrs) && codecVersion_(hdr) < 13) {
+    if (jobFieldDecoding(xdrs) && codecVersion_(hdr) < 13) {
         r->runRusage.nthreads = 0;
         return TRUE;
     }
@@ -510,7 +511,7 @@ bool_t fNumThreads(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
 template <class Keep>
 bool_t codeLongStrs(XDR *xdrs, longStrList *list, Keep keep) {
     bool_t ok = xdr_longStrList(xdrs, list);
-    if (ok && decoding(xdrs)) {
+    if (ok && jobFieldDecoding(xdrs)) {
         for (int i = 0; i < list->count; i++) keep(list->entries[i]);
     }
     freeLongStrList(list);
@@ -532,7 +533,7 @@ bool_t fExtValue(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
         return TRUE;
     }
     longStrList list{};
-    if (!decoding(xdrs)) {
+    if (!jobFieldDecoding(xdrs)) {
         const char *value = findIdValue(*ext, Id);
         if (value != nullptr && !addLongStr_(&list, static_cast<int>(Id), value)) {
             zjqerrno = ZJQE_NO_MEM;
@@ -559,7 +560,7 @@ bool_t fExtList(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
         return TRUE;
     }
     longStrList list{};
-    if (!decoding(xdrs) && *ext != nullptr) {
+    if (!jobFieldDecoding(xdrs) && *ext != nullptr) {
         if ((*ext)->count > MAX_LONG_STRS)
             return FALSE;
         for (int i = 0; i < (*ext)->count; i++) {
@@ -581,7 +582,7 @@ bool_t fPlanStart(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
         return TRUE;
     jobInfoReplyExt &ext = r->ext;
     longStrList list{};
-    if (!decoding(xdrs) && (ext.flag & 0x1) != 0 && ext.futureAlloc.allocStartTime > 0) {
+    if (!jobFieldDecoding(xdrs) && (ext.flag & 0x1) != 0 && ext.futureAlloc.allocStartTime > 0) {
         char text[JOBID_STR_LEN];
         std::snprintf(text, sizeof text, "%" PRId64, ext.futureAlloc.allocStartTime);
         if (!addLongStr_(&list, PLAN_START_KIND, text)) {
@@ -632,7 +633,7 @@ bool_t fExtMsgs(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
         dropExtMsgs(r);
         return TRUE;
     }
-    if (!decoding(xdrs)) {
+    if (!jobFieldDecoding(xdrs)) {
         extMsgEnt *m = gpuReport(r);
         int count = m != nullptr ? 1 : 0;
         if (!xdr_int(xdrs, &count))
@@ -670,7 +671,7 @@ bool_t fExtMsgs(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
 
 // Key 94 in its field-by-field form.
 bool_t fGpuAlloc(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
-    if (decoding(xdrs))
+    if (jobFieldDecoding(xdrs))
         r->ext.gpuAlloc = nullptr;
     return xdr_jobInfoReply_gpuAlloc(xdrs, r, hdr);
 }
@@ -695,10 +696,10 @@ bool_t fSigExt(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
         dropSigPairs(&sig, sig.numkvs);
         return TRUE;
     }
-    int count = decoding(xdrs) ? 0 : sig.numkvs;
+    int count = jobFieldDecoding(xdrs) ? 0 : sig.numkvs;
     if (!xdr_int(xdrs, &count))
         return FALSE;
-    if (decoding(xdrs)) {
+    if (jobFieldDecoding(xdrs)) {
         sig.kvs = nullptr;
         sig.numkvs = 0;
         if (count <= 0)
@@ -712,7 +713,7 @@ bool_t fSigExt(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     }
     for (int i = 0; i < count; i++) {
         if (!xdr_dynString(xdrs, &sig.kvs[i].key) || !xdr_dynString(xdrs, &sig.kvs[i].value)) {
-            if (decoding(xdrs))
+            if (jobFieldDecoding(xdrs))
                 dropSigPairs(&sig, i + 1);
             return FALSE;
         }

@@ -9,10 +9,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <list>
 #include <memory>
+#include <sstream>
 
 #include "baselib/xdr/auth_xdr.h"
+#include "batchlib/codec/extsched_info_xdr.h"
 #include "batchlib/codec/host_info_xdr.h"
+#include "batchlib/records/id_lists.h"
 
 namespace fakes {
 
@@ -421,6 +426,98 @@ void FakeQhb::serve(int fd, int conn) {
                 return;
         }
     }
+}
+
+namespace {
+
+// One fixture job with the storage its record points into.
+struct extschFixtureJob {
+    jobExtschInfo rec{};
+    std::vector<pidInfoEnt> pids;
+    std::vector<std::int32_t> pgids;
+    std::vector<keyVal> pairs;
+};
+
+// The comma-separated items of a column; none for "-".
+std::vector<std::string> extschItems(const std::string &column) {
+    std::vector<std::string> out;
+    if (column == "-")
+        return out;
+    std::stringstream in(column);
+    for (std::string item; std::getline(in, item, ',');) out.push_back(item);
+    return out;
+}
+
+// Parses one line into job; texts go to texts, which outlives the job.
+bool extschParseLine(const std::string &line, extschFixtureJob *job,
+                     std::list<std::string> *texts) {
+    std::istringstream in(line);
+    std::string id, pids, pgids, pairs;
+    long long time1 = 0;
+    jobExtschInfo &r = job->rec;
+    if (!(in >> id >> r.value1 >> time1 >> r.runRusage.mem >> r.runRusage.swap >>
+          r.runRusage.utime >> r.runRusage.stime >> r.value2 >> pids >> pgids >> pairs))
+        return false;
+    r.time1 = static_cast<time_t>(time1);
+    int number = 0, index = 0;
+    if (std::sscanf(id.c_str(), "%d[%d]", &number, &index) < 1)
+        return false;
+    packJobId64(&r.jobId, number, index);
+    for (const std::string &p : extschItems(pids)) {
+        pidInfoEnt e{};
+        if (std::sscanf(p.c_str(), "%d/%d/%d", &e.pid, &e.ppid, &e.pgid) != 3)
+            return false;
+        e.jobid = number;
+        job->pids.push_back(e);
+    }
+    for (const std::string &g : extschItems(pgids)) job->pgids.push_back(std::stoi(g));
+    for (const std::string &kv : extschItems(pairs)) {
+        const std::size_t eq = kv.find('=');
+        if (eq == std::string::npos)
+            return false;
+        char *key = texts->emplace_back(kv.substr(0, eq)).data();
+        char *value = texts->emplace_back(kv.substr(eq + 1)).data();
+        job->pairs.push_back(keyVal{key, value});
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string extschInfoReplyBody(const std::string &path, int version) {
+    std::ifstream file(path);
+    if (!file)
+        return {};
+    std::list<extschFixtureJob> jobs;
+    std::list<std::string> texts;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        extschFixtureJob &job = jobs.emplace_back();
+        if (!extschParseLine(line, &job, &texts))
+            return {};
+    }
+    std::vector<jobExtschInfo *> records;
+    for (extschFixtureJob &job : jobs) {
+        jobExtschInfo &r = job.rec;
+        r.runRusage.npids = static_cast<int>(job.pids.size());
+        r.runRusage.pidInfo = job.pids.empty() ? nullptr : job.pids.data();
+        r.runRusage.npgids = static_cast<int>(job.pgids.size());
+        r.runRusage.pgid = job.pgids.empty() ? nullptr : job.pgids.data();
+        r.kvs = jruKVPList{static_cast<int>(job.pairs.size()),
+                           job.pairs.empty() ? nullptr : job.pairs.data()};
+        records.push_back(&r);
+    }
+    jobExtschInfoReply reply{static_cast<int>(records.size()), records.data()};
+    std::string buf(static_cast<std::size_t>(xdrsize_jobExtschInfoReply(&reply)), '\0');
+    ZQVHeader hdr{};
+    hdr.version = static_cast<std::uint8_t>(version);
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    const bool ok = xdr_jobExtschInfoReply(&xdrs, &reply, &hdr);
+    buf.resize(ok ? xdr_getpos(&xdrs) : 0);
+    xdr_destroy(&xdrs);
+    return buf;
 }
 
 }  // namespace fakes

@@ -165,4 +165,14 @@ QhbPacket syntheticHostsReply(int numHosts, int nIdx);
 // A handler that answers every host query with that reply, made once.
 QhbHandler syntheticHostsHandler(int numHosts, int nIdx);
 
+// The external-scheduler information request and the job file request.
+constexpr int QHB_EXTSCH_INFO = 80;
+constexpr int QHB_JOB_FILE = 138;
+
+// The body of an external-scheduler information reply at the version,
+// holding the jobs of a fixture file (the format is described in
+// tests/fixtures/extsched/info_reply.txt); "" when the file cannot be read,
+// a line does not parse, or the reply does not encode.
+std::string extschInfoReplyBody(const std::string &path, int version = ZQV_HDR_VERSION);
+
 }  // namespace fakes

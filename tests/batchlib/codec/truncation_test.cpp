@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "batchlib/codec/cluster_jobgroup_req_xdr.h"
+#include "batchlib/codec/extsched_info_xdr.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/group_info_str_xdr.h"
 #include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/codec/host_part_xdr.h"
+#include "batchlib/codec/job_keyed_lists_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_query_xdr.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
@@ -254,8 +256,90 @@ void infoRecordRows(std::vector<Row> &out) {
     }
 }
 
+// The rows of the job-keyed bodies and the external-scheduler messages.
+void jobKeyedRows(std::vector<Row> &out) {
+    char a[] = "a", bc[] = "bc", lead[] = "lead", d[] = "desc", u[] = "alice";
+    char *two[] = {a, bc};
+    int values[] = {5, 6};
+    std::int64_t ids[] = {jobIdOf(1, 2), jobIdOf(3, 4)};
+    jobIdPair pair{jobIdOf(7, 1)};
+    out.push_back({"jobIdPair", encoded(xdr_jobIdPair, &pair), decoderOf(xdr_jobIdPair, 34), {}});
+    jobIdList idList{2, ids};
+    out.push_back({"jobIdList", encoded(xdr_jobIdList, &idList), decoderOf(xdr_jobIdList, 34), {}});
+    jobShortNameReq shortName{jobIdOf(7, 1), 9, {'n', 'a', 'm', 'e'}};
+    out.push_back({"jobShortNameReq",
+                   encoded(xdr_jobShortNameReq, &shortName),
+                   decoderOf(xdr_jobShortNameReq, 34),
+                   {}});
+    jobExtMsgReq msg{0x200, jobIdOf(7, 1), lead, 3, d, 1001, 10, 20, u, 8, 9};
+    out.push_back(
+        {"jobExtMsgReq", encoded(xdr_jobExtMsgReq, &msg), decoderOf(xdr_jobExtMsgReq, 34), {}});
+    jobExtMsgEnt ent{jobIdOf(7, 1), 3, d, 1001, 10, 20, 1, u, 77};
+    out.push_back({"jobExtMsgEnt",
+                   encoded(xdr_jobExtMsgEnt, &ent),
+                   decoderOf(xdr_jobExtMsgEnt, 34, 0x1),
+                   {}});
+    jobStrIntListReq strInt{jobIdOf(7, 1), 4, 2, two, values, a};
+    out.push_back({"jobStrIntListReq",
+                   encoded(xdr_jobStrIntListReq, &strInt),
+                   decoderOf(xdr_jobStrIntListReq, 34),
+                   {}});
+    fourStrRec four{a, 1, bc, nullptr, a};
+    out.push_back(
+        {"fourStrRec", encoded(xdr_fourStrRec, &four), decoderOf(xdr_fourStrRec, 34), {}});
+    jobStrListRec strList{jobIdOf(7, 1), 4, four, 2, two, bc};
+    out.push_back({"jobStrListRec",
+                   encoded(xdr_jobStrListRec, &strList),
+                   decoderOf(xdr_jobStrListRec, 34),
+                   {}});
+    jobStrListRec lists[] = {strList, strList};
+    jobStrListList listList{2, lists};
+    out.push_back({"jobStrListList",
+                   encoded(xdr_jobStrListList, &listList),
+                   decoderOf(xdr_jobStrListList, 34),
+                   {}});
+    intStrPair intStr{3, bc};
+    out.push_back(
+        {"intStrPair", encoded(xdr_intStrPair, &intStr), decoderOf(xdr_intStrPair, 34), {}});
+    jobThreePairs three{jobIdOf(7, 1), {{1, a}, {2, nullptr}, {3, bc}}};
+    out.push_back({"jobThreePairs",
+                   encoded(xdr_jobThreePairs, &three),
+                   decoderOf(xdr_jobThreePairs, 34),
+                   {}});
+    jobThreePairs threes[] = {three, three};
+    jobThreePairsList threeList{2, threes};
+    out.push_back({"jobThreePairsList",
+                   encoded(xdr_jobThreePairsList, &threeList),
+                   decoderOf(xdr_jobThreePairsList, 34),
+                   {}});
+    jobExtschInfoReq extschReq{2, two};
+    out.push_back({"jobExtschInfoReq",
+                   encoded(xdr_jobExtschInfoReq, &extschReq),
+                   decoderOf(xdr_jobExtschInfoReq, 34),
+                   {}});
+    pidInfoEnt pids[] = {{1, 2, 3, 4}};
+    std::int32_t pgids[] = {3};
+    keyVal kv{a, bc};
+    jobExtschInfo infos[2] = {};
+    for (jobExtschInfo &info : infos) {
+        info.jobId = jobIdOf(7, 1);
+        info.runRusage.npids = 1;
+        info.runRusage.pidInfo = pids;
+        info.runRusage.npgids = 1;
+        info.runRusage.pgid = pgids;
+        info.kvs = jruKVPList{1, &kv};
+    }
+    jobExtschInfo *infoList[] = {&infos[0], &infos[1]};
+    jobExtschInfoReply extschReply{2, infoList};
+    out.push_back({"jobExtschInfoReply",
+                   encoded(xdr_jobExtschInfoReply, &extschReply),
+                   decoderOf(xdr_jobExtschInfoReply, 34),
+                   {}});
+}
+
 std::vector<Row> rows() {
     std::vector<Row> out;
+    jobKeyedRows(out);
 
     {
         jobQueryReq req{};
