@@ -832,17 +832,19 @@ void listSeeds() {
     for (char *&s : ref.text) s = txt("r");
     ref.numJobIds = 2;
     ref.jobIds = ids;
-    ref.numTexts = 2;
-    ref.texts = texts;
+    ref.numStrs = 2;
+    ref.strs = texts;
     seedRecord(t, 10, xdr_jobRefEnt, &ref);
     multiStrEnt multi{};
-    for (char *&s : multi.text) s = txt("m");
-    multi.numTexts = 2;
-    multi.texts = texts;
-    multi.numTexts2 = 1;
-    multi.texts2 = texts;
+    for (char **s : {&multi.text1, &multi.text2, &multi.text3, &multi.text4, &multi.text5,
+                     &multi.text6, &multi.text7})
+        *s = txt("m");
+    multi.numStrs1 = 2;
+    multi.strs1 = texts;
+    multi.numStrs2 = 1;
+    multi.strs2 = texts;
     seedRecord(t, 11, xdr_multiStrEnt, &multi);
-    threeStrEnt three{{1, 2, 3, 4, 5}, {txt("a"), txt("b"), txt("c"), txt("d")}};
+    threeStrEnt three{1, 2, 3, 4, txt("a"), txt("b"), 5, txt("c"), txt("d")};
     seedRecord(t, 12, xdr_threeStrEnt, &three);
     entryListEnt entry{{txt("e"), txt("f"), txt("g")}, {100, 200}, 1, 2, texts, 1, &three};
     seedRecord(t, 13, xdr_entryListEnt, &entry);

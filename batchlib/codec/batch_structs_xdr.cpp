@@ -413,9 +413,9 @@ int xdrsize_rsvPolicyInfoEnt(const fourStrEnt *ent) {
 }
 
 int xdrsize_threeStrEnt(const threeStrEnt *ent) {
-    int sum = 20;
-    for (int i = 0; i < 4; i++) sum += sizeT(ent != nullptr ? ent->text[i] : nullptr);
-    return sum;
+    if (ent == nullptr)
+        return 20 + 4 * sizeT(nullptr);
+    return 20 + sizeT(ent->text1) + sizeT(ent->text2) + sizeT(ent->text3) + sizeT(ent->text4);
 }
 
 int xdrsize_namedListEnt(const namedListEnt *ent) {

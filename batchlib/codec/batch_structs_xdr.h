@@ -144,11 +144,20 @@ struct twoStrNamedLists {
 struct fourStrEnt {
     char *text[4];
 };
-// Five ints and four texts of an entry-list sub-entry.
-struct threeStrEnt {
-    int values[5];
-    char *text[4];
+// A sub-entry of an entry-list entry, in memory order.  On the wire text3
+// travels before type2.
+struct entryListSubEnt {
+    int value1;
+    int value2;
+    int value3;
+    int type1;
+    char *text1;
+    char *text2;
+    int type2;
+    char *text3;
+    char *text4;
 };
+using threeStrEnt = entryListSubEnt;
 
 int xdrsize_nameStrListItem(const nameStrListItem *item);
 int xdrsize_nameStrListEnt(const nameStrListEnt *ent);
