@@ -26,7 +26,7 @@ bool_t failed(const char *fn, const char *step, const char *member) {
     return FALSE;
 }
 
-bool decoding(XDR *xdrs) {
+bool gpuDecoding(XDR *xdrs) {
     return xdrs->x_op == XDR_DECODE;
 }
 
@@ -46,7 +46,7 @@ bool allocArray(XDR *xdrs, int count, unsigned minWire, T **out) {
 
 // A text that may be null on encode (sent as "").
 bool optText(XDR *xdrs, char **text) {
-    if (decoding(xdrs))
+    if (gpuDecoding(xdrs))
         *text = nullptr;
     return xdr_var_string2(xdrs, text) != 0;
 }
@@ -55,7 +55,7 @@ bool optText(XDR *xdrs, char **text) {
 bool jobIds(XDR *xdrs, const char *fn, const char *what, std::int32_t *count, std::int64_t **ids) {
     if (!xdr_int(xdrs, count))
         return failed(fn, "xdr_int", what);
-    if (decoding(xdrs) && !allocArray(xdrs, *count, 8, ids)) {
+    if (gpuDecoding(xdrs) && !allocArray(xdrs, *count, 8, ids)) {
         *count = 0;
         return failed(fn, "calloc", what);
     }
@@ -82,7 +82,7 @@ bool inPlaceText(XDR *xdrs, char *array, unsigned cap, unsigned size) {
         array[0] = '\0';
         return true;
     }
-    if (!decoding(xdrs)) {
+    if (!gpuDecoding(xdrs)) {
         size_t n = strnlen(array, cap);
         std::memcpy(tmp, array, n);
         tmp[n] = '\0';
@@ -106,13 +106,13 @@ bool_t xdr_nvlink(XDR *xdrs, nvlink *nv, ZQVHeader *hdr) {
         nv->mask = nullptr;
         return TRUE;
     }
-    if (decoding(xdrs))
+    if (gpuDecoding(xdrs))
         *nv = nvlink{};
     if (!xdr_int(xdrs, &nv->ngpus))
         return failed(fn, "xdr_int", "ngpus");
     if (!xdr_int(xdrs, &nv->num_seg))
         return failed(fn, "xdr_int", "num_seg");
-    if (decoding(xdrs) && !allocArray(xdrs, nv->num_seg, 4, &nv->mask)) {
+    if (gpuDecoding(xdrs) && !allocArray(xdrs, nv->num_seg, 4, &nv->mask)) {
         nv->num_seg = 0;
         return failed(fn, "calloc", "mask");
     }
@@ -136,7 +136,7 @@ bool_t xdr_gpuBasicData(XDR *xdrs, gpuBasicData *bd, ZQVHeader *hdr) {
         bd->model = bd->socketid = nullptr;
         return xdr_nvlink(xdrs, &bd->nvbits, hdr);
     }
-    if (decoding(xdrs)) {
+    if (gpuDecoding(xdrs)) {
         std::int32_t flag = bd->gFlag;
         *bd = gpuBasicData{};
         bd->gFlag = flag;
@@ -178,7 +178,7 @@ bool_t xdr_gpuExtData(XDR *xdrs, gpuExtData *ed, ZQVHeader *hdr) {
         releaseIds();
         return TRUE;
     }
-    if (decoding(xdrs))
+    if (gpuDecoding(xdrs))
         *ed = gpuExtData{};
     if (!xdr_int(xdrs, &ed->jexcl))
         return failed(fn, "xdr_int", "jexcl");
@@ -201,7 +201,7 @@ bool_t xdr_gpuExtData(XDR *xdrs, gpuExtData *ed, ZQVHeader *hdr) {
     if (!jobIds(xdrs, fn, "runJobIDs", &ed->numRUN, &ed->runJobIDs) ||
         !jobIds(xdrs, fn, "suspJobIDs", &ed->numSUSP, &ed->suspJobIDs) ||
         !jobIds(xdrs, fn, "pendJobIDs", &ed->numPEND, &ed->pendJobIDs)) {
-        if (decoding(xdrs))
+        if (gpuDecoding(xdrs))
             releaseIds();
         return FALSE;
     }
@@ -214,7 +214,7 @@ bool_t xdr_kvs(XDR *xdrs, std::int32_t *count, keyVal **kvs, ZQVHeader *hdr) {
         return FALSE;
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
-    if (!decoding(xdrs)) {
+    if (!gpuDecoding(xdrs)) {
         std::int32_t n = *kvs != nullptr ? *count : 0;
         if (n < 0)
             n = 0;
@@ -255,7 +255,7 @@ bool_t xdr_gpuData(XDR *xdrs, gpuData *gpu, ZQVHeader *hdr) {
         return FALSE;
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
-    if (decoding(xdrs)) {
+    if (gpuDecoding(xdrs)) {
         gpu->id = 0;
         gpu->ref = 0;
     }
@@ -268,7 +268,7 @@ bool_t xdr_gpuData(XDR *xdrs, gpuData *gpu, ZQVHeader *hdr) {
     if (!xdr_int(xdrs, &hasE))
         return failed(fn, "xdr_int", "hasEData");
     if (hasB == 1) {
-        if (decoding(xdrs)) {
+        if (gpuDecoding(xdrs)) {
             gpu->bdata = static_cast<gpuBasicData *>(calloc(1, sizeof(gpuBasicData)));
             if (gpu->bdata == nullptr) {
                 zjqerrno = ZJQE_NO_MEM;
@@ -279,7 +279,7 @@ bool_t xdr_gpuData(XDR *xdrs, gpuData *gpu, ZQVHeader *hdr) {
             return failed(fn, "xdr_gpuBasicData", "bdata");
     }
     if (hasE == 1) {
-        if (decoding(xdrs)) {
+        if (gpuDecoding(xdrs)) {
             gpu->edata = static_cast<gpuExtData *>(calloc(1, sizeof(gpuExtData)));
             if (gpu->edata == nullptr) {
                 zjqerrno = ZJQE_NO_MEM;
@@ -304,7 +304,7 @@ bool_t xdr_gpuHostData(XDR *xdrs, gpuHostData *host, ZQVHeader *hdr) {
                 xdr_gpuData(xdrs, host->gdata[i], hdr);
         return TRUE;
     }
-    const bool dec = decoding(xdrs);
+    const bool dec = gpuDecoding(xdrs);
     if (dec) {
         host->ngpus = host->avail_shared_ngpus = host->avail_excl_ngpus = host->alloc_jsexcl_ngpus =
             0;
@@ -368,7 +368,7 @@ namespace {
 // The hosts and tasks of an allocation; false after logging the member.
 bool gpuAllocBody(XDR *xdrs, gpuAlloc *alloc, ZQVHeader *hdr) {
     const char *fn = "xdr_gpuAlloc";
-    const bool dec = decoding(xdrs);
+    const bool dec = gpuDecoding(xdrs);
     if (dec && !allocArray(xdrs, alloc->num_hosts, 24, &alloc->hData)) {
         alloc->num_hosts = 0;
         return failed(fn, "calloc", "hData");
@@ -433,16 +433,16 @@ bool_t xdr_gpuAlloc(XDR *xdrs, gpuAlloc *alloc, ZQVHeader *hdr) {
         leaveGpuDataSection();
         return TRUE;
     }
-    if (decoding(xdrs))
+    if (gpuDecoding(xdrs))
         alloc->hData = nullptr;
     if (!xdr_int(xdrs, &alloc->num_hosts)) {
         failed("xdr_gpuAlloc", "xdr_int", "num_hosts");
     } else if (alloc->num_hosts == 0 || gpuAllocBody(xdrs, alloc, hdr)) {
-        if (decoding(xdrs))
+        if (gpuDecoding(xdrs))
             setGpuAllocHostNgpus(alloc);
         return TRUE;
     }
-    if (decoding(xdrs)) {
+    if (gpuDecoding(xdrs)) {
         enterGpuDataSection();
         freeGpuAlloc(alloc);
         free(alloc);
@@ -469,7 +469,7 @@ bool_t xdr_jobInfoReply_gpuAlloc(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     int has = *slot != nullptr ? 1 : 0;
     if (!xdr_int(xdrs, &has))
         return failed(fn, "xdr_int", "hasGpuAlloc");
-    if (decoding(xdrs)) {
+    if (gpuDecoding(xdrs)) {
         *slot = static_cast<gpuAlloc *>(poolCalloc(1, sizeof(gpuAlloc)));
         if (*slot == nullptr) {
             zjqerrno = ZJQE_NO_MEM;
@@ -477,7 +477,7 @@ bool_t xdr_jobInfoReply_gpuAlloc(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         }
     }
     if (has == 1 && !xdr_gpuAlloc(xdrs, *slot, hdr)) {
-        if (decoding(xdrs))
+        if (gpuDecoding(xdrs))
             *slot = nullptr;  // released by xdr_gpuAlloc
         return FALSE;
     }
@@ -499,7 +499,7 @@ bool_t xdr_hostInfoEnt_gpuData(XDR *xdrs, hostInfoEnt *ent, ZQVHeader *hdr) {
     int has = ent->gpuInfo != nullptr ? 1 : 0;
     if (!xdr_int(xdrs, &has))
         return failed(fn, "xdr_int", "hasGpuData");
-    if (decoding(xdrs)) {
+    if (gpuDecoding(xdrs)) {
         ent->gpuInfo = static_cast<gpuHostData *>(calloc(1, sizeof(gpuHostData)));
         if (ent->gpuInfo == nullptr) {
             zjqerrno = ZJQE_NO_MEM;

@@ -202,14 +202,14 @@ void freeNestedEnt(nestedEnt *ent) {
 }
 
 void freeNamedKeyValEnt(namedKeyValEnt *ent) {
-    freeText(&ent->text1);
-    freeText(&ent->text2);
-    if (ent->pairs != nullptr) {
-        for (int i = 0; i < ent->numPairs; i++) xdr_freeWith_(xdr_keyVal, &ent->pairs[i], nullptr);
-        std::free(ent->pairs);
-        ent->pairs = nullptr;
+    freeText(&ent->name);
+    freeText(&ent->text);
+    if (ent->kvs != nullptr) {
+        for (int i = 0; i < ent->numkvs; i++) xdr_freeWith_(xdr_keyVal, &ent->kvs[i], nullptr);
+        std::free(ent->kvs);
+        ent->kvs = nullptr;
     }
-    ent->numPairs = 0;
+    ent->numkvs = 0;
 }
 
 // The reply side shared by the job-reference and multi-text replies: the
@@ -384,12 +384,12 @@ bool_t xdr_namedKeyValEnt(XDR *xdrs, namedKeyValEnt *ent, ZQVHeader *hdr) {
     const bool decoding = xdrs->x_op == XDR_DECODE;
     if (decoding)
         *ent = namedKeyValEnt{};
-    bool ok = xdr_dynString(xdrs, &ent->text1) && xdr_dynString(xdrs, &ent->text2) &&
+    bool ok = xdr_dynString(xdrs, &ent->name) && xdr_dynString(xdrs, &ent->text) &&
               codeInts(xdrs, ent->values);
     bool noMem = false;
-    ok = ok && codeElemArray(xdrs, hdr, &ent->numPairs, &ent->pairs, xdr_keyVal, PAIR_MIN, &noMem);
+    ok = ok && codeElemArray(xdrs, hdr, &ent->numkvs, &ent->kvs, xdr_keyVal, PAIR_MIN, &noMem);
     if (ok && codecVersion_(hdr) >= 30)
-        ok = codeInts(xdrs, ent->extra);
+        ok = codeInts(xdrs, ent->extValues);
     if (!ok && decoding)
         freeNamedKeyValEnt(ent);
     return ok ? TRUE : FALSE;
@@ -578,9 +578,9 @@ int xdrsize_entryListEnt(const entryListEnt *ent) {
 int xdrsize_namedKeyValEnt(const namedKeyValEnt *ent) {
     if (ent == nullptr)
         return 0;
-    int sum = codecStrCost_(ent->text1) + codecStrCost_(ent->text2) + 36;
-    for (int i = 0; ent->pairs != nullptr && i < ent->numPairs; i++)
-        sum += xdrsize_keyVal(&ent->pairs[i]) + 4;
+    int sum = codecStrCost_(ent->name) + codecStrCost_(ent->text) + 36;
+    for (int i = 0; ent->kvs != nullptr && i < ent->numkvs; i++)
+        sum += xdrsize_keyVal(&ent->kvs[i]) + 4;
     return sum + 20;
 }
 

@@ -101,16 +101,18 @@ struct nestedEntList {
     int value;
 };
 
-// Two texts, nine ints (the last the number of pairs), that many pairs as
-// length-prefixed elements and, from version 30, five further ints.
+// A counter entry with key/value pairs: a name, a text, eight ints, the
+// number of pairs, that many pairs as length-prefixed elements and, from
+// version 30, five further ints.
 struct namedKeyValEnt {
-    char *text1;
-    char *text2;
+    char *name;
+    char *text;
     int values[8];
-    int numPairs;
-    keyVal *pairs;
-    int extra[5];
+    int numkvs;
+    keyVal *kvs;
+    int extValues[5];
 };
+using kvCounterEnt = namedKeyValEnt;
 
 struct namedKeyValList {
     int numEntries;
@@ -139,6 +141,10 @@ bool_t xdr_entryListEnt(XDR *xdrs, entryListEnt *ent, ZQVHeader *hdr);
 // (entryListReply, namedKeyValList and namedKeyValEnt release it themselves).
 bool_t xdr_nestedEnt(XDR *xdrs, nestedEnt *ent, ZQVHeader *hdr);
 bool_t xdr_namedKeyValEnt(XDR *xdrs, namedKeyValEnt *ent, ZQVHeader *hdr);
+// The counter entry's codec and size under the entry's other name.
+inline bool_t xdr_kvCounterEnt(XDR *xdrs, kvCounterEnt *ent, ZQVHeader *hdr) {
+    return xdr_namedKeyValEnt(xdrs, ent, hdr);
+}
 
 // The free mode of the two replies below releases the entries' members but
 // leaves the entry array with the caller (freeJobRefReply, freeMultiStrReply
@@ -156,6 +162,9 @@ int xdrsize_jobRefEnt(const jobRefEnt *ent);
 int xdrsize_multiStrEnt(const multiStrEnt *ent);
 int xdrsize_entryListEnt(const entryListEnt *ent);
 int xdrsize_namedKeyValEnt(const namedKeyValEnt *ent);
+inline int xdrsize_kvCounterEnt(const kvCounterEnt *ent) {
+    return xdrsize_namedKeyValEnt(ent);
+}
 int xdrsize_jobRefListReply(const jobRefListReply *reply);
 int xdrsize_multiStrListReply(const multiStrListReply *reply);
 int xdrsize_entryListReply(const entryListReply *reply);

@@ -128,14 +128,14 @@ nestedEntList makeNestedList(int n = 2) {
 }
 
 void fillNamedKv(namedKeyValEnt *e, int seed) {
-    e->text1 = dupText(tag("k", seed, 1).c_str());
-    e->text2 = dupText(tag("k", seed, 2).c_str());
+    e->name = dupText(tag("k", seed, 1).c_str());
+    e->text = dupText(tag("k", seed, 2).c_str());
     for (int i = 0; i < 8; i++) e->values[i] = i + seed;
-    e->numPairs = 2;
-    e->pairs = zeroArray<keyVal>(2);
-    e->pairs[0] = {dupText("key"), dupText("val")};
-    e->pairs[1] = {dupText(tag("key", seed, 1).c_str()), dupText("")};
-    for (int i = 0; i < 5; i++) e->extra[i] = 100 + i;
+    e->numkvs = 2;
+    e->kvs = zeroArray<keyVal>(2);
+    e->kvs[0] = {dupText("key"), dupText("val")};
+    e->kvs[1] = {dupText(tag("key", seed, 1).c_str()), dupText("")};
+    for (int i = 0; i < 5; i++) e->extValues[i] = 100 + i;
 }
 
 namedKeyValList makeNamedKvList() {
@@ -263,12 +263,12 @@ TEST(ListEntriesRoundTrip, NamedKeyValList) {
     roundTrip(xdr_namedKeyValList, &l, &back, xdrsize_namedKeyValList(&l));
     ASSERT_EQ(back.numEntries, 2);
     const namedKeyValEnt &e = back.entries[1];
-    EXPECT_STREQ(e.text2, "k1_2");
+    EXPECT_STREQ(e.text, "k1_2");
     EXPECT_EQ(e.values[7], 8);
-    ASSERT_EQ(e.numPairs, 2);
-    EXPECT_STREQ(e.pairs[1].key, "key1_1");
-    EXPECT_STREQ(e.pairs[1].value, "");
-    EXPECT_EQ(e.extra[4], 104);
+    ASSERT_EQ(e.numkvs, 2);
+    EXPECT_STREQ(e.kvs[1].key, "key1_1");
+    EXPECT_STREQ(e.kvs[1].value, "");
+    EXPECT_EQ(e.extValues[4], 104);
     releaseNamedKv(&l);
     releaseNamedKv(&back);
     EXPECT_EQ(back.entries, nullptr);
@@ -480,11 +480,12 @@ TEST(ListEntriesWire, NamedKeyValEntOrder) {
     unsigned pos = 0;
     ASSERT_TRUE(decodeRec(xdr_namedKeyValEnt, &back, body, 29, 0, &pos));
     EXPECT_EQ(pos, Bytes(body).size());
-    EXPECT_EQ(back.extra[0], 0);
-    EXPECT_STREQ(back.pairs[0].value, "v");
-    freeRec(xdr_namedKeyValEnt, &back);
-    EXPECT_EQ(back.pairs, nullptr);
-    EXPECT_EQ(back.text1, nullptr);
+    EXPECT_EQ(back.extValues[0], 0);
+    EXPECT_EQ(back.extValues[4], 0);
+    EXPECT_STREQ(back.kvs[0].value, "v");
+    freeRec(xdr_kvCounterEnt, &back);
+    EXPECT_EQ(back.kvs, nullptr);
+    EXPECT_EQ(back.name, nullptr);
 }
 
 TEST(ListEntriesVersions, MultiStrSecondListFromVersion25) {
@@ -762,11 +763,11 @@ TEST(ListEntriesFailures, MissingTextFailsTheEncode) {
     freeEntryListReply(&r);
 
     namedKeyValList l = makeNamedKvList();
-    std::free(l.entries[1].pairs[1].value);
-    l.entries[1].pairs[1].value = nullptr;
+    std::free(l.entries[1].kvs[1].value);
+    l.entries[1].kvs[1].value = nullptr;
     encodeRec(xdr_namedKeyValList, &l, 34, &ok);
     EXPECT_FALSE(ok);
-    EXPECT_STREQ(l.entries[1].pairs[1].key, "key1_1");
+    EXPECT_STREQ(l.entries[1].kvs[1].key, "key1_1");
     releaseNamedKv(&l);
 
     jobRefListReply j = makeJobRefReply();
