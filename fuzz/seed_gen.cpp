@@ -42,6 +42,7 @@
 #include "batchlib/codec/cluster_jobgroup_req_xdr.h"
 #include "batchlib/codec/descriptor_records_xdr.h"
 #include "batchlib/codec/extsched_info_xdr.h"
+#include "batchlib/codec/entry_lists_xdr.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/group_info_str_xdr.h"
 #include "batchlib/codec/group_info_xdr.h"
@@ -49,15 +50,20 @@
 #include "batchlib/codec/host_part_xdr.h"
 #include "batchlib/codec/job_field_xdr.h"
 #include "batchlib/codec/job_keyed_lists_xdr.h"
+#include "batchlib/codec/job_id_records_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/codec/job_text_req_xdr.h"
+#include "batchlib/codec/job_usage_pack_xdr.h"
 #include "batchlib/codec/list_entries_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/codec/load_idx_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/queue_elem_xdr.h"
 #include "batchlib/codec/remote_cluster_info_xdr.h"
+#include "batchlib/codec/small_records_xdr.h"
 #include "batchlib/codec/submit_reply_xdr.h"
+#include "batchlib/codec/usage_tree_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
@@ -963,17 +969,19 @@ void listSeeds() {
     for (char *&s : ref.text) s = txt("r");
     ref.numJobIds = 2;
     ref.jobIds = ids;
-    ref.numTexts = 2;
-    ref.texts = texts;
+    ref.numStrs = 2;
+    ref.strs = texts;
     seedRecord(t, 10, xdr_jobRefEnt, &ref);
     multiStrEnt multi{};
-    for (char *&s : multi.text) s = txt("m");
-    multi.numTexts = 2;
-    multi.texts = texts;
-    multi.numTexts2 = 1;
-    multi.texts2 = texts;
+    for (char **s : {&multi.text1, &multi.text2, &multi.text3, &multi.text4, &multi.text5,
+                     &multi.text6, &multi.text7})
+        *s = txt("m");
+    multi.numStrs1 = 2;
+    multi.strs1 = texts;
+    multi.numStrs2 = 1;
+    multi.strs2 = texts;
     seedRecord(t, 11, xdr_multiStrEnt, &multi);
-    threeStrEnt three{{1, 2, 3, 4, 5}, {txt("a"), txt("b"), txt("c"), txt("d")}};
+    threeStrEnt three{1, 2, 3, 4, txt("a"), txt("b"), 5, txt("c"), txt("d")};
     seedRecord(t, 12, xdr_threeStrEnt, &three);
     entryListEnt entry{{txt("e"), txt("f"), txt("g")}, {100, 200}, 1, 2, texts, 1, &three};
     seedRecord(t, 13, xdr_entryListEnt, &entry);
@@ -1305,6 +1313,135 @@ extern "C" int __wrap_RAND_bytes(unsigned char *buf, int num) {
     return 1;
 }
 
+// ---- Small records ----
+
+// One seed per record of the small-records target, numbered as its table.
+void smallRecordSeeds() {
+    const std::string t = "small_records";
+    char *texts[] = {txt("a"), txt("bb"), txt("ccc")};
+    std::int64_t ids[] = {(std::int64_t{2} << 32) | 1, 3};
+    int values[] = {4, 5};
+    jobIdIntPair pair{ids[0], 1, 2};
+    seedRecord(t, 0, xdr_jobIdIntPair, &pair);
+    jobIdElem elem{ids[1]};
+    seedRecord(t, 1, xdr_jobIdElem, &elem);
+    jobIdListRec idList{1, 2, 2, ids, texts[0], texts[1], texts[2], texts[0]};
+    seedRecord(t, 2, xdr_jobIdListRec, &idList);
+    jobIdIntList idInts{1, 2, ids, values};
+    seedRecord(t, 3, xdr_jobIdIntList, &idInts);
+    jobStrIntEnt e1{ids[0], texts[0], 3};
+    jobPairEnt e2{ids[0], texts[1], 1, 2, 3, texts[2], 4, ids[1]};
+    jobEntLists entLists{1, 1, &e1, 2, 1, &e2};
+    seedRecord(t, 4, xdr_jobEntLists, &entLists);
+    intStrInt isi{1, texts[0], 2};
+    seedRecord(t, 5, xdr_intStrInt, &isi);
+    intTwoTimes times{1, 1700000000, 1700000100};
+    seedRecord(t, 6, xdr_intTwoTimes, &times);
+    countedStrList counted{3, texts};
+    seedRecord(t, 7, xdr_countedStrList, &counted);
+    strListWithText withText{2, texts, texts[2]};
+    seedRecord(t, 8, xdr_strListWithText, &withText);
+    flaggedStrList flagged{2, 2, texts};
+    seedRecord(t, 9, xdr_flaggedStrList, &flagged);
+    namedStrList named{1, 2, texts[2], texts};
+    seedRecord(t, 10, xdr_namedStrList, &named);
+    strListAndPairs andPairs{1, 2, texts, texts + 1, values};
+    seedRecord(t, 11, xdr_strListAndPairs, &andPairs);
+    nameListEnt nameEnts[] = {{texts[0], 2, texts, 1, 2, texts[1]}};
+    nameListEntList nameList{5, 1, nameEnts};
+    seedRecord(t, 12, xdr_nameListEntList, &nameList);
+    typedStrEnt typed[] = {{1, texts[0]}, {2, texts[1]}};
+    typedStrList typedList{texts[2], 2, typed};
+    seedRecord(t, 13, xdr_typedStrList, &typedList);
+    intStrListRec isl{1, texts[0], 2, texts, texts[1]};
+    seedRecord(t, 14, xdr_intStrListRec, &isl);
+    twoStrListsRec two{1, 2, texts, texts + 1, values};
+    seedRecord(t, 15, xdr_twoStrListsRec, &two);
+    twoIntStrRec tis{texts[1], 1, 2};
+    seedRecord(t, 16, xdr_twoIntStrRec, &tis);
+    optStrRec opt{1, texts[2]};
+    seedRecord(t, 17, xdr_optStrRec, &opt);
+    fourIntRec four{1, 2, 3, 4};
+    seedRecord(t, 18, xdr_fourIntRec, &four);
+    resizeJobReq resize{7, 1, 2, 3, texts[2]};
+    seedRecord(t, 19, xdr_resizeJobReq, &resize);
+    rsrcUsageLeaf leaf{texts[0], {1, 2, 3, 4, 0.5f, 1.5f}};
+    rsrcUsageItem item{texts[1], {5, 6, 7, 8, 2.5f, 3.5f}, 1, &leaf};
+    rsrcUsageBranch group{texts[2], 2, 1, &item};
+    rsrcUsageTree tree{1, 1, &group};
+    seedRecord(t, 20, xdr_rsrcUsageTree, &tree);
+    strIntPair pairs[] = {{texts[0], 1}, {texts[1], 2}};
+    namedStrIntList lists[] = {{texts[2], 2, pairs}};
+    twoStrNamedLists namedLists{texts[0], texts[1], 1, lists};
+    selNamedLists sel{-1, &namedLists};
+    seedRecord(t, 21, xdr_selNamedLists, &sel);
+    int i1[] = {1, 2}, i2[] = {3, 4};
+    double d1[] = {0.5, 1.5}, d2[] = {2.5, 3.5}, d3[] = {4.5, 5.5};
+    fourStrSeriesEnt seriesEnt{texts[0], texts[1], texts[2], texts[0], 9, 2, i1, d1, d2, i2, d3};
+    seriesList series{1, &seriesEnt};
+    seedRecord(t, 22, xdr_seriesList, &series);
+    strFloatPair floatPair{texts[0], 1.5f};
+    strPair strs{texts[1], texts[2]};
+    strListEnt listEnt{texts[0], texts[1], texts[2], 1,     2, 3,          2, texts,
+                       0,        nullptr,  1,        texts, 1, &floatPair, 1, &strs};
+    strListEntList l1{2, texts, 1, &listEnt};
+    strListEntListPair listPair{&l1, &l1};
+    seedRecord(t, 23, xdr_strListEntListPair, &listPair);
+    fiveStrCountEnt counter{texts[0], texts[1], texts[2], texts[0], texts[1], 5,  6,  7,  1,  texts,
+                            8,        1,        2,        texts,    9,        10, 11, 12, 13, 14};
+    fiveStrCountList counters{1, &counter};
+    seedRecord(t, 24, xdr_fiveStrCountList, &counters);
+    nameFloatsEnt floats[] = {{texts[0], 1, 1.0f, 2.0f, 3.0f, 4.0f}};
+    nameFloatsList floatList{1, floats};
+    seedRecord(t, 25, xdr_nameFloatsList, &floatList);
+    nameSetMember members[] = {{texts[0], texts[1], 2, texts}};
+    nameSetEnt set{texts[2], 1, members};
+    seedRecord(t, 26, xdr_nameSetEnt, &set);
+    entryListSubEnt sub{1, 2, 3, 4, texts[0], texts[1], 5, texts[2], texts[0]};
+    seedRecord(t, 27, xdr_entryListSubEnt, &sub);
+    textIntRec textInt{};
+    textInt.text1 = texts[0];
+    textInt.text7 = texts[2];
+    seedRecord(t, 28, xdr_textIntRec, &textInt);
+    char longName[] = "a-name-of-well-over-sixty-three-characters-that-travels-in-the-long-list";
+    char *names[] = {texts[0], longName, texts[1]};
+    jobNameListReq nameList{ids[0], 1, 3, names, 2, texts[2]};
+    seedRecord(t, 29, xdr_jobNameListReq, &nameList);
+    fixedTextRec fixed{texts[0], texts[1], 1700000000, texts[2], texts[0],
+                       texts[1], 3,        texts[2],   texts[0]};
+    seedRecord(t, 30, xdr_fixedTextRec, &fixed);
+    shortTextRec shortText{1, 2, 3, texts[0], 4, texts[1], texts[2]};
+    seedRecord(t, 31, xdr_shortTextRec, &shortText);
+    textListRec textList{1, 2, texts[1], 3, texts, texts[0], texts[2], 3, 4};
+    seedRecord(t, 32, xdr_textListRec, &textList);
+    jobChangeReq change{};
+    change.jobId = ids[0];
+    change.jobText = texts[2];
+    change.numJobIds = 2;
+    change.jobIds = ids;
+    seedRecord(t, 33, xdr_jobChangeReq, &change);
+    jobUsageHead head{1, ids[0], 2, 3, texts[0], texts[1]};
+    jRusage cur{};
+    jRusage max{};
+    jRusageItem usageItems[1] = {};
+    usageItems[0].hostName = texts[0];
+    usageItems[0].mem = 5;
+    usageItems[0].params.text = texts[1];
+    jRusagePackUsage usage{&cur, &max, 1, usageItems, 9};
+    jRusagePack pack{&head, &usage};
+    seedRecord(t, 34, xdr_jRusagePack, &pack);
+    jobTextReq textReq{&head, texts[2]};
+    seedRecord(t, 35, xdr_jobTextReq, &textReq);
+    twoTextTwoIntRec twoText{texts[0], texts[1], 1, 2};
+    seedRecord(t, 36, xdr_twoTextTwoIntRec, &twoText);
+    intTextRec intText{1, texts[0]};
+    seedRecord(t, 37, xdr_intTextRec, &intText);
+    intNameTextRec nameText{1, texts[1], texts[2]};
+    seedRecord(t, 38, xdr_intNameTextRec, &nameText);
+    intTextListRec textListRec2{1, 3, texts, texts[0]};
+    seedRecord(t, 39, xdr_intTextListRec, &textListRec2);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -1340,5 +1477,6 @@ int main(int argc, char **argv) {
     gpuTextSeeds();
     jobTextSeeds();
     progressTextSeeds();
+    smallRecordSeeds();
     return 0;
 }

@@ -378,8 +378,8 @@ int xdrsize_nameStrListEnt(const nameStrListEnt *ent) {
     if (ent == nullptr)
         return alignA(48 + 4);
     int sum = 48 + sizeS(ent->name);
-    for (int i = 0; ent->items != nullptr && i < ent->numItems; i++)
-        sum += xdrsize_nameStrListItem(&ent->items[i]) + 4;
+    for (int i = 0; ent->subItems != nullptr && i < ent->numSubItems; i++)
+        sum += xdrsize_nameStrListItem(&ent->subItems[i]) + 4;
     return alignA(sum);
 }
 
@@ -390,8 +390,8 @@ int xdrsize_nestedNameList(const twoStrNamedLists *rec) {
     for (int i = 0; rec->lists != nullptr && i < rec->numLists; i++) {
         const namedStrIntList &l = rec->lists[i];
         int ent = 24 + sizeS(l.name);
-        for (int j = 0; l.items != nullptr && j < l.numItems; j++)
-            ent += 16 + sizeS(l.items[j].text);
+        for (int j = 0; l.pairs != nullptr && j < l.numPairs; j++)
+            ent += 16 + sizeS(l.pairs[j].name);
         sum += ent + 4;
     }
     return alignA(sum);
@@ -413,9 +413,9 @@ int xdrsize_rsvPolicyInfoEnt(const fourStrEnt *ent) {
 }
 
 int xdrsize_threeStrEnt(const threeStrEnt *ent) {
-    int sum = 20;
-    for (int i = 0; i < 4; i++) sum += sizeT(ent != nullptr ? ent->text[i] : nullptr);
-    return sum;
+    if (ent == nullptr)
+        return 20 + 4 * sizeT(nullptr);
+    return 20 + sizeT(ent->text1) + sizeT(ent->text2) + sizeT(ent->text3) + sizeT(ent->text4);
 }
 
 int xdrsize_namedListEnt(const namedListEnt *ent) {

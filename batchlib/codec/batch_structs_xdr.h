@@ -113,42 +113,65 @@ bool_t xdr_intRec(XDR *xdrs, int *value);
 
 // ---- Size routines ----
 
-// A name and fixed fields.
-struct nameStrListItem {
-    char *name;
+// The statistics of a usage item: four ints, two floats.
+struct rsrcUsageStats {
+    int stat1;
+    int stat2;
+    int stat3;
+    int stat4;
+    float stat5;
+    float stat6;
 };
-// A name, fixed fields and a counted list of items.
-struct nameStrListEnt {
-    char *name;
-    int numItems;
-    nameStrListItem *items;
+// A named sub-item of a usage item.
+struct rsrcUsageLeaf {
+    char *name;  // owned
+    rsrcUsageStats stats;
 };
-// One (text, int) item of a named list.
-struct namedStrIntItem {
-    char *text;
+// A named usage item with its statistics and sub-items.
+struct rsrcUsageItem {
+    char *name;  // owned
+    rsrcUsageStats stats;
+    int numSubItems;
+    rsrcUsageLeaf *subItems;  // owned
+};
+using nameStrListItem = rsrcUsageLeaf;
+using nameStrListEnt = rsrcUsageItem;
+// A (name, int) pair.
+struct strIntPair {
+    char *name;  // owned, required
     int value;
 };
+// A name and a counted list of (name, int) pairs.
 struct namedStrIntList {
-    char *name;
-    int numItems;
-    namedStrIntItem *items;
+    char *name;  // owned
+    int numPairs;
+    strIntPair *pairs;  // owned
 };
-// Two texts and a counted list of named (text, int) lists.
+// Two texts and a counted list of named (name, int) lists.
 struct twoStrNamedLists {
-    char *text1;
-    char *text2;
+    char *text1;  // owned
+    char *text2;  // owned
     int numLists;
-    namedStrIntList *lists;
+    namedStrIntList *lists;  // owned
 };
 // Four texts of a reservation policy entry.
 struct fourStrEnt {
     char *text[4];
 };
-// Five ints and four texts of an entry-list sub-entry.
-struct threeStrEnt {
-    int values[5];
-    char *text[4];
+// A sub-entry of an entry-list entry, in memory order.  On the wire text3
+// travels before type2.
+struct entryListSubEnt {
+    int value1;
+    int value2;
+    int value3;
+    int type1;
+    char *text1;
+    char *text2;
+    int type2;
+    char *text3;
+    char *text4;
 };
+using threeStrEnt = entryListSubEnt;
 
 int xdrsize_nameStrListItem(const nameStrListItem *item);
 int xdrsize_nameStrListEnt(const nameStrListEnt *ent);

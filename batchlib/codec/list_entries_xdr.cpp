@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
@@ -18,10 +19,12 @@ namespace {
 // that the bytes left cannot hold before anything is allocated.  Elements
 // that travel length-prefixed include their length word.
 constexpr unsigned TEXT_MIN = 4;
-constexpr unsigned JOBREF_MIN = 4 + 12 * 4 + 2 * 4 + 3 * 4 + 4 + 4;
-constexpr unsigned MULTISTR_MIN = 4 + 4 + 8 * 4 + 2 * 4 + 4;
+constexpr unsigned JOBREF_MIN = 4 + 12 * 4 + 4 * 4 + 4 + 3 * 4 + 3 * 4 + 4 + 4;
+// The second string list's count travels from version 25 only.
+constexpr unsigned MULTISTR_MIN = 4 + 4 + 7 * 4 + 2 * 4 + 4;
 constexpr unsigned ENTRY_MIN = 4 + 3 * 4 + 2 * 4 + 4 + 4 + 4;
 constexpr unsigned SUBENTRY_MIN = 4 + 5 * 4 + 4 * 4;
+constexpr unsigned JOBID_BYTES = 8;
 constexpr unsigned NESTED_MIN = 4 + 4 + 4;
 constexpr unsigned NESTED_SUB_MIN = 4 + 4 + 4;
 constexpr unsigned NAMEDKV_MIN = 4 + 2 * 4 + 9 * 4;
@@ -45,6 +48,16 @@ void freeTextList(int *count, char ***texts) {
         *texts = nullptr;
     }
     *count = 0;
+}
+
+// An entry's sub-entries: their texts, then the array; count 0.
+void freeSubEnts(entryListEnt *ent) {
+    if (ent->subEnts != nullptr) {
+        for (int i = 0; i < ent->numSubEnts; i++) freeStrQuadEntry(&ent->subEnts[i]);
+        std::free(ent->subEnts);
+        ent->subEnts = nullptr;
+    }
+    ent->numSubEnts = 0;
 }
 
 // Decode side of a counted array: reads the count, refuses a negative one
@@ -117,6 +130,36 @@ bool codeTexts(XDR *xdrs, char *(&t)[N]) {
     return true;
 }
 
+// A long as one XDR word; the rpc library's own routine reads the word
+// without its sign on 64-bit hosts.  Encoding a value beyond 32 bits fails.
+bool codeLongWord(XDR *xdrs, long *value) {
+    int word = static_cast<int>(*value);
+    if (xdrs->x_op == XDR_ENCODE && word != *value)
+        return false;
+    if (!xdr_int(xdrs, &word))
+        return false;
+    if (xdrs->x_op == XDR_DECODE)
+        *value = word;
+    return true;
+}
+
+// Optional texts, "" for none.
+bool codeOptTexts(XDR *xdrs, std::initializer_list<char **> texts) {
+    for (char **p : texts) {
+        if (!xdr_VAR_stringA(xdrs, p))
+            return false;
+    }
+    return true;
+}
+
+bool codeIntsOf(XDR *xdrs, std::initializer_list<int *> values) {
+    for (int *p : values) {
+        if (!xdr_int(xdrs, p))
+            return false;
+    }
+    return true;
+}
+
 template <std::size_t N>
 bool codeInts(XDR *xdrs, int (&v)[N]) {
     for (int &x : v) {
@@ -142,13 +185,6 @@ int textCosts(char *const (&t)[N]) {
     return sum;
 }
 
-// Cost of a counted text list: its count and each text.
-int textListCost(int count, char *const *texts) {
-    int sum = 4;
-    for (int i = 0; texts != nullptr && i < count; i++) sum += codecStrCost_(texts[i]);
-    return sum;
-}
-
 void freeNestedSubEnt(nestedSubEnt *sub) {
     freeText(&sub->text1);
     freeText(&sub->text2);
@@ -166,14 +202,14 @@ void freeNestedEnt(nestedEnt *ent) {
 }
 
 void freeNamedKeyValEnt(namedKeyValEnt *ent) {
-    freeText(&ent->text1);
-    freeText(&ent->text2);
-    if (ent->pairs != nullptr) {
-        for (int i = 0; i < ent->numPairs; i++) xdr_freeWith_(xdr_keyVal, &ent->pairs[i], nullptr);
-        std::free(ent->pairs);
-        ent->pairs = nullptr;
+    freeText(&ent->name);
+    freeText(&ent->text);
+    if (ent->kvs != nullptr) {
+        for (int i = 0; i < ent->numkvs; i++) xdr_freeWith_(xdr_keyVal, &ent->kvs[i], nullptr);
+        std::free(ent->kvs);
+        ent->kvs = nullptr;
     }
-    ent->numPairs = 0;
+    ent->numkvs = 0;
 }
 
 // The reply side shared by the job-reference and multi-text replies: the
@@ -195,75 +231,115 @@ bool codeReplyEntries(XDR *xdrs, ZQVHeader *hdr, int *count, T **entries,
 // ---- Entry records ----
 
 bool_t xdr_jobRefEnt(XDR *xdrs, jobRefEnt *ent, ZQVHeader *hdr) {
-    if (xdrs == nullptr || ent == nullptr)
+    if (xdrs == nullptr || ent == nullptr || hdr == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE) {
         freeJobRefEnt(ent);
         return TRUE;
     }
-    if (xdrs->x_op == XDR_DECODE)
+    const bool decoding = xdrs->x_op == XDR_DECODE;
+    if (decoding)
         *ent = jobRefEnt{};
-    if (!codeTexts(xdrs, ent->text) || !codeInts(xdrs, ent->values) || !codeTimes(xdrs, ent->times))
+    char **t = ent->text;
+    int numJobIds = ent->numJobIds;
+    int numStrs = ent->numStrs;
+    bool ok = codeOptTexts(xdrs, {&t[0], &t[1]}) &&
+              codeIntsOf(xdrs, {&ent->values[0], &ent->values[1], &ent->type}) &&
+              codeOptTexts(xdrs, {&t[2], &t[3], &t[4]}) && codeLongWord(xdrs, &ent->longs[0]) &&
+              xdr_int(xdrs, &ent->values[2]) && codeLongWord(xdrs, &ent->longs[1]) &&
+              codeOptTexts(xdrs, {&t[5], &t[6], &t[7], &t[8], &t[9], &t[10], &t[11]}) &&
+              xdr_int(xdrs, &numJobIds) && xdr_int(xdrs, &numStrs) &&
+              codeLongWord(xdrs, &ent->longs[2]) && codeTimes(xdrs, ent->times) &&
+              xdr_int(xdrs, &ent->values[3]);
+    if (!ok)
         return FALSE;
-    if (xdrs->x_op == XDR_DECODE) {
-        bool noMem = false;
-        const unsigned idBytes = codecVersion_(hdr) >= 8 ? 8 : 4;
-        if (!decodeCountedArray(xdrs, &ent->numJobIds, &ent->jobIds, idBytes, &noMem))
+    // The two counts travel together before the arrays they size.
+    if (decoding) {
+        if (numStrs < 0 ||
+            !codecArrayFor_(xdrs, numJobIds, JOBID_BYTES, &ent->jobIds, &ent->numJobIds))
             return FALSE;
-    } else if (!encodeCount(xdrs, &ent->numJobIds, ent->jobIds)) {
+    } else if (numJobIds > 0 && ent->jobIds == nullptr) {
         return FALSE;
     }
-    for (int i = 0; i < ent->numJobIds; i++) {
-        if (!xdrJobId_(xdrs, &ent->jobIds[i], hdr, JOBID_INDEX_FROM_8))
+    for (int i = 0; i < numJobIds; i++) {
+        if (!xdrJobId_(xdrs, &ent->jobIds[i], hdr, JOBID_INDEX_ALWAYS))
             return FALSE;
     }
-    return codeTextList(xdrs, &ent->numTexts, &ent->texts) ? TRUE : FALSE;
+    if (decoding) {
+        if (!codecArrayFor_(xdrs, numStrs, TEXT_MIN, &ent->strs, &ent->numStrs))
+            return FALSE;
+    } else if (numStrs > 0 && ent->strs == nullptr) {
+        return FALSE;
+    }
+    for (int i = 0; i < numStrs; i++) {
+        if (!xdr_dynString(xdrs, &ent->strs[i]))
+            return FALSE;
+    }
+    return TRUE;
 }
 
 bool_t xdr_multiStrEnt(XDR *xdrs, multiStrEnt *ent, ZQVHeader *hdr) {
-    if (xdrs == nullptr || ent == nullptr)
+    if (xdrs == nullptr || ent == nullptr || hdr == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE) {
         freeMultiStrEnt(ent);
         return TRUE;
     }
-    if (xdrs->x_op == XDR_DECODE)
+    const bool decoding = xdrs->x_op == XDR_DECODE;
+    if (decoding)
         *ent = multiStrEnt{};
-    if (!xdr_int(xdrs, &ent->type) || !codeTexts(xdrs, ent->text) || !codeInts(xdrs, ent->values) ||
-        !codeTextList(xdrs, &ent->numTexts, &ent->texts))
-        return FALSE;
-    // The second list is absent for an older peer: count 0, no array.
-    if (codecVersion_(hdr) < 25)
-        return TRUE;
-    return codeTextList(xdrs, &ent->numTexts2, &ent->texts2) ? TRUE : FALSE;
+    bool ok =
+        xdr_int(xdrs, &ent->type) && codeOptTexts(xdrs, {&ent->text3, &ent->text2}) &&
+        xdr_int(xdrs, &ent->value1) &&
+        codeOptTexts(xdrs, {&ent->text1, &ent->text4, &ent->text5, &ent->text6, &ent->text7}) &&
+        xdr_int(xdrs, &ent->value2) && codeTextList(xdrs, &ent->numStrs1, &ent->strs1);
+    // An older peer has no second list: count 0, no array.  The encoder
+    // always sends it; the element's length word lets an older peer skip it.
+    if (ok && (!decoding || codecVersion_(hdr) >= 25))
+        ok = codeTextList(xdrs, &ent->numStrs2, &ent->strs2);
+    if (!ok && decoding) {
+        freeTextList(&ent->numStrs2, &ent->strs2);
+        freeTextList(&ent->numStrs1, &ent->strs1);
+    }
+    return ok ? TRUE : FALSE;
 }
 
-bool_t xdr_threeStrEnt(XDR *xdrs, threeStrEnt *ent, ZQVHeader *) {
-    if (xdrs == nullptr || ent == nullptr)
+bool_t xdr_entryListSubEnt(XDR *xdrs, entryListSubEnt *ent, ZQVHeader *hdr) {
+    if (xdrs == nullptr || ent == nullptr || hdr == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE) {
         freeStrQuadEntry(ent);
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE)
-        *ent = threeStrEnt{};
-    return codeInts(xdrs, ent->values) && codeTexts(xdrs, ent->text);
+        *ent = entryListSubEnt{};
+    return codeIntsOf(xdrs, {&ent->value1, &ent->value2, &ent->value3, &ent->type1}) &&
+           codeOptTexts(xdrs, {&ent->text1, &ent->text2, &ent->text3}) &&
+           xdr_int(xdrs, &ent->type2) && xdr_VAR_stringA(xdrs, &ent->text4);
 }
 
 bool_t xdr_entryListEnt(XDR *xdrs, entryListEnt *ent, ZQVHeader *hdr) {
-    if (xdrs == nullptr || ent == nullptr)
+    if (xdrs == nullptr || ent == nullptr || hdr == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE) {
         freeEntryListEnt(ent);
         return TRUE;
     }
-    if (xdrs->x_op == XDR_DECODE)
+    const bool decoding = xdrs->x_op == XDR_DECODE;
+    if (decoding)
         *ent = entryListEnt{};
     bool noMem = false;
-    return codeTexts(xdrs, ent->text) && codeTimes(xdrs, ent->times) &&
-           xdr_int(xdrs, &ent->value) && codeTextList(xdrs, &ent->numTexts, &ent->texts) &&
-           codeElemArray(xdrs, hdr, &ent->numSubEntries, &ent->subEntries, xdr_threeStrEnt,
-                         SUBENTRY_MIN, &noMem);
+    bool ok = codeOptTexts(xdrs, {&ent->text[0], &ent->text[1], &ent->text[2]}) &&
+              codeTimes(xdrs, ent->times) && xdr_int(xdrs, &ent->type) &&
+              codeTextList(xdrs, &ent->numStrs, &ent->strs) &&
+              codeElemArray(xdrs, hdr, &ent->numSubEnts, &ent->subEnts, xdr_entryListSubEnt,
+                            SUBENTRY_MIN, &noMem);
+    // The lists go; the three texts stay for the caller's release.
+    if (!ok && decoding) {
+        freeTextList(&ent->numStrs, &ent->strs);
+        freeSubEnts(ent);
+    }
+    return ok ? TRUE : FALSE;
 }
 
 bool_t xdr_nestedEnt(XDR *xdrs, nestedEnt *ent, ZQVHeader *) {
@@ -308,12 +384,12 @@ bool_t xdr_namedKeyValEnt(XDR *xdrs, namedKeyValEnt *ent, ZQVHeader *hdr) {
     const bool decoding = xdrs->x_op == XDR_DECODE;
     if (decoding)
         *ent = namedKeyValEnt{};
-    bool ok = xdr_dynString(xdrs, &ent->text1) && xdr_dynString(xdrs, &ent->text2) &&
+    bool ok = xdr_dynString(xdrs, &ent->name) && xdr_dynString(xdrs, &ent->text) &&
               codeInts(xdrs, ent->values);
     bool noMem = false;
-    ok = ok && codeElemArray(xdrs, hdr, &ent->numPairs, &ent->pairs, xdr_keyVal, PAIR_MIN, &noMem);
+    ok = ok && codeElemArray(xdrs, hdr, &ent->numkvs, &ent->kvs, xdr_keyVal, PAIR_MIN, &noMem);
     if (ok && codecVersion_(hdr) >= 30)
-        ok = codeInts(xdrs, ent->extra);
+        ok = codeInts(xdrs, ent->extValues);
     if (!ok && decoding)
         freeNamedKeyValEnt(ent);
     return ok ? TRUE : FALSE;
@@ -466,35 +542,45 @@ bool_t xdr_namedKeyValList(XDR *xdrs, namedKeyValList *list, ZQVHeader *hdr) {
 int xdrsize_jobRefEnt(const jobRefEnt *ent) {
     if (ent == nullptr)
         return 0;
-    // Two ints, three times, then the job-ID count and 8 per ID.
-    int sum = textCosts(ent->text) + 20 + 4;
+    int sum = textCosts(ent->text) + 40 + 24;
     if (ent->jobIds != nullptr && ent->numJobIds > 0)
         sum += 8 * ent->numJobIds;
-    return sum + textListCost(ent->numTexts, ent->texts);
+    for (int i = 0; ent->strs != nullptr && i < ent->numStrs; i++)
+        sum += codecStrCost_(ent->strs[i]) + 4;
+    return sum;
 }
 
 int xdrsize_multiStrEnt(const multiStrEnt *ent) {
     if (ent == nullptr)
         return 0;
-    return 4 + textCosts(ent->text) + 8 + textListCost(ent->numTexts, ent->texts) +
-           textListCost(ent->numTexts2, ent->texts2);
+    int sum = 16 + 4;
+    for (const char *t :
+         {ent->text1, ent->text2, ent->text3, ent->text4, ent->text5, ent->text6, ent->text7})
+        sum += codecStrCost_(t);
+    for (int i = 0; ent->strs1 != nullptr && i < ent->numStrs1; i++)
+        sum += codecStrCost_(ent->strs1[i]) + 4;
+    for (int i = 0; ent->strs2 != nullptr && i < ent->numStrs2; i++)
+        sum += codecStrCost_(ent->strs2[i]) + 4;
+    return sum;
 }
 
 int xdrsize_entryListEnt(const entryListEnt *ent) {
     if (ent == nullptr)
         return 0;
-    int sum = textCosts(ent->text) + 12 + textListCost(ent->numTexts, ent->texts) + 4;
-    for (int i = 0; ent->subEntries != nullptr && i < ent->numSubEntries; i++)
-        sum += xdrsize_threeStrEnt(&ent->subEntries[i]) + 4;
+    int sum = textCosts(ent->text) + 32;
+    for (int i = 0; ent->strs != nullptr && i < ent->numStrs; i++)
+        sum += codecStrCost_(ent->strs[i]) + 4;
+    for (int i = 0; ent->subEnts != nullptr && i < ent->numSubEnts; i++)
+        sum += xdrsize_threeStrEnt(&ent->subEnts[i]) + 4;
     return sum;
 }
 
 int xdrsize_namedKeyValEnt(const namedKeyValEnt *ent) {
     if (ent == nullptr)
         return 0;
-    int sum = codecStrCost_(ent->text1) + codecStrCost_(ent->text2) + 36;
-    for (int i = 0; ent->pairs != nullptr && i < ent->numPairs; i++)
-        sum += xdrsize_keyVal(&ent->pairs[i]) + 4;
+    int sum = codecStrCost_(ent->name) + codecStrCost_(ent->text) + 36;
+    for (int i = 0; ent->kvs != nullptr && i < ent->numkvs; i++)
+        sum += xdrsize_keyVal(&ent->kvs[i]) + 4;
     return sum + 20;
 }
 
@@ -542,20 +628,18 @@ int xdrsize_namedKeyValList(const namedKeyValList *list) {
 void freeStrQuadEntry(threeStrEnt *ent) {
     if (ent == nullptr)
         return;
-    freeTextArray(ent->text);
+    freeText(&ent->text1);
+    freeText(&ent->text2);
+    freeText(&ent->text3);
+    freeText(&ent->text4);
 }
 
 void freeEntryListEnt(entryListEnt *ent) {
     if (ent == nullptr)
         return;
     freeTextArray(ent->text);
-    freeTextList(&ent->numTexts, &ent->texts);
-    if (ent->subEntries != nullptr) {
-        for (int i = 0; i < ent->numSubEntries; i++) freeStrQuadEntry(&ent->subEntries[i]);
-        std::free(ent->subEntries);
-        ent->subEntries = nullptr;
-    }
-    ent->numSubEntries = 0;
+    freeTextList(&ent->numStrs, &ent->strs);
+    freeSubEnts(ent);
 }
 
 void freeEntryListReply(entryListReply *reply) {
@@ -577,7 +661,7 @@ void freeJobRefEnt(jobRefEnt *ent) {
     std::free(ent->jobIds);
     ent->jobIds = nullptr;
     ent->numJobIds = 0;
-    freeTextList(&ent->numTexts, &ent->texts);
+    freeTextList(&ent->numStrs, &ent->strs);
 }
 
 void freeJobRefReply(jobRefListReply *reply) {
@@ -594,9 +678,11 @@ void freeJobRefReply(jobRefListReply *reply) {
 void freeMultiStrEnt(multiStrEnt *ent) {
     if (ent == nullptr)
         return;
-    freeTextArray(ent->text);
-    freeTextList(&ent->numTexts, &ent->texts);
-    freeTextList(&ent->numTexts2, &ent->texts2);
+    for (char **t : {&ent->text1, &ent->text2, &ent->text3, &ent->text4, &ent->text5, &ent->text6,
+                     &ent->text7})
+        freeText(t);
+    freeTextList(&ent->numStrs1, &ent->strs1);
+    freeTextList(&ent->numStrs2, &ent->strs2);
 }
 
 void freeMultiStrReply(multiStrListReply *reply) {

@@ -172,10 +172,18 @@ bool_t xdr_intList(XDR *xdrs, intList *list, ZQVHeader *) {
     if (!allocList(xdrs, &list->numValues, &list->values, 4))
         return FALSE;
     for (int i = 0; i < list->numValues; i++) {
-        if (!xdr_int(xdrs, &list->values[i]))
+        if (!xdr_int(xdrs, &list->values[i])) {
+            // A failed decode keeps no array; the caller's stays on encode.
+            if (xdrs->x_op == XDR_DECODE)
+                releaseList(&list->numValues, &list->values);
             return FALSE;
+        }
     }
     return TRUE;
+}
+
+int xdrsize_intList(const intList *list) {
+    return list != nullptr ? 8 * list->numValues + 4 : 0;
 }
 
 bool_t xdr_oneString(XDR *xdrs, char **text, ZQVHeader *) {

@@ -79,6 +79,8 @@ bool_t xdr_timedEnt(XDR *xdrs, timedEnt *ent, ZQVHeader *hdr);
 bool_t xdr_jobStampList(XDR *xdrs, jobStampList *list, ZQVHeader *hdr);
 bool_t xdr_jobStampEnt(XDR *xdrs, jobStampEnt *ent, ZQVHeader *hdr);
 bool_t xdr_intList(XDR *xdrs, intList *list, ZQVHeader *hdr);
+// 8 per value + 4; 0 for none.
+int xdrsize_intList(const intList *list);
 bool_t xdr_oneString(XDR *xdrs, char **text, ZQVHeader *hdr);
 bool_t xdr_namedTextList(XDR *xdrs, namedTextList *list, ZQVHeader *hdr);
 bool_t xdr_textWithList(XDR *xdrs, textWithList *rec, ZQVHeader *hdr);

@@ -13,11 +13,6 @@ struct rmbCluInfoReply {
     rmbCluInfoEnt *clusters;  // a decoded reply points into the codec's storage
 };
 
-struct strIntPair {
-    char *name;  // owned, required
-    int value;
-};
-
 struct rmbCluInfoExt {
     int extValue;
     int numPairs1;

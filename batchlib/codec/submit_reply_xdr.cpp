@@ -524,6 +524,33 @@ void freeCountedStrList(countedStrList *list) {
     list->count = 0;
 }
 
+bool_t xdr_countedStrList(XDR *xdrs, countedStrList *list, ZQVHeader *) {
+    if (xdrs == nullptr || list == nullptr)
+        return FALSE;
+    if (xdrs->x_op == XDR_FREE) {
+        freeCountedStrList(list);
+        return TRUE;
+    }
+    const bool decoding = xdrs->x_op == XDR_DECODE;
+    if (decoding)
+        *list = countedStrList{};
+    int n = list->count;
+    bool ok = xdr_int(xdrs, &n) && codecArrayFor_(xdrs, n, 4, &list->texts, &list->count);
+    for (int i = 0; ok && i < n; i++) ok = xdr_dynString(xdrs, &list->texts[i]);
+    if (!ok && decoding)
+        freeCountedStrList(list);
+    return ok ? TRUE : FALSE;
+}
+
+int xdrsize_countedStrList(const countedStrList *list) {
+    if (list == nullptr)
+        return 0;
+    int sum = 16;
+    for (int i = 0; list->texts != nullptr && i < list->count; i++)
+        sum += xdrsize_string(list->texts[i]);
+    return (sum & ~3) + 4;
+}
+
 int xdrsize_strInlineRec(const strInlineRec *rec) {
     if (rec == nullptr)
         return 0;

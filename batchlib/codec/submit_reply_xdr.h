@@ -98,6 +98,11 @@ struct countedStrList {
 };
 // Each text, the array; count 0.
 void freeCountedStrList(countedStrList *list);
+// The count and the required strings.  A decode refuses a negative count or
+// one the bytes left cannot hold, and a failed one releases the list.
+bool_t xdr_countedStrList(XDR *xdrs, countedStrList *list, ZQVHeader *hdr);
+// (16 + the exact size of each text), rounded down to 4, + 4; 0 for none.
+int xdrsize_countedStrList(const countedStrList *list);
 
 // A text, an inline text and a second text.
 struct strInlineRec {

@@ -43,7 +43,7 @@ void sleepSeconds(int seconds) {
 }
 retrySleepFn retrySleep = sleepSeconds;
 
-bool traceOn() {
+bool masterCallTraceOn() {
     return (logClassMask & LC_TRACE) != 0;
 }
 
@@ -195,7 +195,7 @@ int callqhbWithHeader(const ZQVHeader *reqHdr, const char *clusterName, char *re
             options |= CALL_SERVER_KEEP_ON_FAIL;
         if (proxy.inUse)
             options |= CALL_SERVER_PROXY_CODES;
-        if (traceOn())
+        if (masterCallTraceOn())
             logMessage(LOG_DEBUG1, "%s: qhb_port=%d", fname, ntohs(port));
     };
     // Moves to the next proxy, or back to the master when all failed.
@@ -220,14 +220,14 @@ int callqhbWithHeader(const ZQVHeader *reqHdr, const char *clusterName, char *re
                 int count = 0;
                 clusterInfoRec *info = qwz_clusterinfo(nullptr, &count, names, 1, 0);
                 if (info == nullptr || count < 1) {
-                    if (traceOn())
+                    if (masterCallTraceOn())
                         logMessage(LOG_DEBUG1, "%s: qwz_clusterinfo() failed", fname);
                     zjqerrno = ZJQE_BAD_CLUSTER;
                     return finish(-1);
                 }
                 if ((info[0].status & 0x1) == 0) {
                     zjqerrno = ZJQE_BAD_CLUSTER;
-                    if (traceOn())
+                    if (masterCallTraceOn())
                         logMessage(LOG_DEBUG1, "%s: Remote cluster not OK", fname);
                     return finish(-1);
                 }
@@ -235,18 +235,18 @@ int callqhbWithHeader(const ZQVHeader *reqHdr, const char *clusterName, char *re
             } else {
                 const char *master = getMasterName();
                 if (master == nullptr) {
-                    if (traceOn())
+                    if (masterCallTraceOn())
                         logMessage(LOG_DEBUG1, "%s: getMasterName() failed", fname);
                     return finish(-1);
                 }
                 host = master;
             }
-            if (traceOn())
+            if (masterCallTraceOn())
                 logMessage(LOG_DEBUG1, "%s: masterHost=%s", fname, host.c_str());
             if (clusterName != nullptr) {
                 const char *local = qwz_getclustername();
                 if (local == nullptr) {
-                    if (traceOn())
+                    if (masterCallTraceOn())
                         logMessage(LOG_DEBUG1, "%s: qwz_getclustername() failed", fname);
                     zjqerrno = ZJQE_QWZ_LIB;
                     return finish(-1);
@@ -290,7 +290,7 @@ int callqhbWithHeader(const ZQVHeader *reqHdr, const char *clusterName, char *re
             }
             const int rc = callserver(host.c_str(), port, req, reqLen, replyBody, replyHdr,
                                       connTimeout, recvTimeout, &chan, extraFlag, extra, options);
-            if (traceOn())
+            if (masterCallTraceOn())
                 logMessage(LOG_DEBUG3, "call_server: cc=%d zjqerrno=%d qwzerrno=%d", rc, zjqerrno,
                            qwzerrno);
 
@@ -338,7 +338,7 @@ int callqhbWithHeader(const ZQVHeader *reqHdr, const char *clusterName, char *re
             switch (zjqerrno) {
                 case ZJQE_UNKNOWN_HOST_REQ:
                     if (refreshed) {
-                        if (traceOn())
+                        if (masterCallTraceOn())
                             logMessage(LOG_DEBUG, "%s: call_server() failed: %s", fname,
                                        zjq_errmsg());
                         return finish(-1);
@@ -369,11 +369,11 @@ int callqhbWithHeader(const ZQVHeader *reqHdr, const char *clusterName, char *re
                     retrySleep_(connTimeout);
                     break;
                 default:
-                    if (traceOn())
+                    if (masterCallTraceOn())
                         logMessage(LOG_DEBUG, "%s: call_server() failed: %s", fname, zjq_errmsg());
                     return finish(-1);
             }
-            if (traceOn())
+            if (masterCallTraceOn())
                 logMessage(LOG_DEBUG1, "%s: callqhb() failed: %M", fname);
             freeCachedMasterName();
             if (!waitAgain) {
@@ -389,7 +389,7 @@ int callqhbWithHeader(const ZQVHeader *reqHdr, const char *clusterName, char *re
 int callmasterBody(const char *clusterName, char *req, int reqLen, char **replyBody,
                    ZQVHeader *replyHdr, int *connectedSock, int extraFlag, lenData *extra) {
     static const char fname[] = "callmaster";
-    if (traceOn())
+    if (masterCallTraceOn())
         logMessage(LOG_DEBUG1, "%s: Entering this routine...", fname);
     char *scratchBody = nullptr;
     if (replyBody == nullptr)
@@ -445,7 +445,7 @@ int callmasterBody(const char *clusterName, char *req, int reqLen, char **replyB
                 } else if (zjqerrno == ZJQE_QWZ_LIB) {
                     std::fputs("Cannot connect to qdealer. Please wait ...\n", stderr);
                 } else {
-                    if (traceOn())
+                    if (masterCallTraceOn())
                         logMessage(LOG_DEBUG, "%s: callQdl() failed: %s", fname, zjq_errmsg());
                     return -1;
                 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "batchlib/records/id_lists.h"
 #include "tests/batchlib/codec/codec_fixture.h"
@@ -36,8 +37,11 @@ std::string tag(const char *base, int seed, int i) {
 void fillJobRef(jobRefEnt *e, int seed) {
     // Text lengths 0..11 cover every padding case of the strings.
     for (int i = 0; i < 12; i++) e->text[i] = dupText(std::string(i + seed, 'a' + i).c_str());
-    e->values[0] = seed;
-    e->values[1] = -seed;
+    for (int i = 0; i < 4; i++) e->values[i] = seed - i;
+    e->type = 3;
+    e->longs[0] = -7;
+    e->longs[1] = 2147483647;
+    e->longs[2] = seed;
     e->times[0] = 1000 + seed;
     e->times[1] = 2000;
     e->times[2] = 2147483647;
@@ -45,8 +49,8 @@ void fillJobRef(jobRefEnt *e, int seed) {
     e->jobIds = zeroArray<std::int64_t>(2);
     e->jobIds[0] = jobIdOf(1234, 5);
     e->jobIds[1] = -1;
-    e->numTexts = 2;
-    e->texts = textList({"x", tag("ref", seed, 1).c_str()});
+    e->numStrs = 2;
+    e->strs = textList({"x", tag("ref", seed, 1).c_str()});
 }
 
 jobRefListReply makeJobRefReply() {
@@ -58,13 +62,14 @@ jobRefListReply makeJobRefReply() {
 
 void fillMultiStr(multiStrEnt *e, int seed) {
     e->type = 3 + seed;
-    for (int i = 0; i < 8; i++) e->text[i] = dupText(tag("m", seed, i).c_str());
-    e->values[0] = 7;
-    e->values[1] = seed;
-    e->numTexts = 1;
-    e->texts = textList({"first"});
-    e->numTexts2 = 2;
-    e->texts2 = textList({"", tag("second", seed, 0).c_str()});
+    char **t[] = {&e->text1, &e->text2, &e->text3, &e->text4, &e->text5, &e->text6, &e->text7};
+    for (int i = 0; i < 7; i++) *t[i] = dupText(tag("m", seed, i + 1).c_str());
+    e->value1 = 7;
+    e->value2 = seed;
+    e->numStrs1 = 1;
+    e->strs1 = textList({"first"});
+    e->numStrs2 = 2;
+    e->strs2 = textList({"", tag("second", seed, 0).c_str()});
 }
 
 multiStrListReply makeMultiStrReply() {
@@ -78,14 +83,22 @@ void fillEntry(entryListEnt *e, int seed) {
     for (int i = 0; i < 3; i++) e->text[i] = dupText(tag("e", seed, i).c_str());
     e->times[0] = 11;
     e->times[1] = 22 + seed;
-    e->value = seed;
-    e->numTexts = 2;
-    e->texts = textList({"t1", "t22"});
-    e->numSubEntries = 2;
-    e->subEntries = zeroArray<threeStrEnt>(2);
+    e->type = seed;
+    e->numStrs = 2;
+    e->strs = textList({"t1", "t22"});
+    e->numSubEnts = 2;
+    e->subEnts = zeroArray<entryListSubEnt>(2);
     for (int s = 0; s < 2; s++) {
-        for (int v = 0; v < 5; v++) e->subEntries[s].values[v] = 10 * s + v;
-        for (int t = 0; t < 4; t++) e->subEntries[s].text[t] = dupText(tag("sub", s, t).c_str());
+        entryListSubEnt &sub = e->subEnts[s];
+        sub.value1 = 10 * s;
+        sub.value2 = 10 * s + 1;
+        sub.value3 = 10 * s + 2;
+        sub.type1 = 10 * s + 3;
+        sub.type2 = 10 * s + 4;
+        sub.text1 = dupText(tag("sub", s, 0).c_str());
+        sub.text2 = dupText(tag("sub", s, 1).c_str());
+        sub.text3 = dupText(tag("sub", s, 2).c_str());
+        sub.text4 = dupText(tag("sub", s, 3).c_str());
     }
 }
 
@@ -115,14 +128,14 @@ nestedEntList makeNestedList(int n = 2) {
 }
 
 void fillNamedKv(namedKeyValEnt *e, int seed) {
-    e->text1 = dupText(tag("k", seed, 1).c_str());
-    e->text2 = dupText(tag("k", seed, 2).c_str());
+    e->name = dupText(tag("k", seed, 1).c_str());
+    e->text = dupText(tag("k", seed, 2).c_str());
     for (int i = 0; i < 8; i++) e->values[i] = i + seed;
-    e->numPairs = 2;
-    e->pairs = zeroArray<keyVal>(2);
-    e->pairs[0] = {dupText("key"), dupText("val")};
-    e->pairs[1] = {dupText(tag("key", seed, 1).c_str()), dupText("")};
-    for (int i = 0; i < 5; i++) e->extra[i] = 100 + i;
+    e->numkvs = 2;
+    e->kvs = zeroArray<keyVal>(2);
+    e->kvs[0] = {dupText("key"), dupText("val")};
+    e->kvs[1] = {dupText(tag("key", seed, 1).c_str()), dupText("")};
+    for (int i = 0; i < 5; i++) e->extValues[i] = 100 + i;
 }
 
 namedKeyValList makeNamedKvList() {
@@ -141,13 +154,14 @@ void releaseNamedKv(namedKeyValList *l) {
 
 void expectSameJobRef(const jobRefEnt &a, const jobRefEnt &b) {
     for (int i = 0; i < 12; i++) EXPECT_STREQ(a.text[i], b.text[i]) << i;
-    EXPECT_EQ(a.values[0], b.values[0]);
-    EXPECT_EQ(a.values[1], b.values[1]);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(a.values[i], b.values[i]) << i;
+    EXPECT_EQ(a.type, b.type);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(a.longs[i], b.longs[i]) << i;
     for (int i = 0; i < 3; i++) EXPECT_EQ(a.times[i], b.times[i]);
     ASSERT_EQ(a.numJobIds, b.numJobIds);
     for (int i = 0; i < a.numJobIds; i++) EXPECT_EQ(a.jobIds[i], b.jobIds[i]);
-    ASSERT_EQ(a.numTexts, b.numTexts);
-    for (int i = 0; i < a.numTexts; i++) EXPECT_STREQ(a.texts[i], b.texts[i]);
+    ASSERT_EQ(a.numStrs, b.numStrs);
+    for (int i = 0; i < a.numStrs; i++) EXPECT_STREQ(a.strs[i], b.strs[i]);
 }
 
 // Encodes rec at version 34, checks the size bound, decodes it back into
@@ -182,13 +196,17 @@ TEST(ListEntriesRoundTrip, MultiStrListReply) {
     ASSERT_EQ(back.numEntries, 2);
     const multiStrEnt &e = back.entries[1];
     EXPECT_EQ(e.type, 4);
-    EXPECT_STREQ(e.text[7], "m1_7");
-    EXPECT_EQ(e.values[1], 1);
-    ASSERT_EQ(e.numTexts, 1);
-    EXPECT_STREQ(e.texts[0], "first");
-    ASSERT_EQ(e.numTexts2, 2);
-    EXPECT_STREQ(e.texts2[0], "");
-    EXPECT_STREQ(e.texts2[1], "second1_0");
+    EXPECT_STREQ(e.text1, "m1_1");
+    EXPECT_STREQ(e.text2, "m1_2");
+    EXPECT_STREQ(e.text3, "m1_3");
+    EXPECT_STREQ(e.text7, "m1_7");
+    EXPECT_EQ(e.value1, 7);
+    EXPECT_EQ(e.value2, 1);
+    ASSERT_EQ(e.numStrs1, 1);
+    EXPECT_STREQ(e.strs1[0], "first");
+    ASSERT_EQ(e.numStrs2, 2);
+    EXPECT_STREQ(e.strs2[0], "");
+    EXPECT_STREQ(e.strs2[1], "second1_0");
     freeMultiStrReply(&r);
     freeMultiStrReply(&back);
 }
@@ -201,12 +219,14 @@ TEST(ListEntriesRoundTrip, EntryListReply) {
     const entryListEnt &e = back.entries[1];
     EXPECT_STREQ(e.text[2], "e1_2");
     EXPECT_EQ(e.times[1], 23);
-    EXPECT_EQ(e.value, 1);
-    ASSERT_EQ(e.numTexts, 2);
-    EXPECT_STREQ(e.texts[1], "t22");
-    ASSERT_EQ(e.numSubEntries, 2);
-    EXPECT_EQ(e.subEntries[1].values[4], 14);
-    EXPECT_STREQ(e.subEntries[1].text[3], "sub1_3");
+    EXPECT_EQ(e.type, 1);
+    ASSERT_EQ(e.numStrs, 2);
+    EXPECT_STREQ(e.strs[1], "t22");
+    ASSERT_EQ(e.numSubEnts, 2);
+    EXPECT_EQ(e.subEnts[1].type1, 13);
+    EXPECT_EQ(e.subEnts[1].type2, 14);
+    EXPECT_STREQ(e.subEnts[1].text3, "sub1_2");
+    EXPECT_STREQ(e.subEnts[1].text4, "sub1_3");
     ASSERT_EQ(back.numTexts, 3);
     EXPECT_STREQ(back.texts[2], "ccc");
     freeEntryListReply(&r);
@@ -243,68 +263,203 @@ TEST(ListEntriesRoundTrip, NamedKeyValList) {
     roundTrip(xdr_namedKeyValList, &l, &back, xdrsize_namedKeyValList(&l));
     ASSERT_EQ(back.numEntries, 2);
     const namedKeyValEnt &e = back.entries[1];
-    EXPECT_STREQ(e.text2, "k1_2");
+    EXPECT_STREQ(e.text, "k1_2");
     EXPECT_EQ(e.values[7], 8);
-    ASSERT_EQ(e.numPairs, 2);
-    EXPECT_STREQ(e.pairs[1].key, "key1_1");
-    EXPECT_STREQ(e.pairs[1].value, "");
-    EXPECT_EQ(e.extra[4], 104);
+    ASSERT_EQ(e.numkvs, 2);
+    EXPECT_STREQ(e.kvs[1].key, "key1_1");
+    EXPECT_STREQ(e.kvs[1].value, "");
+    EXPECT_EQ(e.extValues[4], 104);
     releaseNamedKv(&l);
     releaseNamedKv(&back);
     EXPECT_EQ(back.entries, nullptr);
 }
 
-TEST(ListEntriesWire, JobRefEntFieldOrder) {
+// Golden words of the three element records: the members' interleaved wire
+// order, null texts as "", job IDs as two ints at every version.
+TEST(ListEntriesWire, ElementWireOrder) {
     char *t[12];
     for (int i = 0; i < 12; i++) t[i] = dupText(std::string(1, 'a' + i).c_str());
     std::int64_t ids[] = {jobIdOf(77, 3)};
     char x[] = "x";
-    char *texts[] = {x};
-    jobRefEnt e{};
-    for (int i = 0; i < 12; i++) e.text[i] = t[i];
-    e.values[0] = 5;
-    e.values[1] = 6;
-    e.times[0] = 10;
-    e.times[1] = 20;
-    e.times[2] = 30;
-    e.numJobIds = 1;
-    e.jobIds = ids;
-    e.numTexts = 1;
-    e.texts = texts;
+    char *strs[] = {x};
+    jobRefEnt ref{};
+    for (int i = 0; i < 12; i++) ref.text[i] = t[i];
+    ref.text[4] = nullptr;
+    ref.values[0] = 1;
+    ref.values[1] = 2;
+    ref.values[2] = 3;
+    ref.values[3] = 4;
+    ref.type = 9;
+    ref.longs[0] = 101;
+    ref.longs[1] = 102;
+    ref.longs[2] = 103;
+    ref.times[0] = 10;
+    ref.times[1] = 20;
+    ref.times[2] = 30;
+    ref.numJobIds = 1;
+    ref.jobIds = ids;
+    ref.numStrs = 1;
+    ref.strs = strs;
+    Bytes refWire = Wire()
+                        .str("a")
+                        .str("b")
+                        .i(1)
+                        .i(2)
+                        .i(9)
+                        .str("c")
+                        .str("d")
+                        .str("")
+                        .i(101)
+                        .i(3)
+                        .i(102)
+                        .str("f")
+                        .str("g")
+                        .str("h")
+                        .str("i")
+                        .str("j")
+                        .str("k")
+                        .str("l")
+                        .i(1)
+                        .i(1)
+                        .i(103)
+                        .i(10)
+                        .i(20)
+                        .i(30)
+                        .i(4)
+                        .i(77)
+                        .i(3)
+                        .str("x");
 
-    Wire want;
-    for (int i = 0; i < 12; i++) want.str(std::string(1, 'a' + i));
-    want.i(5).i(6).i(10).i(20).i(30).i(1).i(77).i(3).i(1).str("x");
-    bool ok = false;
-    EXPECT_EQ(encodeRec(xdr_jobRefEnt, &e, 34, &ok), Bytes(want));
-    EXPECT_TRUE(ok);
-    EXPECT_GE(xdrsize_jobRefEnt(&e), static_cast<int>(Bytes(want).size()));
+    multiStrEnt multi{};
+    multi.text1 = t[0];
+    multi.text2 = t[1];
+    multi.text3 = t[2];
+    multi.text4 = t[3];
+    multi.text6 = t[5];
+    multi.text7 = t[6];
+    multi.value1 = 5;
+    multi.value2 = 6;
+    multi.type = 7;
+    multi.numStrs1 = 1;
+    multi.strs1 = strs;
+    multi.numStrs2 = 1;
+    multi.strs2 = strs;
+    Bytes multiWire = Wire()
+                          .i(7)
+                          .str("c")
+                          .str("b")
+                          .i(5)
+                          .str("a")
+                          .str("d")
+                          .str("")
+                          .str("f")
+                          .str("g")
+                          .i(6)
+                          .i(1)
+                          .str("x")
+                          .i(1)
+                          .str("x");
 
-    // A version-7 peer sends the job number alone and means index 0.
-    Wire old;
-    for (int i = 0; i < 12; i++) old.str("s");
-    old.i(5).i(6).i(10).i(20).i(30).i(1).i(77).i(1).str("x");
+    entryListSubEnt sub{1, 2, 3, 4, t[0], nullptr, 5, t[2], nullptr};
+    Bytes subWire = Wire().i(1).i(2).i(3).i(4).str("a").str("").str("c").i(5).str("");
+    entryListSubEnt bare{};
+    Bytes bareWire = Wire().i(0).i(0).i(0).i(0).str("").str("").str("").i(0).str("");
+    entryListEnt entry{{t[0], nullptr, t[2]}, {100, 200}, 7, 1, strs, 1, &sub};
+    Bytes entryWire = Wire()
+                          .str("a")
+                          .str("")
+                          .str("c")
+                          .i(100)
+                          .i(200)
+                          .i(7)
+                          .i(1)
+                          .str("x")
+                          .i(1)
+                          .i(static_cast<int>(subWire.size()) + 4)
+                          .bytes(subWire);
+
+    struct Case {
+        const char *name;
+        std::function<Bytes(int, bool *)> encode;
+        Bytes want;
+        int size;
+    };
+    const Case cases[] = {
+        {"jobRefEnt", [&](int v, bool *ok) { return encodeRec(xdr_jobRefEnt, &ref, v, ok); },
+         refWire, xdrsize_jobRefEnt(&ref)},
+        {"multiStrEnt", [&](int v, bool *ok) { return encodeRec(xdr_multiStrEnt, &multi, v, ok); },
+         multiWire, xdrsize_multiStrEnt(&multi)},
+        {"entryListSubEnt",
+         [&](int v, bool *ok) { return encodeRec(xdr_entryListSubEnt, &sub, v, ok); }, subWire,
+         xdrsize_threeStrEnt(&sub)},
+        {"entryListSubEnt null texts",
+         [&](int v, bool *ok) { return encodeRec(xdr_entryListSubEnt, &bare, v, ok); }, bareWire,
+         xdrsize_threeStrEnt(&bare)},
+        {"entryListEnt",
+         [&](int v, bool *ok) { return encodeRec(xdr_entryListEnt, &entry, v, ok); }, entryWire,
+         xdrsize_entryListEnt(&entry)},
+    };
+    for (const Case &c : cases) {
+        // The encoders send the same words to an old and a current peer.
+        for (int version : {7, 24, 34}) {
+            SCOPED_TRACE(std::string(c.name) + " v" + std::to_string(version));
+            bool ok = false;
+            EXPECT_EQ(c.encode(version, &ok), c.want);
+            EXPECT_TRUE(ok);
+            EXPECT_GE(c.size, static_cast<int>(c.want.size()));
+        }
+    }
+
+    // A version-7 peer's job IDs are two ints as well.
     jobRefEnt back{};
     unsigned pos = 0;
-    ASSERT_TRUE(decodeRec(xdr_jobRefEnt, &back, old, 7, 0, &pos));
-    EXPECT_EQ(pos, Bytes(old).size());
+    ASSERT_TRUE(decodeRec(xdr_jobRefEnt, &back, refWire, 7, 0, &pos));
+    EXPECT_EQ(pos, refWire.size());
     ASSERT_EQ(back.numJobIds, 1);
-    EXPECT_EQ(back.jobIds[0], jobIdOf(77, 0));
+    EXPECT_EQ(back.jobIds[0], jobIdOf(77, 3));
+    EXPECT_STREQ(back.text[4], "");
+    EXPECT_EQ(back.longs[1], 102);
+    EXPECT_EQ(back.values[3], 4);
     freeJobRefEnt(&back);
+
+    entryListSubEnt subBack{};
+    ASSERT_TRUE(decodeRec(xdr_entryListSubEnt, &subBack, subWire, 34));
+    EXPECT_STREQ(subBack.text3, "c");
+    EXPECT_EQ(subBack.type2, 5);
+    EXPECT_STREQ(subBack.text2, "");
+    freeStrQuadEntry(&subBack);
     for (char *p : t) std::free(p);
 }
 
-TEST(ListEntriesWire, EntryListEntAndSubEntryOrder) {
-    char a[] = "a", b[] = "b", c[] = "c";
-    threeStrEnt sub{{1, 2, 3, 4, 5}, {a, b, c, a}};
-    entryListEnt e{{a, b, c}, {100, 200}, 7, 0, nullptr, 1, &sub};
-    Bytes subWire = Wire().i(1).i(2).i(3).i(4).i(5).str("a").str("b").str("c").str("a");
-    Wire want;
-    want.str("a").str("b").str("c").i(100).i(200).i(7).i(0).i(1);
-    want.i(static_cast<int>(subWire.size()) + 4).bytes(subWire);
+// A job reference without IDs sends none and decodes no array; a null
+// header fails every element codec before the stream is touched.
+TEST(ListEntriesWire, JobRefWithoutIdsAndNullHeader) {
+    jobRefEnt e{};
     bool ok = false;
-    EXPECT_EQ(encodeRec(xdr_entryListEnt, &e, 34, &ok), Bytes(want));
-    EXPECT_TRUE(ok);
+    Bytes w = encodeRec(xdr_jobRefEnt, &e, 34, &ok);
+    ASSERT_TRUE(ok);
+    // Twelve "" texts, ten ints and longs, three times, no IDs.
+    EXPECT_EQ(w.size(), 12u * 4 + 10 * 4 + 3 * 4);
+    jobRefEnt back{};
+    back.jobIds = reinterpret_cast<std::int64_t *>(&back);  // overwritten by the decode
+    ASSERT_TRUE(decodeRec(xdr_jobRefEnt, &back, w, 34));
+    EXPECT_EQ(back.numJobIds, 0);
+    EXPECT_EQ(back.jobIds, nullptr);
+    freeJobRefEnt(&back);
+
+    Bytes some = Wire().i(1).i(2).i(3).i(4);
+    entryListSubEnt sub{};
+    multiStrEnt multi{};
+    entryListEnt entry{};
+    for (const XdrFn &fn : std::initializer_list<XdrFn>{
+             [&](XDR *x) { return xdr_jobRefEnt(x, &back, nullptr); },
+             [&](XDR *x) { return xdr_multiStrEnt(x, &multi, nullptr); },
+             [&](XDR *x) { return xdr_entryListSubEnt(x, &sub, nullptr); },
+             [&](XDR *x) { return xdr_entryListEnt(x, &entry, nullptr); }}) {
+        unsigned pos = 99;
+        EXPECT_FALSE(decodeAll(some, fn, &pos));
+        EXPECT_EQ(pos, 0u);
+    }
 }
 
 TEST(ListEntriesWire, NamedKeyValEntOrder) {
@@ -325,11 +480,12 @@ TEST(ListEntriesWire, NamedKeyValEntOrder) {
     unsigned pos = 0;
     ASSERT_TRUE(decodeRec(xdr_namedKeyValEnt, &back, body, 29, 0, &pos));
     EXPECT_EQ(pos, Bytes(body).size());
-    EXPECT_EQ(back.extra[0], 0);
-    EXPECT_STREQ(back.pairs[0].value, "v");
-    freeRec(xdr_namedKeyValEnt, &back);
-    EXPECT_EQ(back.pairs, nullptr);
-    EXPECT_EQ(back.text1, nullptr);
+    EXPECT_EQ(back.extValues[0], 0);
+    EXPECT_EQ(back.extValues[4], 0);
+    EXPECT_STREQ(back.kvs[0].value, "v");
+    freeRec(xdr_kvCounterEnt, &back);
+    EXPECT_EQ(back.kvs, nullptr);
+    EXPECT_EQ(back.name, nullptr);
 }
 
 TEST(ListEntriesVersions, MultiStrSecondListFromVersion25) {
@@ -337,19 +493,26 @@ TEST(ListEntriesVersions, MultiStrSecondListFromVersion25) {
     bool ok = false;
     Bytes v24 = encodeRec(xdr_multiStrListReply, &r, 24, &ok);
     ASSERT_TRUE(ok);
-    Bytes v25 = encodeRec(xdr_multiStrListReply, &r, 25, &ok);
-    ASSERT_TRUE(ok);
-    // Each entry's second list: a count and two texts ("" and "secondN_0").
-    EXPECT_EQ(v25.size() - v24.size(), 2 * (4 + 4 + 4 + 12));
+    // The encoder sends the second list to every peer.
+    EXPECT_EQ(encodeRec(xdr_multiStrListReply, &r, 25, &ok), v24);
 
+    // An older peer's entries end after the first list; the length words
+    // are rebuilt for the shorter entries.
+    Wire old;
+    old.i(2);
+    for (int i = 0; i < 2; i++) {
+        Bytes e = encodeRec(xdr_multiStrEnt, &r.entries[i], 24, &ok);
+        e.resize(e.size() - (4 + 4 + 4 + 12));
+        old.i(static_cast<int>(e.size()) + 4).bytes(e);
+    }
     multiStrListReply back{};
     unsigned pos = 0;
-    ASSERT_TRUE(decodeRec(xdr_multiStrListReply, &back, v24, 24, 0, &pos));
-    EXPECT_EQ(pos, v24.size());
+    ASSERT_TRUE(decodeRec(xdr_multiStrListReply, &back, old, 24, 0, &pos));
+    EXPECT_EQ(pos, Bytes(old).size());
     ASSERT_EQ(back.numEntries, 2);
-    EXPECT_EQ(back.entries[1].numTexts2, 0);
-    EXPECT_EQ(back.entries[1].texts2, nullptr);
-    EXPECT_STREQ(back.entries[1].texts[0], "first");
+    EXPECT_EQ(back.entries[1].numStrs2, 0);
+    EXPECT_EQ(back.entries[1].strs2, nullptr);
+    EXPECT_STREQ(back.entries[1].strs1[0], "first");
     freeMultiStrReply(&back);
     freeMultiStrReply(&r);
 }
@@ -389,8 +552,8 @@ TEST(ListEntriesVersions, Version34DecoderSkipsNewerElementFields) {
     ASSERT_TRUE(decodeRec(xdr_multiStrListReply, &back, w, 34, 0, &pos));
     EXPECT_EQ(pos, Bytes(w).size());
     ASSERT_EQ(back.numEntries, 2);
-    EXPECT_STREQ(back.entries[1].text[0], "m1_0");
-    EXPECT_STREQ(back.entries[1].texts2[1], "second1_0");
+    EXPECT_STREQ(back.entries[1].text1, "m1_1");
+    EXPECT_STREQ(back.entries[1].strs2[1], "second1_0");
     freeMultiStrReply(&back);
     freeMultiStrReply(&r);
 }
@@ -482,32 +645,42 @@ TEST(ListEntriesTruncation, EveryCutFailsCleanly) {
 // Entry records that keep what they decoded for their caller: a refused
 // count must leave no array behind, so it was never allocated.
 TEST(ListEntriesCounts, CountBeyondBytesLeftIsRefusedBeforeAllocating) {
-    Wire jobRef;
-    for (int i = 0; i < 12; i++) jobRef.str("");
-    jobRef.i(0).i(0).i(0).i(0).i(0).i(1000).i(1).i(0);
-    jobRefEnt je{};
-    EXPECT_FALSE(decodeRec(xdr_jobRefEnt, &je, jobRef, 34));
-    EXPECT_EQ(je.jobIds, nullptr);
-    EXPECT_EQ(je.numJobIds, 0);
-    freeJobRefEnt(&je);
+    // Job IDs and strings of a job reference, huge or negative.
+    for (auto [ids, strs] : {std::pair{1000, 0}, {0, 1000}, {-1, 0}, {0, -1}}) {
+        SCOPED_TRACE(std::to_string(ids) + " " + std::to_string(strs));
+        Wire jobRef;
+        for (int i = 0; i < 12; i++) jobRef.str("");
+        jobRef.i(0).i(0).i(0).i(0).i(0).i(0).i(ids).i(strs).i(0).i(0).i(0).i(0).i(0).i(1).i(2);
+        jobRefEnt je{};
+        EXPECT_FALSE(decodeRec(xdr_jobRefEnt, &je, jobRef, 34));
+        EXPECT_EQ(je.jobIds, nullptr);
+        EXPECT_EQ(je.numJobIds, 0);
+        EXPECT_EQ(je.strs, nullptr);
+        freeJobRefEnt(&je);
+    }
 
     Wire multi;
     multi.i(1);
-    for (int i = 0; i < 8; i++) multi.str("");
+    for (int i = 0; i < 7; i++) multi.str("");
     multi.i(0).i(0).i(100000).str("a");
     multiStrEnt me{};
     EXPECT_FALSE(decodeRec(xdr_multiStrEnt, &me, multi, 34));
-    EXPECT_EQ(me.texts, nullptr);
-    EXPECT_EQ(me.numTexts, 0);
+    EXPECT_EQ(me.strs1, nullptr);
+    EXPECT_EQ(me.numStrs1, 0);
     freeMultiStrEnt(&me);
 
-    Wire entry;
-    entry.str("").str("").str("").i(0).i(0).i(0).i(0).i(50).i(40);
-    entryListEnt ee{};
-    EXPECT_FALSE(decodeRec(xdr_entryListEnt, &ee, entry, 34));
-    EXPECT_EQ(ee.subEntries, nullptr);
-    EXPECT_EQ(ee.numSubEntries, 0);
-    freeEntryListEnt(&ee);
+    // Sub-entries beyond the bytes left, and a negative count, which the
+    // decoder once took as a request for an array.
+    for (int subs : {40, -1, -100000}) {
+        SCOPED_TRACE(subs);
+        Wire entry;
+        entry.str("").str("").str("").i(0).i(0).i(0).i(0).i(subs).i(40);
+        entryListEnt ee{};
+        EXPECT_FALSE(decodeRec(xdr_entryListEnt, &ee, entry, 34));
+        EXPECT_EQ(ee.subEnts, nullptr);
+        EXPECT_EQ(ee.numSubEnts, 0);
+        freeEntryListEnt(&ee);
+    }
 
     // The lists' own counts, including the largest and a negative one.
     for (int count : {3, 1 << 20, 0x7fffffff, -1}) {
@@ -590,11 +763,11 @@ TEST(ListEntriesFailures, MissingTextFailsTheEncode) {
     freeEntryListReply(&r);
 
     namedKeyValList l = makeNamedKvList();
-    std::free(l.entries[1].pairs[1].value);
-    l.entries[1].pairs[1].value = nullptr;
+    std::free(l.entries[1].kvs[1].value);
+    l.entries[1].kvs[1].value = nullptr;
     encodeRec(xdr_namedKeyValList, &l, 34, &ok);
     EXPECT_FALSE(ok);
-    EXPECT_STREQ(l.entries[1].pairs[1].key, "key1_1");
+    EXPECT_STREQ(l.entries[1].kvs[1].key, "key1_1");
     releaseNamedKv(&l);
 
     jobRefListReply j = makeJobRefReply();
@@ -611,20 +784,28 @@ TEST(ListEntriesRelease, ReleasesClearAndMayRunTwice) {
     freeJobRefEnt(&j.entries[0]);
     EXPECT_EQ(j.entries[0].text[11], nullptr);
     EXPECT_EQ(j.entries[0].jobIds, nullptr);
-    EXPECT_EQ(j.entries[0].numTexts, 0);
+    EXPECT_EQ(j.entries[0].numStrs, 0);
+    EXPECT_EQ(j.entries[0].strs, nullptr);
     freeJobRefReply(&j);
     freeJobRefReply(&j);
     EXPECT_EQ(j.entries, nullptr);
     EXPECT_EQ(j.numEntries, 0);
 
     multiStrListReply m = makeMultiStrReply();
+    freeMultiStrEnt(&m.entries[0]);
+    EXPECT_EQ(m.entries[0].text7, nullptr);
+    EXPECT_EQ(m.entries[0].strs2, nullptr);
+    EXPECT_EQ(m.entries[0].numStrs1, 0);
     freeMultiStrReply(&m);
     freeMultiStrReply(&m);
     EXPECT_EQ(m.entries, nullptr);
 
     entryListReply e = makeEntryReply();
-    freeStrQuadEntry(&e.entries[0].subEntries[1]);
-    EXPECT_EQ(e.entries[0].subEntries[1].text[3], nullptr);
+    freeStrQuadEntry(&e.entries[0].subEnts[1]);
+    EXPECT_EQ(e.entries[0].subEnts[1].text4, nullptr);
+    freeEntryListEnt(&e.entries[1]);
+    EXPECT_EQ(e.entries[1].subEnts, nullptr);
+    EXPECT_EQ(e.entries[1].strs, nullptr);
     freeEntryListReply(&e);
     freeEntryListReply(&e);
     EXPECT_EQ(e.entries, nullptr);
@@ -646,6 +827,61 @@ TEST(ListEntriesRelease, ReleasesClearAndMayRunTwice) {
     freeEntryListReply(nullptr);
     freeEntryListEnt(nullptr);
     freeStrQuadEntry(nullptr);
+}
+
+// Decodes wire into a fresh record, runs release on it twice and hands the
+// record to check.
+template <class T>
+void releaseDecodedTwice(bool_t (*proc)(XDR *, T *, ZQVHeader *), const Bytes &wire,
+                         void (*release)(T *), const std::function<void(const T &)> &check) {
+    T rec{};
+    ASSERT_TRUE(decodeRec(proc, &rec, wire, 34));
+    release(&rec);
+    release(&rec);
+    check(rec);
+}
+
+// Each release, run on a record a decode filled and then once more: nothing
+// leaks and nothing is freed twice (the address sanitizer checks both).
+TEST(ListEntriesRelease, DecodedRecordsReleasedTwice) {
+    jobRefListReply jr = makeJobRefReply();
+    multiStrListReply mr = makeMultiStrReply();
+    entryListReply er = makeEntryReply();
+    releaseDecodedTwice<jobRefListReply>(
+        xdr_jobRefListReply, encoded34(xdr_jobRefListReply, &jr), freeJobRefReply,
+        [](const jobRefListReply &r) { EXPECT_EQ(r.entries, nullptr); });
+    releaseDecodedTwice<jobRefEnt>(xdr_jobRefEnt, encoded34(xdr_jobRefEnt, &jr.entries[1]),
+                                   freeJobRefEnt, [](const jobRefEnt &e) {
+                                       EXPECT_EQ(e.text[11], nullptr);
+                                       EXPECT_EQ(e.jobIds, nullptr);
+                                       EXPECT_EQ(e.strs, nullptr);
+                                   });
+    releaseDecodedTwice<multiStrListReply>(
+        xdr_multiStrListReply, encoded34(xdr_multiStrListReply, &mr), freeMultiStrReply,
+        [](const multiStrListReply &r) { EXPECT_EQ(r.entries, nullptr); });
+    releaseDecodedTwice<multiStrEnt>(xdr_multiStrEnt, encoded34(xdr_multiStrEnt, &mr.entries[1]),
+                                     freeMultiStrEnt, [](const multiStrEnt &e) {
+                                         EXPECT_EQ(e.text1, nullptr);
+                                         EXPECT_EQ(e.strs1, nullptr);
+                                         EXPECT_EQ(e.strs2, nullptr);
+                                     });
+    releaseDecodedTwice<entryListReply>(xdr_entryListReply, encoded34(xdr_entryListReply, &er),
+                                        freeEntryListReply, [](const entryListReply &r) {
+                                            EXPECT_EQ(r.entries, nullptr);
+                                            EXPECT_EQ(r.texts, nullptr);
+                                        });
+    releaseDecodedTwice<entryListEnt>(xdr_entryListEnt, encoded34(xdr_entryListEnt, &er.entries[0]),
+                                      freeEntryListEnt, [](const entryListEnt &e) {
+                                          EXPECT_EQ(e.text[2], nullptr);
+                                          EXPECT_EQ(e.strs, nullptr);
+                                          EXPECT_EQ(e.subEnts, nullptr);
+                                      });
+    releaseDecodedTwice<entryListSubEnt>(
+        xdr_entryListSubEnt, encoded34(xdr_entryListSubEnt, &er.entries[0].subEnts[1]),
+        freeStrQuadEntry, [](const entryListSubEnt &e) { EXPECT_EQ(e.text3, nullptr); });
+    freeJobRefReply(&jr);
+    freeMultiStrReply(&mr);
+    freeEntryListReply(&er);
 }
 
 TEST(ListEntriesSizes, NoRecordAndEmptyLists) {

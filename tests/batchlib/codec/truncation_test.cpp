@@ -6,23 +6,32 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batchlib/codec/cluster_jobgroup_req_xdr.h"
 #include "batchlib/codec/extsched_info_xdr.h"
+#include "batchlib/codec/entry_lists_xdr.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/group_info_str_xdr.h"
 #include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/codec/host_part_xdr.h"
 #include "batchlib/codec/job_keyed_lists_xdr.h"
+#include "batchlib/codec/job_id_records_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_query_xdr.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
+#include "batchlib/codec/job_text_req_xdr.h"
 #include "batchlib/codec/job_usage_kv.h"
+#include "batchlib/codec/job_usage_pack_xdr.h"
+#include "batchlib/codec/list_entries_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/remote_cluster_info_xdr.h"
+#include "batchlib/codec/small_records_xdr.h"
+#include "batchlib/codec/submit_reply_xdr.h"
+#include "batchlib/codec/usage_tree_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "tests/batchlib/codec/info_samples.h"
@@ -336,6 +345,8 @@ void jobKeyedRows(std::vector<Row> &out) {
                    decoderOf(xdr_jobExtschInfoReply, 34),
                    {}});
 }
+// The rows of the job-ID, small-record, usage-tree and entry-list codecs.
+void smallRecordRows(std::vector<Row> &out);
 
 std::vector<Row> rows() {
     std::vector<Row> out;
@@ -571,7 +582,186 @@ std::vector<Row> rows() {
             {"oneString", encoded(oneStringCodec, &one), decoderOf(oneStringCodec, 34), {}});
     }
     infoRecordRows(out);
+    smallRecordRows(out);
     return out;
+}
+
+// ---- Job-ID records, small records, usage trees and entry lists ----
+
+void smallRecordRows(std::vector<Row> &out) {
+    char a[] = "a", b[] = "bb", c[] = "ccc";
+    char *texts[] = {a, b, c};
+    std::int64_t ids[] = {jobIdOf(1, 2), jobIdOf(3, 0)};
+    int values[] = {4, 5};
+    auto row = [&](const char *name, Bytes wire, DecodeFn decode) {
+        out.push_back({name, std::move(wire), std::move(decode), {}});
+    };
+    {
+        jobIdIntPair pair{ids[0], 1, 2};
+        row("jobIdIntPair", encoded(xdr_jobIdIntPair, &pair), decoderOf(xdr_jobIdIntPair, 34));
+        jobIdElem elem{ids[1]};
+        row("jobIdElem", encoded(xdr_jobIdElem, &elem), decoderOf(xdr_jobIdElem, 34));
+        jobIdListRec list{1, 2, 2, ids, a, b, c, a};
+        row("jobIdListRec", encoded(xdr_jobIdListRec, &list), decoderOf(xdr_jobIdListRec, 34));
+        jobIdIntList il{1, 2, ids, values};
+        row("jobIdIntList", encoded(xdr_jobIdIntList, &il), decoderOf(xdr_jobIdIntList, 34));
+        jobStrIntEnt e1{ids[0], a, 3};
+        jobPairEnt e2{ids[0], b, 1, 2, 3, c, 4, ids[1]};
+        jobEntLists lists{1, 1, &e1, 2, 1, &e2};
+        row("jobEntLists", encoded(xdr_jobEntLists, &lists), decoderOf(xdr_jobEntLists, 34));
+    }
+    {
+        intStrInt isi{1, a, 2};
+        row("intStrInt", encoded(xdr_intStrInt, &isi), decoderOf(xdr_intStrInt, 34));
+        intTwoTimes tt{1, 2, 3};
+        row("intTwoTimes", encoded(xdr_intTwoTimes, &tt), decoderOf(xdr_intTwoTimes, 34));
+        countedStrList cl{3, texts};
+        row("countedStrList", encoded(xdr_countedStrList, &cl), decoderOf(xdr_countedStrList, 34));
+        strListWithText wt{2, texts, c};
+        row("strListWithText", encoded(xdr_strListWithText, &wt),
+            decoderOf(xdr_strListWithText, 34));
+        flaggedStrList fl{2, 2, texts};
+        row("flaggedStrList", encoded(xdr_flaggedStrList, &fl), decoderOf(xdr_flaggedStrList, 34));
+        namedStrList nl{1, 2, c, texts};
+        row("namedStrList", encoded(xdr_namedStrList, &nl), decoderOf(xdr_namedStrList, 34));
+        strListAndPairs sp{1, 2, texts, texts + 1, values};
+        row("strListAndPairs", encoded(xdr_strListAndPairs, &sp),
+            decoderOf(xdr_strListAndPairs, 34));
+        nameListEnt ents[] = {{a, 2, texts, 1, 2, b}, {c, 1, texts, 3, 4, a}};
+        nameListEntList nel{5, 2, ents};
+        row("nameListEntList", encoded(xdr_nameListEntList, &nel),
+            decoderOf(xdr_nameListEntList, 34));
+        typedStrEnt te[] = {{1, a}, {2, b}};
+        typedStrList tl{c, 2, te};
+        row("typedStrList", encoded(xdr_typedStrList, &tl), decoderOf(xdr_typedStrList, 34));
+        intStrListRec isl{1, a, 2, texts, b};
+        row("intStrListRec", encoded(xdr_intStrListRec, &isl), decoderOf(xdr_intStrListRec, 34));
+        twoStrListsRec two{1, 2, texts, texts + 1, values};
+        row("twoStrListsRec", encoded(xdr_twoStrListsRec, &two), decoderOf(xdr_twoStrListsRec, 34));
+        twoIntStrRec tis{b, 1, 2};
+        row("twoIntStrRec", encoded(xdr_twoIntStrRec, &tis), decoderOf(xdr_twoIntStrRec, 34));
+        optStrRec opt{1, c};
+        row("optStrRec", encoded(xdr_optStrRec, &opt), decoderOf(xdr_optStrRec, 34));
+        fourIntRec four{1, 2, 3, 4};
+        row("fourIntRec", encoded(xdr_fourIntRec, &four), decoderOf(xdr_fourIntRec, 34));
+        resizeJobReq rz{7, 1, 2, 3, c};
+        row("resizeJobReq", encoded(xdr_resizeJobReq, &rz), decoderOf(xdr_resizeJobReq, 34));
+    }
+    {
+        rsrcUsageLeaf leaf{a, {1, 2, 3, 4, 0.5f, 1.5f}};
+        rsrcUsageItem item{b, {5, 6, 7, 8, 2.5f, 3.5f}, 1, &leaf};
+        rsrcUsageBranch group{c, 2, 1, &item};
+        rsrcUsageTree tree{1, 1, &group};
+        row("rsrcUsageTree", encoded(xdr_rsrcUsageTree, &tree), decoderOf(xdr_rsrcUsageTree, 34));
+        strIntPair pairs[] = {{a, 1}, {b, 2}};
+        namedStrIntList lists[] = {{c, 2, pairs}};
+        twoStrNamedLists named{a, b, 1, lists};
+        selNamedLists sel{-1, &named};
+        row("selNamedLists", encoded(xdr_selNamedLists, &sel), decoderOf(xdr_selNamedLists, 34));
+        int i1[] = {1, 2}, i2[] = {3, 4};
+        double d1[] = {0.5, 1.5}, d2[] = {2.5, 3.5}, d3[] = {4.5, 5.5};
+        fourStrSeriesEnt ent{a, b, c, a, 9, 2, i1, d1, d2, i2, d3};
+        seriesList series{1, &ent};
+        row("seriesList", encoded(xdr_seriesList, &series), decoderOf(xdr_seriesList, 34));
+    }
+    {
+        strFloatPair fp{a, 1.5f};
+        strPair sp{b, c};
+        strListEnt ent{a, b, c, 1, 2, 3, 2, texts, 0, nullptr, 1, texts, 1, &fp, 1, &sp};
+        strListEntList l1{2, texts, 1, &ent};
+        strListEntList l2{0, nullptr, 1, &ent};
+        strListEntListPair pair{&l1, &l2};
+        row("strListEntListPair", encoded(xdr_strListEntListPair, &pair),
+            decoderOf(xdr_strListEntListPair, 34));
+        fiveStrCountEnt fe{a, b, c, a, b, 5, 6, 7, 1, texts, 8, 1, 2, texts, 9, 10, 11, 12, 13, 14};
+        fiveStrCountList fl{1, &fe};
+        row("fiveStrCountList", encoded(xdr_fiveStrCountList, &fl),
+            decoderOf(xdr_fiveStrCountList, 34));
+        nameFloatsEnt nf[] = {{a, 1, 1.0f, 2.0f, 3.0f, 4.0f}, {b, 2, 5.0f, 6.0f, 7.0f, 8.0f}};
+        nameFloatsList nfl{2, nf};
+        row("nameFloatsList", encoded(xdr_nameFloatsList, &nfl), decoderOf(xdr_nameFloatsList, 34));
+        nameSetMember members[] = {{a, b, 2, texts}, {c, a, 1, texts + 2}};
+        nameSetEnt set{c, 2, members};
+        row("nameSetEnt", encoded(xdr_nameSetEnt, &set), decoderOf(xdr_nameSetEnt, 34));
+    }
+    {
+        textIntRec ti{};
+        ti.text1 = a;
+        ti.text7 = c;
+        row("textIntRec", encoded(xdr_textIntRec, &ti), decoderOf(xdr_textIntRec, 34));
+        textListRec tl{1, 2, b, 3, texts, a, c, 3, 4};
+        row("textListRec", encoded(xdr_textListRec, &tl), decoderOf(xdr_textListRec, 34));
+        char longName[] =
+            "a-name-of-well-over-sixty-three-characters-that-travels-in-the-long-list";
+        char *names[] = {a, longName, b};
+        jobNameListReq nl{ids[0], 1, 3, names, 2, c};
+        row("jobNameListReq", encoded(xdr_jobNameListReq, &nl),
+            decoderOf<jobNameListReq>(xdr_jobNameListReq, 34, 0, [](jobNameListReq *r) {
+                for (int i = 0; r->names != nullptr && i < r->numNames; i++) free(r->names[i]);
+                free(r->names);
+                free(r->text);
+            }));
+        jobChangeReq cr{};
+        cr.jobId = ids[0];
+        cr.jobText = c;
+        cr.numJobIds = 2;
+        cr.jobIds = ids;
+        row("jobChangeReq", encoded(xdr_jobChangeReq, &cr),
+            decoderOf<jobChangeReq>(xdr_jobChangeReq, 34, 0, [](jobChangeReq *r) {
+                freeRec(xdr_jobChangeReq, r);
+                free(r->jobIds);
+            }));
+    }
+    {
+        jobUsageHead head{1, ids[0], 2, 3, a, b};
+        jRusage cur{};
+        jRusage max{};
+        jRusageItem item{};
+        item.hostName = c;
+        item.params.text = a;
+        jRusagePackUsage usage{&cur, &max, 1, &item, 9};
+        jRusagePack pack{&head, &usage};
+        row("jRusagePack", encoded(xdr_jRusagePack, &pack), [](const Bytes &w, size_t n) {
+            jobUsageHead h{};
+            jRusagePack p{&h, nullptr};
+            ZQVHeader hdr = hdrOf(34);
+            bool ok = decodeWith(w, n, [&](XDR *x) { return xdr_jRusagePack(x, &p, &hdr); });
+            freeRec(xdr_jRusagePack, &p);
+            return ok;
+        });
+        jobTextReq req{&head, c};
+        row("jobTextReq", encoded(xdr_jobTextReq, &req), [](const Bytes &w, size_t n) {
+            jobUsageHead h{};
+            jobTextReq r{&h, nullptr};
+            ZQVHeader hdr = hdrOf(34);
+            bool ok = decodeWith(w, n, [&](XDR *x) { return xdr_jobTextReq(x, &r, &hdr); });
+            freeRec(xdr_jobTextReq, &r);
+            return ok;
+        });
+        twoTextTwoIntRec two{a, b, 1, 2};
+        row("twoTextTwoIntRec", encoded(xdr_twoTextTwoIntRec, &two),
+            decoderOf(xdr_twoTextTwoIntRec, 34));
+        intTextRec it{1, c};
+        row("intTextRec", encoded(xdr_intTextRec, &it), decoderOf(xdr_intTextRec, 34));
+        intNameTextRec nt{1, b, c};
+        row("intNameTextRec", encoded(xdr_intNameTextRec, &nt), decoderOf(xdr_intNameTextRec, 34));
+        intTextListRec itl{1, 3, texts, a};
+        row("intTextListRec", encoded(xdr_intTextListRec, &itl), decoderOf(xdr_intTextListRec, 34));
+    }
+    {
+        jobRefEnt ref{};
+        for (char *&t : ref.text) t = b;
+        ref.numJobIds = 2;
+        ref.jobIds = ids;
+        ref.numStrs = 2;
+        ref.strs = texts;
+        row("jobRefEnt", encoded(xdr_jobRefEnt, &ref), decoderOf(xdr_jobRefEnt, 34));
+        multiStrEnt multi{a, 1, b, c, 2, texts, 2, 3, a, b, c, a, 1, texts};
+        row("multiStrEnt", encoded(xdr_multiStrEnt, &multi), decoderOf(xdr_multiStrEnt, 34));
+        entryListSubEnt subs[] = {{1, 2, 3, 4, a, b, 5, c, a}, {6, 7, 8, 9, b, c, 10, a, b}};
+        entryListEnt entry{{a, b, c}, {1, 2}, 3, 2, texts, 2, subs};
+        row("entryListEnt", encoded(xdr_entryListEnt, &entry), decoderOf(xdr_entryListEnt, 34));
+    }
 }
 
 TEST(CodecTruncation, EveryCutFailsAndTheWholeDecodes) {
