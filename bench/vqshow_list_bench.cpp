@@ -17,8 +17,9 @@
 // until its job count is known; its size per job is the peak of -json less
 // the peak of -o, shown beside its printed text per job.
 //
-// Usage: bench_vqshow_list [--vqshow PATH] [--runs K] [N ...]
-//        (default N: 1000 10000 100000 1000000)
+// Usage: bench_vqshow_list [--vqshow PATH] [--runs K] [--path NAME ...] [N ...]
+//        (default N: 1000 10000 100000 1000000; --path "vqshow -a" runs only
+//        the paths named, each by the name the figures give it)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -653,10 +654,15 @@ int main(int argc, char **argv) {
     std::string bin;
     int runs = 3;
     std::vector<std::int64_t> sizes;
+    std::vector<std::string> only;  // the paths to run, by name (all when empty)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--vqshow" && i + 1 < argc) {
             bin = argv[++i];
+            continue;
+        }
+        if (a == "--path" && i + 1 < argc) {
+            only.push_back(argv[++i]);
             continue;
         }
         if (a == "--runs" && i + 1 < argc) {
@@ -667,7 +673,8 @@ int main(int argc, char **argv) {
         char *end = nullptr;
         const long long n = std::strtoll(a.c_str(), &end, 10);
         if (end == a.c_str() || *end != '\0' || n <= 0 || n > 100000000) {
-            std::fprintf(stderr, "usage: %s [--vqshow PATH] [--runs K] [N ...]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--vqshow PATH] [--runs K] [--path NAME ...] [N ...]\n",
+                         argv[0]);
             return 2;
         }
         sizes.push_back(n);
@@ -689,13 +696,21 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    const std::vector<Mode> modes = {
+    const std::vector<Mode> every = {
         {"vqshow -X -a", {"-X", "-a"}, true},
         {"vqshow -X -w -a", {"-X", "-w", "-a"}, true},
         {"vqshow -a", {"-a"}},
         {"vqshow -X -o COLUMNS -a", {"-X", "-o", kTenColumns, "-a"}},
         {"vqshow -X -json -o COLUMNS -a", {"-X", "-json", "-o", kTenColumns, "-a"}},
         {"vqshow -l -a", {"-l", "-a"}, false, kLongRunsUpTo}};
+    std::vector<Mode> modes;
+    for (const Mode &m : every)
+        if (only.empty() || std::find(only.begin(), only.end(), m.name) != only.end())
+            modes.push_back(m);
+    if (modes.empty()) {
+        std::fprintf(stderr, "%s: no path of that name (\"vqshow -a\" ...)\n", argv[0]);
+        return 2;
+    }
     std::printf("vqshow: %s\n", bin.c_str());
     std::printf("COLUMNS: \"%s\"; -l runs up to N = %lld; medians of %d runs\n", kTenColumns,
                 static_cast<long long>(kLongRunsUpTo), runs);

@@ -1,10 +1,12 @@
 // Reads a message from one end of a socket pair that the input fills in
 // pieces: the header reader with the authentication data and body read
 // behind it, the blocking-socket message reader, or the channel's reply
-// reader.  First byte: reader and checking mode; next four: piece sizes.
+// reader, once or (reading ahead) message after message.  First byte:
+// reader, checking mode and read-ahead; next four: piece sizes.
 #include <cstdlib>
 
 #include "baselib/comm/chan_queue.h"
+#include "baselib/comm/chan_read_ahead.h"
 #include "baselib/comm/channel.h"
 #include "baselib/comm/fixed_io.h"
 #include "baselib/comm/socket.h"
@@ -41,15 +43,22 @@ void readBlock(int sock) {
     std::free(recvMsgBlock_(sock, &len));
 }
 
-void readReply(fuzz::SocketFeed &feed) {
+// The channel's reply reader, or (kept) the messages read ahead with their
+// bodies left to the channel, until a read fails.
+void readReply(fuzz::SocketFeed &feed, bool kept) {
     const int chfd = chanAdoptStream_(feed.readEnd(), CHAN_OPT_NOQUEUE);
     if (chfd < 0)
         return;
     feed.release();
     chanBuf reply{};
     ZQVHeader hdr{};
-    if (chanRpc_(chfd, nullptr, &reply, &hdr, 0) == 0)
-        std::free(reply.data);
+    if (!kept) {
+        if (chanRpc_(chfd, nullptr, &reply, &hdr, 0) == 0)
+            std::free(reply.data);
+    } else if (chanSetReadAhead_(chfd, 1) == 0) {
+        for (int i = 0; i < 16 && chanReadKept_(chfd, &reply, &hdr, 0) == 0; ++i) {
+        }
+    }
     chanClose_(chfd);
 }
 
@@ -72,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             readBlock(feed.readEnd());
             break;
         case 2:
-            readReply(feed);
+            readReply(feed, choice / 9 % 2 != 0);
             break;
     }
     return 0;

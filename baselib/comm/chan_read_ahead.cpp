@@ -13,12 +13,16 @@
 namespace {
 
 // The buffer of one channel: unread bytes are data[begin, end).  It is
-// refilled only once empty, so a refill always starts at the front.
+// refilled only once empty, so a refill always starts at the front.  kept
+// holds the body of a message read for the channel's keeping that the
+// buffer could not hand out whole.
 struct readAheadSlot {
     char *data = nullptr;
     int begin = 0;
     int end = 0;
     bool on = false;
+    char *kept = nullptr;
+    int keptSize = 0;
 };
 
 // Indexed by channel number, grown as channels ask for read-ahead.
@@ -28,6 +32,20 @@ readAheadSlot *readAheadOf(int chfd) {
     if (chfd < 0 || static_cast<std::size_t>(chfd) >= readAheadSlots.size())
         return nullptr;
     return &readAheadSlots[static_cast<std::size_t>(chfd)];
+}
+
+// The slot of a channel, made when it has none; null when out of memory.
+readAheadSlot *slotMade(int chfd) {
+    if (chfd < 0)
+        return nullptr;
+    if (static_cast<std::size_t>(chfd) >= readAheadSlots.size()) {
+        try {
+            readAheadSlots.resize(static_cast<std::size_t>(chfd) + 1);
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
+    }
+    return readAheadOf(chfd);
 }
 
 int takeFrom(readAheadSlot &slot, char *buf, int n) {
@@ -59,14 +77,9 @@ int chanSetReadAhead_(int chfd, int on) {
     readAheadSlot *slot = readAheadOf(chfd);
     if (slot == nullptr && on == 0)
         return 0;
-    if (slot == nullptr) {
-        try {
-            readAheadSlots.resize(static_cast<std::size_t>(chfd) + 1);
-        } catch (const std::bad_alloc &) {
-            qwzerrno = QWZE_MALLOC;
-            return -1;
-        }
-        slot = readAheadOf(chfd);
+    if (slot == nullptr && (slot = slotMade(chfd)) == nullptr) {
+        qwzerrno = QWZE_MALLOC;
+        return -1;
     }
     if (on != 0 && slot->data == nullptr) {
         slot->data = static_cast<char *>(std::malloc(CHAN_READ_BLOCK));
@@ -99,6 +112,7 @@ void chanDropReadAhead_(int chfd) {
     if (slot == nullptr)
         return;
     std::free(slot->data);
+    std::free(slot->kept);
     *slot = readAheadSlot{};
 }
 
@@ -124,4 +138,38 @@ int chanRecvBounded_(chanBoundedRead *rd, char *buf, int n) {
 
 int chanRecvBoundedRead_(std::intptr_t rd, char *buf, int len) {
     return chanRecvBounded_(reinterpret_cast<chanBoundedRead *>(rd), buf, len);
+}
+
+int chanRecvKept_(chanBoundedRead *rd, int n, char **body) {
+    *body = nullptr;
+    if (n <= 0)
+        return 0;
+    readAheadSlot *slot = slotMade(rd->chfd);
+    if (slot == nullptr) {
+        qwzerrno = QWZE_MALLOC;
+        return -1;
+    }
+    // A body the buffer holds whole, at a word boundary as the decoders
+    // read it, is handed out where it lies: the next refill comes only
+    // with the next read of the channel.
+    const char *at = slot->data + slot->begin;
+    if (slot->end - slot->begin >= n && reinterpret_cast<std::uintptr_t>(at) % 4 == 0) {
+        *body = slot->data + slot->begin;
+        slot->begin += n;
+        if (slot->begin == slot->end)
+            slot->begin = slot->end = 0;
+        return n;
+    }
+    if (slot->keptSize < n) {
+        char *grown = static_cast<char *>(std::malloc(static_cast<std::size_t>(n)));
+        if (grown == nullptr) {
+            qwzerrno = QWZE_MALLOC;
+            return -1;
+        }
+        std::free(slot->kept);
+        slot->kept = grown;
+        slot->keptSize = n;
+    }
+    *body = slot->kept;
+    return chanRecvBounded_(rd, slot->kept, n);
 }

@@ -49,3 +49,11 @@ int chanRecvBounded_(chanBoundedRead *rd, char *buf, int n);
 // chanRecvBounded_ as the read function of the header readers: the handle
 // is a chanBoundedRead pointer.
 int chanRecvBoundedRead_(std::intptr_t rd, char *buf, int len);
+// The body of a message read for the channel's keeping: n bytes taken
+// whole out of the buffer when it holds them (*body then points into it),
+// else read through chanRecvBounded_ into storage of the channel that grows
+// to the largest body so far and goes with the channel.  *body stays valid
+// until the next read of the channel or its close.  The count read, short
+// as chanRecvBounded_ leaves it; -1 with qwzerrno 23 when the storage
+// cannot grow (nothing read).
+int chanRecvKept_(chanBoundedRead *rd, int n, char **body);

@@ -981,36 +981,21 @@ int chanRcvDgramExt_(int chfd, char *buf, int size, sockaddr *from, int timeoutM
 
 // ---- Exchanges ----
 
-int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int timeoutMs) {
-    static const char fname[] = "chanRpc_()";
-    const bool comm = (logClassMask & LC_COMM) != 0;
+namespace {
+
+// A body read for a failed reply goes: freed, or left to the channel.
+void chanDropBody(chanBuf *reply, bool kept) {
+    if (!kept)
+        std::free(reply->data);
+    reply->data = nullptr;
+}
+
+// The reply half of an exchange: waits for the reply, reads its header into
+// *hdr and its body into reply, in storage of the caller's (malloc) or, when
+// kept, of the channel (chanRecvKept_).
+int chanReadReply(const char *fname, int chfd, chanBuf *reply, ZQVHeader *hdr, int timeoutMs,
+                  bool kept) {
     const bool perf = (logClassMask & (LC_COMM | LC_PERFM)) != 0;
-    if (comm)
-        logMessage(LOG_DEBUG1, "%s: Entering ... chfd=%d", fname, chfd);
-    if (!inTable(chfd)) {
-        qwzerrno = QWZE_BAD_CHAN;
-        return -1;
-    }
-    if (request != nullptr) {
-        if (perf)
-            logMessage(LOG_DEBUG2, "%s: sending %d bytes", fname, static_cast<int>(request->len));
-        const int n = static_cast<int>(request->len);
-        if (chanSendAll_(chfd, request->data, n) != n)
-            return -1;
-        if (request->forw != nullptr && request->forw != request) {
-            if (comm)
-                logMessage(LOG_DEBUG1, "%s: sending %d extra bytes", fname,
-                           static_cast<int>(request->forw->len));
-            if (sendExtra(chfd, request->forw) < 0)
-                return -1;
-        }
-    }
-    if (reply == nullptr)
-        return 0;
-    if (hdr == nullptr) {
-        qwzerrno = QWZE_BAD_ARGS;
-        return -1;
-    }
     if (perf)
         logMessage(LOG_DEBUG, "%s: waiting for reply timeout=%d ms", fname, timeoutMs);
     chanBoundedRead rd{chfd, sockRecvBoundMs_(chanTable[chfd].handle, timeoutMs)};
@@ -1058,16 +1043,22 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
     if (hdr->length == 0) {
         reply->data = nullptr;
     } else {
-        reply->data = static_cast<char *>(std::malloc(hdr->length));
-        if (reply->data == nullptr) {
-            qwzerrno = QWZE_MALLOC;
-            return -1;
-        }
         const int n = static_cast<int>(hdr->length);
-        const int got = chanRecvBounded_(&rd, reply->data, n);
+        int got;
+        if (kept) {
+            got = chanRecvKept_(&rd, n, &reply->data);
+            if (got < 0)
+                return -1;
+        } else {
+            reply->data = static_cast<char *>(std::malloc(hdr->length));
+            if (reply->data == nullptr) {
+                qwzerrno = QWZE_MALLOC;
+                return -1;
+            }
+            got = chanRecvBounded_(&rd, reply->data, n);
+        }
         if (got != n) {
-            std::free(reply->data);
-            reply->data = nullptr;
+            chanDropBody(reply, kept);
             if (perf)
                 logMessage(LOG_DEBUG, "%s: read only %d bytes", fname, got);
             qwzerrno = rx.error != 0 ? rx.error : QWZE_MSG_SYS;
@@ -1083,8 +1074,7 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
                            "%s: Checksum validation failed. This occurs when ZQV_STRICT_CHECKING "
                            "is not enabled properly or the data packet had been modified.",
                            fname);
-                std::free(reply->data);
-                reply->data = nullptr;
+                chanDropBody(reply, kept);
                 qwzerrno = QWZE_BAD_XDR;
                 return -1;
             }
@@ -1093,6 +1083,53 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int tim
     if (perf)
         logMessage(LOG_DEBUG, "%s: Leaving...repy_size=%d", fname, static_cast<int>(reply->len));
     return 0;
+}
+
+}  // namespace
+
+int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int timeoutMs) {
+    static const char fname[] = "chanRpc_()";
+    const bool comm = (logClassMask & LC_COMM) != 0;
+    const bool perf = (logClassMask & (LC_COMM | LC_PERFM)) != 0;
+    if (comm)
+        logMessage(LOG_DEBUG1, "%s: Entering ... chfd=%d", fname, chfd);
+    if (!inTable(chfd)) {
+        qwzerrno = QWZE_BAD_CHAN;
+        return -1;
+    }
+    if (request != nullptr) {
+        if (perf)
+            logMessage(LOG_DEBUG2, "%s: sending %d bytes", fname, static_cast<int>(request->len));
+        const int n = static_cast<int>(request->len);
+        if (chanSendAll_(chfd, request->data, n) != n)
+            return -1;
+        if (request->forw != nullptr && request->forw != request) {
+            if (comm)
+                logMessage(LOG_DEBUG1, "%s: sending %d extra bytes", fname,
+                           static_cast<int>(request->forw->len));
+            if (sendExtra(chfd, request->forw) < 0)
+                return -1;
+        }
+    }
+    if (reply == nullptr)
+        return 0;
+    if (hdr == nullptr) {
+        qwzerrno = QWZE_BAD_ARGS;
+        return -1;
+    }
+    return chanReadReply(fname, chfd, reply, hdr, timeoutMs, false);
+}
+
+int chanReadKept_(int chfd, chanBuf *reply, ZQVHeader *hdr, int timeoutMs) {
+    if (!inTable(chfd)) {
+        qwzerrno = QWZE_BAD_CHAN;
+        return -1;
+    }
+    if (reply == nullptr || hdr == nullptr) {
+        qwzerrno = QWZE_BAD_ARGS;
+        return -1;
+    }
+    return chanReadReply("chanReadKept_()", chfd, reply, hdr, timeoutMs, true);
 }
 
 int chanSendAll_(int chfd, const char *data, int n) {

@@ -162,6 +162,11 @@ int chanRcvDgramExt_(int chfd, char *buf, int size, sockaddr *from, int timeoutM
 // passed, also part-way through the reply), 2 (the peer closed part-way, or
 // a receive failed), 71, 1, 23 or 84 (a body above 512 MB).
 int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, ZQVHeader *hdr, int timeoutMs);
+// The reply read of chanRpc_ with the body left in storage of the channel
+// (chanRecvKept_): reply->data (null for length 0) stays valid until the
+// next read of the channel or its close, and the caller does not free it.
+// The same time-outs and results as chanRpc_.
+int chanReadKept_(int chfd, chanBuf *reply, ZQVHeader *hdr, int timeoutMs);
 // Exact transfers on a stream channel: n, or -1.  The receive gathers short
 // reads until n bytes are in; the peer closing ends it at once (qwzerrno 2,
 // errno 10054).

@@ -210,10 +210,6 @@ bool_t msgExtBody(XDR *xdrs, ZQVMsgExt *ext, ZQVHeader * /*hdr*/) {
            xdr_int(xdrs, &ext->value[2]);
 }
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-
 // Reads exactly len bytes; the count read, or -1 when the caller gave no
 // read function.
 int readExact(ZQVReadFunc readFunc, std::intptr_t handle, char *buf, int len) {
@@ -434,11 +430,9 @@ int readDecodeHdr__(std::intptr_t handle, void *handle2, char *buf, ZQVReadFunc 
                     ZQVHeader *hdr) {
     static const char fname[] = "readDecodeHdr__";
     const bool strict = useStrictCheckingZan_() != 0;
-    std::unique_ptr<char, FreeDeleter> extra(static_cast<char *>(std::calloc(92, 1)));
-    if (!extra) {
-        logMessage(LOG_ERR, "%s: %s(%s) failed.", "readDecodeHdr__()", "calloc", "extraBuf");
-        return -1;
-    }
+    // The whole 72-byte header when the first bytes announce one, on the
+    // stack: a header read allocates nothing.
+    char extra[92] = {};
     if (buf == nullptr || xdrs == nullptr || hdr == nullptr) {
         qwzerrno = QWZE_BAD_XDR;
         return -1;
@@ -452,7 +446,7 @@ int readDecodeHdr__(std::intptr_t handle, void *handle2, char *buf, ZQVReadFunc 
         qwzerrno = QWZE_MSG_SYS;
         return -2;
     }
-    std::memcpy(extra.get(), buf, static_cast<std::size_t>(first));
+    std::memcpy(extra, buf, static_cast<std::size_t>(first));
 
     const int rest = ZQV_HDR_SIZE_ENHANCED - first;
     if (strict) {
@@ -486,7 +480,7 @@ int readDecodeHdr__(std::intptr_t handle, void *handle2, char *buf, ZQVReadFunc 
     }
     if (pre == 0)
         return 0;
-    const int more = readExact(readFunc, h, extra.get() + first, rest);
+    const int more = readExact(readFunc, h, extra + first, rest);
     if (more != rest) {
         if (getLogClassMask() & LC_COMM)
             logMessage(LOG_DEBUG2, "%s: read only %d bytes for extra header", fname, more);
@@ -494,7 +488,7 @@ int readDecodeHdr__(std::intptr_t handle, void *handle2, char *buf, ZQVReadFunc 
         return -2;
     }
     XDR full;
-    xdrmem_create(&full, extra.get(), ZQV_HDR_SIZE_ENHANCED, XDR_DECODE);
+    xdrmem_create(&full, extra, ZQV_HDR_SIZE_ENHANCED, XDR_DECODE);
     const bool ok = xdr_ZANHeader(&full, hdr);
     xdr_destroy(&full);
     if (!ok) {

@@ -141,7 +141,7 @@ int xdr_encodeMsg(XDR *xdrs, void *body, ZQVHeader *hdr, ZQVBodyFunc bodyFunc, u
 // not null, else handle.  In every checking mode the 72-byte form is read
 // when the flag word of the first 16 bytes has bits 31 and 30 both set, as
 // xdr_PreDecodeHeader tells it; any other header is read at 16 or 24 bytes.
-// Returns 0; -1 when the decode failed (qwzerrno 1) or memory ran out; -2 on
+// Returns 0; -1 when the decode failed (qwzerrno 1); -2 on
 // a short read (qwzerrno 2).
 int readDecodeHdr__(std::intptr_t handle, void *handle2, char *buf, ZQVReadFunc readFunc, XDR *xdrs,
                     ZQVHeader *hdr);

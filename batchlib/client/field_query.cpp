@@ -430,9 +430,9 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
         return nullptr;
     }
 
-    char *raw = nullptr;
-    const int remaining = readNextPacket(&raw, recvTimeout, &gField.lastHdr, jobQueryConn);
-    std::unique_ptr<char, fieldQueryFreeDeleter> packet(raw);
+    // The packet stays in the connection's storage until the next read.
+    char *packet = nullptr;
+    const int remaining = readNextPacketKept(&packet, recvTimeout, &gField.lastHdr, jobQueryConn);
     if (remaining < 0) {
         // The end packet has closed the channel already.
         if (zjqerrno == ZJQE_EOF)
@@ -448,10 +448,9 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
     jobInfoFieldList list{numFields > 0 ? numFields : 0, fieldIds, queryText};
     jobInfoQueryReply frame{&list, &gField.reader.reply};
     XDR in;
-    xdrmem_create(&in, packet.get(), packet != nullptr ? gField.lastHdr.length : 0, XDR_DECODE);
+    xdrmem_create(&in, packet, packet != nullptr ? gField.lastHdr.length : 0, XDR_DECODE);
     const bool_t ok = xdr_jobInfoQueryReply(&in, &frame, &gField.lastHdr);
     xdr_destroy(&in);
-    packet.reset();
     try {
         gField.decodedKeys.assign(fieldIds, fieldIds + list.numFields);
     } catch (const std::bad_alloc &) {

@@ -633,14 +633,14 @@ jobInfoHead *zjq_openjobinfo_req(jobQueryReq *req) {
 
 jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
     // The next packet.
-    char *raw = nullptr;
+    // The packet stays in the connection's storage until the next read.
+    char *body = nullptr;
     const bool connected = jobQueryConn >= 0;
     // The read's four steps are timed at the library's level.
     static std::uint32_t readSite, createSite, decodeSite, destroySite;
     const int remaining = timedCall(READ_TIMING_LEVEL, &readSite, "readNextPacket", [&] {
-        return readNextPacket(&raw, recvTimeout, &gClassic.lastHdr, jobQueryConn);
+        return readNextPacketKept(&body, recvTimeout, &gClassic.lastHdr, jobQueryConn);
     });
-    std::unique_ptr<char, jobQueryFreeDeleter> body(raw);
     if (remaining < 0) {
         // An end packet closed the channel already.
         if (zjqerrno != ZJQE_EOF && connected)
@@ -660,13 +660,12 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
     // Decode.
     XDR xdrs;
     timedCall(READ_TIMING_LEVEL, &createSite, "xdrmem_create",
-              [&] { xdrmem_create(&xdrs, body.get(), gClassic.lastHdr.length, XDR_DECODE); });
+              [&] { xdrmem_create(&xdrs, body, gClassic.lastHdr.length, XDR_DECODE); });
     gClassic.reader.decoded = true;
     const bool_t ok = timedCall(READ_TIMING_LEVEL, &decodeSite, "xdr_jobInfoReply", [&] {
         return xdr_jobInfoReply(&xdrs, &gClassic.reader.reply, &gClassic.lastHdr);
     });
     timedCall(READ_TIMING_LEVEL, &destroySite, "xdr_destroy", [&] { xdr_destroy(&xdrs); });
-    body.reset();
     if (!ok) {
         releaseDecodedJob(&gClassic.reader, nullptr, &gClassic.lastHdr);
         zjqerrno = ZJQE_XDR;

@@ -399,7 +399,11 @@ void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVH
         jobInfoFieldList list = *fields;
         jobInfoQueryReply frame{&list, &rd->reply};
         freeJobInfoQueryReply(&frame, hdr);
-        freeJobInfoReplyExt(&rd->reply.ext);
+        // The extension starts each record empty; a record whose keys left
+        // it so has nothing there to release.
+        static const jobInfoReplyExt emptyExt{};
+        if (std::memcmp(&rd->reply.ext, &emptyExt, sizeof emptyExt) != 0)
+            freeJobInfoReplyExt(&rd->reply.ext);
     }
     rd->decoded = false;
     freeAllocCopy(rd);

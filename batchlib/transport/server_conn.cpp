@@ -358,7 +358,11 @@ int callserver(const char *host, std::uint16_t port, char *req, int reqLen, char
     return wantReply ? static_cast<int>(hdr->length) : 0;
 }
 
-int readNextPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd) {
+namespace {
+
+// One packet of a kept query connection, its body in storage of the
+// caller's (malloc) or, when kept, of the channel.
+int readQueryPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd, bool kept) {
     if (body != nullptr)
         *body = nullptr;
     if (chfd < 0) {
@@ -375,22 +379,33 @@ int readNextPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd) {
     chanBuf reply{};
     ZQVHeader scratch{};
     ZQVHeader *h = hdr != nullptr ? hdr : &scratch;
-    if (chanRpc_(chfd, nullptr, &reply, h, timeoutSec * 1000) < 0) {
+    const int rc = kept ? chanReadKept_(chfd, &reply, h, timeoutSec * 1000)
+                        : chanRpc_(chfd, nullptr, &reply, h, timeoutSec * 1000);
+    if (rc < 0) {
         zjqerrno = ZJQE_QWZ_LIB;
         return -1;
     }
     if (h->length == 0) {
-        std::free(reply.data);
         chanClose_(chfd);
         zjqerrno = ZJQE_EOF;
         return -1;
     }
     if (body != nullptr)
         *body = reply.data;
-    else
+    else if (!kept)
         std::free(reply.data);
     h->reserved1 &= ~(ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT);
     return static_cast<int>(h->reserved1);
+}
+
+}  // namespace
+
+int readNextPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd) {
+    return readQueryPacket(body, timeoutSec, hdr, chfd, false);
+}
+
+int readNextPacketKept(char **body, int timeoutSec, ZQVHeader *hdr, int chfd) {
+    return readQueryPacket(body, timeoutSec, hdr, chfd, true);
 }
 
 void closeServerConn(int chfd) {

@@ -67,6 +67,10 @@ int callserver(const char *host, std::uint16_t port, char *req, int reqLen, char
 // without its two top bits; -1 with zjqerrno 67 (no connection), 53 (read
 // failed) or 47 (the end packet, after which the channel is closed).
 int readNextPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd);
+// readNextPacket with the body left in storage of the connection, so that
+// a listing's packets allocate nothing: *body stays valid until the next
+// read of the connection or its close, and the caller does not free it.
+int readNextPacketKept(char **body, int timeoutSec, ZQVHeader *hdr, int chfd);
 
 // Closes a kept connection.
 void closeServerConn(int chfd);

@@ -2,8 +2,6 @@
 // custom columns.
 #include "cmd/vqshow/selective_path.h"
 
-#include <json-c/json.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,9 +41,7 @@ void printSelectiveRecord(const RunOptions &o, const RunCounters &run, jobInfoRe
     }
     fetchFigures(job, run.energyWanted, run.ioWanted);
     if (o.jsonMode == MODE_JSON && !o.oConflictFlag) {
-        json_object *obj = displayJobs_CJSON(job, flexColumns.data(), flexColumns.count());
-        if (obj != nullptr)
-            holdJsonRecord(obj);
+        holdJsonColumns(job, flexColumns);
     } else {
         display_flexibleOutput(job, flexColumns.data(), flexColumns.count());
     }

@@ -1,6 +1,7 @@
 // Formatting rules shared by the custom columns of vqshow.
 #include "cmd/vqshow/output/column_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -152,18 +153,70 @@ const char *hardLimitMark(const jobInfoRec *job) {
 
 }  // namespace
 
+namespace {
+
+// Two digits of a value 0..99.
+char *stampTwoDigits(char *at, int value) {
+    at[0] = static_cast<char>('0' + value / 10);
+    at[1] = static_cast<char>('0' + value % 10);
+    return at + 2;
+}
+
+// The time stamp of a broken-down time in a four-digit year, laid out as
+// asctime lays it out from the month on ("Mar  4 09:05[:00 2026]"), with no
+// formatted printing: one is written for each time column of every row.
+// False for a time outside those ranges.
+bool columnStampText(const tm &when, bool withYear, char *out) {
+    static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const int year = when.tm_year + 1900;
+    if (when.tm_mon < 0 || when.tm_mon > 11 || when.tm_mday < 1 || when.tm_mday > 31 ||
+        when.tm_hour < 0 || when.tm_hour > 23 || when.tm_min < 0 || when.tm_min > 59 ||
+        when.tm_sec < 0 || when.tm_sec > 60 || year < 1000 || year > 9999)
+        return false;
+    std::memcpy(out, months + 3 * when.tm_mon, 3);
+    out[3] = ' ';
+    if (when.tm_mday < 10) {
+        out[4] = ' ';
+        out[5] = static_cast<char>('0' + when.tm_mday);
+    } else {
+        stampTwoDigits(out + 4, when.tm_mday);
+    }
+    out[6] = ' ';
+    char *at = stampTwoDigits(out + 7, when.tm_hour);
+    *at++ = ':';
+    at = stampTwoDigits(at, when.tm_min);
+    if (withYear) {
+        *at++ = ':';
+        at = stampTwoDigits(at, when.tm_sec);
+        *at++ = ' ';
+        at = stampTwoDigits(at, year / 100);
+        at = stampTwoDigits(at, year % 100);
+    }
+    *at = '\0';
+    return true;
+}
+
+}  // namespace
+
 const char *formatJobTime(std::int64_t t) {
     static char text[81];
     const time_t when = static_cast<time_t>(t);
+    tm local{};
+    if (localtime_r(&when, &local) != nullptr && columnStampText(local, displayYear != 0, text))
+        return text;
     std::snprintf(text, sizeof text, "%s", getTimeText(0, displayYear ? 2 : 4, &when));
     return text;
 }
 
 int putCell(char *buf, int size, const char *text) {
-    const int len = static_cast<int>(std::strlen(text));
-    if (buf != nullptr && size > 0)
-        std::snprintf(buf, static_cast<size_t>(size), "%s", text);
-    return len < size ? len : len + 1;
+    const std::size_t len = std::strlen(text);
+    if (buf != nullptr && size > 0) {
+        const std::size_t n = std::min(len, static_cast<std::size_t>(size) - 1);
+        std::memcpy(buf, text, n);
+        buf[n] = '\0';
+    }
+    const int l = static_cast<int>(len);
+    return l < size ? l : l + 1;
 }
 
 int putDuration(char *buf, int size, const char *fmt, long seconds) {

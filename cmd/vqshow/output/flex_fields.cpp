@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -204,7 +205,10 @@ int putJobIdText(char *buf, int size, std::int64_t id) {
 // ---- Value formatters ----
 
 int fJobId(const void *o, const flexOutputColumn *, char *b, int s) {
-    return putf(b, s, "%d", jobNumber(J(o)));
+    // Every row has one: written without formatted printing.
+    char text[16];
+    *std::to_chars(text, text + sizeof text - 1, jobNumber(J(o))).ptr = '\0';
+    return put(b, s, text);
 }
 int fStat(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, getStatusLabel(J(o)));

@@ -17,6 +17,7 @@
 
 #include "baselib/conf/resources.h"
 #include "baselib/conf/shared_file.h"
+#include "cmd/vqshow/output/flex_rows.h"
 #include "winlib/nt_utils.h"
 
 namespace {
@@ -192,9 +193,29 @@ static bool formatTextUsable(const char *format) {
     return true;
 }
 
+namespace {
+
+// Whether the headers are distinct keys that JSON prints as they are, none
+// of them the array-valued "HRUSAGE".
+bool plainJsonKeysOf(const std::vector<flexOutputColumn> &columns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const char *key = columns[i].header;
+        if (!isPlainJsonText(key) || std::strcmp(key, "HRUSAGE") == 0)
+            return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (std::strcmp(columns[j].header, key) == 0)
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int parseFlexibleFormat(const char *format, int noHeader, flexColumnSet *columns) {
-    if (columns != nullptr)
+    if (columns != nullptr) {
         columns->columns.clear();
+        columns->plainJsonKeys = false;
+    }
     if (!formatTextUsable(format))
         return -1;
     if (columns == nullptr)
@@ -232,6 +253,7 @@ int parseFlexibleFormat(const char *format, int noHeader, flexColumnSet *columns
             stderr);
         return -1;
     }
+    columns->plainJsonKeys = plainJsonKeysOf(parsed);
     return columns->count();
 }
 

@@ -28,6 +28,10 @@ struct flexOutputColumn {
 // the parser.
 struct flexColumnSet {
     std::vector<flexOutputColumn> columns;
+    // Set by the parser: every header is a distinct key that JSON prints as
+    // it is and none is "HRUSAGE" (whose value is an array), so a record's
+    // JSON text can be written without a json-c object.
+    bool plainJsonKeys = false;
 
     const flexOutputColumn *data() const { return columns.data(); }
     int count() const { return static_cast<int>(columns.size()); }

@@ -267,6 +267,62 @@ json_object *displayJobs_CJSON(const void *object, const flexOutputColumn *colum
     return buildRecord(object, columns, count, "displayJobs_CJSON", true);
 }
 
+bool isPlainJsonText(const char *text) {
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; ++p)
+        if (*p < 0x20 || *p == '"' || *p == '\\' || *p == '/')
+            return false;
+    return true;
+}
+
+namespace {
+
+// A value as json-c prints a string: quoted, and escaped by json-c itself
+// when it holds a character json-c escapes.
+void appendJsonString(std::string &out, const char *text, int flags) {
+    if (isPlainJsonText(text)) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
+    // One string object kept for the process does the escaping.
+    static json_object *escaper = json_object_new_string("");
+    std::size_t len = 0;
+    const char *quoted = nullptr;
+    if (escaper != nullptr && json_object_set_string(escaper, text) != 0)
+        quoted = json_object_to_json_string_length(escaper, flags, &len);
+    if (quoted != nullptr)
+        out.append(quoted, len);
+    else
+        out += "null";
+}
+
+}  // namespace
+
+bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, int count, int flags,
+                          std::string *out) {
+    static const char printer[] = "displayJobs_CJSON";
+    out->clear();
+    if (badArguments(object, columns, count))
+        return false;
+    // The pretty layout json-c gives an object at the top level: one member
+    // a line, indented by two blanks, "key":value.
+    ValueBuffer buf;
+    *out += '{';
+    for (int c = 0; c < count; ++c) {
+        if (columns[c].field == nullptr || !fetchValue(object, columns[c], buf, printer)) {
+            out->clear();
+            return false;
+        }
+        *out += c > 0 ? ",\n  \"" : "\n  \"";
+        *out += columns[c].header;
+        *out += "\":";
+        appendJsonString(*out, buf.text(), flags);
+    }
+    *out += "\n}";
+    return true;
+}
+
 json_object *display_JSON_Records(const void *object, const flexOutputColumn *columns, int count) {
     return buildRecord(object, columns, count, "display_JSON_Records", false);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "cmd/vqshow/output/custom_columns.h"
 
@@ -22,6 +23,18 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
 // keyed by the column header; the caller owns it. Null after a formatter
 // failure (message on stderr) or bad arguments.
 json_object *displayJobs_CJSON(const void *object, const flexOutputColumn *columns, int count);
+
+// The record displayJobs_CJSON makes for columns parsed with plain JSON
+// keys (flexColumnSet::plainJsonKeys), as json-c prints it at the top level
+// of a pretty document, written into *out without a json-c object; each
+// value text is escaped as json-c escapes it under flags.  False, with the
+// same message, where displayJobs_CJSON returns null.
+bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, int count, int flags,
+                          std::string *out);
+
+// Whether json-c prints the text as it is between its quotes: no quote,
+// backslash, slash or control character.
+bool isPlainJsonText(const char *text);
 
 // The same record with every value a string, hrusage included.
 json_object *display_JSON_Records(const void *object, const flexOutputColumn *columns, int count);

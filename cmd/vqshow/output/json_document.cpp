@@ -4,14 +4,19 @@
 #include "cmd/vqshow/output/json_document.h"
 
 #include <json-c/json.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cmd/vqshow/output/display_options.h"
+#include "cmd/vqshow/output/flex_rows.h"
 #include "cmd/vqshow/output/not_found.h"
 
 namespace {
@@ -28,12 +33,41 @@ constexpr int JSON_DOC_FLAGS = JSON_C_TO_STRING_PRETTY;
 // instead of a json-c object (which takes several times the room), in runs
 // of consecutive records: one run stands in the records array where its
 // records would be, and prints them as the array would.
-struct HeldRun {
-    // Each record's text at level 0, ended by '\0', in chunks of about
-    // HELD_CHUNK bytes so that growing never copies what is held.
-    std::vector<std::string> chunks;
+// Each record's text at level 0, ended by '\0', in chunks of HELD_CHUNK
+// bytes (or one record's size) so that growing never copies what is held.
+// A whole chunk is aligned to its size so that the kernel may back it with
+// one huge page: a page fault per chunk instead of one per 4 KB.
+constexpr std::size_t HELD_CHUNK = 2 << 20;
+struct HeldChunk {
+    char *data = nullptr;
+    std::size_t used = 0;
+    std::size_t room = 0;
 };
-constexpr std::size_t HELD_CHUNK = 1 << 20;
+struct HeldRun {
+    std::vector<HeldChunk> chunks;
+    ~HeldRun() {
+        for (HeldChunk &c : chunks) std::free(c.data);
+    }
+};
+
+// A chunk with room for len bytes; false when memory runs out.
+bool newHeldChunk(HeldRun &run, std::size_t len) {
+    HeldChunk c;
+    c.room = std::max(HELD_CHUNK, len);
+    c.data = static_cast<char *>(c.room == HELD_CHUNK ? std::aligned_alloc(HELD_CHUNK, HELD_CHUNK)
+                                                      : std::malloc(c.room));
+    if (c.data == nullptr)
+        return false;
+    if (c.room == HELD_CHUNK)
+        madvise(c.data, HELD_CHUNK, MADV_HUGEPAGE);
+    try {
+        run.chunks.push_back(c);
+    } catch (const std::bad_alloc &) {
+        std::free(c.data);
+        return false;
+    }
+    return true;
+}
 
 // The run at the end of the records array, which the next record joins.
 json_object *openRun = nullptr;
@@ -43,20 +77,35 @@ json_object *openRun = nullptr;
 // that the whole document is never built in memory at once.
 bool printingDocument = false;
 
-// Where a run's text goes: the document's buffer, or standard output.
+// Where a run's text goes: the document's buffer, or standard output in
+// blocks of about OUT_BLOCK bytes (the last written when the sink goes).
+constexpr std::size_t OUT_BLOCK = 1 << 16;
 class RunSink {
   public:
     RunSink(printbuf *pb, int flags) : pb_(pb), flags_(flags) {
         if (printingDocument) {
             std::fwrite(pb->buf, 1, static_cast<std::size_t>(pb->bpos), stdout);
             printbuf_reset(pb);
+            block().clear();
         }
     }
-    void put(const char *text, std::size_t len) {
+    ~RunSink() {
         if (printingDocument)
-            std::fwrite(text, 1, len, stdout);
-        else if (printbuf_memappend(pb_, text, static_cast<int>(len)) < 0)
+            std::fwrite(block().data(), 1, block().size(), stdout);
+    }
+    RunSink(const RunSink &) = delete;
+    RunSink &operator=(const RunSink &) = delete;
+    void put(const char *text, std::size_t len) {
+        if (printingDocument) {
+            std::string &out = block();
+            out.append(text, len);
+            if (out.size() >= OUT_BLOCK) {
+                std::fwrite(out.data(), 1, out.size(), stdout);
+                out.clear();
+            }
+        } else if (printbuf_memappend(pb_, text, static_cast<int>(len)) < 0) {
             failed_ = true;
+        }
     }
     // Whether the buffer could not grow.
     bool failed() const { return failed_; }
@@ -69,6 +118,11 @@ class RunSink {
     }
 
   private:
+    // The block being gathered, kept from run to run.
+    static std::string &block() {
+        static std::string text;
+        return text;
+    }
     printbuf *pb_;
     int flags_;
     bool failed_ = false;
@@ -81,7 +135,8 @@ int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
     const auto *run = static_cast<const HeldRun *>(json_object_get_userdata(jso));
     RunSink out(pb, flags);
     bool first = true;
-    for (const std::string &chunk : run->chunks) {
+    for (const HeldChunk &c : run->chunks) {
+        const std::string_view chunk(c.data, c.used);
         for (std::size_t pos = 0; pos < chunk.size();) {
             const std::size_t end = chunk.find('\0', pos);
             if (!first) {
@@ -113,18 +168,12 @@ void deleteHeldRun(json_object *, void *userdata) {
 
 }  // namespace
 
-// Appends a record to the records array as held text and releases it.
-void holdJsonRecord(json_object *record) {
-    if (jsonRecords == nullptr) {
-        json_object_put(record);
-        return;
-    }
-    size_t len = 0;
-    const char *text = json_object_to_json_string_length(record, JSON_DOC_FLAGS, &len);
-    if (text == nullptr) {
-        json_object_array_add(jsonRecords, record);  // printed whole at the end
-        return;
-    }
+namespace {
+
+// Appends a record's printed text to the run at the end of the records
+// array, starting a run when the array ends otherwise; false when memory
+// runs out (the caller then keeps the record whole).
+bool holdRecordText(const char *text, std::size_t len) {
     const std::size_t count = json_object_array_length(jsonRecords);
     // Not-found reports add objects of their own between the records; a
     // record after one starts a new run.
@@ -135,26 +184,55 @@ void holdJsonRecord(json_object *record) {
         json_object *slot = run != nullptr ? json_object_new_boolean(0) : nullptr;
         if (slot == nullptr) {
             delete run;
-            json_object_array_add(jsonRecords, record);  // kept whole instead
-            return;
+            return false;
         }
         json_object_set_serializer(slot, printHeldRun, run, deleteHeldRun);
         json_object_array_add(jsonRecords, slot);
         openRun = slot;
     }
     auto *run = static_cast<HeldRun *>(json_object_get_userdata(openRun));
-    try {
-        if (run->chunks.empty() || run->chunks.back().size() + len + 1 > HELD_CHUNK) {
-            run->chunks.emplace_back();
-            run->chunks.back().reserve(std::max(HELD_CHUNK, len + 1));
-        }
-        run->chunks.back().append(text, len).push_back('\0');
-    } catch (const std::bad_alloc &) {
+    if ((run->chunks.empty() || run->chunks.back().used + len + 1 > run->chunks.back().room) &&
+        !newHeldChunk(*run, len + 1)) {
         openRun = nullptr;
-        json_object_array_add(jsonRecords, record);  // kept whole instead
+        return false;
+    }
+    HeldChunk &c = run->chunks.back();
+    std::memcpy(c.data + c.used, text, len);
+    c.data[c.used + len] = '\0';
+    c.used += len + 1;
+    return true;
+}
+
+}  // namespace
+
+// Appends a record to the records array as held text and releases it.
+void holdJsonRecord(json_object *record) {
+    if (jsonRecords == nullptr) {
+        json_object_put(record);
+        return;
+    }
+    size_t len = 0;
+    const char *text = json_object_to_json_string_length(record, JSON_DOC_FLAGS, &len);
+    if (text == nullptr || !holdRecordText(text, len)) {
+        json_object_array_add(jsonRecords, record);  // printed whole at the end
         return;
     }
     json_object_put(record);
+}
+
+void holdJsonColumns(const void *object, const flexColumnSet &columns) {
+    // The record's text is written straight from the values where json-c
+    // would print it as written; the json-c object is the general way.
+    if (columns.plainJsonKeys && jsonRecords != nullptr) {
+        static std::string text;
+        if (!displayJobs_JSONText(object, columns.data(), columns.count(), JSON_DOC_FLAGS, &text))
+            return;
+        if (holdRecordText(text.data(), text.size()))
+            return;
+    }
+    json_object *record = displayJobs_CJSON(object, columns.data(), columns.count());
+    if (record != nullptr)
+        holdJsonRecord(record);
 }
 
 void makeJsonDocument() {

@@ -4,6 +4,7 @@
 #pragma once
 
 struct json_object;
+struct flexColumnSet;
 
 // Makes an empty document and hands its records array to the not-found
 // reports.
@@ -14,6 +15,10 @@ void makeJsonDocument();
 // object takes several times the room; without a document the record is
 // only released.
 void holdJsonRecord(json_object *record);
+// Holds the record of the columns for the object, as holdJsonRecord holds
+// what displayJobs_CJSON makes of it (nothing after a formatter failure);
+// with plain JSON keys its text is written without a json-c object.
+void holdJsonColumns(const void *object, const flexColumnSet &columns);
 
 // Releases the document; the not-found reports then have no records array.
 void releaseJsonDocument();

@@ -83,18 +83,32 @@ int connectTo(const LoopbackServer &server) {
     return chfd;
 }
 
-// One chanRpc_ read as a word: "opcode/length" for a message read (a "!"
-// behind it when the body is not the one sent), "E<qwzerrno>" for a failed
-// read, with "/<errno>" for a message error.
-std::string readOne(int chfd, int timeoutMs, std::size_t index) {
+// How a test reads the channel: plain chanRpc_ reads, chanRpc_ reading
+// ahead, or chanReadKept_ reading ahead (bodies left to the channel).
+enum class Reader { plain, readAhead, kept };
+
+const char *readerName(Reader r) {
+    return r == Reader::plain       ? " (plain)"
+           : r == Reader::readAhead ? " (reading ahead)"
+                                    : " (kept)";
+}
+
+constexpr Reader kReaders[] = {Reader::plain, Reader::readAhead, Reader::kept};
+
+// One read as a word: "opcode/length" for a message read (a "!" behind it
+// when the body is not the one sent), "E<qwzerrno>" for a failed read, with
+// "/<errno>" for a message error.
+std::string readOne(int chfd, int timeoutMs, std::size_t index, Reader how = Reader::readAhead) {
     chanBuf got{};
     ZQVHeader hdr{};
     qwzerrno = 0;
     errno = 0;
-    const int rc = chanRpc_(chfd, nullptr, &got, &hdr, timeoutMs);
+    const int rc = how == Reader::kept ? chanReadKept_(chfd, &got, &hdr, timeoutMs)
+                                       : chanRpc_(chfd, nullptr, &got, &hdr, timeoutMs);
     const int err = errno;
     std::string body = got.data != nullptr ? std::string(got.data, got.len) : "";
-    std::free(got.data);
+    if (how != Reader::kept)
+        std::free(got.data);
     if (rc < 0)
         return "E" + std::to_string(qwzerrno) +
                (qwzerrno == QWZE_MSG_SYS ? "/" + std::to_string(err) : "");
@@ -117,17 +131,17 @@ void awaitBytes(int chfd, long long n) {
 // Reads the reply sent as the delivery says, message by message, until a
 // read fails (at most one read past the reply): the words of the reads.
 // With sentFirst the reads begin once that many bytes are in.
-std::string readReply(const Delivery &how, int timeoutMs, bool readAhead, long long sentFirst = 0) {
+std::string readReply(const Delivery &how, int timeoutMs, Reader reader, long long sentFirst = 0) {
     LoopbackServer server({{sendBytes(replyBytes(), how)}});
     const int chfd = connectTo(server);
     if (chfd < 0)
         return "no connection";
     awaitBytes(chfd, sentFirst);
-    if (readAhead && chanSetReadAhead_(chfd, 1) < 0)
+    if (reader != Reader::plain && chanSetReadAhead_(chfd, 1) < 0)
         return "no read-ahead";
     std::string words;
     for (std::size_t i = 0; i <= reply().size(); ++i) {
-        const std::string w = readOne(chfd, timeoutMs, i);
+        const std::string w = readOne(chfd, timeoutMs, i, reader);
         words += (words.empty() ? "" : " ") + w;
         if (w[0] == 'E')
             break;
@@ -141,7 +155,7 @@ std::string readReply(const Delivery &how, int timeoutMs, bool readAhead, long l
 // there with the connection kept open.  The results are those the plain
 // reads gave before the channel could read ahead: the messages before the
 // cut, then the message error with errno 10054 at a close, the time-out at a
-// stall.  Both readers still give them.
+// stall.  Every reader still gives them.
 TEST_F(ChanReadAhead, CutReplyEndsAsThePlainReadsDid) {
     const struct {
         const char *name;
@@ -168,13 +182,13 @@ TEST_F(ChanReadAhead, CutReplyEndsAsThePlainReadsDid) {
     };
     for (const auto &c : cases) {
         const long long cut = startOf(c.message) + c.offset;
-        for (const bool readAhead : {true, false}) {
-            const std::string reader = readAhead ? " (reading ahead)" : " (plain)";
-            EXPECT_EQ(readReply(closeAfter(cut), 2000, readAhead), c.atClose) << c.name << reader;
+        for (const Reader reader : kReaders) {
+            EXPECT_EQ(readReply(closeAfter(cut), 2000, reader), c.atClose)
+                << c.name << readerName(reader);
             // A read that did not end at its time-out would meet the close
             // at the end of the server's lifetime instead.
-            EXPECT_EQ(readReply(stallAfter(cut), 100, readAhead, cut), c.atStall)
-                << c.name << reader;
+            EXPECT_EQ(readReply(stallAfter(cut), 100, reader, cut), c.atStall)
+                << c.name << readerName(reader);
         }
     }
 }
@@ -193,9 +207,8 @@ TEST_F(ChanReadAhead, DeliveryInPiecesReadsTheSame) {
         {"all at once", Delivery{}},
     };
     for (const auto &c : cases)
-        for (const bool readAhead : {true, false})
-            EXPECT_EQ(readReply(c.how, 5000, readAhead), whole)
-                << c.name << (readAhead ? " (reading ahead)" : " (plain)");
+        for (const Reader reader : kReaders)
+            EXPECT_EQ(readReply(c.how, 5000, reader), whole) << c.name << readerName(reader);
 }
 
 // A stall longer than the time-out ends the read at the time-out even when
@@ -314,6 +327,48 @@ TEST_F(ChanReadAhead, BufferedBytesGoToTheNextReadOfTheChannelOnly) {
     EXPECT_EQ(std::string(got.data, got.len), "own reply");
     std::free(got.data);
     ::close(sv[1]);
+}
+
+// Bodies left to the channel: each is the body sent, whether the buffer held
+// it whole, it crossed a refill of the buffer, it was larger than a block,
+// or an odd length before it moved the next message off a word boundary;
+// each starts at a word boundary for the decoders.  The stream's end then
+// gives the message error as every read does.
+TEST_F(ChanReadAhead, KeptBodiesAreTheBodiesSent) {
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 300; ++i) bodies.push_back(bodyOf(1000, static_cast<char>('a' + i % 20)));
+    bodies.insert(bodies.begin() + 5, bodyOf(3, 'x'));
+    bodies.insert(bodies.begin() + 150, bodyOf(CHAN_READ_BLOCK + 5000, 'B'));
+    bodies.insert(bodies.begin() + 151, bodyOf(1, 'y'));
+    std::string stream;
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        stream += framedMessage(16, static_cast<int>(i), bodies[i]);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < stream.size();) {
+            const ssize_t n = ::write(sv[1], stream.data() + at, stream.size() - at);
+            if (n <= 0)
+                break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(sv[1]);
+    });
+    const int chfd = chanAdoptStream_(sv[0], CHAN_OPT_NOQUEUE);
+    ASSERT_GE(chfd, 0);
+    ASSERT_EQ(chanSetReadAhead_(chfd, 1), 0);
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        chanBuf got{};
+        ZQVHeader hdr{};
+        ASSERT_EQ(chanReadKept_(chfd, &got, &hdr, 5000), 0) << i;
+        EXPECT_EQ(hdr.opcode, static_cast<int>(i));
+        ASSERT_NE(got.data, nullptr) << i;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(got.data) % 4, 0u) << i;
+        EXPECT_TRUE(std::string(got.data, got.len) == bodies[i]) << i;
+    }
+    EXPECT_EQ(readOne(chfd, 5000, 0, Reader::kept), "E2/10054");
+    writer.join();
+    chanClose_(chfd);
 }
 
 TEST_F(ChanReadAhead, OnlyConnectedStreamsReadAhead) {

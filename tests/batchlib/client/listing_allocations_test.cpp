@@ -81,13 +81,11 @@ fakes::SampleJob listedJob(std::int64_t i) {
 }
 
 // One message of the open query read and dropped, as the reads do before
-// they decode it.
+// they decode it (the body stays in the connection's storage).
 bool readMessageOnly() {
     char *body = nullptr;
     ZQVHeader hdr{};
-    const int more = readNextPacket(&body, recvTimeout, &hdr, jobQueryConn);
-    std::free(body);
-    return more >= 0;
+    return readNextPacketKept(&body, recvTimeout, &hdr, jobQueryConn) >= 0;
 }
 
 class ListingAllocations : public QhbTest {
@@ -176,6 +174,9 @@ TEST_F(ListingAllocations, WarmReadsAllocateNoMoreThanTheirMessages) {
         ASSERT_GE(allocationsOf(kWarm, c.readJob), 0) << zjqerrno;
         const long messages = allocationsOf(kCounted, readMessageOnly);
         ASSERT_GE(messages, 0) << zjqerrno;
+        // The header, the body and the waits of a warm query's messages
+        // come from storage kept by the connection.
+        EXPECT_EQ(messages, 0);
         zjq_closejobinfo();
 
         ASSERT_TRUE(c.open()) << zjqerrno;

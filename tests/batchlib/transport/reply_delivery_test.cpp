@@ -102,6 +102,17 @@ TEST_F(ReplyDelivery, StallOrCloseAfterTheHeaderOrInsideTheBody) {
     }
 }
 
+// The packet read of a kept query connection, with the body the caller's
+// to free or left in the connection's storage.
+int readPacket(bool kept, char **body, int timeoutSec, ZQVHeader *h, int conn) {
+    return kept ? readNextPacketKept(body, timeoutSec, h, conn)
+                : readNextPacket(body, timeoutSec, h, conn);
+}
+
+const char *packetReader(bool kept) {
+    return kept ? " (kept)" : " (caller's)";
+}
+
 // A follow-on packet of a kept query connection that stalls part-way ends
 // within the receive time-out; one cut by a close ends at once.
 TEST_F(ReplyDelivery, FollowOnPacketCutPartWay) {
@@ -119,20 +130,23 @@ TEST_F(ReplyDelivery, FollowOnPacketCutPartWay) {
         {"close", fakes::closeAfter(inSecond), QWZE_MSG_SYS, 0.5},
     };
     for (const auto &c : cases) {
-        qhb->script(2, {fakes::replyPackets({{0, head, 0}, {0, job, 1}, {0, "", 0}})});
-        qhb->setDelivery(c.how);
-        int conn = -1;
-        ASSERT_EQ(call(2, &conn).rc, static_cast<int>(head.size())) << c.name;
-        ASSERT_GE(conn, 0);
-        char *body = nullptr;
-        ZQVHeader h{};
-        still_.clear();
-        EXPECT_EQ(readNextPacket(&body, 1, &h, conn), -1) << c.name;
-        EXPECT_LT(still_.seconds(), c.within) << c.name;
-        EXPECT_EQ(zjqerrno, ZJQE_QWZ_LIB) << c.name;
-        EXPECT_EQ(qwzerrno, c.qwz) << c.name;
-        EXPECT_EQ(body, nullptr) << c.name;
-        closeServerConn(conn);
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(packetReader(kept));
+            qhb->script(2, {fakes::replyPackets({{0, head, 0}, {0, job, 1}, {0, "", 0}})});
+            qhb->setDelivery(c.how);
+            int conn = -1;
+            ASSERT_EQ(call(2, &conn).rc, static_cast<int>(head.size())) << c.name;
+            ASSERT_GE(conn, 0);
+            char *body = nullptr;
+            ZQVHeader h{};
+            still_.clear();
+            EXPECT_EQ(readPacket(kept, &body, 1, &h, conn), -1) << c.name;
+            EXPECT_LT(still_.seconds(), c.within) << c.name;
+            EXPECT_EQ(zjqerrno, ZJQE_QWZ_LIB) << c.name;
+            EXPECT_EQ(qwzerrno, c.qwz) << c.name;
+            EXPECT_EQ(body, nullptr) << c.name;
+            closeServerConn(conn);
+        }
     }
 }
 
@@ -152,32 +166,37 @@ TEST_F(ReplyDelivery, FollowOnPacketsInPiecesComeOutWhole) {
         {"all at once", fakes::Delivery{}, true},
     };
     for (const auto &c : cases) {
-        std::vector<fakes::QhbPacket> packets = {{0, bodyOf(64), 0}};
-        for (int i = 0; i < 40; ++i)
-            packets.push_back({0, bodyOf(static_cast<std::size_t>(100 + 37 * i)), 0x100u + i});
-        if (c.large)
-            packets.insert(packets.begin() + 20, {0, bodyOf(2 * CHAN_READ_BLOCK + 5000), 0x7});
-        packets.push_back({0, "", 0});
-        qhb->script(2, {fakes::replyPackets(packets)});
-        qhb->setDelivery(c.how);
-        int conn = -1;
-        ASSERT_EQ(call(2, &conn, 20).rc, 64) << c.name;
-        ASSERT_GE(conn, 0) << c.name;
-        for (std::size_t i = 1; i + 1 < packets.size(); ++i) {
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(packetReader(kept));
+            std::vector<fakes::QhbPacket> packets = {{0, bodyOf(64), 0}};
+            for (int i = 0; i < 40; ++i)
+                packets.push_back({0, bodyOf(static_cast<std::size_t>(100 + 37 * i)), 0x100u + i});
+            if (c.large)
+                packets.insert(packets.begin() + 20, {0, bodyOf(2 * CHAN_READ_BLOCK + 5000), 0x7});
+            packets.push_back({0, "", 0});
+            qhb->script(2, {fakes::replyPackets(packets)});
+            qhb->setDelivery(c.how);
+            int conn = -1;
+            ASSERT_EQ(call(2, &conn, 20).rc, 64) << c.name;
+            ASSERT_GE(conn, 0) << c.name;
+            for (std::size_t i = 1; i + 1 < packets.size(); ++i) {
+                char *body = nullptr;
+                ZQVHeader h{};
+                ASSERT_EQ(readPacket(kept, &body, 20, &h, conn), static_cast<int>(packets[i].flags))
+                    << c.name << ", packet " << i << ": zjqerrno " << zjqerrno << " qwzerrno "
+                    << qwzerrno;
+                ASSERT_NE(body, nullptr);
+                EXPECT_EQ(std::string(body, h.length), packets[i].body)
+                    << c.name << ", packet " << i;
+                if (!kept)
+                    std::free(body);
+            }
             char *body = nullptr;
             ZQVHeader h{};
-            ASSERT_EQ(readNextPacket(&body, 20, &h, conn), static_cast<int>(packets[i].flags))
-                << c.name << ", packet " << i << ": zjqerrno " << zjqerrno << " qwzerrno "
-                << qwzerrno;
-            ASSERT_NE(body, nullptr);
-            EXPECT_EQ(std::string(body, h.length), packets[i].body) << c.name << ", packet " << i;
-            std::free(body);
+            EXPECT_EQ(readPacket(kept, &body, 20, &h, conn), -1) << c.name;
+            EXPECT_EQ(zjqerrno, ZJQE_EOF) << c.name;
+            EXPECT_EQ(chanReadsAhead_(conn), 0) << c.name;
         }
-        char *body = nullptr;
-        ZQVHeader h{};
-        EXPECT_EQ(readNextPacket(&body, 20, &h, conn), -1) << c.name;
-        EXPECT_EQ(zjqerrno, ZJQE_EOF) << c.name;
-        EXPECT_EQ(chanReadsAhead_(conn), 0) << c.name;
     }
 }
 

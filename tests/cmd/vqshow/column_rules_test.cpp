@@ -8,11 +8,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "baselib/runtime/str_util.h"
+#include "baselib/runtime/text.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
@@ -228,6 +230,40 @@ TEST_F(ColumnRulesTest, TimeStampWithAndWithoutYear) {
     EXPECT_STREQ(formatJobTime(T0), "Dec 15 10:00");
     displayYear = 1;
     EXPECT_STREQ(formatJobTime(T0), "Dec 15 10:00:00 2026");
+}
+
+// The stamp written without formatted printing is the text of the general
+// time formatter (asctime's layout) in every zone and at every time: one-
+// and two-digit days, each month, the hours around a change of daylight
+// saving time (a half-hour one too), zones off the hour, the epoch, times
+// before it, and years outside four digits, which the general formatter
+// writes.
+TEST_F(ColumnRulesTest, TimeStampIsTheGeneralTimeText) {
+    const std::int64_t times[] = {
+        0,          -1,         -86400 * 365LL * 30, T0,           T0 + 59,      1709251199,
+        1709856000, 1710054000, 1710057600,          1710061199,   1730613600,   1730617200,
+        1727539200, 1743263999, 1743264000,          253402300799, 253402300800, -62135596801,
+        951782400,  1000000000};
+    for (const char *zone : {"UTC", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (const int year : {0, 1}) {
+            displayYear = year;
+            for (std::int64_t t : times) {
+                const time_t when = static_cast<time_t>(t);
+                const std::string expected = getTimeText(0, year ? 2 : 4, &when);
+                EXPECT_EQ(formatJobTime(t), expected) << zone << " " << t << " year " << year;
+            }
+            // Every day of a leap year, at a time that moves through the
+            // hours.
+            for (std::int64_t day = 0; day < 366; ++day) {
+                const std::int64_t t = 1704067200 + day * 86400 + day * 3599 % 86400;
+                const time_t when = static_cast<time_t>(t);
+                ASSERT_EQ(formatJobTime(t), std::string(getTimeText(0, year ? 2 : 4, &when)))
+                    << zone << " " << t << " year " << year;
+            }
+        }
+    }
 }
 
 TEST_F(ColumnRulesTest, RemainingAndDurationTexts) {

@@ -101,6 +101,7 @@ flexOutputField testFields[] = {
      4,
      {"state", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "St"}},
     {11, rowsNoKeys, columnValue, nullptr, 4, {"where"}},
+    {12, rowsNoKeys, statValue, nullptr, 4, {"a/b"}},
 };
 
 const Row job1{"101", "RUN", "alice", "12 G"};
@@ -266,6 +267,63 @@ TEST_F(FlexRows, JsonRecordsHaveOneStringPerColumnAndTheHrusageArray) {
         EXPECT_STREQ(json_object_get_string(json_object_array_get_idx(hr, 0)), "hostA");
         json_object_put(parsed);
         json_object_put(record);
+    }
+}
+
+// The record text written without json-c is the text json-c prints for the
+// record displayJobs_CJSON makes, whatever the values hold: characters
+// json-c escapes (quote, backslash, slash, controls), ones it leaves (DEL,
+// UTF-8), an empty value and a long one.
+TEST_F(FlexRows, JsonTextIsWhatJsonCPrints) {
+    parse("jobid user mem stat");
+    ASSERT_TRUE(set.plainJsonKeys);
+    const std::string longValue(5000, 'v');
+    const char *const values[] = {"alice",       "a\"b",      "back\\slash",    "a/b",
+                                  "two\nlines",  "tab\there", "\x01\x1f",       "del\x7f",
+                                  "caf\xc3\xa9", "",          longValue.c_str()};
+    for (const int flags :
+         {JSON_C_TO_STRING_PRETTY, JSON_C_TO_STRING_PRETTY | JSON_C_TO_STRING_NOSLASHESCAPE}) {
+        for (const char *value : values) {
+            SCOPED_TRACE(std::string(value).substr(0, 20) + " flags " + std::to_string(flags));
+            const Row job{"105", value, value, value};
+            json_object *record = displayJobs_CJSON(&job, cols, count);
+            ASSERT_NE(record, nullptr);
+            const std::string expected = json_object_to_json_string_ext(record, flags);
+            json_object_put(record);
+            std::string text = "left from before";
+            ASSERT_TRUE(displayJobs_JSONText(&job, cols, count, flags, &text));
+            EXPECT_EQ(text, expected);
+        }
+    }
+}
+
+TEST_F(FlexRows, JsonTextFailsWhereTheJsonCRecordDoes) {
+    parse("jobid bad");
+    std::string text;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(displayJobs_JSONText(&badJob, cols, count, JSON_C_TO_STRING_PRETTY, &text));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\ndisplayJobs_CJSON: Failed to get the value of bad: no such state.\n");
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(displayJobs_JSONText(nullptr, cols, count, JSON_C_TO_STRING_PRETTY, &text));
+    EXPECT_FALSE(displayJobs_JSONText(&job1, cols, 0, JSON_C_TO_STRING_PRETTY, &text));
+}
+
+// Keys that the text writer cannot print as json-c would keep the record on
+// json-c: the hrusage array, a header used twice (json-c keeps one member),
+// a header json-c escapes, none at all.
+TEST_F(FlexRows, PlainJsonKeysOnlyForDistinctPlainHeaders) {
+    const struct {
+        const char *format;
+        int noHeader;
+        bool plain;
+    } cases[] = {
+        {"jobid stat user", 0, true}, {"jobid hrusage", 0, false}, {"jobid stat jobid", 0, false},
+        {"jobid a/b", 0, false},      {"jobid stat", 1, false},
+    };
+    for (const auto &c : cases) {
+        parse(c.format, c.noHeader);
+        EXPECT_EQ(set.plainJsonKeys, c.plain) << c.format;
     }
 }
 
