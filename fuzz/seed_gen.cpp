@@ -1405,8 +1405,8 @@ void smallRecordSeeds() {
     seedRecord(t, 28, xdr_textIntRec, &textInt);
     char longName[] = "a-name-of-well-over-sixty-three-characters-that-travels-in-the-long-list";
     char *names[] = {texts[0], longName, texts[1]};
-    jobNameListReq nameList{ids[0], 1, 3, names, 2, texts[2]};
-    seedRecord(t, 29, xdr_jobNameListReq, &nameList);
+    jobNameListReq jobNames{ids[0], 1, 3, names, 2, texts[2]};
+    seedRecord(t, 29, xdr_jobNameListReq, &jobNames);
     fixedTextRec fixed{texts[0], texts[1], 1700000000, texts[2], texts[0],
                        texts[1], 3,        texts[2],   texts[0]};
     seedRecord(t, 30, xdr_fixedTextRec, &fixed);
