@@ -370,10 +370,13 @@ bool FakeHxd::serveConn(int c) {
     if (reply.empty())
         return false;
     long long offset = 0;
-    // A stalled reply keeps the connection open and unanswered; the client
-    // gives up and closes it.
-    return deliverBytes(c, reply.data(), reply.size(), how, &offset,
-                        [this] { return stop_.load(); }) != Delivered::Closed;
+    // A stalled reply keeps the connection open and unanswered until the
+    // client gives up and closes it.
+    const Delivered d =
+        deliverBytes(c, reply.data(), reply.size(), how, &offset, [this] { return stop_.load(); });
+    if (d == Delivered::Stalled)
+        holdOpen(c, [this] { return stop_.load(); });
+    return d == Delivered::All;
 }
 
 }  // namespace fakes

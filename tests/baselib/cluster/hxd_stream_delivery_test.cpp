@@ -1,8 +1,8 @@
 // Stream replies of the test load-information daemon as a real network
 // delivers them: a few bytes at a time, stalled part-way with the
 // connection kept open, or closed part-way.  The call gathers the pieces,
-// ends within the receive time-out (one second, or a tenth of one where only
-// the time-out is waited for) and stops at the first end of stream.
+// ends within the receive time-out (one second, on a standing clock where a
+// stall is waited for) and stops at the first end of stream.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include "baselib/xdr/header.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
 #include "tests/fakes/recv_calls.h"
+#include "tests/fakes/still_clock.h"
 
 namespace {
 
@@ -72,18 +73,21 @@ TEST_F(HxdTest, StreamReplyStalledOrCut) {
         {"stall inside the body", fakes::stallAfter(hdr + 100), QWZE_TIME_OUT, 0, 2.0},
         {"close after the header", fakes::closeAfter(hdr), QWZE_MSG_SYS, 1, 0.5},
     };
-    // The stalled replies end by the receive time-out, here a tenth of a
-    // second: the bound of each case holds for the real one too.
-    setHxdSecondMs_(100);
+    // The receives run on a standing clock: a stall's time-out fires once the
+    // daemon holds the connection, and the time waited is the time-outs that
+    // fired, so a loaded machine neither stretches a stall nor turns a close
+    // into a time-out.
+    fakes::StillClock still;
     for (const auto &c : cases) {
         fakes::HxdRule rule;
         rule.delivery = c.how;
         hxd->setRule(HXD_CLUSTER_NAMES, rule);
+        still.clear();
         const StreamOutcome o = streamCall();
         EXPECT_EQ(o.rc, -1) << c.name;
         EXPECT_EQ(o.qwz, c.qwz) << c.name;
         EXPECT_EQ(o.ends, c.ends) << c.name;
-        EXPECT_LT(o.seconds, c.within) << c.name;
+        EXPECT_LT(still.seconds(), c.within) << c.name;
     }
 }
 
