@@ -112,6 +112,13 @@ std::pmr::memory_resource *scratch() {
     return &pool;
 }
 
+// The storage of the metadata a decode keeps of each root: the heap, so
+// that it does not hold chunks of the pool the working tables come and go
+// in.  It is taken when a root is first met or its sender changes.
+std::pmr::memory_resource *keptStore() {
+    return std::pmr::new_delete_resource();
+}
+
 }  // namespace
 
 const fieldTypeInfo fieldTypeTable[FTI_COUNT] = {
@@ -603,6 +610,19 @@ void freeObjectFields(const ObjEntry &o) {
     }
 }
 
+// True when no pointer or array field of the structure at rec is set.
+bool pointsNowhere(const void *rec, const STRUCTINFO *st) {
+    for (const STRUCTINFO *r = st; r->kind != FIELDTYPE_END; r++) {
+        if (!isRef(r))
+            continue;
+        void *target;
+        memcpy(&target, static_cast<const char *>(rec) + r->offset, sizeof target);
+        if (target != nullptr)
+            return false;
+    }
+    return true;
+}
+
 // Releases every object of the table; the root is cleared, not freed.
 void releaseObjects(const complexObjTable &table, void *root, int rootSize) {
     for (const ObjEntry &o : table.objs) {
@@ -730,11 +750,17 @@ bool encodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root, complexObjTable
 
 struct WireEntry {
     bool present = false;
-    std::pmr::vector<int> ids{scratch()}, wire{scratch()}, refs{scratch()};
+    std::pmr::vector<int> ids{keptStore()}, wire{keptStore()}, refs{keptStore()};
     const STRUCTINFO *st = nullptr;  // receiver binding
     const fieldTypeInfo *prim = nullptr;
-    std::pmr::vector<const STRUCTINFO *> rows{scratch()};  // receiver row per wire field
+    std::pmr::vector<const STRUCTINFO *> rows{keptStore()};  // receiver row per wire field
+    // Per wire field: the receiver's row takes the value as it travels.
+    std::pmr::vector<unsigned char> mine{keptStore()};
+    int elemSize = 0;          // bytes of one receiver element; 0 when unbound
+    std::int64_t minElem = 0;  // least wire bytes of one sender element
 };
+
+using WireEntries = std::pmr::vector<WireEntry>;
 
 struct DecodedObj {
     void *mem;
@@ -742,7 +768,7 @@ struct DecodedObj {
     int count;
 };
 
-bool readMeta(XDR *xdrs, std::pmr::vector<WireEntry> &entries) {
+bool readMeta(XDR *xdrs, WireEntries &entries) {
     int n = 0;
     if (!xdr_int(xdrs, &n) || n < 1 || !xdrCountFits_(xdrs, static_cast<std::uint32_t>(n), 8))
         return false;
@@ -774,8 +800,18 @@ bool isWirePtr(const WireEntry &e, size_t j) {
     return e.wire[j] == 4 && e.refs[j] != -1;
 }
 
-// Binds the receiver's types to the sender's entries, starting at the root.
-void bindTypes(std::pmr::vector<WireEntry> &entries, const STRUCTINFO *root) {
+// Least bytes one element of a sender type takes, at least 1.
+std::int64_t minElemBytes(const WireEntry &e) {
+    if (e.ids.empty())
+        return 4;
+    std::int64_t total = 0;
+    for (int wc : e.wire) total += wc < 0 ? 4 : wc;
+    return total > 0 ? total : 1;
+}
+
+// Binds the receiver's types to the sender's entries, starting at the root,
+// and works out what the decode of each element needs.
+void bindTypes(WireEntries &entries, const STRUCTINFO *root) {
     entries[0].st = root;
     std::pmr::vector<int> todo(1, 0, scratch());
     while (!todo.empty()) {
@@ -799,19 +835,20 @@ void bindTypes(std::pmr::vector<WireEntry> &entries, const STRUCTINFO *root) {
             }
         }
     }
+    for (WireEntry &e : entries) {
+        e.minElem = minElemBytes(e);
+        e.elemSize = e.st != nullptr ? structSize(e.st) : e.prim != nullptr ? e.prim->size : 0;
+        e.mine.assign(e.ids.size(), 0);
+        for (size_t j = 0; j < e.rows.size(); j++) {
+            const STRUCTINFO *row = e.rows[j];
+            e.mine[j] =
+                row != nullptr && row->kind == FIELDTYPE_ELEM && wireCodeOf(row) == e.wire[j];
+        }
+    }
 }
 
 bool bound(const WireEntry &e) {
     return e.st != nullptr || e.prim != nullptr;
-}
-
-// Least bytes one element of a sender type takes, at least 1.
-std::int64_t minElemBytes(const WireEntry &e) {
-    if (e.ids.empty())
-        return 4;
-    std::int64_t total = 0;
-    for (int wc : e.wire) total += wc < 0 ? 4 : wc;
-    return total > 0 ? total : 1;
 }
 
 bool skipTo(XDR *xdrs, u_int start, std::int64_t size) {
@@ -837,12 +874,141 @@ bool skipString(XDR *xdrs, bool allowAbsent) {
                                 static_cast<u_int>(xdrEnginePadded(static_cast<std::uint32_t>(n))));
 }
 
-struct DecodeState {
-    std::pmr::vector<WireEntry> entries{scratch()};
-    std::pmr::unordered_map<int, DecodedObj> objs{scratch()};
-    std::pmr::unordered_map<const void *, int> countAt{
-        scratch()};  // object memory -> element count
+// The metadata of one root as it last came from a memory stream, with its
+// entries bound: a reader of many records of one kind reads and binds the
+// metadata once, and then only compares the bytes that come with those kept.
+struct MetaCache {
+    std::pmr::vector<char> bytes{keptStore()};
+    WireEntries entries{keptStore()};
 };
+
+// What a decode works with: the sender's entries and the objects decoded.
+// The decoded objects in the order met, found by number and by memory: by
+// a scan while they are few (a record is mostly its root and a handful
+// more), through hash indexes once they are more.
+class ObjIndex {
+  public:
+    explicit ObjIndex(std::pmr::memory_resource *res) : list_(res), byNumber_(res), byMem_(res) {}
+
+    struct Item {
+        int number;
+        DecodedObj obj;
+    };
+
+    void clear() {
+        list_.clear();
+        // Indexes grown by a large record are not cleared bucket by bucket
+        // for every small one after it.
+        if (byNumber_.bucket_count() > 256) {
+            byNumber_ = std::pmr::unordered_map<int, int>(list_.get_allocator().resource());
+            byMem_ = std::pmr::unordered_map<const void *, int>(list_.get_allocator().resource());
+        }
+        byNumber_.clear();
+        byMem_.clear();
+    }
+    std::size_t size() const { return list_.size(); }
+    const Item *begin() const { return list_.data(); }
+    const Item *end() const { return list_.data() + list_.size(); }
+
+    const DecodedObj *find(int number) const {
+        if (list_.size() <= kScan) {
+            for (const Item &i : list_)
+                if (i.number == number)
+                    return &i.obj;
+            return nullptr;
+        }
+        auto it = byNumber_.find(number);
+        return it == byNumber_.end() ? nullptr : &list_[static_cast<std::size_t>(it->second)].obj;
+    }
+    // The element count of the object at mem, or -1.
+    int countAt(const void *mem) const {
+        if (list_.size() <= kScan) {
+            for (const Item &i : list_)
+                if (i.obj.mem == mem)
+                    return i.obj.count;
+            return -1;
+        }
+        auto it = byMem_.find(mem);
+        return it == byMem_.end() ? -1 : list_[static_cast<std::size_t>(it->second)].obj.count;
+    }
+    void add(int number, const DecodedObj &obj) {
+        list_.push_back({number, obj});
+        if (list_.size() == kScan + 1) {
+            for (std::size_t k = 0; k < list_.size(); k++) index(k);
+        } else if (list_.size() > kScan + 1) {
+            index(list_.size() - 1);
+        }
+    }
+
+  private:
+    static constexpr std::size_t kScan = 8;
+    void index(std::size_t k) {
+        byNumber_[list_[k].number] = static_cast<int>(k);
+        byMem_[list_[k].obj.mem] = static_cast<int>(k);
+    }
+    std::pmr::vector<Item> list_;
+    std::pmr::unordered_map<int, int> byNumber_;
+    std::pmr::unordered_map<const void *, int> byMem_;
+};
+
+struct DecodeState {
+    const WireEntries *entries = nullptr;
+    ObjIndex &objs;
+};
+
+// The thread's kept decode storage: the metadata of each root met and the
+// working tables, reused from one record to the next.  Only the outermost
+// decode of the thread uses it (a value codec may decode a record of its
+// own inside).  Built after the thread's pool, so it goes before it.
+struct DecodeKeep {
+    DecodeKeep() : cache(keptStore()), reach(scratch()) {}
+    std::pmr::unordered_map<const STRUCTINFO *, MetaCache> cache;
+    complexObjTable reach;
+    WireEntries fresh{keptStore()};
+    ObjIndex objs{scratch()};
+    int depth = 0;
+};
+
+DecodeKeep &decodeKeep() {
+    thread_local DecodeKeep keep;
+    return keep;
+}
+
+// The bound metadata of the next record: the kept one when the stream holds
+// the same bytes, else read and bound (and kept when cache is set and the
+// stream is a memory stream).  Null when the metadata is refused.
+const WireEntries *takeMeta(XDR *xdrs, const STRUCTINFO *root, MetaCache *cache,
+                            WireEntries &fresh) {
+    const u_int pos = xdr_getpos(xdrs);
+    const bool mem = xdrBytesLeft_(xdrs) != UINT32_MAX;
+    if (cache != nullptr && mem && !cache->bytes.empty() &&
+        cache->bytes.size() <= xdrBytesLeft_(xdrs)) {
+        const u_int len = static_cast<u_int>(cache->bytes.size());
+        const char *at = reinterpret_cast<const char *>(xdr_inline(xdrs, len));
+        if (at != nullptr && std::memcmp(at, cache->bytes.data(), len) == 0)
+            return &cache->entries;
+        if (at != nullptr && !xdr_setpos(xdrs, pos))
+            return nullptr;
+    }
+    fresh.clear();
+    if (!readMeta(xdrs, fresh) || !fresh[0].present)
+        return nullptr;
+    bindTypes(fresh, root);
+    if (cache == nullptr || !mem)
+        return &fresh;
+    const u_int end = xdr_getpos(xdrs);
+    const u_int len = end - pos;
+    if (!xdr_setpos(xdrs, pos))
+        return nullptr;
+    const char *at = reinterpret_cast<const char *>(xdr_inline(xdrs, len));
+    if (at == nullptr) {
+        // Not a buffer the bytes can be kept from: decoded without a cache.
+        return xdr_setpos(xdrs, end) ? &fresh : nullptr;
+    }
+    cache->bytes.assign(at, at + len);
+    std::swap(cache->entries, fresh);
+    return &cache->entries;
+}
 
 bool decodeField(XDR *xdrs, DecodeState &ds, const WireEntry &e, size_t j, char *base) {
     const STRUCTINFO *row = e.rows[j];
@@ -853,17 +1019,17 @@ bool decodeField(XDR *xdrs, DecodeState &ds, const WireEntry &e, size_t j, char 
             return false;
         if (row == nullptr || !isRef(row) || number == -1)
             return true;
-        auto it = ds.objs.find(number);
-        if (it == ds.objs.end())
+        const DecodedObj *obj = ds.objs.find(number);
+        if (obj == nullptr)
             return false;
-        const WireEntry &target = ds.entries[it->second.typeIndex];
+        const WireEntry &target = (*ds.entries)[obj->typeIndex];
         // The object must be of the type the receiver's row points to.
         if (row->type != nullptr ? target.prim != row->type : target.st != row->nested)
             return false;
-        memcpy(base + row->offset, &it->second.mem, sizeof(void *));
+        memcpy(base + row->offset, &obj->mem, sizeof(void *));
         return true;
     }
-    bool mine = row != nullptr && row->kind == FIELDTYPE_ELEM && wireCodeOf(row) == wc;
+    const bool mine = e.mine[j] != 0;
     void *field = mine ? base + row->offset : nullptr;
     if (mine && row->type->sizeFn != nullptr && row->type->codec != nullptr) {
         // A field id sent twice: the earlier value is released, not lost.
@@ -901,8 +1067,8 @@ bool decodeField(XDR *xdrs, DecodeState &ds, const WireEntry &e, size_t j, char 
 }
 
 bool decodeElements(XDR *xdrs, DecodeState &ds, const DecodedObj &obj) {
-    const WireEntry &e = ds.entries[obj.typeIndex];
-    int size = e.st != nullptr ? structSize(e.st) : e.prim->size;
+    const WireEntry &e = (*ds.entries)[obj.typeIndex];
+    const int size = e.elemSize;
     for (int i = 0; i < obj.count; i++) {
         char *base = static_cast<char *>(obj.mem) + static_cast<size_t>(i) * size;
         if (e.prim != nullptr) {
@@ -933,11 +1099,12 @@ bool isEndBlock(const int head[4]) {
 // Arrays must not claim more elements than their object holds, nor any
 // when they are not set.
 bool checkArrayCounts(const DecodeState &ds) {
-    for (const auto &[number, obj] : ds.objs) {
-        const WireEntry &e = ds.entries[obj.typeIndex];
+    for (const ObjIndex::Item &item : ds.objs) {
+        const DecodedObj &obj = item.obj;
+        const WireEntry &e = (*ds.entries)[obj.typeIndex];
         if (e.st == nullptr)
             continue;
-        int size = structSize(e.st);
+        const int size = e.elemSize;
         for (int i = 0; i < obj.count; i++) {
             const char *base = static_cast<const char *>(obj.mem) + static_cast<size_t>(i) * size;
             for (const STRUCTINFO *r = e.st; r->kind != FIELDTYPE_END; r++) {
@@ -953,7 +1120,8 @@ bool checkArrayCounts(const DecodeState &ds) {
                         return false;
                     continue;
                 }
-                if (want < 0 || want > ds.countAt.at(target))
+                const int held = ds.objs.countAt(target);
+                if (want < 0 || held < 0 || want > held)
                     return false;
             }
         }
@@ -963,8 +1131,9 @@ bool checkArrayCounts(const DecodeState &ds) {
 
 // Frees every decoded object with what its fields own; the root is cleared.
 void releaseDecoded(DecodeState &ds, void *rec, const STRUCTINFO *root, bool rootCleared) {
-    for (auto &[number, obj] : ds.objs) {
-        const WireEntry &e = ds.entries[obj.typeIndex];
+    for (const ObjIndex::Item &item : ds.objs) {
+        const DecodedObj &obj = item.obj;
+        const WireEntry &e = (*ds.entries)[obj.typeIndex];
         ObjEntry o{obj.mem, e.st, e.prim, obj.count, -1};
         if (obj.mem == rec && !rootCleared)
             continue;
@@ -976,16 +1145,14 @@ void releaseDecoded(DecodeState &ds, void *rec, const STRUCTINFO *root, bool roo
         memset(rec, 0, static_cast<size_t>(structSize(root)));
 }
 
-bool decodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root) {
-    DecodeState ds;
+bool decodeWith(XDR *xdrs, void *rec, const STRUCTINFO *root, DecodeState &ds,
+                complexObjTable &reach) {
     bool rootCleared = false;
     auto fail = [&]() {
         releaseDecoded(ds, rec, root, rootCleared);
         return false;
     };
-    if (!readMeta(xdrs, ds.entries) || !ds.entries[0].present)
-        return false;
-    bindTypes(ds.entries, root);
+    const WireEntries &entries = *ds.entries;
 
     // First pass: give every object of a known type its memory.
     u_int first = xdr_getpos(xdrs);
@@ -996,30 +1163,28 @@ bool decodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root) {
         if (isEndBlock(head))
             break;
         int number = head[0], typeIndex = head[1], count = head[2], bytes = head[3];
-        if (typeIndex < 0 || typeIndex >= static_cast<int>(ds.entries.size()) || bytes < 0 ||
+        if (typeIndex < 0 || typeIndex >= static_cast<int>(entries.size()) || bytes < 0 ||
             static_cast<std::uint32_t>(bytes) > xdrBytesLeft_(xdrs))
             return fail();
         u_int start = xdr_getpos(xdrs);
-        const WireEntry &e = ds.entries[typeIndex];
+        const WireEntry &e = entries[typeIndex];
         if (bound(e)) {
-            if (ds.objs.count(number) != 0 || count <= 0 ||
-                std::int64_t{count} * minElemBytes(e) > bytes)
+            if (ds.objs.find(number) != nullptr || count <= 0 ||
+                std::int64_t{count} * e.minElem > bytes)
                 return fail();
             void *mem;
             if (number == 0) {
                 if (typeIndex != 0 || count != 1)
                     return fail();
                 mem = rec;
-                memset(rec, 0, static_cast<size_t>(structSize(root)));
+                memset(rec, 0, static_cast<size_t>(e.elemSize));
                 rootCleared = true;
             } else {
-                int size = e.st != nullptr ? structSize(e.st) : e.prim->size;
-                mem = poolCalloc(static_cast<size_t>(count), static_cast<size_t>(size));
+                mem = poolCalloc(static_cast<size_t>(count), static_cast<size_t>(e.elemSize));
                 if (mem == nullptr)
                     return fail();
             }
-            ds.objs[number] = {mem, typeIndex, count};
-            ds.countAt[mem] = count;
+            ds.objs.add(number, {mem, typeIndex, count});
         }
         if (!xdr_setpos(xdrs, start + static_cast<u_int>(bytes)))
             return fail();
@@ -1037,9 +1202,8 @@ bool decodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root) {
         if (isEndBlock(head))
             break;
         u_int start = xdr_getpos(xdrs);
-        auto it = ds.objs.find(head[0]);
-        if (it != ds.objs.end() && it->second.typeIndex == head[1] &&
-            !decodeElements(xdrs, ds, it->second))
+        const DecodedObj *obj = ds.objs.find(head[0]);
+        if (obj != nullptr && obj->typeIndex == head[1] && !decodeElements(xdrs, ds, *obj))
             return fail();
         if (!skipTo(xdrs, start, head[3]))
             return fail();
@@ -1047,14 +1211,17 @@ bool decodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root) {
     if (!checkArrayCounts(ds))
         return fail();
 
+    // A record of the root alone has nothing else to reach.
+    if (ds.objs.size() == 1)
+        return true;
     // Objects nothing points to are released.
-    complexObjTable reach(scratch());
     if (!collect(rec, root, reach, true))
         return fail();
     // Elements past the count the record gives an object are never reached
     // by the free path either: what they hold is released now.
-    for (auto &[number, obj] : ds.objs) {
-        const WireEntry &e = ds.entries[obj.typeIndex];
+    for (const ObjIndex::Item &item : ds.objs) {
+        const DecodedObj &obj = item.obj;
+        const WireEntry &e = entries[obj.typeIndex];
         auto at = reach.byAddr.find(obj.mem);
         if (at == reach.byAddr.end()) {
             freeObjectFields({obj.mem, e.st, e.prim, obj.count, -1});
@@ -1063,13 +1230,42 @@ bool decodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root) {
         }
         const int used = std::max(reach.objs[at->second].count, 0);
         if (used < obj.count) {
-            char *tail =
-                static_cast<char *>(obj.mem) +
-                static_cast<size_t>(used) * (e.st != nullptr ? structSize(e.st) : e.prim->size);
+            char *tail = static_cast<char *>(obj.mem) + static_cast<size_t>(used) * e.elemSize;
             freeObjectFields({tail, e.st, e.prim, obj.count - used, -1});
         }
     }
     return true;
+}
+
+bool decodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root) {
+    DecodeKeep &keep = decodeKeep();
+    if (keep.depth > 0) {
+        // Inside a decode of the thread: tables of its own.
+        WireEntries fresh(scratch());
+        const WireEntries *entries = takeMeta(xdrs, root, nullptr, fresh);
+        if (entries == nullptr)
+            return false;
+        ObjIndex objs(scratch());
+        complexObjTable reach(scratch());
+        DecodeState ds{entries, objs};
+        return decodeWith(xdrs, rec, root, ds, reach);
+    }
+    struct Depth {
+        int &depth;
+        ~Depth() { depth--; }
+    } inside{++keep.depth};
+    // A table grown by a large record is not cleared bucket by bucket for
+    // every small one after it.
+    if (keep.reach.byAddr.bucket_count() > 256)
+        keep.reach.byAddr = std::pmr::unordered_map<const void *, int>(scratch());
+    keep.objs.clear();
+    keep.reach.objs.clear();
+    keep.reach.byAddr.clear();
+    const WireEntries *entries = takeMeta(xdrs, root, &keep.cache[root], keep.fresh);
+    if (entries == nullptr)
+        return false;
+    DecodeState ds{entries, keep.objs};
+    return decodeWith(xdrs, rec, root, ds, keep.reach);
 }
 
 // ---- JSON ----
@@ -1215,6 +1411,12 @@ bool_t freeComplex(void *rec, const STRUCTINFO *root) {
     if (rec == nullptr || root == nullptr)
         return TRUE;
     try {
+        if (pointsNowhere(rec, root)) {
+            // The record alone: what its own fields hold.
+            freeObjectFields({rec, root, nullptr, 1, -1});
+            memset(rec, 0, static_cast<size_t>(structSize(root)));
+            return TRUE;
+        }
         complexObjTable table(scratch());
         collect(rec, root, table, true);
         releaseObjects(table, rec, structSize(root));

@@ -269,7 +269,7 @@ const char *detailedIndexName() {
 }
 
 // Text of one reason number in its plain (job-level) or host form.
-std::string reasonWording(int reason, bool hostForm, const loadIndexLog *ld) {
+const char *reasonWording(int reason, bool hostForm, const loadIndexLog *ld) {
     const ReasonRange *range = rangeOf(reason);
     Wording how = range == nullptr ? Wording::Single : (hostForm ? range->host : range->plain);
     switch (how) {
@@ -291,10 +291,12 @@ struct HostList {
 };
 
 // The host-list part of a host-level line of reason words[first], consuming
-// every later word of the same reason.
-std::string gatherHosts(int first, int numWords, const HostList *list, int *hostCount) {
+// every later word of the same reason, into hosts (kept by the caller from
+// one call to the next).
+void gatherHosts(int first, int numWords, const HostList *list, int *hostCount,
+                 std::string &hosts) {
     const int reason = wordCopy[first] & 0xffff;
-    std::string hosts;
+    hosts.clear();
     int remote = 0;
     int counted = 0;
     auto addHost = [&](int host) {
@@ -327,10 +329,11 @@ std::string gatherHosts(int first, int numWords, const HostList *list, int *host
     if (list != nullptr && remote > 0) {
         char buf[64];
         snprintf(buf, sizeof buf, "%d %s", remote, "remoteHost");
-        hosts = hosts.empty() ? std::string(buf) : hosts + ", " + buf;
+        if (!hosts.empty())
+            hosts += ", ";
+        hosts += buf;
     }
     *hostCount = counted;
-    return hosts;
 }
 
 }  // namespace
@@ -456,26 +459,28 @@ const char *zjq_pendreason(int numReasons, const int *reasonWords, const jobInfo
                 logMessage(LOG_DEBUG2, "%s: hostId=%d, reason=%d reasonTb[%d]=%d", "zjq_pendreason",
                            host, reason, i, word);
             curPendReasonPos = i;
+            // The line is appended piece by piece: no text is built per
+            // reason.
             if (host == 0) {
-                std::string text = reasonWording(reason, false, ld);
-                resultText += " " + text + ";\n";
+                resultText.append(" ").append(reasonWording(reason, false, ld)).append(";\n");
                 continue;
             }
             int hostCount = 0;
-            std::string hosts = gatherHosts(i, numReasons, haveList ? &list : nullptr, &hostCount);
-            std::string text = reasonWording(reason, true, ld);
-            if (text.empty()) {
-                char buf[64];
-                snprintf(buf, sizeof buf, "Unknown suspending reason code <%d>", reason);
-                text = buf;
+            static std::string hosts;
+            gatherHosts(i, numReasons, haveList ? &list : nullptr, &hostCount, hosts);
+            const char *text = reasonWording(reason, true, ld);
+            char unknown[64];
+            if (text[0] == '\0') {
+                snprintf(unknown, sizeof unknown, "Unknown suspending reason code <%d>", reason);
+                text = unknown;
             }
-            if (haveList) {
-                resultText += " " + text + ": " + hosts + ";\n";
-            } else if (hostCount == 1) {
-                resultText += " " + text + ": 1 host;\n";
-            } else {
-                resultText += " " + text + ": " + std::to_string(hostCount) + " hosts;\n";
-            }
+            resultText.append(" ").append(text);
+            if (haveList)
+                resultText.append(": ").append(hosts).append(";\n");
+            else if (hostCount == 1)
+                resultText.append(": 1 host;\n");
+            else
+                resultText.append(": ").append(std::to_string(hostCount)).append(" hosts;\n");
         }
     } catch (const std::bad_alloc &) {
         resultText.clear();

@@ -113,7 +113,7 @@ void prtRuntimeEstimate(const jobInfoRec *job, const char *hostText, float cpuFa
         (flags & (RT_EST_ABS_RUNLIMIT | RT_EST_NO_NORM_8 | RT_EST_NO_NORM_80)) != 0;
     prtLimitInMinutes(s.runtimeEstimation, absolute ? nullptr : hostText, cpuFactor);
     if (const char *source = estimateSourceText(job->ext.estRunTimeHow))
-        prtLine(textPrintf(" %s", source));
+        prtLinef(" %s", source);
     prtLine("\n");
 }
 
@@ -130,7 +130,7 @@ void prtAffinityHosts(const namedFloatList *hosts, int count, int indent, int ke
     };
     prtLine("\n");
     for (const char *title : titles) {
-        prtLine(textPrintf("%s%s", lead, title));
+        prtLinef("%s%s", lead, title);
         prtLine("\n");
     }
     for (int h = 0; h < count; h++) {
@@ -154,8 +154,7 @@ void prtAffinityHosts(const namedFloatList *hosts, int count, int indent, int ke
             prtLine(row);
             prtLine("\n");
             for (std::size_t i = 1; i < ids.size(); i++) {
-                prtLine(textPrintf("%s%-19s %-6s %-6s %-6s %-14s", lead, "", "", "", "",
-                                   ids[i].c_str()));
+                prtLinef("%s%-19s %-6s %-6s %-6s %-14s", lead, "", "", "", "", ids[i].c_str());
                 prtLine("\n");
             }
         }
@@ -172,7 +171,7 @@ void prtUserHostFile(const jobInfoRec *job, int indent) {
         return;
     const char *lead = indent ? " " : "";
     prtLine("\n");
-    prtLine(textPrintf("%s%s", lead, "USER-SPECIFIED HOST FILE:"));
+    prtLinef("%s%s", lead, "USER-SPECIFIED HOST FILE:");
     prtLine("\n");
     prtLine(
         textPrintf("%s%s", lead,
@@ -184,7 +183,7 @@ void prtUserHostFile(const jobInfoRec *job, int indent) {
         if (file->allocHosts[i] == nullptr)
             continue;
         const int slots = file->numSlots != nullptr ? file->numSlots[i] : 0;
-        prtLine(textPrintf("%s%-64.64s %-6d ", lead, file->allocHosts[i], slots));
+        prtLinef("%s%-64.64s %-6d ", lead, file->allocHosts[i], slots);
         prtLine("\n");
     }
 }

@@ -94,17 +94,20 @@ std::int64_t shownDoneEndTime(const jobInfoRec *job) {
 }
 
 // "Exited ..." or "Done successfully." by the status word and wait status.
-std::string completionWords(const jobInfoRec *job) {
-    if (std::strcmp(getStatusLabel(job), "DONE") == 0)
-        return "Done successfully.";
+void prtCompletionText(const jobInfoRec *job) {
+    if (std::strcmp(getStatusLabel(job), "DONE") == 0) {
+        prtLine("Done successfully.");
+        return;
+    }
     const int st = job->exitStatus;
     if (st == 0)
-        return "Exited";
-    if ((st & 0xff) == 0)
-        return textPrintf("Exited with exit code %d.", (st >> 8) & 0xff);
-    if (const char *name = getExitReasonName(job->exitInfo))
-        return textPrintf("Exited by ZQV signal %s.", name);
-    return textPrintf("Exited by signal %d.", st & 0x7f);
+        prtLine("Exited");
+    else if ((st & 0xff) == 0)
+        prtLinef("Exited with exit code %d.", (st >> 8) & 0xff);
+    else if (const char *name = getExitReasonName(job->exitInfo))
+        prtLinef("Exited by ZQV signal %s.", name);
+    else
+        prtLinef("Exited by signal %d.", st & 0x7f);
 }
 
 const char *hostGpuUsage(const jRusageItem &item) {
@@ -118,7 +121,9 @@ const char *hostGpuUsage(const jRusageItem &item) {
 
 void prtHostCpuTimes(const jobInfoRec *job) {
     const std::size_t timeLen = std::strlen(longTimeText(job->endTime));
-    const std::string indent(timeLen + 1 < 511 ? timeLen + 1 : 511, ' ');
+    // Kept from one job to the next.
+    static std::string indent;
+    indent.assign(timeLen + 1 < 511 ? timeLen + 1 : 511, ' ');
     double gpuEnergy = 0;
     bool anyGpuUsage = false;
     for (int i = 0; i < job->numHostRusage && job->hostRusage != nullptr; i++) {
@@ -126,9 +131,9 @@ void prtHostCpuTimes(const jobInfoRec *job) {
         const long cpu = static_cast<long>(item.utime) + static_cast<long>(item.stime);
         const char *host = item.hostName != nullptr ? item.hostName : "";
         if (displayOptions().unformattedFlag)
-            prtLine(textPrintf(" HOST: %s; CPU_TIME: %ld seconds; ", host, cpu));
+            prtLinef(" HOST: %s; CPU_TIME: %ld seconds; ", host, cpu);
         else
-            prtLine(textPrintf("%s HOST: %s; CPU_TIME: %ld seconds\n", indent.c_str(), host, cpu));
+            prtLinef("%s HOST: %s; CPU_TIME: %ld seconds\n", indent.c_str(), host, cpu);
         if (displayOptions().gpuFlag) {
             if (const char *usage = hostGpuUsage(item)) {
                 prtJobGPUUsage(indent.c_str(), usage, &gpuEnergy);
@@ -139,41 +144,40 @@ void prtHostCpuTimes(const jobInfoRec *job) {
     if (displayOptions().gpuFlag && anyGpuUsage) {
         const char *end = displayOptions().unformattedFlag ? ";\n" : "\n";
         if (gpuEnergy < 0.1)
-            prtLine(textPrintf("GPU Energy Consumed: -%s", end));
+            prtLinef("GPU Energy Consumed: -%s", end);
         else
-            prtLine(textPrintf("GPU Energy Consumed: %f Joules%s", gpuEnergy, end));
+            prtLinef("GPU Energy Consumed: %f Joules%s", gpuEnergy, end);
     }
 }
 
 void prtTerminationReason(const jobInfoRec *job) {
-    const std::string when = longTimeText(job->endTime);
+    const ShortText when(longTimeText(job->endTime));
     char *killReason = nullptr;
     if (job->ext.sigExt.numkvs > 0)
         findKeyValue(job->ext.sigExt.kvs, job->ext.sigExt.numkvs, "KILL_REASON", &killReason);
     if (job->exitInfo == 0) {
         if (killReason != nullptr)
-            prtLine(textPrintf("%s: %s; kill reason: %s.\n", when.c_str(), "Completed <exit>",
-                               killReason));
+            prtLinef("%s: %s; kill reason: %s.\n", when.c_str(), "Completed <exit>", killReason);
         else
-            prtLine(textPrintf("%s: %s.\n", when.c_str(), "Completed <exit>"));
+            prtLinef("%s: %s.\n", when.c_str(), "Completed <exit>");
         return;
     }
-    const std::string reason = getExitReasonMsg(job->exitInfo);
+    const char *reason = getExitReasonMsg(job->exitInfo);
     if (killReason != nullptr)
-        prtLine(textPrintf("%s: %s; %s; kill reason: %s.\n", when.c_str(), "Completed <exit>",
-                           reason.c_str(), killReason));
+        prtLinef("%s: %s; %s; kill reason: %s.\n", when.c_str(), "Completed <exit>", reason,
+                 killReason);
     else
-        prtLine(textPrintf("%s: %s; %s.\n", when.c_str(), "Completed <exit>", reason.c_str()));
+        prtLinef("%s: %s; %s.\n", when.c_str(), "Completed <exit>", reason);
 }
 
 void prtCompletion(const jobInfoRec *job, std::int64_t shownEnd) {
     const int info = job->exitInfo;
     if ((job->reason & 0x2) && info != 26 && info != 9 && info != 8) {
-        prtLine(textPrintf("%s: ", longTimeText(job->endTime)));
+        prtLinef("%s: ", longTimeText(job->endTime));
         prtLine("Termination request issued; the job will be killed once the host is ok;");
     } else {
-        prtLine(textPrintf("%s: ", longTimeText(shownEnd)));
-        prtLine(completionWords(job));
+        prtLinef("%s: ", longTimeText(shownEnd));
+        prtCompletionText(job);
     }
 
     if (job->numExHosts < 1) {
@@ -182,7 +186,7 @@ void prtCompletion(const jobInfoRec *job, std::int64_t shownEnd) {
         if (job->cpuTime < 0.0001f)
             prtLine(" The CPU time used is unknown.");
         else
-            prtLine(textPrintf(" The CPU time used is %1.1f seconds.", job->cpuTime));
+            prtLinef(" The CPU time used is %1.1f seconds.", job->cpuTime);
         if (!(displayOptions().unformattedFlag && job->numHostRusage > 0))
             prtLine("\n");
     }
@@ -226,17 +230,17 @@ void prtJobFinish(jobInfoRec *job, jobInfoHead *head, qwzInfo *info, int pendLev
 }
 
 void prtCompletionWords(const jobInfoRec *job) {
-    const std::string when = longTimeText(job->endTime);
+    const ShortText when(longTimeText(job->endTime));
     if (job->status == JOB_STAT_DONE) {
         const int code = (job->exitStatus >> 8) & 0xff;
         const std::string success = code != 0 ? textPrintf(" Success Exit Code: %d.", code) : "";
-        prtLine(textPrintf("%s: %s.%s\n", when.c_str(), "Completed <done>", success.c_str()));
+        prtLinef("%s: %s.%s\n", when.c_str(), "Completed <done>", success.c_str());
     } else if (job->status != JOB_STAT_EXIT) {
-        prtLine(textPrintf("%s: %s.\n", when.c_str(), "qnoded unavail <zombi>"));
+        prtLinef("%s: %s.\n", when.c_str(), "qnoded unavail <zombi>");
     } else if (job->exitInfo != 0) {
-        prtLine(textPrintf("%s: %s; %s.\n", when.c_str(), "Completed <exit>",
-                           getExitReasonMsg(job->exitInfo)));
+        prtLinef("%s: %s; %s.\n", when.c_str(), "Completed <exit>",
+                 getExitReasonMsg(job->exitInfo));
     } else {
-        prtLine(textPrintf("%s: %s.\n", when.c_str(), "Completed <exit>"));
+        prtLinef("%s: %s.\n", when.c_str(), "Completed <exit>");
     }
 }

@@ -8,11 +8,13 @@
 #include <strings.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 
@@ -55,6 +57,30 @@ void setPrintf(std::string &out, const char *fmt, ...) {
         out.resize(static_cast<std::size_t>(length));
     }
     va_end(again);
+}
+
+// One column of a row: the text left-aligned in width characters, cut at
+// cut bytes (below 0: never cut), as printf's "%-<width>.<cut>s" writes it.
+struct rowCell {
+    const char *text;
+    int width;
+    int cut;
+};
+
+// Appends the cells to row, a blank between each two; the same bytes as
+// the printf format of the cells, without its parsing.
+void putCells(std::string &row, std::initializer_list<rowCell> cells) {
+    bool first = true;
+    for (const rowCell &c : cells) {
+        if (!first)
+            row += ' ';
+        first = false;
+        const std::size_t n =
+            c.cut < 0 ? std::strlen(c.text) : strnlen(c.text, static_cast<std::size_t>(c.cut));
+        row.append(c.text, n);
+        if (n < static_cast<std::size_t>(c.width))
+            row.append(static_cast<std::size_t>(c.width) - n, ' ');
+    }
 }
 
 const char kNoHost[] = "   -   ";
@@ -571,14 +597,34 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             setPrintf(row, "%-7s %-7s %-5.5s %-10s %-11s %-11s %-10s %s",
                       textPrintf("%d[%d]", number, index).c_str(), schedUser, status, queue,
                       fromHost, exec.c_str(), name.c_str(), submitted.c_str());
-        else
-            row =
-                textPrintf("%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s", number, schedUser, status,
-                           queue, fromHost, exec.c_str(), name.c_str(), submitted.c_str());
+        else {
+            // "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s"
+            char digits[16];
+            *std::to_chars(digits, digits + sizeof digits - 1, number).ptr = '\0';
+            putCells(row, {{digits, 7, -1},
+                           {schedUser, 7, -1},
+                           {status, 5, 5},
+                           {queue, 10, -1},
+                           {fromHost, 11, -1},
+                           {exec.c_str(), 11, -1},
+                           {name.c_str(), 10, -1},
+                           {submitted.c_str(), 0, -1}});
+        }
     } else {
-        setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w, w,
-                  idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
-                  submitted.c_str());
+        // "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s"
+        if (w >= 0)
+            putCells(row, {{idText.c_str(), w, w},
+                           {user, 7, 7},
+                           {status, 5, 5},
+                           {queue, 10, 10},
+                           {fromHost, 11, 11},
+                           {exec.c_str(), 11, 11},
+                           {name.c_str(), 10, 10},
+                           {submitted.c_str(), 12, 12}});
+        else
+            setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w,
+                      w, idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
+                      submitted.c_str());
         const std::string progress = progressColumns(job, qo);
         if (!progress.empty())
             row += " " + progress;

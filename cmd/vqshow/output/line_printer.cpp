@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,29 @@ FoldedOutput::~FoldedOutput() {
     DisplayOptions options = displayOptions();
     options.unformattedFlag = saved_;
     setDisplayOptions(options);
+}
+
+ShortText::ShortText(const char *s) {
+    std::snprintf(text, sizeof text, "%s", s != nullptr ? s : "");
+}
+
+void prtLinef(const char *fmt, ...) {
+    static std::string text(256, '\0');
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(text.data(), text.size() + 1, fmt, args);
+    va_end(args);
+    if (length > static_cast<int>(text.size())) {
+        text.resize(static_cast<std::size_t>(length));
+        length = std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+    }
+    va_end(again);
+    if (length < 0)
+        return;
+    text[static_cast<std::size_t>(length)] = '\0';
+    prtLine(text.c_str());
 }
 
 int prtLineIndent() {

@@ -18,6 +18,18 @@ inline void prtLine(const std::string &text) {
     prtLine(text.c_str());
 }
 
+// prtLine of a text formatted as printf does, in storage kept from one call
+// to the next (no allocation once it has grown to the longest text).
+void prtLinef(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// A short text held by value, such as a time stamp: kept past the next call
+// of the routine that made it without an allocation (cut at 63 bytes).
+struct ShortText {
+    explicit ShortText(const char *s);
+    const char *c_str() const { return text; }
+    char text[64];
+};
+
 // The continuation column: 27 with ZJQ_DISPLAY_YEAR y (any case), else 22.
 int prtLineIndent();
 

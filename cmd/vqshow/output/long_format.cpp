@@ -147,9 +147,9 @@ void prtEstimatedStart(const jobInfoRec *job) {
     if (job->estimatedStartTime == 0 || !(job->status & LONG_FORMAT_STAT_PENDING) ||
         (estimateFlags & 0x1))
         return;
-    const std::string when = longTimeText(job->estimatedStartTime);
+    const ShortText when(longTimeText(job->estimatedStartTime));
     if (hasText(job->additionalInfo)) {
-        prtLine(textPrintf("%s: Estimated job start time;\n", when.c_str()));
+        prtLinef("%s: Estimated job start time;\n", when.c_str());
         prtLine("                     ");
         prtLine(job->additionalInfo);
         prtLine("\n");
@@ -189,12 +189,12 @@ void prtArrayCounters(const jobInfoRec *job) {
 
 void prtAnalyticsFigures() {
     if (currentJobEnergy != nullptr && currentJobEnergy->total_energy > 1e-8) {
-        prtLine(textPrintf("\n %s\n", "ENERGY USAGE:"));
-        prtLine(textPrintf(" %.2lf Joule/ %.4lf kWh\n", currentJobEnergy->total_energy,
-                           currentJobEnergy->total_energy / 3600000.0));
+        prtLinef("\n %s\n", "ENERGY USAGE:");
+        prtLinef(" %.2lf Joule/ %.4lf kWh\n", currentJobEnergy->total_energy,
+                 currentJobEnergy->total_energy / 3600000.0);
     }
     if (currentJobIO != nullptr) {
-        prtLine(textPrintf("\n %s\n", "HVFSIO DATA:"));
+        prtLinef("\n %s\n", "HVFSIO DATA:");
         std::string line = textPrintf(
             " READ: ~%s;",
             formatByteCount(static_cast<std::int64_t>(currentJobIO->total_read_bytes), 0));
@@ -213,7 +213,7 @@ void prtFoldedSections(jobInfoRec *job, qwzInfo *info, int eligibleTimeFlag, int
     const bool ran = (st & (JOB_STAT_RUN | JOB_STAT_SSUSP | JOB_STAT_USUSP)) != 0 ||
                      ((st & (STAT_FINISHED | 0x80)) != 0 && job->cpuTime > 0.0001f);
     if (ran && (job->maxMem > 0 || job->avgMem > 0)) {
-        prtLine(textPrintf("\n %s\n", "MEMORY USAGE:"));
+        prtLinef("\n %s\n", "MEMORY USAGE:");
         prtMaxAvgMem(job, 1);
     }
     if (job->ext.isLoaningGSLA == 1 && (st & 0xfc))
@@ -222,7 +222,7 @@ void prtFoldedSections(jobInfoRec *job, qwzInfo *info, int eligibleTimeFlag, int
     if (eligibleTimeFlag)
         prtPendTimeDetails(job);
     if (zjqMode & 0x1) {
-        prtLine(textPrintf("\n %s:\n", "SCHEDULING PARAMETERS"));
+        prtLinef("\n %s:\n", "SCHEDULING PARAMETERS");
         // Both rows always show.  A record without thresholds has no stop
         // array of its own: it points at what an earlier record of the
         // reply decoded, or at nothing, and the row must not depend on that.
@@ -242,7 +242,7 @@ void prtFoldedSections(jobInfoRec *job, qwzInfo *info, int eligibleTimeFlag, int
         prtExceptionStatus(job);
     }
     if (job->numExternalMsg > 0) {
-        prtLine(textPrintf("\n %s:\n", "EXTERNAL MESSAGES"));
+        prtLinef("\n %s:\n", "EXTERNAL MESSAGES");
         prtExternalMsgs(job);
     }
 }

@@ -78,7 +78,7 @@ void printAllocatedResources(const futureAllocInfo &plan) {
         if (newHost) {
             affinity = textPrintf("%15s", "     affinity: ");
             affinityEmpty = true;
-            put(textPrintf("   %s\n", r.host != nullptr ? r.host : ""));
+            prtLinef("   %s\n", r.host != nullptr ? r.host : "");
         }
         const char *name = r.rsrc != nullptr ? r.rsrc : "";
         const char *unit = "";
@@ -94,7 +94,7 @@ void printAllocatedResources(const futureAllocInfo &plan) {
                 affinityEmpty = false;
             }
         }
-        put(textPrintf("     %s: %d %s\n", name, r.amount, unit));
+        prtLinef("     %s: %d %s\n", name, r.amount, unit);
     }
     if (!affinityEmpty) {
         put(affinity);
@@ -132,10 +132,10 @@ void prtPlannedAlloc(const jobInfoRec *job) {
     const bool noFinish = static_cast<std::int32_t>(plan.allocFinishTime & 0xffffffff) == INT_MAX;
     const std::string finish = noFinish ? "-" : planTimeText(plan.allocFinishTime);
     const std::string created = planTimeText(planCreationTime);
-    put(textPrintf(
+    prtLinef(
         "\n PLANNED ALLOCATION (Created: %s):\n Rank:        %d\n Start time:  %s\n Finish "
         "time: %s\n",
-        created.c_str(), plan.allocPriority, start.c_str(), finish.c_str()));
+        created.c_str(), plan.allocPriority, start.c_str(), finish.c_str());
     if (job->submit.options4 & 0x80000000u)
         printAllocatedResources(plan);
 }
@@ -151,11 +151,10 @@ void prtEstimation(const jobInfoRec *job) {
     const char *simulationTime = "-";
     const char *estimationTime = "-";
     put("\n ESTIMATION:\n");
-    put(textPrintf("%s: Started simulation-based estimation;\n", simulationTime));
+    prtLinef("%s: Started simulation-based estimation;\n", simulationTime);
     const std::string start = stampText(est.startTime);
     if (est.flags & 0x2)
-        put(textPrintf("%s: Simulated job cannot start before <%s>;\n", estimationTime,
-                       start.c_str()));
+        prtLinef("%s: Simulated job cannot start before <%s>;\n", estimationTime, start.c_str());
     else if (hasText(est.hosts))
         prtSimulatedStart(job, estimationTime, start.c_str());
 }
@@ -168,7 +167,7 @@ void prtSimulatedStart(const jobInfoRec *job, const char *estimationTime, const 
                                   estimationTime != nullptr ? estimationTime : "",
                                   startTime != nullptr ? startTime : "");
     if (job->dstJobId <= 0) {
-        put(textPrintf("%s %s", line.c_str(), hosts));
+        prtLinef("%s %s", line.c_str(), hosts);
         return;
     }
     // A forwarded job: hosts without a cluster get the cluster it went to.
@@ -252,7 +251,10 @@ void prtPendTimeLimit(const jobInfoRec *job) {
     if (job == nullptr)
         return;
     constexpr std::size_t BUF_SIZE = 512;
-    char *buf = static_cast<char *>(std::malloc(BUF_SIZE));
+    // The line buffer is taken once and kept for the jobs that follow.
+    static char *buf = nullptr;
+    if (buf == nullptr)
+        buf = static_cast<char *>(std::malloc(BUF_SIZE));
     if (buf == nullptr) {
         qwzerrno = QWZE_MALLOC;
         printLibError("prtPendTimeLimit");
@@ -277,7 +279,6 @@ void prtPendTimeLimit(const jobInfoRec *job) {
             prtLine(buf);
         }
     }
-    std::free(buf);
 }
 
 void prtGuaranteedUsage(const jobInfoRec *job, int section) {
@@ -286,9 +287,9 @@ void prtGuaranteedUsage(const jobInfoRec *job, int section) {
     const bool titled = section == 1;
     const char *lead = titled ? " " : ", ";
     if (titled)
-        put(textPrintf("\n %s\n", "GUARANTEED RESOURCE USAGE:"));
+        prtLinef("\n %s\n", "GUARANTEED RESOURCE USAGE:");
     if (job->ext.isLoaningGSLA == 1)
-        put(textPrintf("%sJob has started through loaning", lead));
+        prtLinef("%sJob has started through loaning", lead);
     if (titled)
         put("\n");
     for (int i = 0; i < job->ext.nPool; ++i) {
@@ -317,10 +318,10 @@ void prtGuaranteedUsage(const jobInfoRec *job, int section) {
         }
         const char *name = pool.name != nullptr ? pool.name : "";
         if (titled) {
-            put(textPrintf("%s%s: %s", lead, name, usage.c_str()));
+            prtLinef("%s%s: %s", lead, name, usage.c_str());
             put("\n");
         } else {
-            put(textPrintf(" <%s: %s>", name, usage.c_str()));
+            prtLinef(" <%s: %s>", name, usage.c_str());
         }
     }
 }
@@ -331,13 +332,13 @@ void prtTimedEvents(const jobInfoRec *job) {
     if (job->lastEventTime == 0 && job->nextEventTime == 0)
         return;
     if (job->lastEventTime != 0)
-        put(textPrintf(" Last time event <%s>", timeText(job->lastEventTime, 1).c_str()));
+        prtLinef(" Last time event <%s>", timeText(job->lastEventTime, 1).c_str());
     else
         put(" Last time event <none>");
     if (job->eventTimeRemain > 0.01)
-        put(textPrintf("\n Remain <%.2f> minutes", job->eventTimeRemain / 60.0));
+        prtLinef("\n Remain <%.2f> minutes", job->eventTimeRemain / 60.0);
     if (job->nextEventTime != 0)
-        put(textPrintf("\n %s <%s>\n", "Next time event", timeText(job->nextEventTime, 1).c_str()));
+        prtLinef("\n %s <%s>\n", "Next time event", timeText(job->nextEventTime, 1).c_str());
     else
-        put(textPrintf("\n %s\n", "Next time event <none>"));
+        prtLinef("\n %s\n", "Next time event <none>");
 }

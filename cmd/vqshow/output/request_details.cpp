@@ -63,19 +63,19 @@ void printTags(const stinFile *entries, int count, int style) {
         for (int i = 0; i < count; ++i) {
             if (entries[i].name == nullptr)
                 continue;
-            requestDetailsPut(textPrintf(" %s: %-s", "TAG", entries[i].name));
+            prtLinef(" %s: %-s", "TAG", entries[i].name);
             requestDetailsPut("\n");
         }
         return;
     }
-    requestDetailsPut(textPrintf("%s\n", " TAG"));
+    prtLinef("%s\n", " TAG");
     for (int i = 0; i < count; ++i) {
         if (entries[i].name == nullptr)
             continue;
         if (style == 2)
             std::printf(" %-78s\n", entries[i].name);
         else
-            requestDetailsPut(textPrintf(" %-78.78s\n", tailCut(entries[i].name, 78).c_str()));
+            prtLinef(" %-78.78s\n", tailCut(entries[i].name, 78).c_str());
     }
 }
 
@@ -87,9 +87,9 @@ void printFiles(const stinFile *entries, int count, int style) {
                 continue;
             const std::string prefix = textPrintf("\n %s: ", "FILE");
             if (f.host != nullptr)
-                requestDetailsPut(textPrintf("%s%-s:%-s", prefix.c_str(), f.host, f.name));
+                prtLinef("%s%-s:%-s", prefix.c_str(), f.host, f.name);
             else
-                requestDetailsPut(textPrintf("%s%-s", prefix.c_str(), f.name));
+                prtLinef("%s%-s", prefix.c_str(), f.name);
             requestDetailsPut(textPrintf("\n %s: ", "SIZE") +
                               (f.size < 0 ? "-" : sizeUnitText(f.size, 0)));
             requestDetailsPut(
@@ -99,7 +99,7 @@ void printFiles(const stinFile *entries, int count, int style) {
         }
         return;
     }
-    requestDetailsPut(textPrintf(" %-52s %-12s %-12s\n", "FILE", "SIZE", "MODIFIED"));
+    prtLinef(" %-52s %-12s %-12s\n", "FILE", "SIZE", "MODIFIED");
     for (int i = 0; i < count; ++i) {
         const stinFile &f = entries[i];
         if (f.name == nullptr)
@@ -111,8 +111,8 @@ void printFiles(const stinFile *entries, int count, int style) {
         if (style == 2)
             std::printf(" %-52s %-12s %-12s\n", file.c_str(), size.c_str(), modified.c_str());
         else
-            requestDetailsPut(textPrintf(" %-52.52s %-12.12s %-12.12s\n", tailCut(file, 52).c_str(),
-                                         tailCut(size, 12).c_str(), modified.c_str()));
+            prtLinef(" %-52.52s %-12.12s %-12.12s\n", tailCut(file, 52).c_str(),
+                     tailCut(size, 12).c_str(), modified.c_str());
     }
     requestDetailsPut("\n");
 }
@@ -195,21 +195,21 @@ void prtExceptionStatus(const jobInfoRec *job) {
 void prtResizeRequest(const jobInfoRec *job) {
     if (job == nullptr)
         return;
-    requestDetailsPut(textPrintf("\n %s:\n", "RESIZE REQUEST"));
-    requestDetailsPut(textPrintf(" %s: ", requestDetailsStampText(job->resizeReqTime).c_str()));
+    prtLinef("\n %s:\n", "RESIZE REQUEST");
+    prtLinef(" %s: ", requestDetailsStampText(job->resizeReqTime).c_str());
     const int lo = job->resizeMinSlots;
     const int hi = job->resizeMaxSlots;
     if (isHpcAllocationEnabled()) {
         if (lo < hi)
-            requestDetailsPut(textPrintf("%d-%d %s", lo, hi, "Tasks Requested"));
+            prtLinef("%d-%d %s", lo, hi, "Tasks Requested");
         else
-            requestDetailsPut(textPrintf("%d %s", lo, "Tasks Requested"));
+            prtLinef("%d %s", lo, "Tasks Requested");
     } else if (lo < hi) {
-        requestDetailsPut(textPrintf("%d-%d %s", lo, hi, "Processors Requested"));
+        prtLinef("%d-%d %s", lo, hi, "Processors Requested");
     } else if (hi > 1) {
-        requestDetailsPut(textPrintf("%d %s", lo, "Processors Requested"));
+        prtLinef("%d %s", lo, "Processors Requested");
     } else {
-        requestDetailsPut(textPrintf("%d %s", lo, "Processor Requested"));
+        prtLinef("%d %s", lo, "Processor Requested");
     }
     requestDetailsPut(";\n");
 }

@@ -57,9 +57,9 @@ bool hpcMode() {
     return isHpcAllocationEnabled() != 0;
 }
 
-std::string startLinesStampText(std::int64_t t) {
+ShortText startLinesStampText(std::int64_t t) {
     const time_t value = static_cast<time_t>(t);
-    return getTimeText(0, displayYear ? 1 : 3, &value);
+    return ShortText(getTimeText(0, displayYear ? 1 : 3, &value));
 }
 
 // The distinct names with their counts; the program ends when the list
@@ -88,11 +88,12 @@ const char *nameOr(const char *s) {
 
 // The opening of a sentence: "<time>: <Word>", or "<time>: [i] <word>" for
 // an element of an array.
-std::string opening(const std::string &stamp, const std::string &prefix, const char *capital,
-                    const char *lower) {
+void putOpening(const ShortText &stamp, const std::string &prefix, const char *capital,
+                const char *lower) {
     if (prefix.empty())
-        return textPrintf("%s: %s", stamp.c_str(), capital);
-    return textPrintf("%s:%s %s", stamp.c_str(), prefix.c_str(), lower);
+        prtLinef("%s: %s", stamp.c_str(), capital);
+    else
+        prtLinef("%s:%s %s", stamp.c_str(), prefix.c_str(), lower);
 }
 
 // The hosts as " <name>" or, compressed, " <count*name>" items, with the
@@ -103,14 +104,14 @@ void printHosts(const jobInfoRec *job, char **hosts, int n, const nameCountList 
         for (int i = 0; i < compressed->count; ++i) {
             const char *h = nameOr(compressed->names[i]);
             const std::string suffix = withSuffix ? hostSuffix(job, h) : "";
-            startLinesPut(textPrintf(" <%d*%s%s>", compressed->counts[i], h, suffix.c_str()));
+            prtLinef(" <%d*%s%s>", compressed->counts[i], h, suffix.c_str());
         }
         return;
     }
     for (int i = 0; hosts != nullptr && i < n; ++i) {
         const char *h = nameOr(hosts[i]);
         const std::string suffix = withSuffix ? hostSuffix(job, h) : "";
-        startLinesPut(textPrintf(" <%s%s>", h, suffix.c_str()));
+        prtLinef(" <%s%s>", h, suffix.c_str());
     }
 }
 
@@ -118,7 +119,7 @@ bool willStartOnProvision(const timedStrLists *vm) {
     return vm != nullptr && startLinesHasText(vm->provisionReq) && (vm->flags & VM_PROVISIONING);
 }
 
-void printDispatchSentence(const jobInfoRec *job, int pid, const std::string &stamp,
+void printDispatchSentence(const jobInfoRec *job, int pid, const ShortText &stamp,
                            const std::string &prefix, char **hosts, int n,
                            const nameCountList *compressed) {
     const timedStrLists *vm = job->provisionInfo;
@@ -134,11 +135,11 @@ void printDispatchSentence(const jobInfoRec *job, int pid, const std::string &st
         capital = hpc ? "Dispatched" : "Dispatched to";
         lower = hpc ? "dispatched" : "dispatched to";
     }
-    startLinesPut(opening(stamp, prefix, capital, lower));
+    putOpening(stamp, prefix, capital, lower);
     if (n > 1)
-        startLinesPut(textPrintf(" %d %s", n, hpc ? "Task(s) on Host(s)" : "Hosts/Processors"));
+        prtLinef(" %d %s", n, hpc ? "Task(s) on Host(s)" : "Hosts/Processors");
     else if (hpc)
-        startLinesPut(textPrintf(" %d %s", n, "Task(s) on Host(s)"));
+        prtLinef(" %d %s", n, "Task(s) on Host(s)");
     printHosts(job, hosts, n, compressed, true);
     if (hpc)
         prtAllocatedSlots(job);
@@ -159,27 +160,26 @@ void printDispatchSentence(const jobInfoRec *job, int pid, const std::string &st
     };
     for (const auto &item : items) {
         if (startLinesHasText(item.value))
-            startLinesPut(textPrintf(", %s <%s>", item.label, item.value));
+            prtLinef(", %s <%s>", item.label, item.value);
     }
 
     if (willStartOnProvision(vm)) {
         if ((vm->flags & VM_WAIT_VMS) && vm->numVmHosts > 0) {
             const nameCountList *vms = compressOrExit(vm->vmHosts, vm->numVmHosts);
             startLinesPut(", waiting for virtual machine(s)");
-            for (int i = 0; i < vms->count; ++i)
-                startLinesPut(textPrintf(" <%s>", nameOr(vms->names[i])));
+            for (int i = 0; i < vms->count; ++i) prtLinef(" <%s>", nameOr(vms->names[i]));
             startLinesPut(" starting up");
         } else if (vm->flags & VM_WAIT_MACHINES) {
             startLinesPut(", waiting for machine(s)");
             startLinesPut(" starting up");
         } else {
-            startLinesPut(textPrintf(", waiting for machine provisioning, provision request <%s>",
-                                     vm->provisionReq));
+            prtLinef(", waiting for machine provisioning, provision request <%s>",
+                     vm->provisionReq);
         }
     }
     if (startLinesHasText(job->additionalInfo)) {
         startLinesPut(";\n");
-        startLinesPut(textPrintf("%s: %s", stamp.c_str(), ""));
+        prtLinef("%s: %s", stamp.c_str(), "");
         startLinesPut(job->additionalInfo);
     }
     if (job->numAllocNetworks > 0 && job->allocNetworks != nullptr) {
@@ -195,17 +195,15 @@ void printDispatchSentence(const jobInfoRec *job, int pid, const std::string &st
     startLinesPut(";\n");
 }
 
-void printVmSentence(const jobInfoRec *job, const std::string &stamp, const std::string &prefix) {
+void printVmSentence(const jobInfoRec *job, const ShortText &stamp, const std::string &prefix) {
     const timedStrLists *vm = job->provisionInfo;
     const int n = vm->numVmHosts;
     const nameCountList *compressed =
         shortHostList() && n > 1 ? compressOrExit(vm->vmHosts, n) : nullptr;
     if (n > 1)
-        startLinesPut(
-            opening(stamp, prefix, "Running on virtual machines", "running on virtual machines"));
+        putOpening(stamp, prefix, "Running on virtual machines", "running on virtual machines");
     else
-        startLinesPut(
-            opening(stamp, prefix, "Running on virtual machine", "running on virtual machine"));
+        putOpening(stamp, prefix, "Running on virtual machine", "running on virtual machine");
     if (n > 1)
         startLinesPut(
             textPrintf(" %d %s", job->numExHosts, hpcMode() ? "Task(s)" : "Hosts/Processors"));
@@ -217,14 +215,14 @@ void printResizeSentence(const jobInfoRec *job, const std::string &prefix) {
     const int n = job->numExHosts;
     const nameCountList *compressed =
         shortHostList() && n > 1 ? compressOrExit(job->exHosts, n) : nullptr;
-    const std::string stamp = startLinesStampText(job->lastResizeTime);
+    const ShortText stamp = startLinesStampText(job->lastResizeTime);
     if (hpcMode()) {
-        startLinesPut(opening(stamp, prefix, "Running", "running"));
-        startLinesPut(textPrintf(" %d %s", n, "Task(s) on Host(s)"));
+        putOpening(stamp, prefix, "Running", "running");
+        prtLinef(" %d %s", n, "Task(s) on Host(s)");
     } else {
-        startLinesPut(opening(stamp, prefix, "Running on", "running on"));
+        putOpening(stamp, prefix, "Running on", "running on");
         if (n > 1)
-            startLinesPut(textPrintf(" %d %s", n, "Hosts/Processors"));
+            prtLinef(" %d %s", n, "Hosts/Processors");
     }
     printHosts(job, job->exHosts, n, compressed, true);
     prtResizedSlots(job);
@@ -253,7 +251,7 @@ void prtJobStart(const jobInfoRec *job, int pid) {
     unpackJobId64(job->jobId, &number, &index);
     const std::string prefix = index >= 1 ? textPrintf(" [%d]", index) : "";
     const std::int64_t when = std::max(job->startTime, job->submitTime);
-    const std::string stamp = startLinesStampText(when);
+    const ShortText stamp = startLinesStampText(when);
 
     if (job->startTime != 0 && job->numExHosts != 0) {
         const nameCountList *compressed =
@@ -265,9 +263,8 @@ void prtJobStart(const jobInfoRec *job, int pid) {
     if (resized && (vm == nullptr || !(vm->flags & VM_MIGRATING)))
         printResizeSentence(job, prefix);
     if (vm != nullptr && startLinesHasText(vm->provisionReq) && (vm->flags & VM_SAVING_IMAGE)) {
-        startLinesPut(opening(startLinesStampText(vm->eventTime), prefix,
-                              "Saving job virtual machine image",
-                              "Saving job virtual machine image"));
+        putOpening(startLinesStampText(vm->eventTime), prefix, "Saving job virtual machine image",
+                   "Saving job virtual machine image");
         startLinesPut(
             textPrintf(", waiting for Provision request <%s> complete", vm->provisionReq));
         startLinesPut(";\n");
@@ -304,7 +301,7 @@ const char *distinctHost(const nameCountList *hosts, int i) {
     return hosts->names[i];
 }
 
-void printReservedMemory(const std::string &stamp, const jobReservation &rsv,
+void printReservedMemory(const ShortText &stamp, const jobReservation &rsv,
                          const nameCountList *hosts) {
     long total = 0;
     for (int i = 0; rsv.rsvMem != nullptr && i < rsv.numRsvMem; ++i) total += rsv.rsvMem[i];
@@ -314,32 +311,32 @@ void printReservedMemory(const std::string &stamp, const jobReservation &rsv,
     const std::string word = unitWord();
     const bool one = rsv.numRsvMem == 1;
     if (unit)
-        startLinesPut(textPrintf(
+        prtLinef(
             one ? "%s: Reserved <%ld> %s memory on host" : "%s: Reserved <%ld> %s memory on hosts",
-            stamp.c_str(), total, word.c_str()));
+            stamp.c_str(), total, word.c_str());
     else
-        startLinesPut(textPrintf(
+        prtLinef(
             one ? "%s: Reserved <%ld> MB memory on host" : "%s: Reserved <%ld> MB memory on hosts",
-            stamp.c_str(), total));
+            stamp.c_str(), total);
     for (int i = 0; i < rsv.numRsvMem; ++i) {
         const char *host = distinctHost(hosts, i);
         if (rsv.rsvMem[i] <= 0 || host == nullptr)
             continue;
         if (unit)
-            startLinesPut(textPrintf(" <%d%s*%s>", rsv.rsvMem[i], word.c_str(), host));
+            prtLinef(" <%d%s*%s>", rsv.rsvMem[i], word.c_str(), host);
         else
-            startLinesPut(textPrintf(" <%dM*%s>", rsv.rsvMem[i], host));
+            prtLinef(" <%dM*%s>", rsv.rsvMem[i], host);
     }
     startLinesPut(";\n");
 }
 
-void printReservedResource(const std::string &stamp, const rsvResEnt &res,
-                           const nameCountList *hosts, bool defragment) {
+void printReservedResource(const ShortText &stamp, const rsvResEnt &res, const nameCountList *hosts,
+                           bool defragment) {
     const char *name = nameOr(res.resName);
     const int numHosts = res.amounts != nullptr ? res.numHosts : 0;
     if (res.shared) {
         const long first = numHosts > 0 ? static_cast<long>(res.amounts[0]) : 0;
-        startLinesPut(textPrintf("%s: Reserved <%ld> %s", stamp.c_str(), first, name));
+        prtLinef("%s: Reserved <%ld> %s", stamp.c_str(), first, name);
     } else {
         long total = 0;
         int k = 0;
@@ -372,11 +369,11 @@ void printReservedResource(const std::string &stamp, const rsvResEnt &res,
             if (amount <= 0 || host == nullptr)
                 continue;
             if ((isMem || isSwp) && unit)
-                startLinesPut(textPrintf(" <%ld%s*%s>", amount, word.c_str(), host));
+                prtLinef(" <%ld%s*%s>", amount, word.c_str(), host);
             else if (isMem || isSwp || isTmp)
-                startLinesPut(textPrintf(" <%ldMB*%s>", amount, host));
+                prtLinef(" <%ldMB*%s>", amount, host);
             else
-                startLinesPut(textPrintf(" <%ld*%s>", amount, host));
+                prtLinef(" <%ld*%s>", amount, host);
         }
     }
     if (defragment)
@@ -392,24 +389,23 @@ void prtJobReservation(const jobInfoRec *job, const jobReservation *rsv) {
     const nameCountList *hosts = nullptr;
     if (rsv->numRsvHosts > 0)
         hosts = compressOrExit(rsv->rsvHosts, rsv->numRsvHosts);
-    const std::string stamp = startLinesStampText(job->reserveTime);
+    const ShortText stamp = startLinesStampText(job->reserveTime);
     const bool defragment =
         job->provisionInfo != nullptr && (job->provisionInfo->flags & VM_DEFRAGMENT);
 
     if (job->numExHosts > 0 && rsv->numRsvHosts > 0 && job->reserveTime > 0) {
-        startLinesPut(textPrintf(rsv->numRsvHosts == 1 ? "%s: Reserved <%d> job slot on host"
-                                                       : "%s: Reserved <%d> job slots on host(s)",
-                                 stamp.c_str(), rsv->numRsvHosts));
+        prtLinef(rsv->numRsvHosts == 1 ? "%s: Reserved <%d> job slot on host"
+                                       : "%s: Reserved <%d> job slots on host(s)",
+                 stamp.c_str(), rsv->numRsvHosts);
         if (shortHostList() && rsv->numRsvHosts > 1) {
             for (int i = 0; i < hosts->count; ++i)
-                startLinesPut(textPrintf(" <%d*%s>", hosts->counts[i], nameOr(hosts->names[i])));
+                prtLinef(" <%d*%s>", hosts->counts[i], nameOr(hosts->names[i]));
         } else {
             for (int i = 0; rsv->rsvHosts != nullptr && i < rsv->numRsvHosts; ++i)
-                startLinesPut(textPrintf(" <%s>", nameOr(rsv->rsvHosts[i])));
+                prtLinef(" <%s>", nameOr(rsv->rsvHosts[i]));
         }
         if (hpcMode())
-            startLinesPut(textPrintf(job->numExHosts == 1 ? " for <%d> task" : " for <%d> tasks",
-                                     job->numExHosts));
+            prtLinef(job->numExHosts == 1 ? " for <%d> task" : " for <%d> tasks", job->numExHosts);
         if (defragment)
             startLinesPut(" for host defragmentation");
     }

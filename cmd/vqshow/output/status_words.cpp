@@ -109,32 +109,31 @@ const char *getStatusLabel(const jobInfoRec *job) {
 void prtJobHeader(const jobInfoRec *job, int printStatus, int continuation, int trailingNewline) {
     const submitJobReq &s = job->submit;
     if (!continuation) {
-        item(textPrintf("\n%s <%s>,", "Job", jobIdToStr(job->jobId)));
+        prtLinef("\n%s <%s>,", "Job", jobIdToStr(job->jobId));
         if (s.options & ZJQ_SUB_JOB_NAME)
-            item(textPrintf(" Job Name <%s>,", shownJobName(job).c_str()));
+            prtLinef(" Job Name <%s>,", shownJobName(job).c_str());
     } else {
         item(",");
     }
-    item(textPrintf(" %s <%s>,", "User", statusWordsOrEmpty(job->user)));
+    prtLinef(" %s <%s>,", "User", statusWordsOrEmpty(job->user));
     if (filled(s.rsvId))
-        item(textPrintf(" Reservation <%s>,", s.rsvId));
+        prtLinef(" Reservation <%s>,", s.rsvId);
     if (zjqMode & 0x1)
-        item(textPrintf(" Project <%s>,", statusWordsOrEmpty(s.projectName)));
+        prtLinef(" Project <%s>,", statusWordsOrEmpty(s.projectName));
     if (filled(s.licenseProject))
-        item(textPrintf(" License Project <%s>,", s.licenseProject));
+        prtLinef(" License Project <%s>,", s.licenseProject);
     if (filled(s.app))
-        item(textPrintf(" Application <%s>,", s.app));
+        prtLinef(" Application <%s>,", s.app);
     if (filled(s.jobGroup))
-        item(textPrintf(" Job Group <%s>,", s.jobGroup));
+        prtLinef(" Job Group <%s>,", s.jobGroup);
     if (filled(s.sla))
-        item(textPrintf(" Service Class <%s>,", s.sla));
+        prtLinef(" Service Class <%s>,", s.sla);
     if (filled(s.userGroup))
-        item(textPrintf(" User Group <%s>,", s.userGroup));
+        prtLinef(" User Group <%s>,", s.userGroup);
     if (s.options & ZJQ_SUB_MAIL_USER)
-        item(textPrintf(" Mail <%s>,", statusWordsOrEmpty(s.mailUser)));
+        prtLinef(" Mail <%s>,", statusWordsOrEmpty(s.mailUser));
     if (printStatus)
-        item(textPrintf(" Status <%s>, Queue <%s>,", getStatusLabel(job),
-                        statusWordsOrEmpty(s.queue)));
+        prtLinef(" Status <%s>, Queue <%s>,", getStatusLabel(job), statusWordsOrEmpty(s.queue));
     if ((s.options & ZJQ_SUB_INTERACTIVE) && !(s.options3 & ZJQ_SUB3_XFJOB_EXCLUSIVE))
         prtInteractiveItem(s);
     if (s.options2 & ZJQ_SUB2_BLOCK)
@@ -142,31 +141,31 @@ void prtJobHeader(const jobInfoRec *job, int printStatus, int continuation, int 
     if (s.options3 & (ZJQ_SUB3_XFJOB | ZJQ_SUB3_XFJOB_EXCLUSIVE))
         item(" ssh X11 forwarding mode,");
     if (job->jobPriority > 0)
-        item(textPrintf(" %s <%d>,", "Job Priority", job->jobPriority));
+        prtLinef(" %s <%d>,", "Job Priority", job->jobPriority);
     if ((s.options2 & ZJQ_SUB_EXTSCHED_PARAM) && s.extsched != nullptr)
-        item(textPrintf(" Extsched <%s>,", s.extsched));
+        prtLinef(" Extsched <%s>,", s.extsched);
     if (const char *freq = findIdValue(s.submitExt, 1012)) {
         char *text = cpuFreqToStr(freq);
-        item(textPrintf(" Specified CPU Frequency <%s>,", statusWordsOrEmpty(text)));
+        prtLinef(" Specified CPU Frequency <%s>,", statusWordsOrEmpty(text));
         std::free(text);
     }
     if (s.options2 & ZJQ_SUB2_JOB_CMD_SPOOL)
-        item(textPrintf(" %s(Spooled) <%s>", "Command", statusWordsOrEmpty(s.command)));
+        prtLinef(" %s(Spooled) <%s>", "Command", statusWordsOrEmpty(s.command));
     else
-        item(textPrintf(" %s <%s>", "Command", statusWordsOrEmpty(s.command)));
+        prtLinef(" %s <%s>", "Command", statusWordsOrEmpty(s.command));
     if (s.options3 & ZJQ_SUB3_ABSOLUTE_PRIORITY) {
         if (job->apsSystemPriority != 0)
-            item(textPrintf(", %s <%.2f>", "System APS priority", job->apsSystemPriority));
+            prtLinef(", %s <%.2f>", "System APS priority", job->apsSystemPriority);
         if (job->apsAdminFactor != 0)
-            item(textPrintf(", %s <%.2f>", "APS Admin factor", job->apsAdminFactor));
+            prtLinef(", %s <%.2f>", "APS Admin factor", job->apsAdminFactor);
     }
     if (filled(job->chargedSAAP))
-        item(textPrintf(", Share group charged <%s>", job->chargedSAAP));
+        prtLinef(", Share group charged <%s>", job->chargedSAAP);
     if (filled(s.jobDescription))
-        item(textPrintf(", Job Description <%s>", s.jobDescription));
+        prtLinef(", Job Description <%s>", s.jobDescription);
     const char *xvet = findIdValue(s.submitExt, 1060);
     if (filled(xvet))
-        item(textPrintf(", %s <%s>", "Xvet", xvet));
+        prtLinef(", %s <%s>", "Xvet", xvet);
     if (trailingNewline)
         item("\n");
 }

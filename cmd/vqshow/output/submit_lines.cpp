@@ -84,24 +84,24 @@ void prtNotifyItems(const jobInfoRec *job) {
     const bool atEnd = (o & ZJQ_SUB_NOTIFY_END) != 0 || exitNotify;
     const bool atBegin = (o & ZJQ_SUB_NOTIFY_BEGIN) != 0;
     if (atEnd && atBegin)
-        prtLine(textPrintf(
-            ", %s", exitNotify ? "Notify when job begins/exits" : "Notify when job begins/ends"));
+        prtLinef(", %s",
+                 exitNotify ? "Notify when job begins/exits" : "Notify when job begins/ends");
     else if (atBegin)
-        prtLine(textPrintf(", %s", "Notify when job begins"));
+        prtLinef(", %s", "Notify when job begins");
     else if (atEnd)
-        prtLine(textPrintf(", %s", exitNotify ? "Notify when job exits" : "Notify when job ends"));
+        prtLinef(", %s", exitNotify ? "Notify when job exits" : "Notify when job ends");
 
     if (bits & ZJQ_SUB6_NOTIFY)
-        prtLine(textPrintf(", %s <%s> %s", "Job requested notification when it reaches the",
-                           submitLinesOrEmpty(extValue(job, 1089)), "state"));
+        prtLinef(", %s <%s> %s", "Job requested notification when it reaches the",
+                 submitLinesOrEmpty(extValue(job, 1089)), "state");
     else if (bits & ZJQ_SUB6_RC_ACCOUNT)
-        prtLine(textPrintf(", RC_ACCOUNT <%s>", submitLinesOrEmpty(extValue(job, 1110))));
+        prtLinef(", RC_ACCOUNT <%s>", submitLinesOrEmpty(extValue(job, 1110)));
 }
 
 void prtCheckpointItems(const jobInfoRec *job) {
     const submitJobReq &s = job->submit;
     if (s.initChkpntPeriod != 0)
-        prtLine(textPrintf(", Initial checkpoint period %d minute(s)", s.initChkpntPeriod / 60));
+        prtLinef(", Initial checkpoint period %d minute(s)", s.initChkpntPeriod / 60);
     if (s.chkpntPeriod != 0)
         prtLine(
             textPrintf(", Checkpoint period %d minute(s)", static_cast<int>(s.chkpntPeriod / 60)));
@@ -122,8 +122,8 @@ void prtCheckpointItems(const jobInfoRec *job) {
 void prtNameListItems(const char *label, char **names, int count) {
     if (count == 0 || names == nullptr)
         return;
-    prtLine(textPrintf(", %s <%s>", label, submitLinesOrEmpty(names[0])));
-    for (int i = 1; i < count; i++) prtLine(textPrintf(", <%s>", submitLinesOrEmpty(names[i])));
+    prtLinef(", %s <%s>", label, submitLinesOrEmpty(names[0]));
+    for (int i = 1; i < count; i++) prtLinef(", <%s>", submitLinesOrEmpty(names[i]));
 }
 
 void prtMachineItems(const jobInfoRec *job) {
@@ -139,23 +139,23 @@ void prtMachineItems(const jobInfoRec *job) {
                            : (o4 & ZJQ_SUB4_VYQ_MTYPE_ANY) ? "any"
                                                            : nullptr;
         if (type != nullptr)
-            prtLine(textPrintf("%s <%s>", ", Requested machine type", type));
+            prtLinef("%s <%s>", ", Requested machine type", type);
         if (o4 & ZJQ_SUB4_VYQ_PREEMPTACTION_VM)
             prtLine(cutTo(
                 textPrintf("%s <%s>", ", Requested vm action", submitLinesOrEmpty(s.vyqVmActions)),
                 MACHINE_ITEM_MAX));
         if (o4 & (ZJQ_SUB4_VYQ_MIGRATABLE | ZJQ_SUB4_VYQ_NOT_MIGRATABLE))
-            prtLine(textPrintf("%s <%s>", ", Requested livemigvm",
-                               (o4 & ZJQ_SUB4_VYQ_MIGRATABLE) ? "y" : "n"));
+            prtLinef("%s <%s>", ", Requested livemigvm",
+                     (o4 & ZJQ_SUB4_VYQ_MIGRATABLE) ? "y" : "n");
     } else if (o4 & ZJQ_SUB4_VYQ_TEMPLATE_NONE) {
-        prtLine(textPrintf("%s <%s>", ", Requested machine template", "none"));
+        prtLinef("%s <%s>", ", Requested machine template", "none");
     }
 }
 
 void prtPendLimitItem(const jobInfoRec *job, unsigned id, const char *format) {
     const char *v = extValue(job, id);
     if (v != nullptr)
-        prtLine(textPrintf(format, static_cast<int>(std::strtol(v, nullptr, 10) / 60)));
+        prtLinef(format, static_cast<int>(std::strtol(v, nullptr, 10) / 60));
 }
 
 void prtGpuItem(const jobInfoRec *job) {
@@ -193,9 +193,9 @@ void prtGpuItem(const jobInfoRec *job) {
     number(1113, &req.migCI);
     char *reqText = gpuReqToStr(&req);
     if (reqText != nullptr)
-        prtLine(textPrintf(", %s <%s>", "Requested GPU", reqText));
+        prtLinef(", %s <%s>", "Requested GPU", reqText);
     else
-        prtLine(textPrintf(", %s", "Requested GPU"));
+        prtLinef(", %s", "Requested GPU");
     std::free(reqText);
 }
 
@@ -241,16 +241,16 @@ void prtBTTime(const jobInfoRec *job) {
     // Both times always carry the year.
     if (job->submit.beginTime > 0) {
         time_t t = static_cast<time_t>(job->submit.beginTime);
-        prtLine(textPrintf(", %s <%s>", "Specified Start Time", getTimeText(0, 1, &t)));
+        prtLinef(", %s <%s>", "Specified Start Time", getTimeText(0, 1, &t));
     }
     if (job->submit.termTime > 0) {
         time_t t = static_cast<time_t>(job->submit.termTime);
-        prtLine(textPrintf(", %s <%s>", "Specified Termination Time", getTimeText(0, 1, &t)));
+        prtLinef(", %s <%s>", "Specified Termination Time", getTimeText(0, 1, &t));
     }
 }
 
 void prtSubmitLine(const jobInfoRec *job, int withQueue, int withJobId) {
-    const std::string when = longTimeText(job->submitTime);
+    const ShortText when(longTimeText(job->submitTime));
     const char *fromHost = submitLinesOrEmpty(job->fromHost);
 
     char suffix[81] = "";
@@ -259,18 +259,18 @@ void prtSubmitLine(const jobInfoRec *job, int withQueue, int withJobId) {
                       submitLinesHasText(job->srcCluster) ? job->srcCluster : job->clusterName);
 
     if (withJobId)
-        prtLine(textPrintf("%s: Job <%s> submitted from host <%s%s>", when.c_str(),
-                           jobIdToStr(job->jobId), fromHost, suffix));
+        prtLinef("%s: Job <%s> submitted from host <%s%s>", when.c_str(), jobIdToStr(job->jobId),
+                 fromHost, suffix);
     else
-        prtLine(textPrintf("%s: Submitted from host <%s%s>", when.c_str(), fromHost, suffix));
+        prtLinef("%s: Submitted from host <%s%s>", when.c_str(), fromHost, suffix);
 
     const char *submitter = extValue(job, 1096);
     if (submitter != nullptr && std::strcmp(submitter, submitLinesOrEmpty(job->user)) != 0)
-        prtLine(textPrintf(" by <%s>", submitter));
+        prtLinef(" by <%s>", submitter);
     if (job->submit.options2 & ZJQ_SUB_HOLD)
         prtLine(" with hold");
     if (withQueue)
-        prtLine(textPrintf(", to Queue <%s>", submitLinesOrEmpty(job->submit.queue)));
+        prtLinef(", to Queue <%s>", submitLinesOrEmpty(job->submit.queue));
 
     static std::uint32_t site;
     timedCall(2, &site, "prtBTTime", [&] { prtBTTime(job); });
@@ -293,54 +293,52 @@ void prtFileNames(const jobInfoRec *job, int full) {
         if ((s.options & ZJQ_SUB_IN_FILE) || (s.options2 & ZJQ_SUB2_IN_FILE_SPOOL)) {
             const std::string in = expandJobId(s.inFile, job->jobId);
             if (s.options & ZJQ_SUB_IN_FILE)
-                prtLine(textPrintf(", %s <%s>", "Input File", in.c_str()));
+                prtLinef(", %s <%s>", "Input File", in.c_str());
             else
-                prtLine(textPrintf(", %s(Spooled) <%s>", "Input File", in.c_str()));
+                prtLinef(", %s(Spooled) <%s>", "Input File", in.c_str());
         }
         if ((s.options & ZJQ_SUB_OUT_FILE) || (s.options2 & ZJQ_SUB2_OVERWRITE_OUT_FILE))
-            prtLine(textPrintf(", %s <%s>",
-                               (s.options2 & ZJQ_SUB2_OVERWRITE_OUT_FILE)
-                                   ? "Output File (overwrite)"
-                                   : "Output File",
-                               expandJobId(s.outFile, job->jobId).c_str()));
+            prtLinef(", %s <%s>",
+                     (s.options2 & ZJQ_SUB2_OVERWRITE_OUT_FILE) ? "Output File (overwrite)"
+                                                                : "Output File",
+                     expandJobId(s.outFile, job->jobId).c_str());
         if ((s.options & ZJQ_SUB_ERR_FILE) || (s.options2 & ZJQ_SUB2_OVERWRITE_ERR_FILE))
-            prtLine(textPrintf(", %s <%s>",
-                               (s.options2 & ZJQ_SUB2_OVERWRITE_ERR_FILE) ? "Error File (overwrite)"
-                                                                          : "Error File",
-                               expandJobId(s.errFile, job->jobId).c_str()));
+            prtLinef(", %s <%s>",
+                     (s.options2 & ZJQ_SUB2_OVERWRITE_ERR_FILE) ? "Error File (overwrite)"
+                                                                : "Error File",
+                     expandJobId(s.errFile, job->jobId).c_str());
     } else {
         if (s.options & ZJQ_SUB_IN_FILE)
-            prtLine(textPrintf(", %s <%s>", "Input File", submitLinesOrEmpty(s.inFile)));
+            prtLinef(", %s <%s>", "Input File", submitLinesOrEmpty(s.inFile));
         if (s.options2 & ZJQ_SUB2_IN_FILE_SPOOL)
-            prtLine(textPrintf(", %s(Spooled) <%s>", "Input File", submitLinesOrEmpty(s.inFile)));
+            prtLinef(", %s(Spooled) <%s>", "Input File", submitLinesOrEmpty(s.inFile));
         if (s.options & ZJQ_SUB_OUT_FILE)
-            prtLine(textPrintf(", %s <%s>",
-                               (s.options2 & ZJQ_SUB2_OVERWRITE_OUT_FILE)
-                                   ? "Output File (overwrite)"
-                                   : "Output File",
-                               submitLinesOrEmpty(s.outFile)));
+            prtLinef(", %s <%s>",
+                     (s.options2 & ZJQ_SUB2_OVERWRITE_OUT_FILE) ? "Output File (overwrite)"
+                                                                : "Output File",
+                     submitLinesOrEmpty(s.outFile));
         if (s.options & ZJQ_SUB_ERR_FILE)
-            prtLine(textPrintf(", %s <%s>",
-                               (s.options2 & ZJQ_SUB2_OVERWRITE_ERR_FILE) ? "Error File (overwrite)"
-                                                                          : "Error File",
-                               submitLinesOrEmpty(s.errFile)));
+            prtLinef(", %s <%s>",
+                     (s.options2 & ZJQ_SUB2_OVERWRITE_ERR_FILE) ? "Error File (overwrite)"
+                                                                : "Error File",
+                     submitLinesOrEmpty(s.errFile));
     }
 
     if (full && submitLinesHasText(job->outputDir))
-        prtLine(textPrintf(", %s <%s>", "Outdir", job->outputDir));
+        prtLinef(", %s <%s>", "Outdir", job->outputDir);
 
     if (s.nxf != 0 && s.xf != nullptr) {
-        prtLine(textPrintf(", %s", "Copy Files"));
+        prtLinef(", %s", "Copy Files");
         for (int i = 0; i < s.nxf; i++) {
             const xfRequest &x = s.xf[i];
             const std::string op = copyOperatorText(static_cast<int>(x.options));
-            prtLine(textPrintf(" \"%s %s %s\"", submitLinesOrEmpty(x.subFn), op.c_str(),
-                               submitLinesOrEmpty(x.execFn)));
+            prtLinef(" \"%s %s %s\"", submitLinesOrEmpty(x.subFn), op.c_str(),
+                     submitLinesOrEmpty(x.execFn));
         }
     }
 
     if ((s.options4 & ZJQ_SUB4_HOST_FILE) && submitLinesHasText(job->hostFile))
-        prtLine(textPrintf(", %s <%s>", "Host file", job->hostFile));
+        prtLinef(", %s <%s>", "Host file", job->hostFile);
 }
 
 void prtSubDetails(const jobInfoRec *job, const char *, float) {
@@ -349,13 +347,13 @@ void prtSubDetails(const jobInfoRec *job, const char *, float) {
 
     prtNotifyItems(job);
     if (o & ZJQ_SUB_EXCLUSIVE)
-        prtLine(textPrintf(", %s", "Exclusive Execution"));
+        prtLinef(", %s", "Exclusive Execution");
     if (o & ZJQ_SUB_RERUNNABLE)
-        prtLine(textPrintf(", %s", "Re-runnable"));
+        prtLinef(", %s", "Re-runnable");
     if (o3 & ZJQ_SUB3_NOT_RERUNNABLE)
-        prtLine(textPrintf(", %s", "Not Re-runnable"));
+        prtLinef(", %s", "Not Re-runnable");
     if (o & ZJQ_SUB_RESTART)
-        prtLine(textPrintf(", %s", (o & ZJQ_SUB_RESTART_FORCE) ? "Restart force" : "Restart"));
+        prtLinef(", %s", (o & ZJQ_SUB_RESTART_FORCE) ? "Restart force" : "Restart");
     if (o & ZJQ_SUB_CHKPNT_DIR)
         prtCheckpointItems(job);
 
@@ -366,49 +364,49 @@ void prtSubDetails(const jobInfoRec *job, const char *, float) {
         prtLine(work);
     }
     if (o3 & ZJQ_SUB3_AUTO_RESIZABLE)
-        prtLine(textPrintf(", %s", "Autoresizable"));
+        prtLinef(", %s", "Autoresizable");
     if (o3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD)
-        prtLine(textPrintf(", %s <%s>", "Notification command",
-                           s.notifyCmd != nullptr ? s.notifyCmd : "NULL"));
+        prtLinef(", %s <%s>", "Notification command",
+                 s.notifyCmd != nullptr ? s.notifyCmd : "NULL");
     if (submitLinesHasText(s.resReq))
-        prtLine(textPrintf(", %s <%s>", "Requested Resources", s.resReq));
+        prtLinef(", %s <%s>", "Requested Resources", s.resReq);
     if (submitLinesHasText(s.dependCond)) {
-        prtLine(textPrintf(", %s <%s>", "Dependency Condition", s.dependCond));
+        prtLinef(", %s <%s>", "Dependency Condition", s.dependCond);
         if (o4 & ZJQ_SUB4_ORPHAN_TERM_NO_WAIT)
-            prtLine(textPrintf(" - %s", "immediate orphan termination for job <Y>"));
+            prtLinef(" - %s", "immediate orphan termination for job <Y>");
     }
     if (submitLinesHasText(s.timeEvent))
-        prtLine(textPrintf(", %s <%s>", "Time Event", s.timeEvent));
+        prtLinef(", %s <%s>", "Time Event", s.timeEvent);
     if (submitLinesHasText(s.loginShell))
-        prtLine(textPrintf(", %s <%s>", "Login Shell", s.loginShell));
+        prtLinef(", %s <%s>", "Login Shell", s.loginShell);
     if (submitLinesHasText(s.preExecCmd))
-        prtLine(textPrintf(", %s <%s>", "Pre-execution Command", s.preExecCmd));
+        prtLinef(", %s <%s>", "Pre-execution Command", s.preExecCmd);
     if (submitLinesHasText(s.postExecCmd))
-        prtLine(textPrintf(", %s <%s>", "Post-execution Command", s.postExecCmd));
+        prtLinef(", %s <%s>", "Post-execution Command", s.postExecCmd);
     if (submitLinesHasText(s.requeueEValues))
-        prtLine(textPrintf(", %s <%s>", "Requeue Exit Values", s.requeueEValues));
+        prtLinef(", %s <%s>", "Requeue Exit Values", s.requeueEValues);
     prtNameListItems("Specified Hosts", s.askedHosts, s.numAskedHosts);
     prtNameListItems("Specified Clusters", s.askedClusters, s.numAskedClusters);
     if (o & ZJQ_SUB_WINDOW_SIG)
-        prtLine(textPrintf(", %s <%d>", "Signal Value", portableToSig(s.sigValue)));
+        prtLinef(", %s <%d>", "Signal Value", portableToSig(s.sigValue));
     if (submitLinesHasText(s.exceptList))
-        prtLine(textPrintf(", %s <%s>", "Exception handlers", s.exceptList));
+        prtLinef(", %s <%s>", "Exception handlers", s.exceptList);
     if ((o2 & ZJQ_SUB2_JOB_PRIORITY) && s.userPriority > 0)
-        prtLine(textPrintf(", %s <%d>", "User Priority", s.userPriority));
+        prtLinef(", %s <%d>", "User Priority", s.userPriority);
     if (o2 & ZJQ_SUB_JOB_WARNING_ACTION)
-        prtLine(textPrintf(", Job warning action <%s>", submitLinesOrEmpty(s.warningAction)));
+        prtLinef(", Job warning action <%s>", submitLinesOrEmpty(s.warningAction));
     if (o2 & ZJQ_SUB_JOB_ACTION_WARNING_TIME)
-        prtLine(textPrintf(", Job action warning time <%d minute(s)>", s.warningTimePeriod / 60));
+        prtLinef(", Job action warning time <%d minute(s)>", s.warningTimePeriod / 60);
     if (o3 & ZJQ_SUB3_MIG)
-        prtLine(textPrintf(", Migration threshold %d minute(s)", s.migThreshold / 60));
+        prtLinef(", Migration threshold %d minute(s)", s.migThreshold / 60);
     prtMachineItems(job);
     if (o4 & ZJQ_SUB4_NETWORK)
-        prtLine(textPrintf(", %s <%s>", "Requested Network", submitLinesOrEmpty(s.networkReq)));
+        prtLinef(", %s <%s>", "Requested Network", submitLinesOrEmpty(s.networkReq));
     if (o4 & ZJQ_SUB4_VYQ_CHKPNT)
-        prtLine(textPrintf("%s <%s>", ", VYQ Checkpoint period",
-                           cutTo(submitLinesOrEmpty(extValue(job, 1010)), 4096).c_str()));
+        prtLinef("%s <%s>", ", VYQ Checkpoint period",
+                 cutTo(submitLinesOrEmpty(extValue(job, 1010)), 4096).c_str());
     if (o4 & ZJQ_SUB_MEM_SWAP_HOST_LIMIT)
-        prtLine(textPrintf(", %s", "memory/swap limit enforced per-job/per-host"));
+        prtLinef(", %s", "memory/swap limit enforced per-job/per-host");
     if (o4 & ZJQ_SUB4_DATA_REQ) {
         prtLine(", Data Requirement Requested");
         if (o4 & ZJQ_SUB4_DATA_USER_GROUP)
@@ -425,6 +423,6 @@ void prtSubDetails(const jobInfoRec *job, const char *, float) {
         prtGpuItem(job);
     prtQhxItem(job);
     if ((extNumber(job, SUB_EXT_BITS_ID) & ZJQ_SUB6_JOBAFF) && extValue(job, 1104) != nullptr)
-        prtLine(textPrintf(", %s <%s>", "Requested Attributes", extValue(job, 1104)));
+        prtLinef(", %s <%s>", "Requested Attributes", extValue(job, 1104));
     prtLine(";\n");
 }

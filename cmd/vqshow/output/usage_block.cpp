@@ -157,13 +157,12 @@ void printHostUsage(const jobInfoRec *job, const blockStyle &st, bool shortForm)
             usageBlockPut(
                 textPrintf("%sHOST: %s%s%s", st.indent.c_str(), name, st.sep, st.lineEnd));
         else
-            usageBlockPut(textPrintf("%sHOST: %s\n", st.indent.c_str(), name));
+            prtLinef("%sHOST: %s\n", st.indent.c_str(), name);
         usageBlockPut(st.indent);
         usageBlockPut(memoryText("", "MEM", item.mem, false));
         usageBlockPut(memoryText(st.uf ? "; " : ";  ", "SWAP", item.swap, false) + ";");
-        usageBlockPut(textPrintf(" CPU_TIME: %ld seconds%s%s",
-                                 static_cast<long>(item.utime) + static_cast<long>(item.stime),
-                                 st.sep, st.lineEnd));
+        prtLinef(" CPU_TIME: %ld seconds%s%s",
+                 static_cast<long>(item.utime) + static_cast<long>(item.stime), st.sep, st.lineEnd);
         for (int k = 0; item.params.entries != nullptr && k < item.params.count; ++k) {
             const PKVP &pair = item.params.entries[k];
             if (pair.key == nullptr || pair.key[0] == '\0')
@@ -174,9 +173,9 @@ void printHostUsage(const jobInfoRec *job, const blockStyle &st, bool shortForm)
                 pair.value != nullptr && pair.value[0] != '\0' ? pair.value : "NULL";
             usageBlockPut(st.indent);
             if (st.uf)
-                usageBlockPut(textPrintf(" %s: %s%s%s", pair.key, value, st.sep, st.lineEnd));
+                prtLinef(" %s: %s%s%s", pair.key, value, st.sep, st.lineEnd);
             else
-                usageBlockPut(textPrintf("%s: %s\n", pair.key, value));
+                prtLinef("%s: %s\n", pair.key, value);
         }
         if (!st.uf)
             usageBlockPut("\n");
@@ -189,13 +188,15 @@ void prtJobRusage(const jobInfoRec *job) {
     if (job == nullptr || (job->status & (JOB_STAT_EXIT | JOB_STAT_DONE)))
         return;
     const jRusage &ru = job->runRusage;
-    blockStyle st;
+    // Kept from one job to the next, so that the indent is not allocated
+    // for every job.
+    static blockStyle st;
     st.uf = displayOptions().unformattedFlag != 0;
-    st.indent = st.uf ? "" : std::string(displayYear ? 26 : 21, ' ');
+    st.indent.assign(st.uf ? 0 : displayYear ? 26 : 21, ' ');
     st.lineEnd = st.uf ? " " : "\n";
     st.sep = st.uf ? ";" : "";
     const time_t collected = static_cast<time_t>(job->rusageUpdateTime);
-    const std::string stamp = getTimeText(0, displayYear ? 1 : 3, &collected);
+    const ShortText stamp(getTimeText(0, displayYear ? 1 : 3, &collected));
     const long cpu = static_cast<long>(ru.utime) + static_cast<long>(ru.stime);
 
     if (job->status & (JOB_STAT_PEND | JOB_STAT_PSUSP)) {
@@ -204,21 +205,21 @@ void prtJobRusage(const jobInfoRec *job) {
         usageBlockPut(
             textPrintf("%s: %s.%s", stamp.c_str(), "Resource usage collected", st.lineEnd));
         usageBlockPut(st.indent);
-        usageBlockPut(textPrintf("The CPU time used is %ld seconds.%s", cpu, st.lineEnd));
+        prtLinef("The CPU time used is %ld seconds.%s", cpu, st.lineEnd);
         return;
     }
     if (ru.utime <= 0 && ru.stime <= 0 && ru.mem <= 0 && ru.swap <= 0 && ru.npgids <= 0 &&
         ru.npids <= 0 && ru.nthreads <= 0)
         return;
 
-    usageBlockPut(textPrintf("%s: %s.%s", stamp.c_str(), "Resource usage collected", st.lineEnd));
+    prtLinef("%s: %s.%s", stamp.c_str(), "Resource usage collected", st.lineEnd);
     if (ru.utime > 0 || ru.stime > 0) {
         usageBlockPut(st.indent);
-        usageBlockPut(textPrintf("The CPU time used is %ld seconds.%s", cpu, st.lineEnd));
+        prtLinef("The CPU time used is %ld seconds.%s", cpu, st.lineEnd);
     }
     if (job->idleFactor >= 0)
-        usageBlockPut(textPrintf("%sIDLE_FACTOR(cputime/runtime): %6.2f%s%s", st.indent.c_str(),
-                                 static_cast<double>(job->idleFactor), st.sep, st.lineEnd));
+        prtLinef("%sIDLE_FACTOR(cputime/runtime): %6.2f%s%s", st.indent.c_str(),
+                 static_cast<double>(job->idleFactor), st.sep, st.lineEnd);
     if (ru.mem >= 0) {
         usageBlockPut(st.indent);
         usageBlockPut(memoryText("", "MEM", ru.mem, false));

@@ -607,4 +607,87 @@ TEST(ImageLists, ClusterListRoundTripAndFailures) {
     freeComplex(&hostBack, hostDockerImgsInfo);
 }
 
+// ---- Metadata kept from one record to the next ----
+
+// The Small record as decoded: its values, or "failed" with the record
+// found cleared.
+std::string smallSeen(bool ok, const Small &s) {
+    if (!ok)
+        return s.a == 0 && s.name == nullptr && s.p == nullptr ? "failed" : "failed, not cleared";
+    return std::to_string(s.a) + "/" + (s.name != nullptr ? s.name : "(none)") + "/" +
+           (s.p != nullptr ? std::to_string(s.p->x) : "(none)");
+}
+
+Bytes pointedWire() {
+    // clang-format off
+    return Wire()
+        .bytes(smallMeta()).i(0).i(0).i(1).i(16).i(1).str("abc").i(1).i(1).i(1).i(1).i(4).i(5)
+        .bytes(endBlock());
+    // clang-format on
+}
+
+// The same record from a sender that describes its fields in another order
+// and sends the name as a fixed text.
+Bytes reorderedWire() {
+    // clang-format off
+    return Wire()
+        .i(2).i(0).i(3).i(3).i(4).i(1).i(2).i(-3).i(-1).i(1).i(4).i(-1).i(1).i(1).i(1).i(4).i(-1)
+        .i(0).i(0).i(1).i(16).i(1).str("xyz").i(9).i(1).i(1).i(1).i(4).i(6).bytes(endBlock());
+    // clang-format on
+}
+
+TEST(ComplexKeptMeta, EverySenderIsBoundAfreshWhenItsMetadataDiffers) {
+    // The reordered sender's name is a fixed text while the receiver has a
+    // pointer to a text: the field is skipped.
+    struct Case {
+        const char *what;
+        Bytes wire;
+        std::string want;
+    } cases[] = {
+        {"pointed object", pointedWire(), "1/abc/5"},
+        {"fields in another order", reorderedWire(), "9/(none)/6"},
+        {"pointed object again", pointedWire(), "1/abc/5"},
+        {"unset pointer",
+         Wire().bytes(smallMeta()).i(0).i(0).i(1).i(16).i(7).str("hi").i(-1).bytes(endBlock()),
+         "7/hi/(none)"},
+        {"refused metadata", Wire().i(2).i(0).i(0).i(0).i(0).i(0).i(0).i(1).i(12).bytes(endBlock()),
+         "failed"},
+        {"pointed object after a refusal", pointedWire(), "1/abc/5"},
+    };
+    for (int round = 0; round < 2; round++) {
+        for (const Case &c : cases) {
+            Small back{};
+            bool ok = decodeAll(c.wire, [&](XDR *x) { return smallXdr(x, &back); });
+            EXPECT_EQ(smallSeen(ok, back), c.want) << c.what << ", round " << round;
+            freeComplex(&back, smallInfo);
+        }
+    }
+}
+
+TEST(ComplexKeptMeta, KeptMetadataAgreesWithAFreshReadOnEveryCut) {
+    const Bytes senders[] = {pointedWire(), reorderedWire()};
+    for (int k = 0; k < 2; k++) {
+        const Bytes &wire = senders[k];
+        const Bytes &other = senders[1 - k];
+        for (size_t n = 0; n <= wire.size(); n++) {
+            // Warm: a whole record of the same sender comes first, so the
+            // cut meets the kept metadata; cold: one of the other sender,
+            // so the cut's metadata is read and bound afresh.
+            std::string seen[2];
+            for (int warm = 0; warm < 2; warm++) {
+                Small first{};
+                ASSERT_TRUE(
+                    decodeAll(warm ? wire : other, [&](XDR *x) { return smallXdr(x, &first); }));
+                freeComplex(&first, smallInfo);
+                Small back{};
+                bool ok = decodeWith(wire, n, [&](XDR *x) { return smallXdr(x, &back); });
+                EXPECT_EQ(ok, n == wire.size()) << "cut at " << n;
+                seen[warm] = smallSeen(ok, back);
+                freeComplex(&back, smallInfo);
+            }
+            EXPECT_EQ(seen[1], seen[0]) << "cut at " << n << " of sender " << k;
+        }
+    }
+}
+
 }  // namespace
