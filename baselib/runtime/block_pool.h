@@ -95,21 +95,28 @@ inline int classCovered(std::size_t n) {
 }  // namespace block_pool_detail
 
 // A block of n bytes (at least 1), not cleared; null when memory runs out.
+// Under AddressSanitizer only the n bytes asked for are usable, so a write
+// past them is reported as it would be for a block of malloc(n).
 inline void *poolMalloc(std::size_t n) {
     if (n == 0)
         n = 1;
     if (n > block_pool_detail::kMaxPooled)
         return std::malloc(n);
     const int c = block_pool_detail::classFor(n);
+    const std::size_t size = std::size_t{1} << (block_pool_detail::kMinShift + c);
     block_pool_detail::ClassList &l = block_pool_detail::tPool.lists[c];
+    void *block;
     if (l.count > 0) {
-        const std::size_t size = std::size_t{1} << (block_pool_detail::kMinShift + c);
         block_pool_detail::tPool.kept -= size;
-        void *block = l.blocks[--l.count];
-        block_pool_detail::unpoison(block, size);
-        return block;
+        block = l.blocks[--l.count];
+    } else {
+        block = std::malloc(size);
+        if (block == nullptr)
+            return nullptr;
+        block_pool_detail::poison(block, size);
     }
-    return std::malloc(std::size_t{1} << (block_pool_detail::kMinShift + c));
+    block_pool_detail::unpoison(block, n);
+    return block;
 }
 
 // A cleared block of count * size bytes; null when the product overflows

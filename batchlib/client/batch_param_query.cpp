@@ -96,24 +96,13 @@ batchParamRec *zjq_getparams(char **names, int *numNames, int options) {
 
     const int size = xdrsize_zqvAuth(&auth) + getHdrSize_() + 124 + namesBytes +
                      (gRequest.names == gDefaultNames ? 65 : 0);
-    std::unique_ptr<char, freeDeleter> req(static_cast<char *>(std::malloc(size)));
-    if (req == nullptr) {
-        xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-        zjqerrno = ZJQE_NO_MEM;
-        return nullptr;
-    }
-    XDR xdrs;
-    xdrmem_create(&xdrs, req.get(), static_cast<unsigned>(size), XDR_ENCODE);
     hdr.opcode = BATCH_PARAM_REQ;
-    const int encoded = xdr_encodeMsg(&xdrs, &gRequest, &hdr, infoReqBody, 0, &auth);
-    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
+    int reqLen = 0;
+    std::unique_ptr<char, freeDeleter> req(encodeMasterRequest_(
+        &hdr, &gRequest, infoReqBody, &auth, static_cast<std::size_t>(size), ZJQE_NO_MEM, &reqLen));
     gRequest.resReq = nullptr;
-    if (!encoded) {
-        zjqerrno = ZJQE_XDR;
+    if (req == nullptr)
         return nullptr;
-    }
 
     char *replyRaw = nullptr;
     ZQVHeader reply{};

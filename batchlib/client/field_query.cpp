@@ -340,13 +340,6 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
     if ((logClassMask & LC_TRACE) != 0)
         logMessage(LOG_DEBUG, "%s: The length of the job info query message is: <%d>",
                    "zjq_queryjobinfo_ext", size);
-    std::unique_ptr<char, fieldQueryFreeDeleter> buf(static_cast<char *>(std::malloc(size)));
-    if (buf == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_queryjobinfo_ext", "malloc");
-        xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-        zjqerrno = ZJQE_NO_MEM;
-        return nullptr;
-    }
     if (hdr.version == 34) {
         for (int i = 0; i < numFields; i++) {
             if (req->fields[i] == kLimitsField)
@@ -354,14 +347,12 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
         }
     }
     hdr.reserved0 |= kHdrGpuComplex;
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
-    const int encoded = xdr_encodeMsg(&xdrs, req, &hdr, queryBody, 0, &auth);
-    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-    if (!encoded) {
-        zjqerrno = ZJQE_XDR;
+    int reqLen = 0;
+    std::unique_ptr<char, fieldQueryFreeDeleter> buf(encodeMasterRequest_(
+        &hdr, req, queryBody, &auth, static_cast<std::size_t>(size), ZJQE_NO_MEM, &reqLen));
+    if (buf == nullptr) {
+        if (zjqerrno == ZJQE_NO_MEM)
+            logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_queryjobinfo_ext", "malloc");
         return nullptr;
     }
 

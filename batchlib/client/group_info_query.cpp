@@ -73,26 +73,14 @@ bool sendGroupReq(infoReq *req, const char *cluster, bool userGroups, bool withT
     // does not lose the first one's groups.
     releaseGroups();
     const int size = xdrsize_zqvAuth(&auth) + 4096;
-    std::unique_ptr<char, groupFreeDeleter> buf(
-        static_cast<char *>(std::calloc(1, static_cast<std::size_t>(size))));
-    if (buf == nullptr) {
-        xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-        zjqerrno = ZJQE_NO_MEM;
-        return false;
-    }
     if (userGroups && !withText)
         hdr.reserved0 = static_cast<std::uint16_t>(hdr.reserved0 | GRP_HDR_USER);
     hdr.opcode = GROUP_INFO_REQ;
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
-    const int encoded = xdr_encodeMsg(&xdrs, req, &hdr, groupReqBody, 0, &auth);
-    const int len = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-    if (!encoded) {
-        zjqerrno = ZJQE_XDR;
+    int len = 0;
+    std::unique_ptr<char, groupFreeDeleter> buf(encodeMasterRequest_(
+        &hdr, req, groupReqBody, &auth, static_cast<std::size_t>(size), ZJQE_NO_MEM, &len));
+    if (buf == nullptr)
         return false;
-    }
     char *raw = nullptr;
     ZQVHeader reply{};
     reply.opcode = GROUP_INFO_REQ;

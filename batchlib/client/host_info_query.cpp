@@ -87,23 +87,12 @@ int exchange(int opcode, void *body, ZQVBodyFunc bodyFunc, int bodySize, bool no
     if (notInteractive)
         auth.options |= HOST_AUTH_NOT_INTERACTIVE;
     const int size = xdrsize_zqvAuth(&auth) + getHdrSize_() + bodySize;
-    hostBuf req(static_cast<char *>(std::malloc(static_cast<std::size_t>(size))));
-    if (req == nullptr) {
-        xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-        zjqerrno = ZJQE_NO_MEM;
-        return -1;
-    }
-    XDR xdrs;
-    xdrmem_create(&xdrs, req.get(), static_cast<unsigned>(size), XDR_ENCODE);
     hdr.opcode = static_cast<std::int16_t>(opcode);
-    const int encoded = xdr_encodeMsg(&xdrs, body, &hdr, bodyFunc, 0, &auth);
-    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-    if (!encoded) {
-        zjqerrno = ZJQE_XDR;
+    int reqLen = 0;
+    hostBuf req(encodeMasterRequest_(&hdr, body, bodyFunc, &auth, static_cast<std::size_t>(size),
+                                     ZJQE_NO_MEM, &reqLen));
+    if (req == nullptr)
         return -1;
-    }
     char *raw = nullptr;
     *reply = ZQVHeader{};
     reply->opcode = static_cast<std::int16_t>(opcode);

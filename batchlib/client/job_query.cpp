@@ -441,23 +441,14 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
 
     // Encode.
     const int size = getHdrSize_() + xdrsize_zqvAuth(&auth) + jobQueryReqSize(&gClassic.req);
-    std::unique_ptr<char, jobQueryFreeDeleter> buf(static_cast<char *>(std::malloc(size)));
-    if (buf == nullptr) {
-        zjqerrno = ZJQE_SYS_CALL;
-        jobQueryCloseQueryConn();
-        return nullptr;
-    }
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.opcode = JOB_QUERY_OPCODE;
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
-    const int encoded = xdr_encodeMsg(&xdrs, &gClassic.req, &hdr, jobQueryBody, 0, &auth);
-    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    authGuard.reset();
-    if (!encoded) {
-        zjqerrno = ZJQE_XDR;
+    int reqLen = 0;
+    std::unique_ptr<char, jobQueryFreeDeleter> buf(
+        encodeMasterRequest_(&hdr, &gClassic.req, jobQueryBody, authGuard.release(),
+                             static_cast<std::size_t>(size), ZJQE_SYS_CALL, &reqLen));
+    if (buf == nullptr) {
         jobQueryCloseQueryConn();
         return nullptr;
     }
@@ -760,24 +751,15 @@ int zjq_queryjobinfo2(PKVPs *list, const char *clusterName, int opcode) {
             setAuthNonInteractBit(&auth);
     }
     const int size = xdrsize_PKVPs(list) + getHdrSize_() + xdrsize_zqvAuth(&auth);
-    std::unique_ptr<char, jobQueryFreeDeleter> buf(static_cast<char *>(std::malloc(size)));
-    if (buf == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_queryjobinfo2", "malloc");
-        xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-        zjqerrno = ZJQE_NO_MEM;
-        return -1;
-    }
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.opcode = static_cast<std::int16_t>(opcode);
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
-    const int encoded = xdr_encodeMsg(&xdrs, list, &hdr, pairsBody, 0, &auth);
-    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-    if (!encoded) {
-        zjqerrno = ZJQE_XDR;
+    int reqLen = 0;
+    std::unique_ptr<char, jobQueryFreeDeleter> buf(encodeMasterRequest_(
+        &hdr, list, pairsBody, &auth, static_cast<std::size_t>(size), ZJQE_NO_MEM, &reqLen));
+    if (buf == nullptr) {
+        if (zjqerrno == ZJQE_NO_MEM)
+            logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_queryjobinfo2", "malloc");
         return -1;
     }
     freePKVPs(list);
@@ -832,25 +814,14 @@ int sendJobHostList(const jobHostListReq *req) {
         const char *name = body.hostNames[i];
         size += 4 + 8 + (name != nullptr ? (std::strlen(name) + 4) & ~std::size_t{3} : 0) + 16;
     }
-    std::unique_ptr<char, jobQueryFreeDeleter> buf(static_cast<char *>(std::malloc(size)));
-    if (buf == nullptr) {
-        xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-        zjqerrno = ZJQE_NO_MEM;
-        return -1;
-    }
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.opcode = 37;
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
-    const int encoded = xdr_encodeMsg(&xdrs, &body, &hdr, jobHostListBody, 0, &auth);
-    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-    if (!encoded) {
-        zjqerrno = ZJQE_XDR;
+    int reqLen = 0;
+    std::unique_ptr<char, jobQueryFreeDeleter> buf(
+        encodeMasterRequest_(&hdr, &body, jobHostListBody, &auth, size, ZJQE_NO_MEM, &reqLen));
+    if (buf == nullptr)
         return -1;
-    }
     char *replyRaw = nullptr;
     ZQVHeader reply{};
     reply.opcode = 37;

@@ -531,25 +531,15 @@ pendReasonSummary *zjq_jobpendingsummary(jobQueryReq *req) {
     }
 
     const int size = getHdrSize_() + xdrsize_zqvAuth(&auth) + jobQueryReqSize(&copy);
-    std::unique_ptr<char, jobSummaryFreeDeleter> buf(static_cast<char *>(std::malloc(size)));
-    if (buf == nullptr) {
-        xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-        zjqerrno = ZJQE_SYS_CALL;
-        return nullptr;
-    }
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.opcode = QHB_JOB_PEND_SUMMARY;
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
-    const int encoded = xdr_encodeMsg(&xdrs, &copy, &hdr, jobSummaryJobQueryBody, 0, &auth);
-    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
-    if (!encoded) {
-        zjqerrno = ZJQE_XDR;
+    int reqLen = 0;
+    std::unique_ptr<char, jobSummaryFreeDeleter> buf(
+        encodeMasterRequest_(&hdr, &copy, jobSummaryJobQueryBody, &auth,
+                             static_cast<std::size_t>(size), ZJQE_SYS_CALL, &reqLen));
+    if (buf == nullptr)
         return nullptr;
-    }
 
     int conn = -1;
     char *replyRaw = nullptr;

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -501,4 +502,28 @@ int callmaster(const char *clusterName, char *req, int reqLen, char **replyBody,
         return callmasterBody(clusterName, req, reqLen, replyBody, replyHdr, connectedSock,
                               extraFlag, extra);
     });
+}
+
+char *encodeMasterRequest_(ZQVHeader *hdr, void *body, ZQVBodyFunc bodyFunc, zqvAuth *auth,
+                           std::size_t size, int noMemError, int *reqLen) {
+    char *buf = static_cast<char *>(std::calloc(1, size));
+    if (buf == nullptr) {
+        const int saved = errno;
+        xdr_freeWith_(xdr_zqvAuth, auth, nullptr);
+        errno = saved;
+        zjqerrno = noMemError;
+        return nullptr;
+    }
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf, static_cast<unsigned>(size), XDR_ENCODE);
+    const int encoded = xdr_encodeMsg(&xdrs, body, hdr, bodyFunc, 0, auth);
+    *reqLen = static_cast<int>(xdr_getpos(&xdrs));
+    xdr_destroy(&xdrs);
+    xdr_freeWith_(xdr_zqvAuth, auth, nullptr);
+    if (!encoded) {
+        std::free(buf);
+        zjqerrno = ZJQE_XDR;
+        return nullptr;
+    }
+    return buf;
 }

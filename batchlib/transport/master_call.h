@@ -7,6 +7,8 @@
 // zjqerrno).  Single-threaded; the retry counters live for one call.
 #pragma once
 
+#include <cstddef>
+
 #include "baselib/xdr/header.h"
 #include "batchlib/transport/server_conn.h"
 
@@ -19,6 +21,17 @@ constexpr int QHB_BUSY_QUERY = 628;      // "System concurrent query exceeded...
 int isRetryableOpcode(int opcode);
 // 1 when the opcode always goes to the query port.
 int isQueryPortOpcode(int opcode);
+
+struct zqvAuth;
+
+// Encodes a request to the master into a buffer of its own: the header (the
+// opcode and flags the caller set) and the body through bodyFunc, with the
+// caller's authentication, which is released either way.  size bounds the
+// encoded length.  Returns the buffer (the caller frees it) with the length
+// in *reqLen, or null with zjqerrno set: noMemError when no buffer can be
+// had (errno tells why), ZJQE_XDR when the request does not encode.
+char *encodeMasterRequest_(ZQVHeader *hdr, void *body, ZQVBodyFunc bodyFunc, zqvAuth *auth,
+                           std::size_t size, int noMemError, int *reqLen);
 
 // Sends the encoded request (header and body, reqLen bytes) to the master of
 // the cluster (null: the local one, or the job broker when configured) and

@@ -98,8 +98,9 @@ TEST(SelectTest, ManySocketsKeepTheirResults) {
     win::fdZero(&w);
     for (int i = 0; i < 12; i++) {
         win::fdSet(pairs[i].fd[0], &r);
-        if (i % 3 == 0)
+        if (i % 3 == 0) {
             ASSERT_EQ(write(pairs[i].fd[1], "x", 1), 1);
+        }
     }
     win::fdSet(pairs[11].fd[0], &w);
     timeval t = ms(1000);

@@ -44,6 +44,19 @@ TEST(BlockPoolDeathTest, ReadAfterGiveBackIsReported) {
         },
         "use-after-poison");
 }
+
+// A pooled block is larger than asked (its class's size), but only the bytes
+// asked for may be used, for a fresh block and for one used before.
+TEST(BlockPoolDeathTest, WritePastTheSizeAskedForIsReported) {
+    void *warm = poolMalloc(64);
+    poolFree(warm);
+    for (void *given : {poolMalloc(40), poolMalloc(20)}) {
+        auto *p = static_cast<volatile char *>(given);
+        p[given == warm ? 39 : 19] = 1;
+        EXPECT_DEATH(p[given == warm ? 40 : 20] = 1, "use-after-poison");
+        poolFree(given);
+    }
+}
 #endif
 
 }  // namespace
