@@ -29,29 +29,20 @@ bool_t jobFileReqBody(XDR *xdrs, void *body, ZQVHeader *) {
 }
 
 // One exchange with the master: encodes header, authentication data (may be
-// null) and body into a new zeroed buffer of size bytes, sends it and frees
-// it.  The reply body length with zjqerrno the reply code; -2 when the
+// null, released here) and body into a buffer of size bytes, sends it and
+// frees it.  The reply body length with zjqerrno the reply code; -2 when the
 // buffer cannot be allocated (zjqerrno 55), -3 when encoding fails (61), -4
 // when the call fails (zjqerrno as it set it).
 int extschExchange(int opcode, void *body, ZQVBodyFunc bodyFunc, zqvAuth *auth, int size,
                    ZQVHeader *replyHdr, extschBuffer *replyBody) {
-    extschBuffer buf(static_cast<char *>(std::calloc(1, static_cast<std::size_t>(size))));
-    if (buf == nullptr) {
-        zjqerrno = ZJQE_NO_MEM;
-        return -2;
-    }
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.opcode = static_cast<std::int16_t>(opcode);
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf.get(), static_cast<unsigned>(size), XDR_ENCODE);
-    const int ok = xdr_encodeMsg(&xdrs, body, &hdr, bodyFunc, 0, auth);
-    const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    if (!ok) {
-        zjqerrno = ZJQE_XDR;
-        return -3;
-    }
+    int reqLen = 0;
+    extschBuffer buf(encodeMasterRequest_(&hdr, body, bodyFunc, auth,
+                                          static_cast<std::size_t>(size), ZJQE_NO_MEM, &reqLen));
+    if (buf == nullptr)
+        return zjqerrno == ZJQE_NO_MEM ? -2 : -3;
     char *raw = nullptr;
     *replyHdr = ZQVHeader{};
     replyHdr->opcode = static_cast<std::int16_t>(opcode);
@@ -108,7 +99,6 @@ int zjq_jobfilereq(jobFileReq *req) {
     extschBuffer body;
     const int replyLen =
         extschExchange(ZJQ_JOB_FILE_REQ, req, jobFileReqBody, &auth, size, &replyHdr, &body);
-    xdr_freeWith_(xdr_zqvAuth, &auth, nullptr);
     if (replyLen < 0)
         return -1;
     return zjqerrno == ZJQE_NO_ERROR ? 0 : -1;
