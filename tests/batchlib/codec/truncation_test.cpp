@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "batchlib/codec/cluster_jobgroup_req_xdr.h"
-#include "batchlib/codec/extsched_info_xdr.h"
 #include "batchlib/codec/entry_lists_xdr.h"
+#include "batchlib/codec/extsched_info_xdr.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/group_info_str_xdr.h"
 #include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/codec/host_part_xdr.h"
-#include "batchlib/codec/job_keyed_lists_xdr.h"
 #include "batchlib/codec/job_id_records_xdr.h"
+#include "batchlib/codec/job_keyed_lists_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_query_xdr.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
