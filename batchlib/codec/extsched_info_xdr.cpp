@@ -6,6 +6,7 @@
 
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/counted_lists.h"
 #include "batchlib/codec/job_usage_kv.h"
 
 namespace {
@@ -20,20 +21,13 @@ bool_t extschStringElem(XDR *xdrs, char **text, ZQVHeader *) {
     return xdr_dynString(xdrs, text);
 }
 
-void releaseExtschStrings(jobExtschInfoReq *req) {
-    for (int i = 0; req->strings != nullptr && i < req->count; i++) std::free(req->strings[i]);
-    std::free(req->strings);
-    req->strings = nullptr;
-    req->count = 0;
-}
-
 }  // namespace
 
 bool_t xdr_jobExtschInfoReq(XDR *xdrs, jobExtschInfoReq *req, ZQVHeader *hdr) {
     if (xdrs == nullptr || req == nullptr || hdr == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE) {
-        releaseExtschStrings(req);
+        codecFreeStrs_(&req->count, &req->strings);
         return TRUE;
     }
     const bool decode = xdrs->x_op == XDR_DECODE;
@@ -47,7 +41,7 @@ bool_t xdr_jobExtschInfoReq(XDR *xdrs, jobExtschInfoReq *req, ZQVHeader *hdr) {
         if (!xdr_arrayElement(xdrs, &req->strings[i], hdr, extschStringElem)) {
             // The caller's strings stay with the caller on an encode failure.
             if (decode)
-                releaseExtschStrings(req);
+                codecFreeStrs_(&req->count, &req->strings);
             return FALSE;
         }
     }

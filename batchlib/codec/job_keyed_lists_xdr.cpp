@@ -9,6 +9,7 @@
 #include "baselib/runtime/str_util.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/counted_lists.h"
 #include "batchlib/codec/job_id_xdr.h"
 #include "winlib/identity.h"
 
@@ -28,13 +29,6 @@ void releaseKeyedTexts(std::initializer_list<char **> texts) {
         std::free(*t);
         *t = nullptr;
     }
-}
-
-// count strings of a plain array (no element framing) and their array.
-void releaseTextArray(char ***texts, int count) {
-    for (int i = 0; *texts != nullptr && i < count; i++) std::free((*texts)[i]);
-    std::free(*texts);
-    *texts = nullptr;
 }
 
 // A counted array of length-prefixed elements coded by proc.  Decode
@@ -213,10 +207,9 @@ bool_t xdr_jobStrIntListReq(XDR *xdrs, jobStrIntListReq *rec, ZQVHeader *hdr) {
     if (xdrs == nullptr || rec == nullptr)
         return FALSE;
     auto release = [rec] {
-        releaseTextArray(&rec->texts, rec->count);
+        codecFreeStrs_(&rec->count, &rec->texts);
         std::free(rec->values);
         rec->values = nullptr;
-        rec->count = 0;
         releaseKeyedTexts({&rec->text});
     };
     if (xdrs->x_op == XDR_FREE) {
@@ -239,7 +232,7 @@ bool_t xdr_jobStrIntListReq(XDR *xdrs, jobStrIntListReq *rec, ZQVHeader *hdr) {
         int stored = 0;
         if (!codecArrayFor_(xdrs, n, 8, &rec->texts, &stored) ||
             !codecArrayFor_(xdrs, n, 8, &rec->values, &rec->count)) {
-            releaseTextArray(&rec->texts, 0);
+            codecFreeStrs_(&stored, &rec->texts);
             return FALSE;
         }
     } else if (n > 0 && (rec->texts == nullptr || rec->values == nullptr)) {
