@@ -2,6 +2,7 @@
 // string builders of the batch library.
 #include "batchlib/client/job_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cstdarg>
@@ -152,6 +153,13 @@ int setAcJobInfoField(acJobInfo *info, const char *key, const char *value) {
             info->reqId = copy;
         }
     } else if (std::strcmp(key, "vmHosts") == 0 && info->numVmHosts > 0) {
+        // The count comes from the text: slots beyond the words the value can
+        // hold stay empty, so a count far above them (past a small list's
+        // worth) is refused rather than sizing an array from it.
+        const std::size_t canHold = (std::strlen(value) + 1) / 2;
+        if (static_cast<std::size_t>(info->numVmHosts) > std::max<std::size_t>(canHold, 1024)) {
+            return -1;
+        }
         auto *hosts = static_cast<char **>(
             std::calloc(static_cast<std::size_t>(info->numVmHosts), sizeof(char *)));
         std::string words(value);

@@ -123,6 +123,14 @@ TEST(AdaptiveClusterInfo, HostsNeedTheirCountFirst) {
     EXPECT_STREQ(read->vmHosts[0], "a");
     freeAcJobInfo(read);
 
+    // A count far beyond the words its hosts can hold sizes no array.
+    std::string huge = "numVmHosts=289000000:vmHosts=h2 h b:reqId=y";
+    read = convert_str2acjobinfo(huge.data());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->vmHosts, nullptr);
+    EXPECT_STREQ(read->reqId, "y");
+    freeAcJobInfo(read);
+
     EXPECT_EQ(convert_str2acjobinfo(nullptr), nullptr);
     char empty[] = "";
     EXPECT_EQ(convert_str2acjobinfo(empty), nullptr);
