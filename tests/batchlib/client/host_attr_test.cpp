@@ -658,3 +658,23 @@ TEST_F(HostAttrTest, ShowFailuresLeaveNoReply) {
     EXPECT_EQ(zjq_hostattrinfo(req.get(), nullptr), -1);
     EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
 }
+
+TEST_F(HostAttrTest, ShowReplyInSmallPiecesOrCutShort) {
+    const std::string body = fakes::attrInfoReplyBody(fixturePath("hostattr/info_reply.txt"));
+    ASSERT_FALSE(body.empty());
+    AttrReqPtr req = makeAttrReq({ATTR_ACTION_SHOW});
+    attrInfoReply *reply = nullptr;
+    qhb->setDelivery(fakes::inPieces(3));
+    qhb->script(fakes::QHB_HOST_ATTR_INFO, {fakes::replyWith(0, body)});
+    ASSERT_EQ(zjq_hostattrinfo(req.get(), &reply), 0) << zjqerrno;
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->attrNum, 2);
+    EXPECT_STREQ(reply->attrInfos[1].uHostInfos[0].desc, "scratch disk");
+
+    qhb->setDelivery(fakes::Delivery{});
+    qhb->cutAnswers(fakes::QHB_HOST_ATTR_INFO, {fakes::QhbCut::InsideBody, 0});
+    qhb->script(fakes::QHB_HOST_ATTR_INFO, {fakes::replyWith(0, body)});
+    EXPECT_EQ(zjq_hostattrinfo(req.get(), &reply), -1);
+    EXPECT_EQ(zjqerrno, ZJQE_QWZ_LIB);
+    EXPECT_EQ(reply, nullptr);
+}
