@@ -13,6 +13,7 @@
 
 #include "baselib/xdr/xdr_blocks.h"
 #include "tests/batchlib/codec/codec_fixture.h"
+#include "tests/batchlib/codec/pool_samples.h"
 #include "tests/fakes/log_capture.h"
 
 namespace {
@@ -20,48 +21,6 @@ namespace {
 Wire elem(const Bytes &body) {
     return Wire().i(static_cast<int>(body.size()) + 4).bytes(body);
 }
-
-// A pool whose members all hold something, with one consumer, one resource
-// entry and one named value.
-struct SamplePool {
-    char p1[3] = "p1", t[2] = "t", t2[3] = "t2", t3[3] = "t3", empty[1] = "";
-    char a[2] = "a", b[2] = "b", c[2] = "c", nv[3] = "nv", sc1[4] = "sc1", r[2] = "r", o[2] = "o";
-    char key[11] = "allochosts", hosts[6] = "h1 h2", adm[4] = "adm";
-    keyVal kv{key, hosts};
-    guarConsumer con{sc1, {11, 12, 13, 14, 15}, 1, &kv, {31, 32, 33, 34, 35, 36, 37}};
-    guarPoolRsrcEnt rsrc{r, {21, 22, 23, 24, 25}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, o}};
-    char *names1[1] = {a};
-    char *names2[2] = {b, c};
-    char *nvNames[1] = {nv};
-    int nvValues[1] = {9};
-    guarPoolEnt pool{};
-
-    SamplePool() {
-        pool.poolName = p1;
-        pool.poolText = t;
-        pool.poolType = 3;
-        pool.poolText2 = t2;
-        for (int i = 0; i < 6; i++) pool.poolValues[i] = i + 1;
-        pool.numConsumers = 1;
-        pool.consumers = &con;
-        pool.poolText3 = t3;
-        pool.poolText4 = empty;
-        pool.numNames1 = 1;
-        pool.names1 = names1;
-        pool.poolValue6 = 7;
-        pool.poolValue7 = 8;
-        pool.numNames2 = 2;
-        pool.names2 = names2;
-        pool.numRsrcEnts = 1;
-        pool.rsrcEnts = &rsrc;
-        pool.numNamedValues = 1;
-        pool.namedValueNames = nvNames;
-        pool.namedValues = nvValues;
-        pool.poolValue8 = 10;
-        pool.summary = {adm, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-    }
-    SamplePool(const SamplePool &) = delete;
-};
 
 // The descriptor forms of the sub-records, as their own codecs write them.
 Bytes usageWire(guarConsumerUsage u) {
@@ -247,6 +206,40 @@ TEST(GuarPoolInfoReply, FailedPoolReleasesTheReply) {
     EXPECT_FALSE(decodeRec(xdr_guarPoolInfoReply, &back, wire, 33));
     EXPECT_EQ(back.numPools, 0);
     EXPECT_EQ(back.pools, nullptr);
+}
+
+// Each count of a pool, negative or beyond what the message holds, fails
+// the pool before anything is allocated for it, and the pool keeps nothing.
+TEST(GuarPoolEnt, BadCountsFailTheEntry) {
+    // The counts in wire order: consumers, names1, names2, resource
+    // entries, named values.
+    auto pool = [](int bad, int which) {
+        int counts[5] = {0, 1, 0, 0, 0};
+        counts[which] = bad;
+        Wire w;
+        w.str("p").str("t").i(1).str("t2").i(1).i(2).i(3).i(4).i(5).i(6).i(counts[0]);
+        w.str("t3").str("t4").i(counts[1]);
+        if (counts[1] == 1)
+            w.str("n");
+        w.i(7).i(8).i(counts[2]).i(counts[3]).i(counts[4]).i(9);
+        return Bytes(w);
+    };
+    for (int which = 0; which < 5; which++) {
+        for (int bad : {-1, 0x40000000, 1 << 20}) {
+            SCOPED_TRACE(which);
+            SCOPED_TRACE(bad);
+            guarPoolEnt ent{};
+            EXPECT_FALSE(decodeRec(xdr_guarPoolEnt, &ent, pool(bad, which), 30));
+            EXPECT_EQ(ent.poolName, nullptr);
+            EXPECT_EQ(ent.names1, nullptr);
+            EXPECT_EQ(ent.numNames1, 0);
+            EXPECT_EQ(ent.consumers, nullptr);
+            EXPECT_EQ(ent.namedValues, nullptr);
+        }
+    }
+    guarPoolEnt ent{};
+    EXPECT_TRUE(decodeRec(xdr_guarPoolEnt, &ent, pool(0, 0), 30));
+    freeRec(xdr_guarPoolEnt, &ent);
 }
 
 TEST(GuarPoolInfoReq, QueryTextFromVersion26) {
