@@ -121,34 +121,23 @@ bool guarStrList(XDR *xdrs, int *count, char ***names) {
     return true;
 }
 
-bool guarConsumers(XDR *xdrs, guarPoolEnt *ent, ZQVHeader *hdr) {
-    int n = ent->numConsumers;
+// A counted array of length-prefixed records; a decode stores the count
+// only with its array.
+template <class T>
+bool guarElems(XDR *xdrs, ZQVHeader *hdr, int *count, T **array, unsigned minBytes,
+               bool_t (*proc)(XDR *, T *, ZQVHeader *)) {
+    int n = *count;
     if (!xdr_int(xdrs, &n))
         return false;
     if (xdrs->x_op == XDR_DECODE) {
-        ent->numConsumers = 0;
-        if (!guarArray(xdrs, n, GUAR_CONSUMER_MIN, &ent->consumers))
+        *count = 0;
+        if (!guarArray(xdrs, n, minBytes, array))
             return false;
-        ent->numConsumers = n;
-    } else if (n > 0 && ent->consumers == nullptr) {
+        *count = n;
+    } else if (n > 0 && *array == nullptr) {
         return false;
     }
-    return codecElems_(xdrs, hdr, n, ent->consumers, xdr_guarConsumer);
-}
-
-bool guarRsrcEnts(XDR *xdrs, guarPoolEnt *ent, ZQVHeader *hdr) {
-    int n = ent->numRsrcEnts;
-    if (!xdr_int(xdrs, &n))
-        return false;
-    if (xdrs->x_op == XDR_DECODE) {
-        ent->numRsrcEnts = 0;
-        if (!guarArray(xdrs, n, GUAR_RSRC_MIN, &ent->rsrcEnts))
-            return false;
-        ent->numRsrcEnts = n;
-    } else if (n > 0 && ent->rsrcEnts == nullptr) {
-        return false;
-    }
-    return codecElems_(xdrs, hdr, n, ent->rsrcEnts, xdr_guarPoolRsrcEnt);
+    return codecElems_(xdrs, hdr, n, *array, proc);
 }
 
 // The named values: the count, then (name, int) pairs into two parallel
@@ -185,15 +174,18 @@ bool guarPoolBody(XDR *xdrs, guarPoolEnt *ent, ZQVHeader *hdr) {
     int v = codecVersion_(hdr);
     if (!guarText(xdrs, &ent->poolName) || !guarText(xdrs, &ent->poolText) ||
         !xdr_int(xdrs, &ent->poolType) || !guarText(xdrs, &ent->poolText2) ||
-        !codecInts_(xdrs, 6, ent->poolValues) || !guarConsumers(xdrs, ent, hdr) ||
+        !codecInts_(xdrs, 6, ent->poolValues) ||
+        !guarElems(xdrs, hdr, &ent->numConsumers, &ent->consumers, GUAR_CONSUMER_MIN,
+                   xdr_guarConsumer) ||
         !guarText(xdrs, &ent->poolText3) || !guarText(xdrs, &ent->poolText4) ||
         !guarStrList(xdrs, &ent->numNames1, &ent->names1) || !xdr_int(xdrs, &ent->poolValue6) ||
         !xdr_int(xdrs, &ent->poolValue7) || !guarStrList(xdrs, &ent->numNames2, &ent->names2))
         return false;
     if (decode && v < 25)
         return true;
-    if (!guarRsrcEnts(xdrs, ent, hdr) || !guarNamedValues(xdrs, ent) ||
-        !xdr_int(xdrs, &ent->poolValue8))
+    if (!guarElems(xdrs, hdr, &ent->numRsrcEnts, &ent->rsrcEnts, GUAR_RSRC_MIN,
+                   xdr_guarPoolRsrcEnt) ||
+        !guarNamedValues(xdrs, ent) || !xdr_int(xdrs, &ent->poolValue8))
         return false;
     if (v < 34)
         return true;
@@ -255,21 +247,11 @@ bool_t xdr_guarPoolInfoReply(XDR *xdrs, guarPoolInfoReply *reply, ZQVHeader *hdr
         reply->numPools = 0;
         return TRUE;
     }
-    if (xdrs->x_op == XDR_ENCODE) {
-        if (reply->numPools > 0 && reply->pools == nullptr)
-            return FALSE;
-        return xdr_int(xdrs, &reply->numPools) &&
-               codecElems_(xdrs, hdr, reply->numPools, reply->pools, xdr_guarPoolEnt);
-    }
-    reply->pools = nullptr;
-    int n = 0;
-    if (!xdr_int(xdrs, &n) || !guarArray(xdrs, n, GUAR_POOL_MIN, &reply->pools)) {
-        reply->numPools = 0;
-        return FALSE;
-    }
-    reply->numPools = n;
-    if (!codecElems_(xdrs, hdr, n, reply->pools, xdr_guarPoolEnt)) {
-        xdr_freeWith_(xdr_guarPoolInfoReply, reply, hdr);
+    if (xdrs->x_op == XDR_DECODE)
+        reply->pools = nullptr;
+    if (!guarElems(xdrs, hdr, &reply->numPools, &reply->pools, GUAR_POOL_MIN, xdr_guarPoolEnt)) {
+        if (xdrs->x_op == XDR_DECODE)
+            xdr_freeWith_(xdr_guarPoolInfoReply, reply, hdr);
         return FALSE;
     }
     return TRUE;

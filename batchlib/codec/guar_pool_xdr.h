@@ -110,3 +110,14 @@ int xdrsize_guarPoolRsrcEnt(const guarPoolRsrcEnt *ent);
 // entries with their names and owner texts, the summary's admins text),
 // then the array itself.  A null array does nothing.
 void freeGuarPoolEntArray(guarPoolEnt *pools, int numPools);
+
+// Decodes the pool reply that ends a reply message, hands its pools to use
+// (pools, count) when it decodes, and releases it; a pool reply that does
+// not decode is passed over.
+template <class Use>
+void useTrailingGuarPools(XDR *xdrs, ZQVHeader *hdr, Use use) {
+    guarPoolInfoReply pools{};
+    if (xdr_guarPoolInfoReply(xdrs, &pools, hdr))
+        use(pools.pools, pools.numPools);
+    freeGuarPoolEntArray(pools.pools, pools.numPools);
+}

@@ -167,10 +167,9 @@ int poolTail(XDR *xdrs, poolEnt *entries, int n, ZQVHeader *hdr) {
     if (xdr_poolEntExtra(xdrs, n, entries, hdr) != 0)
         return zjqerrno;
     zjqerrno = before;
-    guarPoolInfoReply pools{};
-    if (xdr_guarPoolInfoReply(xdrs, &pools, hdr))
-        mergeGuarPoolEnts(entries, n, pools.pools, pools.numPools);
-    freeGuarPoolEntArray(pools.pools, pools.numPools);
+    useTrailingGuarPools(xdrs, hdr, [&](guarPoolEnt *pools, int numPools) {
+        mergeGuarPoolEnts(entries, n, pools, numPools);
+    });
     return 0;
 }
 

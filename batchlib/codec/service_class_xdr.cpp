@@ -288,10 +288,9 @@ bool_t xdr_serviceClassInfoReply(XDR *xdrs, serviceClassInfoReply *reply, ZQVHea
         return FALSE;
     }
     zjqerrno = before;
-    guarPoolInfoReply pools{};
-    if (xdr_guarPoolInfoReply(xdrs, &pools, hdr))
-        attachGuarPoolAllocs(scStEnts, count, pools.pools, pools.numPools);
-    freeGuarPoolEntArray(pools.pools, pools.numPools);
+    useTrailingGuarPools(xdrs, hdr, [&](guarPoolEnt *pools, int numPools) {
+        attachGuarPoolAllocs(scStEnts, count, pools, numPools);
+    });
     reply->serviceClasses = scStEnts;
     reply->numServiceClasses = count;
     return TRUE;
