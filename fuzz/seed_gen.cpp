@@ -69,6 +69,7 @@
 #include "cmd/vqshow/output/flex_fields.h"
 #include "fuzz/descriptor_roots.h"
 #include "tests/batchlib/codec/info_samples.h"
+#include "tests/batchlib/codec/pool_samples.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
 #include "tests/fakes/fake_params.h"
@@ -1442,6 +1443,55 @@ void smallRecordSeeds() {
     seedRecord(t, 39, xdr_intTextListRec, &textListRec2);
 }
 
+// ---- Guaranteed pools, service classes and the process-storage replies ----
+
+// Seeds of one pool or service-class message at each peer version, written
+// with the consumers' key/value lists; the choice byte carries the flags the
+// writer left in the header.
+void seedPoolMessage(int what, const std::function<bool_t(XDR *, ZQVHeader *)> &write) {
+    for (int v : versions) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        hdr.reserved0 = GUAR_POOL_HDR_KVS;
+        const Bytes body = encoded([&](XDR *x) { return write(x, &hdr); });
+        const int flags = 0x20 | ((hdr.reserved0 & GUAR_POOL_HDR_SUMMARY) ? 0x10 : 0) |
+                          (hdr.reserved1 != 0 ? 0x40 : 0);
+        seed("pool_records", versionByte(v) + bytes({what | flags}), body);
+    }
+}
+
+template <class T>
+void seedPoolRecord(int what, bool_t (*proc)(XDR *, T *, ZQVHeader *), T *rec) {
+    seedPoolMessage(what, [&](XDR *x, ZQVHeader *h) { return proc(x, rec, h); });
+}
+
+// The sample messages of the codec tests, one seed per record at each peer
+// version.
+void poolRecordSeeds() {
+    SamplePool s;
+    char *names[] = {s.a, s.b};
+    guarPoolInfoReq req{2, names, s.t};
+    seedPoolRecord(0, xdr_guarPoolInfoReq, &req);
+    guarPoolInfoReply reply{1, &s.pool};
+    seedPoolRecord(1, xdr_guarPoolInfoReply, &reply);
+    seedPoolRecord(2, xdr_guarPoolEnt, &s.pool);
+    seedPoolRecord(3, xdr_guarConsumer, &s.con);
+    seedPoolRecord(4, xdr_guarPoolRsrcEnt, &s.rsrc);
+    serviceClassGoal goals[] = {{3}, {1}};
+    serviceClassEnt ent{};
+    ent.name = s.sc1;
+    ent.numGoals = 2;
+    ent.goals = goals;
+    seedPoolRecord(5, xdr_serviceClassEnt, &ent);
+    unsigned poolStart = 0;
+    seedPoolMessage(
+        6, [&](XDR *x, ZQVHeader *h) { return putSampleServiceClassReply(x, h, &poolStart); });
+    seedPoolMessage(7, putSampleServiceClassExt);
+    seedPoolMessage(8, [](XDR *x, ZQVHeader *h) { return putSampleFourTextReply(x, h->version); });
+    seedPoolMessage(9,
+                    [&](XDR *x, ZQVHeader *h) { return putSamplePoolEntReply(x, h, &poolStart); });
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -1478,5 +1528,6 @@ int main(int argc, char **argv) {
     jobTextSeeds();
     progressTextSeeds();
     smallRecordSeeds();
+    poolRecordSeeds();
     return 0;
 }
