@@ -417,4 +417,233 @@ TEST(QueueInfoEnt, OversizeCountsAreRefused) {
     }
 }
 
+// ---- The reply ----
+
+// The head, then each entry as a length-prefixed element.
+Bytes replyWire(int status, int nIdx, const std::vector<Bytes> &ents) {
+    Wire w;
+    w.i(static_cast<int>(ents.size())).i(status).i(nIdx);
+    for (const Bytes &b : ents) w.w(static_cast<std::uint32_t>(b.size() + 4)).bytes(b);
+    return w;
+}
+
+// Peer entries named q0, q1 ... over nIdx indices whose thresholds are
+// 100 x queue + index and the same plus 0.5.
+Bytes namedReply(int count, int nIdx, int version = 34) {
+    std::vector<Bytes> ents;
+    for (int q = 0; q < count; q++) {
+        QueueSample s;
+        std::snprintf(s.name, sizeof s.name, "q%d", q);
+        std::vector<float> sched(static_cast<size_t>(nIdx)), stop(static_cast<size_t>(nIdx));
+        for (int i = 0; i < nIdx; i++) {
+            sched[static_cast<size_t>(i)] = static_cast<float>(100 * q + i);
+            stop[static_cast<size_t>(i)] = static_cast<float>(100 * q + i) + 0.5f;
+        }
+        s.e.nIdx = nIdx;
+        s.e.loadSched = sched.data();
+        s.e.loadStop = stop.data();
+        ents.push_back(queueEntWire(s.e, queueOpts(version)));
+    }
+    return replyWire(5, nIdx, ents);
+}
+
+bool decodeReply(queueInfoReply *reply, const Bytes &wire, int version = 34) {
+    return decodeRec(xdr_queueInfoReply, reply, wire, version);
+}
+
+TEST(QueueInfoReply, NoQueuesDecodeToAnEmptyReply) {
+    queueInfoReply reply{};
+    freeRec(xdr_queueInfoReply, &reply);
+    ASSERT_TRUE(decodeReply(&reply, Wire().i(0).i(7).i(3)));
+    EXPECT_EQ(reply.numQueues, 0);
+    EXPECT_EQ(reply.statusWord, 7);
+    EXPECT_EQ(reply.nIdx, 3);
+    EXPECT_EQ(reply.queues, nullptr);
+    EXPECT_FALSE(decodeReply(&reply, Wire().i(-1).i(0).i(0)));
+    EXPECT_FALSE(decodeReply(&reply, Wire().i(1).i(0).i(-1)));
+}
+
+TEST(QueueInfoReply, HeldEntriesServeSmallerRepliesAndGrowForLarger) {
+    queueInfoReply reply{};
+    ASSERT_TRUE(decodeReply(&reply, namedReply(5, 2)));
+    queueInfoEnt *held = reply.queues;
+    std::vector<char *> names;
+    for (int i = 0; i < 5; i++) names.push_back(reply.queues[i].queue);
+    ASSERT_TRUE(decodeReply(&reply, namedReply(3, 2)));
+    EXPECT_EQ(reply.numQueues, 3);
+    EXPECT_EQ(reply.queues, held);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(reply.queues[i].queue, names[static_cast<size_t>(i)]);
+        EXPECT_EQ(std::string(reply.queues[i].queue), "q" + std::to_string(i));
+    }
+    ASSERT_TRUE(decodeReply(&reply, namedReply(8, 2)));
+    EXPECT_EQ(reply.numQueues, 8);
+    for (int i = 0; i < 8; i++) {
+        EXPECT_EQ(std::string(reply.queues[i].queue), "q" + std::to_string(i));
+        EXPECT_STREQ(reply.queues[i].hostSpec, "hostM");
+        EXPECT_EQ(reply.queues[i].loadStop[1], 100.0f * i + 1.5f);
+    }
+    freeRec(xdr_queueInfoReply, &reply);
+    EXPECT_EQ(reply.queues, nullptr);
+    // Everything is allocated afresh after the free.
+    ASSERT_TRUE(decodeReply(&reply, namedReply(2, 2)));
+    EXPECT_STREQ(reply.queues[1].queue, "q1");
+    freeRec(xdr_queueInfoReply, &reply);
+}
+
+TEST(QueueInfoReply, ThresholdsAreSlicesOfOneArrayPerKind) {
+    queueInfoReply reply{};
+    ASSERT_TRUE(decodeReply(&reply, namedReply(4, 11)));
+    ASSERT_EQ(reply.numQueues, 4);
+    EXPECT_EQ(reply.queues[2].loadSched, reply.queues[0].loadSched + 22);
+    EXPECT_EQ(reply.queues[2].loadStop, reply.queues[0].loadStop + 22);
+    EXPECT_EQ(reply.queues[0].loadSched[43], 310.0f);
+    EXPECT_EQ(reply.queues[2].loadSched[0], 200.0f);
+    EXPECT_EQ(reply.queues[3].loadStop[10], 310.5f);
+    EXPECT_EQ(reply.queues[3].nIdx, 11);
+    // A smaller reply over more indices grows the arrays.
+    ASSERT_TRUE(decodeReply(&reply, namedReply(2, 30)));
+    EXPECT_EQ(reply.queues[1].loadSched[29], 129.0f);
+    freeRec(xdr_queueInfoReply, &reply);
+}
+
+TEST(QueueInfoReply, ReusedEntriesShowOnlyWhatThisReplyCarries) {
+    queueInfoReply reply{};
+    ASSERT_TRUE(decodeReply(&reply, namedReply(2, 2, 34)));
+    ASSERT_EQ(reply.queues[1].defaultLimits[3], 32);
+    ASSERT_EQ(reply.queues[1].chkpntPeriod, 1000);
+    ASSERT_TRUE(decodeReply(&reply, namedReply(2, 2, 4), 4));
+    const queueInfoEnt &e = reply.queues[1];
+    EXPECT_EQ(e.defaultLimits[3], 0);
+    EXPECT_EQ(e.chkpntPeriod, 0);
+    EXPECT_EQ(e.underRunLimit, 0);
+    EXPECT_EQ(e.chunkJobSize, 0);
+    EXPECT_EQ(e.minProcLimit, 1);
+    EXPECT_EQ(e.maxHostLimit, 0);
+    EXPECT_EQ(e.usePamCreds2, 0);
+    EXPECT_EQ(e.queueKvs.numkvs, 0);
+    EXPECT_EQ(e.maxLimits64[2], 0);
+    EXPECT_EQ(e.chkpnt, nullptr);
+    EXPECT_STREQ(e.defaultExtSched, " ");
+    EXPECT_EQ(e.numShareAccounts, 0);
+    freeRec(xdr_queueInfoReply, &reply);
+}
+
+TEST(QueueInfoReply, EncodesTheHeadThenEachEntry) {
+    QueueSample a, b;
+    std::strcpy(b.name, "second");
+    QueueWireMarks ma, mb;
+    const Bytes wantA = queueEntWire(a.e, queueOpts(34, 0, true), &ma);
+    const Bytes wantB = queueEntWire(b.e, queueOpts(34, 0, true), &mb);
+    queueInfoEnt ents[2] = {a.e, b.e};
+    queueInfoReply reply{9, 2, 2, ents};
+    bool ok = false;
+    const Bytes got = encodeRec(xdr_queueInfoReply, &reply, 34, &ok);
+    ASSERT_TRUE(ok);
+    Bytes want = replyWire(9, 2, {wantA, wantB});
+    ASSERT_EQ(got.size(), want.size());
+    // The lists' time texts are the encoder's.
+    for (size_t at : {16 + ma.stampAt, 16 + wantA.size() + 4 + mb.stampAt})
+        std::memcpy(want.data() + at, got.data() + at, 28);
+    EXPECT_EQ(got, want);
+
+    queueInfoReply missing{0, 1, 0, nullptr};
+    encodeRec(xdr_queueInfoReply, &missing, 34, &ok);
+    EXPECT_FALSE(ok);
+    queueInfoReply empty{3, 0, 4, nullptr};
+    EXPECT_EQ(encodeRec(xdr_queueInfoReply, &empty, 34, &ok), Bytes(Wire().i(0).i(3).i(4)));
+    EXPECT_TRUE(ok);
+}
+
+// ---- The size estimate ----
+
+// Every reply of the table encodes into a buffer of exactly its estimate.
+TEST(QueueInfoReplySize, EstimateHoldsTheEncoding) {
+    struct Case {
+        const char *name;
+        int queues;
+        void (*shape)(QueueSample &);
+    };
+    const Case cases[] = {
+        {"no queues", 0, [](QueueSample &) {}},
+        {"bare queue", 1,
+         [](QueueSample &s) {
+             queueInfoEnt &e = s.e;
+             releaseQueueInfoEntOwned_(&e);
+             for (const auto &[label, member] : queueTextMembers()) e.*member = queueDup("");
+             e.queueAttributes = 0;
+         }},
+        {"full queue", 2, [](QueueSample &) {}},
+        {"share accounts", 1,
+         [](QueueSample &s) {
+             free(s.e.shareAccounts[0].name);
+             free(s.e.shareAccounts);
+             s.e.numShareAccounts = 6;
+             s.e.shareAccounts = static_cast<queueCounterEnt *>(calloc(6, sizeof(queueCounterEnt)));
+             for (int i = 0; i < 6; i++) s.e.shareAccounts[i].name = queueDup("account-name-x");
+         }},
+        {"APS factors", 1,
+         [](QueueSample &s) {
+             releaseQueueInfoEntOwned_(&s.e);
+             for (const auto &[label, member] : queueTextMembers()) s.e.*member = queueDup("t");
+             s.e.numApsFactors = 5;
+             s.e.apsFactors = static_cast<apsFactorEnt *>(calloc(5, sizeof(apsFactorEnt)));
+             s.e.apsFactorPairs1 = static_cast<keyVal *>(calloc(5, sizeof(keyVal)));
+             s.e.apsFactorPairs2 = static_cast<keyVal *>(calloc(5, sizeof(keyVal)));
+             for (int i = 0; i < 5; i++) {
+                 s.e.apsFactors[i].name = queueDup("factor");
+                 s.e.apsFactorPairs1[i] = {queueDup("k"), queueDup("value1")};
+                 s.e.apsFactorPairs2[i] = {queueDup("kk"), queueDup("value22")};
+             }
+         }},
+        {"long texts", 1,
+         [](QueueSample &s) {
+             const std::string longText(700, 'x');
+             for (const auto &[label, member] : queueTextMembers()) {
+                 free(s.e.*member);
+                 s.e.*member = queueDup(longText.c_str());
+             }
+         }},
+        {"job sizes", 1,
+         [](QueueSample &s) {
+             free(s.e.jobSizeList);
+             s.e.numJobSizeList = 300;
+             s.e.jobSizeList = static_cast<int *>(calloc(300, sizeof(int)));
+             for (int i = 0; i < 300; i++) s.e.jobSizeList[i] = -1000000000 - i;
+         }},
+        {"key/value list", 1,
+         [](QueueSample &s) {
+             free(s.e.queueKvs.kvs[0].key);
+             free(s.e.queueKvs.kvs[0].value);
+             free(s.e.queueKvs.kvs);
+             s.e.queueKvs.numkvs = 12;
+             s.e.queueKvs.kvs = static_cast<keyVal *>(calloc(12, sizeof(keyVal)));
+             for (int i = 0; i < 12; i++)
+                 s.e.queueKvs.kvs[i] = {queueDup("QUEUE_KEY"), queueDup("a longer value text")};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueSample s;
+        c.shape(s);
+        s.e.imptTaskBklg = INT_MIN;
+        std::vector<queueInfoEnt> ents(static_cast<size_t>(c.queues), s.e);
+        queueInfoReply reply{0, c.queues, 2, ents.empty() ? nullptr : ents.data()};
+        const int size = xdrsize_queueInfoReply(&reply);
+        bool ok = false;
+        ZQVHeader h = hdrOf(34);
+        const Bytes exact = encodeWith([&](XDR *x) { return xdr_queueInfoReply(x, &reply, &h); },
+                                       &ok, static_cast<unsigned>(size));
+        EXPECT_TRUE(ok) << "estimate " << size;
+        EXPECT_GE(size, static_cast<int>(exact.size()));
+        // Version 23 with the IMPT_TASKBKLG list fits too.
+        ZQVHeader old = hdrOf(23);
+        old.reserved0 = 2;
+        encodeWith([&](XDR *x) { return xdr_queueInfoReply(x, &reply, &old); }, &ok,
+                   static_cast<unsigned>(size));
+        EXPECT_TRUE(ok) << "version 23, estimate " << size;
+    }
+    EXPECT_EQ(xdrsize_queueInfoReply(nullptr), 0);
+}
+
 }  // namespace
