@@ -241,6 +241,8 @@ int translatePost80_queueParamsToPKVPs(const queueInfoEnt *ent, PKVPs *list, int
         std::string value;
         bool present = false;
         if (!queueKeyValue(ent, row, &value, &present)) {
+            if (list != nullptr)
+                freePKVPs(list);
             zjqerrno = ZJQE_NO_MEM;
             return 0;
         }
@@ -251,6 +253,7 @@ int translatePost80_queueParamsToPKVPs(const queueInfoEnt *ent, PKVPs *list, int
         entry.key = putstr_(row.keyword);
         entry.value = present ? putstr_(value.c_str()) : nullptr;
         if (entry.key == nullptr || (present && entry.value == nullptr)) {
+            freePKVPs(list);
             zjqerrno = ZJQE_NO_MEM;
             return 0;
         }

@@ -22,7 +22,8 @@ bool_t xdr_postZQV80_queueInfoEnt(XDR *xdrs, queueInfoEnt *ent, ZQVHeader *hdr);
 
 // Builds the 22-pair list into *list when list is given (the caller frees
 // it with freePKVPs) and stores its encoded size into *size when size is
-// given.  1; 0 with zjqerrno 35 for a null entry, 55 when memory runs out.
+// given.  1; 0 with zjqerrno 35 for a null entry, 55 when memory runs out
+// (a list begun is released).
 int translatePost80_queueParamsToPKVPs(const queueInfoEnt *ent, PKVPs *list, int *size);
 // The builder without the size.
 int convertPost80_queueParamsToPKVPs(const queueInfoEnt *ent, PKVPs *list);
