@@ -30,6 +30,9 @@ constexpr int QUEUE_ATTR3_LIMITS64 = 0x800;
 constexpr int QUEUE_ATTR3_DEFRAG64 = 0x1000;
 constexpr int QUEUE_ATTR3_PAM_CREDS2 = 0x4000;
 
+// A share account of a queue entry travels as a queue counter entry.
+using queueShareEnt = queueCounterEnt;
+
 // One APS_PRIORITY factor.
 struct apsFactorEnt {
     char *name;  // owned
@@ -99,19 +102,19 @@ struct queueInfoEnt {
     char *preemption;                        // PREEMPTION
     int signalActions[QUEUE_INFO_NSIGNALS];  // TERMINATE_WHEN
     int numShareAccounts;
-    queueCounterEnt *shareAccounts;  // owned
-    char *chkpnt;                    // CHKPNT
-    int chkpntPeriod;                // seconds
-    int chunkJobSize;                // CHUNK_JOB_SIZE
-    int imptJobBklg;                 // IMPT_JOBBKLG
-    char *fairshareQueues;           // FAIRSHARE_QUEUES
-    char *defaultExtSched;           // DEFAULT_EXTSCHED
-    char *mandatoryExtSched;         // MANDATORY_EXTSCHED
-    int slotShare;                   // SLOT_SHARE
-    char *slotPool;                  // SLOT_POOL
-    int underRunLimit;               // JOB_UNDERRUN
-    int overRunLimit;                // JOB_OVERRUN
-    float idleFactor;                // JOB_IDLE
+    queueShareEnt *shareAccounts;  // owned
+    char *chkpnt;                  // CHKPNT
+    int chkpntPeriod;              // seconds
+    int chunkJobSize;              // CHUNK_JOB_SIZE
+    int imptJobBklg;               // IMPT_JOBBKLG
+    char *fairshareQueues;         // FAIRSHARE_QUEUES
+    char *defaultExtSched;         // DEFAULT_EXTSCHED
+    char *mandatoryExtSched;       // MANDATORY_EXTSCHED
+    int slotShare;                 // SLOT_SHARE
+    char *slotPool;                // SLOT_POOL
+    int underRunLimit;             // JOB_UNDERRUN
+    int overRunLimit;              // JOB_OVERRUN
+    float idleFactor;              // JOB_IDLE
     int figure7to9[3];
     char *jobWarningAction;    // JOB_WARNING_ACTION
     int jobActionWarningTime;  // JOB_ACTION_WARNING_TIME
