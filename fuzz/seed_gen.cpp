@@ -60,6 +60,8 @@
 #include "batchlib/codec/load_idx_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/queue_elem_xdr.h"
+#include "batchlib/codec/queue_info_xdr.h"
+#include "batchlib/codec/queue_params_pkvps.h"
 #include "batchlib/codec/remote_cluster_info_xdr.h"
 #include "batchlib/codec/small_records_xdr.h"
 #include "batchlib/codec/submit_reply_xdr.h"
@@ -70,6 +72,7 @@
 #include "fuzz/descriptor_roots.h"
 #include "tests/batchlib/codec/info_samples.h"
 #include "tests/batchlib/codec/pool_samples.h"
+#include "tests/batchlib/codec/queue_samples.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
 #include "tests/fakes/fake_params.h"
@@ -1491,6 +1494,39 @@ void poolRecordSeeds() {
     seedPoolMessage(9,
                     [&](XDR *x, ZQVHeader *h) { return putSamplePoolEntReply(x, h, &poolStart); });
 }
+namespace {
+
+// ---- Queue information ----
+
+// The queue target's seeds: an entry as each peer version sends it, a reply
+// of two such entries, and the keyword/value list; the third byte is the
+// header's reserved0.
+void queueInfoSeeds() {
+    const std::string t = "queue_info";
+    const std::pair<int, int> peers[] = {{34, 0}, {34, 0x81}, {30, 0}, {24, 0}, {23, 2},
+                                         {23, 0}, {20, 0},    {13, 0}, {6, 0},  {4, 0}};
+    for (const auto &[v, flags] : peers) {
+        QueueSample a, b;
+        std::strcpy(b.name, "second");
+        b.e.queueAttributes3 |= QUEUE_ATTR3_LIMITS64 | QUEUE_ATTR3_DEFRAG64;
+        QueueWireOpts o = queueOpts(v, static_cast<unsigned>(flags));
+        const std::vector<unsigned char> one = queueEntWire(a.e, o);
+        const std::vector<unsigned char> two = queueEntWire(b.e, o);
+        seed(t, versionByte(v) + bytes({0, flags}), Bytes(one.begin(), one.end()));
+        Wire reply;
+        reply.i(2).i(0).i(2);
+        for (const auto *ent : {&one, &two})
+            reply.w(static_cast<std::uint32_t>(ent->size() + 4)).bytes(*ent);
+        seed(t, versionByte(v) + bytes({1, flags}), Bytes(reply.get().begin(), reply.get().end()));
+    }
+    QueueSample s;
+    ZQVHeader hdr{};
+    hdr.version = 34;
+    seed(t, versionByte(34) + bytes({2, 0}),
+         encoded([&](XDR *x) { return xdr_postZQV80_queueInfoEnt(x, &s.e, &hdr); }));
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     if (argc != 2) {
@@ -1529,5 +1565,6 @@ int main(int argc, char **argv) {
     progressTextSeeds();
     smallRecordSeeds();
     poolRecordSeeds();
+    queueInfoSeeds();
     return 0;
 }

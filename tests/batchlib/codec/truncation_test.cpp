@@ -30,6 +30,8 @@
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/pool_reply_xdr.h"
+#include "batchlib/codec/queue_info_xdr.h"
+#include "batchlib/codec/queue_params_pkvps.h"
 #include "batchlib/codec/remote_cluster_info_xdr.h"
 #include "batchlib/codec/service_class_xdr.h"
 #include "batchlib/codec/small_records_xdr.h"
@@ -39,6 +41,7 @@
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "tests/batchlib/codec/info_samples.h"
 #include "tests/batchlib/codec/pool_samples.h"
+#include "tests/batchlib/codec/queue_samples.h"
 
 namespace {
 
@@ -353,6 +356,8 @@ void jobKeyedRows(std::vector<Row> &out) {
 void smallRecordRows(std::vector<Row> &out);
 // The rows of the pool and service-class codecs.
 void poolRecordRows(std::vector<Row> &out);
+// The rows of the queue information codecs.
+void queueInfoRows(std::vector<Row> &out);
 
 std::vector<Row> rows() {
     std::vector<Row> out;
@@ -590,6 +595,7 @@ std::vector<Row> rows() {
     infoRecordRows(out);
     smallRecordRows(out);
     poolRecordRows(out);
+    queueInfoRows(out);
     return out;
 }
 
@@ -879,6 +885,62 @@ void poolRecordRows(std::vector<Row> &out) {
     }
 }
 
+// ---- Queue information ----
+
+// A queue entry decodes into the buffers and slices a reply provides; what
+// it stored is released whole afterwards.
+struct QueueEntStub {
+    char name[QUEUE_INFO_NAME_MAX + 1] = {};
+    char spec[QUEUE_INFO_NAME_MAX + 1] = {};
+    float sched[2] = {};
+    float stop[2] = {};
+    int nIdx = 2;
+    queueInfoEnt ent{};
+};
+bool_t queueEntCodec(XDR *x, QueueEntStub *r, ZQVHeader *h) {
+    r->ent.queue = r->name;
+    r->ent.hostSpec = r->spec;
+    r->ent.loadSched = r->sched;
+    r->ent.loadStop = r->stop;
+    return xdr_queueInfoEnt(x, &r->ent, h, &r->nIdx);
+}
+
+void queueInfoRows(std::vector<Row> &out) {
+    auto release = [](QueueEntStub *r) { releaseQueueInfoEntOwned_(&r->ent); };
+    for (const auto &[version, reserved0] : {std::pair{34, 0u}, {23, 2u}, {20, 0u}}) {
+        QueueSample s;
+        QueueEntStub stub;
+        stub.ent = s.e;
+        Bytes wire = encodeRec(queueEntCodec, &stub, version, nullptr, nullptr, reserved0);
+        // An encoder writes every version's rows; the peer of that version
+        // sends only its own.
+        Bytes peer = queueEntWire(s.e, queueOpts(version, reserved0));
+        out.push_back({"queueInfoEnt " + std::to_string(version),
+                       peer,
+                       decoderOf<QueueEntStub>(queueEntCodec, version, reserved0, release),
+                       {}});
+        if (version == 34)
+            out.push_back({"queueInfoEnt encoded",
+                           wire,
+                           decoderOf<QueueEntStub>(queueEntCodec, 34, 0, release),
+                           {}});
+    }
+    QueueSample a, b;
+    std::strcpy(b.name, "other");
+    queueInfoEnt ents[2] = {a.e, b.e};
+    queueInfoReply reply{1, 2, 2, ents};
+    out.push_back({"queueInfoReply",
+                   encoded(xdr_queueInfoReply, &reply),
+                   decoderOf(xdr_queueInfoReply, 34),
+                   {}});
+    QueueSample c;
+    out.push_back({"postZQV80_queueInfoEnt",
+                   encoded(xdr_postZQV80_queueInfoEnt, &c.e, 24),
+                   decoderOf<queueInfoEnt>(xdr_postZQV80_queueInfoEnt, 24, 0,
+                                           [](queueInfoEnt *e) { releaseQueueInfoEntOwned_(e); }),
+                   {}});
+}
+
 TEST(CodecTruncation, EveryCutFailsAndTheWholeDecodes) {
     for (const Row &row : rows()) {
         SCOPED_TRACE(row.name);
@@ -933,6 +995,9 @@ TEST(CodecTruncation, OversizeCountsAreRefused) {
         {"rmbCluInfoReply", Wire().i(huge), decoderOf(xdr_rmbCluInfoReply, 34)},
         {"rmbCluInfoExt", Wire().i(0).i(huge), decoderOf(xdr_rmbCluInfoExt, 34)},
         {"rmbCluInfoSubEnt", Wire().str("a").str("b").i(huge), decoderOf(xdr_rmbCluInfoSubEnt, 34)},
+        // Queue information.
+        {"queueInfoReply queues", Wire().i(huge).i(0).i(1), decoderOf(xdr_queueInfoReply, 34)},
+        {"queueInfoReply indices", Wire().i(2).i(0).i(huge), decoderOf(xdr_queueInfoReply, 34)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
