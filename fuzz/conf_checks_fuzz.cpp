@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/conf/conf_line.h"
 #include "baselib/conf/section.h"
 #include "baselib/conf/shared_file.h"
 #include "baselib/runtime/log.h"
@@ -35,7 +36,7 @@ char *identityCompile(const char *text) {
 void requeueList(const std::string &text, std::uint8_t arg) {
     char *normal = nullptr;
     requeueEValuesCheck(&normal, text.c_str(), "zjq.queues", "q", 1, arg % 4);
-    for (const char *list : {normal, static_cast<const char *>(text.c_str())}) {
+    for (const char *list : {static_cast<const char *>(normal), text.c_str()}) {
         if (list == nullptr)
             continue;
         requeueExitValue *values = nullptr;

@@ -1456,12 +1456,12 @@ void confCheckSeeds() {
         int parser;
         std::initializer_list<int> args;
     } files[] = {
-        {"tests/batchlib/conf/exit_values_test.cpp", 0, {0, 1, 3, 2 | 8}},
-        {"tests/batchlib/conf/exit_values_test.cpp", 1, {0, 1}},
-        {"tests/batchlib/conf/exit_ranges_test.cpp", 2, {49, 55}},
+        {"tests/batchlib/conf/exit_values_test.cpp", 0, {0, 2 | 8}},
+        {"tests/batchlib/conf/exit_values_test.cpp", 1, {1}},
+        {"tests/batchlib/conf/exit_ranges_test.cpp", 2, {55}},
         {"tests/batchlib/conf/compute_units_test.cpp", 3, {0}},
-        {"tests/batchlib/conf/load_thresholds_test.cpp", 4, {1, 3, 10}},
-        {"tests/batchlib/conf/host_patterns_test.cpp", 5, {0, 1}},
+        {"tests/batchlib/conf/load_thresholds_test.cpp", 4, {3, 10}},
+        {"tests/batchlib/conf/host_patterns_test.cpp", 5, {1}},
         {"tests/batchlib/conf/path_checks_test.cpp", 6, {0}},
     };
     for (const auto &f : files)

@@ -136,21 +136,21 @@ int checkPathPair(char *value, const char *fn, const char *name, UnixOk unixOk) 
     return isWindowsPath(winPart) ? 0 : -1;
 }
 
-void logEnvPair(const char *format, const char *pair, const char *profile) {
-    logMessage(LOG_ERR, format, "checkEnvPair", pair, profile != nullptr ? profile : "");
-    zjqerrno = ZJQE_ERROR_98;
-}
-
-}  // namespace
-
-int checkSpoolDir(char *path) {
-    static const char fn[] = "checkSpoolDir";
-    if (path == nullptr)
-        return -1;
+// A path value: too long or with more than one bar refused, empty
+// accepted, a single path (leading white space removed in place) judged by
+// singleOk, a UNIX|Windows pair by checkPathPair.  A null name writes the
+// debug lines of JOB_SPOOL_DIR.
+template <class SingleOk, class UnixOk>
+int checkPathValue(char *path, const char *fn, const char *name, SingleOk singleOk, UnixOk unixOk) {
     const std::size_t len = std::strlen(path);
-    if (logClassMask & LC_EXEC)
-        logMessage(LOG_DEBUG, "%s: the JOB_SPOOL_DIR is %s, and %d \n", fn, path,
-                   static_cast<int>(len));
+    if (logClassMask & LC_EXEC) {
+        if (name != nullptr)
+            logMessage(LOG_DEBUG, "%s: the %s is %s, and %d \n", fn, name, path,
+                       static_cast<int>(len));
+        else
+            logMessage(LOG_DEBUG, "%s: the JOB_SPOOL_DIR is %s, and %d \n", fn, path,
+                       static_cast<int>(len));
+    }
     if (len >= PATH_LEN_MAX)
         return -1;
     if (len == 0)
@@ -160,11 +160,27 @@ int checkSpoolDir(char *path) {
         return -1;
     if (bars == 0) {
         stripLeadingWhite(path);
-        return path[0] == '/' || isWindowsPath(path) || isSubstPattern(path) ? 0 : -1;
+        return singleOk(path) ? 0 : -1;
     }
-    return checkPathPair(path, fn, nullptr, [](const std::string &unix) {
-        return isSubstPattern(unix.c_str()) || unix[0] == '/';
-    });
+    return checkPathPair(path, fn, name, unixOk);
+}
+
+void logEnvPair(const char *format, const char *pair, const char *profile) {
+    logMessage(LOG_ERR, format, "checkEnvPair", pair, profile != nullptr ? profile : "");
+    zjqerrno = ZJQE_ERROR_98;
+}
+
+}  // namespace
+
+int checkSpoolDir(char *path) {
+    if (path == nullptr)
+        return -1;
+    return checkPathValue(
+        path, "checkSpoolDir", nullptr,
+        [](const char *single) {
+            return single[0] == '/' || isWindowsPath(single) || isSubstPattern(single);
+        },
+        [](const std::string &unix) { return isSubstPattern(unix.c_str()) || unix[0] == '/'; });
 }
 
 int checkDirExists(char *dir) {
@@ -194,24 +210,11 @@ int checkDirExists(char *dir) {
 }
 
 int checkJobCwdDir(char *path, const char *name) {
-    static const char fn[] = "checkJobCwdDir";
     if (path == nullptr || name == nullptr)
         return -1;
-    const std::size_t len = std::strlen(path);
-    if (logClassMask & LC_EXEC)
-        logMessage(LOG_DEBUG, "%s: the %s is %s, and %d \n", fn, name, path, static_cast<int>(len));
-    if (len >= PATH_LEN_MAX)
-        return -1;
-    if (len == 0)
-        return 0;
-    const int bars = barCount(path);
-    if (bars > 1)
-        return -1;
-    if (bars == 0) {
-        stripLeadingWhite(path);
-        return 0;
-    }
-    return checkPathPair(path, fn, name, [](const std::string &unix) { return unix[0] == '/'; });
+    return checkPathValue(
+        path, "checkJobCwdDir", name, [](const char *) { return true; },
+        [](const std::string &unix) { return unix[0] == '/'; });
 }
 
 void trimBlanksInPlace(char *text) {
