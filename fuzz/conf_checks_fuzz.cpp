@@ -111,7 +111,13 @@ void threshold(const std::string &text, std::uint8_t arg) {
     getThresh(&info, keys.data(), sched, stop, "zjq.queues", &line, " in section Queue ending");
 }
 
+// The rewrite's debug lines print the text built so far at every word, a
+// cost that grows with the square of the words a pattern expands to; they
+// are on only when bit 1 of the argument asks for them.
 void hostPatterns(const std::string &text, std::uint8_t arg) {
+    const std::uint32_t classes = logClassMask;
+    if ((arg & 2) == 0)
+        logClassMask = 0;
     setRegExpCompileHook(arg & 1 ? identityCompile : nullptr);
     std::free(convertToRegExp(text.c_str()));
     char *included = nullptr;
@@ -124,6 +130,7 @@ void hostPatterns(const std::string &text, std::uint8_t arg) {
         std::free(rewritten);
     std::free(rangeToRegExp(text.c_str()));
     setRegExpCompileHook(nullptr);
+    logClassMask = classes;
 }
 
 void paths(const std::string &first, const std::string &second) {

@@ -19,8 +19,10 @@ namespace {
 // The tail of an expression whose word does not end in '*': the name ends
 // there or continues with a domain.
 const char domainTail[] = "($|[.].*)";
-// Names a split of several bracket groups may give.
-constexpr int SPLIT_NAME_LIMIT = 100000;
+// Host names a pattern with several bracket groups may stand for when the
+// rewrite splits it; a larger one is left unconvertible rather than spend
+// minutes expanding it.
+constexpr int SPLIT_NAME_LIMIT = 10000;
 
 char *newText(const std::string &text) {
     char *copy = static_cast<char *>(std::malloc(text.size() + 1));

@@ -285,6 +285,23 @@ TEST(PreprocessRegExp, OnlyZeroPaddedRangesAreRescued) {
     }
 }
 
+TEST(PreprocessRegExp, SplitsOfSeveralGroupsAreBounded) {
+    RegexHooks hooks(true);
+    const struct {
+        const char *text;
+        int rc;
+    } cases[] = {
+        {"r[1-40]n[1-100]", 1},
+        {"r[1-5001]n[1-2]", 0},
+        {"([1-9]/|[1-939]([1-9][000]00", 0},
+    };
+    for (const auto &c : cases) {
+        char *out = nullptr;
+        EXPECT_EQ(preprocess_reg_exp(c.text, &out), c.rc) << c.text;
+        std::free(out);
+    }
+}
+
 TEST(AdjustRegExp, RangeHelpers) {
     char *rest = nullptr;
     EXPECT_EQ(extract_leading_zeros("001-099", &rest), 1);
