@@ -174,9 +174,10 @@ const char *numRangeToRegExp(int lo, int hi) {
         if (d < 9 || i == 0) {
             std::string alt;
             if (hasPrefix) {
-                char padded[16];
-                std::snprintf(padded, sizeof padded, "%0*d", digits - i - 1, lo);
-                alt = padded;
+                alt = std::to_string(lo);
+                const std::size_t width = static_cast<std::size_t>(digits - i - 1);
+                if (alt.size() < width)
+                    alt.insert(0, width - alt.size(), '0');
             } else if (lo != 0) {
                 alt = std::to_string(lo);
             }
