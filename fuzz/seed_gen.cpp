@@ -1528,6 +1528,40 @@ void queueInfoSeeds() {
 
 }  // namespace
 
+// ---- Configuration check values ----
+
+// The string literals of the configuration-check tests seed the parsers of
+// their file: the first byte picks the parser, the second its caller kind,
+// mode, value or load index; the compute-unit parser gets an EXCLUSIVE
+// value, the path checks an ENV_VARS value, behind a NUL byte.
+void confCheckSeeds() {
+    const std::string t = "conf_checks";
+    const std::regex any(".{1,}");
+    const struct {
+        const char *file;
+        int parser;
+        std::initializer_list<int> args;
+    } files[] = {
+        {"tests/batchlib/conf/exit_values_test.cpp", 0, {0, 2 | 8}},
+        {"tests/batchlib/conf/exit_values_test.cpp", 1, {1}},
+        {"tests/batchlib/conf/exit_ranges_test.cpp", 2, {55}},
+        {"tests/batchlib/conf/compute_units_test.cpp", 3, {0}},
+        {"tests/batchlib/conf/load_thresholds_test.cpp", 4, {3, 10}},
+        {"tests/batchlib/conf/host_patterns_test.cpp", 5, {1}},
+        {"tests/batchlib/conf/path_checks_test.cpp", 6, {0}},
+    };
+    for (const auto &f : files)
+        for (const std::string &lit : literals(src / f.file, any))
+            for (int arg : f.args) {
+                const std::string text = unescape(lit);
+                const std::string behind = f.parser == 3   ? "CU[rack]"
+                                           : f.parser == 6 ? "\"A='x',TEMP='t'\""
+                                                           : "";
+                seed(t, bytes({f.parser, arg}),
+                     behind.empty() ? text : text + std::string(1, '\0') + behind);
+            }
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -1566,5 +1600,6 @@ int main(int argc, char **argv) {
     smallRecordSeeds();
     poolRecordSeeds();
     queueInfoSeeds();
+    confCheckSeeds();
     return 0;
 }

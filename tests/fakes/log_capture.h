@@ -19,6 +19,11 @@ class LogCapture {
         logState = 0;
         mainLogPath[0] = '\0';
         savedSink_ = setSysLogSink(record);
+        // The system-log copy drops a line that repeats the one before it,
+        // even across captures: a line of its own ends any such run.
+        static unsigned captures = 0;
+        logMessage(LOG_DEBUG, "LogCapture %u", ++captures);
+        lines().clear();
     }
     ~LogCapture() {
         setSysLogSink(savedSink_);
