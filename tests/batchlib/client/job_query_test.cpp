@@ -956,6 +956,7 @@ TEST_F(JobQueryTest, ReasonListsAreFoundInAnyOrderOfJobIds) {
             }
         }
         fakes::installClassicQuery(*qhb, jobs);
+        recvTimeout = 10;
         jobQueryReq req = request(0x1);
         ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
         std::map<std::int64_t, const std::int32_t *> seen;
