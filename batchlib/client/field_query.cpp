@@ -131,6 +131,14 @@ bool buildHeadTables(const jobInfoHead *head) {
     return true;
 }
 
+bool_t headReplyBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
+    return xdr_jobInfoHeadReply(xdrs, static_cast<jobInfoHeadReply *>(body), hdr);
+}
+
+bool_t headGrpReplyBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
+    return xdr_jobInfoHeadGrpReply(xdrs, static_cast<jobInfoHeadGrpReply *>(body), hdr);
+}
+
 bool_t queryBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
     return xdr_jobInfoQueryReq(xdrs, static_cast<jobInfoQueryReq *>(body), hdr);
 }
@@ -385,21 +393,20 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
 
     const int options = getOptionsValue(req->queryText != nullptr ? req->queryText : "");
     gField.cellHdr = reply;
-    XDR in;
-    xdrmem_create(&in, replyBody.get(), static_cast<unsigned>(replyLen > 0 ? replyLen : 0),
-                  XDR_DECODE);
+    // The head, its job IDs built in the body's storage.
+    char *body = replyBody.release();
+    const unsigned bodyLen = static_cast<unsigned>(replyLen > 0 ? replyLen : 0);
     bool ok;
     if (reply.version < 24 || (options & kOptHostGroups) == 0) {
         jobInfoHeadReply plain{};
-        ok = xdr_jobInfoHeadReply(&in, &plain, &reply);
+        ok = decodeJobInfoHeadInBody_(&body, bodyLen, &reply, headReplyBody, &plain);
         gField.cell.head = plain.head;
         gField.cell.numJobFields = plain.numJobFields;
         gField.cellGroups = false;
     } else {
-        ok = xdr_jobInfoHeadGrpReply(&in, &gField.cell, &reply);
+        ok = decodeJobInfoHeadInBody_(&body, bodyLen, &reply, headGrpReplyBody, &gField.cell);
         gField.cellGroups = true;
     }
-    xdr_destroy(&in);
     gField.cellDecoded = gField.cell.head != nullptr;
     if (!ok) {
         releaseCell();

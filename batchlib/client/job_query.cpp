@@ -7,10 +7,12 @@
 #include <rpc/xdr.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -99,20 +101,36 @@ struct RequestCopy {
 // The pending-reason lists of the query.  A later job of the reply may
 // refer to the list of any job before it, so every job that sent a list of
 // its own keeps an entry; the lists themselves are few and are kept once
-// each: an entry is a job ID and the number of its list.
+// each: an entry is a job ID and the number of its list.  The entries are
+// kept in the order the jobs come, which is the order of their IDs in a
+// usual reply: they are then looked up by halving, and an index is built
+// only for a reply whose IDs come out of order.
 class ReasonListCache {
   public:
+    // Makes room for the entries of up to jobs jobs, so that the entries
+    // take their pages as they come and are never copied to grow.
+    void expect(int jobs) {
+        try {
+            entries_.reserve(static_cast<std::size_t>(jobs > 0 ? jobs : 0));
+        } catch (const std::bad_alloc &) {
+            // Grown as the entries come instead.
+        }
+    }
+
     // The list of the job, or null.
     const std::int32_t *find(std::int64_t jobId) const {
-        if (slots_.empty())
-            return nullptr;
-        const Slot want = slotFor(jobId, 0);
-        for (std::size_t i = slotOf(jobId);; i = (i + 1) & (slots_.size() - 1)) {
-            const Slot &slot = slots_[i];
-            if (slot.list == 0)
+        const std::uint64_t id = static_cast<std::uint64_t>(jobId);
+        if (ordered_) {
+            auto at = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                       [](const Entry &e, std::uint64_t k) { return e.key() < k; });
+            return at != entries_.end() && at->key() == id ? lists_[at->list - 1] : nullptr;
+        }
+        for (std::size_t i = slotOf(id, index_.size());; i = (i + 1) & (index_.size() - 1)) {
+            if (index_[i] == 0)
                 return nullptr;
-            if (slot.low == want.low && slot.high == want.high)
-                return lists_[slot.list - 1];
+            const Entry &e = entries_[index_[i] - 1];
+            if (e.key() == id)
+                return lists_[e.list - 1];
         }
     }
 
@@ -120,13 +138,17 @@ class ReasonListCache {
     // array: the count, then the codes.  The job must have no list yet.
     // Throws std::bad_alloc when memory runs out (nothing changes then).
     const std::int32_t *add(std::int64_t jobId, const std::int32_t *codes, int count) {
+        const std::uint64_t id = static_cast<std::uint64_t>(jobId);
         // The list's bytes as its key, in storage kept from job to job.
         key_.assign(reinterpret_cast<const char *>(&count), sizeof count);
         key_.append(reinterpret_cast<const char *>(codes),
                     static_cast<std::size_t>(count) * sizeof(std::int32_t));
         // Room first, so that a failure leaves everything as it was.
-        if ((count_ + 1) * 5 > slots_.size() * 4)
-            grow();
+        const bool inOrder = ordered_ && (entries_.empty() || id > entries_.back().key());
+        if (entries_.size() == entries_.capacity())
+            entries_.reserve(entries_.size() * 2 + 64);
+        if (!inOrder && (ordered_ || (entries_.size() + 1) * 5 > index_.size() * 4))
+            rebuildIndex(entries_.size() + 1);
         auto kept = distinct_.find(key_);
         if (kept == distinct_.end()) {
             lists_.reserve(lists_.size() + 1);
@@ -138,59 +160,64 @@ class ReasonListCache {
             kept = distinct_.emplace(key_, std::move(fresh)).first;
             lists_.push_back(kept->second.codes.data());
         }
-        std::size_t i = slotOf(jobId);
-        while (slots_[i].list != 0) i = (i + 1) & (slots_.size() - 1);
-        slots_[i] = slotFor(jobId, kept->second.number);
-        count_++;
+        entries_.push_back(Entry{static_cast<std::uint32_t>(id),
+                                 static_cast<std::uint32_t>(id >> 32), kept->second.number});
+        if (!inOrder) {
+            ordered_ = false;
+            place(index_, static_cast<std::uint32_t>(entries_.size()));
+        }
         return kept->second.codes.data();
     }
 
     void clear() {
-        std::vector<Slot>().swap(slots_);
+        std::vector<Entry>().swap(entries_);
+        std::vector<std::uint32_t>().swap(index_);
         std::vector<const std::int32_t *>().swap(lists_);
         distinct_.clear();
-        count_ = 0;
+        ordered_ = true;
     }
 
   private:
     // One job's entry in 12 bytes: the two halves of its ID and the number
-    // of its list (0: a free slot).
-    struct Slot {
+    // of its list.
+    struct Entry {
         std::uint32_t low;
         std::uint32_t high;
         std::uint32_t list;
+        std::uint64_t key() const { return (std::uint64_t{high} << 32) | low; }
     };
     struct Kept {
         std::vector<std::int32_t> codes;  // never changed once kept
         std::uint32_t number = 0;
     };
 
-    static Slot slotFor(std::int64_t jobId, std::uint32_t list) {
-        const auto id = static_cast<std::uint64_t>(jobId);
-        return {static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id >> 32), list};
+    static std::size_t slotOf(std::uint64_t id, std::size_t size) {
+        const std::uint64_t h = id * 0x9e3779b97f4a7c15ull;
+        return static_cast<std::size_t>(h >> 20) & (size - 1);
     }
 
-    std::size_t slotOf(std::int64_t jobId) const {
-        const std::uint64_t h = static_cast<std::uint64_t>(jobId) * 0x9e3779b97f4a7c15ull;
-        return static_cast<std::size_t>(h >> 20) & (slots_.size() - 1);
+    // Puts entry number (1-based) into the index.
+    void place(std::vector<std::uint32_t> &index, std::uint32_t number) const {
+        std::size_t i = slotOf(entries_[number - 1].key(), index.size());
+        while (index[i] != 0) i = (i + 1) & (index.size() - 1);
+        index[i] = number;
     }
 
-    void grow() {
-        std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2, Slot{0, 0, 0});
-        old.swap(slots_);
-        for (const Slot &slot : old) {
-            if (slot.list == 0)
-                continue;
-            const std::int64_t id =
-                static_cast<std::int64_t>((std::uint64_t{slot.high} << 32) | slot.low);
-            std::size_t i = slotOf(id);
-            while (slots_[i].list != 0) i = (i + 1) & (slots_.size() - 1);
-            slots_[i] = slot;
-        }
+    // An index of the entries kept so far, with room for wanted of them.
+    void rebuildIndex(std::size_t wanted) {
+        std::size_t size = 64;
+        while (wanted * 5 > size * 4) size *= 2;
+        std::vector<std::uint32_t> fresh(size, 0);
+        for (std::size_t n = 1; n <= entries_.size(); n++)
+            place(fresh, static_cast<std::uint32_t>(n));
+        index_.swap(fresh);
     }
 
-    std::vector<Slot> slots_;  // open addressing, a power of two of them
-    std::size_t count_ = 0;
+    std::vector<Entry> entries_;  // in the order the jobs came
+    bool ordered_ = true;         // their IDs have only grown so far
+    // Entry numbers (1-based; 0: a free slot) by ID once the IDs came out of
+    // order: open addressing, a power of two of them.
+    std::vector<std::uint32_t> index_;
     // Each distinct list once, keyed by its bytes, and by number.
     std::unordered_map<std::string, Kept> distinct_;
     std::vector<const std::int32_t *> lists_;
@@ -229,6 +256,14 @@ bool_t pairsBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
 
 bool_t jobQueryBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
     return xdr_jobQueryReq(xdrs, static_cast<jobQueryReq *>(body), hdr);
+}
+
+bool_t jobQueryHeadBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
+    return xdr_jobInfoHead(xdrs, static_cast<jobInfoHead *>(body), hdr);
+}
+
+bool_t jobQueryHeadGrpBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
+    return xdr_jobInfoHeadGrpReply(xdrs, static_cast<jobInfoHeadGrpReply *>(body), hdr);
 }
 
 void jobQueryDestroyReasonInfo(void *data) {
@@ -478,22 +513,22 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
         return nullptr;
     }
 
-    // The head.
+    // The head, its job IDs built in the body's storage.
     releaseDecodedCell(&reply);
-    XDR in;
-    xdrmem_create(&in, replyBody.get(), static_cast<unsigned>(replyLen), XDR_DECODE);
+    char *body = replyBody.release();
     bool_t ok;
     if ((options & JQ_OPT_HOST_GROUPS) == 0) {
-        ok = xdr_jobInfoHead(&in, &gClassic.head, &reply);
+        ok = decodeJobInfoHeadInBody_(&body, static_cast<unsigned>(replyLen), &reply,
+                                      jobQueryHeadBody, &gClassic.head);
         gClassic.cell.head = &gClassic.head;
     } else {
         gClassic.cell = {nullptr, nullptr, 0};
-        ok = xdr_jobInfoHeadGrpReply(&in, &gClassic.cell, &reply);
+        ok = decodeJobInfoHeadInBody_(&body, static_cast<unsigned>(replyLen), &reply,
+                                      jobQueryHeadGrpBody, &gClassic.cell);
         gClassic.cellDecoded = true;
         if (!ok)
             releaseDecodedCell(&reply);
     }
-    xdr_destroy(&in);
     if (!ok || gClassic.cell.head == nullptr) {
         gClassic.cell.head = &gClassic.head;
         zjqerrno = ZJQE_XDR;
@@ -508,6 +543,7 @@ jobInfoHeadGrpReply *openCell(jobQueryReq *req) {
         jobQueryCloseQueryConn();
         return nullptr;
     }
+    gClassic.reasons.expect(gClassic.cell.head->numJobs);
     gClassic.lastRemaining = gClassic.cell.head->numJobs;
     return &gClassic.cell;
 }

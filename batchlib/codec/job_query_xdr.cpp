@@ -1,6 +1,8 @@
 // Job query requests and the job query reply head on the wire.
 #include "batchlib/codec/job_query_xdr.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -321,6 +323,61 @@ bool reserveHeadBuffers(int numJobs, int numHosts) {
     return true;
 }
 
+// A head decoded from a reply body by decodeJobInfoHeadInBody_: its job
+// numbers and indexes are skipped over and built into IDs in the body's
+// storage once the whole reply is decoded.
+struct HeadInBody {
+    XDR *xdrs = nullptr;  // the stream over the body, null when none is open
+    jobInfoHead *head = nullptr;
+    unsigned numbersAt = 0;
+    unsigned indexesAt = 0;
+    int numJobs = 0;
+};
+HeadInBody headInBody;
+
+// Moves the stream past count words, false when the stream holds fewer.
+bool skipWords(XDR *xdrs, int count, unsigned *at) {
+    *at = xdr_getpos(xdrs);
+    return xdr_setpos(xdrs, *at + 4 * static_cast<unsigned>(count)) != 0;
+}
+
+// Interleaves w[0, n) and w[n, 2n) in place: w[0], w[n], w[1], w[n + 1] ...
+// Each step turns A1 A2 B1 B2 into A1 B1 A2 B2 with one rotation; short
+// runs go through a copy on the stack.
+void interleaveHalves(std::uint32_t *w, std::size_t n) {
+    constexpr std::size_t kDirect = 256;
+    while (n > kDirect) {
+        const std::size_t m = n / 2;
+        std::rotate(w + m, w + n, w + n + m);
+        interleaveHalves(w, m);
+        w += 2 * m;
+        n -= m;
+    }
+    std::uint32_t copy[2 * kDirect];
+    std::copy(w, w + 2 * n, copy);
+    for (std::size_t i = 0; i < n; i++) {
+        w[2 * i] = copy[i];
+        w[2 * i + 1] = copy[n + i];
+    }
+}
+
+// Builds the n job IDs of the head at the front of the body out of the job
+// numbers and the indexes it holds at numbersAt and indexesAt (every other
+// part of the body is decoded already) and returns the body shrunk to them.
+std::int64_t *buildJobIdsInBody(char *body, std::size_t n, unsigned numbersAt, unsigned indexesAt) {
+    auto *w = reinterpret_cast<std::uint32_t *>(body);
+    std::memmove(w, body + numbersAt, 4 * n);
+    std::memmove(w + n, body + indexesAt, 4 * n);
+    interleaveHalves(w, n);
+    for (std::size_t i = 0; i < n; i++) {
+        std::int64_t id = 0;
+        packJobId64(&id, static_cast<int>(ntohl(w[2 * i])), static_cast<int>(ntohl(w[2 * i + 1])));
+        std::memcpy(body + 8 * i, &id, sizeof id);
+    }
+    void *shrunk = std::realloc(body, 8 * n);
+    return static_cast<std::int64_t *>(shrunk != nullptr ? shrunk : body);
+}
+
 void freeStrLists(jobInfoHead *head) {
     for (int i = 0; i < head->numStrLists; i++) {
         if (head->strListNames != nullptr)
@@ -546,6 +603,12 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
     }
     const int version = codecVersion_(hdr);
     const bool decoding = xdrs->x_op == XDR_DECODE;
+    // The first head of a reply body decoded in place leaves its job IDs in
+    // the body (an older peer's, whose IDs take one word, is decoded here).
+    const bool firstInBody = decoding && xdrs == headInBody.xdrs && headInBody.head == nullptr;
+    if (firstInBody)
+        headInBody.head = head;
+    const bool idsInBody = firstInBody && version >= 8;
     if (!xdr_int(xdrs, &head->numJobs) || !xdr_int(xdrs, &head->numHosts))
         return FALSE;
     const int numJobs = head->numJobs;
@@ -558,7 +621,7 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
             head->numHosts = 0;
             return FALSE;
         }
-        if (!reserveHeadBuffers(numJobs, numHosts)) {
+        if (!reserveHeadBuffers(idsInBody ? 0 : numJobs, numHosts)) {
             head->numJobs = 0;
             head->numHosts = 0;
             zjqerrno = ZJQE_NO_MEM;
@@ -566,6 +629,8 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
         }
         head->jobIds = headJobIdBuf;
         head->hostNames = headHostBuf;
+        if (idsInBody)
+            headInBody.numJobs = numJobs;
     } else if ((numJobs > 0 && head->jobIds == nullptr) ||
                (numHosts > 0 && head->hostNames == nullptr)) {
         return FALSE;
@@ -574,9 +639,14 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
     // The job numbers, the host names, then the indexes: decoding keeps each
     // number in the 64-bit slot it ends in and packs the index into it when
     // that comes, so no other per-job array is held.
-    for (int i = 0; i < numJobs; i++) {
-        if (!xdrJobIdNumber_(xdrs, &head->jobIds[i]))
+    if (idsInBody) {
+        if (!skipWords(xdrs, numJobs, &headInBody.numbersAt))
             return FALSE;
+    } else {
+        for (int i = 0; i < numJobs; i++) {
+            if (!xdrJobIdNumber_(xdrs, &head->jobIds[i]))
+                return FALSE;
+        }
     }
     for (int i = 0; i < numHosts; i++) {
         bool ok = decoding ? xdrDecodeFixedStr_(xdrs, head->hostNames[i], JQ_HOSTNAME_MAX + 1)
@@ -584,7 +654,10 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
         if (!ok)
             return FALSE;
     }
-    if (version >= 8) {
+    if (idsInBody) {
+        if (!skipWords(xdrs, numJobs, &headInBody.indexesAt))
+            return FALSE;
+    } else if (version >= 8) {
         for (int i = 0; i < numJobs; i++) {
             if (!xdrJobIdIndex_(xdrs, &head->jobIds[i]))
                 return FALSE;
@@ -782,6 +855,38 @@ bool_t xdr_jobInfoHeadGrpReply(XDR *xdrs, jobInfoHeadGrpReply *reply, ZQVHeader 
     if (!xdr_jobInfoHead(xdrs, reply->head, hdr) || !xdr_groupInfoReply(xdrs, reply->groups, hdr))
         return FALSE;
     return codeNumJobFields(xdrs, &reply->numJobFields) ? TRUE : FALSE;
+}
+
+bool_t decodeJobInfoHeadInBody_(char **body, unsigned len, ZQVHeader *hdr, ZQVBodyFunc code,
+                                void *reply) {
+    if (body == nullptr || code == nullptr)
+        return FALSE;
+    char *data = *body;
+    *body = nullptr;
+    XDR in;
+    xdrmem_create(&in, data, data != nullptr ? len : 0, XDR_DECODE);
+    headInBody = HeadInBody{};
+    headInBody.xdrs = &in;
+    const bool_t ok = code(&in, reply, hdr);
+    xdr_destroy(&in);
+    const HeadInBody done = headInBody;
+    headInBody = HeadInBody{};
+    jobInfoHead *head = done.head;
+    if (!ok || head == nullptr || done.numJobs == 0) {
+        std::free(data);
+        if (!ok && head != nullptr) {
+            head->numJobs = 0;
+            head->jobIds = headJobIdBuf;
+        }
+        return ok;
+    }
+    // The body becomes the job-ID buffer; the one it replaces goes.
+    std::free(headJobIdBuf);
+    headJobIdBuf = buildJobIdsInBody(data, static_cast<std::size_t>(done.numJobs), done.numbersAt,
+                                     done.indexesAt);
+    headJobIdCap = done.numJobs;
+    head->jobIds = headJobIdBuf;
+    return ok;
 }
 
 int xdrsize_StrRefTable(const StrRefTable *table) {

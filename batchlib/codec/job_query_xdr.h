@@ -88,6 +88,16 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr);
 bool_t xdr_jobInfoHeadReply(XDR *xdrs, jobInfoHeadReply *reply, ZQVHeader *hdr);
 bool_t xdr_jobInfoHeadGrpReply(XDR *xdrs, jobInfoHeadGrpReply *reply, ZQVHeader *hdr);
 
+// Decodes a reply body that opens with a head: code (one of the three
+// codecs above, through a body function) runs over the len bytes of *body,
+// and the head's job IDs are then built in the body's own storage, which
+// becomes the head's job-ID buffer; so the received body and a second array
+// of its job IDs are never held at once.  *body (malloc'd) is taken either
+// way and set to null.  What code returns; after a failure the head holds
+// no job IDs.
+bool_t decodeJobInfoHeadInBody_(char **body, unsigned len, ZQVHeader *hdr, ZQVBodyFunc code,
+                                void *reply);
+
 // List-element routines of the three tables; 0 for a null stream or entry.
 bool_t xdr_StrRefTable(XDR *xdrs, StrRefTable *table, ZQVHeader *hdr);
 bool_t xdr_ReasonMsgConf(XDR *xdrs, ReasonMsgConf *conf, ZQVHeader *hdr);

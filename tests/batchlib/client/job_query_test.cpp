@@ -15,6 +15,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -924,6 +925,64 @@ TEST_F(JobQueryTest, ReasonListsOfManyJobsStayCompact) {
     const double perJob = (static_cast<double>(heapInUse()) - static_cast<double>(before)) / COUNT;
     std::printf("classic query: %.1f bytes per job held with reason lists\n", perJob);
     EXPECT_LT(perJob, 30.0);
+}
+
+// Every job's reason list, its own or the one of the earlier job it names,
+// whatever order the job IDs come in: rising (the usual reply), falling,
+// and rising with a step back part-way, after which the lists kept before
+// the step are still found.  References reach far back and to both sides
+// of the step.
+TEST_F(JobQueryTest, ReasonListsAreFoundInAnyOrderOfJobIds) {
+    constexpr int COUNT = 600;
+    const std::vector<std::pair<const char *, std::function<int(int)>>> orders = {
+        {"rising", [](int i) { return 10 + i; }},
+        {"falling", [](int i) { return 10 + COUNT - i; }},
+        {"step back", [](int i) { return i < 400 ? 1000 + i : 100 + i; }},
+    };
+    for (const auto &[name, numberAt] : orders) {
+        SCOPED_TRACE(name);
+        std::vector<fakes::SampleJob> jobs(COUNT);
+        for (int i = 0; i < COUNT; i++) {
+            fakes::SampleJob &j = jobs[static_cast<std::size_t>(i)];
+            j.jobNumber = numberAt(i);
+            j.arrayIndex = i % 4 == 1 ? 3 : 0;
+            j.status = JOB_STAT_PEND;
+            j.pendReasons = {1300 + i % 11, 1400 + i % 13};
+            if (i % 3 == 2) {
+                const int target = (i * 7) % (i - 1);  // an earlier job with a list of its own
+                const int named = target % 3 == 2 ? target - 1 : target;
+                j.sharesReasonsOf = jobs[static_cast<std::size_t>(named)].jobId();
+                j.pendReasons = {0, 0};
+            }
+        }
+        fakes::installClassicQuery(*qhb, jobs);
+        recvTimeout = 10;
+        jobQueryReq req = request(0x1);
+        ASSERT_NE(zjq_openjobinfo_req(&req), nullptr) << zjqerrno;
+        std::map<std::int64_t, const std::int32_t *> seen;
+        int i = 0;
+        for (; i < COUNT; i++) {
+            jobInfoRec *job = zjq_readjobinfo(nullptr);
+            ASSERT_NE(job, nullptr) << "record " << i << ": " << zjqerrno;
+            const fakes::SampleJob &want = jobs[static_cast<std::size_t>(i)];
+            const std::int64_t owner =
+                want.sharesReasonsOf != 0 ? want.sharesReasonsOf : want.jobId();
+            int k = 0;
+            while (jobs[static_cast<std::size_t>(k)].jobId() != owner) k++;
+            if (job->numPendReasons != 2 || job->pendReasons[0] != 1300 + k % 11 ||
+                job->pendReasons[1] != 1400 + k % 13) {
+                ADD_FAILURE() << "reasons of record " << i;
+                break;
+            }
+            if (want.sharesReasonsOf != 0 && seen.at(owner) != job->pendReasons) {
+                ADD_FAILURE() << "record " << i << " does not get the list of the job it names";
+                break;
+            }
+            seen[want.jobId()] = job->pendReasons;
+        }
+        EXPECT_EQ(i, COUNT);
+        zjq_closejobinfo();
+    }
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // version gates of the tables and the plan, shared buffers, damaged input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "batchlib/codec/job_query_xdr.h"
 #include "tests/batchlib/codec/codec_fixture.h"
@@ -274,6 +278,164 @@ TEST(JobInfoHeadGrpReply, CarriesTheHostGroupsBetweenHeadAndFieldCount) {
     EXPECT_EQ(reply.numJobFields, 50);
     freeRec(xdr_jobInfoHeadGrpReply, &reply);
     EXPECT_EQ(reply.groups, nullptr);
+}
+
+// A malloc'd copy of the bytes, as a reply body comes from the channel.
+char *mallocBody(const Bytes &bytes) {
+    char *body = static_cast<char *>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(body, bytes.data(), bytes.size());
+    return body;
+}
+
+bool_t headBody(XDR *xdrs, void *head, ZQVHeader *hdr) {
+    return xdr_jobInfoHead(xdrs, static_cast<jobInfoHead *>(head), hdr);
+}
+
+bool_t headReplyBody(XDR *xdrs, void *reply, ZQVHeader *hdr) {
+    return xdr_jobInfoHeadReply(xdrs, static_cast<jobInfoHeadReply *>(reply), hdr);
+}
+
+bool_t headGrpReplyBody(XDR *xdrs, void *reply, ZQVHeader *hdr) {
+    return xdr_jobInfoHeadGrpReply(xdrs, static_cast<jobInfoHeadGrpReply *>(reply), hdr);
+}
+
+// Decodes the bytes with the head's job IDs built in the body.
+bool decodeInBody(const Bytes &bytes, int version, ZQVBodyFunc code, void *reply) {
+    ZQVHeader h = hdrOf(version);
+    char *body = mallocBody(bytes);
+    const bool ok =
+        decodeJobInfoHeadInBody_(&body, static_cast<unsigned>(bytes.size()), &h, code, reply) != 0;
+    EXPECT_EQ(body, nullptr);
+    return ok;
+}
+
+// Job i of the in-body cases: numbers and indexes with their high bits set
+// now and then, so that a swapped half or a lost sign shows.
+int numberOf(int i) {
+    return i % 7 == 3 ? -(i + 1) : 1000 + 3 * i;
+}
+int indexOf(int i) {
+    return i % 5 == 2 ? 0x40000000 | i : i % 3;
+}
+
+// A head of n jobs and the host names, with one named list after the IDs.
+Bytes headOfJobs(int n, const std::vector<std::string> &hosts) {
+    Wire w;
+    w.i(n).i(static_cast<int>(hosts.size()));
+    for (int i = 0; i < n; i++) w.i(numberOf(i));
+    for (const std::string &h : hosts) w.str(h.c_str());
+    for (int i = 0; i < n; i++) w.i(indexOf(i));
+    w.i(1).str("L").i(1).str("a");
+    w.i(0).i(0).i(0);
+    return w;
+}
+
+void expectJobs(const jobInfoHead *head, int n, const std::vector<std::string> &hosts) {
+    ASSERT_EQ(head->numJobs, n);
+    for (int i = 0; i < n; i++) {
+        if (head->jobIds[i] != jobIdOf(numberOf(i), indexOf(i))) {
+            ADD_FAILURE() << "job " << i << " of " << n;
+            return;
+        }
+    }
+    ASSERT_EQ(head->numHosts, static_cast<int>(hosts.size()));
+    for (std::size_t i = 0; i < hosts.size(); i++) EXPECT_EQ(hosts[i], head->hostNames[i]);
+    ASSERT_EQ(head->numStrLists, 1);
+    EXPECT_STREQ(head->strLists[0][0], "a");
+}
+
+// The IDs built in the body come out as the stream decode gives them, for
+// counts around the point where the interleaving stops copying and
+// rotates, with and without host names between the numbers and the
+// indexes, in each of the three replies that open with a head.
+TEST(JobInfoHeadInBody, BuildsTheJobIdsOfEveryReplyForm) {
+    const std::vector<std::string> noHosts, twoHosts = {"hostA", "h"};
+    for (int n : {0, 1, 2, 3, 255, 256, 257, 258, 1000, 4099}) {
+        for (const std::vector<std::string> *hosts : {&noHosts, &twoHosts}) {
+            SCOPED_TRACE(std::to_string(n) + " jobs, " + std::to_string(hosts->size()) + " hosts");
+            const Bytes head = headOfJobs(n, *hosts);
+
+            jobInfoHead plain{};
+            ASSERT_TRUE(decodeInBody(head, 34, headBody, &plain));
+            expectJobs(&plain, n, *hosts);
+            freeRec(xdr_jobInfoHead, &plain);
+            EXPECT_EQ(plain.jobIds, nullptr);
+
+            jobInfoHeadReply reply{};
+            ASSERT_TRUE(decodeInBody(Wire().bytes(head).i(77), 34, headReplyBody, &reply));
+            ASSERT_NE(reply.head, nullptr);
+            expectJobs(reply.head, n, *hosts);
+            EXPECT_EQ(reply.numJobFields, 77);
+            freeRec(xdr_jobInfoHeadReply, &reply);
+
+            Wire grp;
+            grp.bytes(head).i(1).i(44).str("g").str("h1 h2").i(0).i(2).str("").i(0).i(0).i(50);
+            jobInfoHeadGrpReply withGroups{};
+            ASSERT_TRUE(decodeInBody(grp, 34, headGrpReplyBody, &withGroups));
+            ASSERT_NE(withGroups.head, nullptr);
+            expectJobs(withGroups.head, n, *hosts);
+            ASSERT_NE(withGroups.groups, nullptr);
+            EXPECT_EQ(withGroups.groups->numGroups, 1);
+            EXPECT_EQ(withGroups.numJobFields, 50);
+            freeRec(xdr_jobInfoHeadGrpReply, &withGroups);
+        }
+    }
+}
+
+// The hand-written head decodes in the body as every section of the stream
+// decode, and a head of a peer before version 8 (one word a job) as that.
+TEST(JobInfoHeadInBody, AgreesWithTheStreamDecode) {
+    jobInfoHead head{};
+    ASSERT_TRUE(decodeInBody(headWire(), 34, headBody, &head));
+    ASSERT_EQ(head.numJobs, 2);
+    EXPECT_EQ(head.jobIds[0], 101);
+    EXPECT_EQ(head.jobIds[1], jobIdOf(102, 3));
+    EXPECT_STREQ(head.hostNames[0], "hostA");
+    ASSERT_EQ(head.numReasonMsgConf, 1);
+    EXPECT_STREQ(head.reasonMsgConf[0].message, "m");
+    freeRec(xdr_jobInfoHead, &head);
+
+    Bytes old = Wire().i(2).i(1).i(7).i(-8).str("hostA").i(0);
+    ASSERT_TRUE(decodeInBody(old, 7, headBody, &head));
+    ASSERT_EQ(head.numJobs, 2);
+    EXPECT_EQ(head.jobIds[0], 7);
+    EXPECT_EQ(head.jobIds[1], jobIdOf(-8, 0));
+    freeRec(xdr_jobInfoHead, &head);
+}
+
+// A body cut anywhere, or with stray bytes after the head, fails in the
+// body exactly where the stream decode fails, and a failed decode leaves
+// the head without job IDs; hostile counts fail before the IDs are built.
+TEST(JobInfoHeadInBody, CutOrOddBodiesFailAsTheStreamDecode) {
+    const Bytes whole = headOfJobs(5, {"hostA"});
+    for (int version : {34, 7}) {
+        for (std::size_t len = 0; len <= whole.size() + 4; len++) {
+            Bytes cut(whole.begin(),
+                      whole.begin() + static_cast<long>(std::min(len, whole.size())));
+            cut.resize(len, 0);
+            SCOPED_TRACE(std::to_string(len) + " bytes at version " + std::to_string(version));
+            jobInfoHeadReply stream{};
+            const bool streamOk = decodeRec(xdr_jobInfoHeadReply, &stream, cut, version);
+            freeRec(xdr_jobInfoHeadReply, &stream);
+            jobInfoHeadReply inBody{};
+            const bool inBodyOk = decodeInBody(cut, version, headReplyBody, &inBody);
+            EXPECT_EQ(inBodyOk, streamOk);
+            if (inBodyOk && version == 34) {
+                expectJobs(inBody.head, 5, {"hostA"});
+            } else if (!inBodyOk && inBody.head != nullptr) {
+                EXPECT_EQ(inBody.head->numJobs, 0);
+            }
+            freeRec(xdr_jobInfoHeadReply, &inBody);
+        }
+    }
+    for (Bytes wire : {Bytes(Wire().i(0x7fffffff).i(0)), Bytes(Wire().i(-1).i(0)),
+                       Bytes(Wire().i(3).i(0).i(1).i(2).i(3))}) {
+        jobInfoHead head{};
+        EXPECT_FALSE(decodeInBody(wire, 34, headBody, &head));
+        EXPECT_EQ(head.numJobs, 0);
+        freeRec(xdr_jobInfoHead, &head);
+    }
 }
 
 }  // namespace
