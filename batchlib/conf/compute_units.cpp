@@ -107,7 +107,7 @@ int enterTypeWord(std::string &word, int number, int *marks) {
     return 0;
 }
 
-std::string trimmed(const std::string &text) {
+std::string cuTrimmed(const std::string &text) {
     const std::size_t first = text.find_first_not_of(cuWhite);
     if (first == std::string::npos)
         return "";
@@ -192,7 +192,7 @@ int checkCU_type(const char *type, const char *fileName, int *lineNum, int, int 
         zjqerrno = ZJQE_ERROR_97;
         return 0;
     }
-    const std::string name = trimmed(copy);
+    const std::string name = cuTrimmed(copy);
     std::free(copy);
     hEnt *e = h_getEnt_(&cu.types, name.c_str());
     if (e == nullptr || e->data == nullptr)
@@ -234,7 +234,7 @@ int checkCU_exclusive(const char *fileName, int *lineNum, unsigned *attributes, 
                     return fail(-1);
                 }
                 plainForm = true;
-            } else if (const std::string after = trimmed(rest.substr(close + 1)); !after.empty()) {
+            } else if (const std::string after = cuTrimmed(rest.substr(close + 1)); !after.empty()) {
                 if (hasTypes()) {
                     logMessage(LOG_WARNING,
                                "%s: File %s in section Queue ending at line %d: Error near \"%s\", "
@@ -244,7 +244,7 @@ int checkCU_exclusive(const char *fileName, int *lineNum, unsigned *attributes, 
                 }
                 plainForm = true;
             } else {
-                typeName = trimmed(rest.substr(1, close - 1));
+                typeName = cuTrimmed(rest.substr(1, close - 1));
                 if (typeName.empty())
                     return fail(-1);
                 typeWritten = true;
