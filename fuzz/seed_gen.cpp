@@ -61,6 +61,7 @@
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/queue_elem_xdr.h"
 #include "batchlib/codec/remote_cluster_info_xdr.h"
+#include "batchlib/codec/rsv_request_xdr.h"
 #include "batchlib/codec/small_records_xdr.h"
 #include "batchlib/codec/submit_reply_xdr.h"
 #include "batchlib/codec/usage_tree_xdr.h"
@@ -1058,7 +1059,9 @@ void batchStructSeeds() {
     requeueExitValue exits[2] = {{1, 2, 3}, {4, 5, 6}};
     requeueExitValues requeue{2, exits};
     seedRecord(t, 8, xdr_requeue, &requeue);
-    rsvModPartRec rsv{txt("rsv1"), txt("-n 4")};
+    rsvModReq rsv{};
+    rsv.rsvId = txt("rsv1");
+    rsv.modText = txt("-n 4");
     seedRecord(t, 9, xdr_rsvModPart, &rsv);
     seedRecord(t, 10, xdr_requeueExitValue, &exits[0]);
     rmbCluInfoFirstEnt first{txt("a"), txt("b"), 1, 2};
