@@ -116,8 +116,12 @@ bool_t xdr_rsvAddReq(XDR *xdrs, rsvAddReq *req, ZQVHeader *hdr) {
         codecArrayFor_(xdrs, numHosts, CODEC_STR_MIN, &req->askedHosts, &req->numAskedHosts) &&
         codecStrings_(xdrs, numHosts, req->askedHosts) && xdr_var_string2(xdrs, &req->resReq) &&
         xdr_var_string2(xdrs, &req->timeWindow) && addReqTail(xdrs, req, hdr);
-    if (!ok && decode)
+    if (!ok && decode) {
         freeAddReqMembers(req);
+        rsvExecCmd *kept = req->execCmd;
+        *req = rsvAddReq{};
+        req->execCmd = kept;
+    }
     return ok ? TRUE : FALSE;
 }
 
@@ -274,8 +278,9 @@ int xdrsize_rsvModReq(const rsvModReq *req) {
 }
 
 int xdrsize_rsvExecCmd(const rsvExecCmd *cmd) {
+    // A missing record still travels as its count.
     if (cmd == nullptr)
-        return 0;
+        return 4;
     int size = codecStrCost_(cmd->command) + 8 * cmd->numEvents + 4;
     for (int i = 0; cmd->events != nullptr && i < cmd->numEvents; i++) {
         const rsvExecEvent &ev = cmd->events[i];
