@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "tests/batchlib/codec/codec_fixture.h"
+#include "tests/batchlib/codec/size_bounds.h"
 
 namespace {
 
@@ -111,13 +112,10 @@ TEST(AffinityAlloc4ResreqData, EstimateHoldsTheEncoding) {
     SampleAlloc s;
     // 28 + 36 per host + the name + 36 per task + 28 per subtask + 20 per
     // unit list + 8 per unit.
-    const int size = xdrsize_affinityAlloc4ResreqData(&s.data);
-    EXPECT_EQ(size, 28 + 36 + 12 + 36 + 28 + 20 + 16);
-    bool ok = false;
-    ZQVHeader h = hdrOf(34);
-    encodeWith([&](XDR *x) { return xdr_affinityAlloc4ResreqData(x, &s.data, &h); }, &ok,
-               static_cast<unsigned>(size));
-    EXPECT_TRUE(ok) << "estimate " << size;
+    SizeBounds table;
+    table.add("one host", xdr_affinityAlloc4ResreqData, &s.data, xdrsize_affinityAlloc4ResreqData,
+              34, 28 + 36 + 12 + 36 + 28 + 20 + 16);
+    table.check();
     affinityAlloc4ResreqData none{0, 0, 0, nullptr};
     EXPECT_EQ(xdrsize_affinityAlloc4ResreqData(&none), 28);
     EXPECT_EQ(xdrsize_affinityAlloc4ResreqData(nullptr), 0);

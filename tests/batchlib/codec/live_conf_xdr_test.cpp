@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/batchlib/codec/codec_fixture.h"
+#include "tests/batchlib/codec/size_bounds.h"
 
 namespace {
 
@@ -116,24 +117,15 @@ TEST(LiveConfSizes, EstimatesHoldTheEncoding) {
     char a[] = "a", ab[] = "ab", abc[] = "abc";
     liveConfReq reqs[3] = {
         {1, 2, a, ab, a, 3}, {1, 2, nullptr, nullptr, nullptr, 3}, {1, 2, abc, abc, abc, 3}};
-    for (liveConfReq &r : reqs) {
-        SCOPED_TRACE(r.identity != nullptr ? r.identity : "null");
-        const int size = xdrsize_liveConfReq(&r);
-        bool ok = false;
-        ZQVHeader h = hdrOf(34);
-        encodeWith([&](XDR *x) { return xdr_liveConfReq(x, &r, &h); }, &ok,
-                   static_cast<unsigned>(size));
-        EXPECT_TRUE(ok) << "estimate " << size;
-    }
+    SizeBounds table;
+    for (liveConfReq &r : reqs)
+        table.add(r.identity != nullptr ? r.identity : "null", xdr_liveConfReq, &r,
+                  xdrsize_liveConfReq, 34);
     EXPECT_EQ(xdrsize_liveConfReq(&reqs[1]), 44);
     liveConfReqList list{3, reqs};
-    const int size = xdrsize_liveConfReqList(&list);
-    EXPECT_EQ(size % 4, 0);
-    bool ok = false;
-    ZQVHeader h = hdrOf(34);
-    encodeWith([&](XDR *x) { return xdr_liveConfReqList(x, &list, &h); }, &ok,
-               static_cast<unsigned>(size));
-    EXPECT_TRUE(ok) << "estimate " << size;
+    table.add("list", xdr_liveConfReqList, &list, xdrsize_liveConfReqList, 34);
+    table.check();
+    EXPECT_EQ(xdrsize_liveConfReqList(&list) % 4, 0);
     liveConfReqList empty{0, nullptr};
     EXPECT_EQ(xdrsize_liveConfReqList(&empty), 8);
     EXPECT_EQ(xdrsize_liveConfReq(nullptr), 0);

@@ -15,6 +15,7 @@
 #include "baselib/runtime/linked_list.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "tests/batchlib/codec/codec_fixture.h"
+#include "tests/batchlib/codec/size_bounds.h"
 
 namespace {
 
@@ -338,23 +339,7 @@ TEST(TimelineRsvReply, TimelinesThenReservations) {
 // Every estimate holds its record: each encodes into a buffer of exactly
 // its estimate.
 TEST(RsvInfoSizes, EstimatesHoldTheEncoding) {
-    struct Case {
-        std::string what;
-        std::function<int()> size;
-        std::function<bool(unsigned)> encodes;
-        int exact;  // -1: only the bound is checked
-    };
-    std::vector<Case> cases;
-    auto add = [&](std::string what, auto proc, auto *rec, auto sizeFn, int version, int exact) {
-        cases.push_back({std::move(what), [=] { return sizeFn(rec); },
-                         [=](unsigned n) {
-                             ZQVHeader h = hdrOf(version);
-                             bool ok = false;
-                             encodeWith([&](XDR *x) { return proc(x, rec, &h); }, &ok, n);
-                             return ok;
-                         },
-                         exact});
-    };
+    SizeBounds table;
     char a[] = "a", ab[] = "ab";
     SampleEnt s;
     rsvAllocEnt tightAlloc{a, 1, 2, 3, 4, 5};
@@ -369,36 +354,30 @@ TEST(RsvInfoSizes, EstimatesHoldTheEncoding) {
     bare.kvs = &noParams;
     for (int v : {35, 33, 20, 14}) {
         const std::string at = " v" + std::to_string(v);
-        add("sample entry" + at, xdr_rsvInfoEnt, &s.ent, xdrsize_rsvInfoEnt, v, -1);
-        add("tight entry" + at, xdr_rsvInfoEnt, &tight, xdrsize_rsvInfoEnt, v, -1);
-        add("bare entry" + at, xdr_rsvInfoEnt, &bare, xdrsize_rsvInfoEnt, v, -1);
+        table.add("sample entry" + at, xdr_rsvInfoEnt, &s.ent, xdrsize_rsvInfoEnt, v, -1);
+        table.add("tight entry" + at, xdr_rsvInfoEnt, &tight, xdrsize_rsvInfoEnt, v, -1);
+        table.add("bare entry" + at, xdr_rsvInfoEnt, &bare, xdrsize_rsvInfoEnt, v, -1);
     }
-    add("allocation", xdr_rsvAllocEnt, &tightAlloc, xdrsize_rsvAllocEnt, 34, 28);
+    table.add("allocation", xdr_rsvAllocEnt, &tightAlloc, xdrsize_rsvAllocEnt, 34, 28);
     rsvInfoEnt ents[2] = {s.ent, tight};
     rsvInfoReply reply{2, ents};
-    add("reply", xdr_rsvInfoReply, &reply, xdrsize_rsvInfoReply, 35, -1);
+    table.add("reply", xdr_rsvInfoReply, &reply, xdrsize_rsvInfoReply, 35, -1);
     rsvInfoReply noReply{0, nullptr};
-    add("empty reply", xdr_rsvInfoReply, &noReply, xdrsize_rsvInfoReply, 35, 4);
+    table.add("empty reply", xdr_rsvInfoReply, &noReply, xdrsize_rsvInfoReply, 35, 4);
     rsvPolicyInfoEnt policies[2] = {{{a, ab, a, ab}}, {{ab, ab, ab, ab}}};
     rsvNameInfoReply named{1, 2, policies};
-    add("policy reply", xdr_rsvNameInfoReply, &named, xdrsize_rsvNameInfoReply, 34, 8 + 2 * 36);
+    table.add("policy reply", xdr_rsvNameInfoReply, &named, xdrsize_rsvNameInfoReply, 34,
+              8 + 2 * 36);
     intTimePair pairs[2] = {{1, 2}, {3, 4}};
-    add("pair", xdr_intTimePair, &pairs[0], xdrsize_intTimePair, 34, 12);
+    table.add("pair", xdr_intTimePair, &pairs[0], xdrsize_intTimePair, 34, 12);
     namedTimelineEnt tl{a, {}, 2, pairs, 5};
-    add("timeline", xdr_namedTimelineEnt, &tl, xdrsize_namedTimelineEnt, 34, 8 + 36 + 32 + 4);
+    table.add("timeline", xdr_namedTimelineEnt, &tl, xdrsize_namedTimelineEnt, 34, 8 + 36 + 32 + 4);
     timelineRsvReply timeline{9, 1, &tl, 2, ents};
-    add("timeline reply", xdr_timelineRsvReply, &timeline, xdrsize_timelineRsvReply, 35, -1);
+    table.add("timeline reply", xdr_timelineRsvReply, &timeline, xdrsize_timelineRsvReply, 35, -1);
     char name[] = "h1";
     ResAlloc res{name, 1, 2, 3};
-    add("host allocation", xdr_ResAlloc, &res, xdrsize_ResAlloc, 34, -1);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const int size = c.size();
-        if (c.exact >= 0) {
-            EXPECT_EQ(size, c.exact);
-        }
-        EXPECT_TRUE(c.encodes(static_cast<unsigned>(size))) << "estimate " << size;
-    }
+    table.add("host allocation", xdr_ResAlloc, &res, xdrsize_ResAlloc, 34, -1);
+    table.check();
     EXPECT_EQ(xdrsize_rsvInfoEnt(nullptr), 0);
     EXPECT_EQ(xdrsize_timelineRsvReply(nullptr), 0);
 }

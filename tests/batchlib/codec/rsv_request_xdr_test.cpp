@@ -14,6 +14,7 @@
 
 #include "batchlib/codec/queue_elem_xdr.h"
 #include "tests/batchlib/codec/codec_fixture.h"
+#include "tests/batchlib/codec/size_bounds.h"
 
 namespace {
 
@@ -351,23 +352,7 @@ TEST(RsvExecCmd, WordsRoundTripAndRefusals) {
 // Every estimate holds its record: each encodes into a buffer of exactly
 // its estimate, with texts of every length class.
 TEST(RsvRequestSizes, EstimatesHoldTheEncoding) {
-    struct Case {
-        std::string what;
-        std::function<int()> size;
-        std::function<bool(unsigned)> encodes;
-        int exact;  // -1: only the bound is checked
-    };
-    std::vector<Case> cases;
-    auto add = [&](std::string what, auto proc, auto *rec, auto sizeFn, int version, int exact) {
-        cases.push_back({std::move(what), [=] { return sizeFn(rec); },
-                         [=](unsigned n) {
-                             ZQVHeader h = hdrOf(version);
-                             bool ok = false;
-                             encodeWith([&](XDR *x) { return proc(x, rec, &h); }, &ok, n);
-                             return ok;
-                         },
-                         exact});
-    };
+    SizeBounds table;
     // Texts of one and two characters cost exactly their encoding, so the
     // fixed part of an estimate must hold the fixed words alone.
     char a[] = "a", ab[] = "ab", abc[] = "abc", e[] = "";
@@ -379,31 +364,26 @@ TEST(RsvRequestSizes, EstimatesHoldTheEncoding) {
     rsvAddReq loose{1,   nullptr, {1, 1}, 4,       hosts, nullptr,
                     abc, nullptr, e,      nullptr, abc,   &params.list};
     for (int v : {35, 34, 33, 19}) {
-        add("add tight v" + std::to_string(v), xdr_rsvAddReq, &tight, xdrsize_rsvAddReq, v, -1);
-        add("add loose v" + std::to_string(v), xdr_rsvAddReq, &loose, xdrsize_rsvAddReq, v, -1);
+        table.add("add tight v" + std::to_string(v), xdr_rsvAddReq, &tight, xdrsize_rsvAddReq, v,
+                  -1);
+        table.add("add loose v" + std::to_string(v), xdr_rsvAddReq, &loose, xdrsize_rsvAddReq, v,
+                  -1);
     }
     rsvModReq modTight{a, tight, ab};
     rsvModReq modNull{nullptr, loose, nullptr};
-    add("modify tight", xdr_rsvModReq, &modTight, xdrsize_rsvModReq, 35, -1);
-    add("modify nulls", xdr_rsvModReq, &modNull, xdrsize_rsvModReq, 35, -1);
+    table.add("modify tight", xdr_rsvModReq, &modTight, xdrsize_rsvModReq, 35, -1);
+    table.add("modify nulls", xdr_rsvModReq, &modNull, xdrsize_rsvModReq, 35, -1);
     rsvDelOptions opts{3};
     rsvDelReq del{ab, &opts};
-    add("remove", xdr_rsvDelReq, &del, xdrsize_rsvDelReq, 35, -1);
+    table.add("remove", xdr_rsvDelReq, &del, xdrsize_rsvDelReq, 35, -1);
     rsvDelReq delOld{abc, nullptr};
-    add("remove without options", xdr_rsvDelReq, &delOld, xdrsize_rsvDelReq, 33, 12);
+    table.add("remove without options", xdr_rsvDelReq, &delOld, xdrsize_rsvDelReq, 33, 12);
     auto cmdSize = [](rsvExecCmd *const *c) { return xdrsize_rsvExecCmd(*c); };
     rsvExecCmd *cmd = execCmd("ab", {{1, 3}, {2, -1}});
-    add("command", xdr_rsvExecCmd, &cmd, cmdSize, 34, 8 + 16 + 4 + 4);
+    table.add("command", xdr_rsvExecCmd, &cmd, cmdSize, 34, 8 + 16 + 4 + 4);
     rsvExecCmd *noCmd = nullptr;
-    add("no command", xdr_rsvExecCmd, &noCmd, cmdSize, 34, 4);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const int size = c.size();
-        if (c.exact >= 0) {
-            EXPECT_EQ(size, c.exact);
-        }
-        EXPECT_TRUE(c.encodes(static_cast<unsigned>(size))) << "estimate " << size;
-    }
+    table.add("no command", xdr_rsvExecCmd, &noCmd, cmdSize, 34, 4);
+    table.check();
     EXPECT_EQ(xdrsize_rsvAddReq(nullptr), 0);
     EXPECT_EQ(xdrsize_rsvModReq(nullptr), 0);
     EXPECT_EQ(xdrsize_rsvDelReq(nullptr), 0);
