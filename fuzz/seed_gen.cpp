@@ -1462,7 +1462,7 @@ void seedPoolMessage(int what, const std::function<bool_t(XDR *, ZQVHeader *)> &
         ZQVHeader hdr{};
         hdr.version = static_cast<std::uint8_t>(v);
         hdr.reserved0 = GUAR_POOL_HDR_KVS;
-        const Bytes body = encoded([&](XDR *x) { return write(x, &hdr); });
+        const std::string body = encoded([&](XDR *x) { return write(x, &hdr); });
         const int flags = 0x20 | ((hdr.reserved0 & GUAR_POOL_HDR_SUMMARY) ? 0x10 : 0) |
                           (hdr.reserved1 != 0 ? 0x40 : 0);
         seed("pool_records", versionByte(v) + bytes({what | flags}), body);
