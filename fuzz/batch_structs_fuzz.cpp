@@ -13,6 +13,7 @@
 #include "batchlib/codec/group_info_xdr.h"
 #include "batchlib/codec/load_idx_xdr.h"
 #include "batchlib/codec/queue_elem_xdr.h"
+#include "batchlib/codec/rsv_request_xdr.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

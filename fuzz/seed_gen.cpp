@@ -38,6 +38,7 @@
 #include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/xdr_images.h"
 #include "baselib/xdr/xdr_long_string.h"
+#include "batchlib/codec/affinity_alloc_xdr.h"
 #include "batchlib/codec/batch_structs_xdr.h"
 #include "batchlib/codec/cluster_jobgroup_req_xdr.h"
 #include "batchlib/codec/descriptor_records_xdr.h"
@@ -57,12 +58,15 @@
 #include "batchlib/codec/job_usage_pack_xdr.h"
 #include "batchlib/codec/list_entries_xdr.h"
 #include "batchlib/codec/list_xdr.h"
+#include "batchlib/codec/live_conf_xdr.h"
 #include "batchlib/codec/load_idx_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/queue_elem_xdr.h"
 #include "batchlib/codec/queue_info_xdr.h"
 #include "batchlib/codec/queue_params_pkvps.h"
 #include "batchlib/codec/remote_cluster_info_xdr.h"
+#include "batchlib/codec/rsv_info_xdr.h"
+#include "batchlib/codec/rsv_request_xdr.h"
 #include "batchlib/codec/small_records_xdr.h"
 #include "batchlib/codec/submit_reply_xdr.h"
 #include "batchlib/codec/usage_tree_xdr.h"
@@ -1062,7 +1066,9 @@ void batchStructSeeds() {
     requeueExitValue exits[2] = {{1, 2, 3}, {4, 5, 6}};
     requeueExitValues requeue{2, exits};
     seedRecord(t, 8, xdr_requeue, &requeue);
-    rsvModPartRec rsv{txt("rsv1"), txt("-n 4")};
+    rsvModReq rsv{};
+    rsv.rsvId = txt("rsv1");
+    rsv.modText = txt("-n 4");
     seedRecord(t, 9, xdr_rsvModPart, &rsv);
     seedRecord(t, 10, xdr_requeueExitValue, &exits[0]);
     rmbCluInfoFirstEnt first{txt("a"), txt("b"), 1, 2};
@@ -1456,7 +1462,7 @@ void seedPoolMessage(int what, const std::function<bool_t(XDR *, ZQVHeader *)> &
         ZQVHeader hdr{};
         hdr.version = static_cast<std::uint8_t>(v);
         hdr.reserved0 = GUAR_POOL_HDR_KVS;
-        const Bytes body = encoded([&](XDR *x) { return write(x, &hdr); });
+        const std::string body = encoded([&](XDR *x) { return write(x, &hdr); });
         const int flags = 0x20 | ((hdr.reserved0 & GUAR_POOL_HDR_SUMMARY) ? 0x10 : 0) |
                           (hdr.reserved1 != 0 ? 0x40 : 0);
         seed("pool_records", versionByte(v) + bytes({what | flags}), body);
@@ -1562,6 +1568,81 @@ void confCheckSeeds() {
             }
 }
 
+// ---- Reservations, live reconfiguration and affinity allocation ----
+
+// The records of the reservation, live-reconfiguration and affinity tests at
+// each peer version; the choice byte also sets both flag bits, which the
+// version-34 encodes announce.
+void rsvRecordSeeds() {
+    const std::string t = "rsv_records";
+    const int flags = 0x30;
+    char *hosts[] = {txt("hA"), txt("node[1-4]")};
+    PKVP pair{0, txt("queues"), txt("q1 q2"), nullptr};
+    PKVPs params{1, txt("Mon Dec 14 10:00:00 2026\n"), &pair};
+    rsvAddReq add{
+        0x80004,        nullptr, {4, 4},      2,         hosts,       txt("select[mem>1]"),
+        txt("1:0-2:0"), nullptr, txt("desc"), txt("r1"), txt("slot"), &params};
+    seedRecord(t, flags | 0, xdr_rsvAddReq, &add);
+    rsvDelOptions opts{1};
+    rsvDelReq del{txt("alice#3"), &opts};
+    seedRecord(t, flags | 1, xdr_rsvDelReq, &del);
+    rsvModReq mod{txt("alice#3"), add, txt("")};
+    seedRecord(t, flags | 2, xdr_rsvModReq, &mod);
+    int shift = 30;
+    rsvExecEvent events[] = {{1, 1, &shift}, {2, 0, nullptr}};
+    rsvExecCmd cmd{txt("/bin/cmd"), 2, events};
+    rsvExecCmd *cmdPtr = &cmd;
+    seedRecord(t, 3, xdr_rsvExecCmd, &cmdPtr);
+    rsvAllocEnt alloc[] = {{txt("hA"), 8, 4, 2, 1, 1}, {txt("lost_and_found"), 0, 0, 1, 0, 0}};
+    seedRecord(t, 4, xdr_rsvAllocEnt, &alloc[0]);
+    std::int64_t ids[] = {(std::int64_t{3} << 32) | 101, 102};
+    int status[] = {4, 1};
+    char *disabled[] = {txt("2026:12:24-2026:12:26"), nullptr};
+    rsvInfoEnt ent{0x9,
+                   txt("alice#3"),
+                   txt("alice:bob"),
+                   2,
+                   alloc,
+                   txt("1:0-2:0"),
+                   2,
+                   ids,
+                   status,
+                   disabled,
+                   txt("desc"),
+                   4,
+                   txt("ni"),
+                   txt("rn"),
+                   txt("Slot"),
+                   &params};
+    seedRecord(t, flags | 5, xdr_rsvInfoEnt, &ent);
+    rsvInfoEnt ents[] = {ent, ent};
+    rsvInfoReply reply{2, ents};
+    seedRecord(t, flags | 6, xdr_rsvInfoReply, &reply);
+    rsvPolicyInfoEnt policies[] = {{{txt("p1"), txt("a"), txt("bc"), txt("")}},
+                                   {{txt("p2"), txt(""), txt("d"), txt("ef")}}};
+    seedRecord(t, 7, xdr_rsvPolicyInfoEnt, &policies[0]);
+    rsvNameInfoReply named{1, 2, policies};
+    seedRecord(t, 8, xdr_rsvNameInfoReply, &named);
+    intTimePair pairs[] = {{1, 1700000000}, {2, 1700000600}};
+    seedRecord(t, 9, xdr_intTimePair, &pairs[0]);
+    namedTimelineEnt tl{txt("hA"), {1, 2, 3, 4, 5, 6, 7, 8}, 2, pairs, 9};
+    seedRecord(t, 10, xdr_namedTimelineEnt, &tl);
+    timelineRsvReply timeline{1700000000, 1, &tl, 1, &ent};
+    seedRecord(t, flags | 11, xdr_timelineRsvReply, &timeline);
+    liveConfReq changes[] = {{1, 5, txt("normal"), txt("PRIORITY=3"), nullptr, 7},
+                             {2, 1, txt("alice"), txt("MAX_JOBS=2;"), txt("why"), 8}};
+    seedRecord(t, 12, xdr_liveConfReq, &changes[0]);
+    liveConfReqList list{2, changes};
+    seedRecord(t, 13, xdr_liveConfReqList, &list);
+    std::uint16_t puIds[] = {3, 4};
+    affinityAlloc4PU pu{2, puIds};
+    affinityAlloc4SubtaskData sub{4, 1, &pu, 1, 0};
+    affinityAlloc4TaskData task{0, 1, &sub};
+    affinityAlloc4HostData affHosts[] = {{txt("hA"), 512.0f, 1, &task}, {txt("hB"), 0, 0, nullptr}};
+    affinityAlloc4ResreqData affinity{3, 1, 2, affHosts};
+    seedRecord(t, 14, xdr_affinityAlloc4ResreqData, &affinity);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -1601,5 +1682,6 @@ int main(int argc, char **argv) {
     poolRecordSeeds();
     queueInfoSeeds();
     confCheckSeeds();
+    rsvRecordSeeds();
     return 0;
 }

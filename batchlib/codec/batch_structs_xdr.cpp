@@ -406,7 +406,7 @@ int xdrsize_submitReqStrList(const allocHostInfo *hosts) {
     return sum;
 }
 
-int xdrsize_rsvPolicyInfoEnt(const fourStrEnt *ent) {
+int xdrsize_rsvPolicyInfoEnt(const rsvPolicyInfoEnt *ent) {
     int sum = 0;
     for (int i = 0; i < 4; i++) sum += sizeT(ent != nullptr ? ent->text[i] : nullptr);
     return sum;

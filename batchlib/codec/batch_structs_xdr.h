@@ -12,6 +12,7 @@
 #include "baselib/xdr/rusage_xdr.h"
 #include "batchlib/codec/job_usage_kv.h"
 #include "batchlib/records/id_lists.h"
+#include "batchlib/records/rsv_records.h"
 
 // One requeue exit value of a submission: three ints in wire order.
 struct requeueExitValue {
@@ -154,10 +155,6 @@ struct twoStrNamedLists {
     int numLists;
     namedStrIntList *lists;  // owned
 };
-// Four texts of a reservation policy entry.
-struct fourStrEnt {
-    char *text[4];
-};
 // A sub-entry of an entry-list entry, in memory order.  On the wire text3
 // travels before type2.
 struct entryListSubEnt {
@@ -177,7 +174,7 @@ int xdrsize_nameStrListItem(const nameStrListItem *item);
 int xdrsize_nameStrListEnt(const nameStrListEnt *ent);
 int xdrsize_nestedNameList(const twoStrNamedLists *rec);
 int xdrsize_submitReqStrList(const allocHostInfo *hosts);
-int xdrsize_rsvPolicyInfoEnt(const fourStrEnt *ent);
+int xdrsize_rsvPolicyInfoEnt(const rsvPolicyInfoEnt *ent);
 int xdrsize_threeStrEnt(const threeStrEnt *ent);
 int xdrsize_namedListEnt(const namedListEnt *ent);
 int xdrsize_namedList(const namedList *list);

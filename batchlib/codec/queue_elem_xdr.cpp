@@ -8,6 +8,7 @@
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/load_idx_xdr.h"
+#include "batchlib/codec/rsv_request_xdr.h"
 
 bool_t xdr_queueCounterEnt(XDR *xdrs, queueCounterEnt *ent, ZQVHeader *hdr) {
     if (xdrs == nullptr || ent == nullptr)
@@ -121,7 +122,7 @@ bool_t emptyForNull(XDR *xdrs, char **text) {
 }
 }  // namespace
 
-bool_t xdr_rsvModPart(XDR *xdrs, rsvModPartRec *rec, ZQVHeader *) {
+bool_t xdr_rsvModPart(XDR *xdrs, rsvModReq *rec, ZQVHeader *) {
     if (xdrs == nullptr || rec == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE) {

@@ -49,11 +49,8 @@ struct requeueExitValues {
 // Free releases the array.
 bool_t xdr_requeue(XDR *xdrs, requeueExitValues *list, ZQVHeader *hdr);
 
-// The members of a reservation change coded here.
-struct rsvModPartRec {
-    char *rsvId;    // owned
-    char *modText;  // owned
-};
+struct rsvModReq;
 
-// The modification text then the reservation ID ("" for null on encode).
-bool_t xdr_rsvModPart(XDR *xdrs, rsvModPartRec *rec, ZQVHeader *hdr);
+// The first element of a modify-reservation request: its modification text
+// then its reservation ID ("" for null on encode).  Free releases both.
+bool_t xdr_rsvModPart(XDR *xdrs, rsvModReq *rec, ZQVHeader *hdr);

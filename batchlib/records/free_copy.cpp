@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "baselib/runtime/log.h"
 #include "batchlib/records/id_lists.h"
@@ -656,4 +657,49 @@ int expandRmtJobCtrlRange(rmtJobCtrlRec *dst, const rmtJobCtrlRangeRec *src) {
         }
     }
     return 0;
+}
+
+// ---- Reservation extension lists ----
+
+namespace {
+
+// A copy of a text that may be null; false when memory runs out.
+bool dupOptionalText(const char *text, char **out) {
+    *out = text != nullptr ? strdup(text) : nullptr;
+    return text == nullptr || *out != nullptr;
+}
+
+}  // namespace
+
+int copyRsvExtInfo(PKVPs *dst, const PKVPs *src) {
+    if (dst == nullptr || src == nullptr)
+        return 0;
+    freePKVPs(dst);
+    time_t now = time(nullptr);
+    char stamp[64];
+    if (ctime_r(&now, stamp) == nullptr)
+        stamp[0] = '\0';
+    stamp[std::strcspn(stamp, "\n")] = '\0';
+    dst->text = strdup(stamp);
+    if (dst->text == nullptr)
+        return 0;
+    if (src->count <= 0 || src->entries == nullptr)
+        return 1;
+    dst->entries =
+        static_cast<PKVP *>(std::calloc(static_cast<std::size_t>(src->count), sizeof(PKVP)));
+    if (dst->entries == nullptr) {
+        freePKVPs(dst);
+        return 0;
+    }
+    dst->count = src->count;
+    for (int i = 0; i < src->count; i++) {
+        const PKVP &from = src->entries[i];
+        PKVP &to = dst->entries[i];
+        if (!dupOptionalText(from.key, &to.key) || !dupOptionalText(from.value, &to.value) ||
+            !dupOptionalText(from.extra, &to.extra)) {
+            freePKVPs(dst);
+            return 0;
+        }
+    }
+    return 1;
 }

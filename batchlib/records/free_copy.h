@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "baselib/conf/pkvps.h"
 #include "baselib/runtime/str_util.h"
 #include "baselib/xdr/rusage_xdr.h"
 #include "batchlib/records/job_info.h"
@@ -187,3 +188,12 @@ int dupStinFileArray(stinFile **dst, const stinFile *src, int count);
 // null arguments, a range whose step is 0 or less, or no memory (dst is
 // then released).
 int expandRmtJobCtrlRange(rmtJobCtrlRec *dst, const rmtJobCtrlRangeRec *src);
+
+// ---- Reservation extension lists ----
+
+// Releases dst's entries and text, labels dst with the current time as a
+// ctime text without its line end, and copies every entry of src with its
+// key, value and extra duplicated (null stays null) and its flags left 0.
+// 1, or 0 for a null argument or when memory runs out (dst is then left
+// empty, count 0).
+int copyRsvExtInfo(PKVPs *dst, const PKVPs *src);

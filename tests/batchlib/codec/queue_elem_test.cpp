@@ -301,7 +301,7 @@ TEST(BatchStructSizes, RowsOfTheTable) {
     allocHostInfo hosts{2, names, slots};
     EXPECT_EQ(xdrsize_submitReqStrList(&hosts), 52);
     EXPECT_EQ(xdrsize_submitReqStrList(nullptr), 8);
-    fourStrEnt none{};
+    rsvPolicyInfoEnt none{};
     EXPECT_EQ(xdrsize_rsvPolicyInfoEnt(&none), 32);
     EXPECT_EQ(xdrsize_intRec(nullptr), 0);
 }

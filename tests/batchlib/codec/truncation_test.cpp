@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "batchlib/codec/affinity_alloc_xdr.h"
 #include "batchlib/codec/cluster_jobgroup_req_xdr.h"
 #include "batchlib/codec/entry_lists_xdr.h"
 #include "batchlib/codec/extsched_info_xdr.h"
@@ -28,11 +29,14 @@
 #include "batchlib/codec/job_usage_pack_xdr.h"
 #include "batchlib/codec/list_entries_xdr.h"
 #include "batchlib/codec/list_xdr.h"
+#include "batchlib/codec/live_conf_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/pool_reply_xdr.h"
 #include "batchlib/codec/queue_info_xdr.h"
 #include "batchlib/codec/queue_params_pkvps.h"
 #include "batchlib/codec/remote_cluster_info_xdr.h"
+#include "batchlib/codec/rsv_info_xdr.h"
+#include "batchlib/codec/rsv_request_xdr.h"
 #include "batchlib/codec/service_class_xdr.h"
 #include "batchlib/codec/small_records_xdr.h"
 #include "batchlib/codec/submit_reply_xdr.h"
@@ -358,6 +362,8 @@ void smallRecordRows(std::vector<Row> &out);
 void poolRecordRows(std::vector<Row> &out);
 // The rows of the queue information codecs.
 void queueInfoRows(std::vector<Row> &out);
+// The rows of the reservation, live-reconfiguration and affinity codecs.
+void rsvRecordRows(std::vector<Row> &out);
 
 std::vector<Row> rows() {
     std::vector<Row> out;
@@ -596,6 +602,7 @@ std::vector<Row> rows() {
     smallRecordRows(out);
     poolRecordRows(out);
     queueInfoRows(out);
+    rsvRecordRows(out);
     return out;
 }
 
@@ -939,6 +946,75 @@ void queueInfoRows(std::vector<Row> &out) {
                    decoderOf<queueInfoEnt>(xdr_postZQV80_queueInfoEnt, 24, 0,
                                            [](queueInfoEnt *e) { releaseQueueInfoEntOwned_(e); }),
                    {}});
+}
+
+// ---- Reservations, live reconfiguration and affinity allocation ----
+
+void rsvRecordRows(std::vector<Row> &out) {
+    char a[] = "a", bc[] = "bc", tw[] = "1:0-2:0";
+    char *hosts[] = {a, bc};
+    char key[] = "queues", value[] = "q1";
+    PKVP pair{0, key, value, nullptr};
+    PKVPs params{1, a, &pair};
+    auto row = [&](const char *name, Bytes wire, DecodeFn decode) {
+        out.push_back({name, std::move(wire), std::move(decode), {}});
+    };
+    {
+        rsvAddReq add{0x4, nullptr, {2, 2}, 2, hosts, bc, tw, nullptr, a, bc, a, &params};
+        row("rsvAddReq", encoded(xdr_rsvAddReq, &add), decoderOf(xdr_rsvAddReq, 34, 0x1));
+        rsvModReq mod{a, add, bc};
+        row("rsvModReq", encoded(xdr_rsvModReq, &mod), decoderOf(xdr_rsvModReq, 34, 0x1));
+        rsvDelOptions opts{3};
+        rsvDelReq del{bc, &opts};
+        row("rsvDelReq", encoded(xdr_rsvDelReq, &del), decoderOf(xdr_rsvDelReq, 34, 0x2));
+        int shift = 10;
+        rsvExecEvent events[] = {{1, 0, nullptr}, {2, 1, &shift}};
+        rsvExecCmd cmd{bc, 2, events};
+        rsvExecCmd *cmdPtr = &cmd;
+        row("rsvExecCmd", encoded(xdr_rsvExecCmd, &cmdPtr), decoderOf(xdr_rsvExecCmd, 34));
+    }
+    {
+        rsvAllocEnt alloc{a, 8, 4, 2, 1, 1};
+        row("rsvAllocEnt", encoded(xdr_rsvAllocEnt, &alloc), decoderOf(xdr_rsvAllocEnt, 34));
+        std::int64_t ids[] = {jobIdOf(5, 1)};
+        int status[] = {4};
+        char *disabled[] = {a, bc, nullptr};
+        rsvInfoEnt ent{1, a, bc, 1, &alloc, tw, 1, ids, status, disabled, a, 4, bc, a, bc, &params};
+        row("rsvInfoEnt", encoded(xdr_rsvInfoEnt, &ent), decoderOf(xdr_rsvInfoEnt, 34, 0x1));
+        rsvInfoEnt ents[] = {ent, ent};
+        rsvInfoReply reply{2, ents};
+        row("rsvInfoReply", encoded(xdr_rsvInfoReply, &reply),
+            decoderOf(xdr_rsvInfoReply, 34, 0x1));
+        rsvPolicyInfoEnt policies[] = {{{a, bc, a, bc}}, {{bc, a, bc, a}}};
+        row("rsvPolicyInfoEnt", encoded(xdr_rsvPolicyInfoEnt, &policies[0]),
+            decoderOf(xdr_rsvPolicyInfoEnt, 34));
+        rsvNameInfoReply named{1, 2, policies};
+        row("rsvNameInfoReply", encoded(xdr_rsvNameInfoReply, &named),
+            decoderOf(xdr_rsvNameInfoReply, 34));
+        intTimePair pairs[] = {{1, 1700000000}, {2, 1700000600}};
+        row("intTimePair", encoded(xdr_intTimePair, &pairs[0]), decoderOf(xdr_intTimePair, 34));
+        namedTimelineEnt tl{a, {1, 2, 3, 4, 5, 6, 7, 8}, 2, pairs, 9};
+        row("namedTimelineEnt", encoded(xdr_namedTimelineEnt, &tl),
+            decoderOf(xdr_namedTimelineEnt, 34));
+        timelineRsvReply timeline{1700000000, 1, &tl, 1, &ent};
+        row("timelineRsvReply", encoded(xdr_timelineRsvReply, &timeline),
+            decoderOf(xdr_timelineRsvReply, 34, 0x1));
+    }
+    {
+        liveConfReq reqs[] = {{1, 5, a, bc, nullptr, 7}, {2, 1, bc, a, a, 8}};
+        row("liveConfReq", encoded(xdr_liveConfReq, &reqs[0]), decoderOf(xdr_liveConfReq, 34));
+        liveConfReqList list{2, reqs};
+        row("liveConfReqList", encoded(xdr_liveConfReqList, &list),
+            decoderOf(xdr_liveConfReqList, 34));
+        std::uint16_t ids[] = {3, 4};
+        affinityAlloc4PU pu{2, ids};
+        affinityAlloc4SubtaskData sub{4, 1, &pu, 1, 0};
+        affinityAlloc4TaskData task{0, 1, &sub};
+        affinityAlloc4HostData host[] = {{a, 512.0f, 1, &task}, {bc, 256.0f, 0, nullptr}};
+        affinityAlloc4ResreqData alloc{3, 1, 2, host};
+        row("affinityAlloc4ResreqData", encoded(xdr_affinityAlloc4ResreqData, &alloc),
+            decoderOf(xdr_affinityAlloc4ResreqData, 34));
+    }
 }
 
 TEST(CodecTruncation, EveryCutFailsAndTheWholeDecodes) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "batchlib/codec/job_subrecords_xdr.h"
@@ -497,6 +498,61 @@ TEST(StrField, LeadingStringFreedOnce) {
     EXPECT_EQ(field, nullptr);
     freeStrField(&field);
     freeStrField(nullptr);
+}
+
+}  // namespace
+
+// ---- Reservation extension lists ----
+
+namespace {
+
+TEST(RsvExtInfoCopy, LabelsWithTheTimeAndDuplicatesEveryEntry) {
+    char k1[] = "queues", v1[] = "q1 q2", x1[] = "x", k2[] = "pre", label[] = "old label\n";
+    PKVP entries[2] = {{3, k1, v1, x1}, {1, k2, nullptr, nullptr}};
+    PKVPs src{2, label, entries};
+    PKVPs dst{};
+    dst.text = strdup("replaced");
+    dst.count = 1;
+    dst.entries = static_cast<PKVP *>(std::calloc(1, sizeof(PKVP)));
+    dst.entries[0].key = strdup("gone");
+
+    const time_t before = time(nullptr);
+    ASSERT_EQ(copyRsvExtInfo(&dst, &src), 1);
+    const time_t after = time(nullptr);
+    // The label is the ctime text of a moment of the call, without its line
+    // end; the source's own label is not copied.
+    ASSERT_NE(dst.text, nullptr);
+    bool matched = false;
+    for (time_t t = before; t <= after && !matched; t++) {
+        char stamp[64];
+        ASSERT_NE(ctime_r(&t, stamp), nullptr);
+        stamp[std::strcspn(stamp, "\n")] = '\0';
+        matched = std::strcmp(dst.text, stamp) == 0;
+    }
+    EXPECT_TRUE(matched) << dst.text;
+    EXPECT_EQ(std::strchr(dst.text, '\n'), nullptr);
+    ASSERT_EQ(dst.count, 2);
+    EXPECT_EQ(dst.entries[0].flags, 0);
+    EXPECT_STREQ(dst.entries[0].key, "queues");
+    EXPECT_NE(dst.entries[0].key, k1);
+    EXPECT_STREQ(dst.entries[0].value, "q1 q2");
+    EXPECT_STREQ(dst.entries[0].extra, "x");
+    EXPECT_STREQ(dst.entries[1].key, "pre");
+    EXPECT_EQ(dst.entries[1].value, nullptr);
+    EXPECT_EQ(dst.entries[1].extra, nullptr);
+
+    // Copying an empty list empties the destination but labels it.
+    PKVPs none{0, nullptr, nullptr};
+    ASSERT_EQ(copyRsvExtInfo(&dst, &none), 1);
+    EXPECT_EQ(dst.count, 0);
+    EXPECT_EQ(dst.entries, nullptr);
+    EXPECT_NE(dst.text, nullptr);
+    freePKVPs(&dst);
+    freePKVPs(&dst);
+
+    EXPECT_EQ(copyRsvExtInfo(nullptr, &src), 0);
+    EXPECT_EQ(copyRsvExtInfo(&dst, nullptr), 0);
+    EXPECT_EQ(dst.text, nullptr);
 }
 
 }  // namespace
