@@ -11,6 +11,8 @@
 
 int xdrEncodePeerVersion = -1;
 
+ZQVHeader replyPeerHeader{};
+
 void setXdrEncodePeerVersion(int version) {
     xdrEncodePeerVersion = version;
 }
