@@ -11,30 +11,11 @@
 #include <vector>
 
 #include "baselib/runtime/log_class.h"
-#include "batchlib/codec/msg_size.h"
 #include "tests/batchlib/codec/codec_fixture.h"
+#include "tests/batchlib/codec/limit_fixture.h"
 #include "tests/fakes/log_capture.h"
 
 namespace {
-
-// A length-prefixed element: its length word counts itself.
-Bytes element(const Bytes &body) {
-    return Wire().i(static_cast<int>(body.size()) + 4).bytes(body);
-}
-
-// Sets replyPeerHeader's version for one scope and restores it.
-class ReplyPeer {
-  public:
-    explicit ReplyPeer(int version) : saved_(replyPeerHeader) {
-        replyPeerHeader.version = static_cast<std::uint8_t>(version);
-    }
-    ~ReplyPeer() { replyPeerHeader = saved_; }
-    ReplyPeer(const ReplyPeer &) = delete;
-    ReplyPeer &operator=(const ReplyPeer &) = delete;
-
-  private:
-    ZQVHeader saved_;
-};
 
 // The system-log copy that LogCapture records drops a line repeating the
 // one before, so each case starts by logging a line of its own.
@@ -165,12 +146,12 @@ struct UsageSample {
     static Bytes setWords() {
         Bytes a = Wire().str("cpu").i(4).i(2).str("abc");
         Bytes b = Wire().str("mem").i(5).i(1).flt(0.5f);
-        return Wire().i(2).bytes(element(a)).bytes(element(b));
+        return Wire().i(2).bytes(limitElement(a)).bytes(limitElement(b));
     }
     static Bytes itemsWords() {
         Bytes first = Wire().str("q1").bytes(setWords());
         Bytes second = Wire().str("q2").i(0);
-        return Wire().i(2).bytes(element(first)).bytes(element(second));
+        return Wire().i(2).bytes(limitElement(first)).bytes(limitElement(second));
     }
 };
 
@@ -196,7 +177,7 @@ TEST(LimitRsrcUsage, FurtherIntegerByVersion) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.replyPeer << " " << c.version);
-        ReplyPeer peer(c.replyPeer);
+        ReplyPeerScope peer(c.replyPeer);
         bool ok = false;
         EXPECT_EQ(encodeRec(xdr_Limit_RL_RsrcUsage, &s.usage, c.version, &ok), c.words);
         EXPECT_TRUE(ok);
@@ -236,7 +217,7 @@ TEST(LimitRsrcUsage, FurtherIntegerByVersion) {
     EXPECT_EQ(back.count, 0);
 
     // The global form never has it.
-    ReplyPeer peer(34);
+    ReplyPeerScope peer(34);
     bool ok = false;
     EXPECT_EQ(encodeRec(xdr_Limit_RL_RsrcUsage_GB, &s.global, 34, &ok), items);
     EXPECT_TRUE(ok);
@@ -250,9 +231,9 @@ TEST(LimitRsrcUsage, FurtherIntegerByVersion) {
 
 // A list that fails part-way keeps no items, and says where it failed.
 TEST(LimitRsrcUsage, FailedDecodesKeepNothing) {
-    const Bytes good = element(Wire().str("q1").i(0));
+    const Bytes good = limitElement(Wire().str("q1").i(0));
     const Bytes badSet =
-        element(Wire().str("q2").i(1).bytes(element(Wire().str("x").i(0).i(7).i(0))));
+        limitElement(Wire().str("q2").i(1).bytes(limitElement(Wire().str("x").i(0).i(7).i(0))));
     struct Case {
         const char *what;
         Bytes words;
@@ -282,7 +263,7 @@ TEST(LimitRsrcUsage, FailedDecodesKeepNothing) {
     Limit_RL_ResourceSet set{};
     // The second element claims more than the message holds.
     const Bytes cut =
-        Wire().i(2).bytes(element(Wire().str("a").i(1).i(0).i(1))).i(99).i(0).i(0).i(0).i(0);
+        Wire().i(2).bytes(limitElement(Wire().str("a").i(1).i(0).i(1))).i(99).i(0).i(0).i(0).i(0);
     EXPECT_FALSE(decodeRec(xdr_Limit_RL_ResourceSet, &set, cut, 34));
     EXPECT_EQ(set.count, 0);
     EXPECT_EQ(set.resourceV, nullptr);
@@ -356,7 +337,7 @@ TEST(LimitRsrcSizes, EstimatesHoldTheEncoding) {
     for (Limit_RL_RsrcUsageItem &n : named)
         add(std::string("named ") + n.name, xdr_Limit_RL_RsrcUsageItem, &n,
             xdrsize_Limit_RL_RsrcUsageItem(&n), -1);
-    ReplyPeer peer(34);
+    ReplyPeerScope peer(34);
     add("usage", xdr_Limit_RL_RsrcUsage, &usage, xdrsize_Limit_RL_RsrcUsage(&usage), -1);
     add("usage empty", xdr_Limit_RL_RsrcUsage, &emptyUsage, xdrsize_Limit_RL_RsrcUsage(&emptyUsage),
         12);
