@@ -9,6 +9,7 @@
 #include "baselib/runtime/log_class.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/counted_lists.h"
 #include "batchlib/codec/msg_size.h"
 
 namespace {
@@ -50,57 +51,71 @@ void limRsrcFreeNamedSet(Limit_RL_RsrcUsageItem *item) {
 // Releases every named set of a list and the array, leaving the list empty.
 template <class List>
 void limRsrcFreeItems(List *list) {
-    for (int i = 0; list->item != nullptr && i < list->count; i++)
-        limRsrcFreeNamedSet(&list->item[i]);
-    std::free(list->item);
-    list->item = nullptr;
-    list->count = 0;
+    codecFreeElems_(&list->count, &list->item, xdr_Limit_RL_RsrcUsageItem, nullptr);
+}
+
+// The names a counted array's codec logs its failures with.
+struct LimRsrcSteps {
+    const char *routine;
+    const char *countStep;
+    const char *elemStep;
+    const char *what;
+};
+
+// The count, then each element in its length-prefixed frame, of a set or a
+// list.  Decode stores the count with its array; a failed decode releases
+// the elements read and the array.
+template <class T>
+bool limRsrcCounted(XDR *xdrs, ZQVHeader *hdr, int *stored, T **array,
+                    bool_t (*proc)(XDR *, T *, ZQVHeader *), unsigned minWire,
+                    const LimRsrcSteps &steps) {
+    const bool decoding = xdrs->x_op == XDR_DECODE;
+    int count = *stored;
+    if (decoding) {
+        *stored = 0;
+        *array = nullptr;
+    }
+    if (!xdr_int(xdrs, &count) || !codecCountOk_(xdrs, count, minWire)) {
+        limRsrcLogFailed(steps.routine, steps.countStep);
+        return false;
+    }
+    if (decoding && count > 0) {
+        *array = static_cast<T *>(std::calloc(static_cast<std::size_t>(count), sizeof(T)));
+        if (*array == nullptr) {
+            zjqerrno = ZJQE_NO_MEM;
+            limRsrcLogFailed(steps.routine, "calloc");
+            return false;
+        }
+        *stored = count;
+    }
+    if (count > 0 && *array == nullptr) {
+        limRsrcLogElemFailed(steps.routine, steps.elemStep, steps.what);
+        return false;
+    }
+    for (int i = 0; i < count; i++) {
+        if (!xdr_arrayElement(xdrs, &(*array)[i], hdr, proc)) {
+            limRsrcLogElemFailed(steps.routine, steps.elemStep, steps.what);
+            if (decoding)
+                codecFreeElems_(stored, array, proc, hdr);
+            return false;
+        }
+    }
+    return true;
 }
 
 // The count and the named sets of either list form.  Decode zeroes the list
-// first; a failed decode releases what it read.
+// first.
 template <class List>
 bool limRsrcUsageItems(XDR *xdrs, List *list, ZQVHeader *hdr, const char *routine) {
     if (xdrs->x_op == XDR_FREE) {
         limRsrcFreeItems(list);
         return true;
     }
-    const bool decoding = xdrs->x_op == XDR_DECODE;
-    if (decoding)
+    if (xdrs->x_op == XDR_DECODE)
         *list = List{};
-    int count = list->count;
-    if (!xdr_int(xdrs, &count)) {
-        limRsrcLogFailed(routine, "xdr_INT32");
-        return false;
-    }
-    if (decoding) {
-        if (!codecCountOk_(xdrs, count, LIM_RSRC_NAMED_MIN_WIRE)) {
-            limRsrcLogFailed(routine, "xdr_INT32");
-            return false;
-        }
-        if (count > 0) {
-            list->item = static_cast<Limit_RL_RsrcUsageItem *>(
-                std::calloc(static_cast<std::size_t>(count), sizeof(Limit_RL_RsrcUsageItem)));
-            if (list->item == nullptr) {
-                zjqerrno = ZJQE_NO_MEM;
-                limRsrcLogFailed(routine, "calloc");
-                return false;
-            }
-            list->count = count;
-        }
-    } else if (count > 0 && list->item == nullptr) {
-        limRsrcLogElemFailed(routine, "xdr_arrayElement", "item");
-        return false;
-    }
-    for (int i = 0; i < count; i++) {
-        if (!xdr_arrayElement(xdrs, &list->item[i], hdr, xdr_Limit_RL_RsrcUsageItem)) {
-            limRsrcLogElemFailed(routine, "xdr_arrayElement", "item");
-            if (decoding)
-                limRsrcFreeItems(list);
-            return false;
-        }
-    }
-    return true;
+    return limRsrcCounted(xdrs, hdr, &list->count, &list->item, xdr_Limit_RL_RsrcUsageItem,
+                          LIM_RSRC_NAMED_MIN_WIRE,
+                          {routine, "xdr_INT32", "xdr_arrayElement", "item"});
 }
 
 // Per named set its estimate and the element's length word, of either list
@@ -184,39 +199,11 @@ bool_t xdr_Limit_RL_ResourceSet(XDR *xdrs, Limit_RL_ResourceSet *set, ZQVHeader 
     }
     if (set == nullptr)
         return FALSE;
-    const bool decoding = xdrs->x_op == XDR_DECODE;
-    int count = set->count;
-    if (decoding) {
-        set->count = 0;
-        set->resourceV = nullptr;
-    }
-    if (!xdr_int(xdrs, &count) || !codecCountOk_(xdrs, count, LIM_RSRC_ITEM_MIN_WIRE)) {
-        limRsrcLogFailed(routine, "xdr_int");
-        return FALSE;
-    }
-    if (decoding && count > 0) {
-        set->resourceV = static_cast<Limit_RsrcInfo *>(
-            std::calloc(static_cast<std::size_t>(count), sizeof(Limit_RsrcInfo)));
-        if (set->resourceV == nullptr) {
-            zjqerrno = ZJQE_NO_MEM;
-            limRsrcLogFailed(routine, "calloc");
-            return FALSE;
-        }
-        set->count = count;
-    }
-    if (count > 0 && set->resourceV == nullptr) {
-        limRsrcLogElemFailed(routine, "xdr_CoreArrayElement", "resourceV");
-        return FALSE;
-    }
-    for (int i = 0; i < count; i++) {
-        if (!xdr_arrayElement(xdrs, &set->resourceV[i], hdr, xdr_Limit_RsrcInfo)) {
-            limRsrcLogElemFailed(routine, "xdr_CoreArrayElement", "resourceV");
-            if (decoding)
-                free_Limit_RL_ResourceSet(set);
-            return FALSE;
-        }
-    }
-    return TRUE;
+    return limRsrcCounted(xdrs, hdr, &set->count, &set->resourceV, xdr_Limit_RsrcInfo,
+                          LIM_RSRC_ITEM_MIN_WIRE,
+                          {routine, "xdr_int", "xdr_CoreArrayElement", "resourceV"})
+               ? TRUE
+               : FALSE;
 }
 
 bool_t xdr_Limit_RL_RsrcUsageItem(XDR *xdrs, Limit_RL_RsrcUsageItem *item, ZQVHeader *hdr) {

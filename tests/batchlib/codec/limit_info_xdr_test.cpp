@@ -454,52 +454,29 @@ TEST(LimitInfoSizes, EstimatesHoldTheEncoding) {
     Limit_RL_NameList cell{2, s.names, lng};
     Limit_RL_NameList bareCell{0, nullptr, abc};
 
-    struct Case {
-        std::string what;
-        int size;
-        std::function<bool(unsigned)> encodesInto;
-        int exact;  // -1: only the bound is checked
-    };
-    std::vector<Case> cases;
-    auto add = [&](std::string what, auto proc, auto *rec, int size, int exact,
-                   unsigned reserved0 = 0) {
-        cases.push_back({std::move(what), size,
-                         [=](unsigned n) {
-                             ZQVHeader h = hdrOf(34);
-                             h.reserved0 = static_cast<std::uint16_t>(reserved0);
-                             bool ok = false;
-                             encodeWith([&](XDR *x) { return proc(x, rec, &h); }, &ok, n);
-                             return ok;
-                         },
-                         exact});
-    };
+    LimitSizeTable table;
     // 4 + (8 + 4) * 2 rounded, + 16, + the text's term.
-    add("cell", xdr_Limit_RL_NameList, &cell, xdrsize_Limit_RL_NameList(&cell), 28 + 16 + 300);
-    add("bare cell", xdr_Limit_RL_NameList, &bareCell, xdrsize_Limit_RL_NameList(&bareCell), 24);
-    add("table", xdr_Limit_RL_Reference, &s.table, xdrsize_Limit_RL_Reference(&s.table), -1);
-    add("table with extra information", xdr_Limit_RL_Reference, &s.table,
-        xdrsize_Limit_RL_Reference(&s.table), -1, LIMIT_HDR_EXTRA_INFO);
-    add("empty table", xdr_Limit_RL_Reference, &emptyTable, xdrsize_Limit_RL_Reference(&emptyTable),
-        16);
-    auto groupsCodec = [](XDR *x, groupInfoReply *g, ZQVHeader *h) {
-        return xdr_groupInfoReply(x, g, h);
-    };
-    add("groups", +groupsCodec, &groups, xdrsize_groupInfoReply2(&groups), -1);
-    add("no groups", +groupsCodec, &noGroups, xdrsize_groupInfoReply2(&noGroups), 24);
-    add("largest reply", xdr_limitInfoReply, big.get(), xdrsize_limitInfoReply(big.get()), -1);
-    add("small reply", xdr_limitInfoReply, small.get(), xdrsize_limitInfoReply(small.get()), -1);
-    add("global reply", xdr_limitInfoReplyGB, global.get(), xdrsize_limitInfoReply(global.get()),
-        -1);
-    add("global list", xdr_limitInfoGBList, &gbList, xdrsize_limitInfoGBList(&gbList), -1);
-    add("table with usages", xdr_Limit_RL_RefUsages, &refUsages,
-        xdrsize_Limit_RL_RefUsages(&refUsages), -1);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.exact >= 0) {
-            EXPECT_EQ(c.size, c.exact);
-        }
-        EXPECT_TRUE(c.encodesInto(static_cast<unsigned>(c.size))) << "estimate " << c.size;
-    }
+    table.add("cell", xdr_Limit_RL_NameList, &cell, xdrsize_Limit_RL_NameList(&cell),
+              28 + 16 + 300);
+    table.add("bare cell", xdr_Limit_RL_NameList, &bareCell, xdrsize_Limit_RL_NameList(&bareCell),
+              24);
+    table.add("table", xdr_Limit_RL_Reference, &s.table, xdrsize_Limit_RL_Reference(&s.table), -1);
+    table.add("table with extra information", xdr_Limit_RL_Reference, &s.table,
+              xdrsize_Limit_RL_Reference(&s.table), -1, LIMIT_HDR_EXTRA_INFO);
+    table.add("empty table", xdr_Limit_RL_Reference, &emptyTable,
+              xdrsize_Limit_RL_Reference(&emptyTable), 16);
+    table.add("groups", xdr_groupInfoReply, &groups, xdrsize_groupInfoReply2(&groups), -1);
+    table.add("no groups", xdr_groupInfoReply, &noGroups, xdrsize_groupInfoReply2(&noGroups), 24);
+    table.add("largest reply", xdr_limitInfoReply, big.get(), xdrsize_limitInfoReply(big.get()),
+              -1);
+    table.add("small reply", xdr_limitInfoReply, small.get(), xdrsize_limitInfoReply(small.get()),
+              -1);
+    table.add("global reply", xdr_limitInfoReplyGB, global.get(),
+              xdrsize_limitInfoReply(global.get()), -1);
+    table.add("global list", xdr_limitInfoGBList, &gbList, xdrsize_limitInfoGBList(&gbList), -1);
+    table.add("table with usages", xdr_Limit_RL_RefUsages, &refUsages,
+              xdrsize_Limit_RL_RefUsages(&refUsages), -1);
+    table.check();
     big->groups1 = groupInfoReply{};
     big->sharedInfo.resTable = nullptr;
 }

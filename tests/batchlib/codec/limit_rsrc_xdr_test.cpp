@@ -310,46 +310,24 @@ TEST(LimitRsrcSizes, EstimatesHoldTheEncoding) {
     Limit_RL_RsrcUsage_GB global{3, named};
     Limit_RL_RsrcUsage emptyUsage{0, nullptr, 0};
 
-    struct Case {
-        std::string what;
-        int size;
-        std::function<bool(unsigned)> encodesInto;
-        int exact;  // -1: only the bound is checked
-    };
-    std::vector<Case> cases;
-    auto add = [&](std::string what, auto proc, auto *rec, int size, int exact) {
-        cases.push_back({std::move(what), size,
-                         [=](unsigned n) {
-                             ZQVHeader h = hdrOf(34);
-                             bool ok = false;
-                             encodeWith([&](XDR *x) { return proc(x, rec, &h); }, &ok, n);
-                             return ok;
-                         },
-                         exact});
-    };
+    LimitSizeTable table;
     for (Limit_RsrcInfo &item : items)
-        add("item " + std::to_string(item.type) + " " + std::to_string(strlen(item.name)),
-            xdr_Limit_RsrcInfo, &item, xdrsize_Core_RsrcInfo(&item), -1);
+        table.add("item " + std::to_string(item.type) + " " + std::to_string(strlen(item.name)),
+                  xdr_Limit_RsrcInfo, &item, xdrsize_Core_RsrcInfo(&item), -1);
     Limit_RsrcInfo cpuAbc = stringItem(const_cast<char *>("cpu"), 1, abc);
-    add("item cpu abc", xdr_Limit_RsrcInfo, &cpuAbc, xdrsize_Core_RsrcInfo(&cpuAbc), 36);
-    add("set full", xdr_Limit_RL_ResourceSet, &full, xdrsize_Limit_RL_ResourceSet(&full), -1);
-    add("set empty", xdr_Limit_RL_ResourceSet, &none, xdrsize_Limit_RL_ResourceSet(&none), 8);
+    table.add("item cpu abc", xdr_Limit_RsrcInfo, &cpuAbc, xdrsize_Core_RsrcInfo(&cpuAbc), 36);
+    table.add("set full", xdr_Limit_RL_ResourceSet, &full, xdrsize_Limit_RL_ResourceSet(&full), -1);
+    table.add("set empty", xdr_Limit_RL_ResourceSet, &none, xdrsize_Limit_RL_ResourceSet(&none), 8);
     for (Limit_RL_RsrcUsageItem &n : named)
-        add(std::string("named ") + n.name, xdr_Limit_RL_RsrcUsageItem, &n,
-            xdrsize_Limit_RL_RsrcUsageItem(&n), -1);
+        table.add(std::string("named ") + n.name, xdr_Limit_RL_RsrcUsageItem, &n,
+                  xdrsize_Limit_RL_RsrcUsageItem(&n), -1);
     ReplyPeerScope peer(34);
-    add("usage", xdr_Limit_RL_RsrcUsage, &usage, xdrsize_Limit_RL_RsrcUsage(&usage), -1);
-    add("usage empty", xdr_Limit_RL_RsrcUsage, &emptyUsage, xdrsize_Limit_RL_RsrcUsage(&emptyUsage),
-        12);
-    add("usage global", xdr_Limit_RL_RsrcUsage_GB, &global, xdrsize_Limit_RL_RsrcUsage(&global),
-        -1);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.exact >= 0) {
-            EXPECT_EQ(c.size, c.exact);
-        }
-        EXPECT_TRUE(c.encodesInto(static_cast<unsigned>(c.size))) << "estimate " << c.size;
-    }
+    table.add("usage", xdr_Limit_RL_RsrcUsage, &usage, xdrsize_Limit_RL_RsrcUsage(&usage), -1);
+    table.add("usage empty", xdr_Limit_RL_RsrcUsage, &emptyUsage,
+              xdrsize_Limit_RL_RsrcUsage(&emptyUsage), 12);
+    table.add("usage global", xdr_Limit_RL_RsrcUsage_GB, &global,
+              xdrsize_Limit_RL_RsrcUsage(&global), -1);
+    table.check();
 }
 
 }  // namespace
