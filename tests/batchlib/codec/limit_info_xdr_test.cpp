@@ -153,7 +153,9 @@ TEST(LimitReference, BadCountsAndFailedDecodes) {
         const char *what;
         Bytes words;
     } cases[] = {
-        {"rows times columns wrap in 32 bits", Wire().i(65536).i(65536).i(0).i(0).i(0)},
+        // Enough bytes for 65536 titles and rows, not for 65536 x 65536
+        // cells, a product that wraps to 0 in 32 bits.
+        {"rows times columns wrap in 32 bits", Wire().i(65536).i(65536).i(0).bytes(Bytes(786432))},
         {"rows times number columns", Wire().i(1 << 20).i(0).i(1 << 12).i(0)},
         {"the largest row count", Wire().i(2147483647).i(0).i(0)},
         {"negative columns", Wire().i(1).i(-1).i(0).str("a").str("b")},
