@@ -839,9 +839,17 @@ void limitRecordRows(std::vector<Row> &out) {
     row("Limit_RL_Reference plain", encoded(xdr_Limit_RL_Reference, &table),
         decoderOf(xdr_Limit_RL_Reference, 34));
 
+    // Each cut of a reply takes a fresh reply, whose shared configuration
+    // is large: the replies carry a small table and usage list (the rows
+    // above cut the full ones).
+    Limit_RL_NameList smallCells[1] = {{1, names, a}};
+    Limit_RL_NameList *smallRows[1] = {smallCells};
+    Limit_RL_Reference smallTable{1, 1, 1, names, names, smallRows, numbers, names, names, extra};
+    Limit_RL_ResourceSet oneItem{1, items};
+    Limit_RL_RsrcUsageItem oneNamed{a, &oneItem};
     auto reply = std::make_unique<limitInfoReply>();
-    reply->reference = table;
-    reply->usage = usage;
+    reply->reference = smallTable;
+    reply->usage = Limit_RL_RsrcUsage{1, &oneNamed, 7};
     groupShareEnt share{a, 1};
     groupInfoRec group{bc, a, cpu, 1, &share, 1, names, 0, 0, 0};
     groupInfoReply groups{1, &group};
@@ -853,8 +861,8 @@ void limitRecordRows(std::vector<Row> &out) {
     row("limitInfoReply", encoded(xdr_limitInfoReply, reply.get()),
         limitHeapDecoderOf(xdr_limitInfoReply, 34));
     auto replyGB = std::make_unique<limitInfoReplyGB>();
-    replyGB->reference = table;
-    replyGB->usage = global;
+    replyGB->reference = smallTable;
+    replyGB->usage = Limit_RL_RsrcUsage_GB{1, &oneNamed};
     replyGB->groups2 = groups;
     std::memcpy(&replyGB->sharedInfo, &reply->sharedInfo, sizeof reply->sharedInfo);
     row("limitInfoReplyGB", encoded(xdr_limitInfoReplyGB, replyGB.get()),
