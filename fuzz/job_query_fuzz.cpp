@@ -11,6 +11,7 @@
 #include "batchlib/codec/job_query_reply_xdr.h"
 #include "batchlib/codec/job_query_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
+#include "batchlib/records/free_copy.h"
 #include "batchlib/records/job_query_head.h"
 #include "fuzz/fuzz_input.h"
 
@@ -27,6 +28,13 @@ unsigned reserved0Of(std::uint8_t b) {
     return r;
 }
 
+// The usage lists a reader carries from job to job live as long as the
+// query's reader; this one ends with the input.
+void dropCarriedUsage(JobRecordReader *rd) {
+    freeJRusageArrays(&rd->usage);
+    freeJRusagePairs(&rd->usage);
+}
+
 void wholeRecord(const fuzz::Input &in, ZQVHeader *hdr) {
     auto buffers = std::make_unique<WholeRecordBuffers>();
     auto rd = std::make_unique<JobRecordReader>();
@@ -37,6 +45,7 @@ void wholeRecord(const fuzz::Input &in, ZQVHeader *hdr) {
                          [&](XDR *x) { return xdr_jobInfoReply(x, &rd->reply, hdr); }))
         fillJobRecord(rd.get(), *hdr, nullptr, nullptr);
     releaseDecodedJob(rd.get(), nullptr, hdr);
+    dropCarriedUsage(rd.get());
 }
 
 void selectedRecord(fuzz::Input &in, ZQVHeader *hdr) {
@@ -53,6 +62,7 @@ void selectedRecord(fuzz::Input &in, ZQVHeader *hdr) {
     if (ok)
         fillJobRecord(rd.get(), *hdr, &list, nullptr);
     releaseDecodedJob(rd.get(), &list, hdr);
+    dropCarriedUsage(rd.get());
 }
 
 }  // namespace

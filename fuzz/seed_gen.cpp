@@ -64,6 +64,8 @@
 #include "batchlib/codec/msg_size.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/queue_elem_xdr.h"
+#include "batchlib/codec/queue_info_xdr.h"
+#include "batchlib/codec/queue_params_pkvps.h"
 #include "batchlib/codec/remote_cluster_info_xdr.h"
 #include "batchlib/codec/small_records_xdr.h"
 #include "batchlib/codec/submit_reply_xdr.h"
@@ -73,6 +75,8 @@
 #include "cmd/vqshow/output/flex_fields.h"
 #include "fuzz/descriptor_roots.h"
 #include "tests/batchlib/codec/info_samples.h"
+#include "tests/batchlib/codec/pool_samples.h"
+#include "tests/batchlib/codec/queue_samples.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
 #include "tests/fakes/fake_params.h"
@@ -1446,6 +1450,86 @@ void smallRecordSeeds() {
     seedRecord(t, 39, xdr_intTextListRec, &textListRec2);
 }
 
+// ---- Guaranteed pools, service classes and the process-storage replies ----
+
+// Seeds of one pool or service-class message at each peer version, written
+// with the consumers' key/value lists; the choice byte carries the flags the
+// writer left in the header.
+void seedPoolMessage(int what, const std::function<bool_t(XDR *, ZQVHeader *)> &write) {
+    for (int v : versions) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        hdr.reserved0 = GUAR_POOL_HDR_KVS;
+        const Bytes body = encoded([&](XDR *x) { return write(x, &hdr); });
+        const int flags = 0x20 | ((hdr.reserved0 & GUAR_POOL_HDR_SUMMARY) ? 0x10 : 0) |
+                          (hdr.reserved1 != 0 ? 0x40 : 0);
+        seed("pool_records", versionByte(v) + bytes({what | flags}), body);
+    }
+}
+
+template <class T>
+void seedPoolRecord(int what, bool_t (*proc)(XDR *, T *, ZQVHeader *), T *rec) {
+    seedPoolMessage(what, [&](XDR *x, ZQVHeader *h) { return proc(x, rec, h); });
+}
+
+// The sample messages of the codec tests, one seed per record at each peer
+// version.
+void poolRecordSeeds() {
+    SamplePool s;
+    char *names[] = {s.a, s.b};
+    guarPoolInfoReq req{2, names, s.t};
+    seedPoolRecord(0, xdr_guarPoolInfoReq, &req);
+    guarPoolInfoReply reply{1, &s.pool};
+    seedPoolRecord(1, xdr_guarPoolInfoReply, &reply);
+    seedPoolRecord(2, xdr_guarPoolEnt, &s.pool);
+    seedPoolRecord(3, xdr_guarConsumer, &s.con);
+    seedPoolRecord(4, xdr_guarPoolRsrcEnt, &s.rsrc);
+    serviceClassGoal goals[] = {{3}, {1}};
+    serviceClassEnt ent{};
+    ent.name = s.sc1;
+    ent.numGoals = 2;
+    ent.goals = goals;
+    seedPoolRecord(5, xdr_serviceClassEnt, &ent);
+    unsigned poolStart = 0;
+    seedPoolMessage(
+        6, [&](XDR *x, ZQVHeader *h) { return putSampleServiceClassReply(x, h, &poolStart); });
+    seedPoolMessage(7, putSampleServiceClassExt);
+    seedPoolMessage(8, [](XDR *x, ZQVHeader *h) { return putSampleFourTextReply(x, h->version); });
+    seedPoolMessage(9,
+                    [&](XDR *x, ZQVHeader *h) { return putSamplePoolEntReply(x, h, &poolStart); });
+}
+namespace {
+
+// ---- Queue information ----
+
+// The queue target's seeds: an entry as each peer version sends it, a reply
+// of two such entries, and the keyword/value list; the third byte is the
+// header's reserved0.
+void queueInfoSeeds() {
+    const std::string t = "queue_info";
+    const std::pair<int, int> peers[] = {{34, 0}, {34, 0x81}, {30, 0}, {24, 0}, {23, 2},
+                                         {23, 0}, {20, 0},    {13, 0}, {6, 0},  {4, 0}};
+    for (const auto &[v, flags] : peers) {
+        QueueSample a, b;
+        std::strcpy(b.name, "second");
+        b.e.queueAttributes3 |= QUEUE_ATTR3_LIMITS64 | QUEUE_ATTR3_DEFRAG64;
+        QueueWireOpts o = queueOpts(v, static_cast<unsigned>(flags));
+        const std::vector<unsigned char> one = queueEntWire(a.e, o);
+        const std::vector<unsigned char> two = queueEntWire(b.e, o);
+        seed(t, versionByte(v) + bytes({0, flags}), Bytes(one.begin(), one.end()));
+        Wire reply;
+        reply.i(2).i(0).i(2);
+        for (const auto *ent : {&one, &two})
+            reply.w(static_cast<std::uint32_t>(ent->size() + 4)).bytes(*ent);
+        seed(t, versionByte(v) + bytes({1, flags}), Bytes(reply.get().begin(), reply.get().end()));
+    }
+    QueueSample s;
+    ZQVHeader hdr{};
+    hdr.version = 34;
+    seed(t, versionByte(34) + bytes({2, 0}),
+         encoded([&](XDR *x) { return xdr_postZQV80_queueInfoEnt(x, &s.e, &hdr); }));
+}
+
 // ---- Resource-limit records ----
 
 // The limit records of the codec tests at each peer version; the usage
@@ -1522,6 +1606,8 @@ void limitRecordSeeds() {
     replyPeerHeader = savedPeer;
 }
 
+}  // namespace
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -1558,6 +1644,8 @@ int main(int argc, char **argv) {
     jobTextSeeds();
     progressTextSeeds();
     smallRecordSeeds();
+    poolRecordSeeds();
+    queueInfoSeeds();
     limitRecordSeeds();
     return 0;
 }

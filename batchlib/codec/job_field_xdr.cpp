@@ -868,6 +868,11 @@ constexpr bool tableComplete() {
 }
 static_assert(tableComplete(), "every job-field key but 65 needs a routine");
 
+// The keys whose routines code a member of the submission.
+constexpr int kSubmissionKeys[] = {12, 13, 15, 18, 19, 23, 32, 35, 36, 38, 41, 42,  43,  44, 45, 46,
+                                   47, 49, 50, 51, 52, 53, 54, 55, 56, 59, 60, 61,  63,  64, 68, 69,
+                                   73, 79, 80, 83, 88, 89, 90, 92, 93, 97, 98, 101, 102, 103};
+
 }  // namespace
 
 int getJobInfoFieldIndex(int key) {
@@ -879,4 +884,11 @@ int getJobInfoFieldIndex(int key) {
 jobInfoFieldProc jobInfoFieldProcOf(int key) {
     const int i = getJobInfoFieldIndex(key);
     return i < 0 ? nullptr : jobInfoFieldCodecs[i].proc;
+}
+
+bool jobInfoFieldInSubmission_(int key) {
+    for (int k : kSubmissionKeys)
+        if (k == key)
+            return true;
+    return false;
 }

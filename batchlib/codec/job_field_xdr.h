@@ -15,6 +15,7 @@ constexpr int JOBINFO_FIELD_MAX_KEY = JOBINFO_NUM_FIELDS - 1;
 // Keys the frame treats specially.
 constexpr int JOBINFO_FIELD_GPU_ALLOC = 94;  // replaced by the descriptor form
 constexpr int JOBINFO_FIELD_SIG_EXT = 95;    // may travel once more after the list
+constexpr int JOBINFO_FIELD_SUBMIT = 3;      // the submission, whole below version 24
 
 // A key's routine: (stream, reply, header) -> 1/0 by the stream's operation.
 // Decode allocates the texts, lists and records of the member and does not
@@ -42,3 +43,7 @@ int getJobInfoFieldIndex(int key);
 
 // The routine of a key, or null when the key has none.
 jobInfoFieldProc jobInfoFieldProcOf(int key);
+
+// True when the key's routine codes a member of the submission (key 3
+// itself excluded): the keys that need reply->submit.
+bool jobInfoFieldInSubmission_(int key);

@@ -40,15 +40,76 @@ bool sigExtAgain(const ZQVHeader *hdr) {
     return codecHasFlagField_(hdr, JQR_HDR_SIG_AGAIN);
 }
 
-// Decode only: runs the routine in free mode first when its member was
-// already decoded in this record.
+using SeenKeys = std::bitset<JOBINFO_NUM_FIELDS>;
+
+// The name lists whose length another key carries.
+struct CountedNames {
+    int countKey;
+    int listKey;
+    std::int32_t *(*count)(jobInfoReply *);
+};
+const CountedNames kCountedNames[] = {
+    {4, 5, [](jobInfoReply *r) { return &r->numExHosts; }},
+    {70, 71, [](jobInfoReply *r) { return &r->numAllocSlots; }},
+    {101, 102,
+     [](jobInfoReply *r) { return r->submit != nullptr ? &r->submit->numAskedHosts : nullptr; }},
+};
+
+// Below version 24 key 3 carries the whole submission, so it writes the
+// members that the submission's own keys write.
+bool wholeSubmission(const ZQVHeader *hdr) {
+    return codecVersion_(hdr) < 24;
+}
+
+// True when a decode of this record has filled the key's member: by the
+// key itself, or by the whole submission.
+bool filled(int key, const ZQVHeader *hdr, const SeenKeys &seen) {
+    if (seen.test(static_cast<std::size_t>(memberKey(key))))
+        return true;
+    return wholeSubmission(hdr) && seen.test(JOBINFO_FIELD_SUBMIT) &&
+           jobInfoFieldInSubmission_(key);
+}
+
+// Releases what a decode left in the key's member.  A name list keeps its
+// length, which belongs to the key that carried it.
+void release(int key, jobInfoReply *reply, ZQVHeader *hdr) {
+    std::int32_t *count = nullptr;
+    for (const CountedNames &c : kCountedNames)
+        if (c.listKey == key)
+            count = c.count(reply);
+    const std::int32_t kept = count != nullptr ? *count : 0;
+    xdr_freeWith_(routineFor(key, hdr), reply, hdr);
+    if (count != nullptr)
+        *count = kept;
+}
+
+// Decode only: releases what earlier keys of this record left in the
+// members this key writes, so the later key wins and nothing is lost: the
+// key's own member; for a list length, the list it was read by (its array
+// is as long as the old length); for the whole submission, every member
+// its own keys filled.
+void releaseBefore(int key, jobInfoReply *reply, ZQVHeader *hdr, SeenKeys *seen) {
+    for (const CountedNames &c : kCountedNames)
+        if (c.countKey == key && filled(c.listKey, hdr, *seen)) {
+            xdr_freeWith_(routineFor(c.listKey, hdr), reply, hdr);
+            seen->reset(static_cast<std::size_t>(c.listKey));
+        }
+    if (key == JOBINFO_FIELD_SUBMIT && wholeSubmission(hdr)) {
+        for (int k = 0; k < JOBINFO_NUM_FIELDS; k++)
+            if (seen->test(static_cast<std::size_t>(k)) && jobInfoFieldInSubmission_(k)) {
+                xdr_freeWith_(routineFor(k, hdr), reply, hdr);
+                seen->reset(static_cast<std::size_t>(k));
+            }
+    }
+    if (filled(key, hdr, *seen))
+        release(key, reply, hdr);
+}
+
 bool_t runKey(XDR *xdrs, jobInfoReply *reply, ZQVHeader *hdr, int key, jobInfoFieldProc proc,
-              std::bitset<JOBINFO_NUM_FIELDS> *seen) {
+              SeenKeys *seen) {
     if (xdrs->x_op == XDR_DECODE) {
-        const int member = memberKey(key);
-        if (seen->test(static_cast<std::size_t>(member)))
-            xdr_freeWith_(proc, reply, hdr);
-        seen->set(static_cast<std::size_t>(member));
+        releaseBefore(key, reply, hdr, seen);
+        seen->set(static_cast<std::size_t>(memberKey(key)));
     }
     return proc(xdrs, reply, hdr);
 }
@@ -76,7 +137,7 @@ bool_t codeKeys(XDR *xdrs, const jobInfoFieldList *list, jobInfoReply *reply, ZQ
     }
     if (list->fields == nullptr)
         return FALSE;
-    std::bitset<JOBINFO_NUM_FIELDS> seen;
+    SeenKeys seen;
     for (int i = 0; i < list->numFields; i++) {
         const int key = list->fields[i];
         if (key < 0 || key > JOBINFO_FIELD_MAX_KEY)

@@ -8,6 +8,7 @@
 
 struct idValueList;
 struct jRusageItem;
+struct queueInfoReply;
 
 // The protocol version of the daemon that receives the next encoded request;
 // -1 (the default) or any value below 1 means not set, and encoders send
@@ -37,3 +38,8 @@ int xdrsize_jRusageItem(const jRusageItem *item);
 // + 20 (B).
 int xdrsize_namedRecA(const void *rec);
 int xdrsize_namedRecB(const void *rec);
+// At least the encoded length of a queue reply: a fixed share per entry
+// and per load index, every text each entry sends, its share accounts, its
+// APS factors, its keyword/value list, the IMPT_TASKBKLG pair and its queue
+// key/value list.  0 for a null reply; capped at INT_MAX.
+int xdrsize_queueInfoReply(const queueInfoReply *reply);

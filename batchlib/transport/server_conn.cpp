@@ -33,7 +33,7 @@ namespace {
 bool serverConnTraceOn() {
     return (logClassMask & LC_TRACE) != 0;
 }
-bool commOn() {
+bool serverConnCommOn() {
     return (logClassMask & LC_COMM) != 0;
 }
 
@@ -181,7 +181,7 @@ int handShake_(int chfd, int doIt, int timeout) {
     xdr_destroy(&xdrs);
     if (!ok) {
         zjqerrno = ZJQE_XDR;
-        if (commOn())
+        if (serverConnCommOn())
             logMessage(LOG_DEBUG2, "handShake_: XDR encoding error");
         return -1;
     }
@@ -210,7 +210,7 @@ namespace {
 // block.  0, or -2 after closing the channel.
 int enqueueRequest(int chfd, const char *req, int reqLen, int extraFlag, const lenData *extra,
                    int options) {
-    if (commOn())
+    if (serverConnCommOn())
         logMessage(LOG_DEBUG2, "callserver: Enqueue only");
     if (chanSetMode(chfd, CHAN_MODE_NONBLOCK) < 0) {
         logMessage(LOG_ERR, "%s: %s() failed. %M.", "callserver", "chanSetMode");
@@ -258,7 +258,7 @@ int callserver(const char *host, std::uint16_t port, char *req, int reqLen, char
                ZQVHeader *replyHdr, int connTimeoutSec, int recvTimeoutSec, int *connectedSock,
                int extraFlag, lenData *extra, int options) {
     static const char fname[] = "call_server";
-    if (commOn())
+    if (serverConnCommOn())
         logMessage(LOG_DEBUG1, "callserver: Entering this routine...");
     if (replyBody != nullptr)
         *replyBody = nullptr;
@@ -281,7 +281,7 @@ int callserver(const char *host, std::uint16_t port, char *req, int reqLen, char
                          [&] { return serv_connect(host, port, wait); });
         if (chfd < 0)
             return -2;
-        if (commOn())
+        if (serverConnCommOn())
             logMessage(LOG_DEBUG1, "%s: serv_connect() get server sock <%d>", fname, chfd);
     }
 
@@ -291,12 +291,12 @@ int callserver(const char *host, std::uint16_t port, char *req, int reqLen, char
             chanClose_(chfd);
             if (connectedSock != nullptr && (options & CALL_SERVER_USE_SOCKET))
                 *connectedSock = -1;
-            if (commOn())
+            if (serverConnCommOn())
                 logMessage(LOG_DEBUG1, "%s: handShake_(socket=%d, conn_timeout=%d) failed", fname,
                            -1, connTimeoutSec);
             return -2;
         }
-        if (commOn())
+        if (serverConnCommOn())
             logMessage(LOG_DEBUG1, "%s: handShake_() succeeded", fname);
         if (logClassMask & LC_M_LOG)
             logMessage(LOG_DEBUG1, "%s: connection setup done", fname);
@@ -428,7 +428,7 @@ int getServerMsg(int sock, ZQVHeader *hdr, char **body) {
             qwzerrno = rx.error;
         if (isSysCallError(qwzerrno) || qwzerrno == QWZE_TIME_OUT) {
             zjqerrno = ZJQE_SYS_CALL;
-            if (commOn())
+            if (serverConnCommOn())
                 logMessage(LOG_DEBUG1,
                            "%s: readDecodeHdr_() failed for read reply header from qhubd: %m",
                            fname);
@@ -444,7 +444,7 @@ int getServerMsg(int sock, ZQVHeader *hdr, char **body) {
     if (len > SERVER_MSG_MAX) {
         ::close(sock);
         zjqerrno = ZJQE_PROTOCOL;
-        if (commOn())
+        if (serverConnCommOn())
             logMessage(LOG_DEBUG1, "%s: qhubd's reply header length <%d> is greater than <%d>",
                        fname, static_cast<int>(len), SERVER_MSG_MAX);
         return -1;
@@ -466,7 +466,7 @@ int getServerMsg(int sock, ZQVHeader *hdr, char **body) {
         qwzerrno = rx.error != 0 ? rx.error : QWZE_MSG_SYS;
         zjqerrno = ZJQE_SYS_CALL;
         errno = err;
-        if (commOn())
+        if (serverConnCommOn())
             logMessage(LOG_DEBUG1, "%s: b_read_fix() failed for read message from qhubd: %m",
                        fname);
         return -1;

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "baselib/xdr/auth_xdr.h"
+#include "batchlib/codec/descriptor_records_xdr.h"
 #include "batchlib/codec/extsched_info_xdr.h"
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/records/id_lists.h"
@@ -584,6 +585,85 @@ QhbHandler syntheticHostsHandler(int numHosts, int nIdx) {
     auto made = std::make_shared<std::vector<QhbPacket>>();
     made->push_back(syntheticHostsReply(numHosts, nIdx));
     return [made](const QhbSeen &) { return *made; };
+}
+
+}  // namespace fakes
+
+namespace fakes {
+
+namespace {
+
+// Encodes a host-attribute reply record; "" when it does not encode.
+template <typename Rec>
+std::string attrReplyBytes(bool_t (*codec)(XDR *, Rec *), unsigned (*size)(Rec *), Rec *rec) {
+    std::string buf(size(rec), '\0');
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    const bool ok = codec(&xdrs, rec);
+    buf.resize(ok ? xdr_getpos(&xdrs) : 0);
+    xdr_destroy(&xdrs);
+    return buf;
+}
+
+// One attribute of the fixture with the storage its record points into.
+struct attrFixtureEntry {
+    attrInfo rec{};
+    std::vector<attrUserHostInfo> users;   // pointed to once complete
+    std::list<std::vector<char *>> hosts;  // each user's host names
+};
+
+}  // namespace
+
+std::string attrErrReplyBody(const char *attrName, const char *hostName) {
+    std::string attr = attrName != nullptr ? attrName : "";
+    std::string host = hostName != nullptr ? hostName : "";
+    attrErrReply rec{attrName != nullptr ? attr.data() : nullptr,
+                     hostName != nullptr ? host.data() : nullptr};
+    return attrReplyBytes(xdr_attrErrReply, xdrsize_attrErrReply, &rec);
+}
+
+std::string attrInfoReplyBody(const std::string &path) {
+    std::ifstream file(path);
+    if (!file)
+        return {};
+    std::list<attrFixtureEntry> attrs;
+    std::list<std::string> texts;
+    auto keep = [&texts](const std::string &t) { return texts.emplace_back(t).data(); };
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream in(line);
+        std::string kind, name, hosts;
+        in >> kind >> name;
+        if (kind == "attr") {
+            long long ttl = 0;
+            if (!(in >> ttl))
+                return {};
+            attrFixtureEntry &e = attrs.emplace_back();
+            e.rec.attrName = keep(name);
+            e.rec.ttl = static_cast<time_t>(ttl);
+        } else if (kind == "user" && !attrs.empty() && (in >> hosts)) {
+            std::string desc;
+            std::getline(in >> std::ws, desc);
+            attrFixtureEntry &e = attrs.back();
+            std::vector<char *> &names = e.hosts.emplace_back();
+            for (const std::string &h : extschItems(hosts)) names.push_back(keep(h));
+            e.users.push_back(attrUserHostInfo{keep(name), desc == "-" ? nullptr : keep(desc),
+                                               static_cast<int>(names.size()),
+                                               names.empty() ? nullptr : names.data()});
+        } else {
+            return {};
+        }
+    }
+    std::vector<attrInfo> records;
+    for (attrFixtureEntry &e : attrs) {
+        e.rec.uNum = static_cast<int>(e.users.size());
+        e.rec.uHostInfos = e.users.empty() ? nullptr : e.users.data();
+        records.push_back(e.rec);
+    }
+    attrInfoReply reply{static_cast<int>(records.size()),
+                        records.empty() ? nullptr : records.data()};
+    return attrReplyBytes(xdr_attrInfoReply, xdrsize_attrInfoReply, &reply);
 }
 
 }  // namespace fakes

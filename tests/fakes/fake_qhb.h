@@ -175,4 +175,17 @@ constexpr int QHB_JOB_FILE = 138;
 // a line does not parse, or the reply does not encode.
 std::string extschInfoReplyBody(const std::string &path, int version = ZQV_HDR_VERSION);
 
+// The host-attribute requests: create or delete (233) and show (234).
+constexpr int QHB_HOST_ATTR = 233;
+constexpr int QHB_HOST_ATTR_INFO = 234;
+
+// The body of a host-attribute refusal naming an attribute and a host (null:
+// not named); "" when it does not encode.
+std::string attrErrReplyBody(const char *attrName, const char *hostName);
+// The body of a host-attribute show reply holding the attributes of a
+// fixture file (the format is described in tests/fixtures/hostattr/
+// info_reply.txt); "" when the file cannot be read, a line does not parse,
+// or the reply does not encode.
+std::string attrInfoReplyBody(const std::string &path);
+
 }  // namespace fakes

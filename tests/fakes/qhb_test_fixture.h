@@ -27,6 +27,7 @@
 #include "batchlib/transport/daemon_ports.h"
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/master_call.h"
+#include "tests/fakes/closed_port.h"
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/fake_qhb.h"
 #include "winlib/qwz_errno.h"
@@ -63,10 +64,7 @@ inline std::vector<char> encodeRequest(int opcode, zqvAuth *auth = nullptr, int 
 
 // A port on 127.0.0.1 where nothing listens.
 inline int closedPort() {
-    fakes::FakeQhb gone(0, 1);
-    const int p = gone.port();
-    gone.stop();
-    return p;
+    return fakes::closedPort();
 }
 
 }  // namespace qhbtest

@@ -18,6 +18,7 @@
 #include "baselib/cluster/hxd_chan.h"
 #include "baselib/cluster/hxd_exchange.h"
 #include "baselib/conf/params.h"
+#include "tests/fakes/closed_port.h"
 #include "tests/fakes/fake_hxd.h"
 #include "winlib/qwz_errno.h"
 
@@ -66,11 +67,7 @@ class HxdTest : public ::testing::Test {
     }
 
     // A port on 127.0.0.1 where nothing listens.
-    static int closedPort() {
-        fakes::FakeHxd gone(0, 1);
-        int p = gone.port();
-        return p;
-    }
+    static int closedPort() { return fakes::closedPort(); }
 
     std::string dir_;
     std::unique_ptr<fakes::FakeHxd> hxd;

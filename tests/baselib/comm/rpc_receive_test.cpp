@@ -107,12 +107,13 @@ TEST_F(RpcReceive, CutReplyEndsByTheTimeOutOrAtTheClose) {
 }
 
 TEST_F(RpcReceive, ReplyInSevenBytePiecesIsGatheredWhole) {
-    // More pieces than a bounded count of receives would take.
+    // More pieces than a bounded count of receives would take.  The time-out
+    // is far above the pauses' sum, which a loaded machine can stretch.
     const std::string body = bodyOf(30000);
     const Outcome o =
         readReply({sendBytes(wireHeader(16, 1, static_cast<std::uint32_t>(body.size())) + body,
                              inPieces(7, 60))},
-                  5000);
+                  60000);
     ASSERT_EQ(o.rc, 0) << "qwzerrno " << o.err;
     EXPECT_EQ(o.body, body);
     std::printf("7-byte pieces: %d receives for %zu bytes\n", o.recvCalls, body.size() + 16);

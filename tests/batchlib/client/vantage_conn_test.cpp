@@ -21,6 +21,7 @@
 #include "baselib/comm/channel.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/transport/batch_params.h"
+#include "tests/fakes/closed_port.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -47,11 +48,7 @@ struct Listener {
     ~Listener() { ::close(fd); }
 };
 
-// A port on 127.0.0.1 on which nothing listens.
-int closedPort() {
-    Listener l;
-    return l.port;  // closed again when l goes
-}
+using fakes::closedPort;
 
 struct ServerRow {
     std::string host;

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/job_field_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
@@ -78,6 +80,29 @@ TEST(JobFieldTable, EveryKeyButSixtyFiveFindsItsOwnEntry) {
             nineSeven++;
         }
     EXPECT_EQ(nineSeven, 2);
+}
+
+TEST(JobFieldTable, SubmissionKeysAreThoseThatNeedTheSubmission) {
+    // A key that codes a submission member fails at once on a record
+    // without one, reading nothing; every other key reads its member from
+    // the zeroes (or fails on them).  Key 3 is the submission itself.
+    std::vector<char> zeroes(4096, 0);
+    for (int key = 0; key < JOBINFO_NUM_FIELDS; key++) {
+        jobInfoFieldProc proc = jobInfoFieldProcOf(key);
+        if (proc == nullptr || key == JOBINFO_FIELD_SUBMIT) {
+            EXPECT_FALSE(jobInfoFieldInSubmission_(key)) << key;
+            continue;
+        }
+        jobInfoReply r{};
+        ZQVHeader hdr = hdrOf(34);
+        XDR x;
+        xdrmem_create(&x, zeroes.data(), static_cast<u_int>(zeroes.size()), XDR_DECODE);
+        const bool ok = proc(&x, &r, &hdr);
+        const bool untouched = !ok && xdr_getpos(&x) == 0;
+        xdr_destroy(&x);
+        xdr_freeWith_(proc, &r, &hdr);
+        EXPECT_EQ(jobInfoFieldInSubmission_(key), untouched) << "key " << key;
+    }
 }
 
 // ---- Golden bytes, both directions ----

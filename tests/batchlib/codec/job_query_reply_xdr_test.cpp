@@ -345,6 +345,83 @@ TEST(JobQueryReplyFrame, RepeatedMembersKeepTheLaterCopy) {
     EXPECT_STREQ(got.r.ext.sigExt.kvs[0].key, "b");
 }
 
+TEST(JobQueryReplyFrame, WholeSubmissionAndItsMemberKeysKeepTheLaterValue) {
+    // Below version 24 key 3 carries the whole submission, so it and the
+    // keys of its members (18 the working directory, 15 the command, 102 the
+    // asked hosts) write the same members: the later wins and what the
+    // earlier decoded is released (each later value is longer, so an
+    // earlier text taken as storage would be overrun).
+    struct Case {
+        std::vector<int> keys;
+        int cwd, command, host;  // the position whose value is kept
+    };
+    const Case cases[] = {
+        {{3, 18}, 1, 0, 0},       {{18, 3}, 1, 1, 1},      {{3, 15, 3}, 2, 2, 2},
+        {{101, 102, 3}, 2, 2, 2}, {{3, 102, 18}, 2, 0, 1}, {{3, 101, 102}, 0, 0, 2},
+    };
+    auto tag = [](const char *what, int i) {
+        return what + std::to_string(i) + std::string(static_cast<std::size_t>(8 * i), 'x');
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        Bytes wire;
+        for (std::size_t i = 0; i < c.keys.size(); i++) {
+            Sent sent;
+            sent.r.recipientVersion = 23;
+            free(sent.s.cwd);
+            sent.s.cwd = strdup(tag("cwd", static_cast<int>(i)).c_str());
+            free(sent.s.command);
+            sent.s.command = strdup(tag("cmd", static_cast<int>(i)).c_str());
+            std::snprintf(sent.s.askedHosts[0], JOBREC_HOST_SLOT, "%s",
+                          tag("host", static_cast<int>(i)).c_str());
+            Keys one{c.keys[i]};
+            bool ok = false;
+            Bytes piece = encodeFrame(one, &sent.r, 23, &ok);
+            ASSERT_TRUE(ok);
+            wire.insert(wire.end(), piece.begin(), piece.end());
+        }
+        Keys k{};
+        k.keys = c.keys;
+        k.list = {static_cast<int>(k.keys.size()), k.keys.data(), nullptr};
+        Recv got(k, 23);
+        ASSERT_TRUE(got.decode(wire));
+        EXPECT_EQ(std::string(got.s.cwd), tag("cwd", c.cwd));
+        EXPECT_EQ(std::string(got.s.command), tag("cmd", c.command));
+        ASSERT_EQ(got.s.numAskedHosts, 1);
+        EXPECT_EQ(std::string(got.s.askedHosts[0]), tag("host", c.host));
+    }
+}
+
+TEST(JobQueryReplyFrame, ListLengthsAndTheirListsStayInStep) {
+    // Key 4 carries the length of key 5's host list.  Given again with
+    // another length, the list read by the old one is released first, with
+    // the length its array has.
+    const int lengths[] = {1, 3, 2};
+    Keys k{};
+    Bytes wire;
+    for (int n : lengths) {
+        Sent sent;
+        for (int i = 0; i < sent.r.numExHosts; i++) free(sent.r.exHosts[i]);
+        free(sent.r.exHosts);
+        sent.r.numExHosts = n;
+        sent.r.exHosts = static_cast<char **>(calloc(static_cast<std::size_t>(n), sizeof(char *)));
+        for (int i = 0; i < n; i++)
+            sent.r.exHosts[i] = replySlot(("h" + std::to_string(n) + std::to_string(i)).c_str());
+        Keys pair{4, 5};
+        bool ok = false;
+        Bytes piece = encodeFrame(pair, &sent.r, 34, &ok);
+        ASSERT_TRUE(ok);
+        wire.insert(wire.end(), piece.begin(), piece.end());
+        k.keys.insert(k.keys.end(), {4, 5});
+    }
+    k.list = {static_cast<int>(k.keys.size()), k.keys.data(), nullptr};
+    Recv got(k, 34);
+    ASSERT_TRUE(got.decode(wire));
+    ASSERT_EQ(got.r.numExHosts, 2);
+    EXPECT_STREQ(got.r.exHosts[0], "h20");
+    EXPECT_STREQ(got.r.exHosts[1], "h21");
+}
+
 TEST(JobQueryReplyFrame, EmptyKeyListCarriesOnlyTheExtension) {
     Sent sent;
     Keys none{};

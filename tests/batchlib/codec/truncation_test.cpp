@@ -17,6 +17,7 @@
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/group_info_str_xdr.h"
 #include "batchlib/codec/group_info_xdr.h"
+#include "batchlib/codec/guar_pool_xdr.h"
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/codec/host_part_xdr.h"
 #include "batchlib/codec/job_id_records_xdr.h"
@@ -32,7 +33,11 @@
 #include "batchlib/codec/list_entries_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
+#include "batchlib/codec/pool_reply_xdr.h"
+#include "batchlib/codec/queue_info_xdr.h"
+#include "batchlib/codec/queue_params_pkvps.h"
 #include "batchlib/codec/remote_cluster_info_xdr.h"
+#include "batchlib/codec/service_class_xdr.h"
 #include "batchlib/codec/small_records_xdr.h"
 #include "batchlib/codec/submit_reply_xdr.h"
 #include "batchlib/codec/usage_tree_xdr.h"
@@ -40,6 +45,8 @@
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "tests/batchlib/codec/info_samples.h"
 #include "tests/batchlib/codec/limit_fixture.h"
+#include "tests/batchlib/codec/pool_samples.h"
+#include "tests/batchlib/codec/queue_samples.h"
 
 namespace {
 
@@ -352,6 +359,11 @@ void jobKeyedRows(std::vector<Row> &out) {
 }
 // The rows of the job-ID, small-record, usage-tree and entry-list codecs.
 void smallRecordRows(std::vector<Row> &out);
+// The rows of the pool and service-class codecs.
+void poolRecordRows(std::vector<Row> &out);
+// The rows of the queue information codecs.
+void queueInfoRows(std::vector<Row> &out);
+// The rows of the resource-limit and limit information codecs.
 void limitRecordRows(std::vector<Row> &out);
 
 std::vector<Row> rows() {
@@ -589,6 +601,8 @@ std::vector<Row> rows() {
     }
     infoRecordRows(out);
     smallRecordRows(out);
+    poolRecordRows(out);
+    queueInfoRows(out);
     limitRecordRows(out);
     return out;
 }
@@ -771,6 +785,170 @@ void smallRecordRows(std::vector<Row> &out) {
     }
 }
 
+// ---- Guaranteed pools, service classes and the process-storage replies ----
+
+// Decodes under a header whose flag words the encoder left.
+template <class T>
+DecodeFn decoderUnder(bool_t (*proc)(XDR *, T *, ZQVHeader *), ZQVHeader hdr) {
+    return [=](const Bytes &b, size_t n) {
+        T rec{};
+        ZQVHeader h = hdr;
+        bool ok = decodeWith(b, n, [&](XDR *x) { return proc(x, &rec, &h); });
+        freeRec(proc, &rec);
+        return ok;
+    };
+}
+
+// Every cut from the start of the trailing pool reply on: the readers
+// accept a pool reply that does not decode.
+std::set<size_t> cutsFrom(size_t start, size_t size) {
+    std::set<size_t> cuts;
+    for (size_t n = start; n < size; n++) cuts.insert(n);
+    return cuts;
+}
+
+struct ScExtStub {
+    serviceClassEnt ents[2];
+};
+bool_t scExtCodec(XDR *x, ScExtStub *r, ZQVHeader *h) {
+    if (x->x_op == XDR_FREE) {
+        for (serviceClassEnt &e : r->ents) freeServiceClassEnt(&e);
+        return TRUE;
+    }
+    r->ents[0].name = dupText("sc1");
+    r->ents[1].name = dupText("sc2");
+    return decodeServiceClassExt(x, 2, r->ents, h) == 0;
+}
+
+// The readers keep their entries until their next call.
+struct KeptStub {
+    int count;
+};
+bool_t fourTextCodec(XDR *x, KeptStub *r, ZQVHeader *h) {
+    return x->x_op == XDR_FREE || xdr_fourTextEntReply(x, &r->count, h) != nullptr;
+}
+bool_t poolEntCodec(XDR *x, KeptStub *r, ZQVHeader *h) {
+    return x->x_op == XDR_FREE || xdr_poolEntReply(x, &r->count, h) != nullptr;
+}
+
+void poolRecordRows(std::vector<Row> &out) {
+    SamplePool s;
+    ZQVHeader flags = hdrOf(34);
+    flags.reserved0 = GUAR_POOL_HDR_KVS;
+    auto encodedUnder = [&](auto proc, auto *rec, ZQVHeader *h) {
+        bool ok = false;
+        Bytes b = encodeWith([&](XDR *x) { return proc(x, rec, h); }, &ok);
+        EXPECT_TRUE(ok);
+        return b;
+    };
+    {
+        ZQVHeader h = flags;
+        guarPoolInfoReply reply{1, &s.pool};
+        Bytes wire = encodedUnder(xdr_guarPoolInfoReply, &reply, &h);
+        out.push_back({"guarPoolInfoReply", wire, decoderUnder(xdr_guarPoolInfoReply, h), {}});
+        h = flags;
+        wire = encodedUnder(xdr_guarPoolEnt, &s.pool, &h);
+        out.push_back({"guarPoolEnt", wire, decoderUnder(xdr_guarPoolEnt, h), {}});
+        h = flags;
+        wire = encodedUnder(xdr_guarConsumer, &s.con, &h);
+        out.push_back({"guarConsumer", wire, decoderUnder(xdr_guarConsumer, h), {}});
+        h = flags;
+        wire = encodedUnder(xdr_guarPoolRsrcEnt, &s.rsrc, &h);
+        out.push_back({"guarPoolRsrcEnt", wire, decoderUnder(xdr_guarPoolRsrcEnt, h), {}});
+        char *names[] = {s.a, s.b};
+        guarPoolInfoReq req{2, names, s.t};
+        out.push_back({"guarPoolInfoReq",
+                       encoded(xdr_guarPoolInfoReq, &req),
+                       decoderOf(xdr_guarPoolInfoReq, 34),
+                       {}});
+    }
+    {
+        serviceClassGoal goals[] = {{3}, {1}};
+        serviceClassEnt ent{};
+        ent.name = s.sc1;
+        ent.numGoals = 2;
+        ent.goals = goals;
+        out.push_back({"serviceClassEnt",
+                       encoded(xdr_serviceClassEnt, &ent),
+                       decoderOf(xdr_serviceClassEnt, 34),
+                       {}});
+        ZQVHeader h = flags;
+        unsigned poolStart = 0;
+        Bytes wire =
+            encodeWith([&](XDR *x) { return putSampleServiceClassReply(x, &h, &poolStart); });
+        out.push_back({"serviceClassInfoReply", wire, decoderUnder(xdr_serviceClassInfoReply, h),
+                       cutsFrom(poolStart, wire.size())});
+        ZQVHeader current = hdrOf(34);
+        Bytes ext = encodeWith([&](XDR *x) { return putSampleServiceClassExt(x, &current); });
+        out.push_back({"decodeServiceClassExt", ext, decoderOf(scExtCodec, 34), {}});
+    }
+    {
+        Bytes four = encodeWith([](XDR *x) { return putSampleFourTextReply(x, 34); });
+        out.push_back({"fourTextEntReply", four, decoderOf(fourTextCodec, 34), {}});
+        ZQVHeader h = flags;
+        unsigned poolStart = 0;
+        Bytes wire = encodeWith([&](XDR *x) { return putSamplePoolEntReply(x, &h, &poolStart); });
+        out.push_back({"poolEntReply", wire, decoderUnder(poolEntCodec, h),
+                       cutsFrom(poolStart, wire.size())});
+    }
+}
+
+// ---- Queue information ----
+
+// A queue entry decodes into the buffers and slices a reply provides; what
+// it stored is released whole afterwards.
+struct QueueEntStub {
+    char name[QUEUE_INFO_NAME_MAX + 1] = {};
+    char spec[QUEUE_INFO_NAME_MAX + 1] = {};
+    float sched[2] = {};
+    float stop[2] = {};
+    int nIdx = 2;
+    queueInfoEnt ent{};
+};
+bool_t queueEntCodec(XDR *x, QueueEntStub *r, ZQVHeader *h) {
+    r->ent.queue = r->name;
+    r->ent.hostSpec = r->spec;
+    r->ent.loadSched = r->sched;
+    r->ent.loadStop = r->stop;
+    return xdr_queueInfoEnt(x, &r->ent, h, &r->nIdx);
+}
+
+void queueInfoRows(std::vector<Row> &out) {
+    auto release = [](QueueEntStub *r) { releaseQueueInfoEntOwned_(&r->ent); };
+    for (const auto &[version, reserved0] : {std::pair{34, 0u}, {23, 2u}, {20, 0u}}) {
+        QueueSample s;
+        QueueEntStub stub;
+        stub.ent = s.e;
+        Bytes wire = encodeRec(queueEntCodec, &stub, version, nullptr, nullptr, reserved0);
+        // An encoder writes every version's rows; the peer of that version
+        // sends only its own.
+        Bytes peer = queueEntWire(s.e, queueOpts(version, reserved0));
+        out.push_back({"queueInfoEnt " + std::to_string(version),
+                       peer,
+                       decoderOf<QueueEntStub>(queueEntCodec, version, reserved0, release),
+                       {}});
+        if (version == 34)
+            out.push_back({"queueInfoEnt encoded",
+                           wire,
+                           decoderOf<QueueEntStub>(queueEntCodec, 34, 0, release),
+                           {}});
+    }
+    QueueSample a, b;
+    std::strcpy(b.name, "other");
+    queueInfoEnt ents[2] = {a.e, b.e};
+    queueInfoReply reply{1, 2, 2, ents};
+    out.push_back({"queueInfoReply",
+                   encoded(xdr_queueInfoReply, &reply),
+                   decoderOf(xdr_queueInfoReply, 34),
+                   {}});
+    QueueSample c;
+    out.push_back({"postZQV80_queueInfoEnt",
+                   encoded(xdr_postZQV80_queueInfoEnt, &c.e, 24),
+                   decoderOf<queueInfoEnt>(xdr_postZQV80_queueInfoEnt, 24, 0,
+                                           [](queueInfoEnt *e) { releaseQueueInfoEntOwned_(e); }),
+                   {}});
+}
+
 // ---- Resource-limit usage and limit information ----
 
 // The limit replies hold the shared configuration's fixed arrays, too large
@@ -931,6 +1109,9 @@ TEST(CodecTruncation, OversizeCountsAreRefused) {
         {"rmbCluInfoReply", Wire().i(huge), decoderOf(xdr_rmbCluInfoReply, 34)},
         {"rmbCluInfoExt", Wire().i(0).i(huge), decoderOf(xdr_rmbCluInfoExt, 34)},
         {"rmbCluInfoSubEnt", Wire().str("a").str("b").i(huge), decoderOf(xdr_rmbCluInfoSubEnt, 34)},
+        // Queue information.
+        {"queueInfoReply queues", Wire().i(huge).i(0).i(1), decoderOf(xdr_queueInfoReply, 34)},
+        {"queueInfoReply indices", Wire().i(2).i(0).i(huge), decoderOf(xdr_queueInfoReply, 34)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
