@@ -19,6 +19,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -56,10 +57,13 @@
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/codec/job_text_req_xdr.h"
 #include "batchlib/codec/job_usage_pack_xdr.h"
+#include "batchlib/codec/limit_info_xdr.h"
+#include "batchlib/codec/limit_rsrc_xdr.h"
 #include "batchlib/codec/list_entries_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/codec/live_conf_xdr.h"
 #include "batchlib/codec/load_idx_xdr.h"
+#include "batchlib/codec/msg_size.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/codec/queue_elem_xdr.h"
 #include "batchlib/codec/queue_info_xdr.h"
@@ -1532,6 +1536,82 @@ void queueInfoSeeds() {
          encoded([&](XDR *x) { return xdr_postZQV80_queueInfoEnt(x, &s.e, &hdr); }));
 }
 
+// ---- Resource-limit records ----
+
+// The limit records of the codec tests at each peer version; the usage
+// lists as answered to a current peer (with their further integer), the
+// table also with its rows' extra information.
+void limitRecordSeeds() {
+    const std::string t = "limit_records";
+    const ZQVHeader savedPeer = replyPeerHeader;
+    replyPeerHeader.version = 34;
+    char *names[] = {txt("a"), txt("bc")};
+    Limit_RsrcInfo items[3] = {{txt("cpu"), 1, LIMIT_RSRC_STRING, {}},
+                               {txt("mem"), 2, LIMIT_RSRC_FLOAT, {}},
+                               {txt("ok"), 3, LIMIT_RSRC_BOOLEAN, {}}};
+    items[0].value.sval = txt("abc");
+    items[1].value.fval = 1.5f;
+    items[2].value.bval = TRUE;
+    seedRecord(t, 0, xdr_Limit_RsrcInfo, &items[0]);
+    Limit_RL_ResourceSet set{3, items};
+    seedRecord(t, 1, xdr_Limit_RL_ResourceSet, &set);
+    Limit_RL_ResourceSet noItems{0, nullptr};
+    Limit_RL_RsrcUsageItem named[2] = {{txt("q1"), &set}, {txt("q2"), &noItems}};
+    seedRecord(t, 2, xdr_Limit_RL_RsrcUsageItem, &named[0]);
+    Limit_RL_RsrcUsage usage{2, named, 7};
+    seedRecord(t, 3, xdr_Limit_RL_RsrcUsage, &usage);
+    Limit_RL_RsrcUsage_GB global{2, named};
+    seedRecord(t, 4, xdr_Limit_RL_RsrcUsage_GB, &global);
+    Limit_RL_NameList row0[1] = {{2, names, txt("c0")}};
+    Limit_RL_NameList row1[1] = {{0, nullptr, txt("c1")}};
+    Limit_RL_NameList *cells[2] = {row0, row1};
+    seedRecord(t, 5, xdr_Limit_RL_NameList, &row0[0]);
+    float nums0[2] = {1.5f, 2.5f}, nums1[2] = {-1.0f, 0.0f};
+    float *numbers[2] = {nums0, nums1};
+    keyVal kv{txt("k"), txt("v")};
+    Limit_ExtraInfo extra[2] = {{1, &kv}, {0, nullptr}};
+    Limit_RL_Reference table{2, 1, 2, names, names, cells, numbers, names, names, extra};
+    seedRecord(t, 6, xdr_Limit_RL_Reference, &table);
+    for (int v : versions) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        hdr.reserved0 = LIMIT_HDR_EXTRA_INFO;
+        seed(t, versionByte(v) + bytes({0x16}),
+             encoded([&](XDR *x) { return xdr_Limit_RL_Reference(x, &table, &hdr); }));
+    }
+    groupShareEnt share{txt("u1"), 3};
+    groupInfoRec group{txt("g1"), txt("h1 h2"), txt("admin"), 1, &share, 1, names, 0, 0, 0};
+    auto reply = std::make_unique<limitInfoReply>();
+    reply->value = 5;
+    reply->reference = table;
+    reply->usage = usage;
+    reply->groups1 = groupInfoReply{1, &group};
+    resourceEntry res{"mem", "Memory", RES_NUMERIC, 1, 0, 15};
+    reply->sharedInfo.nRes = 1;
+    reply->sharedInfo.resTable = &res;
+    reply->sharedInfo.nTypes = 1;
+    std::strcpy(reply->sharedInfo.hostTypes[0], "LINUX");
+    reply->sharedInfo.nModels = 1;
+    std::strcpy(reply->sharedInfo.hostModels[0], "X86");
+    std::strcpy(reply->sharedInfo.hostArchs[0], "x86_64");
+    reply->sharedInfo.cpuFactor[0] = 2.5f;
+    seedRecord(t, 7, xdr_limitInfoReply, reply.get());
+    auto replyGB = std::make_unique<limitInfoReplyGB>();
+    replyGB->value = 6;
+    replyGB->reference = table;
+    replyGB->usage = global;
+    replyGB->groups2 = reply->groups1;
+    std::memcpy(&replyGB->sharedInfo, &reply->sharedInfo, sizeof reply->sharedInfo);
+    seedRecord(t, 8, xdr_limitInfoReplyGB, replyGB.get());
+    limitInfoReplyGB *infos[2] = {replyGB.get(), replyGB.get()};
+    limitInfoGBList gbList{2, names, infos};
+    seedRecord(t, 9, xdr_limitInfoGBList, &gbList);
+    Limit_RL_RsrcUsage lists[2] = {usage, {0, nullptr, 3}};
+    Limit_RL_RefUsages refUsages{table, usage, 2, names, lists};
+    seedRecord(t, 10, xdr_Limit_RL_RefUsages, &refUsages);
+    replyPeerHeader = savedPeer;
+}
+
 }  // namespace
 
 // ---- Configuration check values ----
@@ -1683,5 +1763,6 @@ int main(int argc, char **argv) {
     queueInfoSeeds();
     confCheckSeeds();
     rsvRecordSeeds();
+    limitRecordSeeds();
     return 0;
 }

@@ -14,6 +14,8 @@
 
 int xdrEncodePeerVersion = -1;
 
+ZQVHeader replyPeerHeader{};
+
 void setXdrEncodePeerVersion(int version) {
     xdrEncodePeerVersion = version;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "baselib/xdr/header.h"
+
 struct idValueList;
 struct jRusageItem;
 struct queueInfoReply;
@@ -17,6 +19,12 @@ extern int xdrEncodePeerVersion;
 void setXdrEncodePeerVersion(int version);
 // The same, returning the version stored.
 int setPeerProtocolVersion(std::int32_t version);
+
+// The header of the peer whose request the reply being encoded answers; all
+// zero at start.  Reply encoders that consult it (the resource-usage list)
+// write the newer fields only for a peer it names as new enough.  Nothing in
+// the client library fills it.
+extern ZQVHeader replyPeerHeader;
 
 // 0 for a null list; else per pair 4 plus the value's string estimate, the
 // sum rounded down to a multiple of 4, plus 4 for the count.

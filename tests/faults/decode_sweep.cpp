@@ -29,6 +29,7 @@ int faultsInput_header(const std::uint8_t *data, std::size_t size);
 int faultsInput_header_read(const std::uint8_t *data, std::size_t size);
 int faultsInput_conf_files(const std::uint8_t *data, std::size_t size);
 int faultsInit_conf_files(int *argc, char ***argv);
+int faultsInput_limit_records(const std::uint8_t *data, std::size_t size);
 }
 
 namespace {
@@ -54,6 +55,7 @@ const Target kTargets[] = {
     {"header", faultsInput_header, nullptr, true},
     {"header_read", faultsInput_header_read, nullptr, false},
     {"conf_files", faultsInput_conf_files, faultsInit_conf_files, false},
+    {"limit_records", faultsInput_limit_records, nullptr, true},
 };
 
 std::vector<fs::path> seedsOf(const char *target) {

@@ -3,7 +3,9 @@
 // the complete message decodes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -27,6 +29,8 @@
 #include "batchlib/codec/job_text_req_xdr.h"
 #include "batchlib/codec/job_usage_kv.h"
 #include "batchlib/codec/job_usage_pack_xdr.h"
+#include "batchlib/codec/limit_info_xdr.h"
+#include "batchlib/codec/limit_rsrc_xdr.h"
 #include "batchlib/codec/list_entries_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/codec/live_conf_xdr.h"
@@ -44,6 +48,7 @@
 #include "batchlib/codec/user_info_xdr.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "tests/batchlib/codec/info_samples.h"
+#include "tests/batchlib/codec/limit_fixture.h"
 #include "tests/batchlib/codec/pool_samples.h"
 #include "tests/batchlib/codec/queue_samples.h"
 
@@ -364,6 +369,8 @@ void poolRecordRows(std::vector<Row> &out);
 void queueInfoRows(std::vector<Row> &out);
 // The rows of the reservation, live-reconfiguration and affinity codecs.
 void rsvRecordRows(std::vector<Row> &out);
+// The rows of the resource-limit and limit information codecs.
+void limitRecordRows(std::vector<Row> &out);
 
 std::vector<Row> rows() {
     std::vector<Row> out;
@@ -603,6 +610,7 @@ std::vector<Row> rows() {
     poolRecordRows(out);
     queueInfoRows(out);
     rsvRecordRows(out);
+    limitRecordRows(out);
     return out;
 }
 
@@ -1015,6 +1023,112 @@ void rsvRecordRows(std::vector<Row> &out) {
         row("affinityAlloc4ResreqData", encoded(xdr_affinityAlloc4ResreqData, &alloc),
             decoderOf(xdr_affinityAlloc4ResreqData, 34));
     }
+}
+
+// ---- Resource-limit usage and limit information ----
+
+// The limit replies hold the shared configuration's fixed arrays, too large
+// for a stack record.
+template <class T>
+DecodeFn limitHeapDecoderOf(bool_t (*proc)(XDR *, T *, ZQVHeader *), int version) {
+    return [=](const Bytes &b, size_t n) {
+        auto rec = std::make_unique<T>();
+        ZQVHeader h = hdrOf(version);
+        bool ok = decodeWith(b, n, [&](XDR *x) { return proc(x, rec.get(), &h); });
+        freeRec(proc, rec.get());
+        return ok;
+    };
+}
+
+void limitRecordRows(std::vector<Row> &out) {
+    // The usage lists carry their further integer, as to a current peer.
+    ReplyPeerScope peer(34);
+    char a[] = "a", bc[] = "bc", cpu[] = "cpu", k[] = "k", v[] = "v";
+    char *names[] = {a, bc};
+    auto row = [&](const char *name, Bytes wire, DecodeFn decode) {
+        out.push_back({name, std::move(wire), std::move(decode), {}});
+    };
+    Limit_RsrcInfo items[3] = {{cpu, 1, LIMIT_RSRC_STRING, {}},
+                               {a, 2, LIMIT_RSRC_FLOAT, {}},
+                               {bc, 3, LIMIT_RSRC_BOOLEAN, {}}};
+    items[0].value.sval = bc;
+    items[1].value.fval = 1.5f;
+    row("Limit_RsrcInfo", encoded(xdr_Limit_RsrcInfo, &items[0]),
+        decoderOf(xdr_Limit_RsrcInfo, 34));
+    Limit_RL_ResourceSet set{3, items};
+    row("Limit_RL_ResourceSet", encoded(xdr_Limit_RL_ResourceSet, &set),
+        decoderOf(xdr_Limit_RL_ResourceSet, 34));
+    Limit_RL_RsrcUsageItem named[2] = {{a, &set}, {bc, &set}};
+    row("Limit_RL_RsrcUsageItem", encoded(xdr_Limit_RL_RsrcUsageItem, &named[0]),
+        decoderOf(xdr_Limit_RL_RsrcUsageItem, 34));
+    Limit_RL_RsrcUsage usage{2, named, 7};
+    row("Limit_RL_RsrcUsage", encoded(xdr_Limit_RL_RsrcUsage, &usage),
+        decoderOf(xdr_Limit_RL_RsrcUsage, 34));
+    Limit_RL_RsrcUsage_GB global{2, named};
+    row("Limit_RL_RsrcUsage_GB", encoded(xdr_Limit_RL_RsrcUsage_GB, &global),
+        decoderOf(xdr_Limit_RL_RsrcUsage_GB, 34));
+
+    Limit_RL_NameList cells0[2] = {{2, names, a}, {0, nullptr, bc}};
+    Limit_RL_NameList cells1[2] = {{1, names, bc}, {1, names + 1, a}};
+    Limit_RL_NameList *cells[2] = {cells0, cells1};
+    row("Limit_RL_NameList", encoded(xdr_Limit_RL_NameList, &cells0[0]),
+        decoderOf(xdr_Limit_RL_NameList, 34));
+    float nums0[1] = {1.5f}, nums1[1] = {2.5f};
+    float *numbers[2] = {nums0, nums1};
+    keyVal kv{k, v};
+    Limit_ExtraInfo extra[2] = {{1, &kv}, {1, &kv}};
+    Limit_RL_Reference table{2, 2, 1, names, names, cells, numbers, names, names, extra};
+    ZQVHeader withExtra = hdrOf(34);
+    withExtra.reserved0 = LIMIT_HDR_EXTRA_INFO;
+    bool ok = false;
+    Bytes tableWire =
+        encodeWith([&](XDR *x) { return xdr_Limit_RL_Reference(x, &table, &withExtra); }, &ok);
+    EXPECT_TRUE(ok);
+    row("Limit_RL_Reference", tableWire,
+        decoderOf<Limit_RL_Reference>(xdr_Limit_RL_Reference, 34, LIMIT_HDR_EXTRA_INFO,
+                                      [](Limit_RL_Reference *t) {
+                                          ZQVHeader h = hdrOf(34);
+                                          xdr_freeWith_(xdr_Limit_RL_Reference, t, &h);
+                                      }));
+    row("Limit_RL_Reference plain", encoded(xdr_Limit_RL_Reference, &table),
+        decoderOf(xdr_Limit_RL_Reference, 34));
+
+    // Each cut of a reply takes a fresh reply, whose shared configuration
+    // is large: the replies carry a small table and usage list (the rows
+    // above cut the full ones).
+    Limit_RL_NameList smallCells[1] = {{1, names, a}};
+    Limit_RL_NameList *smallRows[1] = {smallCells};
+    Limit_RL_Reference smallTable{1, 1, 1, names, names, smallRows, numbers, names, names, extra};
+    Limit_RL_ResourceSet oneItem{1, items};
+    Limit_RL_RsrcUsageItem oneNamed{a, &oneItem};
+    auto reply = std::make_unique<limitInfoReply>();
+    reply->reference = smallTable;
+    reply->usage = Limit_RL_RsrcUsage{1, &oneNamed, 7};
+    groupShareEnt share{a, 1};
+    groupInfoRec group{bc, a, cpu, 1, &share, 1, names, 0, 0, 0};
+    groupInfoReply groups{1, &group};
+    reply->groups1 = groups;
+    reply->sharedInfo.nTypes = 1;
+    std::strcpy(reply->sharedInfo.hostTypes[0], "linux");
+    reply->sharedInfo.nModels = 1;
+    std::strcpy(reply->sharedInfo.hostModels[0], "m1");
+    row("limitInfoReply", encoded(xdr_limitInfoReply, reply.get()),
+        limitHeapDecoderOf(xdr_limitInfoReply, 34));
+    auto replyGB = std::make_unique<limitInfoReplyGB>();
+    replyGB->reference = smallTable;
+    replyGB->usage = Limit_RL_RsrcUsage_GB{1, &oneNamed};
+    replyGB->groups2 = groups;
+    std::memcpy(&replyGB->sharedInfo, &reply->sharedInfo, sizeof reply->sharedInfo);
+    row("limitInfoReplyGB", encoded(xdr_limitInfoReplyGB, replyGB.get()),
+        limitHeapDecoderOf(xdr_limitInfoReplyGB, 34));
+    limitInfoReplyGB *infos[2] = {replyGB.get(), replyGB.get()};
+    limitInfoGBList gbList{2, names, infos};
+    row("limitInfoGBList", encoded(xdr_limitInfoGBList, &gbList),
+        decoderOf(xdr_limitInfoGBList, 34));
+    Limit_RL_RsrcUsage lists[2] = {usage, {0, nullptr, 3}};
+    Limit_RL_RefUsages refUsages{table, usage, 2, names, lists};
+    row("Limit_RL_RefUsages", encoded(xdr_Limit_RL_RefUsages, &refUsages),
+        decoderOf(xdr_Limit_RL_RefUsages, 34));
 }
 
 TEST(CodecTruncation, EveryCutFailsAndTheWholeDecodes) {
