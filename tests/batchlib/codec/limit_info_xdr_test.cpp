@@ -15,6 +15,7 @@
 #include "batchlib/codec/group_info_xdr.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "tests/batchlib/codec/limit_fixture.h"
+#include "tests/batchlib/codec/size_bounds.h"
 
 namespace {
 
@@ -456,28 +457,31 @@ TEST(LimitInfoSizes, EstimatesHoldTheEncoding) {
     Limit_RL_NameList cell{2, s.names, lng};
     Limit_RL_NameList bareCell{0, nullptr, abc};
 
-    LimitSizeTable table;
+    SizeBounds table;
     // 4 + (8 + 4) * 2 rounded, + 16, + the text's term.
-    table.add("cell", xdr_Limit_RL_NameList, &cell, xdrsize_Limit_RL_NameList(&cell),
-              28 + 16 + 300);
-    table.add("bare cell", xdr_Limit_RL_NameList, &bareCell, xdrsize_Limit_RL_NameList(&bareCell),
-              24);
-    table.add("table", xdr_Limit_RL_Reference, &s.table, xdrsize_Limit_RL_Reference(&s.table), -1);
-    table.add("table with extra information", xdr_Limit_RL_Reference, &s.table,
-              xdrsize_Limit_RL_Reference(&s.table), -1, LIMIT_HDR_EXTRA_INFO);
-    table.add("empty table", xdr_Limit_RL_Reference, &emptyTable,
-              xdrsize_Limit_RL_Reference(&emptyTable), 16);
-    table.add("groups", xdr_groupInfoReply, &groups, xdrsize_groupInfoReply2(&groups), -1);
-    table.add("no groups", xdr_groupInfoReply, &noGroups, xdrsize_groupInfoReply2(&noGroups), 24);
-    table.add("largest reply", xdr_limitInfoReply, big.get(), xdrsize_limitInfoReply(big.get()),
-              -1);
-    table.add("small reply", xdr_limitInfoReply, small.get(), xdrsize_limitInfoReply(small.get()),
-              -1);
-    table.add("global reply", xdr_limitInfoReplyGB, global.get(),
-              xdrsize_limitInfoReply(global.get()), -1);
-    table.add("global list", xdr_limitInfoGBList, &gbList, xdrsize_limitInfoGBList(&gbList), -1);
-    table.add("table with usages", xdr_Limit_RL_RefUsages, &refUsages,
-              xdrsize_Limit_RL_RefUsages(&refUsages), -1);
+    table.addFixed("cell", xdr_Limit_RL_NameList, &cell, xdrsize_Limit_RL_NameList(&cell),
+                   28 + 16 + 300);
+    table.addFixed("bare cell", xdr_Limit_RL_NameList, &bareCell,
+                   xdrsize_Limit_RL_NameList(&bareCell), 24);
+    table.addFixed("table", xdr_Limit_RL_Reference, &s.table, xdrsize_Limit_RL_Reference(&s.table),
+                   -1);
+    table.addFixed("table with extra information", xdr_Limit_RL_Reference, &s.table,
+                   xdrsize_Limit_RL_Reference(&s.table), -1, LIMIT_HDR_EXTRA_INFO);
+    table.addFixed("empty table", xdr_Limit_RL_Reference, &emptyTable,
+                   xdrsize_Limit_RL_Reference(&emptyTable), 16);
+    table.addFixed("groups", xdr_groupInfoReply, &groups, xdrsize_groupInfoReply2(&groups), -1);
+    table.addFixed("no groups", xdr_groupInfoReply, &noGroups, xdrsize_groupInfoReply2(&noGroups),
+                   24);
+    table.addFixed("largest reply", xdr_limitInfoReply, big.get(),
+                   xdrsize_limitInfoReply(big.get()), -1);
+    table.addFixed("small reply", xdr_limitInfoReply, small.get(),
+                   xdrsize_limitInfoReply(small.get()), -1);
+    table.addFixed("global reply", xdr_limitInfoReplyGB, global.get(),
+                   xdrsize_limitInfoReply(global.get()), -1);
+    table.addFixed("global list", xdr_limitInfoGBList, &gbList, xdrsize_limitInfoGBList(&gbList),
+                   -1);
+    table.addFixed("table with usages", xdr_Limit_RL_RefUsages, &refUsages,
+                   xdrsize_Limit_RL_RefUsages(&refUsages), -1);
     table.check();
     big->groups1 = groupInfoReply{};
     big->sharedInfo.resTable = nullptr;

@@ -13,6 +13,7 @@
 #include "baselib/runtime/log_class.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "tests/batchlib/codec/limit_fixture.h"
+#include "tests/batchlib/codec/size_bounds.h"
 #include "tests/fakes/log_capture.h"
 
 namespace {
@@ -310,23 +311,26 @@ TEST(LimitRsrcSizes, EstimatesHoldTheEncoding) {
     Limit_RL_RsrcUsage_GB global{3, named};
     Limit_RL_RsrcUsage emptyUsage{0, nullptr, 0};
 
-    LimitSizeTable table;
+    SizeBounds table;
     for (Limit_RsrcInfo &item : items)
-        table.add("item " + std::to_string(item.type) + " " + std::to_string(strlen(item.name)),
-                  xdr_Limit_RsrcInfo, &item, xdrsize_Core_RsrcInfo(&item), -1);
+        table.addFixed(
+            "item " + std::to_string(item.type) + " " + std::to_string(strlen(item.name)),
+            xdr_Limit_RsrcInfo, &item, xdrsize_Core_RsrcInfo(&item), -1);
     Limit_RsrcInfo cpuAbc = stringItem(const_cast<char *>("cpu"), 1, abc);
-    table.add("item cpu abc", xdr_Limit_RsrcInfo, &cpuAbc, xdrsize_Core_RsrcInfo(&cpuAbc), 36);
-    table.add("set full", xdr_Limit_RL_ResourceSet, &full, xdrsize_Limit_RL_ResourceSet(&full), -1);
-    table.add("set empty", xdr_Limit_RL_ResourceSet, &none, xdrsize_Limit_RL_ResourceSet(&none), 8);
+    table.addFixed("item cpu abc", xdr_Limit_RsrcInfo, &cpuAbc, xdrsize_Core_RsrcInfo(&cpuAbc), 36);
+    table.addFixed("set full", xdr_Limit_RL_ResourceSet, &full, xdrsize_Limit_RL_ResourceSet(&full),
+                   -1);
+    table.addFixed("set empty", xdr_Limit_RL_ResourceSet, &none,
+                   xdrsize_Limit_RL_ResourceSet(&none), 8);
     for (Limit_RL_RsrcUsageItem &n : named)
-        table.add(std::string("named ") + n.name, xdr_Limit_RL_RsrcUsageItem, &n,
-                  xdrsize_Limit_RL_RsrcUsageItem(&n), -1);
+        table.addFixed(std::string("named ") + n.name, xdr_Limit_RL_RsrcUsageItem, &n,
+                       xdrsize_Limit_RL_RsrcUsageItem(&n), -1);
     ReplyPeerScope peer(34);
-    table.add("usage", xdr_Limit_RL_RsrcUsage, &usage, xdrsize_Limit_RL_RsrcUsage(&usage), -1);
-    table.add("usage empty", xdr_Limit_RL_RsrcUsage, &emptyUsage,
-              xdrsize_Limit_RL_RsrcUsage(&emptyUsage), 12);
-    table.add("usage global", xdr_Limit_RL_RsrcUsage_GB, &global,
-              xdrsize_Limit_RL_RsrcUsage(&global), -1);
+    table.addFixed("usage", xdr_Limit_RL_RsrcUsage, &usage, xdrsize_Limit_RL_RsrcUsage(&usage), -1);
+    table.addFixed("usage empty", xdr_Limit_RL_RsrcUsage, &emptyUsage,
+                   xdrsize_Limit_RL_RsrcUsage(&emptyUsage), 12);
+    table.addFixed("usage global", xdr_Limit_RL_RsrcUsage_GB, &global,
+                   xdrsize_Limit_RL_RsrcUsage(&global), -1);
     table.check();
 }
 

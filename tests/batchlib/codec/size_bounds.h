@@ -29,6 +29,22 @@ class SizeBounds {
                          exact});
     }
 
+    // The same for an estimate already taken, under a version-34 header
+    // with the reserved0 flags the encoder reads.
+    template <class T>
+    void addFixed(std::string what, bool_t (*proc)(XDR *, T *, ZQVHeader *), T *rec, int size,
+                  int exact = -1, unsigned reserved0 = 0) {
+        rows_.push_back({std::move(what), [size] { return size; },
+                         [=](unsigned n) {
+                             ZQVHeader h = hdrOf(34);
+                             h.reserved0 = static_cast<std::uint16_t>(reserved0);
+                             bool ok = false;
+                             encodeWith([&](XDR *x) { return proc(x, rec, &h); }, &ok, n);
+                             return ok;
+                         },
+                         exact});
+    }
+
     void check() const {
         for (const Row &r : rows_) {
             SCOPED_TRACE(r.what);
