@@ -1532,8 +1532,13 @@ void queueInfoSeeds() {
     QueueSample s;
     ZQVHeader hdr{};
     hdr.version = 34;
-    seed(t, versionByte(34) + bytes({2, 0}),
-         encoded([&](XDR *x) { return xdr_postZQV80_queueInfoEnt(x, &s.e, &hdr); }));
+    Bytes list = encoded([&](XDR *x) { return xdr_postZQV80_queueInfoEnt(x, &s.e, &hdr); });
+    // The list's text is the time it was made (after its count and the
+    // text's length): a fixed one keeps the seed the same from run to run.
+    const std::string made = "Thu Jan  1 00:00:00 1970\n";
+    if (list.size() >= 8 + made.size())
+        list.replace(8, made.size(), made);
+    seed(t, versionByte(34) + bytes({2, 0}), list);
 }
 
 // ---- Resource-limit records ----
