@@ -234,7 +234,8 @@ int checkCU_exclusive(const char *fileName, int *lineNum, unsigned *attributes, 
                     return fail(-1);
                 }
                 plainForm = true;
-            } else if (const std::string after = cuTrimmed(rest.substr(close + 1)); !after.empty()) {
+            } else if (const std::string after = cuTrimmed(rest.substr(close + 1));
+                       !after.empty()) {
                 if (hasTypes()) {
                     logMessage(LOG_WARNING,
                                "%s: File %s in section Queue ending at line %d: Error near \"%s\", "

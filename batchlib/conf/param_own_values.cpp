@@ -1,0 +1,6 @@
+#include "batchlib/conf/param_section.h"
+
+// Completed later: no keyword of this group is handled yet.
+ParamStep doParamOwnHandling(int, char *, ParamSection &) {
+    return PARAM_STEP_NOT_MINE;
+}

@@ -1,0 +1,4 @@
+#include "batchlib/conf/param_record.h"
+
+// Completed later: no default is set yet.
+void initBatchParamRec(batchParamRec *) {}
