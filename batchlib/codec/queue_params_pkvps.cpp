@@ -13,6 +13,7 @@
 #include "baselib/runtime/text.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/counted_lists.h"
 #include "batchlib/records/zjq_errno.h"
 
 namespace {
