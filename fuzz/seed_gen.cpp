@@ -1653,6 +1653,24 @@ void confCheckSeeds() {
             }
 }
 
+// The word lists, member lists and option texts of the reader's table
+// tests: the first byte picks the operation, the second the host flag or
+// hooks; word and group operations get a second text behind a NUL byte.
+void confWordSeeds() {
+    const std::string t = "conf_words";
+    const std::regex any(".{1,}");
+    for (const std::string &lit : literals(src / "tests/batchlib/conf/reader_tables_test.cpp", any))
+        seed(t, bytes({0, 0}), unescape(lit) + std::string(1, '\0') + "~b");
+    const std::string groups = "A h1 B\nB h2 allremote\nC h3\nloop1 h4 loop2\nloop2 loop1 h5";
+    for (const std::string &lit : literals(src / "tests/batchlib/conf/member_words_test.cpp", any))
+        seed(t, bytes({1, 0}), groups + std::string(1, '\0') + unescape(lit));
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/conf/hosts_accessors_test.cpp", any))
+        seed(t, bytes({2, 0}), unescape(lit));
+    for (const char *pattern : {"n[1,3]x", "h*", "host[01-10]", "a[1-3,7]b.c"})
+        seed(t, bytes({3, 3}), std::string(pattern) + std::string(1, '\0') + "n3x");
+}
+
 // ---- Reservations, live reconfiguration and affinity allocation ----
 
 // The records of the reservation, live-reconfiguration and affinity tests at
@@ -1767,6 +1785,7 @@ int main(int argc, char **argv) {
     poolRecordSeeds();
     queueInfoSeeds();
     confCheckSeeds();
+    confWordSeeds();
     rsvRecordSeeds();
     limitRecordSeeds();
     return 0;
