@@ -285,6 +285,31 @@ struct batchParamRec {
     int ENABLE_RC_ACCOUNT_REQUEST_BY_USER;
     int SCH_QRD_TIMEOUT;
     int MAX_IDLE_JOBS_REPORT;
+    // ---- parameters file members of the common integer group and the
+    // flags that the codec does not carry ----
+    int RETRY_INTERVAL;
+    int QCRIER_CHK_INTVL;
+    int RUSAGE_UPDATE_RATE;
+    int RUSAGE_UPDATE_PERCENT;
+    int COND_CHECK_TIME;
+    int EVENT_WATCH_TIME;
+    int MAX_SCHED_STAY;
+    int FRESH_PERIOD;
+    int RSCHED_INTERVAL;
+    std::int64_t EXCEPT_REPLAY_PERIOD;
+    int JOB_RUN_TIMES;
+    int DB_DEFAULT_INTVAL;
+    int DB_HJOB_COUNT_INTVAL;
+    int DB_QJOB_COUNT_INTVAL;
+    int DB_UJOB_COUNT_INTVAL;
+    int DB_JOB_RES_USAGE_INTVAL;
+    int DB_LOAD_INTVAL;
+    int DB_JOB_INFO_INTVAL;
+    int JOB_SYN_JGRP;
+    int PRE_EXEC_DELAY;
+    int MAX_JOB_NAME_DEP;
+    int LOG_JOB_SIGNAL_FOR_HOST_UNAVAIL;
+    int DISABLE_STREAM_METRIC_LOG;
 };
 
 // Codes the record for a peer of header version hdr->version.
