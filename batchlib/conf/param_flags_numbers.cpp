@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "baselib/conf/conf_line.h"
 #include "baselib/conf/shared_include.h"
