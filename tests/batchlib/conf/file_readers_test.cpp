@@ -10,6 +10,7 @@
 #include <string>
 
 #include "baselib/conf/conf_cond.h"
+#include "baselib/runtime/log_class.h"
 #include "batchlib/codec/batch_param_xdr.h"
 #include "batchlib/conf/compute_units.h"
 #include "batchlib/conf/hooks.h"
@@ -245,6 +246,29 @@ TEST(FileReaders, KnownSectionNamesIgnoreCase) {
                     LogCapture::saw("Invalid section name Other"))
             << readerName(c.reader);
     }
+}
+
+TEST(FileReaders, GroupAndHostSectionsAreTimed) {
+    FakeCluster cluster;
+    ConfText users("Begin UserGroup\nEnd UserGroup\nBegin User\nEnd User\n");
+    ConfText hosts(
+        "Begin Host\nEnd Host\nBegin HostGroup\nEnd HostGroup\nBegin ComputeUnit\nEnd "
+        "ComputeUnit\nBegin HostPartition\nEnd HostPartition\n");
+    const char *timed[] = {"L1 zjq_readuser_ex/do_Groups rtime ", "L1 zjq_readhost/do_Hosts rtime ",
+                           "L1 zjq_readhost/do_Groups rtime ", "L1 zjq_readhost/do_CUs rtime "};
+    const int saved = timeLevel;
+    for (int level : {1, 2}) {
+        timeLevel = level;
+        LogCapture log;
+        zjq_readuser(users.conf(), 0, cluster.cluster());
+        zjq_readhost(hosts.conf(), cluster.info(), 0, cluster.cluster());
+        for (const char *line : timed) EXPECT_EQ(LogCapture::saw(line), level > 1) << line;
+        int lines = 0;
+        for (const auto &l : LogCapture::lines())
+            lines += l.second.find(" rtime ") != std::string::npos;
+        EXPECT_EQ(lines, level > 1 ? 4 : 0);
+    }
+    timeLevel = saved;
 }
 
 TEST(FileReaders, MessagesNameTheFileEachReaderChooses) {
