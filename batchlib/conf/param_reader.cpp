@@ -50,8 +50,9 @@ ParamStep handleKeyword(int index, char *value, ParamSection &s) {
 
 }  // namespace
 
-bool doParamInto(batchParamRec *rec, parsedConf *conf, const char *fileName, int *lineNum) {
+bool do_Param(parsedConf *conf, const char *fileName, int *lineNum) {
     ParamKeys keys;
+    batchParamRec *rec = paramRecord();
     if (conf == nullptr || rec == nullptr || lineNum == nullptr)
         return false;
     const char *file = fileName != nullptr ? fileName : "";
@@ -95,8 +96,4 @@ bool doParamInto(batchParamRec *rec, parsedConf *conf, const char *fileName, int
             return false;
     }
     return paramClosingChecks(s);
-}
-
-bool do_Param(parsedConf *conf, const char *fileName, int *lineNum) {
-    return doParamInto(paramRecord(), conf, fileName, lineNum);
 }

@@ -8,7 +8,6 @@
 
 #include "baselib/runtime/log.h"
 #include "batchlib/codec/batch_param_xdr.h"
-#include "batchlib/conf/param_record.h"
 #include "batchlib/conf/param_section.h"
 #include "tests/fakes/param_file.h"
 
@@ -36,7 +35,8 @@ std::string expand(const std::string &text, const ParamRead &r, int endLine) {
 template <class Case>
 void checkLog(const Case &c, const ParamRead &r) {
     const std::string what = std::string(c.key) + " = " + c.value;
-    EXPECT_TRUE(r.ok) << what;
+    ASSERT_NE(r.rec, nullptr) << what;
+    EXPECT_FALSE(r.nothingRead()) << what;
     if (c.message[0] == '\0') {
         EXPECT_TRUE(r.log.empty()) << what << ": " << (r.log.empty() ? "" : r.log[0].second);
         EXPECT_EQ(r.error, 0) << what;
@@ -70,7 +70,8 @@ TEST(DoParamFrame, RefusesASectionItCannotRead) {
     };
     for (const auto &c : cases) {
         const ParamRead r = readParamFile(c.text);
-        EXPECT_FALSE(r.ok) << c.name;
+        ASSERT_NE(r.rec, nullptr) << c.name;
+        EXPECT_TRUE(r.nothingRead()) << c.name;
         EXPECT_EQ(r.error, 98) << c.name;
         EXPECT_TRUE(r.logged(c.level, "do_Param: File " + r.file + " at line " + c.message))
             << c.name;
@@ -78,19 +79,15 @@ TEST(DoParamFrame, RefusesASectionItCannotRead) {
     }
 }
 
-TEST(DoParamFrame, NullArgumentsEndSilently) {
-    batchParamRec rec;
-    initBatchParamRec(&rec);
+TEST(DoParamFrame, NullConfigurationEndsSilently) {
     int line = 0;
-    EXPECT_FALSE(doParamInto(&rec, nullptr, "f", &line));
     EXPECT_FALSE(do_Param(nullptr, "f", &line));
-    freeBatchParamRec(&rec);
 }
 
 TEST(DoParamFrame, CleanSectionLeavesNoError) {
     const ParamRead r = readParamFile(
         paramSection("MAX_PEND_JOBS = 10\nENABLE_EVENT_STREAM = y\nDEFAULT_QUEUE = normal\n"));
-    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.nothingRead());
     EXPECT_EQ(r.error, 0);
     EXPECT_TRUE(r.log.empty());
     EXPECT_EQ(r.rec->MAX_PEND_JOBS, 10);
@@ -123,7 +120,7 @@ TEST(DoParamFrame, ADashKeepsTheDefaultSilently) {
     const ParamRead r = readParamFile(
         paramSection("MAX_PEND_JOBS = -\nDEFAULT_QUEUE = -\nRUN_TIME_FACTOR = -\nUSE_SUSP_SLOTS = "
                      "-\nZJQ_MANAGER = -\n"));
-    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.nothingRead());
     EXPECT_TRUE(r.log.empty());
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.rec->MAX_PEND_JOBS, 2147483647);

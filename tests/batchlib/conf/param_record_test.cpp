@@ -150,6 +150,8 @@ TEST(FreeBatchParamRec, ReleasesEveryTextOnceAndKeepsTheNumbers) {
 
 TEST(ReadParamRecord, EmptySectionLeavesTheDefaults) {
     const ParamRead read = readParamFile("Begin Parameters\nEnd Parameters\n");
+    ASSERT_NE(read.rec, nullptr);
+    EXPECT_TRUE(read.nothingRead());
     const R &r = *read.rec;
     EXPECT_STREQ(r.DEFAULT_RESREQ_ORDER, "r15s:pg");
     EXPECT_EQ(r.JOB_INFO_MEMORY_CACHE_SIZE, 1073741824);
