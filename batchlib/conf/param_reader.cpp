@@ -86,6 +86,10 @@ bool do_Param(parsedConf *conf, const char *fileName, int *lineNum) {
         zjqerrno = ZJQE_ERROR_98;
         return false;
     }
+    // A value the table could not keep (its copy failed, logged there) would
+    // leave its keyword silently at the default: the read ends instead.
+    if (zjqerrno == ZJQE_NO_MEM)
+        return false;
     // Every keyword message names the End line, whatever the keyword's own.
     ParamSection s{rec, keys.rows.data(), file, *lineNum};
     for (int i = 0; i < PK_COUNT; ++i) {
