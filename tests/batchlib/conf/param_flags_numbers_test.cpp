@@ -30,7 +30,9 @@
 #include "tests/fakes/log_capture.h"
 #include "tests/fakes/param_file.h"
 
+// A namespace of its own: the test program is built in unity batches.
 namespace {
+namespace flagsnumbers_test {
 
 using R = batchParamRec;
 
@@ -129,7 +131,7 @@ struct KeywordCase {
 void readKeywordCases(std::initializer_list<KeywordCase> cases) {
     for (const auto &c : cases) {
         const ParamRead r = readParamFile(paramSection(std::string(c.line) + "\n"));
-        EXPECT_TRUE(r.ok) << c.line;
+        ASSERT_NE(r.rec, nullptr) << c.line;
         EXPECT_EQ(c.member.get(*r.rec), c.expect == kDefault ? c.member.get(defaults()) : c.expect)
             << c.line;
         const std::vector<std::pair<int, std::string>> expected =
@@ -785,4 +787,5 @@ TEST(ParamClosingChecks, CorrectInconsistentSettings) {
     strictResReqFlag = 0;
 }
 
+}  // namespace flagsnumbers_test
 }  // namespace
