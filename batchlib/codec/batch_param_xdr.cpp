@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/batch_param_pkvps.h"
@@ -249,4 +250,8 @@ void freeBatchParamRec(batchParamRec *rec) {
         return;
     freeFixedTexts(rec);
     freeParamInfoKeywordMembers(rec);
+    for (char **text : {&rec->DB_SELECT_LOAD, &rec->JOB_PRIORITY_MAPPING}) {
+        std::free(*text);
+        *text = nullptr;
+    }
 }

@@ -285,6 +285,10 @@ struct batchParamRec {
     int ENABLE_RC_ACCOUNT_REQUEST_BY_USER;
     int SCH_QRD_TIMEOUT;
     int MAX_IDLE_JOBS_REPORT;
+    // ---- parameters file members the codec does not carry: keywords with a
+    // handling of their own ----
+    char *DB_SELECT_LOAD;        // the kept load indices, each followed by a blank
+    char *JOB_PRIORITY_MAPPING;  // as written
 };
 
 // Codes the record for a peer of header version hdr->version.
