@@ -17,6 +17,10 @@ bool do_Param(parsedConf *conf, const char *fileName, int *lineNum);
 // The record that zjq_readparam fills, owned by the reader.
 batchParamRec *paramRecord();
 
+// do_Param into a record of the caller's; do_Param passes paramRecord().
+// False, without a message, for a null record.
+bool doParamInto(batchParamRec *rec, parsedConf *conf, const char *fileName, int *lineNum);
+
 // The keywords by their position in the section's keyword table.
 enum ParamKeyIndex {
     PK_ZJQ_MANAGER = 0,

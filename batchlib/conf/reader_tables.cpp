@@ -56,3 +56,75 @@ int addHost(hostInfoEnt *, clusterHostEntry *, int) {
 hostPartitionRec *lookupHpart(const char *) {
     return nullptr;
 }
+
+namespace {
+
+// Fixed room of the group tables.
+constexpr int GROUP_TABLE_SLOTS = 4096;
+
+groupInfoRec *userGroupSlots[GROUP_TABLE_SLOTS];
+int userGroupSlotCount = 0;
+groupInfoRec *hostGroupSlots[GROUP_TABLE_SLOTS];
+int hostGroupSlotCount = 0;
+
+}  // namespace
+
+// Completed later.
+groupInfoRec **userGroupTable() {
+    return userGroupSlots;
+}
+
+// Completed later.
+int *userGroupTableCount() {
+    return &userGroupSlotCount;
+}
+
+// Completed later.
+groupInfoRec **hostGroupTable() {
+    return hostGroupSlots;
+}
+
+// Completed later.
+int *hostGroupTableCount() {
+    return &hostGroupSlotCount;
+}
+
+// Completed later.
+int userTableCount() {
+    return 0;
+}
+
+// Completed later.
+userInfoEnt *userTableRecord(int) {
+    return nullptr;
+}
+
+// Completed later.
+int hostTableCount() {
+    return 0;
+}
+
+// Completed later.
+hostInfoEnt *hostTableRecord(int) {
+    return nullptr;
+}
+
+// Completed later.
+int hpartTableCount() {
+    return 0;
+}
+
+// Completed later.
+hostPartitionRec *hpartTableRecord(int) {
+    return nullptr;
+}
+
+// Completed later.
+int userMappingTableCount() {
+    return 0;
+}
+
+// Completed later.
+userMapEnt *userMappingTableRecord(int) {
+    return nullptr;
+}

@@ -20,3 +20,22 @@ int addHost(hostInfoEnt *host, clusterHostEntry *clusterHost, int replace);
 // The host partition of a name, or null.  Completed later: no partitions
 // are kept yet.
 hostPartitionRec *lookupHpart(const char *name);
+
+struct groupInfoRec;
+struct userInfoEnt;
+struct userMapEnt;
+
+// The tables as the file readers walk them.  Completed later: no records
+// are kept yet, so every count is 0.
+groupInfoRec **userGroupTable();  // 4096 slots
+int *userGroupTableCount();
+groupInfoRec **hostGroupTable();  // 4096 slots; compute units too
+int *hostGroupTableCount();
+int userTableCount();
+userInfoEnt *userTableRecord(int index);
+int hostTableCount();
+hostInfoEnt *hostTableRecord(int index);
+int hpartTableCount();
+hostPartitionRec *hpartTableRecord(int index);
+int userMappingTableCount();
+userMapEnt *userMappingTableRecord(int index);
