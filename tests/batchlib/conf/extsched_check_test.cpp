@@ -210,10 +210,11 @@ TEST(GetExtSchedOptions, FindsTheFirstSectionWhereOneMayStart) {
     };
     for (const auto &c : cases) {
         const char *got = getExtSchedOptions(c.options, c.name);
-        if (c.text == nullptr)
+        if (c.text == nullptr) {
             EXPECT_EQ(got, nullptr) << c.options;
-        else
+        } else {
             EXPECT_STREQ(got, c.text) << c.options;
+        }
     }
     const std::string longSection = "CRAYLINUX[" + std::string(700, 'z') + "]";
     EXPECT_EQ(std::string(getExtSchedOptions(longSection.c_str(), "CRAYLINUX")),
@@ -325,10 +326,11 @@ TEST_F(ExtSchedTest, ExtOptHandleMergesScriptOptions) {
         EXPECT_EQ(args.left(), c.left) << c.name;
         EXPECT_EQ(args.ptrs[static_cast<std::size_t>(args.argc)], nullptr) << c.name;
         if (rc == 0) {
-            if (c.value == nullptr)
+            if (c.value == nullptr) {
                 EXPECT_EQ(value, nullptr) << c.name;
-            else
+            } else {
                 EXPECT_STREQ(value, c.value) << c.name;
+            }
         }
     }
 }
