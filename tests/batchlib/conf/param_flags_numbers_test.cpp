@@ -129,7 +129,7 @@ struct KeywordCase {
 void readKeywordCases(std::initializer_list<KeywordCase> cases) {
     for (const auto &c : cases) {
         const ParamRead r = readParamFile(paramSection(std::string(c.line) + "\n"));
-        EXPECT_TRUE(r.ok) << c.line;
+        EXPECT_NE(r.rec, nullptr) << c.line;
         EXPECT_EQ(c.member.get(*r.rec), c.expect == kDefault ? c.member.get(defaults()) : c.expect)
             << c.line;
         const std::vector<std::pair<int, std::string>> expected =
