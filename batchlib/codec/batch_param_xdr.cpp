@@ -212,6 +212,13 @@ void freeFixedTexts(batchParamRec *rec) {
     }
 }
 
+// Texts that only the parameters file reader fills; the codec never carries
+// them.
+char *batchParamRec::*const kReaderOnlyTexts[] = {
+    &batchParamRec::DB_SELECT_LOAD,
+    &batchParamRec::JOB_PRIORITY_MAPPING,
+};
+
 }  // namespace
 
 static_assert(sizeof(bool_t) == sizeof(int), "flag members are coded as XDR bool");
@@ -249,4 +256,8 @@ void freeBatchParamRec(batchParamRec *rec) {
         return;
     freeFixedTexts(rec);
     freeParamInfoKeywordMembers(rec);
+    for (char *batchParamRec::*text : kReaderOnlyTexts) {
+        std::free(rec->*text);
+        rec->*text = nullptr;
+    }
 }

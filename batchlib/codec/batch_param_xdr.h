@@ -285,6 +285,43 @@ struct batchParamRec {
     int ENABLE_RC_ACCOUNT_REQUEST_BY_USER;
     int SCH_QRD_TIMEOUT;
     int MAX_IDLE_JOBS_REPORT;
+    // ---- parameters file members the codec does not carry ----
+    int RETRY_INTERVAL;
+    int QCRIER_CHK_INTVL;
+    int RUSAGE_UPDATE_RATE;
+    int RUSAGE_UPDATE_PERCENT;
+    int COND_CHECK_TIME;
+    int EVENT_WATCH_TIME;
+    int MAX_SCHED_STAY;
+    int FRESH_PERIOD;
+    int RSCHED_INTERVAL;
+    std::int64_t EXCEPT_REPLAY_PERIOD;
+    int JOB_RUN_TIMES;
+    int DB_DEFAULT_INTVAL;
+    int DB_HJOB_COUNT_INTVAL;
+    int DB_QJOB_COUNT_INTVAL;
+    int DB_UJOB_COUNT_INTVAL;
+    int DB_JOB_RES_USAGE_INTVAL;
+    int DB_LOAD_INTVAL;
+    int DB_JOB_INFO_INTVAL;
+    char *DB_SELECT_LOAD;
+    int CHECK_PROJECT_UGRPMEMBERSHIP;
+    int JOB_SYN_JGRP;
+    int SCHE_RAW_LOAD;
+    int PRE_EXEC_DELAY;
+    float WAIT_TIME_FACTOR;
+    int PEND_REASON_UPDATEALL_INTERVAL;
+    int XWARDEN_TRIGGER_DURATION;
+    int USE_SYMBOLIC_JOB_PRIORITY;
+    int JOB_PRIORITY_MAPPING_ROUNDING;
+    char *JOB_PRIORITY_MAPPING;
+    int MAX_JOB_NAME_DEP;
+    int LOG_RUNTIME_EST_EXCEEDED;
+    int IGNORE_HOSTNAME_CHECK;
+    int CU_INTERACTION_WITH_HOST_PREF;
+    int LOG_JOB_SIGNAL_FOR_HOST_UNAVAIL;
+    int DISABLE_STREAM_METRIC_LOG;
+    float apsFactorLimit;  // upper bound of absolute-priority factors; no keyword sets it
 };
 
 // Codes the record for a peer of header version hdr->version.

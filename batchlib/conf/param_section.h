@@ -11,7 +11,8 @@ struct sectKey;
 
 // Reads one Parameters section, conf positioned after its Begin line, into
 // the record that zjq_readparam has prepared (paramRecord).  True when the
-// section was read; the line counter is advanced.
+// section was read; the line counter is advanced.  False, without a
+// message, for a null configuration or when there is no record.
 bool do_Param(parsedConf *conf, const char *fileName, int *lineNum);
 
 // The record that zjq_readparam fills, owned by the reader.

@@ -80,3 +80,50 @@ void initHostsFileConf(hostsFileConf *conf);
 // list.
 void freeUsersFileConf(usersFileConf *conf, int withMembers);
 void freeHostsFileConf(hostsFileConf *conf, int withMembers);
+
+// Empty the reader's tables: each record block is freed, its members too
+// with withMembers; slots are nulled, the pointer arrays freed and counts
+// and capacities set to 0.  The user tables are the users, user groups,
+// user mappings and spare names; the host tables the hosts, host groups
+// and host partitions, and they also free the hosts-pattern text.
+void freeUserTables(int withMembers);
+void freeHostTables(int withMembers);
+void freeQueueTable(int withMembers);
+// Frees the queue array of a queue configuration, the records' members
+// only with withMembers, and sets its count to 0.
+void freeQueueConf(queuesFileConf *conf, int withMembers);
+
+// Prepare the users or hosts result for a read (allocated on first use,
+// otherwise emptied with its members) and empty the reader's tables without
+// the members the result shared; members a table record holds alone (set
+// by the live-reconfiguration entries, or records no result was built
+// from, as setDefaultHost leaves them) are freed with it.  0, or -1 with
+// zjqerrno 97.
+int handleUserMem();
+int handleHostMem();
+
+// The "default" user for a users file that was never read: a users result
+// holding one user "default" with every limit undefined and PRIORITY 0.
+// 0, or -1 (zjqerrno 97; the tables and result are then empty).
+int setDefaultUser();
+// One host record per host of the reader's cluster file copy, in the host
+// table only (the hosts result stays empty), each with its model's CPU
+// factor from info when the model is listed.  0, or -1.
+int setDefaultHost(qwzInfo *info);
+
+// For a variable that holds a users result other than the reader's own:
+// release frees the block (members untouched) and nulls the variable; reset
+// empties that result with its members, frees it, and points the variable
+// at the reader's own.  Nothing for a null variable or the reader's own.
+void releaseUsersFileConfCopy(usersFileConf **conf);
+void resetUsersFileConfCopy(usersFileConf **conf);
+
+// Release of a record whose members may be shared with other records (a
+// table record and its result element, or a record the live entries
+// overwrote): frees each member that neither a nor b (either may be null)
+// holds in the same member, and nulls every member.
+void freeUnsharedUser(userInfoEnt *user, const userInfoEnt *a, const userInfoEnt *b);
+void freeUnsharedGroup(groupInfoRec *group, const groupInfoRec *a, const groupInfoRec *b);
+void freeUnsharedHost(hostInfoEnt *host, const hostInfoEnt *a, const hostInfoEnt *b);
+void freeUnsharedHpart(hostPartitionRec *hpart, const hostPartitionRec *a,
+                       const hostPartitionRec *b);

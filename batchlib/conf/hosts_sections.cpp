@@ -1,0 +1,16 @@
+// The Host and HostPartition sections of the hosts file.
+#include "batchlib/conf/hosts_sections.h"
+
+#include "baselib/conf/section.h"
+
+// Completed later: the section is skipped.
+bool do_Hosts(parsedConf *conf, const char *fileName, int *lineNum, qwzInfo *, int) {
+    doSkipSection_conf(conf, lineNum, fileName, "host");
+    return false;
+}
+
+// Completed later: the section is skipped.
+bool do_hPartition(parsedConf *conf, const char *fileName, int *lineNum, int) {
+    doSkipSection_conf(conf, lineNum, fileName, "hostpartition");
+    return false;
+}
