@@ -1,9 +1,9 @@
 // Parameters keywords, continued: flags, whole numbers, estimator settings,
-// the common integer group, QHB_REFRESH_TIME and the closing checks.  Most
-// cases are read from a parameters file; the cases that need a member other
-// groups set (the event stream switch, the power commands, the priority
-// settings) or a state no file can give set the record directly and walk
-// the keywords the way the section reader does.
+// the common integer group, QHB_REFRESH_TIME and the closing checks.  The
+// keyword cases are read from parameters files; the cases that need a state
+// no file gives (bits a member already holds, the closing checks' inputs)
+// set the record directly and walk the keywords the way the section reader
+// does.
 #include "batchlib/conf/param_flags_numbers.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,9 @@
 #include "tests/fakes/log_capture.h"
 #include "tests/fakes/param_file.h"
 
+// A namespace of its own: the test program is built in unity batches.
 namespace {
+namespace flagsnumbers_test {
 
 using R = batchParamRec;
 
@@ -129,7 +131,7 @@ struct KeywordCase {
 void readKeywordCases(std::initializer_list<KeywordCase> cases) {
     for (const auto &c : cases) {
         const ParamRead r = readParamFile(paramSection(std::string(c.line) + "\n"));
-        EXPECT_TRUE(r.ok) << c.line;
+        ASSERT_NE(r.rec, nullptr) << c.line;
         EXPECT_EQ(c.member.get(*r.rec), c.expect == kDefault ? c.member.get(defaults()) : c.expect)
             << c.line;
         const std::vector<std::pair<int, std::string>> expected =
@@ -249,48 +251,48 @@ TEST(ParamContinuedFlags, ResizableJobsKeepsOtherBits) {
     EXPECT_EQ(sec.rec.RESIZABLE_JOBS, 0x7);
 }
 
-// The event stream switch is set in the record, as ENABLE_EVENT_STREAM
-// earlier in the section leaves it.
+// Two keywords count only when ENABLE_EVENT_STREAM, earlier in the table,
+// has turned the event stream on in the same section.
 TEST(ParamContinuedFlags, EventStreamKeywordsNeedTheStream) {
     const struct {
-        ParamKeyIndex key;
-        const char *value;
+        const char *line;
         bool stream;
         int R::*member;
-        int expect;  // or kBefore
+        std::int64_t expect;  // or kDefault
         std::string tail;
     } cases[] = {
-        {PK_INCLUDE_DETAIL_REASONS, "n", true, &R::INCLUDE_DETAIL_REASONS, 0, ""},
-        {PK_INCLUDE_DETAIL_REASONS, "x", true, &R::INCLUDE_DETAIL_REASONS, 1,
+        {"INCLUDE_DETAIL_REASONS = n", true, &R::INCLUDE_DETAIL_REASONS, 0, ""},
+        {"INCLUDE_DETAIL_REASONS = x", true, &R::INCLUDE_DETAIL_REASONS, 1,
          "INCLUDE_DETAIL_REASONS value <x> unrecognizable; ignored"},
-        {PK_INCLUDE_DETAIL_REASONS, "y", false, &R::INCLUDE_DETAIL_REASONS, kBefore,
+        {"INCLUDE_DETAIL_REASONS = y", false, &R::INCLUDE_DETAIL_REASONS, kDefault,
          "Value of INCLUDE_DETAIL_REASONS will not take effect until ENABLE_EVENT_STREAM is "
          "enabled. Ignoring line."},
-        {PK_RUNTIME_LOG_INTERVAL, "5", true, &R::RUNTIME_LOG_INTERVAL, 5, ""},
-        {PK_RUNTIME_LOG_INTERVAL, "60", true, &R::RUNTIME_LOG_INTERVAL, 60, ""},
-        {PK_RUNTIME_LOG_INTERVAL, "abc", true, &R::RUNTIME_LOG_INTERVAL, -1,
+        {"RUNTIME_LOG_INTERVAL = 5", true, &R::RUNTIME_LOG_INTERVAL, 5, ""},
+        {"RUNTIME_LOG_INTERVAL = 60", true, &R::RUNTIME_LOG_INTERVAL, 60, ""},
+        {"RUNTIME_LOG_INTERVAL = abc", true, &R::RUNTIME_LOG_INTERVAL, -1,
          "Value <abc> of RUNTIME_LOG_INTERVAL isn't a positive integer between 1 and 2147483646; "
          "ignored"},
-        {PK_RUNTIME_LOG_INTERVAL, "4", true, &R::RUNTIME_LOG_INTERVAL, -1,
+        {"RUNTIME_LOG_INTERVAL = 4", true, &R::RUNTIME_LOG_INTERVAL, -1,
          "Value <4> of RUNTIME_LOG_INTERVAL isn't a positive integer between 5 and 60; ignored"},
-        {PK_RUNTIME_LOG_INTERVAL, "abc", false, &R::RUNTIME_LOG_INTERVAL, kBefore,
+        {"RUNTIME_LOG_INTERVAL = abc", false, &R::RUNTIME_LOG_INTERVAL, kDefault,
          "Value of RUNTIME_LOG_INTERVAL will not take effect until ENABLE_EVENT_STREAM is "
          "enabled. Ignoring line."},
     };
     for (const auto &c : cases) {
-        const std::string what = std::string(kParamKeyNames[c.key]) + " = " + c.value +
-                                 (c.stream ? " (stream on)" : " (stream off)");
-        Section sec;
-        sec.rec.ENABLE_EVENT_STREAM = c.stream ? 1 : 0;
-        sec.rec.*c.member = kBefore;
-        sec.set(c.key, c.value);
-        LogCapture log;
-        sec.walk();
-        EXPECT_EQ(sec.rec.*c.member, c.expect) << what;
-        const auto line = onlyLine(what);
-        EXPECT_EQ(line.second, c.tail.empty() ? "" : kPrefix + c.tail) << what;
-        EXPECT_EQ(line.first, c.tail.empty() ? 0 : LOG_ERR) << what;
-        EXPECT_EQ(zjqerrno, c.tail.empty() ? 0 : 98) << what;
+        const std::string what = std::string(c.line) + (c.stream ? " (stream on)" : "");
+        // The stream switch follows the keyword in the file: the table order counts.
+        const std::string body =
+            std::string(c.line) + "\n" + (c.stream ? "ENABLE_EVENT_STREAM = y\n" : "");
+        const ParamRead r = readParamFile(paramSection(body));
+        ASSERT_NE(r.rec, nullptr) << what;
+        EXPECT_EQ(r.rec->*c.member, c.expect == kDefault ? defaults().*c.member : c.expect) << what;
+        const int endLine = c.stream ? 4 : 3;
+        const std::vector<std::pair<int, std::string>> expected =
+            c.tail.empty()
+                ? std::vector<std::pair<int, std::string>>{}
+                : std::vector<std::pair<int, std::string>>{{LOG_ERR, r.prefix(endLine) + c.tail}};
+        EXPECT_EQ(r.log, expected) << what;
+        EXPECT_EQ(r.error, c.tail.empty() ? 0 : 98) << what;
     }
 }
 
@@ -641,9 +643,27 @@ TEST(ParamContinued, LeavesOtherKeywordsToTheOtherGroups) {
         EXPECT_EQ(doParamContinued(key, value, sec.s), PARAM_STEP_NOT_MINE) << kParamKeyNames[key];
 }
 
-// The closing checks run on the record as the keywords left it; checks 4
-// and 6 read members that no keyword value can make trigger them, so the
-// record is set directly here.
+TEST(ParamClosingChecks, PendingJobFactorFollowsTheRunJobFactor) {
+    const struct {
+        const char *body;
+        float expect;
+    } cases[] = {
+        {"RUN_JOB_FACTOR = 2.5\n", 2.5f},
+        {"RUN_JOB_FACTOR = 2.5\nFWD_PEND_JOB_FACTOR = 0\n", 0.0f},
+        {"MAX_PEND_JOBS = 10\n", 2147483648.0f},
+    };
+    for (const auto &c : cases) {
+        const ParamRead r = readParamFile(paramSection(c.body));
+        ASSERT_NE(r.rec, nullptr) << c.body;
+        EXPECT_EQ(r.rec->FWD_PEND_JOB_FACTOR, c.expect) << c.body;
+        EXPECT_TRUE(r.log.empty()) << c.body;
+    }
+}
+
+// The closing checks run on the record as the keywords left it.  The
+// autoadjust and scheduler-thread checks read members that no keyword value
+// can make trigger them, and the power commands and priority settings come
+// from other groups, so the record is set directly here.
 TEST(ParamClosingChecks, CorrectInconsistentSettings) {
     const std::string closing = "do_Param: Filezjq.params in section Parameters : ";
     struct Case {
@@ -785,4 +805,5 @@ TEST(ParamClosingChecks, CorrectInconsistentSettings) {
     strictResReqFlag = 0;
 }
 
+}  // namespace flagsnumbers_test
 }  // namespace
