@@ -13,8 +13,13 @@
 #include "batchlib/codec/queue_info_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/file_readers.h"
+#include "batchlib/conf/queues_file.h"
+#include "batchlib/conf/reader_state.h"
+#include "batchlib/conf/reader_tables.h"
 #include "batchlib/records/group_info.h"
 #include "batchlib/records/zjq_errno.h"
+#include "tests/fakes/conf_driver.h"
+#include "tests/fakes/reader_results.h"
 
 namespace {
 
@@ -336,6 +341,167 @@ TEST(ResultRecords, FreeWithAndWithoutMembers) {
     std::free(shared);
     freeUsersFileConf(nullptr, 1);
     freeHostsFileConf(nullptr, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ReaderTableRelease : public ReaderResultsTest {};
+
+TEST_F(ReaderTableRelease, SetDefaultUserGivesOneUndefinedUser) {
+    ASSERT_TRUE(addUser("old", 1, 1.0f, 1, 1, nullptr, 1, 1));
+    mirrorUsersResult();
+    ASSERT_EQ(setDefaultUser(), 0);
+    ASSERT_NE(readerUsersConf, nullptr);
+    ASSERT_EQ(readerUsersConf->numUsers, 1);
+    const userInfoEnt &user = readerUsersConf->users[0];
+    EXPECT_STREQ(user.user, "default");
+    EXPECT_EQ(user.maxJobs, INT_MAX);
+    EXPECT_EQ(user.procJobLimit, UNDEF);
+    EXPECT_EQ(user.maxPendJobs, INT_MAX);
+    EXPECT_EQ(user.maxPendSlots, INT_MAX);
+    EXPECT_EQ(user.priority, 0);
+    EXPECT_EQ(readerUsersConf->numUgroups, 0);
+    EXPECT_EQ(findUserEnt("old"), nullptr);
+    // The table record and the result share the name.
+    EXPECT_EQ(findUserEnt("default")->user, user.user);
+}
+
+TEST_F(ReaderTableRelease, SetDefaultHostTakesTheModelFactors) {
+    FakeCluster cluster;
+    cluster.addModel("fast", 12.5f);
+    cluster.addHost({"h1", "fast", {}});
+    cluster.addHost({"h2", "fast", {}});
+    cluster.addHost({"h3", "fast", {}});
+    cluster.addHost({"h4", "unlisted", {}});
+    setReaderClusterConf(cluster.cluster());
+    ASSERT_EQ(setDefaultHost(cluster.info()), 0);
+    ASSERT_EQ(readerTabs.numHosts, 4);
+    for (const char *name : {"h1", "h2", "h3"}) {
+        ASSERT_NE(findHostEnt(name), nullptr) << name;
+        EXPECT_EQ(findHostEnt(name)->cpuFactor, 12.5f) << name;
+        EXPECT_EQ(findHostEnt(name)->maxJobs, INT_MAX) << name;
+    }
+    EXPECT_EQ(findHostEnt("h4")->cpuFactor, UNDEF);
+    // Only the table is filled; the next read frees its records whole.
+    EXPECT_EQ(readerHostsConf->numHosts, 0);
+    setReaderClusterConf(nullptr);
+}
+
+TEST_F(ReaderTableRelease, TablesEmptyWithOrWithoutMembers) {
+    for (const char *name : {"a", "b", "c", "d", "e", "f"})
+        ASSERT_TRUE(addUser(name, 1, 1.0f, 1, 1, nullptr, 1, 0));
+    putUserGroup("g1", "a b ");
+    hostInfoEnt h = hostNamed("h1");
+    ASSERT_EQ(addHost(&h, nullptr, 0), 1);
+    putHostGroup("hg", "h1 ");
+    hostPartitionRec part;
+    initHpartRec(&part);
+    std::strcpy(part.hostPart, "p1");
+    part.hostList = strdup("h1 ");
+    ASSERT_TRUE(addHpart(&part));
+    queueInfoEnt queue;
+    initQueueInfoEnt(&queue);
+    queue.queue = strdup("normal");
+    ASSERT_TRUE(addQueue(&queue));
+    batchHostsPatternText = strdup("h[1-3] ");
+
+    EXPECT_EQ(readerTabs.userCapacity, 10);
+    freeUserTables(1);
+    freeHostTables(1);
+    freeQueueTable(1);
+    EXPECT_EQ(readerTabs.numUsers, 0);
+    EXPECT_EQ(readerTabs.userCapacity, 0);
+    EXPECT_EQ(readerTabs.users, nullptr);
+    EXPECT_EQ(readerTabs.numUgroups, 0);
+    EXPECT_EQ(readerTabs.ugroups[0], nullptr);
+    EXPECT_EQ(readerTabs.numHosts, 0);
+    EXPECT_EQ(readerTabs.hostCapacity, 0);
+    EXPECT_EQ(readerTabs.numHgroups, 0);
+    EXPECT_EQ(readerTabs.hgroups[0], nullptr);
+    EXPECT_EQ(readerTabs.numHparts, 0);
+    EXPECT_EQ(readerTabs.numQueues, 0);
+    EXPECT_EQ(readerTabs.queueCapacity, 0);
+    EXPECT_EQ(batchHostsPatternText, nullptr);
+    EXPECT_EQ(findUserEnt("a"), nullptr);
+
+    // Without members the blocks go and the result keeps the texts.
+    ASSERT_TRUE(addUser("kept", 1, 1.0f, 1, 1, nullptr, 1, 0));
+    usersFileConf *result = mirrorUsersResult();
+    freeUserTables(0);
+    EXPECT_EQ(readerTabs.numUsers, 0);
+    EXPECT_STREQ(result->users[0].user, "kept");
+}
+
+TEST_F(ReaderTableRelease, ARereadFreesResultAndTableOnce) {
+    // Two reads in a row, each leaving tables and results sharing members.
+    for (int read = 0; read < 2; read++) {
+        ASSERT_EQ(handleUserMem(), 0);
+        ASSERT_EQ(handleHostMem(), 0);
+        ASSERT_TRUE(addUser("u", 1, 1.0f, 1, 1, nullptr, 1, 0));
+        putUserGroup("ug", "u ");
+        hostInfoEnt h = hostNamed("h1");
+        ASSERT_EQ(addHost(&h, nullptr, 0), 1);
+        putHostGroup("hg", "h1 ");
+        mirrorUsersResult();
+        mirrorHostsResult();
+        batchHostsPatternList = strdup("h1 h2 ");
+    }
+    EXPECT_EQ(readerUsersConf->numUsers, 1);
+    EXPECT_EQ(readerHostsConf->numHgroups, 1);
+}
+
+TEST_F(ReaderTableRelease, CopiesOfTheUsersResult) {
+    ASSERT_EQ(setDefaultUser(), 0);
+    usersFileConf *own = readerUsersConf;
+    usersFileConf *var = own;
+    releaseUsersFileConfCopy(&var);
+    resetUsersFileConfCopy(&var);
+    EXPECT_EQ(var, own);
+    EXPECT_EQ(own->numUsers, 1);
+
+    // A copy of the result's record block: release frees the block only.
+    var = static_cast<usersFileConf *>(std::malloc(sizeof(usersFileConf)));
+    *var = *own;
+    releaseUsersFileConfCopy(&var);
+    EXPECT_EQ(var, nullptr);
+    EXPECT_STREQ(own->users[0].user, "default");
+
+    // A result of its own: reset frees it with its members.
+    var = static_cast<usersFileConf *>(std::calloc(1, sizeof(usersFileConf)));
+    var->numUsers = 1;
+    var->users = static_cast<userInfoEnt *>(std::calloc(1, sizeof(userInfoEnt)));
+    var->users[0].user = strdup("mine");
+    resetUsersFileConfCopy(&var);
+    EXPECT_EQ(var, own);
+    usersFileConf *none = nullptr;
+    releaseUsersFileConfCopy(&none);
+    resetUsersFileConfCopy(&none);
+    EXPECT_EQ(none, nullptr);
+    releaseUsersFileConfCopy(nullptr);
+}
+
+TEST(QueueConfRelease, ArrayWithOrWithoutMembers) {
+    queuesFileConf conf{};
+    conf.numQueues = 1;
+    conf.queues = static_cast<queueInfoEnt *>(std::calloc(1, sizeof(queueInfoEnt)));
+    initQueueInfoEnt(&conf.queues[0]);
+    conf.queues[0].queue = strdup("q0");
+    conf.queues[0].admins = strdup("adm");
+    freeQueueConf(&conf, 1);
+    EXPECT_EQ(conf.numQueues, 0);
+    EXPECT_EQ(conf.queues, nullptr);
+
+    char *shared = strdup("q1");
+    conf.numQueues = 1;
+    conf.queues = static_cast<queueInfoEnt *>(std::calloc(1, sizeof(queueInfoEnt)));
+    conf.queues[0].queue = shared;
+    freeQueueConf(&conf, 0);
+    EXPECT_EQ(conf.queues, nullptr);
+    EXPECT_STREQ(shared, "q1");
+    std::free(shared);
+    freeQueueConf(nullptr, 1);
 }
 
 }  // namespace
