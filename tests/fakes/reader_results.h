@@ -59,7 +59,10 @@ inline hostsFileConf *mirrorHostsResult() {
 class ReaderResultsTest : public ReaderTablesTest {
   protected:
     void SetUp() override {
-        releaseResults();
+        // What an earlier test left may share members with records that
+        // are gone already: only the arrays of the results are dropped.
+        freeUsersFileConf(readerUsersConf, 0);
+        freeHostsFileConf(readerHostsConf, 0);
         ReaderTablesTest::SetUp();
     }
     void TearDown() override {
