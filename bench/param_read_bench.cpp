@@ -32,6 +32,7 @@ const std::map<std::string, std::string> kValues = {
     {"DEFAULT_PROJECT", "default"},
     {"HIST_HOURS", "5"},
     {"RUN_TIME_FACTOR", "0.7"},
+    {"PREEMPTION_WAIT_TIME", "600"},
     {"WAIT_TIME_FACTOR", "0.5"},
     {"RUN_JOB_FACTOR", "3"},
     {"CPU_TIME_FACTOR", "0.7"},
@@ -204,8 +205,8 @@ int main(int argc, char **argv) {
     const double floorRead = median(floor) * 1e6 / reads;
     std::printf("reads %d, keywords %d, messages per read %zu\n", reads, PK_COUNT, messages);
     std::printf("%16s %16s %14s %8s\n", "reader us/read", "ns/keyword", "floor us/read", "ratio");
-    std::printf("%16.1f %16.0f %14.1f %8.2f\n", perRead, perRead * 1e3 / PK_COUNT, floorRead,
-                perRead / floorRead);
-    std::printf("resident kB before %ld, after %ld reads %ld\n", rssBefore, 5 * reads, rssAfter);
+    std::printf("%16.1f %16.0f %14.1f %8.2f\n", perRead,
+                perRead * 1e3 / static_cast<double>(PK_COUNT), floorRead, perRead / floorRead);
+    std::printf("resident kB before %ld, after %d reads %ld\n", rssBefore, 5 * reads, rssAfter);
     return 0;
 }
