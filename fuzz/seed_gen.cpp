@@ -1664,6 +1664,75 @@ void batchConfFileSeeds() {
             seed("batch_conf_files", bytes({what}), unescape(lit));
 }
 
+// ---- Parameters keywords with a handling of their own ----
+
+// Sections of the keyword handlers' tests: the switch byte, the memory hooks'
+// answer, then each keyword's position in the target's list and its value
+// behind it, ended by a NUL byte.
+void paramOwnSeeds() {
+    const struct {
+        int switches;
+        int hookAnswer;
+        std::vector<std::pair<int, std::string>> values;
+    } sections[] = {
+        {0, 0,
+         {{1, "5s"},
+          {3, "GROUP_MAX busy mini_job OPTIMAL_MINI_JOB"},
+          {4, "2 r15s ut mem"},
+          {11, "5 30"},
+          {12, "50%"},
+          {14, "7:5"}}},
+        {0, 0,
+         {{6, "10/60"},
+          {9, "100"},
+          {13, "100%"},
+          {16, "1,2;3 4"},
+          {18, "100"},
+          {24, "JOBEXIT_NONZQV JOBEXIT"},
+          {31, "HIGH_QUEUE_PRIORITY"},
+          {11, "500ms"}}},
+        {0xC0 | 4 | 8 | 16, -4,
+         {{33, "256"}, {34, "3000"}, {42, "1 2 2"}, {41, "'a' \"b\""}, {32, "\"FULL\""}}},
+        {0x8, -7, {{34, "3000"}, {42, "1 x"}}},
+        {3, 0,
+         {{9, "5000000"},
+          {25, "/g"},
+          {29, "y"},
+          {35, "2"},
+          {36, "queue cluster"},
+          {38, "30"},
+          {28, "10"}}},
+        {32, 0, {{17, "/tmp/stream"}, {5, "/var/spool"}, {7, "/tmp"}, {27, "/tmp/none"}}},
+        {0, 0,
+         {{8, "y"},
+          {10, "n"},
+          {37, "n"},
+          {19, "maybe"},
+          {20, "sla1"},
+          {22, "yes"},
+          {21, "719"},
+          {23, "1.5"},
+          {30, "0.5"},
+          {40, "2"},
+          {26, "-5"},
+          {0, "proj"},
+          {2, "2.5"},
+          {15, "high 1"},
+          {39, "0,3"}}},
+        {0, 0, {{1, "5"}, {14, "25:00"}, {18, "100"}}},
+        {0, 0, {{20, "a/b"}, {22, "y"}}},
+    };
+    for (const auto &section : sections) {
+        std::string payload;
+        for (const auto &[key, value] : section.values) {
+            payload += static_cast<char>(key);
+            payload += value;
+            payload += '\0';
+        }
+        seed("param_own", bytes({section.switches, section.hookAnswer}), payload);
+    }
+}
+
 // ---- Reservations, live reconfiguration and affinity allocation ----
 
 // The records of the reservation, live-reconfiguration and affinity tests at
@@ -1779,6 +1848,7 @@ int main(int argc, char **argv) {
     queueInfoSeeds();
     confCheckSeeds();
     batchConfFileSeeds();
+    paramOwnSeeds();
     rsvRecordSeeds();
     limitRecordSeeds();
     return 0;
