@@ -1712,6 +1712,17 @@ void paramValueSeeds() {
     }
 }
 
+// ---- Batch configuration files ----
+
+// The file texts of the configuration readers' tests, each read by every
+// reader, with and without options, name indexes and the compile hook.
+void batchConfFileSeeds() {
+    const std::regex file(".*(Begin|begin|BEGIN).*");
+    for (const std::string &lit : literals(src / "tests/batchlib/conf/file_readers_test.cpp", file))
+        for (int what : {0, 1, 2, 3, 3 | 0x4 | 0x10 | 0x20, 2 | 0x4 | 0x8, 3 | 0x10 | 0x40})
+            seed("batch_conf_files", bytes({what}), unescape(lit));
+}
+
 // ---- Reservations, live reconfiguration and affinity allocation ----
 
 // The records of the reservation, live-reconfiguration and affinity tests at
@@ -1827,6 +1838,7 @@ int main(int argc, char **argv) {
     queueInfoSeeds();
     confCheckSeeds();
     paramValueSeeds();
+    batchConfFileSeeds();
     rsvRecordSeeds();
     limitRecordSeeds();
     return 0;

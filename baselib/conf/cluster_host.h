@@ -29,7 +29,8 @@ struct clusterHostEntry {
     char isServer;         // 1 by default
     int rexPriority;
     xtree_t *topology;  // owned; released by freeHostEntry
-    unsigned char reserved[152];
+    unsigned char reserved[148];
+    int nodeFlags;  // non-zero for a virtual node
 };
 static_assert(sizeof(clusterHostEntry) == 288, "a host entry is 288 bytes");
 

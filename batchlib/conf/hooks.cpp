@@ -7,6 +7,9 @@ namespace {
 RegExpCompileHook compileHook = nullptr;
 RegExpMatchHook matchHook = nullptr;
 VmJobEnabledHook vmJobHook = nullptr;
+VmMemsizeRoundupHook vmRoundupHookPtr = nullptr;
+VmDefaultMemsizeHook vmDefaultMemHookPtr = nullptr;
+VyqConfNameHook vyqConfNameHookPtr = nullptr;
 
 }  // namespace
 
@@ -28,4 +31,24 @@ RegExpMatchHook getRegExpMatchHook() {
 }
 VmJobEnabledHook getVmJobEnabledHook() {
     return vmJobHook;
+}
+
+void setVmMemsizeRoundupHook(VmMemsizeRoundupHook hook) {
+    vmRoundupHookPtr = hook;
+}
+void setVmDefaultMemsizeHook(VmDefaultMemsizeHook hook) {
+    vmDefaultMemHookPtr = hook;
+}
+void setVyqConfNameHook(VyqConfNameHook hook) {
+    vyqConfNameHookPtr = hook;
+}
+
+VmMemsizeRoundupHook getVmMemsizeRoundupHook() {
+    return vmRoundupHookPtr;
+}
+VmDefaultMemsizeHook getVmDefaultMemsizeHook() {
+    return vmDefaultMemHookPtr;
+}
+VyqConfNameHook getVyqConfNameHook() {
+    return vyqConfNameHookPtr;
 }

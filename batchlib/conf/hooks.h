@@ -22,3 +22,23 @@ void setVmJobEnabledHook(VmJobEnabledHook hook);
 RegExpCompileHook getRegExpCompileHook();
 RegExpMatchHook getRegExpMatchHook();
 VmJobEnabledHook getVmJobEnabledHook();
+
+// Virtual-machine memory rules of the dynamic-cluster add-on.  The round-up
+// hook takes a VYQ_VM_MEMSIZE_STEP value and the member to store it in; the
+// default-memory hook a VYQ_VMJOB_MEM_REQ value and its member (the size in
+// and out).  Each answers 0 or more when it accepted the value, else a
+// negative code (-2 memory, -3 out of range, -4 sizes defined by the
+// dynamic-cluster file; -5 above the largest, -6 below the minimum, -7 not a
+// defined size).  The name hook gives the dynamic-cluster configuration
+// file's name, or null.
+using VmMemsizeRoundupHook = int (*)(const char *value, int *member);
+using VmDefaultMemsizeHook = int (*)(const char *value, int *member);
+using VyqConfNameHook = const char *(*)();
+
+void setVmMemsizeRoundupHook(VmMemsizeRoundupHook hook);
+void setVmDefaultMemsizeHook(VmDefaultMemsizeHook hook);
+void setVyqConfNameHook(VyqConfNameHook hook);
+
+VmMemsizeRoundupHook getVmMemsizeRoundupHook();
+VmDefaultMemsizeHook getVmDefaultMemsizeHook();
+VyqConfNameHook getVyqConfNameHook();

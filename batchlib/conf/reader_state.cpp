@@ -95,11 +95,12 @@ void enableNameIndexes(int clearLimits) {
 }
 
 void disableNameIndexes() {
+    // The three name indexes of the tables hold slot numbers, not blocks.
     h_releaseTabKeepData_(&nameIndexes.userNames);
     h_releaseTabKeepData_(&nameIndexes.hostGroupNames);
+    h_releaseTabKeepData_(&nameIndexes.hostNames);
     h_releaseTab_(&nameIndexes.groupMembers);
     h_releaseTab_(&nameIndexes.groupNames);
-    h_releaseTab_(&nameIndexes.hostNames);
     h_releaseTab_(&nameIndexes.expandedGroups);
     nameIndexes.on = 0;
 }

@@ -44,7 +44,8 @@ const char *getBatchHostsPatternList();
 extern int condensedGroupsSeen;
 
 // The user-group name index of a users file read (4096 buckets): made at
-// the start of the read, filled by the group reader, released and freed at
+// the start of the read, filled by the group reader (indexGroupSlot of
+// reader_tables.h: name -> slot), released and freed at
 // its end so that later group lookups search linearly.  Null outside a read.
 extern hTab *userGroupReadIndex;
 
@@ -64,11 +65,11 @@ int isDefaultHostJluSet();
 // answers; a process that never switches them on gets linear searches.
 struct readerNameIndexes {
     int on;               // the switch
-    hTab userNames;       // user name -> the user table's record
+    hTab userNames;       // user name -> its slot in the user table (reader_tables.h)
     hTab groupMembers;    // kept by the group reader for itself
     hTab groupNames;      // kept by the group reader for itself
-    hTab hostNames;       // every host name added or found (no data)
-    hTab hostGroupNames;  // host-group name -> the host-group table's record
+    hTab hostNames;       // every host name added or found -> its host table slot
+    hTab hostGroupNames;  // host-group name -> its slot in the host-group table
     hTab groupLimits;     // user-group limits (data: user records)
     hTab expandedGroups;  // groups already handed to the group-expand hook
 };

@@ -59,7 +59,7 @@ struct Section {
     // the one expected at its level.
     void expectLog(Frame frame, const std::string &tail, int level, int error,
                    const std::string &what) const {
-        EXPECT_TRUE(r.ok) << what;
+        EXPECT_NE(r.rec, nullptr) << what;
         if (tail.empty()) {
             EXPECT_TRUE(r.log.empty()) << what << ": " << r.log.front().second;
         } else {
