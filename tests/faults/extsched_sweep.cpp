@@ -38,12 +38,16 @@ TEST(ExtSchedSweep, AllocationFailuresEndInAResult) {
     char tmpl[] = "/tmp/extschedsweepXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::string dir = tmpl;
-    std::ofstream(dir + "/zqv.conf")
-        << "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZQV_ENABLE_ZAN=N\nZQV_ENABLE_EXTSCHEDULER=y\n";
     setenv("ZQV_ENVDIR", dir.c_str(), 1);
     setenv("SYSTEMROOT", dir.c_str(), 1);
     setenv("ZQV_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
     unsetenv("ZQV_ENABLE_EXTSCHEDULER");
+    // The loader keeps the zqv.conf path an earlier test of the process
+    // found; the check reads the file there.
+    const std::filesystem::path conf = getZqvConfPath(dir.c_str());
+    std::filesystem::create_directories(conf.parent_path());
+    std::ofstream(conf)
+        << "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZQV_ENABLE_ZAN=N\nZQV_ENABLE_EXTSCHEDULER=y\n";
 
     const char *const options =
         "CPUSET[CPUSET_TYPE=dynamic;CPU_LIST=0-3;MEM_LIST=1];RMS[RMS_SLOAD;ptile=2];"
@@ -116,6 +120,9 @@ TEST(ExtSchedSweep, AllocationFailuresEndInAResult) {
         EXPECT_GT(allocations, 0);
         EXPECT_TRUE(faults::noLeaksSoFar());
     }
+    std::error_code ignored;
+    std::filesystem::remove(conf, ignored);
+    std::filesystem::remove(conf.parent_path(), ignored);  // only when empty
     std::filesystem::remove_all(dir);
     unsetenv("ZQV_ENVDIR");
 }
