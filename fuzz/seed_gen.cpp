@@ -1792,6 +1792,36 @@ void paramOwnSeeds() {
     }
 }
 
+// The option strings of the external scheduler check tests: those of the
+// front end's tests for the front end and the quote and bracket calls
+// (choice bytes 0 and 7), each integration's for its checker (1-5); the
+// section lookup with each integration's name (6); the script option merge
+// over a few argument vectors (8).
+void extschedSeeds() {
+    const std::string t = "extsched";
+    const std::regex option(".*[\\[=].*");
+    const struct {
+        const char *file;
+        std::initializer_list<int> calls;
+    } files[] = {
+        {"check", {0, 7}}, {"cpuset", {1}}, {"rms", {2}}, {"pset", {3, 5}}, {"slurm", {4}},
+    };
+    for (const auto &f : files) {
+        const fs::path test =
+            src / "tests/batchlib/conf" / ("extsched_" + std::string(f.file) + "_test.cpp");
+        for (const std::string &lit : literals(test, option))
+            for (int what : f.calls) seed(t, bytes({what, 0}), unescape(lit));
+    }
+    for (const char *name : {"CPUSET", "RMS", "PSET", "SLURM", "X1", "CRAYLINUX"})
+        seed(t, bytes({6, 0}),
+             "SLURM[nodes=2];" + std::string(name) + "[a=1]" + std::string(1, '\0') + name);
+    const std::string nul(1, '\0');
+    for (const std::string &args :
+         {"-extschedFOO" + nul + "file", "-ext" + nul + "SLURM[nodes=2]" + nul + "file",
+          "-ext" + nul + "-x" + nul + "file"})
+        for (int arg : {0, 1}) seed(t, bytes({8, arg}), args);
+}
+
 // ---- Reservations, live reconfiguration and affinity allocation ----
 
 // The records of the reservation, live-reconfiguration and affinity tests at
@@ -1909,6 +1939,7 @@ int main(int argc, char **argv) {
     paramValueSeeds();
     batchConfFileSeeds();
     paramOwnSeeds();
+    extschedSeeds();
     rsvRecordSeeds();
     limitRecordSeeds();
     return 0;
