@@ -50,8 +50,9 @@ ParamStep handleKeyword(int index, char *value, ParamSection &s) {
 
 }  // namespace
 
-bool doParamInto(batchParamRec *rec, parsedConf *conf, const char *fileName, int *lineNum) {
+bool do_Param(parsedConf *conf, const char *fileName, int *lineNum) {
     ParamKeys keys;
+    batchParamRec *rec = paramRecord();
     if (conf == nullptr || rec == nullptr || lineNum == nullptr)
         return false;
     const char *file = fileName != nullptr ? fileName : "";
@@ -85,6 +86,10 @@ bool doParamInto(batchParamRec *rec, parsedConf *conf, const char *fileName, int
         zjqerrno = ZJQE_ERROR_98;
         return false;
     }
+    // A value the table could not keep (its copy failed, logged there) would
+    // leave its keyword silently at the default: the read ends instead.
+    if (zjqerrno == ZJQE_NO_MEM)
+        return false;
     // Every keyword message names the End line, whatever the keyword's own.
     ParamSection s{rec, keys.rows.data(), file, *lineNum};
     for (int i = 0; i < PK_COUNT; ++i) {
@@ -95,8 +100,4 @@ bool doParamInto(batchParamRec *rec, parsedConf *conf, const char *fileName, int
             return false;
     }
     return paramClosingChecks(s);
-}
-
-bool do_Param(parsedConf *conf, const char *fileName, int *lineNum) {
-    return doParamInto(paramRecord(), conf, fileName, lineNum);
 }

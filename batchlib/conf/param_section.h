@@ -11,15 +11,12 @@ struct sectKey;
 
 // Reads one Parameters section, conf positioned after its Begin line, into
 // the record that zjq_readparam has prepared (paramRecord).  True when the
-// section was read; the line counter is advanced.
+// section was read; the line counter is advanced.  False, without a
+// message, for a null configuration or when there is no record.
 bool do_Param(parsedConf *conf, const char *fileName, int *lineNum);
 
 // The record that zjq_readparam fills, owned by the reader.
 batchParamRec *paramRecord();
-
-// do_Param into a record of the caller's; do_Param passes paramRecord().
-// False, without a message, for a null record.
-bool doParamInto(batchParamRec *rec, parsedConf *conf, const char *fileName, int *lineNum);
 
 // The keywords by their position in the section's keyword table.
 enum ParamKeyIndex {

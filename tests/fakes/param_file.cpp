@@ -1,24 +1,10 @@
 // Test tool for the parameters file reader.
 #include "tests/fakes/param_file.h"
 
-#include <strings.h>
-
-#include "batchlib/codec/batch_param_xdr.h"
-#include "batchlib/conf/param_record.h"
-#include "batchlib/conf/param_section.h"
+#include "batchlib/conf/file_readers.h"
 #include "batchlib/records/zjq_errno.h"
 #include "tests/fakes/conf_driver.h"
 #include "tests/fakes/log_capture.h"
-
-namespace {
-
-// The record the reads fill, released before each read.
-batchParamRec &driverRecord() {
-    static batchParamRec rec{};
-    return rec;
-}
-
-}  // namespace
 
 std::string ParamRead::prefix(int endLine) const {
     return "do_Param: File " + file + " in section Parameters ending at line " +
@@ -32,23 +18,23 @@ bool ParamRead::logged(int level, const std::string &text) const {
     return false;
 }
 
+bool ParamRead::nothingRead() const {
+    for (const auto &line : log)
+        if (line.first == LOG_ERR && line.second.rfind("zjq_readparam:File ", 0) == 0 &&
+            line.second.find(": No valid parameters are read") != std::string::npos)
+            return true;
+    return false;
+}
+
 ParamRead readParamFile(const std::string &text) {
     ParamRead r;
     ConfText file(text, "zjq.params");
     r.file = file.path();
-    batchParamRec &rec = driverRecord();
-    freeBatchParamRec(&rec);
-    initBatchParamRec(&rec);
-    r.rec = &rec;
     LogCapture capture;
     zjqerrno = 0;
-    for (char *line = file.nextLine(); line != nullptr; line = file.nextLine()) {
-        if (strncasecmp(line, "begin", 5) == 0) {
-            r.ok = doParamInto(&rec, file.conf(), r.file.c_str(), &file.lineNum);
-            break;
-        }
-    }
+    r.result = zjq_readparam(file.conf());
     r.error = zjqerrno;
+    r.rec = r.result != nullptr ? r.result->param : nullptr;
     r.log = LogCapture::lines();
     return r;
 }

@@ -1,5 +1,6 @@
 // Test tool for the parameters file reader: reads a fixture text as a
-// parameters file and hands back the record, the lines logged and zjqerrno.
+// parameters file through zjq_readparam and hands back the record, the lines
+// logged and zjqerrno.
 #pragma once
 
 #include <string>
@@ -7,11 +8,14 @@
 #include <vector>
 
 struct batchParamRec;
+struct paramsFileConf;
 
 struct ParamRead {
-    bool ok = false;                               // the section (or file) was read
-    int error = 0;                                 // zjqerrno after the read
-    batchParamRec *rec = nullptr;                  // the record read; valid until the next read
+    paramsFileConf *result = nullptr;  // what zjq_readparam returned
+    int error = 0;                     // zjqerrno after the read
+    // The record read, null when the read failed; the reader's, valid until
+    // the next read.
+    batchParamRec *rec = nullptr;
     std::string file;                              // the file name the messages give
     std::vector<std::pair<int, std::string>> log;  // (level, text) in order
 
@@ -19,10 +23,12 @@ struct ParamRead {
     std::string prefix(int endLine) const;
     // True when a line of the log equals level and text exactly.
     bool logged(int level, const std::string &text) const;
+    // True when zjq_readparam reported that no section was read.
+    bool nothingRead() const;
 };
 
-// Reads text as a parameters file: the record is released and given its
-// defaults, then the first Parameters section of the text is read.
+// Reads text as a parameters file (named zjq.params in a private directory)
+// with zjq_readparam.
 ParamRead readParamFile(const std::string &text);
 
 // "Begin Parameters\n" + body + "End Parameters\n".

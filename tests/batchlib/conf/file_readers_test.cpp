@@ -10,6 +10,8 @@
 #include <string>
 
 #include "baselib/conf/conf_cond.h"
+#include "baselib/runtime/log_class.h"
+#include "batchlib/codec/batch_param_xdr.h"
 #include "batchlib/conf/compute_units.h"
 #include "batchlib/conf/hooks.h"
 #include "batchlib/conf/jobvm_hosts.h"
@@ -246,6 +248,29 @@ TEST(FileReaders, KnownSectionNamesIgnoreCase) {
     }
 }
 
+TEST(FileReaders, GroupAndHostSectionsAreTimed) {
+    FakeCluster cluster;
+    ConfText users("Begin UserGroup\nEnd UserGroup\nBegin User\nEnd User\n");
+    ConfText hosts(
+        "Begin Host\nEnd Host\nBegin HostGroup\nEnd HostGroup\nBegin ComputeUnit\nEnd "
+        "ComputeUnit\nBegin HostPartition\nEnd HostPartition\n");
+    const char *timed[] = {"L1 zjq_readuser_ex/do_Groups rtime ", "L1 zjq_readhost/do_Hosts rtime ",
+                           "L1 zjq_readhost/do_Groups rtime ", "L1 zjq_readhost/do_CUs rtime "};
+    const int saved = timeLevel;
+    for (int level : {1, 2}) {
+        timeLevel = level;
+        LogCapture log;
+        zjq_readuser(users.conf(), 0, cluster.cluster());
+        zjq_readhost(hosts.conf(), cluster.info(), 0, cluster.cluster());
+        for (const char *line : timed) EXPECT_EQ(LogCapture::saw(line), level > 1) << line;
+        int lines = 0;
+        for (const auto &l : LogCapture::lines())
+            lines += l.second.find(" rtime ") != std::string::npos;
+        EXPECT_EQ(lines, level > 1 ? 4 : 0);
+    }
+    timeLevel = saved;
+}
+
 TEST(FileReaders, MessagesNameTheFileEachReaderChooses) {
     // The lines come from another file (as the lines of an included file
     // do); each reader names either that file or the configuration's.
@@ -301,21 +326,34 @@ TEST(FileReaders, EachReaderReturnsItsOneRecord) {
 }
 
 TEST(FileReaders, ParamsReaderPreparesAFreshRecordEachRead) {
-    ConfText file("Begin Parameters\nEnd Parameters\n");
-    LogCapture log;
-    paramsFileConf *params = zjq_readparam(file.conf());
-    ASSERT_NE(params, nullptr);
-    ASSERT_NE(params->param, nullptr);
-    EXPECT_EQ(paramRecord(), params->param);
+    ConfText empty("Begin Parameters\nEnd Parameters\n");
+    ConfText set("Begin Parameters\nDEFAULT_QUEUE = normal\nEnd Parameters\n");
+    {
+        LogCapture log;
+        zjqerrno = -1;
+        paramsFileConf *params = zjq_readparam(set.conf());
+        ASSERT_NE(params, nullptr);
+        EXPECT_EQ(zjqerrno, 0);
+        EXPECT_FALSE(LogCapture::saw("No valid parameters are read"));
+        ASSERT_NE(params->param, nullptr);
+        EXPECT_EQ(paramRecord(), params->param);
+        EXPECT_STREQ(params->param->DEFAULT_RESREQ_ORDER, "r15s:pg");
+        EXPECT_EQ(params->param->JOB_INFO_MEMORY_CACHE_SIZE, 1073741824);
+    }
     // The compute-unit types go with the previous parameters.
     ASSERT_EQ(parseCU_types("enclosure rack", nullptr), 0);
     ASSERT_EQ(getCuTypeCount(), 2);
-    EXPECT_EQ(zjq_readparam(file.conf()), params);
-    EXPECT_NE(params->param, nullptr);
+    LogCapture log;
+    paramsFileConf *params = zjq_readparam(empty.conf());
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
+    ASSERT_NE(params->param, nullptr);
     EXPECT_EQ(paramRecord(), params->param);
+    EXPECT_STREQ(params->param->DEFAULT_RESREQ_ORDER, "r15s:pg");
     EXPECT_EQ(getCuTypeCount(), 0);
-    EXPECT_TRUE(LogCapture::saw("zjq_readparam:File " + file.path() +
+    EXPECT_TRUE(LogCapture::saw("zjq_readparam:File " + empty.path() +
                                 " at line 2: No valid parameters are read"));
+    EXPECT_EQ(zjq_readparam(set.conf()), params);
 }
 
 TEST(FileReaders, HostsReaderResetsWhatItOwns) {

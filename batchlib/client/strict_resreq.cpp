@@ -1,0 +1,3 @@
+#include "batchlib/client/strict_resreq.h"
+
+int strictResReqFlag = 0;
