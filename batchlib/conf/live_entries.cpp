@@ -185,6 +185,12 @@ int LiC_updateNewHost(const char *host) {
     if (hosts == nullptr) {
         logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", fn, "malloc", static_cast<int>(bytes));
         zjqerrno = ZJQE_NO_MEM;
+        // The table gives the host up again, so that table and result stay
+        // alike and a later call can add it.
+        hostInfoEnt *last = readerTabs.hosts[--readerTabs.numHosts];
+        freeHostInfoEnt(last);
+        std::free(last);
+        readerTabs.hosts[readerTabs.numHosts] = nullptr;
         return -1;
     }
     conf->hosts = hosts;
@@ -221,6 +227,11 @@ groupInfoRec *LiC_addGroupInfoEnt(const char *name) {
     if (groups == nullptr) {
         logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", fn, "malloc", static_cast<int>(bytes));
         zjqerrno = ZJQE_NO_MEM;
+        // The table gives the group up again.
+        groupInfoRec *&last = readerTabs.ugroups[--readerTabs.numUgroups];
+        destroyGroupInfoRec(last);
+        std::free(last);
+        last = nullptr;
         return nullptr;
     }
     conf->ugroups = groups;
