@@ -162,6 +162,9 @@ int LiC_updateNewHost(const char *host) {
     std::free(official);
     if (entry == nullptr)
         return 0;
+    hostsFileConf *conf = resultRecord(readerHostsConf, fn);
+    if (conf == nullptr)
+        return -1;
     hostInfoEnt record;
     initHostInfoEnt(&record);
     record.host = strdup(entry->hostName);
@@ -176,9 +179,6 @@ int LiC_updateNewHost(const char *host) {
     freeHostInfoEnt(&record);
     if (added == 0 || readerTabs.numHosts == before)
         return 1;
-    hostsFileConf *conf = resultRecord(readerHostsConf, fn);
-    if (conf == nullptr)
-        return -1;
     const int count = readerTabs.numHosts;
     const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(hostInfoEnt);
     auto *hosts = static_cast<hostInfoEnt *>(std::realloc(conf->hosts, bytes));
