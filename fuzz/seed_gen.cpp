@@ -1730,6 +1730,14 @@ void paramValueSeeds() {
     }
 }
 
+// The value texts of the value-text tests, each given to every parser.
+void confValueSeeds() {
+    const std::regex any(".{1,}");
+    for (const std::string &lit : literals(src / "tests/batchlib/conf/value_texts_test.cpp", any))
+        for (int parser : {0, 1, 2})
+            seed("conf_values", bytes({parser}), unescape(lit));
+}
+
 // ---- Batch configuration files ----
 
 // The file texts of the configuration readers' tests, each read by every
@@ -1956,6 +1964,7 @@ int main(int argc, char **argv) {
     confCheckSeeds();
     confWordSeeds();
     paramValueSeeds();
+    confValueSeeds();
     batchConfFileSeeds();
     paramOwnSeeds();
     extschedSeeds();
