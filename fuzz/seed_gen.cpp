@@ -75,6 +75,7 @@
 #include "batchlib/codec/submit_reply_xdr.h"
 #include "batchlib/codec/usage_tree_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
+#include "batchlib/conf/param_section.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "fuzz/descriptor_roots.h"
@@ -1653,6 +1654,64 @@ void confCheckSeeds() {
             }
 }
 
+// ---- Parameters keyword values ----
+
+// The value parsers' seeds are the short string literals of their tests,
+// each with the choice byte of the parser its test suite exercises; the
+// keyword seeds are the "KEY = value" lines of the keyword tests, with the
+// keyword's index in the two choice bytes after the handlers' choice.
+void paramValueSeeds() {
+    const std::string t = "param_values";
+    const std::map<std::string, int> suites = {
+        {"ParsePlanValue", 0},
+        {"ParseTimeLimit", 1},
+        {"ParseKillJobsOverRunlimit", 2},
+        {"ParseRemoveHungJobsFor", 3},
+        {"SetRelaxJobDispatchOrder", 4},
+        {"CheckPerClusSlotFactor", 5},
+        {"CheckEventTypes", 6},
+        {"UnitSuffixes", 7},
+        {"ParsePreCmdExclExitValues", 8},
+        {"CheckRequeueSetupQhxApiError", 9},
+    };
+    const std::string parsers = readText(src / "tests/batchlib/conf/param_parsers_test.cpp");
+    static const std::regex lit("\"((?:[^\"\\\\\\n]|\\\\.)*)\"");
+    static const std::regex suite("\nTEST\\((\\w+), ");
+    std::vector<std::pair<std::size_t, int>> starts;
+    for (auto it = std::sregex_iterator(parsers.begin(), parsers.end(), suite);
+         it != std::sregex_iterator(); ++it) {
+        const auto found = suites.find((*it)[1]);
+        starts.emplace_back(it->position(), found == suites.end() ? -1 : found->second);
+    }
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (starts[i].second < 0)
+            continue;
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1].first : parsers.size();
+        const std::string body = parsers.substr(starts[i].first, end - starts[i].first);
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), lit);
+             it != std::sregex_iterator(); ++it) {
+            const std::string text = unescape((*it)[1]);
+            if (text.size() > 100 || text.find("File ") != std::string::npos)
+                continue;
+            seed(t, bytes({starts[i].second, 1}), text);
+        }
+    }
+    const std::regex line("([A-Z_0-9]+) = (.+)");
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/conf/param_texts_lists_test.cpp", line)) {
+        const std::string text = unescape(lit);
+        std::smatch m;
+        if (!std::regex_match(text, m, line))
+            continue;
+        for (int index = 0; index < PK_COUNT; ++index) {
+            if (m[1] != kParamKeyNames[index])
+                continue;
+            seed(t, bytes({10, index & 0xff, (index >> 8) | 0x80}), m[2].str());
+            break;
+        }
+    }
+}
+
 // ---- Batch configuration files ----
 
 // The file texts of the configuration readers' tests, each read by every
@@ -1731,6 +1790,36 @@ void paramOwnSeeds() {
         }
         seed("param_own", bytes({section.switches, section.hookAnswer}), payload);
     }
+}
+
+// The option strings of the external scheduler check tests: those of the
+// front end's tests for the front end and the quote and bracket calls
+// (choice bytes 0 and 7), each integration's for its checker (1-5); the
+// section lookup with each integration's name (6); the script option merge
+// over a few argument vectors (8).
+void extschedSeeds() {
+    const std::string t = "extsched";
+    const std::regex option(".*[\\[=].*");
+    const struct {
+        const char *file;
+        std::initializer_list<int> calls;
+    } files[] = {
+        {"check", {0, 7}}, {"cpuset", {1}}, {"rms", {2}}, {"pset", {3, 5}}, {"slurm", {4}},
+    };
+    for (const auto &f : files) {
+        const fs::path test =
+            src / "tests/batchlib/conf" / ("extsched_" + std::string(f.file) + "_test.cpp");
+        for (const std::string &lit : literals(test, option))
+            for (int what : f.calls) seed(t, bytes({what, 0}), unescape(lit));
+    }
+    for (const char *name : {"CPUSET", "RMS", "PSET", "SLURM", "X1", "CRAYLINUX"})
+        seed(t, bytes({6, 0}),
+             "SLURM[nodes=2];" + std::string(name) + "[a=1]" + std::string(1, '\0') + name);
+    const std::string nul(1, '\0');
+    for (const std::string &args :
+         {"-extschedFOO" + nul + "file", "-ext" + nul + "SLURM[nodes=2]" + nul + "file",
+          "-ext" + nul + "-x" + nul + "file"})
+        for (int arg : {0, 1}) seed(t, bytes({8, arg}), args);
 }
 
 // ---- Reservations, live reconfiguration and affinity allocation ----
@@ -1847,8 +1936,10 @@ int main(int argc, char **argv) {
     poolRecordSeeds();
     queueInfoSeeds();
     confCheckSeeds();
+    paramValueSeeds();
     batchConfFileSeeds();
     paramOwnSeeds();
+    extschedSeeds();
     rsvRecordSeeds();
     limitRecordSeeds();
     return 0;

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdarg>
@@ -818,20 +819,35 @@ int checkRequeueSetupQhxApiError(const char *value, char **text) {
         logMessage(LOG_ERR, "%s: %s() failed.", kFn, "h_dupTab_");
         return -1;
     }
+    // The excluded ranges are disjoint once merged: sorted by start, the one
+    // that can hold a requeue range is the last that starts at or before it.
+    std::vector<const hEnt *> covers;
+    hWalk exWalk;
+    for (hEnt *ex = h_iterFirst_(&tables.excluded, &exWalk); ex; ex = h_iterNext_(&exWalk)) {
+        if (ex->data)
+            covers.push_back(ex);
+    }
+    const auto startOf = [](const hEnt *e) {
+        return static_cast<const exitRange *>(e->data)->start;
+    };
+    std::sort(covers.begin(), covers.end(),
+              [&](const hEnt *a, const hEnt *b) { return startOf(a) < startOf(b); });
     hWalk walk;
     for (hEnt *ent = h_iterFirst_(tables.copy, &walk); ent; ent = h_iterNext_(&walk)) {
         const auto *range = static_cast<const exitRange *>(ent->data);
-        hWalk exWalk;
-        for (hEnt *ex = h_iterFirst_(&tables.excluded, &exWalk); ex; ex = h_iterNext_(&exWalk)) {
-            const auto *cover = static_cast<const exitRange *>(ex->data);
-            if (range && cover && cover->start <= range->start && range->end <= cover->end) {
-                if (trace)
-                    logMessage(LOG_DEBUG, "%s: requeue <%s> masked by excluded <%s>", kFn, ent->key,
-                               ex->key);
-                h_removeEnt_(tables.copy, ent);
-                break;
-            }
-        }
+        if (range == nullptr)
+            continue;
+        auto after = std::upper_bound(covers.begin(), covers.end(), range->start,
+                                      [&](int start, const hEnt *e) { return start < startOf(e); });
+        if (after == covers.begin())
+            continue;
+        const hEnt *ex = *(after - 1);
+        if (static_cast<const exitRange *>(ex->data)->end < range->end)
+            continue;
+        if (trace)
+            logMessage(LOG_DEBUG, "%s: requeue <%s> masked by excluded <%s>", kFn, ent->key,
+                       ex->key);
+        h_removeEnt_(tables.copy, ent);
     }
 
     if (h_tabEmpty_(tables.copy)) {

@@ -504,6 +504,7 @@ TEST(CheckRequeueSetupQhxApiError, RangesExclusionsAndErrors) {
         {"7", 0, "7 "},
         {"2-3 ~1-5", 1, "There are no effective requeue values configured;"},
         {"3 ~3", 1, "There are no effective requeue values configured;"},
+        {"2 7 12-13 ~10-20 ~6-8 ~1-3", 1, "There are no effective requeue values configured;"},
         {"~3", 1, "There are no effective requeue values configured;"},
         {"", 1, "There are no effective requeue values configured;"},
         {"0", -1, "Error parsing <0> expecting an integer greater than zero;"},
@@ -519,6 +520,12 @@ TEST(CheckRequeueSetupQhxApiError, RangesExclusionsAndErrors) {
         else
             EXPECT_EQ(text, nullptr) << c.value;
         std::free(text);
+    }
+    // A range that no excluded range holds whole keeps the value effective.
+    for (const char *value : {"5 ~6-8 ~1-3", "3-6 ~1-3 ~6-8"}) {
+        char *kept = nullptr;
+        EXPECT_EQ(checkRequeueSetupQhxApiError(value, &kept), 0) << value;
+        std::free(kept);
     }
     // Ranges that fold into one.
     char *text = nullptr;

@@ -540,10 +540,13 @@ TEST(ParamTexts, PowerCommands) {
         int largeMode;  // which extra-large switch is on, 0 none
         const char *expected;
         const char *tail;
+        // The other command of the pair: the closing checks clear a lone one.
+        const char *partner = nullptr;
     } cases[] = {
         {"POWER_SUSPEND_CMD = \"/bin/suspend -f\"", &batchParamRec::POWER_SUSPEND_CMD, 0,
-         "/bin/suspend -f", ""},
-        {"POWER_RESUME_CMD = /bin/resume ", &batchParamRec::POWER_RESUME_CMD, 0, "/bin/resume", ""},
+         "/bin/suspend -f", "", "POWER_RESUME_CMD = /bin/resume"},
+        {"POWER_RESUME_CMD = /bin/resume ", &batchParamRec::POWER_RESUME_CMD, 0, "/bin/resume", "",
+         "POWER_SUSPEND_CMD = /bin/suspend"},
         {"POWER_RESET_CMD = \"\"", &batchParamRec::POWER_RESET_CMD, 0, nullptr,
          "POWER_RESET_CMD is empty; ignored"},
         {"POWER_SUSPEND_CMD = /bin/suspend", &batchParamRec::POWER_SUSPEND_CMD, 1, nullptr,
@@ -557,7 +560,8 @@ TEST(ParamTexts, PowerCommands) {
             setLargeClusterMode(1);
         if (c.largeMode == 2)
             setLargeClusterMode2(1);
-        const Section s({c.line});
+        const Section s(c.partner ? std::vector<std::string>{c.line, c.partner}
+                                  : std::vector<std::string>{c.line});
         setLargeClusterMode(mode1);
         setLargeClusterMode2(mode2);
         if (c.expected)
