@@ -1723,6 +1723,105 @@ void batchConfFileSeeds() {
             seed("batch_conf_files", bytes({what}), unescape(lit));
 }
 
+// ---- Parameters keywords with a handling of their own ----
+
+// Sections of the keyword handlers' tests: the switch byte, the memory hooks'
+// answer, then each keyword's position in the target's list and its value
+// behind it, ended by a NUL byte.
+void paramOwnSeeds() {
+    const struct {
+        int switches;
+        int hookAnswer;
+        std::vector<std::pair<int, std::string>> values;
+    } sections[] = {
+        {0, 0,
+         {{1, "5s"},
+          {3, "GROUP_MAX busy mini_job OPTIMAL_MINI_JOB"},
+          {4, "2 r15s ut mem"},
+          {11, "5 30"},
+          {12, "50%"},
+          {14, "7:5"}}},
+        {0, 0,
+         {{6, "10/60"},
+          {9, "100"},
+          {13, "100%"},
+          {16, "1,2;3 4"},
+          {18, "100"},
+          {24, "JOBEXIT_NONZQV JOBEXIT"},
+          {31, "HIGH_QUEUE_PRIORITY"},
+          {11, "500ms"}}},
+        {0xC0 | 4 | 8 | 16, -4,
+         {{33, "256"}, {34, "3000"}, {42, "1 2 2"}, {41, "'a' \"b\""}, {32, "\"FULL\""}}},
+        {0x8, -7, {{34, "3000"}, {42, "1 x"}}},
+        {3, 0,
+         {{9, "5000000"},
+          {25, "/g"},
+          {29, "y"},
+          {35, "2"},
+          {36, "queue cluster"},
+          {38, "30"},
+          {28, "10"}}},
+        {32, 0, {{17, "/tmp/stream"}, {5, "/var/spool"}, {7, "/tmp"}, {27, "/tmp/none"}}},
+        {0, 0,
+         {{8, "y"},
+          {10, "n"},
+          {37, "n"},
+          {19, "maybe"},
+          {20, "sla1"},
+          {22, "yes"},
+          {21, "719"},
+          {23, "1.5"},
+          {30, "0.5"},
+          {40, "2"},
+          {26, "-5"},
+          {0, "proj"},
+          {2, "2.5"},
+          {15, "high 1"},
+          {39, "0,3"}}},
+        {0, 0, {{1, "5"}, {14, "25:00"}, {18, "100"}}},
+        {0, 0, {{20, "a/b"}, {22, "y"}}},
+    };
+    for (const auto &section : sections) {
+        std::string payload;
+        for (const auto &[key, value] : section.values) {
+            payload += static_cast<char>(key);
+            payload += value;
+            payload += '\0';
+        }
+        seed("param_own", bytes({section.switches, section.hookAnswer}), payload);
+    }
+}
+
+// The option strings of the external scheduler check tests: those of the
+// front end's tests for the front end and the quote and bracket calls
+// (choice bytes 0 and 7), each integration's for its checker (1-5); the
+// section lookup with each integration's name (6); the script option merge
+// over a few argument vectors (8).
+void extschedSeeds() {
+    const std::string t = "extsched";
+    const std::regex option(".*[\\[=].*");
+    const struct {
+        const char *file;
+        std::initializer_list<int> calls;
+    } files[] = {
+        {"check", {0, 7}}, {"cpuset", {1}}, {"rms", {2}}, {"pset", {3, 5}}, {"slurm", {4}},
+    };
+    for (const auto &f : files) {
+        const fs::path test =
+            src / "tests/batchlib/conf" / ("extsched_" + std::string(f.file) + "_test.cpp");
+        for (const std::string &lit : literals(test, option))
+            for (int what : f.calls) seed(t, bytes({what, 0}), unescape(lit));
+    }
+    for (const char *name : {"CPUSET", "RMS", "PSET", "SLURM", "X1", "CRAYLINUX"})
+        seed(t, bytes({6, 0}),
+             "SLURM[nodes=2];" + std::string(name) + "[a=1]" + std::string(1, '\0') + name);
+    const std::string nul(1, '\0');
+    for (const std::string &args :
+         {"-extschedFOO" + nul + "file", "-ext" + nul + "SLURM[nodes=2]" + nul + "file",
+          "-ext" + nul + "-x" + nul + "file"})
+        for (int arg : {0, 1}) seed(t, bytes({8, arg}), args);
+}
+
 // ---- Reservations, live reconfiguration and affinity allocation ----
 
 // The records of the reservation, live-reconfiguration and affinity tests at
@@ -1839,6 +1938,8 @@ int main(int argc, char **argv) {
     confCheckSeeds();
     paramValueSeeds();
     batchConfFileSeeds();
+    paramOwnSeeds();
+    extschedSeeds();
     rsvRecordSeeds();
     limitRecordSeeds();
     return 0;

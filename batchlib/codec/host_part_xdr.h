@@ -23,6 +23,9 @@ struct hostPartitionRec {
     char *hostList;     // HOSTS, owned
     int numUsers;
     userShareEnt *users;  // owned, numUsers entries
+    // HOSTS as the file wrote it, owned; never sent.  Initialised here so
+    // that a record listed member by member need not name it.
+    char *hostsAsWritten = nullptr;
 };
 
 struct hostPartReply {

@@ -197,6 +197,8 @@ struct queueInfoEnt {
     int relaxJobDispatchOrder;      // RELAX_JOB_DISPATCH_ORDER: two values
     int relaxJobDispatchOrder2;
     queueKVP queueKvs;  // the newer queue-section settings, owned
+    // Kept by the configuration reader; never sent.
+    int sjobLimit;  // SJOB_LIMIT
 };
 
 struct queueInfoReply {

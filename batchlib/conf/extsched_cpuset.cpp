@@ -2,9 +2,11 @@
 #include "batchlib/conf/extsched_cpuset.h"
 
 #include <strings.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -565,7 +567,9 @@ int checkNodeexOption(const char *value, cpusetExtSchedOpt *obj) {
     return 0;
 }
 
-int cpusetSyntaxCheck(const char *options, cpusetExtSchedOpt *obj) {
+namespace {
+
+int checkCpusetText(const char *options, cpusetExtSchedOpt *obj) {
     if (logClassMask & LC_HPC)
         logMessage(LOG_DEBUG, "%s, Entering this routine ...", "cpusetSyntaxCheck()");
     cpusetState = CpusetCheckState{};
@@ -596,6 +600,17 @@ int cpusetSyntaxCheck(const char *options, cpusetExtSchedOpt *obj) {
     if (logClassMask & LC_TRACE)
         dumpCpusetExtSchedOptObj(obj);
     return 0;
+}
+
+}  // namespace
+
+int cpusetSyntaxCheck(const char *options, cpusetExtSchedOpt *obj) {
+    try {
+        return checkCpusetText(options, obj);
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return cpusetFault(CF_CALLOC_FAILED, "cpusetSyntaxCheck()", "calloc");
+    }
 }
 
 const char *getCpusetErrMsg() {

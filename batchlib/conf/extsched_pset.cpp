@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -144,9 +145,7 @@ int checkPsetCellList(std::string_view list) {
     }
 }
 
-}  // namespace
-
-int psetSyntaxCheck(const char *options, psetExtSchedOpt *record, const confParamEnt *table) {
+int parsePsetSection(const char *options, psetExtSchedOpt *record, const confParamEnt *table) {
     if (options == nullptr)
         return 0;
     std::string_view section;
@@ -216,7 +215,19 @@ int psetSyntaxCheck(const char *options, psetExtSchedOpt *record, const confPara
     return 1;
 }
 
-int x1SyntaxCheck(const char *options, int *mode, const confParamEnt * /*table*/) {
+}  // namespace
+
+int psetSyntaxCheck(const char *options, psetExtSchedOpt *record, const confParamEnt *table) {
+    try {
+        return parsePsetSection(options, record, table);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
+
+namespace {
+
+int parseX1Section(const char *options, int *mode, const confParamEnt * /*table*/) {
     if (options == nullptr || options[0] == '\0')
         return 0;
     std::string_view section;
@@ -244,6 +255,16 @@ int x1SyntaxCheck(const char *options, int *mode, const confParamEnt * /*table*/
     return 1;
 }
 
+}  // namespace
+
+int x1SyntaxCheck(const char *options, int *mode, const confParamEnt * /*table*/) {
+    try {
+        return parseX1Section(options, mode, nullptr);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
+
 int craylinuxSyntaxCheck(const char *options, craylinuxExtSchedOpt *record,
                          const confParamEnt * /*table*/) {
     if (options == nullptr || options[0] == '\0')
@@ -254,7 +275,11 @@ int craylinuxSyntaxCheck(const char *options, craylinuxExtSchedOpt *record,
         return found;
     if (record != nullptr) {
         std::free(record->text);
-        record->text = putstr_(std::string(section).c_str());
+        record->text = static_cast<char *>(std::malloc(section.size() + 1));
+        if (record->text != nullptr) {
+            section.copy(record->text, section.size());
+            record->text[section.size()] = '\0';
+        }
         record->flags = 0;
         if (record->text == nullptr)
             return -1;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -172,9 +173,7 @@ int parseRmsPiece(const RmsPiece &p, RmsParse *r) {
     return 0;
 }
 
-}  // namespace
-
-int parseRmsOptions(const char *options, rmsExtSchedOpt *opts, const confParamEnt *table) {
+int parseRmsText(const char *options, rmsExtSchedOpt *opts, const confParamEnt *table) {
     if (logClassMask & LC_TRACE)
         logMessage(LOG_DEBUG, "%s, Entering this routine ...", "parseRmsOptions");
     rmsMsgBuf[0] = '\0';
@@ -213,6 +212,17 @@ int parseRmsOptions(const char *options, rmsExtSchedOpt *opts, const confParamEn
     if (r.ptile && r.nodes)
         return -2;
     return 1;
+}
+
+}  // namespace
+
+int parseRmsOptions(const char *options, rmsExtSchedOpt *opts, const confParamEnt *table) {
+    try {
+        return parseRmsText(options, opts, table);
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return -21;
+    }
 }
 
 int rmsSyntaxCheck(const char *options, const confParamEnt *table) {

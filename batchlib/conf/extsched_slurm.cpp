@@ -2,8 +2,10 @@
 #include "batchlib/conf/extsched_slurm.h"
 
 #include <strings.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -234,9 +236,7 @@ bool refillSlurmText(char **field, const std::string &text, bool given) {
     return *field != nullptr;
 }
 
-}  // namespace
-
-int slurmSyntaxCheck(const char *options, slurmExtSchedOpt *record) {
+int parseSlurmSection(const char *options, slurmExtSchedOpt *record) {
     if (logClassMask & (LC_TRACE | LC_HPC))
         logMessage(LOG_DEBUG, "%s: entering ...", "slurmSyntaxCheck");
     if (options == nullptr)
@@ -275,6 +275,16 @@ int slurmSyntaxCheck(const char *options, slurmExtSchedOpt *record) {
             return -2;
     }
     return 1;
+}
+
+}  // namespace
+
+int slurmSyntaxCheck(const char *options, slurmExtSchedOpt *record) {
+    try {
+        return parseSlurmSection(options, record);
+    } catch (const std::bad_alloc &) {
+        return -2;
+    }
 }
 
 const char *slurmErrMsg(int code) {

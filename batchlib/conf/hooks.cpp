@@ -1,15 +1,16 @@
-// The daemon hooks of the configuration reader.  The other hooks of the
-// hosting daemon are completed later.
+// The daemon hooks of the configuration reader.
 #include "batchlib/conf/hooks.h"
 
 namespace {
 
 RegExpCompileHook compileHook = nullptr;
 RegExpMatchHook matchHook = nullptr;
+GroupExpandHook groupExpandHook = nullptr;
+GroupAddedHook groupAddedHook = nullptr;
+VmMemsizeRoundupHook memsizeRoundupHook = nullptr;
+VmDefaultMemsizeHook defaultMemsizeHook = nullptr;
+VyqConfNameHook vyqConfNameHook = nullptr;
 VmJobEnabledHook vmJobHook = nullptr;
-VmMemsizeRoundupHook vmRoundupHookPtr = nullptr;
-VmDefaultMemsizeHook vmDefaultMemHookPtr = nullptr;
-VyqConfNameHook vyqConfNameHookPtr = nullptr;
 
 }  // namespace
 
@@ -18,6 +19,21 @@ void setRegExpCompileHook(RegExpCompileHook hook) {
 }
 void setRegExpMatchHook(RegExpMatchHook hook) {
     matchHook = hook;
+}
+void setGroupExpandHook(GroupExpandHook hook) {
+    groupExpandHook = hook;
+}
+void setGroupAddedHook(GroupAddedHook hook) {
+    groupAddedHook = hook;
+}
+void setVmMemsizeRoundupHook(VmMemsizeRoundupHook hook) {
+    memsizeRoundupHook = hook;
+}
+void setVmDefaultMemsizeHook(VmDefaultMemsizeHook hook) {
+    defaultMemsizeHook = hook;
+}
+void setVyqConfNameHook(VyqConfNameHook hook) {
+    vyqConfNameHook = hook;
 }
 void setVmJobEnabledHook(VmJobEnabledHook hook) {
     vmJobHook = hook;
@@ -29,26 +45,21 @@ RegExpCompileHook getRegExpCompileHook() {
 RegExpMatchHook getRegExpMatchHook() {
     return matchHook;
 }
-VmJobEnabledHook getVmJobEnabledHook() {
-    return vmJobHook;
+GroupExpandHook getGroupExpandHook() {
+    return groupExpandHook;
 }
-
-void setVmMemsizeRoundupHook(VmMemsizeRoundupHook hook) {
-    vmRoundupHookPtr = hook;
+GroupAddedHook getGroupAddedHook() {
+    return groupAddedHook;
 }
-void setVmDefaultMemsizeHook(VmDefaultMemsizeHook hook) {
-    vmDefaultMemHookPtr = hook;
-}
-void setVyqConfNameHook(VyqConfNameHook hook) {
-    vyqConfNameHookPtr = hook;
-}
-
 VmMemsizeRoundupHook getVmMemsizeRoundupHook() {
-    return vmRoundupHookPtr;
+    return memsizeRoundupHook;
 }
 VmDefaultMemsizeHook getVmDefaultMemsizeHook() {
-    return vmDefaultMemHookPtr;
+    return defaultMemsizeHook;
 }
 VyqConfNameHook getVyqConfNameHook() {
-    return vyqConfNameHookPtr;
+    return vyqConfNameHook;
+}
+VmJobEnabledHook getVmJobEnabledHook() {
+    return vmJobHook;
 }

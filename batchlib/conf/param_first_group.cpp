@@ -133,7 +133,7 @@ const char kFlagYorN[] =
     "You specified an incorrect value <%s> for the keyword %s. Y or N are valid values. This "
     "parameter will be ignored";
 
-const FlagKey kFlags[] = {
+constexpr FlagKey kFlags[] = {
     {PK_DISABLE_UACCT_MAP,
      &R::DISABLE_UACCT_MAP,
      FW_PLAIN,
@@ -372,7 +372,7 @@ const char kSprunLimit[] =
 const char kVyqDefault[] =
     "Value <%s> of %s must be 0 or a positive integer; setting to the default value (%d).";
 
-const IntKey kInts[] = {
+constexpr IntKey kInts[] = {
     {PK_PG_SUSP_IT, &R::PG_SUSP_IT, -1, kMax, kKeep, {LOG_ERR, MSG_VKD, kNotBetween0, kTop}},
     {PK_SHARED_RESOURCE_UPDATE_FACTOR,
      &R::SHARED_RESOURCE_UPDATE_FACTOR,
@@ -675,7 +675,7 @@ struct FloatKey {
     FloatMember member;
 };
 
-const FloatKey kFloats[] = {
+constexpr FloatKey kFloats[] = {
     {PK_RUN_TIME_FACTOR, &R::RUN_TIME_FACTOR},
     {PK_WAIT_TIME_FACTOR, &R::WAIT_TIME_FACTOR},
     {PK_RUN_JOB_FACTOR, &R::RUN_JOB_FACTOR},
@@ -703,7 +703,7 @@ struct TextKey {
     bool quiet;  // a failed copy leaves the member null and the section goes on
 };
 
-const TextKey kTexts[] = {
+constexpr TextKey kTexts[] = {
     {PK_DEFAULT_QUEUE, &R::DEFAULT_QUEUE, false},
     {PK_DEFAULT_HOST_SPEC, &R::DEFAULT_HOST_SPEC, false},
     {PK_SYSTEM_MAPPING_ACCOUNT, &R::SYSTEM_MAPPING_ACCOUNT, true},
@@ -731,7 +731,7 @@ struct ObsoleteKey {
     int value;
 };
 
-const ObsoleteKey kObsolete[] = {
+constexpr ObsoleteKey kObsolete[] = {
     {PK_ZJQ_MANAGER,
      false,
      {LOG_WARNING, MSG_WHOLE_FN_V,
@@ -801,6 +801,28 @@ void place(std::array<Row, PK_COUNT> &rows, const T (&table)[N], RowKind kind) {
     for (std::size_t i = 0; i < N; ++i)
         rows[table[i].index] = {kind, static_cast<unsigned short>(i)};
 }
+
+// Every keyword sits in one table at most.
+template <class T, std::size_t N>
+constexpr void count(std::array<int, PK_COUNT> &seen, const T (&table)[N]) {
+    for (const T &row : table) ++seen[row.index];
+}
+
+constexpr bool eachKeywordOnce() {
+    std::array<int, PK_COUNT> seen{};
+    count(seen, kFlags);
+    count(seen, kInts);
+    count(seen, kFloats);
+    count(seen, kTexts);
+    count(seen, kObsolete);
+    ++seen[PK_NO_PREEMPT_INTERVAL];
+    ++seen[PK_MAX_TOTAL_TIME_PREEMPT];
+    for (int n : seen)
+        if (n > 1)
+            return false;
+    return true;
+}
+static_assert(eachKeywordOnce(), "a keyword of the first group is in two tables");
 
 // Which table holds each keyword, built once.
 const std::array<Row, PK_COUNT> &rowsByIndex() {

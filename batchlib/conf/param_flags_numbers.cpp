@@ -26,7 +26,10 @@ int isMinRefreshTimeDefault() {
     return minRefreshTimeIsDefault;
 }
 
+// The handlers live in a namespace of their own: the library is built in
+// unity batches, where the Parameters groups' file-local names meet.
 namespace {
+namespace flagsnumbers {
 
 using R = batchParamRec;
 
@@ -698,9 +701,7 @@ ParamStep doCommon(const CommonRow &row, char *value, ParamSection &s) {
     return PARAM_STEP_NEXT;
 }
 
-}  // namespace
-
-ParamStep doParamContinued(int index, char *value, ParamSection &s) {
+ParamStep dispatch(int index, char *value, ParamSection &s) {
     if (const FlagRow *row = findRow(kFlags, index))
         return value != nullptr ? doFlag(*row, value, s) : PARAM_STEP_NEXT;
     if (const NumberRow *row = findRow(kNumbers, index))
@@ -729,7 +730,7 @@ ParamStep doParamContinued(int index, char *value, ParamSection &s) {
     return value != nullptr ? handler(value, s) : PARAM_STEP_NEXT;
 }
 
-bool paramClosingChecks(ParamSection &s) {
+bool closingChecks(ParamSection &s) {
     batchParamRec &rec = *s.rec;
     const char *file = s.fileName;
 
@@ -793,4 +794,15 @@ bool paramClosingChecks(ParamSection &s) {
         zjqerrno = ZJQE_ERROR_98;
     }
     return true;
+}
+
+}  // namespace flagsnumbers
+}  // namespace
+
+ParamStep doParamContinued(int index, char *value, ParamSection &s) {
+    return flagsnumbers::dispatch(index, value, s);
+}
+
+bool paramClosingChecks(ParamSection &s) {
+    return flagsnumbers::closingChecks(s);
 }

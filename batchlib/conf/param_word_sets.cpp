@@ -173,10 +173,11 @@ ParamStep paramQlkScheduleEnhance(char *value, ParamSection &s, ParamKeyIndex ke
 }
 
 ParamStep paramJobInfoByAdminRole(char *value, ParamSection &s, ParamKeyIndex key) {
-    // The security level is read again here: absent, empty or refused, it
-    // leaves this keyword without effect.
+    // The security level is read again here: absent, or refused by its own
+    // handler (which an empty value never reaches), it leaves this keyword
+    // without effect.
     const char *level = paramValue(s, PK_SECURE_JOB_INFO_LEVEL);
-    if (level == nullptr || paramInt(level, -1, 6) == INT_MAX) {
+    if (level == nullptr || (*level != '\0' && paramInt(level, -1, 6) == INT_MAX)) {
         logMessage(LOG_ERR,
                    "%s: File %s in section Parameters: ENABLE_JOB_INFO_BY_ADMIN_ROLE cannot be "
                    "defined without SECURE_JOB_INFO_LEVEL configuration in zjq.params; ignored "

@@ -3,6 +3,8 @@
 
 #include "batchlib/records/zjq_errno.h"
 
+queuesFileConf *readerQueuesConf = nullptr;
+
 // Completed later: no queue is read yet.
 queuesFileConf *zjq_readqueue(parsedConf *, qwzInfo *, int, sharedConf *, clusterConf *) {
     zjqerrno = ZJQE_ERROR_97;

@@ -14,6 +14,9 @@ struct queuesFileConf {
     queueInfoEnt *queues;  // in the order their sections were accepted
 };
 
+// The library's queue configuration, null until the first read.
+extern queuesFileConf *readerQueuesConf;
+
 // Reads the Queue sections of conf.  The library's queuesFileConf, valid
 // until the next call, or null.
 queuesFileConf *zjq_readqueue(parsedConf *conf, qwzInfo *info, int options, sharedConf *shared,

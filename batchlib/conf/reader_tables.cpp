@@ -2,6 +2,7 @@
 // word-list helpers.
 #include "batchlib/conf/reader_tables.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -280,10 +281,10 @@ int addHost(hostInfoEnt *host, clusterHostEntry *clusterHost, int replace) {
     static const char fn[] = "addHost";
     if (host == nullptr)
         return 0;
-    if (!growTable(readerTabs.hosts, readerTabs.numHosts, readerTabs.hostCapacity, fn, "realloc")) {
-        freeHostInfoEnt(host);
+    // The caller keeps its record on every path, this one too: its members
+    // may be the caller's own buffers.
+    if (!growTable(readerTabs.hosts, readerTabs.numHosts, readerTabs.hostCapacity, fn, "realloc"))
         return 0;
-    }
     hostInfoEnt *old = nullptr;
     if (host->host == nullptr && clusterHost != nullptr)
         old = findHostEnt(clusterHost->hostName);
@@ -295,7 +296,8 @@ int addHost(hostInfoEnt *host, clusterHostEntry *clusterHost, int replace) {
             old->attr |= HOST_ATTR_VIRTUAL_NODE;
         if (!replace)
             return 1;
-        slot = hostSlot(old->host);
+        hostInfoEnt **const hosts = readerTabs.hosts;
+        slot = static_cast<int>(std::find(hosts, hosts + readerTabs.numHosts, old) - hosts);
     }
     auto *copy = static_cast<hostInfoEnt *>(std::malloc(sizeof(hostInfoEnt)));
     if (copy == nullptr) {
@@ -316,7 +318,7 @@ int addHost(hostInfoEnt *host, clusterHostEntry *clusterHost, int replace) {
     }
     // The new copy is complete before the old record goes: the passed
     // record may share texts with it.
-    if (old != nullptr && slot >= 0) {
+    if (old != nullptr) {
         freeHostInfoEnt(readerTabs.hosts[slot]);
         std::free(readerTabs.hosts[slot]);
     } else {

@@ -97,7 +97,8 @@ bool addUser(const char *name, int maxJobs, float jlp, int maxPendJobs, int maxP
 // table.  A host of that name is kept as it is without replace and replaced
 // by the copy with it; a cluster entry that marks a virtual node sets the
 // record's virtual-node bit (and MXJ -1 on a new copy).  1 when stored or
-// kept, 0 on failure; when the table cannot grow, host's members are freed.
+// kept, 0 on failure (zjqerrno 55 when memory runs out); host is left as it
+// was in every case.
 int addHost(hostInfoEnt *host, clusterHostEntry *clusterHost, int replace);
 
 // Moves a queue record into a new block of the queue table: the table takes

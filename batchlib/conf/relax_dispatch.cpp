@@ -9,7 +9,10 @@
 
 #include "baselib/runtime/text.h"
 
+// File-local helpers under a name of their own: the library is built in
+// unity batches.
 namespace {
+namespace relaxdispatch {
 
 // The longest text a section may hold inside its brackets.
 constexpr std::size_t kMaxSectionText = RELAX_DISPATCH_TEXT_SIZE - 2;
@@ -23,6 +26,7 @@ const char *skipBlanks(const char *p) {
     return p;
 }
 
+}  // namespace relaxdispatch
 }  // namespace
 
 int parseRelaxDispatchOrder(const char *value, char *durationText, char *shareText) {
@@ -36,7 +40,8 @@ int parseRelaxDispatchOrder(const char *value, char *durationText, char *shareTe
         bool isShare;
     } kSections[] = {{"ALLOC_REUSE_DURATION", false}, {"SHARE", true}};
 
-    for (const char *p = skipBlanks(value); *p != '\0'; p = skipBlanks(p)) {
+    for (const char *p = relaxdispatch::skipBlanks(value); *p != '\0';
+         p = relaxdispatch::skipBlanks(p)) {
         const auto *section = std::end(kSections);
         for (const auto &s : kSections) {
             if (strncasecmp(p, s.name, std::strlen(s.name)) == 0) {
@@ -46,7 +51,7 @@ int parseRelaxDispatchOrder(const char *value, char *durationText, char *shareTe
         }
         if (section == std::end(kSections))
             return -1;
-        p = skipBlanks(p + std::strlen(section->name));
+        p = relaxdispatch::skipBlanks(p + std::strlen(section->name));
         if (*p != '[')
             return -1;
         const char *open = p + 1;
@@ -54,7 +59,7 @@ int parseRelaxDispatchOrder(const char *value, char *durationText, char *shareTe
         if (close == nullptr)
             return -1;
         const auto length = static_cast<std::size_t>(close - open);
-        if (length > kMaxSectionText)
+        if (length > relaxdispatch::kMaxSectionText)
             return -1;
         char *out = section->isShare ? shareText : durationText;
         std::memcpy(out, open, length);
@@ -68,9 +73,10 @@ int checkReuseShareWords(const char *text) {
     if (text == nullptr)
         return -1;
     int words = 0;
-    for (const char *p = skipBlanks(text); *p != '\0'; p = skipBlanks(p)) {
+    for (const char *p = relaxdispatch::skipBlanks(text); *p != '\0';
+         p = relaxdispatch::skipBlanks(p)) {
         const char *end = p;
-        while (*end != '\0' && !isBlank(*end)) ++end;
+        while (*end != '\0' && !relaxdispatch::isBlank(*end)) ++end;
         const std::string_view word(p, static_cast<std::size_t>(end - p));
         bool known = false;
         for (const char *name : {"user", "project", "group"}) {

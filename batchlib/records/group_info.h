@@ -22,6 +22,11 @@ struct groupInfoRec {
     int options;
     int cuType;
     int priority;
+    // Kept by the configuration reader; never sent.  Initialised here so
+    // that a record listed member by member need not name them.
+    char *memberText = nullptr;       // the member text as written, owned
+    char *patternIncluded = nullptr;  // the included host-name patterns, owned
+    char *patternExcluded = nullptr;  // the excluded host-name patterns, owned
 };
 
 struct groupInfoReply {

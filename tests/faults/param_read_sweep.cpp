@@ -23,6 +23,7 @@ TEST(ParamReadSweep, FailedCopiesEndTheReadAndLeakNothing) {
         "zjq.params");
     const paramsFileConf *result = nullptr;
     bool queueCopyFailed = false;
+    bool accountLost = false;
     const long allocations = faults::sweepAllocations(
         [&] {
             LogCapture capture;
@@ -43,12 +44,14 @@ TEST(ParamReadSweep, FailedCopiesEndTheReadAndLeakNothing) {
                 EXPECT_EQ(zjqerrno, ZJQE_ERROR_97) << "allocation " << n;
             } else {
                 // Only the quiet copy may be lost without ending the read.
+                accountLost = accountLost || result->param->SYSTEM_MAPPING_ACCOUNT == nullptr;
                 EXPECT_STREQ(result->param->DEFAULT_QUEUE, "normal") << "allocation " << n;
                 EXPECT_STREQ(result->param->PREEMPTABLE_RESOURCES, "mem swp") << "allocation " << n;
             }
         });
     EXPECT_GT(allocations, 0);
     EXPECT_TRUE(queueCopyFailed);
+    EXPECT_TRUE(accountLost);
     EXPECT_TRUE(faults::noLeaksSoFar());
 }
 

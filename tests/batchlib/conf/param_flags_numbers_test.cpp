@@ -1,9 +1,9 @@
 // Parameters keywords, continued: flags, whole numbers, estimator settings,
-// the common integer group, QHB_REFRESH_TIME and the closing checks.  Most
-// cases are read from a parameters file; the cases that need a member other
-// groups set (the event stream switch, the power commands, the priority
-// settings) or a state no file can give set the record directly and walk
-// the keywords the way the section reader does.
+// the common integer group, QHB_REFRESH_TIME and the closing checks.  The
+// keyword cases are read from parameters files; the cases that need a state
+// no file gives (bits a member already holds, the closing checks' inputs)
+// set the record directly and walk the keywords the way the section reader
+// does.
 #include "batchlib/conf/param_flags_numbers.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +30,13 @@
 #include "tests/fakes/log_capture.h"
 #include "tests/fakes/param_file.h"
 
+// A namespace of its own: the test program is built in unity batches.
 namespace {
+namespace flagsnumbers_test {
 
 using R = batchParamRec;
 
 constexpr int kIntMax = 2147483647;
-constexpr const char *kPrefix =
-    "do_Param: File zjq.params in section Parameters ending at line 120: ";
 
 // One Parameters section whose End line is line 120: the keyword table
 // (filled by the test), the record it is read into, and the walk.
@@ -89,17 +89,7 @@ struct Member {
     Member(int R::*m) : narrow(m) {}
     Member(std::int64_t R::*m) : wide(m) {}
     std::int64_t get(const R &rec) const { return narrow ? rec.*narrow : rec.*wide; }
-    void put(R &rec, std::int64_t v) const {
-        if (narrow)
-            rec.*narrow = static_cast<int>(v);
-        else
-            rec.*wide = v;
-    }
 };
-
-// A value a member holds before a keyword is read directly, so that a
-// member left alone shows.
-constexpr int kBefore = 76;
 
 // The expected value of a member that keeps its record default.
 constexpr std::int64_t kDefault = -999;
@@ -129,7 +119,7 @@ struct KeywordCase {
 void readKeywordCases(std::initializer_list<KeywordCase> cases) {
     for (const auto &c : cases) {
         const ParamRead r = readParamFile(paramSection(std::string(c.line) + "\n"));
-        EXPECT_NE(r.rec, nullptr) << c.line;
+        ASSERT_NE(r.rec, nullptr) << c.line;
         EXPECT_EQ(c.member.get(*r.rec), c.expect == kDefault ? c.member.get(defaults()) : c.expect)
             << c.line;
         const std::vector<std::pair<int, std::string>> expected =
@@ -249,48 +239,48 @@ TEST(ParamContinuedFlags, ResizableJobsKeepsOtherBits) {
     EXPECT_EQ(sec.rec.RESIZABLE_JOBS, 0x7);
 }
 
-// The event stream switch is set in the record, as ENABLE_EVENT_STREAM
-// earlier in the section leaves it.
+// Two keywords count only when ENABLE_EVENT_STREAM, earlier in the table,
+// has turned the event stream on in the same section.
 TEST(ParamContinuedFlags, EventStreamKeywordsNeedTheStream) {
     const struct {
-        ParamKeyIndex key;
-        const char *value;
+        const char *line;
         bool stream;
         int R::*member;
-        int expect;  // or kBefore
+        std::int64_t expect;  // or kDefault
         std::string tail;
     } cases[] = {
-        {PK_INCLUDE_DETAIL_REASONS, "n", true, &R::INCLUDE_DETAIL_REASONS, 0, ""},
-        {PK_INCLUDE_DETAIL_REASONS, "x", true, &R::INCLUDE_DETAIL_REASONS, 1,
+        {"INCLUDE_DETAIL_REASONS = n", true, &R::INCLUDE_DETAIL_REASONS, 0, ""},
+        {"INCLUDE_DETAIL_REASONS = x", true, &R::INCLUDE_DETAIL_REASONS, 1,
          "INCLUDE_DETAIL_REASONS value <x> unrecognizable; ignored"},
-        {PK_INCLUDE_DETAIL_REASONS, "y", false, &R::INCLUDE_DETAIL_REASONS, kBefore,
+        {"INCLUDE_DETAIL_REASONS = y", false, &R::INCLUDE_DETAIL_REASONS, kDefault,
          "Value of INCLUDE_DETAIL_REASONS will not take effect until ENABLE_EVENT_STREAM is "
          "enabled. Ignoring line."},
-        {PK_RUNTIME_LOG_INTERVAL, "5", true, &R::RUNTIME_LOG_INTERVAL, 5, ""},
-        {PK_RUNTIME_LOG_INTERVAL, "60", true, &R::RUNTIME_LOG_INTERVAL, 60, ""},
-        {PK_RUNTIME_LOG_INTERVAL, "abc", true, &R::RUNTIME_LOG_INTERVAL, -1,
+        {"RUNTIME_LOG_INTERVAL = 5", true, &R::RUNTIME_LOG_INTERVAL, 5, ""},
+        {"RUNTIME_LOG_INTERVAL = 60", true, &R::RUNTIME_LOG_INTERVAL, 60, ""},
+        {"RUNTIME_LOG_INTERVAL = abc", true, &R::RUNTIME_LOG_INTERVAL, -1,
          "Value <abc> of RUNTIME_LOG_INTERVAL isn't a positive integer between 1 and 2147483646; "
          "ignored"},
-        {PK_RUNTIME_LOG_INTERVAL, "4", true, &R::RUNTIME_LOG_INTERVAL, -1,
+        {"RUNTIME_LOG_INTERVAL = 4", true, &R::RUNTIME_LOG_INTERVAL, -1,
          "Value <4> of RUNTIME_LOG_INTERVAL isn't a positive integer between 5 and 60; ignored"},
-        {PK_RUNTIME_LOG_INTERVAL, "abc", false, &R::RUNTIME_LOG_INTERVAL, kBefore,
+        {"RUNTIME_LOG_INTERVAL = abc", false, &R::RUNTIME_LOG_INTERVAL, kDefault,
          "Value of RUNTIME_LOG_INTERVAL will not take effect until ENABLE_EVENT_STREAM is "
          "enabled. Ignoring line."},
     };
     for (const auto &c : cases) {
-        const std::string what = std::string(kParamKeyNames[c.key]) + " = " + c.value +
-                                 (c.stream ? " (stream on)" : " (stream off)");
-        Section sec;
-        sec.rec.ENABLE_EVENT_STREAM = c.stream ? 1 : 0;
-        sec.rec.*c.member = kBefore;
-        sec.set(c.key, c.value);
-        LogCapture log;
-        sec.walk();
-        EXPECT_EQ(sec.rec.*c.member, c.expect) << what;
-        const auto line = onlyLine(what);
-        EXPECT_EQ(line.second, c.tail.empty() ? "" : kPrefix + c.tail) << what;
-        EXPECT_EQ(line.first, c.tail.empty() ? 0 : LOG_ERR) << what;
-        EXPECT_EQ(zjqerrno, c.tail.empty() ? 0 : 98) << what;
+        const std::string what = std::string(c.line) + (c.stream ? " (stream on)" : "");
+        // The stream switch follows the keyword in the file: the table order counts.
+        const std::string body =
+            std::string(c.line) + "\n" + (c.stream ? "ENABLE_EVENT_STREAM = y\n" : "");
+        const ParamRead r = readParamFile(paramSection(body));
+        ASSERT_NE(r.rec, nullptr) << what;
+        EXPECT_EQ(r.rec->*c.member, c.expect == kDefault ? defaults().*c.member : c.expect) << what;
+        const int endLine = c.stream ? 4 : 3;
+        const std::vector<std::pair<int, std::string>> expected =
+            c.tail.empty()
+                ? std::vector<std::pair<int, std::string>>{}
+                : std::vector<std::pair<int, std::string>>{{LOG_ERR, r.prefix(endLine) + c.tail}};
+        EXPECT_EQ(r.log, expected) << what;
+        EXPECT_EQ(r.error, c.tail.empty() ? 0 : 98) << what;
     }
 }
 
@@ -641,11 +631,78 @@ TEST(ParamContinued, LeavesOtherKeywordsToTheOtherGroups) {
         EXPECT_EQ(doParamContinued(key, value, sec.s), PARAM_STEP_NOT_MINE) << kParamKeyNames[key];
 }
 
-// The closing checks run on the record as the keywords left it; checks 4
-// and 6 read members that no keyword value can make trigger them, so the
-// record is set directly here.
+TEST(ParamClosingChecks, PendingJobFactorFollowsTheRunJobFactor) {
+    const struct {
+        const char *body;
+        float expect;
+    } cases[] = {
+        {"RUN_JOB_FACTOR = 2.5\n", 2.5f},
+        {"RUN_JOB_FACTOR = 2.5\nFWD_PEND_JOB_FACTOR = 0\n", 0.0f},
+        {"MAX_PEND_JOBS = 10\n", 2147483648.0f},
+    };
+    for (const auto &c : cases) {
+        const ParamRead r = readParamFile(paramSection(c.body));
+        ASSERT_NE(r.rec, nullptr) << c.body;
+        EXPECT_EQ(r.rec->FWD_PEND_JOB_FACTOR, c.expect) << c.body;
+        EXPECT_TRUE(r.log.empty()) << c.body;
+    }
+}
+
+// The closing checks after the last keyword of a file.
 TEST(ParamClosingChecks, CorrectInconsistentSettings) {
-    const std::string closing = "do_Param: Filezjq.params in section Parameters : ";
+    const std::string power = " in section Parameters : ";
+    const struct {
+        const char *name;
+        const char *body;
+        const char *suspend, *resume, *reset;  // the commands left, null none
+        int priority, priorityTime;            // JOB_PRIORITY_OVER_TIME left
+        const char *tail;                      // after "do_Param: File<file>"; "" none
+    } cases[] = {
+        {"suspend command alone", "POWER_SUSPEND_CMD = sleep\nPOWER_RESET_CMD = reset\n", nullptr,
+         nullptr, nullptr, -1, -1,
+         "POWER_RESUME_CMD must be set when POWER_SUSPEND_CMD is defined in zjq.params: EAS power "
+         "control feature disabled"},
+        {"resume command alone", "POWER_RESUME_CMD = wake\n", nullptr, nullptr, nullptr, -1, -1,
+         "POWER_SUSPEND_CMD must be set when POWER_RESUME_CMD is defined in zjq.params: EAS power "
+         "control feature disabled"},
+        {"all three commands",
+         "POWER_SUSPEND_CMD = sleep\nPOWER_RESUME_CMD = wake\nPOWER_RESET_CMD = reset\n", "sleep",
+         "wake", "reset", -1, -1, ""},
+        {"reset command alone", "POWER_RESET_CMD = reset\n", nullptr, nullptr, nullptr, -1, -1,
+         "POWER_RESET_CMD cannot be defined without POWER_SUSPEND_CMD and POWER_RESUME_CMD "
+         "configuration in zjq.params; ignored POWER_RESET_CMD"},
+        {"priority over time without a maximum", "JOB_PRIORITY_OVER_TIME = 2/10\n", nullptr,
+         nullptr, nullptr, -1, -1,
+         "MAX_USER_PRIORITY should be defined first so that JOB_PRIORITY_OVER_TIME can be used: "
+         "job priority control disabled"},
+        {"priority over time with a maximum",
+         "JOB_PRIORITY_OVER_TIME = 2/10\nMAX_USER_PRIORITY = 100\n", nullptr, nullptr, nullptr, 2,
+         10, ""},
+    };
+    auto same = [](const char *got, const char *want) {
+        return want == nullptr ? got == nullptr : got != nullptr && std::strcmp(got, want) == 0;
+    };
+    for (const auto &c : cases) {
+        const ParamRead r = readParamFile(paramSection(c.body));
+        ASSERT_NE(r.rec, nullptr) << c.name;
+        EXPECT_TRUE(same(r.rec->POWER_SUSPEND_CMD, c.suspend)) << c.name;
+        EXPECT_TRUE(same(r.rec->POWER_RESUME_CMD, c.resume)) << c.name;
+        EXPECT_TRUE(same(r.rec->POWER_RESET_CMD, c.reset)) << c.name;
+        EXPECT_EQ(r.rec->JOB_PRIORITY_OVER_TIME, c.priority) << c.name;
+        EXPECT_EQ(r.rec->JOB_PRIORITY_OVER_TIME2, c.priorityTime) << c.name;
+        const std::vector<std::pair<int, std::string>> expected =
+            *c.tail ? std::vector<std::pair<int, std::string>>{{LOG_ERR, "do_Param: File" + r.file +
+                                                                             power + c.tail}}
+                    : std::vector<std::pair<int, std::string>>{};
+        EXPECT_EQ(r.log, expected) << c.name;
+        EXPECT_EQ(r.error, *c.tail ? 98 : 0) << c.name;
+    }
+}
+
+// The autoadjust and scheduler-thread checks read members that no keyword
+// value makes trigger them (ENABLE_AUTOADJUST and SCHEDULER_THREADS always
+// store 0), so the record is set directly here.
+TEST(ParamClosingChecks, SettingsNoFileReaches) {
     struct Case {
         const char *name;
         void (*arrange)(R &);
@@ -654,72 +711,23 @@ TEST(ParamClosingChecks, CorrectInconsistentSettings) {
         int error;
     };
     const Case cases[] = {
-        {"suspend command alone",
-         [](R &r) {
-             r.POWER_SUSPEND_CMD = strdup("sleep");
-             r.POWER_RESET_CMD = strdup("reset");
-         },
-         [](const R &r) {
-             EXPECT_EQ(r.POWER_SUSPEND_CMD, nullptr);
-             EXPECT_EQ(r.POWER_RESUME_CMD, nullptr);
-             EXPECT_EQ(r.POWER_RESET_CMD, nullptr);
-         },
-         {LOG_ERR, closing + "POWER_RESUME_CMD must be set when POWER_SUSPEND_CMD is defined in "
-                             "zjq.params: EAS power control feature disabled"},
-         98},
-        {"resume command alone",
-         [](R &r) { r.POWER_RESUME_CMD = strdup("wake"); },
-         [](const R &r) { EXPECT_EQ(r.POWER_RESUME_CMD, nullptr); },
-         {LOG_ERR, closing + "POWER_SUSPEND_CMD must be set when POWER_RESUME_CMD is defined in "
-                             "zjq.params: EAS power control feature disabled"},
-         98},
-        {"all three commands",
-         [](R &r) {
-             r.POWER_SUSPEND_CMD = strdup("sleep");
-             r.POWER_RESUME_CMD = strdup("wake");
-             r.POWER_RESET_CMD = strdup("reset");
-         },
-         [](const R &r) {
-             EXPECT_STREQ(r.POWER_SUSPEND_CMD, "sleep");
-             EXPECT_STREQ(r.POWER_RESUME_CMD, "wake");
-             EXPECT_STREQ(r.POWER_RESET_CMD, "reset");
-         },
-         {},
-         0},
-        {"reset command alone",
-         [](R &r) { r.POWER_RESET_CMD = strdup("reset"); },
-         [](const R &r) { EXPECT_EQ(r.POWER_RESET_CMD, nullptr); },
-         {LOG_ERR, closing + "POWER_RESET_CMD cannot be defined without POWER_SUSPEND_CMD and "
-                             "POWER_RESUME_CMD configuration in zjq.params; ignored "
-                             "POWER_RESET_CMD"},
-         98},
-        {"priority over time without a maximum",
-         [](R &r) {
-             r.MAX_USER_PRIORITY = -1;
-             r.JOB_PRIORITY_OVER_TIME = 2;
-             r.JOB_PRIORITY_OVER_TIME2 = 10;
-         },
-         [](const R &r) {
-             EXPECT_EQ(r.JOB_PRIORITY_OVER_TIME, -1);
-             EXPECT_EQ(r.JOB_PRIORITY_OVER_TIME2, -1);
-         },
-         {LOG_ERR, closing + "MAX_USER_PRIORITY should be defined first so that "
-                             "JOB_PRIORITY_OVER_TIME can be used: job priority control disabled"},
-         98},
-        {"priority over time with a maximum",
-         [](R &r) {
-             r.MAX_USER_PRIORITY = 100;
-             r.JOB_PRIORITY_OVER_TIME = 2;
-             r.JOB_PRIORITY_OVER_TIME2 = 10;
-         },
-         [](const R &r) { EXPECT_EQ(r.JOB_PRIORITY_OVER_TIME, 2); },
-         {},
-         0},
         {"automatic adjustment without its values",
          [](R &r) {
              r.ENABLE_AUTOADJUST = 1;
              r.AUTOADJUST_AT_NUM_PEND = 5;
              r.AUTOADJUST_AT_PERCENT = -1.0f;
+         },
+         [](const R &r) { EXPECT_EQ(r.ENABLE_AUTOADJUST, 0); },
+         {LOG_ERR,
+          "do_Param: File zjq.params ENABLE_AUTOADJUST defined but no valid values "
+          "supplied for AUTOADJUST_AT_NUM_PEND or/and AUTOADJUST_AT_PERCENT. "
+          "ENABLE_AUTOADJUST has been disabled"},
+         0},
+        {"automatic adjustment without a pending count",
+         [](R &r) {
+             r.ENABLE_AUTOADJUST = 1;
+             r.AUTOADJUST_AT_NUM_PEND = -1;
+             r.AUTOADJUST_AT_PERCENT = 0.5f;
          },
          [](const R &r) { EXPECT_EQ(r.ENABLE_AUTOADJUST, 0); },
          {LOG_ERR,
@@ -736,22 +744,6 @@ TEST(ParamClosingChecks, CorrectInconsistentSettings) {
          [](const R &r) { EXPECT_EQ(r.ENABLE_AUTOADJUST, 1); },
          {},
          0},
-        {"pending-job factor undefined",
-         [](R &r) {
-             r.FWD_PEND_JOB_FACTOR = 2147483648.0f;
-             r.RUN_JOB_FACTOR = 3.5f;
-         },
-         [](const R &r) { EXPECT_EQ(r.FWD_PEND_JOB_FACTOR, 3.5f); },
-         {},
-         0},
-        {"pending-job factor defined",
-         [](R &r) {
-             r.FWD_PEND_JOB_FACTOR = 0.0f;
-             r.RUN_JOB_FACTOR = 3.5f;
-         },
-         [](const R &r) { EXPECT_EQ(r.FWD_PEND_JOB_FACTOR, 0.0f); },
-         {},
-         0},
         {"scheduler threads without strict requirements",
          [](R &r) { r.SCHEDULER_THREADS = 4; },
          [](const R &r) { EXPECT_EQ(r.SCHEDULER_THREADS, 0); },
@@ -761,18 +753,11 @@ TEST(ParamClosingChecks, CorrectInconsistentSettings) {
     };
     for (const auto &c : cases) {
         Section sec;
-        sec.rec.MAX_USER_PRIORITY = 1;
-        sec.rec.JOB_PRIORITY_OVER_TIME = -1;
-        sec.rec.JOB_PRIORITY_OVER_TIME2 = -1;
-        sec.rec.ENABLE_AUTOADJUST = 0;
-        sec.rec.SCHEDULER_THREADS = 0;
-        sec.rec.FWD_PEND_JOB_FACTOR = 1.0f;
         c.arrange(sec.rec);
         LogCapture log;
         sec.walk();
         c.check(sec.rec);
-        const auto line = onlyLine(c.name);
-        EXPECT_EQ(line, c.line) << c.name;
+        EXPECT_EQ(onlyLine(c.name), c.line) << c.name;
         EXPECT_EQ(zjqerrno, c.error) << c.name;
     }
 
@@ -785,4 +770,5 @@ TEST(ParamClosingChecks, CorrectInconsistentSettings) {
     strictResReqFlag = 0;
 }
 
+}  // namespace flagsnumbers_test
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "batchlib/conf/path_checks.h"
 #include "batchlib/records/process_switches.h"
 #include "tests/fakes/log_capture.h"
+#include "tests/fakes/param_file.h"
 #include "tests/fakes/param_walk.h"
 #include "winlib/identity.h"
 
@@ -33,8 +35,33 @@ std::string num(double v) {
     return buf;
 }
 
-// One keyword set alone: what its members read afterwards, the lines logged
-// (level and text, in order) and zjqerrno.
+// The expected text of a message: "{P}" is the keyword messages' prefix,
+// "{F}" the file name and "{L}" the End line's number.
+std::string expandOwn(const std::string &text, const ParamRead &r, int endLine) {
+    std::string out = text;
+    auto put = [&out](const std::string &token, const std::string &with) {
+        for (std::size_t at = out.find(token); at != std::string::npos;
+             at = out.find(token, at + with.size()))
+            out.replace(at, token.size(), with);
+    };
+    put("{P}", r.prefix(endLine));
+    put("{F}", r.file);
+    put("{L}", std::to_string(endLine));
+    return out;
+}
+
+// The End line of paramSection(lines).
+int endLineOf(const std::string &lines) {
+    return 2 + static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+}
+
+std::string P(const std::string &tail) {
+    return "{P}" + tail;
+}
+
+// One keyword set alone in a parameters file (the End line is line 3): what
+// its members read afterwards, the lines logged (level and text, in order)
+// and zjqerrno.
 struct OwnCase {
     ParamKeyIndex key;
     std::string value;
@@ -46,13 +73,15 @@ struct OwnCase {
 
 void runCases(const std::vector<OwnCase> &cases) {
     for (const OwnCase &c : cases) {
-        ParamWalk walk;
-        walk.set(c.key, c.value);
-        LogCapture capture;
-        EXPECT_TRUE(walk.run(doParamOwnHandling)) << kParamKeyNames[c.key] << " = " << c.value;
-        EXPECT_EQ(c.render(walk.rec), c.expected) << kParamKeyNames[c.key] << " = " << c.value;
-        EXPECT_EQ(LogCapture::lines(), c.logged) << kParamKeyNames[c.key] << " = " << c.value;
-        EXPECT_EQ(zjqerrno, c.error) << kParamKeyNames[c.key] << " = " << c.value;
+        const std::string what = std::string(kParamKeyNames[c.key]) + " = " + c.value;
+        const ParamRead r = readParamFile(paramSection(what + "\n"));
+        ASSERT_NE(r.rec, nullptr) << what;
+        EXPECT_EQ(c.render(*r.rec), c.expected) << what;
+        std::vector<std::pair<int, std::string>> logged;
+        for (const auto &line : c.logged)
+            logged.emplace_back(line.first, expandOwn(line.second, r, 3));
+        EXPECT_EQ(r.log, logged) << what;
+        EXPECT_EQ(r.error, c.error) << what;
     }
 }
 
@@ -76,7 +105,7 @@ TEST(ParamOwnValues, NumbersWithUnitsAndIntervals) {
     auto acceptRefused = [&](const std::string &v) {
         std::string m = acceptMsg;
         m.replace(m.find("%s"), 2, v);
-        return std::vector<std::pair<int, std::string>>{{LOG_ERR, paramLine(m)}};
+        return std::vector<std::pair<int, std::string>>{{LOG_ERR, P(m)}};
     };
     const std::string schedMsg = "value <%s> of JOB_SCHEDULING_INTERVAL format error; ignored";
     runCases({
@@ -95,21 +124,19 @@ TEST(ParamOwnValues, NumbersWithUnitsAndIntervals) {
          "5 x",
          schedInterval,
          "5000/45",
-         {{LOG_ERR,
-           paramLine("value <5 x> of JOB_SCHEDULING_INTERVAL format error; ignored <x> ")}},
+         {{LOG_ERR, P("value <5 x> of JOB_SCHEDULING_INTERVAL format error; ignored <x> ")}},
          98},
         {PK_JOB_SCHEDULING_INTERVAL,
          "5 30 7",
          schedInterval,
          "5000/30",
-         {{LOG_ERR,
-           paramLine("value <5 30 7> of JOB_SCHEDULING_INTERVAL format error; ignored <7> ")}},
+         {{LOG_ERR, P("value <5 30 7> of JOB_SCHEDULING_INTERVAL format error; ignored <7> ")}},
          98},
         {PK_JOB_SCHEDULING_INTERVAL,
          "x",
          schedInterval,
          "2147483647/45",
-         {{LOG_ERR, paramLine("value <x> of JOB_SCHEDULING_INTERVAL format error; ignored")}},
+         {{LOG_ERR, P("value <x> of JOB_SCHEDULING_INTERVAL format error; ignored")}},
          98},
         // Seconds whose milliseconds fit the member, and the first that does not.
         {PK_JOB_SCHEDULING_INTERVAL, "2147483", schedInterval, "2147483000/45", {}, 0},
@@ -117,7 +144,7 @@ TEST(ParamOwnValues, NumbersWithUnitsAndIntervals) {
          "2147484",
          schedInterval,
          "2147483647/45",
-         {{LOG_ERR, paramLine("value <2147484> of JOB_SCHEDULING_INTERVAL format error; ignored")}},
+         {{LOG_ERR, P("value <2147484> of JOB_SCHEDULING_INTERVAL format error; ignored")}},
          98},
         {PK_JOB_SCHEDULING_INTERVAL, "2147484ms", schedInterval, "2147484/45", {}, 0},
     });
@@ -132,9 +159,9 @@ TEST(ParamOwnValues, MinutesPercentagesAndPairs) {
     };
     auto overTimeRefused = [](const std::string &v) {
         return std::vector<std::pair<int, std::string>>{
-            {LOG_ERR, paramLine("Value <" + v +
-                                "> of JOB_PRIORITY_OVER_TIME is not in format value/time (time "
-                                "in minutes) or value is not positive; ignored")}};
+            {LOG_ERR, P("Value <" + v +
+                        "> of JOB_PRIORITY_OVER_TIME is not in format value/time (time "
+                        "in minutes) or value is not positive; ignored")}};
     };
     const Render hist = [](const batchParamRec &r) { return num(r.HIST_HOURS); };
     runCases({
@@ -144,16 +171,15 @@ TEST(ParamOwnValues, MinutesPercentagesAndPairs) {
          "100%",
          noPreemptRun,
          "-1/-1",
-         {{LOG_ERR, paramLine("Value <100%> of NO_PREEMPT_RUN_TIME" + noPreemptMsg)}},
+         {{LOG_ERR, P("Value <100%> of NO_PREEMPT_RUN_TIME" + noPreemptMsg)}},
          98},
         {PK_NO_PREEMPT_FINISH_TIME, "1%", noPreemptFinish, "-1/1", {}, 0},
         {PK_NO_PREEMPT_FINISH_TIME,
          "0",
          noPreemptFinish,
          "-1/-1",
-         {{LOG_ERR, paramLine("Value <0> of NO_PREEMPT_FINISH_TIME" + noPreemptMsg)}},
+         {{LOG_ERR, P("Value <0> of NO_PREEMPT_FINISH_TIME" + noPreemptMsg)}},
          98},
-        {PK_JOB_PRIORITY_OVER_TIME, "10/60", overTime, "10/60", {}, 0},
         {PK_JOB_PRIORITY_OVER_TIME, "10", overTime, "-1/-1", overTimeRefused("10"), 98},
         {PK_JOB_PRIORITY_OVER_TIME, "0/60", overTime, "-1/-1", overTimeRefused("0/60"), 98},
         {PK_JOB_PRIORITY_OVER_TIME, "10/6/0", overTime, "-1/-1", overTimeRefused("10/6/0"), 98},
@@ -163,35 +189,45 @@ TEST(ParamOwnValues, MinutesPercentagesAndPairs) {
          "2.5",
          hist,
          "2147483648",
-         {{LOG_ERR, paramLine("Value <2.5> of HIST_HOURS is not a positive integer; ignored")}},
+         {{LOG_ERR, P("Value <2.5> of HIST_HOURS is not a positive integer; ignored")}},
          98},
         {PK_HIST_HOURS,
          "-3",
          hist,
          "2147483648",
-         {{LOG_ERR, paramLine("Value <-3> of HIST_HOURS is not a positive integer; ignored")}},
+         {{LOG_ERR, P("Value <-3> of HIST_HOURS is not a positive integer; ignored")}},
          98},
     });
+}
+
+TEST(ParamOwnValues, PriorityOverTimeWithAMaximumPriority) {
+    const ParamRead r =
+        readParamFile(paramSection("MAX_USER_PRIORITY = 100\nJOB_PRIORITY_OVER_TIME = 10/60\n"));
+    ASSERT_NE(r.rec, nullptr);
+    EXPECT_EQ(r.rec->JOB_PRIORITY_OVER_TIME, 10);
+    EXPECT_EQ(r.rec->JOB_PRIORITY_OVER_TIME2, 60);
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_EQ(r.error, 0);
 }
 
 TEST(ParamOwnValues, WordSets) {
     const Render preempt = [](const batchParamRec &r) { return num(r.PREEMPT_FOR); };
     const Render qlk = [](const batchParamRec &r) { return num(r.QLK_SCHEDULING_ENHANCE); };
-    const std::string qlkPrefix = "do_Param: File zjq.params ending at line 120: ";
+    const std::string qlkPrefix = "do_Param: File {F} ending at line {L}: ";
     runCases({
         {PK_PREEMPT_FOR,
          "GROUP_MAX busy mini_job OPTIMAL_MINI_JOB",
          preempt,
          num(0xC1),
-         {{LOG_ERR, paramLine("PREEMPT_FOR value <GROUP_MAX busy mini_job OPTIMAL_MINI_JOB>, "
-                              "MINI_JOB and OPTIMAL_MINI_JOB cannot be defined at the same time; "
-                              "ignoring MINI_JOB")}},
+         {{LOG_ERR, P("PREEMPT_FOR value <GROUP_MAX busy mini_job OPTIMAL_MINI_JOB>, "
+                      "MINI_JOB and OPTIMAL_MINI_JOB cannot be defined at the same time; "
+                      "ignoring MINI_JOB")}},
          98},
         {PK_PREEMPT_FOR,
          "user_jlp bogus host_jlu",
          preempt,
          num(0xC),
-         {{LOG_ERR, paramLine("PREEMPT_FOR value <bogus> unrecognizable; ignored")}},
+         {{LOG_ERR, P("PREEMPT_FOR value <bogus> unrecognizable; ignored")}},
          98},
         {PK_QLK_PLUGIN_SCHEDULE_ENHANCE,
          "HIGH_QUEUE_PRIORITY",
@@ -238,9 +274,9 @@ TEST(ParamOwnValues, WordLists) {
     const Render estimator = [](const batchParamRec &r) { return text(r.ESTIMATOR_CPUS); };
     const Render ar = [](const batchParamRec &r) { return text(r.AR_AVAILABLE_STATUS); };
     const Render display = [](const batchParamRec &r) { return text(r.VQSHOW_RES_REQ_DISPLAY); };
-    const std::string both = paramLine(
-        "Both <JOBEXIT> and <JOBEXIT_NONZQV> are defined for the keyword EXIT_RATE_TYPE ; "
-        "ignoring <JOBEXIT>.");
+    const std::string both =
+        P("Both <JOBEXIT> and <JOBEXIT_NONZQV> are defined for the keyword EXIT_RATE_TYPE ; "
+          "ignoring <JOBEXIT>.");
     const std::string longList = std::string(1025, '1');
     const std::string longStatus = std::string(600, 'a') + " '" + std::string(600, 'b') + "'";
     runCases({
@@ -262,18 +298,18 @@ TEST(ParamOwnValues, WordLists) {
          "jobexit",
          exitTypes,
          "JOBEXIT_NONZQV",
-         {{LOG_ERR, paramLine("unrecognizable value <jobexit> for the keyword EXIT_RATE_TYPE ; "
-                              "ignored.")},
+         {{LOG_ERR, P("unrecognizable value <jobexit> for the keyword EXIT_RATE_TYPE ; "
+                      "ignored.")},
           {LOG_ERR,
-           "do_Param: File zjq.params: No valid exit rate type defined. Using the "
+           "do_Param: File {F}: No valid exit rate type defined. Using the "
            "default type <JOBEXIT_NONZQV>"}},
          98},
         {PK_DB_SELECT_LOAD,
          "2 r15s ut mem",
          load,
          "r15s ut ",
-         {{LOG_ERR, paramLine("Value <2 r15s ut mem> of DB_SELECT_LOAD has more than <2> load "
-                              "indices; the first <2> <r15s ut > is used")}},
+         {{LOG_ERR, P("Value <2 r15s ut mem> of DB_SELECT_LOAD has more than <2> load "
+                      "indices; the first <2> <r15s ut > is used")}},
          98},
         {PK_DB_SELECT_LOAD, "r15s  ut", load, "r15s ut ", {}, 0},
         {PK_DB_SELECT_LOAD, "3x a b c", load, "a b c ", {}, 0},
@@ -282,23 +318,23 @@ TEST(ParamOwnValues, WordLists) {
          "1 x",
          cpus,
          "(null)",
-         {{LOG_WARNING, paramLine("Value <1 x> of QHB_QUERY_CPUS must be a list of positive "
-                                  "integers between 0 and 2147483646. Ignored...")}},
+         {{LOG_WARNING, P("Value <1 x> of QHB_QUERY_CPUS must be a list of positive "
+                          "integers between 0 and 2147483646. Ignored...")}},
          98},
         {PK_ESTIMATOR_CPUS,
          "0,3",
          estimator,
          "0,3",
-         {{LOG_WARNING, paramLine("Value <0,3> of ESTIMATOR_CPUS; you should not include CPU #0 "
-                                  "in the CPU list")}},
+         {{LOG_WARNING, P("Value <0,3> of ESTIMATOR_CPUS; you should not include CPU #0 "
+                          "in the CPU list")}},
          98},
         {PK_ESTIMATOR_CPUS,
          longList,
          estimator,
          "(null)",
-         {{LOG_WARNING, paramLine("Value <" + longList +
-                                  "> of ESTIMATOR_CPUS is too long, the length of string must be "
-                                  "fewer than <1024> characters. Ignored...")}},
+         {{LOG_WARNING, P("Value <" + longList +
+                          "> of ESTIMATOR_CPUS is too long, the length of string must be "
+                          "fewer than <1024> characters. Ignored...")}},
          98},
         {PK_AR_AVAILABLE_STATUS, "'a' \"b\"", ar, "a b ", {}, 0},
         {PK_AR_AVAILABLE_STATUS, "  a  b", ar, "a b", {}, 0},
@@ -315,8 +351,8 @@ TEST(ParamOwnValues, WordLists) {
          "short",
          display,
          "brief",
-         {{LOG_WARNING, paramLine("Value for VQSHOW_RES_REQ_DISPLAY <short> is not valid. Default "
-                                  "value <brief> used instead")}},
+         {{LOG_WARNING, P("Value for VQSHOW_RES_REQ_DISPLAY <short> is not valid. Default "
+                          "value <brief> used instead")}},
          98},
     });
 }
@@ -335,13 +371,13 @@ TEST(ParamOwnValues, BoundedValues) {
     auto jobIdRefused = [](const std::string &v) {
         return std::vector<std::pair<int, std::string>>{
             {LOG_ERR,
-             "do_Param: Filezjq.params in section Parameters ending at line 120: "
+             "do_Param: File{F} in section Parameters ending at line {L}: "
              "maxJobId value " +
                  v + " not in [999999, 2147483646], use default value 999999;"}};
     };
-    const std::string streamMsg = paramLine(
-        "MAX_EVENT_STREAM_SIZE value must be an integer greater than 0 and less than 2048. "
-        "Ignored. Using 2047 MB for MAX_EVENT_STREAM_SIZE.");
+    const std::string streamMsg =
+        P("MAX_EVENT_STREAM_SIZE value must be an integer greater than 0 and less than 2048. "
+          "Ignored. Using 2047 MB for MAX_EVENT_STREAM_SIZE.");
     const std::string name511(511, 'p'), name512(512, 'p'), group512 = "/" + std::string(511, 'g');
     runCases({
         {PK_MAX_JOBID, "100", jobId, "999999", jobIdRefused("100"), 98},
@@ -358,7 +394,7 @@ TEST(ParamOwnValues, BoundedValues) {
          exitRate,
          "2147483648",
          {{LOG_ERR,
-           "do_Param: File zjq.params at line 120: Invalid value <0> for key "
+           "do_Param: File {F} at line {L}: Invalid value <0> for key "
            "<GLOBAL_EXIT_RATE>; no global job exit rate threshold is assumed"}},
          98},
         {PK_DEFAULT_PROJECT, name511, project, name511, {}, 0},
@@ -366,21 +402,21 @@ TEST(ParamOwnValues, BoundedValues) {
          name512,
          project,
          "(null)",
-         {{LOG_ERR, paramLine("The length of the project name <" + name512 +
-                              "> in DEFAULT_PROJECT cannot exceed 511 characters; ignored")}},
+         {{LOG_ERR, P("The length of the project name <" + name512 +
+                      "> in DEFAULT_PROJECT cannot exceed 511 characters; ignored")}},
          98},
         {PK_DEFAULT_JOBGROUP, "/a/b", jobGroup, "/a/b", {}, 0},
         {PK_DEFAULT_JOBGROUP,
          "/a/",
          jobGroup,
          "(null)",
-         {{LOG_ERR, paramLine("DEFAULT_JOBGROUP value </a/> is bad Job Group name; ignored")}},
+         {{LOG_ERR, P("DEFAULT_JOBGROUP value </a/> is bad Job Group name; ignored")}},
          98},
         {PK_DEFAULT_JOBGROUP,
          group512,
          jobGroup,
          "(null)",
-         {{LOG_ERR, paramLine("DEFAULT_JOBGROUP value <" + group512 + "> is too long; ignored")}},
+         {{LOG_ERR, P("DEFAULT_JOBGROUP value <" + group512 + "> is too long; ignored")}},
          98},
         {PK_SPRUN_MAX_RUNTIME, "0", sprun, "0", {}, 0},
         {PK_SPRUN_MAX_RUNTIME,
@@ -388,7 +424,7 @@ TEST(ParamOwnValues, BoundedValues) {
          sprun,
          "2147483647",
          {{LOG_WARNING,
-           "\tdo_Param: File zjq.params in section Parameters ending at line 120: "
+           "\t{P}"
            "Value <-5> of SPRUN_MAX_RUNLIMIT must be an integer greater than or "
            "equal to 0 and less than 2147483647"}},
          98},
@@ -397,15 +433,15 @@ TEST(ParamOwnValues, BoundedValues) {
          "maybe",
          sync,
          "1",
-         {{LOG_ERR, paramLine("ZJQ_SYNC_HOST_STAT_HXD value <maybe> unrecognizable; ignored.")}},
+         {{LOG_ERR, P("ZJQ_SYNC_HOST_STAT_HXD value <maybe> unrecognizable; ignored.")}},
          98},
         {PK_ENABLE_HOST_INTERSECTION, "Y", intersection, "1", {}, 0},
         {PK_ENABLE_HOST_INTERSECTION,
          "yes",
          intersection,
          "0",
-         {{LOG_ERR, paramLine("incorrect value <yes> for the keyword ENABLE_HOST_INTERSECTION; "
-                              "ignored")}},
+         {{LOG_ERR, P("incorrect value <yes> for the keyword ENABLE_HOST_INTERSECTION; "
+                      "ignored")}},
          98},
     });
 }
@@ -546,6 +582,8 @@ TEST(ParamOwnValues, DependentKeywords) {
     } roleCases[] = {
         {"2", "queue cluster", 0x3, 2, nullptr},
         {"5", "USERGROUP", 0x4, 5, nullptr},
+        // A level given as "-" is there, and its handler never refused it.
+        {"", "queue", 0x2, 0, nullptr},
         {"2", "queue owner", 0x2, 2,
          "Value <owner> of ENABLE_JOB_INFO_BY_ADMIN_ROLE must be usergroup, queue, cluster or a "
          "combination of; Ignored."},
@@ -583,56 +621,55 @@ TEST(ParamOwnValues, DependentKeywords) {
             "Value <9> of SECURE_JOB_INFO_LEVEL must be 0-5; setting to the default value (0).")));
         EXPECT_EQ(LogCapture::lines().front().first, LOG_WARNING);
     }
+    // Read from files: the flags these keywords consult come from keywords of
+    // another group with a lower index.
     const struct {
-        int track;
-        const char *value;
+        const char *lines;
         int interval;
+        int level;
         const char *message;
     } eligibleCases[] = {
-        {1, "30", 30, nullptr},
-        {1, "0", 5,
+        {"TRACK_ELIGIBLE_PENDINFO = y\nELIGIBLE_PENDINFO_SNAPSHOT_INTERVAL = 30\n", 30, 0, nullptr},
+        {"TRACK_ELIGIBLE_PENDINFO = y\nELIGIBLE_PENDINFO_SNAPSHOT_INTERVAL = 0\n", 5, LOG_WARNING,
          "Value <0> of ELIGIBLE_PENDINFO_SNAPSHOT_INTERVAL must be a positive integer between 1 "
          "and 2147483646; setting to the default value (5)."},
-        {0, "30", 5,
+        {"ELIGIBLE_PENDINFO_SNAPSHOT_INTERVAL = 30\nTRACK_ELIGIBLE_PENDINFO = n\n", 5, LOG_ERR,
          "Value of ELIGIBLE_PENDINFO_SNAPSHOT_INTERVAL will not take effect until "
          "TRACK_ELIGIBLE_PENDINFO is enabled. Ignoring line."},
     };
     for (const auto &c : eligibleCases) {
-        ParamWalk walk;
-        walk.rec.TRACK_ELIGIBLE_PENDINFO = c.track;
-        walk.set(PK_ELIGIBLE_PENDINFO_SNAPSHOT_INTERVAL, c.value);
-        LogCapture capture;
-        walk.run(doParamOwnHandling);
-        EXPECT_EQ(walk.rec.ELIGIBLE_PENDINFO_SNAPSHOT_INTERVAL, c.interval) << c.value;
+        const ParamRead r = readParamFile(paramSection(c.lines));
+        ASSERT_NE(r.rec, nullptr) << c.lines;
+        EXPECT_EQ(r.rec->ELIGIBLE_PENDINFO_SNAPSHOT_INTERVAL, c.interval) << c.lines;
         if (c.message) {
-            EXPECT_TRUE(LogCapture::saw(paramLine(c.message))) << c.message;
+            EXPECT_EQ(r.log, (std::vector<std::pair<int, std::string>>{
+                                 {c.level, r.prefix(endLineOf(c.lines)) + c.message}}))
+                << c.lines;
+            EXPECT_EQ(r.error, 98);
         } else {
-            EXPECT_TRUE(LogCapture::lines().empty());
+            EXPECT_TRUE(r.log.empty()) << c.lines;
+            EXPECT_EQ(r.error, 0);
         }
     }
     const struct {
-        int histRunTime;
-        float histHours;
-        const char *value;
+        const char *lines;
         int expired;
         bool ignored;
     } expiredCases[] = {
-        {1, 0.0f, "10", 10, false},
-        {1, 2147483648.0f, "10", -1, true},
-        {0, 0.0f, "10", -1, true},
-        {1, 0.0f, "0", -1, false},
+        {"ENABLE_HIST_RUN_TIME = Y\nHIST_HOURS = 0\nEXPIRED_TIME = 10\n", 10, false},
+        {"EXPIRED_TIME = 10\nENABLE_HIST_RUN_TIME = Y\n", -1, true},
+        {"ENABLE_HIST_RUN_TIME = n\nHIST_HOURS = 0\nEXPIRED_TIME = 10\n", -1, true},
+        {"ENABLE_HIST_RUN_TIME = Y\nHIST_HOURS = 0\nEXPIRED_TIME = 0\n", -1, false},
     };
     for (const auto &c : expiredCases) {
-        ParamWalk walk;
-        walk.rec.ENABLE_HIST_RUN_TIME = c.histRunTime;
-        walk.rec.HIST_HOURS = c.histHours;
-        walk.set(PK_EXPIRED_TIME, c.value);
-        LogCapture capture;
-        walk.run(doParamOwnHandling);
-        EXPECT_EQ(walk.rec.EXPIRED_TIME, c.expired) << c.value << " " << c.histHours;
-        EXPECT_EQ(LogCapture::saw("when ENABLE_HIST_RUN_TIME=n or HIST_HOURS!=0, EXPIRED_TIME is "
-                                  "ignored."),
-                  c.ignored);
+        const ParamRead r = readParamFile(paramSection(c.lines));
+        ASSERT_NE(r.rec, nullptr) << c.lines;
+        EXPECT_EQ(r.rec->EXPIRED_TIME, c.expired) << c.lines;
+        EXPECT_EQ(r.logged(LOG_ERR, r.prefix(endLineOf(c.lines)) +
+                                        "when ENABLE_HIST_RUN_TIME=n or HIST_HOURS!=0, "
+                                        "EXPIRED_TIME is ignored."),
+                  c.ignored)
+            << c.lines;
     }
 }
 
@@ -788,9 +825,9 @@ TEST(ParamOwnValues, TimeOfDay) {
          "7:5:9",
          archive,
          "07:05",
-         {{LOG_ERR, paramLine("Value <7:5:9> of ACCT_ARCHIVE_TIME is illegal. ACCT_ARCHIVE_TIME "
-                              "should be changed to hh:mm <hh is between 0 and 23 ; mm is between "
-                              "0 and 59> format. 9 in ACCT_ARCHIVE_TIME is ignored.")}},
+         {{LOG_ERR, P("Value <7:5:9> of ACCT_ARCHIVE_TIME is illegal. ACCT_ARCHIVE_TIME "
+                      "should be changed to hh:mm <hh is between 0 and 23 ; mm is between "
+                      "0 and 59> format. 9 in ACCT_ARCHIVE_TIME is ignored.")}},
          36},
     });
     for (const char *bad : {"25:00", ":30", "7:60", "ab"}) {

@@ -3,10 +3,11 @@
 // the message frame.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/log_class.h"
 #include "batchlib/codec/batch_param_xdr.h"
 #include "batchlib/conf/param_section.h"
 #include "tests/fakes/param_file.h"
@@ -77,6 +78,37 @@ TEST(DoParamFrame, RefusesASectionItCannotRead) {
             << c.name;
         EXPECT_EQ(r.rec->MAX_PEND_JOBS, 2147483647) << c.name;
     }
+}
+
+TEST(DoParamFrame, VerticalSectionIsSkippedToItsEndLine) {
+    // The section after the skipped one is found and read.
+    const ParamRead r =
+        readParamFile("Begin Parameters\nMAX_PEND_JOBS 10\nMAX_PEND_SLOTS = 3\nEnd Parameters\n" +
+                      paramSection("MAX_PEND_JOBS = 7\n"));
+    ASSERT_NE(r.rec, nullptr);
+    EXPECT_FALSE(r.nothingRead());
+    EXPECT_EQ(r.rec->MAX_PEND_JOBS, 7);
+    EXPECT_EQ(r.rec->MAX_PEND_SLOTS, 2147483647);
+    EXPECT_EQ(r.error, 98);
+}
+
+TEST(DoParamFrame, SecondSectionOverwritesOnlyWhatItSets) {
+    const ParamRead r =
+        readParamFile(paramSection("DEFAULT_QUEUE = first\nMAX_PEND_JOBS = 5\n") +
+                      paramSection("DEFAULT_QUEUE = second\nRUN_TIME_FACTOR = 2\n"));
+    ASSERT_NE(r.rec, nullptr);
+    EXPECT_STREQ(r.rec->DEFAULT_QUEUE, "second");
+    EXPECT_EQ(r.rec->MAX_PEND_JOBS, 5);
+    EXPECT_EQ(r.rec->RUN_TIME_FACTOR, 2.0f);
+    EXPECT_EQ(r.error, 0);
+}
+
+TEST(DoParamFrame, ExecClassLogsTheFirstLine) {
+    const std::uint32_t saved = logClassMask;
+    logClassMask |= LC_EXEC;
+    const ParamRead r = readParamFile(paramSection("MAX_PEND_JOBS = 10\n"));
+    logClassMask = saved;
+    EXPECT_TRUE(r.logged(LOG_DEBUG, "do_Param: the linep is MAX_PEND_JOBS = 10, and 18 \n"));
 }
 
 TEST(DoParamFrame, NullConfigurationEndsSilently) {

@@ -5,7 +5,9 @@
 
 #include <string>
 
+// A namespace of its own: the test program is built in unity batches.
 namespace {
+namespace relaxdispatch_test {
 
 struct Split {
     int rc;
@@ -94,4 +96,5 @@ TEST(CheckReuseShareWords, AcceptsOnlyKnownWords) {
         EXPECT_EQ(checkReuseShareWords(c.text), c.rc) << (c.text ? c.text : "(null)");
 }
 
+}  // namespace relaxdispatch_test
 }  // namespace
