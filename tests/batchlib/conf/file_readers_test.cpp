@@ -12,6 +12,7 @@
 #include "baselib/conf/conf_cond.h"
 #include "baselib/runtime/log_class.h"
 #include "batchlib/codec/batch_param_xdr.h"
+#include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/compute_units.h"
 #include "batchlib/conf/hooks.h"
 #include "batchlib/conf/jobvm_hosts.h"
@@ -411,11 +412,19 @@ TEST(FileReaders, HostsReaderWithOptionsSubstitutesTheDefaultUser) {
     LogCapture log;
     ASSERT_NE(zjq_readhost(file.conf(), cluster.info(), 1, cluster.cluster()), nullptr);
     EXPECT_TRUE(LogCapture::saw("zjq_readhost: default user will be used."));
-    EXPECT_NE(readerUsersConf, nullptr);
+    ASSERT_NE(readerUsersConf, nullptr);
+    ASSERT_EQ(readerUsersConf->numUsers, 1);
+    EXPECT_STREQ(readerUsersConf->users[0].user, "default");
+    EXPECT_EQ(readerUsersConf->numUgroups, 0);
     // Once a users configuration exists nothing is substituted.
     LogCapture again;
     ASSERT_NE(zjq_readhost(file.conf(), cluster.info(), 1, cluster.cluster()), nullptr);
     EXPECT_FALSE(LogCapture::saw("default user will be used."));
+    // A users file read replaces it, the default user's members released.
+    usersFileConf *const substituted = readerUsersConf;
+    EXPECT_EQ(zjq_readuser(file.conf(), 1, cluster.cluster()), substituted);
+    EXPECT_EQ(substituted->numUsers, 0);
+    EXPECT_EQ(substituted->users, nullptr);
 }
 
 }  // namespace
