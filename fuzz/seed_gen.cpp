@@ -1730,6 +1730,13 @@ void paramValueSeeds() {
     }
 }
 
+// The value texts of the value-text tests, each given to every parser.
+void confValueSeeds() {
+    const std::regex any(".{1,}");
+    for (const std::string &lit : literals(src / "tests/batchlib/conf/value_texts_test.cpp", any))
+        for (int parser : {0, 1, 2}) seed("conf_values", bytes({parser}), unescape(lit));
+}
+
 // ---- Batch configuration files ----
 
 // The file texts of the configuration readers' tests, each read by every
@@ -1752,14 +1759,16 @@ void paramOwnSeeds() {
         int hookAnswer;
         std::vector<std::pair<int, std::string>> values;
     } sections[] = {
-        {0, 0,
+        {0,
+         0,
          {{1, "5s"},
           {3, "GROUP_MAX busy mini_job OPTIMAL_MINI_JOB"},
           {4, "2 r15s ut mem"},
           {11, "5 30"},
           {12, "50%"},
           {14, "7:5"}}},
-        {0, 0,
+        {0,
+         0,
          {{6, "10/60"},
           {9, "100"},
           {13, "100%"},
@@ -1768,10 +1777,12 @@ void paramOwnSeeds() {
           {24, "JOBEXIT_NONZQV JOBEXIT"},
           {31, "HIGH_QUEUE_PRIORITY"},
           {11, "500ms"}}},
-        {0xC0 | 4 | 8 | 16, -4,
+        {0xC0 | 4 | 8 | 16,
+         -4,
          {{33, "256"}, {34, "3000"}, {42, "1 2 2"}, {41, "'a' \"b\""}, {32, "\"FULL\""}}},
         {0x8, -7, {{34, "3000"}, {42, "1 x"}}},
-        {3, 0,
+        {3,
+         0,
          {{9, "5000000"},
           {25, "/g"},
           {29, "y"},
@@ -1780,7 +1791,8 @@ void paramOwnSeeds() {
           {38, "30"},
           {28, "10"}}},
         {32, 0, {{17, "/tmp/stream"}, {5, "/var/spool"}, {7, "/tmp"}, {27, "/tmp/none"}}},
-        {0, 0,
+        {0,
+         0,
          {{8, "y"},
           {10, "n"},
           {37, "n"},
@@ -1956,6 +1968,7 @@ int main(int argc, char **argv) {
     confCheckSeeds();
     confWordSeeds();
     paramValueSeeds();
+    confValueSeeds();
     batchConfFileSeeds();
     paramOwnSeeds();
     extschedSeeds();

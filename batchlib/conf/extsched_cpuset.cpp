@@ -120,7 +120,7 @@ const CpusetOptionName cpusetOptionNames[] = {
     {"CPUSET_POLICY_KILL", CPUSET_POLICY_KILL},
 };
 
-// The check cpusetState, reset at the start of each check.
+// The check state, reset at the start of each check.
 struct CpusetCheckState {
     bool seen[CK_COUNT];
     bool memoryMandatory;  // CPUSET_MEMORY_MANDATORY stands in CPUSET_OPTIONS

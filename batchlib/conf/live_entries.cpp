@@ -162,6 +162,9 @@ int LiC_updateNewHost(const char *host) {
     std::free(official);
     if (entry == nullptr)
         return 0;
+    hostsFileConf *conf = resultRecord(readerHostsConf, fn);
+    if (conf == nullptr)
+        return -1;
     hostInfoEnt record;
     initHostInfoEnt(&record);
     record.host = strdup(entry->hostName);
@@ -176,15 +179,18 @@ int LiC_updateNewHost(const char *host) {
     freeHostInfoEnt(&record);
     if (added == 0 || readerTabs.numHosts == before)
         return 1;
-    hostsFileConf *conf = resultRecord(readerHostsConf, fn);
-    if (conf == nullptr)
-        return -1;
     const int count = readerTabs.numHosts;
     const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(hostInfoEnt);
     auto *hosts = static_cast<hostInfoEnt *>(std::realloc(conf->hosts, bytes));
     if (hosts == nullptr) {
         logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", fn, "malloc", static_cast<int>(bytes));
         zjqerrno = ZJQE_NO_MEM;
+        // The table gives the host up again, so that table and result stay
+        // alike and a later call can add it.
+        hostInfoEnt *last = readerTabs.hosts[--readerTabs.numHosts];
+        freeHostInfoEnt(last);
+        std::free(last);
+        readerTabs.hosts[readerTabs.numHosts] = nullptr;
         return -1;
     }
     conf->hosts = hosts;
@@ -221,6 +227,11 @@ groupInfoRec *LiC_addGroupInfoEnt(const char *name) {
     if (groups == nullptr) {
         logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", fn, "malloc", static_cast<int>(bytes));
         zjqerrno = ZJQE_NO_MEM;
+        // The table gives the group up again.
+        groupInfoRec *&last = readerTabs.ugroups[--readerTabs.numUgroups];
+        destroyGroupInfoRec(last);
+        std::free(last);
+        last = nullptr;
         return nullptr;
     }
     conf->ugroups = groups;

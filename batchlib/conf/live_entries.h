@@ -33,12 +33,13 @@ int setEstimatedRuntimeHostSpec();
 // 0 when added to the reader's table and the hosts result; 1 when addHost
 // failed or the host was known already; 0 also for a null host, a host
 // without an official name or one the cluster file does not list; -1 when
-// the result cannot grow (zjqerrno 55; the host stays in the table only).
+// memory runs out (zjqerrno 55; neither table nor result holds the host).
 int LiC_updateNewHost(const char *host);
 
 // The user group of that name in the users result, brought back when live
 // reconfiguration had marked it removed, or added to the user-group table
-// and the result.  Null when the group cannot be added or memory runs out.
+// and the result.  Null when the group cannot be added or memory runs out
+// (then neither table nor result holds it).
 groupInfoRec *LiC_addGroupInfoEnt(const char *name);
 
 // Every host group of that name in the reader's host-group table takes the

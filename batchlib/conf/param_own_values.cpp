@@ -16,6 +16,7 @@
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/codec/batch_param_xdr.h"
+#include "batchlib/conf/param_parsers.h"
 #include "batchlib/conf/param_section.h"
 #include "batchlib/conf/param_time_values.h"
 #include "batchlib/conf/param_vm_memory.h"
@@ -131,7 +132,8 @@ ParamStep ownMaxJobId(char *value, ParamSection &s, ParamKeyIndex) {
 }
 
 ParamStep ownJobPriorityMapping(char *value, ParamSection &s, ParamKeyIndex) {
-    // Every mapping is accepted as written.
+    // The check accepts every mapping; it is kept as written.
+    checkJobPriorityMapping(value);
     return paramText(&s.rec->JOB_PRIORITY_MAPPING, value);
 }
 

@@ -28,6 +28,7 @@
 #include "batchlib/conf/exit_ranges.h"
 #include "batchlib/conf/exit_values.h"
 #include "batchlib/conf/relax_dispatch.h"
+#include "batchlib/conf/value_texts.h"
 #include "batchlib/events/event_types.h"
 #include "batchlib/records/small_parsers.h"
 #include "batchlib/records/zjq_errno.h"
@@ -91,27 +92,6 @@ void ppLogFramed(const char *frame, int level, const char *caller, const char *f
     va_start(ap, tailFmt);
     vlogMessage(level, fmt.c_str(), ap);
     va_end(ap);
-}
-
-// Digits, where the first other character may be '+', '-' or '.', and when
-// that one was a sign one further '.' is allowed.
-int isSlotFactorText(const char *text) {
-    if (text == nullptr || *text == '\0')
-        return 0;
-    char first = '\0';
-    bool pointAfterSign = false;
-    for (const char *p = text; *p; ++p) {
-        if (std::isdigit(static_cast<unsigned char>(*p)))
-            continue;
-        if (first == '\0' && (*p == '+' || *p == '-' || *p == '.')) {
-            first = *p;
-        } else if (first != '\0' && first != '.' && *p == '.' && !pointAfterSign) {
-            pointAfterSign = true;
-        } else {
-            return 0;
-        }
-    }
-    return 1;
 }
 
 }  // namespace
@@ -551,7 +531,7 @@ int checkPerClusSlotFactor(char *value) {
     for (char *word; (word = getNextWord(&cursor)) != nullptr; first = false) {
         char *slash = std::strchr(word, '/');
         if (slash == nullptr) {
-            if (!first || !isSlotFactorText(word))
+            if (!first || !isSignedDecimalText(word))
                 return -2;
             const float factor = static_cast<float>(std::atof(word));
             if (factor < 1.0f) {
@@ -569,7 +549,7 @@ int checkPerClusSlotFactor(char *value) {
             return -3;
         const std::string factorText(word, slash);
         const std::string cluster(slash + 1);
-        if (!isSlotFactorText(factorText.c_str()))
+        if (!isSignedDecimalText(factorText.c_str()))
             return -2;
         const float factor = static_cast<float>(std::atof(factorText.c_str()));
         if (factor < 1.0f) {

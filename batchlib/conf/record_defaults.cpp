@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "baselib/conf/cluster_host.h"
+#include "baselib/conf/shared_file.h"
 #include "baselib/runtime/log.h"
 #include "batchlib/client/queue_info_copy.h"
 #include "batchlib/codec/host_info_xdr.h"
@@ -13,6 +15,7 @@
 #include "batchlib/codec/queue_info_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/file_readers.h"
+#include "batchlib/conf/hosts_accessors.h"
 #include "batchlib/conf/queues_file.h"
 #include "batchlib/conf/reader_state.h"
 #include "batchlib/conf/reader_tables.h"
@@ -116,7 +119,7 @@ void freeUnsharedHost(hostInfoEnt *host, const hostInfoEnt *a, const hostInfoEnt
     if (host->networkInfoArray != a->networkInfoArray &&
         host->networkInfoArray != b->networkInfoArray) {
         for (int i = 0; host->networkInfoArray != nullptr && i < host->numNetwork; i++)
-            std::free(host->networkInfoArray[i].netName);
+            freeNetworkInfo(&host->networkInfoArray[i]);
         std::free(host->networkInfoArray);
     }
     host->networkInfoArray = nullptr;
@@ -317,7 +320,7 @@ void freeHostInfoEnt(hostInfoEnt *host) {
     freeMember(&host->loadStop);
     freeMember(&host->windows);
     for (int i = 0; host->networkInfoArray != nullptr && i < host->numNetwork; i++)
-        freeMember(&host->networkInfoArray[i].netName);
+        freeNetworkInfo(&host->networkInfoArray[i]);
     freeMember(&host->networkInfoArray);
     host->numNetwork = 0;
     freeMember(&host->affinity);

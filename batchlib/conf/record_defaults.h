@@ -104,7 +104,9 @@ int handleHostMem();
 
 // The "default" user for a users file that was never read: a users result
 // holding one user "default" with every limit undefined and PRIORITY 0.
-// 0, or -1 (zjqerrno 97; the tables and result are then empty).
+// 0, or -1 (zjqerrno 97; the tables and result are then empty).  When the
+// user cannot be added for lack of memory: 0, the result empty, zjqerrno
+// 55.
 int setDefaultUser();
 // One host record per host of the reader's cluster file copy, in the host
 // table only (the hosts result stays empty), each with its model's CPU

@@ -134,8 +134,8 @@ TEST_F(RecordCopySweep, FailuresAreReportedAndReleased) {
          [&](bool injected) {
              const bool whole = group != nullptr && readerUsersConf->numUgroups == 2 &&
                                 std::strcmp(group->groupName, "g2") == 0;
-             const bool failed =
-                 group == nullptr && zjqerrno == ZJQE_NO_MEM && readerUsersConf->numUgroups == 1;
+             const bool failed = group == nullptr && zjqerrno == ZJQE_NO_MEM &&
+                                 readerUsersConf->numUgroups == 1 && readerTabs.numUgroups == 1;
              return injected ? failed : whole;
          }},
         {"trimmed copy", [] {}, [&] { text = dupTrimBlanks("  a b  "); },

@@ -216,6 +216,10 @@ TEST_F(LiveEntries, QueueAdministratorsText) {
 
 TEST_F(LiveEntries, EstimatedRuntimeHostSpecTakesTheFastestHost) {
     EXPECT_EQ(setEstimatedRuntimeHostSpec(), 0);  // nothing pending
+    ConfText set("Begin Parameters\nSCHED_METRIC_SAMPLE_PERIOD = 120\nEnd Parameters\n",
+                 "zjq.params");
+    ASSERT_NE(zjq_readparam(set.conf()), nullptr);
+    EXPECT_EQ(getSchedMetricSamplePeriod(), 120);
     ConfText params("Begin Parameters\nEnd Parameters\n", "zjq.params");
     ASSERT_NE(zjq_readparam(params.conf()), nullptr);
     EXPECT_EQ(getSchedMetricSamplePeriod(), 60);

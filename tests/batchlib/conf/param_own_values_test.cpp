@@ -273,6 +273,7 @@ TEST(ParamOwnValues, WordLists) {
     const Render cpus = [](const batchParamRec &r) { return text(r.QHB_QUERY_CPUS); };
     const Render estimator = [](const batchParamRec &r) { return text(r.ESTIMATOR_CPUS); };
     const Render ar = [](const batchParamRec &r) { return text(r.AR_AVAILABLE_STATUS); };
+    const Render mapping = [](const batchParamRec &r) { return text(r.JOB_PRIORITY_MAPPING); };
     const Render display = [](const batchParamRec &r) { return text(r.VQSHOW_RES_REQ_DISPLAY); };
     const std::string both =
         P("Both <JOBEXIT> and <JOBEXIT_NONZQV> are defined for the keyword EXIT_RATE_TYPE ; "
@@ -345,6 +346,7 @@ TEST(ParamOwnValues, WordLists) {
          std::string(600, 'a') + " " + std::string(600, 'b') + " ",
          {},
          0},
+        {PK_JOB_PRIORITY_MAPPING, "high 10  low 1", mapping, "high 10  low 1", {}, 0},
         {PK_VQSHOW_RES_REQ_DISPLAY, "\"FULL\"", display, "full", {}, 0},
         {PK_VQSHOW_RES_REQ_DISPLAY, "None", display, "none", {}, 0},
         {PK_VQSHOW_RES_REQ_DISPLAY,

@@ -532,27 +532,26 @@ TEST(ParamTexts, RelaxDispatchOrderAndObsoleteKeyword) {
                        LOG_ERR, 98, "RESIZABLE_JOBS_CMPND_RESREQ");
 }
 
+// The suspend and resume commands go together (the closing checks drop a
+// lone one), so each case gives both.
 TEST(ParamTexts, PowerCommands) {
-    using Member = char *batchParamRec::*;
+    const std::string suspend = "POWER_SUSPEND_CMD = \"/bin/suspend -f\"";
+    const std::string resume = "POWER_RESUME_CMD = /bin/resume ";
     const struct {
-        const char *line;
-        Member member;
+        std::string reset;
         int largeMode;  // which extra-large switch is on, 0 none
-        const char *expected;
+        const char *suspend, *resume, *resetCmd;
         const char *tail;
-        // The other command of the pair: the closing checks clear a lone one.
-        const char *partner = nullptr;
     } cases[] = {
-        {"POWER_SUSPEND_CMD = \"/bin/suspend -f\"", &batchParamRec::POWER_SUSPEND_CMD, 0,
-         "/bin/suspend -f", "", "POWER_RESUME_CMD = /bin/resume"},
-        {"POWER_RESUME_CMD = /bin/resume ", &batchParamRec::POWER_RESUME_CMD, 0, "/bin/resume", "",
-         "POWER_SUSPEND_CMD = /bin/suspend"},
-        {"POWER_RESET_CMD = \"\"", &batchParamRec::POWER_RESET_CMD, 0, nullptr,
+        {"POWER_RESET_CMD = \" /bin/reset \"", 0, "/bin/suspend -f", "/bin/resume", "/bin/reset",
+         ""},
+        {"POWER_RESET_CMD = \"\"", 0, "/bin/suspend -f", "/bin/resume", nullptr,
          "POWER_RESET_CMD is empty; ignored"},
-        {"POWER_SUSPEND_CMD = /bin/suspend", &batchParamRec::POWER_SUSPEND_CMD, 1, nullptr,
-         "Value </bin/suspend> of POWER_SUSPEND_CMD Cannot be defined in ZQV/QKW mode; ignored"},
-        {"POWER_RESUME_CMD = /bin/resume", &batchParamRec::POWER_RESUME_CMD, 2, nullptr,
-         "Value </bin/resume> of POWER_RESUME_CMD Cannot be defined in ZQV/QKW mode; ignored"},
+        {"POWER_RESET_CMD = /bin/reset", 1, nullptr, nullptr, nullptr,
+         "Value </bin/reset> of POWER_RESET_CMD Cannot be defined in ZQV/QKW mode; ignored"},
+        {"POWER_RESET_CMD = /bin/reset", 2, nullptr, nullptr, nullptr,
+         "Value <\"/bin/suspend -f\"> of POWER_SUSPEND_CMD Cannot be defined in ZQV/QKW mode; "
+         "ignored"},
     };
     for (const auto &c : cases) {
         const int mode1 = isLargeClusterMode(), mode2 = isLargeClusterMode2();
@@ -560,15 +559,23 @@ TEST(ParamTexts, PowerCommands) {
             setLargeClusterMode(1);
         if (c.largeMode == 2)
             setLargeClusterMode2(1);
-        const Section s(c.partner ? std::vector<std::string>{c.line, c.partner}
-                                  : std::vector<std::string>{c.line});
+        const Section s({suspend, resume, c.reset});
         setLargeClusterMode(mode1);
         setLargeClusterMode2(mode2);
-        if (c.expected)
-            EXPECT_STREQ(str(s.r.rec->*c.member).c_str(), c.expected) << c.line;
+        const batchParamRec &rec = *s.r.rec;
+        for (const auto &[member, expected] : {std::pair{rec.POWER_SUSPEND_CMD, c.suspend},
+                                               std::pair{rec.POWER_RESUME_CMD, c.resume},
+                                               std::pair{rec.POWER_RESET_CMD, c.resetCmd}}) {
+            if (expected)
+                EXPECT_STREQ(str(member).c_str(), expected) << c.reset;
+            else
+                EXPECT_EQ(member, nullptr) << c.reset;
+        }
+        if (*c.tail)
+            EXPECT_TRUE(s.r.logged(LOG_ERR, s.line(IN_SECTION, c.tail))) << c.reset;
         else
-            EXPECT_EQ(s.r.rec->*c.member, nullptr) << c.line;
-        s.expectLog(IN_SECTION, c.tail, LOG_ERR, *c.tail ? 98 : 0, c.line);
+            EXPECT_TRUE(s.r.log.empty()) << c.reset;
+        EXPECT_EQ(s.r.error, *c.tail ? 98 : 0) << c.reset;
     }
 }
 
