@@ -21,6 +21,7 @@
 #include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/reader_state.h"
 #include "batchlib/conf/reader_tables.h"
+#include "batchlib/conf/record_defaults.h"
 
 namespace {
 
@@ -34,16 +35,6 @@ double seconds(Fn fn) {
     const auto start = std::chrono::steady_clock::now();
     fn();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void emptyUsers() {
-    for (int i = 0; i < readerTabs.numUsers; i++) {
-        std::free(readerTabs.users[i]->user);
-        std::free(readerTabs.users[i]);
-    }
-    std::free(readerTabs.users);
-    readerTabs.users = nullptr;
-    readerTabs.numUsers = readerTabs.userCapacity = 0;
 }
 
 // Adds every user, then finds each; false when one is missed.
@@ -84,10 +75,10 @@ int main(int argc, char **argv) {
             bool ok = true;
             enableNameIndexes(0);
             indexed.push_back(seconds([&] { ok = addAndFind(names) && ok; }));
-            emptyUsers();
+            freeUserTables(1);
             disableNameIndexes();
             linear.push_back(seconds([&] { ok = addAndFind(names) && ok; }));
-            emptyUsers();
+            freeUserTables(1);
             floor.push_back(seconds([&] { floorRun(names); }));
             if (!ok) {
                 std::fprintf(stderr, "bench_conf_tables: a user was not stored or found\n");

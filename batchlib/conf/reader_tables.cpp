@@ -3,7 +3,6 @@
 #include "batchlib/conf/reader_tables.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +13,6 @@
 #include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/str_util.h"
-#include "batchlib/client/queue_info_copy.h"
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/codec/host_part_xdr.h"
 #include "batchlib/codec/queue_info_xdr.h"
@@ -134,16 +132,6 @@ bool growTable(T **&array, int count, int &capacity, const char *fn, const char 
     return true;
 }
 
-// The user defaults: limits undefined, no name, everything else zero.
-void resetUserRecord(userInfoEnt *u) {
-    *u = userInfoEnt{};
-    u->procJobLimit = 2147483648.0f;
-    u->maxJobs = INT_MAX;
-    u->stat1 = u->stat2 = u->stat3 = u->stat4 = u->stat5 = u->stat6 = u->stat7 = INT_MAX;
-    u->maxPendJobs = INT_MAX;
-    u->maxPendSlots = INT_MAX;
-}
-
 void setUserValues(userInfoEnt *u, char *name, int maxJobs, float jlp, int maxPendJobs,
                    int maxPendSlots, int priority) {
     u->user = name;
@@ -152,15 +140,6 @@ void setUserValues(userInfoEnt *u, char *name, int maxJobs, float jlp, int maxPe
     u->maxPendJobs = maxPendJobs;
     u->maxPendSlots = maxPendSlots;
     u->priority = priority;
-}
-
-void freeHpartMembers(hostPartitionRec *p) {
-    std::free(p->hostList);
-    p->hostList = nullptr;
-    for (int i = 0; p->users != nullptr && i < p->numUsers; i++) std::free(p->users[i].name);
-    std::free(p->users);
-    p->users = nullptr;
-    p->numUsers = 0;
 }
 
 // The flag word a cluster host entry ends with: non-zero for a virtual node.
@@ -247,8 +226,8 @@ bool addUser(const char *name, int maxJobs, float jlp, int maxPendJobs, int maxP
             zjqerrno = ZJQE_NO_MEM;
             return false;
         }
-        std::free(old->user);
-        resetUserRecord(old);
+        freeUserInfoEnt(old);
+        initUserInfoEnt(old);
         setUserValues(old, copy, maxJobs, jlp, maxPendJobs, maxPendSlots, priority);
         return true;
     }
@@ -261,7 +240,7 @@ bool addUser(const char *name, int maxJobs, float jlp, int maxPendJobs, int maxP
         zjqerrno = ZJQE_NO_MEM;
         return false;
     }
-    resetUserRecord(u);
+    initUserInfoEnt(u);
     char *copy = strdup(name);
     if (copy == nullptr) {
         logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", fn, "malloc",
@@ -335,14 +314,14 @@ bool addQueue(queueInfoEnt *queue) {
         return true;
     if (!growTable(readerTabs.queues, readerTabs.numQueues, readerTabs.queueCapacity, fn,
                    "myrealloc")) {
-        freeQueueInfoEntMembers(queue);
+        freeQueueInfoEnt(queue);
         return false;
     }
     auto *block = static_cast<queueInfoEnt *>(std::malloc(sizeof(queueInfoEnt)));
     if (block == nullptr) {
         logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", fn, "malloc",
                    static_cast<int>(sizeof(queueInfoEnt)));
-        freeQueueInfoEntMembers(queue);
+        freeQueueInfoEnt(queue);
         zjqerrno = ZJQE_NO_MEM;
         return false;
     }
@@ -357,14 +336,14 @@ bool addHpart(hostPartitionRec *hpart) {
         return false;
     if (!growTable(readerTabs.hparts, readerTabs.numHparts, readerTabs.hpartCapacity, fn,
                    "myrealloc")) {
-        freeHpartMembers(hpart);
+        freeHpartRec(hpart);
         return false;
     }
     auto *block = static_cast<hostPartitionRec *>(std::malloc(sizeof(hostPartitionRec)));
     if (block == nullptr) {
         logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", fn, "malloc",
                    static_cast<int>(sizeof(hostPartitionRec)));
-        freeHpartMembers(hpart);
+        freeHpartRec(hpart);
         zjqerrno = ZJQE_NO_MEM;
         return false;
     }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "batchlib/client/queue_info_copy.h"
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/codec/host_part_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
@@ -36,46 +35,9 @@ inline void closeUserGroupReadIndex() {
 // Frees every table record with its members and empties the tables.  The
 // name indexes are left as they are unless closeIndexes is set.
 inline void emptyReaderTables(bool closeIndexes) {
-    readerTables &t = readerTabs;
-    for (int i = 0; i < t.numUsers; i++) {
-        std::free(t.users[i]->user);
-        std::free(t.users[i]);
-    }
-    std::free(t.users);
-    t.users = nullptr;
-    t.numUsers = t.userCapacity = 0;
-    for (int i = 0; i < t.numHosts; i++) {
-        freeHostInfoEnt(t.hosts[i]);
-        std::free(t.hosts[i]);
-    }
-    std::free(t.hosts);
-    t.hosts = nullptr;
-    t.numHosts = t.hostCapacity = 0;
-    for (int i = 0; i < t.numHparts; i++) {
-        std::free(t.hparts[i]->hostList);
-        std::free(t.hparts[i]);
-    }
-    std::free(t.hparts);
-    t.hparts = nullptr;
-    t.numHparts = t.hpartCapacity = 0;
-    for (int i = 0; i < t.numQueues; i++) {
-        freeQueueInfoEntMembers(t.queues[i]);
-        std::free(t.queues[i]);
-    }
-    std::free(t.queues);
-    t.queues = nullptr;
-    t.numQueues = t.queueCapacity = 0;
-    for (auto *table : {t.ugroups, t.hgroups}) {
-        for (int i = 0; i < MAX_GROUPS; i++) {
-            if (table[i] != nullptr) {
-                std::free(table[i]->groupName);
-                std::free(table[i]->memberList);
-                std::free(table[i]);
-                table[i] = nullptr;
-            }
-        }
-    }
-    t.numUgroups = t.numHgroups = 0;
+    freeUserTables(1);
+    freeHostTables(1);
+    freeQueueTable(1);
     if (closeIndexes) {
         disableNameIndexes();
         closeUserGroupReadIndex();
