@@ -22,20 +22,9 @@
 #include "batchlib/conf/reader_state.h"
 #include "batchlib/conf/reader_tables.h"
 #include "batchlib/conf/record_defaults.h"
+#include "bench/bench_timing.h"
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <class Fn>
-double seconds(Fn fn) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Adds every user, then finds each; false when one is missed.
 bool addAndFind(const std::vector<std::string> &names) {
@@ -74,20 +63,20 @@ int main(int argc, char **argv) {
         for (int run = 0; run < 3; run++) {
             bool ok = true;
             enableNameIndexes(0);
-            indexed.push_back(seconds([&] { ok = addAndFind(names) && ok; }));
+            indexed.push_back(bench::seconds([&] { ok = addAndFind(names) && ok; }));
             freeUserTables(1);
             disableNameIndexes();
-            linear.push_back(seconds([&] { ok = addAndFind(names) && ok; }));
+            linear.push_back(bench::seconds([&] { ok = addAndFind(names) && ok; }));
             freeUserTables(1);
-            floor.push_back(seconds([&] { floorRun(names); }));
+            floor.push_back(bench::seconds([&] { floorRun(names); }));
             if (!ok) {
                 std::fprintf(stderr, "bench_conf_tables: a user was not stored or found\n");
                 return 1;
             }
         }
-        const double i = median(indexed) * 1e9 / n;
-        const double l = median(linear) * 1e9 / n;
-        const double f = median(floor) * 1e9 / n;
+        const double i = bench::median(indexed) * 1e9 / n;
+        const double l = bench::median(linear) * 1e9 / n;
+        const double f = bench::median(floor) * 1e9 / n;
         std::printf("%8d %16.1f %16.1f %14.1f %10.2f\n", n, i, l, f, i / f);
     }
     return 0;

@@ -24,24 +24,13 @@
 #include "batchlib/conf/extsched_pset.h"
 #include "batchlib/conf/extsched_rms.h"
 #include "batchlib/conf/extsched_slurm.h"
+#include "bench/bench_timing.h"
 
 namespace {
 
 const char *const typical =
     "SLURM[nodes=2-4;mincpus=2;mem=1024;nodelist=hostA,node[1,3-5]];RMS[RMS_SLOAD;ptile=4];"
     "PSET[CELL_LIST=0-3,8]";
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <class Fn>
-double seconds(Fn fn) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The five settings, read and released as one check does.
 bool readSettings() {
@@ -84,13 +73,13 @@ int main(int argc, char **argv) {
     bool ok = extSyntaxChk(buf.data()) == 1;
     std::vector<double> check, settings, checkers;
     for (int run = 0; run < 5 && ok; run++) {
-        check.push_back(seconds([&] {
+        check.push_back(bench::seconds([&] {
             for (int i = 0; i < calls && ok; i++) ok = extSyntaxChk(buf.data()) == 1;
         }));
-        settings.push_back(seconds([&] {
+        settings.push_back(bench::seconds([&] {
             for (int i = 0; i < calls && ok; i++) ok = readSettings();
         }));
-        checkers.push_back(seconds([&] {
+        checkers.push_back(bench::seconds([&] {
             for (int i = 0; i < calls && ok; i++) ok = checkersAlone(buf.data());
         }));
     }
@@ -99,9 +88,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "bench_extsched: the check failed: %s\n", getExtSyntaxErrMsg());
         return 1;
     }
-    const double c = median(check) * 1e6 / calls;
-    const double s = median(settings) * 1e6 / calls;
-    const double k = median(checkers) * 1e6 / calls;
+    const double c = bench::median(check) * 1e6 / calls;
+    const double s = bench::median(settings) * 1e6 / calls;
+    const double k = bench::median(checkers) * 1e6 / calls;
     std::printf("%d calls of extSyntaxChk on \"%s\"\n", calls, typical);
     std::printf("%14s %16s %16s %12s\n", "check us/call", "settings us/call", "checkers us/call",
                 "check/floors");

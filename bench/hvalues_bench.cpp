@@ -18,6 +18,7 @@
 #include "baselib/conf/conf_cond.h"
 #include "baselib/conf/section.h"
 #include "batchlib/conf/hvalues.h"
+#include "bench/bench_timing.h"
 #include "tests/fakes/conf_driver.h"
 
 namespace {
@@ -40,18 +41,6 @@ std::string sectionText(int lines, const std::vector<std::string> &names) {
 void rewind(parsedConf *conf) {
     conf->confhandle->curNode = conf->confhandle->rootNode;
     conf->confhandle->lineCount = 0;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <class Fn>
-double seconds(Fn fn) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -77,7 +66,7 @@ int main(int argc, char **argv) {
         for (int run = 0; run < 5; run++) {
             rewind(file.conf());
             int lineNum = 0;
-            floor.push_back(seconds([&] {
+            floor.push_back(bench::seconds([&] {
                 while (getNextLineConf(file.conf(), &lineNum, 1) != nullptr) {
                 }
             }));
@@ -86,7 +75,7 @@ int main(int argc, char **argv) {
             getNextLineConf(file.conf(), &lineNum, 1);  // the Begin line
             char *first = getNextLineConf(file.conf(), &lineNum, 1);
             int rc = 0;
-            reader.push_back(seconds([&] {
+            reader.push_back(bench::seconds([&] {
                 rc = readHvalues_conf(keys.data(), first, file.conf(), &lineNum, 0, "Queue");
             }));
             if (rc != 0) {
@@ -95,8 +84,8 @@ int main(int argc, char **argv) {
             }
             freeKeyValues(keys.data());
         }
-        const double r = median(reader) * 1e9 / lines;
-        const double f = median(floor) * 1e9 / lines;
+        const double r = bench::median(reader) * 1e9 / lines;
+        const double f = bench::median(floor) * 1e9 / lines;
         std::printf("%10d %14.1f %14.1f %8.2f\n", lines, r, f, r / f);
     }
     return 0;

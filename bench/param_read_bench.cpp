@@ -18,6 +18,7 @@
 #include "baselib/conf/conf_cond.h"
 #include "batchlib/conf/file_readers.h"
 #include "batchlib/conf/param_section.h"
+#include "bench/bench_timing.h"
 #include "bench/process_memory.h"
 #include "tests/fakes/conf_driver.h"
 #include "tests/fakes/log_capture.h"
@@ -173,18 +174,6 @@ std::string fileText() {
     return text + "End Parameters\n";
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <class Fn>
-double seconds(Fn fn) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -210,7 +199,7 @@ int main(int argc, char **argv) {
     const long rssBefore = selfRssKb();
     std::vector<double> reader, floor;
     for (int run = 0; run < 5; ++run) {
-        floor.push_back(seconds([&] {
+        floor.push_back(bench::seconds([&] {
             for (int i = 0; i < reads; ++i) {
                 file.conf()->confhandle->curNode = file.conf()->confhandle->rootNode;
                 file.conf()->confhandle->lineCount = 0;
@@ -219,7 +208,7 @@ int main(int argc, char **argv) {
                 }
             }
         }));
-        reader.push_back(seconds([&] {
+        reader.push_back(bench::seconds([&] {
             for (int i = 0; i < reads; ++i) {
                 zjq_readparam(file.conf());
                 LogCapture::lines().clear();
@@ -227,8 +216,8 @@ int main(int argc, char **argv) {
         }));
     }
     const long rssAfter = selfRssKb();
-    const double perRead = median(reader) * 1e6 / reads;
-    const double floorRead = median(floor) * 1e6 / reads;
+    const double perRead = bench::median(reader) * 1e6 / reads;
+    const double floorRead = bench::median(floor) * 1e6 / reads;
     std::printf("reads %d, keywords %d, messages per read %zu\n", reads, PK_COUNT, messages);
     std::printf("%16s %16s %14s %8s\n", "reader us/read", "ns/keyword", "floor us/read", "ratio");
     std::printf("%16.1f %16.0f %14.1f %8.2f\n", perRead,

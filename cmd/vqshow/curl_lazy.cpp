@@ -73,6 +73,13 @@ bool curlLoaded() {
     return load() != nullptr;
 }
 
+// curl.h declares the argument before "..." of curl_easy_setopt and
+// curl_easy_getinfo as an enum, which clang's -Wvarargs flags for va_start;
+// the enums have int's size and are passed unchanged.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURL *curl_easy_init() {
