@@ -11,6 +11,19 @@ std::string ParamRead::prefix(int endLine) const {
            std::to_string(endLine) + ": ";
 }
 
+std::string ParamRead::expand(const std::string &text, int endLine) const {
+    std::string out = text;
+    auto put = [&out](const std::string &token, const std::string &with) {
+        for (std::size_t at = out.find(token); at != std::string::npos;
+             at = out.find(token, at + with.size()))
+            out.replace(at, token.size(), with);
+    };
+    put("{P}", prefix(endLine));
+    put("{F}", file);
+    put("{L}", std::to_string(endLine));
+    return out;
+}
+
 bool ParamRead::logged(int level, const std::string &text) const {
     for (const auto &line : log)
         if (line.first == level && line.second == text)

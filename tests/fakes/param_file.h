@@ -21,6 +21,9 @@ struct ParamRead {
 
     // "do_Param: File <file> in section Parameters ending at line <n>: ".
     std::string prefix(int endLine) const;
+    // An expected message: "{P}" becomes prefix(endLine), "{F}" the file
+    // name and "{L}" the End line's number.
+    std::string expand(const std::string &text, int endLine) const;
     // True when a line of the log equals level and text exactly.
     bool logged(int level, const std::string &text) const;
     // True when zjq_readparam reported that no section was read.

@@ -35,21 +35,6 @@ std::string num(double v) {
     return buf;
 }
 
-// The expected text of a message: "{P}" is the keyword messages' prefix,
-// "{F}" the file name and "{L}" the End line's number.
-std::string expandOwn(const std::string &text, const ParamRead &r, int endLine) {
-    std::string out = text;
-    auto put = [&out](const std::string &token, const std::string &with) {
-        for (std::size_t at = out.find(token); at != std::string::npos;
-             at = out.find(token, at + with.size()))
-            out.replace(at, token.size(), with);
-    };
-    put("{P}", r.prefix(endLine));
-    put("{F}", r.file);
-    put("{L}", std::to_string(endLine));
-    return out;
-}
-
 // The End line of paramSection(lines).
 int endLineOf(const std::string &lines) {
     return 2 + static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
@@ -78,8 +63,7 @@ void runCases(const std::vector<OwnCase> &cases) {
         ASSERT_NE(r.rec, nullptr) << what;
         EXPECT_EQ(c.render(*r.rec), c.expected) << what;
         std::vector<std::pair<int, std::string>> logged;
-        for (const auto &line : c.logged)
-            logged.emplace_back(line.first, expandOwn(line.second, r, 3));
+        for (const auto &line : c.logged) logged.emplace_back(line.first, r.expand(line.second, 3));
         EXPECT_EQ(r.log, logged) << what;
         EXPECT_EQ(r.error, c.error) << what;
     }

@@ -16,21 +16,6 @@ namespace {
 
 using R = batchParamRec;
 
-// The expected text of a message: "{P}" is the frame's prefix, "{F}" the
-// file name and "{L}" the End line's number.
-std::string expand(const std::string &text, const ParamRead &r, int endLine) {
-    std::string out = text;
-    auto put = [&out](const std::string &token, const std::string &with) {
-        for (std::size_t at = out.find(token); at != std::string::npos;
-             at = out.find(token, at + with.size()))
-            out.replace(at, token.size(), with);
-    };
-    put("{P}", r.prefix(endLine));
-    put("{F}", r.file);
-    put("{L}", std::to_string(endLine));
-    return out;
-}
-
 // One keyword set in a section of its own (the End line is line 3), with
 // the message it must log (none when empty) and the error it must leave.
 template <class Case>
@@ -45,7 +30,7 @@ void checkLog(const Case &c, const ParamRead &r) {
     }
     ASSERT_EQ(r.log.size(), 1u) << what;
     EXPECT_EQ(r.log[0].first, c.level) << what;
-    EXPECT_EQ(r.log[0].second, expand(c.message, r, 3)) << what;
+    EXPECT_EQ(r.log[0].second, r.expand(c.message, 3)) << what;
     EXPECT_EQ(r.error, 98) << what;
 }
 
