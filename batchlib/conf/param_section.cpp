@@ -314,24 +314,39 @@ const char *paramValue(const ParamSection &s, ParamKeyIndex index) {
     return s.keys ? s.keys[index].value : nullptr;
 }
 
-void paramLog(const ParamSection &s, int level, const char *tailFmt, ...) {
-    char line[16];
-    std::snprintf(line, sizeof line, "%d", s.lineNum);
+namespace {
+
+// Logs "do_Param: File <file><between><line>: " and the tail.  The file name
+// and line go in as text so that a '%' in the name is not read as a
+// conversion.
+void paramLogFramed(const ParamSection &s, int level, const char *between, const char *tailFmt,
+                    va_list ap) {
     std::string fmt = "do_Param: File ";
-    // The file name and line go in as text so that a '%' in the name is not
-    // read as a conversion.
     for (const char *p = s.fileName ? s.fileName : ""; *p; ++p) {
         fmt += *p;
         if (*p == '%')
             fmt += '%';
     }
-    fmt += " in section Parameters ending at line ";
-    fmt += line;
+    fmt += between;
+    fmt += std::to_string(s.lineNum);
     fmt += ": ";
     fmt += tailFmt;
+    vlogMessage(level, fmt.c_str(), ap);
+}
+
+}  // namespace
+
+void paramLog(const ParamSection &s, int level, const char *tailFmt, ...) {
     va_list ap;
     va_start(ap, tailFmt);
-    vlogMessage(level, fmt.c_str(), ap);
+    paramLogFramed(s, level, " in section Parameters ending at line ", tailFmt, ap);
+    va_end(ap);
+}
+
+void paramLogAt(const ParamSection &s, int level, const char *between, const char *tailFmt, ...) {
+    va_list ap;
+    va_start(ap, tailFmt);
+    paramLogFramed(s, level, between, tailFmt, ap);
     va_end(ap);
 }
 

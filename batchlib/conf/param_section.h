@@ -349,6 +349,12 @@ const char *paramValue(const ParamSection &s, ParamKeyIndex index);
 void paramLog(const ParamSection &s, int level, const char *tailFmt, ...)
     __attribute__((format(printf, 3, 4)));
 
+// The same with another text between the file name and the line number, for
+// the keywords whose messages word the frame differently:
+// "do_Param: File <file><between><N>: " and the tail.
+void paramLogAt(const ParamSection &s, int level, const char *between, const char *tailFmt, ...)
+    __attribute__((format(printf, 4, 5)));
+
 // The memory failure: logs "do_Param: <call>(<bytes>) failed, %m." at level
 // 3, sets zjqerrno 55 and returns PARAM_STEP_FAIL.
 ParamStep paramMemFail(const char *call, unsigned long bytes);

@@ -50,27 +50,6 @@ constexpr const char *kTextsEndingLine = " in section Parameters ending line ";
 constexpr const char *kTextsParametersSection = " in Parameters section ending at line ";
 constexpr const char *kTextsTheParametersSection = " in the Parameters section ending at line ";
 
-void textsLog(const ParamSection &s, int level, const char *between, const char *tailFmt, ...)
-    __attribute__((format(printf, 4, 5)));
-
-// Logs "do_Param: File <file><between><line>: <tail>".
-void textsLog(const ParamSection &s, int level, const char *between, const char *tailFmt, ...) {
-    std::string fmt = "do_Param: File ";
-    for (const char *p = s.fileName ? s.fileName : ""; *p; ++p) {
-        fmt += *p;
-        if (*p == '%')
-            fmt += '%';
-    }
-    fmt += between;
-    fmt += std::to_string(s.lineNum);
-    fmt += ": ";
-    fmt += tailFmt;
-    va_list ap;
-    va_start(ap, tailFmt);
-    vlogMessage(level, fmt.c_str(), ap);
-    va_end(ap);
-}
-
 ParamStep textRefused() {
     zjqerrno = ZJQE_ERROR_98;
     return PARAM_STEP_NEXT;
@@ -189,27 +168,29 @@ ParamStep computeUnitTypes(ParamKeyIndex index, char *value, ParamSection &s) {
             zjqerrno = ZJQE_NO_MEM;
             return PARAM_STEP_FAIL;
         case CU_TYPES_REPEATED:
-            textsLog(s, LOG_ERR, kTextsAtLine,
-                     "You specified a compute unit type name <%s> more than once for the parameter "
-                     "%s. Ignoring line.",
-                     name, textKeyName(index));
+            paramLogAt(
+                s, LOG_ERR, kTextsAtLine,
+                "You specified a compute unit type name <%s> more than once for the parameter "
+                "%s. Ignoring line.",
+                name, textKeyName(index));
             break;
         case CU_TYPES_BAD_CHAR:
-            textsLog(s, LOG_ERR, kTextsAtLine,
-                     "The compute unit name <%s> is not valid. No special characters are allowed. "
-                     "Ignoring line.",
-                     name);
+            paramLogAt(
+                s, LOG_ERR, kTextsAtLine,
+                "The compute unit name <%s> is not valid. No special characters are allowed. "
+                "Ignoring line.",
+                name);
             break;
         case CU_TYPES_TOO_LONG:
-            textsLog(
+            paramLogAt(
                 s, LOG_ERR, kTextsAtLine,
                 "compute unit type name <%s> is too long; the number of characters must be less "
                 "than or equal to %d. Ignoring line.",
                 name, CU_TYPE_NAME_MAX);
             break;
         default:
-            textsLog(s, LOG_ERR, kTextsAtLine,
-                     "The compute unit name <%s> is not valid. Ignoring line.", name);
+            paramLogAt(s, LOG_ERR, kTextsAtLine,
+                       "The compute unit name <%s> is not valid. Ignoring line.", name);
             break;
     }
     return textRefused();
@@ -289,11 +270,11 @@ ParamStep qkwResRatio(ParamKeyIndex, char *value, ParamSection &s) {
     if (zjqerrno == ZJQE_NO_MEM)
         return PARAM_STEP_FAIL;
     if (rc == -1)
-        textsLog(s, LOG_ERR, kTextsEndingLine,
-                 "value <%s> of QKW_RES_RATIO value error. parameter ignored", value);
+        paramLogAt(s, LOG_ERR, kTextsEndingLine,
+                   "value <%s> of QKW_RES_RATIO value error. parameter ignored", value);
     else
-        textsLog(s, LOG_ERR, kTextsEndingLine,
-                 "value <%s> of QKW_RES_RATIO format error. parameter ignored", value);
+        paramLogAt(s, LOG_ERR, kTextsEndingLine,
+                   "value <%s> of QKW_RES_RATIO format error. parameter ignored", value);
     return textRefused();
 }
 
@@ -428,8 +409,8 @@ ParamStep performanceThresholdFile(ParamKeyIndex, char *value, ParamSection &s) 
     char *path = s.rec->PERFORMANCE_THRESHOLD_FILE;
     struct stat st {};
     if (checkSpoolDir(path) != 0) {
-        textsLog(s, LOG_ERR, kTextsParametersSection,
-                 "PERFORMANCE_THRESHOLD_FILE <%s> must be an absolute file path.", path);
+        paramLogAt(s, LOG_ERR, kTextsParametersSection,
+                   "PERFORMANCE_THRESHOLD_FILE <%s> must be an absolute file path.", path);
     } else if (stat(path, &st) != 0) {
         paramLog(s, LOG_ERR,
                  "The path <%s> to PERFORMANCE_THRESHOLD_FILE does not exist or has no read "
@@ -455,8 +436,9 @@ ParamStep localMaxPreexecRetryAction(ParamKeyIndex, char *value, ParamSection &s
     s.rec->LOCAL_MAX_PREEXEC_RETRY_ACTION = v < 0 ? 0 : v;
     if (v >= 0)
         return PARAM_STEP_NEXT;
-    textsLog(s, LOG_ERR, kTextsTheParametersSection,
-             "<%s> action is not supported for LOCAL_MAX_PREEXEC_RETRY_ACTION. Ignoring...", value);
+    paramLogAt(s, LOG_ERR, kTextsTheParametersSection,
+               "<%s> action is not supported for LOCAL_MAX_PREEXEC_RETRY_ACTION. Ignoring...",
+               value);
     return textRefused();
 }
 
