@@ -19,6 +19,7 @@
 #include "batchlib/conf/queues_file.h"
 #include "batchlib/conf/reader_state.h"
 #include "batchlib/conf/reader_tables.h"
+#include "batchlib/conf/user_mappings.h"
 #include "batchlib/records/group_info.h"
 #include "batchlib/records/zjq_errno.h"
 
@@ -204,12 +205,6 @@ void emptyFixed(T **slots, int *count, int withMembers, Release release) {
         freeMember(&slots[i]);
     }
     *count = 0;
-}
-
-void freeUserMapMembers(userMapEnt *map) {
-    freeMember(&map->local);
-    freeMember(&map->remote);
-    freeMember(&map->direction);
 }
 
 }  // namespace
@@ -468,7 +463,7 @@ void freeUsersFileConf(usersFileConf *conf, int withMembers) {
         for (int i = 0; conf->spareNames != nullptr && i < conf->numSpareNames; i++)
             std::free(conf->spareNames[i]);
         for (int i = 0; conf->userMapping != nullptr && i < conf->numUserMapping; i++)
-            freeUserMapMembers(&conf->userMapping[i]);
+            freeUserMapEnt(&conf->userMapping[i]);
     }
     freeMember(&conf->ugroups);
     freeMember(&conf->users);
@@ -499,7 +494,7 @@ void freeUserTables(int withMembers) {
     readerTables &t = readerTabs;
     emptyGrowable(&t.users, &t.numUsers, &t.userCapacity, withMembers, freeUserInfoEnt);
     emptyFixed(t.ugroups, &t.numUgroups, withMembers, destroyGroupInfoRec);
-    emptyFixed(t.userMaps, &t.numUserMaps, withMembers, freeUserMapMembers);
+    emptyFixed(t.userMaps, &t.numUserMaps, withMembers, freeUserMapEnt);
     // The spare names are texts: the slot's text is its only member.
     for (int i = 0; i < t.numSpareNames; i++) {
         if (withMembers != 0)
