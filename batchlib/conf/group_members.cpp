@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "baselib/hostnames/host_cache.h"
 #include "batchlib/records/zjq_errno.h"
 
 // Completed later: the group tables are not consulted yet.
@@ -20,4 +21,15 @@ char **expandGrp(const char *name, int *count, int) {
     }
     *count = 1;
     return members;
+}
+
+int groupHasHost(const char *host, const char *groupName) {
+    int count = 0;
+    char **members = expandGrp(groupName, &count, 2);
+    int found = 0;
+    for (int i = 0; members != nullptr && i < count && found == 0; i++)
+        found = isSameHost_(members[i], host);
+    for (int i = 0; members != nullptr && i < count; i++) std::free(members[i]);
+    std::free(members);
+    return found;
 }
