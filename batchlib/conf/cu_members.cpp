@@ -416,8 +416,11 @@ int checkCU_memberRegExp(char **memberText, groupInfoRec *unit, const char *file
         }
     } else if (unit->patternIncluded != nullptr) {
         hTab *names = getCuNameTable();
-        if (names == nullptr || h_tabEmpty_(names))
-            return fail(CU_MEMBER_IS_HOST, asWritten.c_str(), nullptr);
+        // The group reader gives this code its own message.
+        if (names == nullptr || h_tabEmpty_(names)) {
+            std::free(text);
+            return CU_MEMBER_IS_HOST;
+        }
         hWalk walk;
         for (hEnt *e = h_iterFirst_(names, &walk); e != nullptr; e = h_iterNext_(&walk)) {
             if (e->data == nullptr || *static_cast<int *>(e->data) != unit->cuType - 1 ||

@@ -311,8 +311,10 @@ TEST_F(CuMembers, PlainValuesAreLeftAlone) {
 
 TEST_F(CuMembers, HigherLevelPatternWithoutUnits) {
     initCU_tables();
+    LogCapture log;
     std::string members;
     EXPECT_EQ(resolve(rack1, "enc*", &members), CU_MEMBER_IS_HOST);
+    EXPECT_FALSE(LogCapture::saw("checkCU_memberRegExp"));
 }
 
 }  // namespace
