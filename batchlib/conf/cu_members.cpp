@@ -32,6 +32,18 @@ std::vector<std::string> cuWords(const char *text) {
     return words;
 }
 
+// The groups a walk has entered: each is walked once, so membership
+// cycles end and shared subgroups cost nothing more.
+using CuSeen = std::vector<const groupInfoRec *>;
+
+bool cuFirstVisit(CuSeen &seen, const groupInfoRec *g) {
+    for (const groupInfoRec *s : seen)
+        if (s == g)
+            return false;
+    seen.push_back(g);
+    return true;
+}
+
 bool cuIsUnit(const groupInfoRec *g) {
     return g != nullptr && (g->options & CU_GROUP_IS_CU) != 0;
 }
@@ -108,33 +120,33 @@ int cuConvert(const std::string &text, char **expression, bool *empty) {
     return 0;
 }
 
-int cuGroupWalk(groupInfoRec *unit, groupInfoRec *group, int depth);
+int cuGroupWalk(groupInfoRec *unit, groupInfoRec *group, CuSeen &seen);
 
-int cuWordsExcluded(groupInfoRec *unit, groupInfoRec *group, int depth) {
+int cuWordsExcluded(groupInfoRec *unit, groupInfoRec *group, CuSeen &seen) {
     std::vector<std::string> words;
     if (!cuGroupWords(group, &words))
         return -1;
     for (const std::string &w : words) {
         groupInfoRec *inner = findHostGrp(w.c_str());
-        const int rc = inner != nullptr && inner != group ? cuGroupWalk(unit, inner, depth + 1)
-                                                          : isCuExcluded(unit, w.c_str());
+        const int rc =
+            inner != nullptr ? cuGroupWalk(unit, inner, seen) : isCuExcluded(unit, w.c_str());
         if (rc != 0)
             return rc;
     }
     return 0;
 }
 
-// The walk of groupHasCuExcluded; a depth cap stops membership cycles.
-int cuGroupWalk(groupInfoRec *unit, groupInfoRec *group, int depth) {
-    if (depth > MAX_GROUPS)
+// The walk of groupHasCuExcluded.
+int cuGroupWalk(groupInfoRec *unit, groupInfoRec *group, CuSeen &seen) {
+    if (!cuFirstVisit(seen, group))
         return 0;
     if (isCuExcluded(unit, group->groupName))
         return 1;
-    return cuWordsExcluded(unit, group, depth);
+    return cuWordsExcluded(unit, group, seen);
 }
 
-int cuCheckGroupWords(groupInfoRec *unit, groupInfoRec *group, char **offending, int depth) {
-    if (depth > MAX_GROUPS)
+int cuCheckGroupWords(groupInfoRec *unit, groupInfoRec *group, char **offending, CuSeen &seen) {
+    if (!cuFirstVisit(seen, group))
         return 0;
     for (const std::string &w : cuWords(group->memberList)) {
         groupInfoRec *inner = findHostGrp(w.c_str());
@@ -145,7 +157,7 @@ int cuCheckGroupWords(groupInfoRec *unit, groupInfoRec *group, char **offending,
         } else if (inner != nullptr) {
             rc = checkCuMemberName(unit->cuType, inner->groupName, offending);
             if (rc >= 0)
-                rc = cuCheckGroupWords(unit, inner, offending, depth + 1);
+                rc = cuCheckGroupWords(unit, inner, offending, seen);
         } else {
             rc = checkCuMemberName(unit->cuType, w.c_str(), offending);
         }
@@ -155,20 +167,20 @@ int cuCheckGroupWords(groupInfoRec *unit, groupInfoRec *group, char **offending,
     return 0;
 }
 
-void cuRecordGroup(const char *unitName, groupInfoRec *group, int depth) {
-    if (depth > MAX_GROUPS)
+void cuRecordGroup(const char *unitName, groupInfoRec *group, CuSeen &seen) {
+    if (!cuFirstVisit(seen, group))
         return;
     for (const std::string &w : cuWords(group->memberList)) {
         recordCuMember(unitName, w.c_str());
         groupInfoRec *inner = findHostGrp(w.c_str());
-        if (inner != nullptr && inner != group)
-            cuRecordGroup(unitName, inner, depth + 1);
+        if (inner != nullptr)
+            cuRecordGroup(unitName, inner, seen);
     }
 }
 
 int cuExpandGroup(groupInfoRec *unit, groupInfoRec *group, char **text, int *size, int *length,
-                  char **offending, int depth) {
-    if (depth > MAX_GROUPS)
+                  char **offending, CuSeen &seen) {
+    if (!cuFirstVisit(seen, group))
         return 0;
     std::vector<std::string> words;
     if (!cuGroupWords(group, &words))
@@ -176,7 +188,7 @@ int cuExpandGroup(groupInfoRec *unit, groupInfoRec *group, char **text, int *siz
     for (const std::string &w : words) {
         groupInfoRec *inner = findHostGrp(w.c_str());
         if (inner != nullptr) {
-            const int rc = cuExpandGroup(unit, inner, text, size, length, offending, depth + 1);
+            const int rc = cuExpandGroup(unit, inner, text, size, length, offending, seen);
             if (rc < 0) {
                 logMessage(LOG_ERR, "%s: %s() failed, %m.", "expandCU_aGroupWithoutNegExp",
                            "expandCU_aGroupWithoutNegExp");
@@ -479,7 +491,8 @@ int copyCU_aMemberWithoutNegExp(groupInfoRec *unit, const char *word, char **tex
 
 int expandCU_aGroupWithoutNegExp(groupInfoRec *unit, groupInfoRec *group, char **text, int *size,
                                  int *length, char **offending) {
-    return cuExpandGroup(unit, group, text, size, length, offending, 0);
+    CuSeen seen;
+    return cuExpandGroup(unit, group, text, size, length, offending, seen);
 }
 
 int expandCuGroupMembers(groupInfoRec *unit, const char *word, char **text, int *size, int *length,
@@ -487,11 +500,12 @@ int expandCuGroupMembers(groupInfoRec *unit, const char *word, char **text, int 
     groupInfoRec *group = findHostGrp(word);
     if (group == nullptr || isCuExcluded(unit, word))
         return 0;
+    CuSeen seen{group};
     for (const std::string &w : cuWords(group->memberList)) {
         groupInfoRec *inner = findHostGrp(w.c_str());
         int rc = 0;
         if (inner != nullptr)
-            rc = expandCU_aGroupWithoutNegExp(unit, inner, text, size, length, offending);
+            rc = cuExpandGroup(unit, inner, text, size, length, offending, seen);
         else if (!isCuExcluded(unit, w.c_str()))
             rc = copyCU_aMemberWithoutNegExp(unit, w.c_str(), text, size, length, offending);
         if (rc < 0)
@@ -540,11 +554,13 @@ int hasCuExcludedPart(groupInfoRec *unit, const char *word) {
     groupInfoRec *group = findHostGrp(word);
     if (group == nullptr)
         return 0;
-    return cuWordsExcluded(unit, group, 0);
+    CuSeen seen{group};
+    return cuWordsExcluded(unit, group, seen);
 }
 
 int groupHasCuExcluded(groupInfoRec *unit, groupInfoRec *group) {
-    return cuGroupWalk(unit, group, 0);
+    CuSeen seen;
+    return cuGroupWalk(unit, group, seen);
 }
 
 int checkCuMemberName(int position, const char *name, char **offending) {
@@ -581,7 +597,8 @@ int checkCuMemberGroup(groupInfoRec *unit, groupInfoRec *group, char **offending
             cuSetOffending(offending, group->groupName);
             return CU_MEMBER_IS_CU;
         }
-        return cuCheckGroupWords(unit, group, offending, 0);
+        CuSeen seen;
+        return cuCheckGroupWords(unit, group, offending, seen);
     }
     if (cuIsUnit(group)) {
         if (group->cuType == unit->cuType - 1)
@@ -636,8 +653,10 @@ void recordCuMember(const char *unitName, const char *word) {
 }
 
 void recordCuGroupMembers(const char *unitName, groupInfoRec *group) {
-    if (group != nullptr)
-        cuRecordGroup(unitName, group, 0);
+    if (group == nullptr)
+        return;
+    CuSeen seen;
+    cuRecordGroup(unitName, group, seen);
 }
 
 void recordCuMemberAll(groupInfoRec *unit, const char *word) {

@@ -302,6 +302,21 @@ TEST_F(CuMembers, PatternWithExclusionSelectsInHostTableOrder) {
     EXPECT_EQ(holder("host2"), "(none)");
 }
 
+// Groups that name each other end every walk: two groups holding each other
+// twice would take each walk through 2^depth paths otherwise.
+TEST_F(CuMembers, MembershipCyclesEnd) {
+    putHostGroup("cycA", "host2 cycB cycB");
+    putHostGroup("cycB", "host3 cycA cycA");
+    EXPECT_EQ(checkCuMemberEntry(enc2, "cycA", nullptr), 0);
+    std::string members;
+    EXPECT_EQ(resolve(enc2, "cycA ~host3", &members), 0);
+    EXPECT_EQ(members, "host2 ");
+    recordCuMemberAll(enc2, "cycA");
+    EXPECT_EQ(holder("host2"), "enc2");
+    EXPECT_EQ(holder("host3"), "enc2");
+    EXPECT_EQ(holder("cycB"), "enc2");
+}
+
 TEST_F(CuMembers, PlainValuesAreLeftAlone) {
     std::string members;
     EXPECT_EQ(resolve(enc2, "host2 hgPlain", &members), 0);
