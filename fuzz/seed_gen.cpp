@@ -1672,6 +1672,20 @@ void confWordSeeds() {
         seed(t, bytes({3, 3}), std::string(pattern) + std::string(1, '\0') + "n3x");
 }
 
+// The member values of the compute-unit tests over a few host groups and
+// units: the first byte the unit's level, the second the pattern hooks.
+void cuMemberSeeds() {
+    const std::string t = "cu_members";
+    const std::string groups =
+        "hg1 host1 host2\nhgAll all\nhgRemote h8 allremote\n@enc1 host3\n@enc2 h9\n"
+        "cycA host2 cycB\ncycB host3 cycA";
+    for (const char *value : {"host[1-4] ~host3", "host[2-4] ~host3 hg1", "host[4-5] all", "~*",
+                              "*", "host[a-b]", "enc[1-9]", "host[2-5] ~host[4-5]", "hg1 ~host2",
+                              "cycA ~host3", "enc* ~enc2", "hgRemote all@c1"})
+        for (int level = 0; level < 3; level++)
+            seed(t, bytes({level, 1}), groups + std::string(1, '\0') + value);
+}
+
 // ---- Parameters keyword values ----
 
 // The value parsers' seeds are the short string literals of their tests,
@@ -1967,6 +1981,7 @@ int main(int argc, char **argv) {
     queueInfoSeeds();
     confCheckSeeds();
     confWordSeeds();
+    cuMemberSeeds();
     paramValueSeeds();
     confValueSeeds();
     batchConfFileSeeds();
