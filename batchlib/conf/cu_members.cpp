@@ -14,6 +14,7 @@
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/conf/compute_units.h"
 #include "batchlib/conf/host_patterns.h"
+#include "batchlib/conf/neg_hosts.h"
 #include "batchlib/conf/reader_tables.h"
 #include "batchlib/records/group_info.h"
 #include "batchlib/records/zjq_errno.h"
@@ -510,31 +511,6 @@ int expandCuGroupMembers(groupInfoRec *unit, const char *word, char **text, int 
             rc = copyCU_aMemberWithoutNegExp(unit, w.c_str(), text, size, length, offending);
         if (rc < 0)
             return rc;
-    }
-    return 0;
-}
-
-int isExcludedByList(const char *memberText, const char *name) {
-    if (name == nullptr)
-        return 0;
-    for (const std::string &w : cuWords(memberText)) {
-        if (w[0] != '~' || isHostPattern(w.c_str()))
-            continue;
-        const std::string x = w.substr(1);
-        if (x == name)
-            return 1;
-        if (findHostGrp(x.c_str()) != nullptr) {
-            char *hosts = nullptr;
-            if (expandHostgroup(&hosts, x.c_str()) == 0)
-                for (const std::string &h : cuWords(hosts))
-                    if (isSameHost_(h.c_str(), name)) {
-                        std::free(hosts);
-                        return 1;
-                    }
-            std::free(hosts);
-        } else if (isSameHost_(x.c_str(), name)) {
-            return 1;
-        }
     }
     return 0;
 }

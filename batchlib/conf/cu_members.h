@@ -93,6 +93,3 @@ int recordCuMemberByName(const char *unitName, const char *word);
 int checkAddCuMember(groupInfoRec *group, const char *word);
 int removeCuMember(const char *hostName);
 
-// 1 when a "~" word of the member text excludes the name.  Completed later:
-// the expansion of host partitions.
-int isExcludedByList(const char *memberText, const char *name);
