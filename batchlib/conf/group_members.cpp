@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "baselib/hostnames/host_cache.h"
+#include "batchlib/conf/reader_tables.h"
+#include "batchlib/records/group_info.h"
 #include "batchlib/records/zjq_errno.h"
 
 // Completed later: the group tables are not consulted yet.
@@ -32,4 +35,59 @@ int groupHasHost(const char *host, const char *groupName) {
     for (int i = 0; members != nullptr && i < count; i++) std::free(members[i]);
     std::free(members);
     return found;
+}
+
+namespace {
+
+// Calls f on each blank-separated word of text until it returns true; true
+// when one did.
+template <typename F>
+bool groupMembersAnyWord(const char *text, F f) {
+    if (text == nullptr)
+        return false;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const auto start = rest.find_first_not_of(" \t\n");
+        if (start == std::string_view::npos)
+            break;
+        rest.remove_prefix(start);
+        const auto end = rest.find_first_of(" \t\n");
+        if (f(rest.substr(0, end)))
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end);
+    }
+    return false;
+}
+
+}  // namespace
+
+// Completed later: the operating-system group database is not consulted.
+struct group *confGetgrnam(const char *) {
+    return nullptr;
+}
+
+// Completed later: member groups are not followed.
+int isGroupMember(const char *word, const groupInfoRec *group, int kind, int allCovers) {
+    if (group == nullptr || group->memberList == nullptr || word == nullptr || word[0] == '\0' ||
+        word[0] == '~')
+        return 0;
+    if (allCovers == 1 && std::strcmp(group->memberList, "all") == 0)
+        return kind != 1 || findUserGrp(word) == nullptr ? 1 : 0;
+    const std::string_view wanted(word);
+    return groupMembersAnyWord(group->memberList, [&](std::string_view w) { return w == wanted; })
+               ? 1
+               : 0;
+}
+
+int isAdminListed(const char *name, const groupInfoRec *group) {
+    if (name == nullptr || group == nullptr)
+        return 0;
+    const std::string_view wanted(name);
+    return groupMembersAnyWord(
+               group->groupAdmin,
+               [&](std::string_view entry) { return entry.substr(0, entry.find('[')) == wanted; })
+               ? 1
+               : 0;
 }

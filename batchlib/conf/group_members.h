@@ -12,3 +12,23 @@ char **expandGrp(const char *name, int *count, int kind);
 // 1 when the expansion of the group (kind 2) holds a name that isSameHost_
 // matches with host, else 0.
 int groupHasHost(const char *host, const char *groupName);
+struct group;
+struct groupInfoRec;
+
+// The operating-system group of that name (name, ID and a null-ended member
+// list), or null; the lookup is tried a second time when the first fails.
+// The record is static, overwritten by the next call.
+// Completed later: no operating-system group is found.
+struct group *confGetgrnam(const char *name);
+
+// 1 when word is a member of group (kind 1 user, 2 host), 0 otherwise.  A
+// null group, no member list, an empty word or one beginning with '~' is 0;
+// a list exactly "all" with allCovers 1 covers every word (for user lists,
+// every word that is not a configured user group).
+// Completed later: only the group's own words are compared; member groups
+// are not followed.
+int isGroupMember(const char *word, const groupInfoRec *group, int kind, int allCovers);
+
+// 1 when name equals the name part (before '[') of one of the entries of
+// the group's administrator list, else 0.
+int isAdminListed(const char *name, const groupInfoRec *group);
