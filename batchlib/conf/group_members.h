@@ -12,6 +12,7 @@ char **expandGrp(const char *name, int *count, int kind);
 // 1 when the expansion of the group (kind 2) holds a name that isSameHost_
 // matches with host, else 0.
 int groupHasHost(const char *host, const char *groupName);
+
 struct group;
 struct groupInfoRec;
 
