@@ -21,3 +21,14 @@ char **expandGrp(const char *name, int *count, int) {
     *count = 1;
     return members;
 }
+
+// Completed later: the operating-system group database is not consulted yet.
+group *confGetgrnam(const char *) {
+    return nullptr;
+}
+
+// Completed later: the group is not made.
+groupInfoRec *addUnixGrp(group *, const char *, const char *, int, const char *, int) {
+    zjqerrno = ZJQE_ERROR_98;
+    return nullptr;
+}
