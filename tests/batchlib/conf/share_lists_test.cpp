@@ -17,11 +17,11 @@
 
 namespace {
 
-const char *const kFile = "zqv.users";
-const int kLine = 12;
+const char *const sharesFile = "zqv.users";
+const int sharesLine = 12;
 
 // The same accounts in every test, so that the user cache never disagrees.
-const char *const kAccounts = "user alice 1001\nuser bob 1002\nuser carol 1003\n";
+const char *const sharesAccounts = "user alice 1001\nuser bob 1002\nuser carol 1003\n";
 
 class ShareLists : public ReaderTablesTest {
   protected:
@@ -42,8 +42,8 @@ class ShareLists : public ReaderTablesTest {
     std::string parse(const char *text, int options, char **messages = nullptr) {
         char **names = nullptr;
         int *shares = nullptr;
-        int n =
-            zjq_parseShares(text, kFile, &kLine, &names, &shares, " UserGroup", messages, options);
+        int n = zjq_parseShares(text, sharesFile, &sharesLine, &names, &shares, " UserGroup",
+                                messages, options);
         if (n < 0) {
             EXPECT_EQ(names, nullptr);
             EXPECT_EQ(shares, nullptr);
@@ -63,11 +63,11 @@ class ShareLists : public ReaderTablesTest {
         return out;
     }
 
-    FakeAccounts accounts_{kAccounts};
+    FakeAccounts accounts_{sharesAccounts};
 };
 
-const std::string kWhere = "zjq_parseShares: File zqv.users UserGroup at line 12: ";
-const std::string kWherePlain = "zjq_parseShares: File zqv.users at line 12: ";
+const std::string sharesWhere = "zjq_parseShares: File zqv.users UserGroup at line 12: ";
+const std::string sharesWherePlain = "zjq_parseShares: File zqv.users at line 12: ";
 
 TEST_F(ShareLists, EntriesAndTheirFaults) {
     const std::string longName(512, 'x');
@@ -81,53 +81,61 @@ TEST_F(ShareLists, EntriesAndTheirFaults) {
         {"[alice, 10] [bob,20]", 1, "alice=10 bob=20", ""},
         {"[alice, 2147483646]", 1, "alice=2147483646", ""},
         {"[alice, 0] [bob, 2]", 1, "bob=2",
-         kWhere + "Share value <0> is not a positive integer between 1 and 2147483646; ignored"},
+         sharesWhere +
+             "Share value <0> is not a positive integer between 1 and 2147483646; ignored"},
         {"[alice, 2147483647]", 1, "",
-         kWhere + "Share value <2147483647> is not a positive integer between 1 and 2147483646; "
-                  "ignored"},
+         sharesWhere +
+             "Share value <2147483647> is not a positive integer between 1 and 2147483646; "
+             "ignored"},
         {"[alice, 1x]", 1, "",
-         kWhere + "Share value <1x> is not a positive integer between 1 "
-                  "and 2147483646; ignored"},
+         sharesWhere + "Share value <1x> is not a positive integer between 1 "
+                       "and 2147483646; ignored"},
         {"[alice, 1] [alice, 2]", 1, "alice=1",
-         kWherePlain + "User name <alice> cannot be specified more than once; ignoring line."},
+         sharesWherePlain + "User name <alice> cannot be specified more than once; ignoring line."},
         // The owner with and without '@' are two owners.
         {"[eng, 1] [eng@, 2]", 1, "eng=1 eng@=2", ""},
         {"[others, 1] [default, 2] [bob, 3]", 1, "others=1 bob=3",
-         kWhere + "<others> or <default> is multiply defined; ignoring <default>"},
+         sharesWhere + "<others> or <default> is multiply defined; ignoring <default>"},
         {"[others, 1] [default, 2]", SHARES_REPEAT_CATCH_ALL | 1, "others=1 default=2", ""},
         {"[others, 5]", 1, "",
-         kWhere + "Bad share definition as a singleton [others, 5] results, ignored"},
+         sharesWhere + "Bad share definition as a singleton [others, 5] results, ignored"},
         {"[others, 5]", SHARES_ALLOW_LONE_OTHERS, "others=5", ""},
         {"[alice, 1] tail", 1, "alice=1",
-         kWhere + "Bad share definition < tail> - expecting '[' but got none; ignored"},
+         sharesWhere + "Bad share definition < tail> - expecting '[' but got none; ignored"},
         {"[alice 1] [bob, 2]", 1, "bob=2",
-         kWhere + "Bad share definition <[alice 1]> - expecting ',' but got none; ignored"},
+         sharesWhere + "Bad share definition <[alice 1]> - expecting ',' but got none; ignored"},
         {"[bob, 2] [alice 1", 1, "bob=2",
-         kWhere + "Bad share definition <[alice 1> - unmatched [; ignored"},
+         sharesWhere + "Bad share definition <[alice 1> - unmatched [; ignored"},
         {"[bob, 2] [alice, ] [carol, 3]", 1, "bob=2",
-         kWhere + "Bad share definition <[alice, ]> - define one user share for each user. User "
-                  "shares ignored."},
+         sharesWhere +
+             "Bad share definition <[alice, ]> - define one user share for each user. User "
+             "shares ignored."},
         {"[zed, 4]", 1, "zed=4",
-         kWherePlain + "Unknown name <zed> in [user, share]; May be a Windows user or of another "
-                       "domain."},
+         sharesWherePlain +
+             "Unknown name <zed> in [user, share]; May be a Windows user or of another "
+             "domain."},
         {"[zed, 4]", 0, "zed=4", ""},
         {"[zed, 4]", SHARES_UNKNOWN_QUIET, "zed=4", ""},
         {"[zed@, 4]", 1, "zed=4",
-         kWherePlain + "Name <zed@> in [user, share] is not a user group name. To use the \"@\" "
-                       "syntax for user shares, you must specify a user group name."},
+         sharesWherePlain +
+             "Name <zed@> in [user, share] is not a user group name. To use the \"@\" "
+             "syntax for user shares, you must specify a user group name."},
         {"[zed@, 4]", SHARES_REPEAT_CATCH_ALL | SHARES_UNKNOWN_QUIET, "zed@=4",
-         kWherePlain + "Name <zed@> in [user, share] is not a user group name. To use the \"@\" "
-                       "syntax for user shares, you must specify a user group name."},
+         sharesWherePlain +
+             "Name <zed@> in [user, share] is not a user group name. To use the \"@\" "
+             "syntax for user shares, you must specify a user group name."},
         // Without expansion a group keeps its '@'; a removed group is no group.
         {"[eng@, 3]", 1, "eng@=3", ""},
         {"[gone@, 3]", SHARES_UNKNOWN_QUIET, "gone=3",
-         kWherePlain + "Name <gone@> in [user, share] is not a user group name. To use the \"@\" "
-                       "syntax for user shares, you must specify a user group name."},
+         sharesWherePlain +
+             "Name <gone@> in [user, share] is not a user group name. To use the \"@\" "
+             "syntax for user shares, you must specify a user group name."},
         {longEntry.c_str(), 1, "",
-         kWherePlain + "The user/group name <" + longName +
+         sharesWherePlain + "The user/group name <" + longName +
              "> in USER_SHARES cannot be longer than 511 characters. Ignoring the user/group."},
         {"[alice, 0] [bob, 2]", SHARES_CHECK_ONLY | 1, "",
-         kWhere + "Share value <0> is not a positive integer between 1 and 2147483646; ignored"},
+         sharesWhere +
+             "Share value <0> is not a positive integer between 1 and 2147483646; ignored"},
     };
     for (const auto &c : cases) {
         LogCapture log;
@@ -220,7 +228,7 @@ TEST_F(ShareLists, LongEntryIsQuotedShortened) {
 TEST_F(ShareLists, UserGroupStoresItsEntries) {
     groupInfoRec *eng = findUserGrp("eng");
     ASSERT_NE(eng, nullptr);
-    EXPECT_EQ(doUserGroupShares(eng, "[alice, 3] [default, 1]", kFile, &kLine, 1), 1);
+    EXPECT_EQ(doUserGroupShares(eng, "[alice, 3] [default, 1]", sharesFile, &sharesLine, 1), 1);
     ASSERT_EQ(eng->numUserShares, 2);
     EXPECT_STREQ(eng->userShares[0].shareUser, "alice");
     EXPECT_EQ(eng->userShares[0].shares, 3);
@@ -228,20 +236,20 @@ TEST_F(ShareLists, UserGroupStoresItsEntries) {
     EXPECT_EQ(eng->userShares[1].shares, 1);
 
     // Storing again replaces the entries; a list that produces none stores none.
-    EXPECT_EQ(doUserGroupShares(eng, "[others, 2]", kFile, &kLine, 1), 1);
+    EXPECT_EQ(doUserGroupShares(eng, "[others, 2]", sharesFile, &sharesLine, 1), 1);
     EXPECT_EQ(eng->numUserShares, 0);
     EXPECT_EQ(eng->userShares, nullptr);
 
-    EXPECT_EQ(doUserGroupShares(eng, "[bob, 0]", kFile, &kLine, SHARES_STRICT | 1), 0);
+    EXPECT_EQ(doUserGroupShares(eng, "[bob, 0]", sharesFile, &sharesLine, SHARES_STRICT | 1), 0);
     EXPECT_EQ(zjqerrno, ZJQE_NO_MEM);
 }
 
 TEST_F(ShareLists, UserGroupNamingItselfLosesItsEntries) {
     groupInfoRec *eng = findUserGrp("eng");
     ASSERT_NE(eng, nullptr);
-    ASSERT_EQ(doUserGroupShares(eng, "[bob, 1]", kFile, &kLine, 1), 1);
+    ASSERT_EQ(doUserGroupShares(eng, "[bob, 1]", sharesFile, &sharesLine, 1), 1);
     LogCapture log;
-    EXPECT_EQ(doUserGroupSharesNoFile(eng, "[alice, 2] [eng, 1]", &kLine, 1), 0);
+    EXPECT_EQ(doUserGroupSharesNoFile(eng, "[alice, 2] [eng, 1]", &sharesLine, 1), 0);
     EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
     EXPECT_EQ(eng->numUserShares, 0);
     EXPECT_EQ(eng->userShares, nullptr);
