@@ -91,3 +91,9 @@ int isAdminListed(const char *name, const groupInfoRec *group) {
                ? 1
                : 0;
 }
+
+// Completed later: the group is not made.
+groupInfoRec *addUnixGrp(group *, const char *, const char *, int, const char *, int) {
+    zjqerrno = ZJQE_ERROR_98;
+    return nullptr;
+}

@@ -1,6 +1,8 @@
 // Group member lists: expansion of user and host groups into their members.
 #pragma once
 
+struct groupInfoRec;
+
 // A new array of the members of the group of that name (kind 1 a user
 // group, 2 a host group or partition), each string and the array owned by
 // the caller, with *count their number; a name that is no group gives a
@@ -33,3 +35,11 @@ int isGroupMember(const char *word, const groupInfoRec *group, int kind, int all
 // 1 when name equals the name part (before '[') of one of the entries of
 // the group's administrator list, else 0.
 int isAdminListed(const char *name, const groupInfoRec *group);
+
+// Makes a user group of the operating-system group osGroup, named name (null:
+// the operating-system group's own name), and returns the new record, or null
+// (zjqerrno 55 when memory runs out).  fileName, lineNo and fileSuffix place
+// the messages; with insertBeforeLast the record goes before the last group.
+// Completed later: no group is made (zjqerrno 98).
+groupInfoRec *addUnixGrp(group *osGroup, const char *name, const char *fileName, int lineNo,
+                         const char *fileSuffix, int insertBeforeLast);
