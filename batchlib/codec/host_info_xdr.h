@@ -65,7 +65,8 @@ struct hostInfoEnt {
     int figure7x;
     gpuHostData *gpuInfo;              // owned, or null
     struct hostAttrInfo hostAttrInfo;  // descriptor-coded attributes
-    int attr;  // attribute word of the configuration reader; does not travel
+    int attr;    // attribute word of the configuration reader; does not travel
+    int chkpnt;  // checkpoint mark (CHKPNT) of the configuration reader; does not travel
 };
 
 struct hostInfoEntReply {

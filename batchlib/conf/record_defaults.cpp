@@ -259,8 +259,9 @@ void initHostInfoEnt(hostInfoEnt *host) {
         return;
     *host = hostInfoEnt{};
     host->cpuFactor = UNDEF_FLOAT;
-    for (int *limit : {&host->maxUserJobs, &host->maxJobs, &host->figure1, &host->figure2,
-                       &host->figure3, &host->figure4, &host->migThreshold, &host->attr})
+    for (int *limit :
+         {&host->maxUserJobs, &host->maxJobs, &host->figure1, &host->figure2, &host->figure3,
+          &host->figure4, &host->migThreshold, &host->attr, &host->chkpnt})
         *limit = INT_MAX;
     host->exitRate = UNDEF_FLOAT;
 }

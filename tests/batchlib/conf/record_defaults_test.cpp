@@ -202,7 +202,8 @@ TEST(RecordDefaults, HostRecordDefaults) {
     EXPECT_EQ(h.host, nullptr);
     EXPECT_EQ(h.cpuFactor, UNDEF);
     EXPECT_EQ(h.exitRate, UNDEF);
-    for (int value : {h.maxUserJobs, h.maxJobs, h.figure1, h.figure4, h.migThreshold, h.attr})
+    for (int value :
+         {h.maxUserJobs, h.maxJobs, h.figure1, h.figure4, h.migThreshold, h.attr, h.chkpnt})
         EXPECT_EQ(value, INT_MAX);
     EXPECT_EQ(h.numLoadIndices, 0);
     EXPECT_EQ(h.loadSched, nullptr);
