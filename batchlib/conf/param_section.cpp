@@ -10,6 +10,7 @@
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/str_util.h"
 #include "baselib/runtime/units.h"
+#include "batchlib/conf/section_messages.h"
 #include "batchlib/records/zjq_errno.h"
 
 const char *const kParamKeyNames[PK_COUNT] = {
@@ -316,22 +317,10 @@ const char *paramValue(const ParamSection &s, ParamKeyIndex index) {
 
 namespace {
 
-// Logs "do_Param: File <file><between><line>: " and the tail.  The file name
-// and line go in as text so that a '%' in the name is not read as a
-// conversion.
 void paramLogFramed(const ParamSection &s, int level, const char *between, const char *tailFmt,
                     va_list ap) {
-    std::string fmt = "do_Param: File ";
-    for (const char *p = s.fileName ? s.fileName : ""; *p; ++p) {
-        fmt += *p;
-        if (*p == '%')
-            fmt += '%';
-    }
-    fmt += between;
-    fmt += std::to_string(s.lineNum);
-    fmt += ": ";
-    fmt += tailFmt;
-    vlogMessage(level, fmt.c_str(), ap);
+    vlogMessage(
+        level, sectionFrameFormat("do_Param", s.fileName, between, s.lineNum, tailFmt).c_str(), ap);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The queues file reader.
 #include "batchlib/conf/queues_file.h"
 
+#include "batchlib/conf/queue_section.h"
 #include "batchlib/records/zjq_errno.h"
 
 queuesFileConf *readerQueuesConf = nullptr;
@@ -9,4 +10,10 @@ queuesFileConf *readerQueuesConf = nullptr;
 queuesFileConf *zjq_readqueue(parsedConf *, qwzInfo *, int, sharedConf *, clusterConf *) {
     zjqerrno = ZJQE_ERROR_97;
     return nullptr;
+}
+
+// Completed later: no section is read yet.
+bool do_Queues(parsedConf *, const char *, int *, qwzInfo *, int) {
+    zjqerrno = ZJQE_ERROR_97;
+    return false;
 }
