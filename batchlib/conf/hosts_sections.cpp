@@ -291,15 +291,23 @@ int hostIntValue(HostSection &s, const char *value, int upper, const char *key,
     return result;
 }
 
-// A time window column; a refused window costs that window and sets 98.
-char *hostWindow(HostSection &s, const char *value) {
+// A time window column into *windows (the old text freed); a refused
+// window costs that window and sets 98.  False when memory ran out: the
+// window parser then gives no text without marking a refused window.
+bool hostWindow(HostSection &s, const char *value, char **windows) {
     qwzerrno = QWZE_NO_ERR;
-    char *windows = validWindow(value, s.fileName, s.lineNum, "Host");
+    std::free(*windows);
+    *windows = validWindow(value, s.fileName, s.lineNum, "Host");
     if (qwzerrno == QWZE_CONF_SYNTAX) {
         qwzerrno = QWZE_NO_ERR;
         zjqerrno = ZJQE_ERROR_98;
+        return true;
     }
-    return windows;
+    if (*windows == nullptr) {
+        s.noMemory("malloc", std::strlen(value) + 1);
+        return false;
+    }
+    return true;
 }
 
 // The values of the columns into the row record.  Fail when memory ran out.
@@ -329,12 +337,11 @@ HostRow hostRowValues(HostSection &s, bool isDefault, int marks) {
                          "%s: File %s at line %d: Invalid value <%s> for key <%s>; ignored.");
     if (isDefault)
         setDefaultHostJlu(row.maxUserJobs);
-    if (const char *run = hostKeyValue(HK_RUN_WINDOW))
-        row.windows = hostWindow(s, run);
-    if (const char *dispatch = hostKeyValue(HK_DISPATCH_WINDOW)) {
-        std::free(row.windows);
-        row.windows = hostWindow(s, dispatch);
-    }
+    if (const char *run = hostKeyValue(HK_RUN_WINDOW); run && !hostWindow(s, run, &row.windows))
+        return HostRow::Fail;
+    if (const char *dispatch = hostKeyValue(HK_DISPATCH_WINDOW);
+        dispatch && !hostWindow(s, dispatch, &row.windows))
+        return HostRow::Fail;
     if (const char *chkpnt = hostKeyValue(HK_CHKPNT)) {
         if (std::strcmp(chkpnt, "C") == 0) {
             row.chkpnt = -2;
@@ -398,7 +405,7 @@ HostRow readHostRow(HostSection &s, char *line) {
     if (readSectionValues(hostSectionTable, line) < 0) {
         // A value that could not be copied is a lack of memory, not a bad
         // row.
-        if (qwzerrno == QWZE_MALLOC) {
+        if (qwzerrno == QWZE_MALLOC || qwzerrno == QWZE_NO_MEM) {
             s.noMemory("malloc", std::strlen(line) + 1);
             return HostRow::Fail;
         }
@@ -555,7 +562,9 @@ bool do_Hosts(parsedConf *conf, const char *fileName, int *lineNum, qwzInfo *inf
     if (conf == nullptr || info == nullptr || lineNum == nullptr)
         return false;
     if (!buildHostSectionTable(info)) {
+        // Going on would lose the section without a word: the read fails.
         logMessage(LOG_ERR, "%s: %s() failed, %m.", hostSectionFn, "malloc");
+        zjqerrno = ZJQE_NO_MEM;
         return false;
     }
     HostSection s(conf, fileName, lineNum, info, options);

@@ -315,7 +315,7 @@ bool do_Users(parsedConf *conf, const char *fileName, int *lineNum, int options)
         if (readSectionValues(keys, line) < 0) {
             // A value that could not be copied is a lack of memory, not a
             // bad line.
-            if (qwzerrno == QWZE_MALLOC) {
+            if (qwzerrno == QWZE_MALLOC || qwzerrno == QWZE_NO_MEM) {
                 logMessage(LOG_ERR, "%s: %s() failed, %m.", userSectionFn, "readSectionValues");
                 zjqerrno = ZJQE_NO_MEM;
                 return false;
