@@ -13,6 +13,7 @@
 
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/conf/file_readers.h"
+#include "batchlib/conf/hooks.h"
 #include "batchlib/conf/jobvm_hosts.h"
 #include "batchlib/conf/reader_state.h"
 #include "batchlib/conf/record_defaults.h"
@@ -323,6 +324,38 @@ TEST_F(HostSection, VirtualNodeMakesTheFirstRowADefaultRow) {
     // The virtual node is marked by the host table itself.
     ASSERT_NE(host(conf, "h3"), nullptr);
     EXPECT_NE(host(conf, "h3")->attr & HOST_ATTR_VIRTUAL_NODE, 0);
+}
+
+// Bracket expressions are collected for the hosts-pattern expansion, an
+// expression of several groups in pieces of one group each.
+TEST_F(HostSection, CondensedRowsFeedTheHostsPatternText) {
+    LogCapture log;
+    setReaderClusterConf(cluster.cluster());
+    ConfText file(hostsFile("HOST_NAME MXJ\nh[1-2] 3\nh[1-2]x[1-2] 1\nh3 4\n"));
+    file.nextLine();
+    zjqerrno = 0;
+    EXPECT_TRUE(do_Hosts(file.conf(), file.path().c_str(), &file.lineNum, cluster.info(), 1));
+    ASSERT_NE(batchHostsPatternText, nullptr);
+    EXPECT_STREQ(batchHostsPatternText, "h[1-2] h1x[1-2] h2x[1-2] ");
+    EXPECT_EQ(file.lineNum, 6);
+}
+
+TEST_F(HostSection, VirtualMachineJobHosts) {
+    setVmJobEnabledHook([] { return 1; });
+    cluster.addHost({"h5", "M", {"jobvm"}});
+    fake::forward()["h5"] = {"h5", {"10.0.2.5"}};
+    LogCapture log;
+    ConfText file(hostsFile("HOST_NAME MXJ\nh5 3\ndefault 2\n"));
+    const hostsFileConf *conf = read(file);
+    setVmJobEnabledHook(nullptr);
+    EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
+    EXPECT_TRUE(
+        LogCapture::saw(message(file, 3, "jobvm <h5> cannot be specified. Ignoring line.")));
+    // The default row passes the job host over; the section's end adds it.
+    EXPECT_EQ(host(conf, "h1")->maxJobs, 2);
+    ASSERT_NE(host(conf, "h5"), nullptr);
+    EXPECT_EQ(host(conf, "h5")->maxJobs, -1);
+    EXPECT_FLOAT_EQ(host(conf, "h5")->cpuFactor, 12.5f);
 }
 
 // A refused section costs itself; the next one is still read.
