@@ -92,7 +92,7 @@ const char *hostKeyValue(int which) {
     return key.column >= 0 && key.value != nullptr && key.value[0] != '\0' ? key.value : nullptr;
 }
 
-bool sameText(const char *a, const char *b) {
+bool hostSameText(const char *a, const char *b) {
     return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
 }
 
@@ -106,7 +106,7 @@ float hostModelFactor(const qwzInfo *info, const char *model) {
 
 // Everything one call holds: the working sets, the cluster hosts a type or
 // model row collects and the row being read.  Released on every exit.
-struct HostSection {
+struct HostSectionRead {
     parsedConf *conf;
     const char *fileName;
     int *lineNum;
@@ -124,11 +124,11 @@ struct HostSection {
     hostInfoEnt row{};
     char rowName[HOST_NAME_BUFFER] = "";
 
-    HostSection(parsedConf *c, const char *f, int *l, qwzInfo *i, int o)
+    HostSectionRead(parsedConf *c, const char *f, int *l, qwzInfo *i, int o)
         : conf(c), fileName(f), lineNum(l), info(i), options(o) {
         initHostInfoEnt(&row);
     }
-    ~HostSection() {
+    ~HostSectionRead() {
         releaseRow();
         h_releaseTab_(&names);
         h_releaseTab_(&explicit_);
@@ -136,8 +136,8 @@ struct HostSection {
         h_releaseTab_(&models);
         freeKeyValues(hostSectionTable);
     }
-    HostSection(const HostSection &) = delete;
-    HostSection &operator=(const HostSection &) = delete;
+    HostSectionRead(const HostSectionRead &) = delete;
+    HostSectionRead &operator=(const HostSectionRead &) = delete;
 
     // The row record's owned members go; its name is the section's buffer.
     void releaseRow() {
@@ -155,11 +155,11 @@ struct HostSection {
 };
 
 bool hostEntryIsOf(const clusterHostEntry &host, const char *name) {
-    return sameText(host.hostType, name) || sameText(host.hostModel, name);
+    return hostSameText(host.hostType, name) || hostSameText(host.hostModel, name);
 }
 
 // Adds each server host whose type or model is name to the collection, once.
-void collectHostsOf(HostSection &s, const char *name) {
+void collectHostsOf(HostSectionRead &s, const char *name) {
     for (int i = 0; i < s.cluster->numHosts && s.cluster->hosts != nullptr; i++) {
         clusterHostEntry *host = &s.cluster->hosts[i];
         if (!host->isServer || !hostEntryIsOf(*host, name))
@@ -185,7 +185,7 @@ bool addHostsPattern(const char *piece) {
 // The row's names: the condensed expression's names, each host checked and
 // kept once in the section, type and model names marked and their hosts
 // collected.  Fail only when memory ran out; an empty list skips the row.
-HostRow hostRowNames(HostSection &s, const char *value, int *marks,
+HostRow hostRowNames(HostSectionRead &s, const char *value, int *marks,
                      std::vector<std::string> *names) {
     std::vector<std::string> written;
     const bool condensed = std::strchr(value, '[') != nullptr;
@@ -280,7 +280,7 @@ HostRow hostRowNames(HostSection &s, const char *value, int *marks,
 }
 
 // An integer column from 0 to upper - 1; INT_MAX (logged) for anything else.
-int hostIntValue(HostSection &s, const char *value, int upper, const char *key,
+int hostIntValue(HostSectionRead &s, const char *value, int upper, const char *key,
                  const char *format) {
     const int result = strToIntInRange(value, upper, -1);
     if (result == INT_MAX || result >= upper) {
@@ -294,7 +294,7 @@ int hostIntValue(HostSection &s, const char *value, int upper, const char *key,
 // A time window column into *windows (the old text freed); a refused
 // window costs that window and sets 98.  False when memory ran out: the
 // window parser then gives no text without marking a refused window.
-bool hostWindow(HostSection &s, const char *value, char **windows) {
+bool hostWindow(HostSectionRead &s, const char *value, char **windows) {
     qwzerrno = QWZE_NO_ERR;
     std::free(*windows);
     *windows = validWindow(value, s.fileName, s.lineNum, "Host");
@@ -311,7 +311,7 @@ bool hostWindow(HostSection &s, const char *value, char **windows) {
 }
 
 // The values of the columns into the row record.  Fail when memory ran out.
-HostRow hostRowValues(HostSection &s, bool isDefault, int marks) {
+HostRow hostRowValues(HostSectionRead &s, bool isDefault, int marks) {
     hostInfoEnt &row = s.row;
     if (const char *mxj = hostKeyValue(HK_MXJ)) {
         if (std::strcmp(mxj, "!") == 0) {
@@ -398,7 +398,7 @@ HostRow hostRowValues(HostSection &s, bool isDefault, int marks) {
 }
 
 // One data row.
-HostRow readHostRow(HostSection &s, char *line) {
+HostRow readHostRow(HostSectionRead &s, char *line) {
     s.releaseRow();
     s.collected.clear();
     qwzerrno = QWZE_NO_ERR;
@@ -567,7 +567,7 @@ bool do_Hosts(parsedConf *conf, const char *fileName, int *lineNum, qwzInfo *inf
         zjqerrno = ZJQE_NO_MEM;
         return false;
     }
-    HostSection s(conf, fileName, lineNum, info, options);
+    HostSectionRead s(conf, fileName, lineNum, info, options);
     for (int i = 0; i < s.cluster->numHosts && s.cluster->hosts != nullptr; i++)
         if (s.cluster->hosts[i].nodeFlags != 0)
             s.firstRowFlag = true;

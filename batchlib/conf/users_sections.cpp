@@ -34,12 +34,12 @@ constexpr int USERS_OPT_GROUP_RECORD = 0x8;             // one record under the 
 // Longest user name a line may give.
 constexpr std::size_t USER_NAME_LIMIT = 511;
 
-constexpr float UNDEF_FLOAT = 2147483648.0f;
+constexpr float USER_UNDEF_FLOAT = 2147483648.0f;
 
 // The five limits of one line.
 struct UserLimits {
     int maxJobs = INT_MAX;
-    float jlp = UNDEF_FLOAT;
+    float jlp = USER_UNDEF_FLOAT;
     int maxPendJobs = INT_MAX;
     int maxPendSlots = INT_MAX;
     int priority = 0;
@@ -55,7 +55,7 @@ struct UserNameTables {
     }
 };
 
-bool isSet(const sectKey &key) {
+bool userKeySet(const sectKey &key) {
     return key.column >= 0 && key.value != nullptr && key.value[0] != '\0';
 }
 
@@ -64,7 +64,7 @@ bool isSet(const sectKey &key) {
 UserLimits userLineLimits(const sectKey *keys, const char *fileName, int lineNum) {
     UserLimits out;
     auto integer = [&](int index, int *member, const char *format) {
-        if (!isSet(keys[index]))
+        if (!userKeySet(keys[index]))
             return;
         *member = strToIntInRange(keys[index].value, INT_MAX, -1);
         if (*member == INT_MAX) {
@@ -75,9 +75,9 @@ UserLimits userLineLimits(const sectKey *keys, const char *fileName, int lineNum
     };
     integer(UK_MAX_JOBS, &out.maxJobs,
             "%s: File %s at line %d: Invalid value <%s> for key <%s>; ignored.");
-    if (isSet(keys[UK_JLP])) {
-        out.jlp = strToFloatInRange(keys[UK_JLP].value, UNDEF_FLOAT, -1.0f);
-        if (out.jlp >= UNDEF_FLOAT) {
+    if (userKeySet(keys[UK_JLP])) {
+        out.jlp = strToFloatInRange(keys[UK_JLP].value, USER_UNDEF_FLOAT, -1.0f);
+        if (out.jlp >= USER_UNDEF_FLOAT) {
             logMessage(LOG_ERR, "%s: File %s at line %d: Invalid value <%s> for key %s; ignored.",
                        userSectionFn, fileName, lineNum, keys[UK_JLP].value, keys[UK_JLP].key);
             zjqerrno = ZJQE_ERROR_98;
@@ -87,7 +87,7 @@ UserLimits userLineLimits(const sectKey *keys, const char *fileName, int lineNum
             "%s: File %s at line %d: Invalid value <%s> for key %s; ignored.");
     integer(UK_MAX_PEND_SLOTS, &out.maxPendSlots,
             "%s: File %s at line %d: Invalid value <%s> for key %s; ignored.");
-    if (isSet(keys[UK_PRIORITY])) {
+    if (userKeySet(keys[UK_PRIORITY])) {
         out.priority = strToIntInRange(keys[UK_PRIORITY].value, INT_MAX, -1);
         if (out.priority == INT_MAX) {
             logMessage(LOG_ERR,
