@@ -535,7 +535,10 @@ HostRow readHostRow(HostSectionRead &s, char *line) {
     }
 
     for (const Target &target : targets) {
-        if (typeOrModel && h_getEnt_(&s.explicit_, target.name.c_str()) != nullptr)
+        // A host named on a row of its own keeps that row's values.  An
+        // unchecked row is always stored under its first name.
+        if (typeOrModel && target.entry != nullptr &&
+            h_getEnt_(&s.explicit_, target.name.c_str()) != nullptr)
             continue;
         std::snprintf(s.rowName, sizeof s.rowName, "%s", target.name.c_str());
         s.row.host = s.rowName;

@@ -211,16 +211,32 @@ TEST_F(HostSection, RepeatedNamesAreRefused) {
     }
 }
 
-TEST_F(HostSection, CondensedRows) {
-    {
-        // Without options the row is stored under its first name only.
+// Without options a row is stored under its first name, unchecked.
+TEST_F(HostSection, UncheckedRows) {
+    const struct {
+        bool noLookup;
+        const char *row;
+        const char *stored;
+    } cases[] = {
+        {false, "host[1-2] 3", "host1"},
+        {false, "nosuch 3", "nosuch"},
+        {true, "LINUX 3", "LINUX"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        if (c.noLookup)
+            ns_setNoLookup_();
         LogCapture log;
-        ConfText file(hostsFile("HOST_NAME MXJ\nhost[1-2] 3\n"));
+        ConfText file(hostsFile(std::string("HOST_NAME MXJ\n") + c.row + "\n"));
         const hostsFileConf *conf = read(file, 0);
         EXPECT_EQ(zjqerrno, 0);
-        EXPECT_EQ(names(conf), std::vector<std::string>{"host1"});
-        EXPECT_EQ(host(conf, "host1")->maxJobs, 3);
+        EXPECT_EQ(names(conf), std::vector<std::string>{c.stored});
+        EXPECT_EQ(host(conf, c.stored)->maxJobs, 3);
+        EXPECT_EQ(host(conf, c.stored)->cpuFactor, kUndef);
     }
+}
+
+TEST_F(HostSection, CondensedRows) {
     LogCapture log;
     ConfText file(hostsFile("HOST_NAME MXJ\nh[1-3] 3\nh[1-2]x[1-2] 1\n"));
     const hostsFileConf *conf = read(file);
