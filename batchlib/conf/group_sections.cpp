@@ -21,6 +21,7 @@
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/profiler.h"
 #include "baselib/runtime/units.h"
+#include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/compute_units.h"
 #include "batchlib/conf/cu_members.h"
 #include "batchlib/conf/file_readers.h"
@@ -113,6 +114,46 @@ void unindexGroup(groupInfoRec *group) {
         index = gsIndexOf(hostGroupTable());
     if (index != nullptr)
         h_removeEntKeepData_(index, h_getEnt_(index, group->groupName));
+}
+
+int addGroupInfo(const char *groupName, int maxJobs, float pJobLimit, int maxPendJobs,
+                 int maxPendSlots, int priority) {
+    static const char fn[] = "addGroupInfo";
+    if (groupName == nullptr)
+        return 0;
+    logMessage(LOG_DEBUG2,
+               "%s: Keep record for user group %s maxJobs=%d pJobLimit=%f maxPendJobs=%d "
+               "maxPendSlots=%d priority=%d",
+               fn, groupName, maxJobs, static_cast<double>(pJobLimit), maxPendJobs, maxPendSlots,
+               priority);
+    hTab *limits = &nameIndexes.groupLimits;
+    if (h_tabReady_(limits) == 0)
+        h_initTab(limits, 43);
+    hEnt *e = h_getEnt_(limits, groupName);
+    auto *rec = e != nullptr ? static_cast<userInfoEnt *>(e->data) : nullptr;
+    if (rec == nullptr) {
+        rec = static_cast<userInfoEnt *>(std::calloc(1, sizeof(userInfoEnt)));
+        if (rec != nullptr)
+            rec->user = strdup(groupName);
+        if (rec != nullptr && rec->user != nullptr && e == nullptr)
+            e = h_addEnt_(limits, groupName, nullptr);
+        if (rec == nullptr || rec->user == nullptr || e == nullptr) {
+            logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", fn, "calloc",
+                       static_cast<int>(sizeof(userInfoEnt)));
+            if (rec != nullptr)
+                std::free(rec->user);
+            std::free(rec);
+            zjqerrno = ZJQE_NO_MEM;
+            return -1;
+        }
+        e->data = rec;
+    }
+    rec->maxJobs = maxJobs;
+    rec->procJobLimit = pJobLimit;
+    rec->maxPendJobs = maxPendJobs;
+    rec->maxPendSlots = maxPendSlots;
+    rec->priority = priority;
+    return 0;
 }
 
 namespace {

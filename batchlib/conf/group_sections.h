@@ -30,6 +30,14 @@ groupInfoRec *addGroup(groupInfoRec **table, const char *name, int *count, int i
 // record alone; called before a dropped group is freed.
 void unindexGroup(groupInfoRec *group);
 
+// Keeps the limits a User row gives a user group (its MAX_JOBS, JL/P,
+// MAX_PEND_JOBS, MAX_PEND_SLOTS and PRIORITY) in the group-limits table of
+// the name indexes, made when missing: a new name gets a zeroed user record,
+// a known one has its five values overwritten.  0, or -1 when memory runs
+// out (zjqerrno 55; nothing kept).
+int addGroupInfo(const char *groupName, int maxJobs, float pJobLimit, int maxPendJobs,
+                 int maxPendSlots, int priority);
+
 // Reads one group section, conf positioned after its Begin line, into the
 // group table given (the user-group or the host-group table; which one
 // decides user or host groups), advancing *count for each group kept.  True
