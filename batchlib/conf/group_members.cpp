@@ -3,9 +3,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "baselib/hostnames/host_cache.h"
+#include "baselib/runtime/hash_table.h"
+#include "batchlib/codec/host_part_xdr.h"
 #include "batchlib/conf/reader_tables.h"
 #include "batchlib/records/group_info.h"
 #include "batchlib/records/zjq_errno.h"
@@ -96,4 +99,41 @@ int isAdminListed(const char *name, const groupInfoRec *group) {
 groupInfoRec *addUnixGrp(group *, const char *, const char *, int, const char *, int) {
     zjqerrno = ZJQE_ERROR_98;
     return nullptr;
+}
+
+// Completed later: the words are not checked.
+int addMember(groupInfoRec *group, hTab *wordSet, int kind, const char *, int, const char *, int,
+              int, char **textAsWritten) {
+    std::string list = group->memberList != nullptr ? group->memberList : "";
+    hWalk walk{};
+    for (hEnt *e = h_iterFirst_(wordSet, &walk); e != nullptr; e = h_iterNext_(&walk))
+        list += (list.empty() ? "" : " ") + std::string(e->key);
+    char *copy = strdup(list.c_str());
+    if (copy == nullptr) {
+        zjqerrno = ZJQE_NO_MEM;
+        return 0;
+    }
+    std::free(group->memberList);
+    group->memberList = copy;
+    if ((kind == 2 || kind == 4) && textAsWritten != nullptr && *textAsWritten != nullptr) {
+        char **words = nullptr;
+        const int count = splitWordList(*textAsWritten, &words);
+        joinWordList(textAsWritten, words, count);
+        freeWordArray(words, count);
+    }
+    return 1;
+}
+
+// Completed later: group and partition words are not expanded.
+int hostInPartition(const char *word, const hostPartitionRec *partition) {
+    if (word == nullptr || partition == nullptr || partition->hostList == nullptr)
+        return 0;
+    if (std::strcmp(partition->hostList, "all") == 0)
+        return 1;
+    return groupMembersAnyWord(partition->hostList,
+                               [&](std::string_view w) {
+                                   return equalHostName_(std::string(w).c_str(), word) != 0;
+                               })
+               ? 1
+               : 0;
 }

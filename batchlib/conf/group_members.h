@@ -43,3 +43,22 @@ int isAdminListed(const char *name, const groupInfoRec *group);
 // Completed later: no group is made (zjqerrno 98).
 groupInfoRec *addUnixGrp(group *osGroup, const char *name, const char *fileName, int lineNo,
                          const char *fileSuffix, int insertBeforeLast);
+
+struct hTab;
+struct hostPartitionRec;
+
+// Appends the accepted words of wordSet (a string set, met in its iteration
+// order) to group's member list, one blank between members.  kind 1 user,
+// 2 host, 4 partition host list; fileName, lineNo and fileSuffix place the
+// messages; allCovers 1 makes a list exactly "all" cover every later word.
+// For kinds 2 and 4 *textAsWritten (may be null) is rewritten as its words
+// each followed by one blank.  1 when every word was handled, 0 when memory
+// ran out (zjqerrno 55).
+// Completed later: every word is appended unchecked.
+int addMember(groupInfoRec *group, hTab *wordSet, int kind, const char *fileName, int lineNo,
+              const char *fileSuffix, int options, int allCovers, char **textAsWritten);
+
+// 1 when word (a host, host group or partition) shares a host with the
+// partition's host list, else 0.
+// Completed later: only "all" and the list's own words are compared.
+int hostInPartition(const char *word, const hostPartitionRec *partition);
