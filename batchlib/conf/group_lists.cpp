@@ -439,10 +439,17 @@ char *parseGroups(const char *text, const char *fileName, int lineNo, const char
         groupInfoRec *g;
         ~releaseRecord() { destroyGroupInfoRec(g); }
     } release{&members};
-    if (!h_tabEmpty_(&c.set) &&
-        addMember(&members, &c.set, kind, c.fileName, lineNo, c.fileSuffix, options,
-                  kind == GROUP_LIST_QUEUE_HOSTS ? 0 : 1, textAsWritten) == 0)
-        return nullptr;
+    const bool hadWritten = textAsWritten != nullptr && *textAsWritten != nullptr;
+    if (!h_tabEmpty_(&c.set)) {
+        if (addMember(&members, &c.set, kind, c.fileName, lineNo, c.fileSuffix, options,
+                      kind == GROUP_LIST_QUEUE_HOSTS ? 0 : 1, textAsWritten) == 0)
+            return nullptr;
+        // The rewrite of the text as written lost it: memory ran out there.
+        if (hadWritten && *textAsWritten == nullptr) {
+            c.memFail("malloc", 0);
+            return nullptr;
+        }
+    }
 
     if (kind != GROUP_LIST_QUEUE_HOSTS) {
         char *list = members.memberList;

@@ -120,6 +120,10 @@ int addMember(groupInfoRec *group, hTab *wordSet, int kind, const char *, int, c
         const int count = splitWordList(*textAsWritten, &words);
         joinWordList(textAsWritten, words, count);
         freeWordArray(words, count);
+        if (*textAsWritten == nullptr) {
+            zjqerrno = ZJQE_NO_MEM;
+            return 0;
+        }
     }
     return 1;
 }
