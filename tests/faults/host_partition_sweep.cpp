@@ -87,7 +87,7 @@ TEST_F(HostPartitionSweep, MemberListsGiveTheirListOrNullWith55) {
          "h1+2 others+1 hgTwo allremote h1! "},
         {"hgAll h2 h3+1", GROUP_LIST_QUEUE_HOSTS, 1, "hgAll h2 h3+1 "},
         {"none h1", GROUP_LIST_QUEUE_HOSTS, 1, "none"},
-        {"alice nobody all", GROUP_LIST_QUEUE_USERS, 0, "alice nobody all"},
+        {"alice nobody bob", GROUP_LIST_QUEUE_USERS, 0, "alice nobody bob"},
         {"h1 h2 hgTwo", GROUP_LIST_PARTITION_HOSTS, 1, "h1 h2 hgTwo"},
     };
     for (const auto &c : cases) {

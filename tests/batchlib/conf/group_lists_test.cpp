@@ -112,6 +112,13 @@ TEST_F(GroupLists, QueueHostsComeBackAsWritten) {
         {"host1 others others+2", 1, "host1 others ",
          "More than one <others> or host group with <all> as its member specified; <others+2> is "
          "ignored"},
+        // A host group whose members are all counts as others.
+        {"hgAll others", 1, "hgAll ",
+         "More than one <others> or host group with <all> as its member specified; <others> is "
+         "ignored"},
+        {"host1 others hgAll", 1, "host1 others ",
+         "More than one host group with <all> as its members or <others> specified; <hgAll> is "
+         "ignored"},
         {"host1++2 host2", 1, "host2 ",
          "Host <host1++2> is specified with bad host preference expression; ignored"},
         {"host1+a host2", 1, "host2 ",
@@ -185,7 +192,8 @@ TEST_F(GroupLists, QueueUsersKeepUnknownNames) {
     } cases[] = {
         {"alice nobody", 0, "alice nobody", false},
         {"alice nobody", 1, "alice nobody", true},
-        {"all bob", 1, "all bob", false},
+        // all comes first in the word set's order and then covers bob.
+        {"all bob", 1, "all", false},
     };
     for (const auto &c : cases) {
         LogCapture log;
@@ -229,6 +237,9 @@ TEST_F(GroupLists, PartitionHostsHeldEarlierAreDropped) {
     } cases[] = {
         {"host1 host2", "host2",
          "Host /Host group <host1> is defined in more than one host partition; ignoring second "
+         "definition"},
+        {"hgTwo host3", "host3",
+         "Host /Host group <hgTwo> is defined in more than one host partition; ignoring second "
          "definition"},
         {"hgAll host3", "host3",
          "Some hosts of host group <hgAll> is defined in more than one host partition; ignoring "

@@ -87,8 +87,8 @@ TEST_F(HostPartition, ExclusionsResolveAndTheTextAsWrittenStays) {
     ASSERT_EQ(hpartTableCount(), 1);
     EXPECT_STREQ(part(0)->hostPart, "p1");
     EXPECT_EQ(wordsOf(part(0)->hostList), (std::set<std::string>{"h2", "h3"}));
-    EXPECT_EQ(wordsOf(part(0)->hostsAsWritten), (std::set<std::string>{"all", "~h1"}));
-    EXPECT_EQ(std::string(part(0)->hostsAsWritten).rfind("all ~h1", 0), 0u);
+    // As written, each word followed by one blank.
+    EXPECT_STREQ(part(0)->hostsAsWritten, "all ~h1 ");
     // No USER_SHARES: one entry default with 1 share, the other figures 0.
     ASSERT_EQ(part(0)->numUsers, 1);
     EXPECT_STREQ(part(0)->users[0].name, "default");
