@@ -647,9 +647,3 @@ bool do_Hosts(parsedConf *conf, const char *fileName, int *lineNum, qwzInfo *inf
         return false;
     return true;
 }
-
-// Completed later: the section is skipped.
-bool do_hPartition(parsedConf *conf, const char *fileName, int *lineNum, int) {
-    doSkipSection_conf(conf, lineNum, fileName, "hostpartition");
-    return false;
-}

@@ -14,6 +14,7 @@
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/conf/group_members.h"
+#include "batchlib/conf/group_sections.h"
 #include "batchlib/conf/reader_tables.h"
 #include "batchlib/records/zjq_errno.h"
 #include "winlib/identity.h"
@@ -141,8 +142,11 @@ UserLine storeUserGroupLine(const std::string &name, bool hadAt, const UserLimit
                 result = UserLine::Fail;
                 break;
             }
-            addGroupInfo(groupName.c_str(), v.maxJobs, v.jlp, v.maxPendJobs, v.maxPendSlots,
-                         v.priority);
+            if (addGroupInfo(groupName.c_str(), v.maxJobs, v.jlp, v.maxPendJobs, v.maxPendSlots,
+                             v.priority) != 0) {
+                result = UserLine::Fail;
+                break;
+            }
         }
     }
     freeWordArray(members, count);
@@ -238,9 +242,6 @@ UserLine readUserLine(const sectKey *keys, UserNameTables &tables, const char *f
 }
 
 }  // namespace
-
-// Completed later: the group reader keeps the limits of user groups.
-void addGroupInfo(const char *, int, float, int, int, int) {}
 
 bool do_Users(parsedConf *conf, const char *fileName, int *lineNum, int options) {
     sectKey keys[] = {{"USER_NAME", nullptr, -1},      {"MAX_JOBS", nullptr, -1},

@@ -15,12 +15,6 @@ struct parsedConf;
 // group's own name instead of one per member.
 bool do_Users(parsedConf *conf, const char *fileName, int *lineNum, int options);
 
-// Keeps the limits a User line gives a user group in the group-limits
-// table: a new record for a new group, the values overwritten for a known
-// one.
-void addGroupInfo(const char *groupName, int maxJobs, float pJobLimit, int maxPendJobs,
-                  int maxPendSlots, int priority);
-
 // Reads one UserMap section into the reader's user-mapping table.  1 when
 // the section was read to its End line or to the end of the file, else 0.
 int do_UserMapping(parsedConf *conf, const char *fileName, int *lineNum, int options);
