@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -205,6 +206,98 @@ TEST_F(UserSection, GroupRecordsUnderTheGroupName) {
         EXPECT_EQ(record->maxJobs, 3);
         EXPECT_EQ(findUserEnt("alice"), nullptr);
         EXPECT_EQ(again.lineNum, 4);
+    }
+}
+
+// Group lines: configured user groups (g1 of alice and bob, gall of all)
+// and operating-system groups (crew of alice and bob, ghosts of an
+// unknown user); each case checks every user record with its MAX_JOBS,
+// the group-limits entry and the message.
+TEST_F(UserSection, GroupLines) {
+    FakeAccounts groups(
+        "user alice 1001\nuser bob 1002\ngroup crew 2001 alice bob\ngroup ghosts 2002 "
+        "nosuch\n");
+    const std::string userGroups =
+        "Begin UserGroup\nGROUP_NAME GROUP_MEMBER\ng1 (alice bob)\ngall (all)\nEnd UserGroup\n";
+    const struct {
+        const char *what;
+        int options;
+        const char *lines;
+        std::vector<std::string> users;  // name=MAX_JOBS, sorted
+        const char *limitsOf;            // the group-limits entry, or null
+        const char *message;             // logged, or null
+    } cases[] = {
+        {"members get the values", 1, "g1@ 5\n", {"alice=5", "bob=5"}, "g1", nullptr},
+        {"a plain line before keeps its values",
+         1,
+         "alice 2\ng1@ 5\n",
+         {"alice=2", "bob=5"},
+         "g1",
+         nullptr},
+        {"a plain line after replaces them",
+         1,
+         "g1@ 5\nalice 2\n",
+         {"alice=2", "bob=5"},
+         "g1",
+         nullptr},
+        {"without '@' one record", 1, "g1 5\n", {"g1=5"}, nullptr, nullptr},
+        {"option 8 one record with '@'", 8, "g1@ 5\n", {"g1@=5"}, nullptr, nullptr},
+        {"option 2 every line a group line",
+         2,
+         "g1 5\nalice 3\n",
+         {"alice=3", "bob=5"},
+         "g1",
+         nullptr},
+        {"a group of all",
+         1,
+         "gall@ 5\n",
+         {},
+         nullptr,
+         "user group <gall> with no members is ignored"},
+        // The account lookup knows groups too: only a trailing '/' makes
+        // the name an operating-system group.
+        {"an operating-system group", 1, "crew/@ 4\n", {"alice=4", "bob=4"}, "crew/", nullptr},
+        {"a group name without '/'", 1, "crew@ 4\n", {"crew@=4"}, nullptr, nullptr},
+        {"an operating-system group without valid users",
+         1,
+         "ghosts/@ 4\nbob 1\n",
+         {"bob=1"},
+         nullptr,
+         "No valid users defined in Unix group <ghosts/>; ignored"},
+        {"an operating-system group not made a user group",
+         4,
+         "crew/@ 4\n",
+         {"crew/@=4"},
+         nullptr,
+         nullptr},
+        {"default", 1, "default 1\n", {"default=1"}, nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        ConfText file(userGroups + usersFile(std::string("USER_NAME MAX_JOBS\n") + c.lines));
+        const usersFileConf *conf = read(file, c.options);
+        ASSERT_NE(conf, nullptr);
+        std::vector<std::string> got;
+        for (int i = 0; i < conf->numUsers; i++)
+            got.push_back(std::string(conf->users[i].user) + "=" +
+                          std::to_string(conf->users[i].maxJobs));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.users);
+        const hEnt *limits = c.limitsOf != nullptr && h_tabReady_(&nameIndexes.groupLimits)
+                                 ? h_getEnt_(&nameIndexes.groupLimits, c.limitsOf)
+                                 : nullptr;
+        EXPECT_EQ(limits != nullptr, c.limitsOf != nullptr);
+        if (limits != nullptr) {
+            EXPECT_EQ(static_cast<const userInfoEnt *>(limits->data)->maxJobs,
+                      std::stoi(c.users.back().substr(c.users.back().find('=') + 1)));
+        }
+        if (c.message != nullptr) {
+            EXPECT_TRUE(LogCapture::saw(message(file, 8, c.message)));
+            EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
+        }
+        enableNameIndexes(1);  // the group limits go
+        disableNameIndexes();
     }
 }
 
