@@ -3,22 +3,37 @@
 // the logged lines and zjqerrno.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
 #include "batchlib/codec/host_info_xdr.h"
+#include "batchlib/codec/host_part_xdr.h"
+#include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/compute_units.h"
 #include "batchlib/conf/file_readers.h"
 #include "batchlib/conf/jobvm_hosts.h"
 #include "batchlib/conf/reader_state.h"
+#include "batchlib/records/group_info.h"
 #include "batchlib/records/zjq_errno.h"
 #include "tests/fakes/conf_driver.h"
 #include "tests/fakes/log_capture.h"
 #include "tests/fakes/reader_results.h"
+#include "winlib/user_map.h"
 
 namespace {
+
+std::set<std::string> wordsOf(const char *text) {
+    std::set<std::string> out;
+    std::istringstream words(text != nullptr ? text : "");
+    for (std::string w; words >> w;) out.insert(w);
+    return out;
+}
 
 class ConfFilesEndToEnd : public ReaderResultsTest {
   protected:
@@ -61,13 +76,26 @@ TEST_F(ConfFilesEndToEnd, HostsFile) {
         "HOST_NAME MXJ r1m EXIT_RATE\n"
         "default ! - 2.5\n"
         "h[1-2] 4 0.7/0.9 -\n"
-        "End Host\n",
+        "End Host\n"
+        "Begin HostPartition\n"
+        "HPART_NAME = p1\n"
+        "HOSTS = all ~h1\n"
+        "End HostPartition\n"
+        "Begin ComputeUnit\n"
+        "NAME MEMBER TYPE\n"
+        "enc1 (h1 h2) enclosure\n"
+        "enc2 (h2 h3) enclosure\n"
+        "End ComputeUnit\n",
         "zjq.hosts");
     LogCapture log;
     zjqerrno = -1;
     const hostsFileConf *conf = zjq_readhost(file.conf(), cluster.info(), 1, cluster.cluster());
     ASSERT_NE(conf, nullptr);
-    EXPECT_EQ(zjqerrno, 0);
+    // The second compute unit's h2 is the one thing refused.
+    EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
+    EXPECT_TRUE(LogCapture::saw("File " + file.path() +
+                                " at line 13: <h2> appears in more than one compute unit of type "
+                                "<enclosure> in zjq.hosts. Ignored after first entry."));
     ASSERT_EQ(conf->numHosts, 3);
     const int r1m = cluster.indexOf("r1m");
     for (const char *name : {"h1", "h2", "h3"}) {
@@ -82,6 +110,68 @@ TEST_F(ConfFilesEndToEnd, HostsFile) {
         EXPECT_FLOAT_EQ(h->loadStop[r1m], condensed ? 0.9f : 2147483648.0f);
     }
     EXPECT_FLOAT_EQ(getDefaultHostExitRate(), 2.5f);
+
+    ASSERT_EQ(conf->numHparts, 1);
+    const hostPartitionRec &p1 = conf->hparts[0];
+    EXPECT_STREQ(p1.hostPart, "p1");
+    EXPECT_EQ(wordsOf(p1.hostList), (std::set<std::string>{"h2", "h3"}));
+    EXPECT_STREQ(p1.hostsAsWritten, "all ~h1 ");
+    std::map<std::string, std::set<std::string>> units;
+    for (int i = 0; i < conf->numHgroups; i++)
+        units[conf->hgroups[i].groupName] = wordsOf(conf->hgroups[i].memberList);
+    EXPECT_EQ(units, (std::map<std::string, std::set<std::string>>{{"enc1", {"h1", "h2"}},
+                                                                   {"enc2", {"h3"}}}));
+}
+
+// Accounts alice and bob; a shared configuration that knows clusters c1 and
+// c2; a user group with shares, a group row with '@', the default user and
+// a mapping.
+TEST_F(ConfFilesEndToEnd, UsersFile) {
+    FakeAccounts accounts("user alice 1001\nuser bob 1002\n");
+    ntSetIdentityParam("ZQV_USER_DOMAIN", ".");
+    unsetenv("ZQV_EXECUTE_DOMAIN");
+    char c1[] = "c1";
+    char c2[] = "c2";
+    char *clusters[] = {c1, c2};
+    sharedConf shared{nullptr, 2, clusters, nullptr};
+    ConfText file(
+        "Begin UserGroup\n"
+        "GROUP_NAME GROUP_MEMBER USER_SHARES\n"
+        "g1 (alice bob) ([alice,1] [bob,2])\n"
+        "End UserGroup\n"
+        "Begin User\n"
+        "USER_NAME MAX_JOBS\n"
+        "g1@ 5\n"
+        "default 1\n"
+        "End User\n"
+        "Begin UserMap\n"
+        "LOCAL REMOTE DIRECTION\n"
+        "(all alice) (u@c2) export\n"
+        "End UserMap\n",
+        "zjq.users");
+    LogCapture log;
+    zjqerrno = -1;
+    const usersFileConf *conf = zjq_readuser_ex(file.conf(), 1, cluster.cluster(), &shared);
+    readerSharedConf = sharedConf{};
+    ntSetIdentityParam("ZQV_USER_DOMAIN", nullptr);
+    ASSERT_NE(conf, nullptr);
+    EXPECT_EQ(zjqerrno, 0);
+    std::map<std::string, int> users;
+    for (int i = 0; i < conf->numUsers; i++) users[conf->users[i].user] = conf->users[i].maxJobs;
+    EXPECT_EQ(users, (std::map<std::string, int>{{"alice", 5}, {"bob", 5}, {"default", 1}}));
+    ASSERT_EQ(conf->numUgroups, 1);
+    EXPECT_STREQ(conf->ugroups[0].groupName, "g1");
+    EXPECT_EQ(conf->ugroups[0].numUserShares, 2);
+    ASSERT_TRUE(h_tabReady_(&nameIndexes.groupLimits));
+    const hEnt *limits = h_getEnt_(&nameIndexes.groupLimits, "g1");
+    ASSERT_NE(limits, nullptr);
+    EXPECT_EQ(static_cast<const userInfoEnt *>(limits->data)->maxJobs, 5);
+    ASSERT_EQ(conf->numUserMapping, 1);
+    EXPECT_STREQ(conf->userMapping[0].local, "all alice ");
+    EXPECT_STREQ(conf->userMapping[0].remote, "u@c2 ");
+    EXPECT_STREQ(conf->userMapping[0].direction, "export");
+    enableNameIndexes(1);  // the group limits go
+    disableNameIndexes();
 }
 
 }  // namespace
