@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "baselib/conf/shared_file.h"
 #include "baselib/hostnames/host_cache.h"
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
@@ -110,6 +111,82 @@ TEST(HostUserSectionsSweep, HostsReadIsWholeOrFailsWith97) {
             }
         });
     EXPECT_GT(allocations, 0);
+    handlePredefinedPtile(nullptr, PREDEF_PTILE_CLEAR, PREDEF_HOST_TYPE | PREDEF_HOST_MODEL);
+    predefinedThresholdTypeModel(nullptr, PREDEF_HOST_CLEAR, nullptr, nullptr);
+    EXPECT_TRUE(faults::noLeaksSoFar());
+}
+
+// The whole files of a daemon's read: user groups with shares, group rows
+// and mappings; host rows, a partition and compute units.  A failed read
+// gives null with 97 and leaks nothing; a clean run gives every record.
+// (The group and mapping sections still read a value they could not copy
+// as a bad row, so a result after a failure is not checked for
+// completeness here.)
+TEST(HostUserSectionsSweep, WholeFilesAreWholeOrFailWith97) {
+    FakeAccounts accounts("user alice 1001\nuser bob 1002\n");
+    ntSetIdentityParam("ZQV_USER_DOMAIN", ".");
+    unsetenv("ZQV_EXECUTE_DOMAIN");
+    ns_setNoLookup_();
+    char c2[] = "c2";
+    char *clusters[] = {c2};
+    sharedConf shared{nullptr, 1, clusters, nullptr};
+    ConfText users(
+        "Begin UserGroup\nGROUP_NAME GROUP_MEMBER USER_SHARES\ng1 (alice bob) ([alice,1] [bob,2])\n"
+        "End UserGroup\nBegin User\nUSER_NAME MAX_JOBS\ng1@ 5\ndefault 1\nEnd User\n"
+        "Begin UserMap\nLOCAL REMOTE DIRECTION\n(all alice) (u@c2) export\nEnd UserMap\n");
+    ConfText params("Begin Parameters\nCOMPUTE_UNIT_TYPES = enclosure rack\nEnd Parameters\n");
+    ConfText hosts(
+        "Begin Host\nHOST_NAME MXJ r1m\ndefault ! -\nh[1-2] 4 0.7/0.9\nEnd Host\n"
+        "Begin HostPartition\nHPART_NAME = p1\nHOSTS = all ~h1\nEnd HostPartition\n"
+        "Begin ComputeUnit\nNAME MEMBER TYPE\nenc1 (h1 h2) enclosure\nenc2 (h2 h3) enclosure\n"
+        "End ComputeUnit\n");
+    FakeCluster cluster;
+    cluster.addModel("M", 12.5f);
+    for (const char *name : {"h1", "h2", "h3"}) cluster.addHost({name, "M", {}});
+    usersFileConf *usersResult = nullptr;
+    const long userAllocations = faults::sweepAllocations(
+        [&] {
+            faults::clearErrors();
+            usersResult = zjq_readuser_ex(users.conf(), 1, cluster.cluster(), &shared);
+        },
+        [&](long n, bool injected) {
+            if (usersResult == nullptr) {
+                EXPECT_TRUE(injected);
+                EXPECT_EQ(zjqerrno, ZJQE_ERROR_97) << "allocation " << n;
+                return;
+            }
+            if (injected)
+                return;
+            EXPECT_EQ(userSummary(usersResult), "alice=5 bob=5 default=1 ") << "allocation " << n;
+            EXPECT_EQ(usersResult->numUgroups, 1) << "allocation " << n;
+            EXPECT_EQ(usersResult->numUserMapping, 1) << "allocation " << n;
+        });
+    EXPECT_GT(userAllocations, 0);
+    readerSharedConf = sharedConf{};
+    ntSetIdentityParam("ZQV_USER_DOMAIN", nullptr);
+
+    ASSERT_NE(zjq_readparam(params.conf()), nullptr);
+    hostsFileConf *hostsResult = nullptr;
+    const long hostAllocations = faults::sweepAllocations(
+        [&] {
+            faults::clearErrors();
+            hostsResult = zjq_readhost(hosts.conf(), cluster.info(), 1, cluster.cluster());
+        },
+        [&](long n, bool injected) {
+            if (hostsResult == nullptr) {
+                EXPECT_TRUE(injected);
+                EXPECT_EQ(zjqerrno, ZJQE_ERROR_97) << "allocation " << n;
+                return;
+            }
+            if (injected)
+                return;
+            EXPECT_EQ(hostSummary(hostsResult),
+                      "h1=4/-/-/0.700000 h2=4/-/-/0.700000 h3=-1/-/-/2147483648.000000 ")
+                << "allocation " << n;
+            EXPECT_EQ(hostsResult->numHparts, 1) << "allocation " << n;
+            EXPECT_EQ(hostsResult->numHgroups, 2) << "allocation " << n;
+        });
+    EXPECT_GT(hostAllocations, 0);
     handlePredefinedPtile(nullptr, PREDEF_PTILE_CLEAR, PREDEF_HOST_TYPE | PREDEF_HOST_MODEL);
     predefinedThresholdTypeModel(nullptr, PREDEF_HOST_CLEAR, nullptr, nullptr);
     EXPECT_TRUE(faults::noLeaksSoFar());
