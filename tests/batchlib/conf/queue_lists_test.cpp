@@ -1,13 +1,29 @@
 #include "batchlib/conf/queue_lists.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "baselib/cluster/hxd_call.h"
+#include "baselib/conf/params.h"
+#include "baselib/conf/shared_file.h"
+#include "baselib/hostnames/host_cache.h"
+#include "batchlib/codec/host_info_xdr.h"
+#include "batchlib/conf/cu_members.h"
+#include "batchlib/conf/file_readers.h"
+#include "batchlib/conf/reader_state.h"
 #include "batchlib/records/zjq_errno.h"
+#include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/log_capture.h"
+#include "tests/fakes/queue_section_fixture.h"
+#include "tests/fakes/reader_tables_fixture.h"
 
 namespace {
 
@@ -15,6 +31,10 @@ char *startList(int capacity) {
     char *list = static_cast<char *>(std::malloc(capacity));
     list[0] = '\0';
     return list;
+}
+
+std::string textOf(const char *text) {
+    return text != nullptr ? text : "<null>";
 }
 
 TEST(PutIntoList, AppendsEachNameOnceWithOneBlank) {
@@ -39,6 +59,474 @@ TEST(PutIntoList, MissingNameOrList) {
     EXPECT_STREQ(list, "");
     EXPECT_EQ(putIntoList(nullptr, &cap, "a", "x"), nullptr);
     std::free(list);
+}
+
+// ---- User lists ----
+
+TEST(QueueUserLists, ExtractSplitsAtTheFirstExclusion) {
+    const struct {
+        const char *text;
+        const char *included;
+        const char *excluded;
+        const char *message;  // logged, or null
+    } cases[] = {
+        {"all ~bob", "all ", " bob", nullptr},
+        {"alice ~bob carol", "alice ", " bob",
+         "extractUserList: Expect an exclusive user/user group '~carol' in queue user list, but "
+         "with 'carol'"},
+        {"~all", "", "", "extractUserList: ~all is not allowed as a queue user"},
+        {"alice bob", "alice bob", "", nullptr},
+        {" ~a  ~b\t~c ", " ", " a b c", nullptr},
+        {"", "", "", nullptr},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        const std::size_t size = 2 * std::strlen(c.text) + 2;
+        std::vector<char> included(size, 'x'), excluded(size, 'x');
+        extractUserList(c.text, included.data(), excluded.data());
+        EXPECT_STREQ(included.data(), c.included) << c.text;
+        EXPECT_STREQ(excluded.data(), c.excluded) << c.text;
+        if (c.message != nullptr)
+            EXPECT_TRUE(log.saw(c.message)) << c.text;
+        else
+            EXPECT_FALSE(log.saw("extractUserList")) << c.text;
+    }
+}
+
+TEST(QueueUserLists, ListsWithoutMembersToCheck) {
+    // Nothing of these reaches the member check: the included part holds
+    // all (or nothing) and no exclusion is left.
+    for (const char *text : {"all", "~all", "", "all ~all"}) {
+        LogCapture log;
+        int line = 3;
+        zjqerrno = 0;
+        char *list = parseUConfig(text, "zjq.queues", &line, 0);
+        ASSERT_NE(list, nullptr) << text;
+        EXPECT_STREQ(list, " ") << text;
+        EXPECT_EQ(zjqerrno, 0) << text;
+        std::free(list);
+    }
+}
+
+TEST(QueueUserLists, UsersAndForwardedUsers) {
+    {
+        QueueSectionFixture f({{QK_USERS, "all"}, {QK_FWD_USERS, "~all"}, {QK_SNDJOBS_TO, "q@c1"}});
+        EXPECT_TRUE(queueUserHostLists(f.s));
+        EXPECT_STREQ(f.q.userList, " ");
+        EXPECT_STREQ(f.q.fwdUsers, " ");
+    }
+    {
+        LogCapture log;
+        QueueSectionFixture f({{QK_FWD_USERS, "all"}});
+        zjqerrno = 0;
+        EXPECT_FALSE(queueUserHostLists(f.s));
+        EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
+        EXPECT_TRUE(
+            log.saw("do_Queues: File zjq.queues in section Queue at line 42: "
+                    "\"FWD_USERS\" specified but the queue does not have any SNDJOBS_TO "
+                    "specification, queue ignored"));
+    }
+}
+
+// ---- Host lists ----
+
+class QueueHostLists : public ReaderTablesTest {
+  protected:
+    void SetUp() override {
+        ReaderTablesTest::SetUp();
+        for (const char *name : {"h1", "h2", "h3"}) {
+            hostInfoEnt h = hostNamed(name);
+            ASSERT_EQ(addHost(&h, nullptr, 0), 1);
+        }
+        putHostGroup("pat", "")->options |= CU_GROUP_HAS_PATTERN;
+        putHostGroup("hg", "h1 h2");
+        zjqerrno = 0;
+    }
+};
+
+TEST_F(QueueHostLists, NoneNeedsARemoteQueue) {
+    const struct {
+        std::vector<QueueSectionFixture::Value> values;
+        const char *message;
+    } cases[] = {
+        {{{QK_HOSTS, "none"}},
+         "do_Queues: File zjq.queues in section Queue at line 42: \"none\" specified but the queue "
+         "does not have any SNDJOBS_TO specification, queue ignored"},
+        {{{QK_HOSTS, "none"}, {QK_DATA_TRANSFER, "Yes"}, {QK_SNDJOBS_TO, "q@c1"}},
+         "do_Queues: File zjq.queues in section Queue at line 42: You cannot specify \"HOSTS = "
+         "none\" in a data transfer queue. Queue ignored."},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        QueueSectionFixture f({});
+        for (const auto &v : c.values) f.set(v.first, v.second);
+        zjqerrno = 0;
+        EXPECT_FALSE(queueUserHostLists(f.s)) << c.message;
+        EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
+        EXPECT_TRUE(log.saw(c.message)) << c.message;
+    }
+}
+
+TEST_F(QueueHostLists, ExclusionsOfPatternGroupsDropTheQueue) {
+    LogCapture log;
+    QueueSectionFixture f({{QK_HOSTS, "all ~pat"}, {QK_CPU_REQ, "x"}}, 1);
+    EXPECT_FALSE(queueUserHostLists(f.s));
+    EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
+    EXPECT_TRUE(
+        log.saw("do_Queues: File zjq.queues at line 42: not operator (~) cannot be used "
+                "with group <pat> which defines regular expression; ignoring the queue"));
+}
+
+TEST_F(QueueHostLists, EveryHostExcluded) {
+    const char *all = "all ~h1 ~h2 ~h3";
+    {
+        LogCapture log;
+        QueueSectionFixture f({{QK_HOSTS, all}});
+        EXPECT_FALSE(queueUserHostLists(f.s));
+        EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
+        EXPECT_TRUE(
+            log.saw("do_Queues: 'all ~h1 ~h2 ~h3' The result is that all the hosts are to be "
+                    "excluded."));
+        EXPECT_TRUE(
+            log.saw("do_Queues: File zjq.queues in section Queue ending at line 42: No "
+                    "valid hosts or host group specified in HOSTS for <q1>; ignoring the "
+                    "queue"));
+        EXPECT_STREQ(f.q.hostsAsWritten, all);
+    }
+    {
+        // With CPU_REQ the queue goes on with the hosts none, also for the
+        // blocks after this one.
+        QueueSectionFixture f({{QK_HOSTS, all}, {QK_CPU_REQ, "select[mem>1]"}});
+        EXPECT_TRUE(queueUserHostLists(f.s));
+        EXPECT_STREQ(f.q.hostList, "none");
+        EXPECT_STREQ(f.value(QK_HOSTS), "none");
+    }
+}
+
+TEST_F(QueueHostLists, ExclusionsKeptAsWrittenWithOption8) {
+    LogCapture log;
+    QueueSectionFixture f({{QK_HOSTS, "all ~h1 ~pat"}}, 0x8);
+    queueUserHostLists(f.s);
+    EXPECT_FALSE(log.saw("not operator (~)"));
+    EXPECT_FALSE(log.saw("resolveBatchNegHosts"));
+    EXPECT_STREQ(f.value(QK_HOSTS), "all ~h1 ~pat");
+}
+
+// ---- Remote-queue lists ----
+
+// A test load-information daemon names the local cluster "home"; the shared
+// configuration lists c1, c2 and home.
+class QueueRemoteLists : public ReaderTablesTest {
+  protected:
+    void SetUp() override {
+        ReaderTablesTest::SetUp();
+        char tmpl[] = "/tmp/qremoteXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        std::ofstream(dir_ + "/zqv.conf") << "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZQV_ENABLE_ZAN=N\n";
+        for (const char *n : {"ZAN_ENVDIR", "ZAN_CONFDIR", "ZQV_MASTER_LIST", "ZQV_SERVER_HOSTS",
+                              "ZQV_HXD_PORT", "ZAN_HXD_PORT", "ZQV_CALL_HXD_WITH_TCP"})
+            unsetenv(n);
+        setenv("ZQV_ENVDIR", dir_.c_str(), 1);
+        setenv("ZQV_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
+        ASSERT_EQ(initenv_(nullptr, nullptr), 0);
+        hxd_ = std::make_unique<fakes::FakeHxd>();
+        ASSERT_TRUE(hxd_->ok());
+        hxd_->setClusterName("home");
+        const std::string port = std::to_string(hxd_->port());
+        setParam(BP_ZQV_HXD_PORT, port.c_str());
+        setParam(BP_ZAN_HXD_PORT, port.c_str());
+        setParam(BP_ZQV_API_RECVTIMEOUT, "1");
+        setParam(BP_ZQV_API_CONNTIMEOUT, "1");
+        resetHxdCallState_();
+        savedShared_ = readerSharedConf;
+        readerSharedConf.numClusters = 3;
+        readerSharedConf.clusterNames = clusters_;
+        savedCluster_ = readerClusterConf;
+        std::strcpy(info_.clusterName, "home");
+        readerClusterConf.clinfo = &info_;
+        zjqerrno = 0;
+    }
+    void TearDown() override {
+        readerSharedConf = savedShared_;
+        readerClusterConf = savedCluster_;
+        hxd_.reset();
+        resetHxdCallState_();
+        for (int row : {BP_ZQV_HXD_PORT, BP_ZAN_HXD_PORT}) setParam(row, nullptr);
+        std::filesystem::remove_all(dir_);
+        ReaderTablesTest::TearDown();
+    }
+    static void setParam(int row, const char *value) {
+        std::free(baseParams[row].value);
+        baseParams[row].value = value != nullptr ? strdup(value) : nullptr;
+    }
+
+    std::string dir_;
+    std::unique_ptr<fakes::FakeHxd> hxd_;
+    char c1_[3] = "c1", c2_[3] = "c2", home_[5] = "home";
+    char *clusters_[3] = {c1_, c2_, home_};
+    sharedConf savedShared_{};
+    clusterConf savedCluster_{};
+    clusterConfInfo info_{};
+};
+
+TEST_F(QueueRemoteLists, RemoteQueueWords) {
+    const std::string longQueue(REMOTE_QUEUE_WORD_MAX - 2, 'q');  // with "@c1": 512 characters
+    const std::string fitting(REMOTE_QUEUE_WORD_MAX - 3, 'q');
+    const struct {
+        std::string text;
+        int send;
+        int options;
+        const char *list;  // null: none
+        const char *message;
+    } cases[] = {
+        {"q@c1+2", 1, 1, "q@c1+2 ", nullptr},
+        {"c1 c2", 1, 1, "q1@c1 q1@c2 ", nullptr},
+        {"q@c1+", 1, 1, "q@c1 ", nullptr},
+        // The repeat test compares the word without its preference.
+        {"p@c1 q@c1+2 q@c1 q@c1+3", 1, 1, "p@c1 q@c1+2 q@c1 ",
+         "queue <q@c1> is multiply defined in SNDJOBS_TO string. Ignored."},
+        {"q@c1 q@c2 q@c1", 1, 1, "q@c1 q@c2 ",
+         "parseRemoteQ: File zjq.queues  in section Queue ending at line 42: queue <q@c1> is "
+         "multiply defined in SNDJOBS_TO string. Ignored."},
+        {"q@c1+x c2", 1, 1, "q1@c2 ",
+         "parseRemoteQ: File zjq.queues in section Queue ending at line 42: Cluster <c1+x> is "
+         "specified with bad cluster preference expression; ignored"},
+        {"q@home", 1, 1, nullptr,
+         "parseRemoteQ:File zjq.queues  in section Queue ending at line 42: Not valid. home is "
+         "local cluster; ignored."},
+        {"q@nosuch", 1, 1, nullptr,
+         "parseRemoteQ:File zjq.queues  in section Queue ending at line 42: nosuch is not a "
+         "recognized cluster name"},
+        {"q@c1!", 1, 1, nullptr,
+         "parseRemoteQ:File zjq.queues  in section Queue ending at line 42: Remote cluster error "
+         "<c1!>, '!' is not supported for cluster preference"},
+        {"q@home", 0, 1, nullptr,
+         "parseRemoteQ:File zjq.queues  in section Queue ending at line 42: No valid remote queues "
+         "<q@home>"},
+        // Without the send flag a preference is part of the cluster name.
+        {"q@c1+2", 0, 1, nullptr, "c1+2 is not a recognized cluster name"},
+        {"q@allclusters", 1, 1, "q@allclusters ", nullptr},
+        {"q@allclusters c1", 1, 2, "q@c1 q@c2 q@home q1@c1 ", nullptr},
+        {"  ", 1, 1, nullptr,
+         "parseRemoteQ:File zjq.queues  in section Queue ending at line 42: No remote queues "
+         "defined"},
+        {fitting + "@c1", 1, 1, nullptr, nullptr},
+        {longQueue + "@c1", 1, 1, nullptr, "characters; ignored"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        LogCapture log;
+        QueueSectionFixture f({});
+        zjqerrno = 0;
+        char *list = parseRemoteQ(&f.q, c.text.c_str(), "zjq.queues", 42,
+                                  " in section Queue ending", c.options, c.send);
+        if (c.text == fitting + "@c1")
+            EXPECT_EQ(textOf(list), c.text + " ");
+        else
+            EXPECT_EQ(textOf(list), textOf(c.list));
+        if (c.message != nullptr)
+            EXPECT_TRUE(log.saw(c.message));
+        std::free(list);
+    }
+}
+
+TEST_F(QueueRemoteLists, RemoteMembers) {
+    const struct {
+        const char *word;
+        int remote;
+    } cases[] = {{"allremote", 1}, {"h@c1", 1}, {"h@home", 0}, {"h@nosuch", 0},
+                 {"ALLREMOTE", 0}, {"h1", 0},   {"@c2", 1}};
+    for (const auto &c : cases) EXPECT_EQ(isRemoteMember(c.word), c.remote) << c.word;
+    EXPECT_EQ(hasRemoteMember("h1 h2 x@c2 "), 1);
+    EXPECT_EQ(hasRemoteMember("h1 x@home"), 0);
+    EXPECT_EQ(hasRemoteMember(nullptr), 0);
+    // Without the local cluster's name nothing named by cluster is remote.
+    info_.clusterName[0] = '\0';
+    EXPECT_EQ(isRemoteMember("h@c1"), 0);
+    EXPECT_EQ(isRemoteMember("allremote"), 1);
+}
+
+TEST_F(QueueRemoteLists, SendToBlock) {
+    {
+        // Without options the value is kept as written.
+        QueueSectionFixture f({{QK_SNDJOBS_TO, "q@nosuch+x"}, {QK_RCVJOBS_FROM, "x y"}});
+        EXPECT_TRUE(queueRemoteQueues(f.s));
+        EXPECT_STREQ(f.q.sndJobsTo, "q@nosuch+x");
+        EXPECT_STREQ(f.q.rcvJobsFrom, "x y");
+    }
+    {
+        QueueSectionFixture f({{QK_SNDJOBS_TO, "q@c1+2 c2"}}, 1);
+        EXPECT_TRUE(queueRemoteQueues(f.s));
+        EXPECT_STREQ(f.q.sndJobsTo, "q@c1+2 q1@c2 ");
+        EXPECT_EQ(zjqerrno, 0);
+    }
+    {
+        LogCapture log;
+        QueueSectionFixture f({{QK_SNDJOBS_TO, "q@c1"}, {QK_FWD_USERS, "all"}}, 1);
+        f.q.hostList = strdup("h1 allremote ");
+        f.q.fwdUsers = strdup(" ");
+        EXPECT_TRUE(queueRemoteQueues(f.s));
+        EXPECT_EQ(f.q.sndJobsTo, nullptr);
+        EXPECT_EQ(f.q.fwdUsers, nullptr);
+        EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
+        EXPECT_TRUE(
+            log.saw("do_Queues: file zjq.queues line 42 HOSTS specifies remote hosts: "
+                    "ignored SNDJOBS_TO parameter for queue <q1>."));
+        EXPECT_TRUE(
+            log.saw("do_Queues: file zjq.queues line 42 \"FWD_USERS\" specified but the "
+                    "queue does not have any SNDJOBS_TO specification: ignored FWD_USERS "
+                    "parameter for queue <q1>"));
+    }
+    {
+        // No valid remote queue on a queue without local hosts drops it.
+        LogCapture log;
+        QueueSectionFixture f({{QK_SNDJOBS_TO, "q@home"}}, 1);
+        f.q.hostList = strdup("none");
+        EXPECT_FALSE(queueRemoteQueues(f.s));
+        EXPECT_TRUE(
+            log.saw("do_Queues: File zjq.queues in section Queue at line 42: \"none\" "
+                    "specified but the queue does not have any SNDJOBS_TO specification, "
+                    "queue ignored"));
+    }
+}
+
+TEST_F(QueueRemoteLists, NoValidRemoteQueuesMessageOnlyOnce) {
+    const char *message = "do_Queues: No valid remote queues specified in SNDJOBS_TO";
+    const struct {
+        const char *value;
+        int errnoBefore;
+        bool message;
+    } cases[] = {
+        {"", 0, true},           // nothing refused word by word: the block says it
+        {"q@nosuch", 0, false},  // the refused word has said it (98)
+        {"", ZJQE_ERROR_98, false},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        QueueSectionFixture f({{QK_SNDJOBS_TO, c.value}, {QK_FWD_USERS, "all"}}, 1);
+        f.q.fwdUsers = strdup(" ");
+        zjqerrno = c.errnoBefore;
+        EXPECT_TRUE(queueRemoteQueues(f.s)) << c.value;
+        EXPECT_EQ(f.q.sndJobsTo, nullptr);
+        EXPECT_EQ(f.q.fwdUsers, nullptr) << "FWD_USERS needs SNDJOBS_TO";
+        EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
+        EXPECT_EQ(log.saw(message), c.message) << c.value;
+    }
+}
+
+TEST_F(QueueRemoteLists, ReceiveFromBlock) {
+    for (const char *hosts : {"none", "hostnone1 h2"}) {
+        LogCapture log;
+        QueueSectionFixture f({{QK_RCVJOBS_FROM, "q@c1"}, {QK_HOSTS, hosts}}, 1);
+        EXPECT_TRUE(queueRemoteQueues(f.s));
+        EXPECT_EQ(f.q.rcvJobsFrom, nullptr);
+        EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
+        EXPECT_TRUE(
+            log.saw("do_Queues: file zjq.queues line 42 queue q1 does not have any local "
+                    "host attempts to receive jobs from remote cluster <q@c1>; "
+                    "RCVJOBS_FROM specification ignored"));
+    }
+    {
+        QueueSectionFixture f({{QK_RCVJOBS_FROM, "q@c1 c2 q@c2+1"}}, 1);
+        zjqerrno = 0;
+        LogCapture log;
+        EXPECT_TRUE(queueRemoteQueues(f.s));
+        EXPECT_STREQ(f.q.rcvJobsFrom, "q@c1 q1@c2 ");
+        EXPECT_TRUE(log.saw("c2+1 is not a recognized cluster name"));
+    }
+    {
+        LogCapture log;
+        QueueSectionFixture f({{QK_RCVJOBS_FROM, " "}}, 1);
+        zjqerrno = 0;
+        EXPECT_TRUE(queueRemoteQueues(f.s));
+        EXPECT_TRUE(
+            log.saw("do_Queues: No valid remote clusters specified in RCVJOBS_FROM < > "
+                    "for queue <q1>; ignored."));
+    }
+}
+
+// ---- Host specification, administrators, CPU factors ----
+
+class QueueHostSpec : public ReaderTablesTest {
+  protected:
+    void SetUp() override {
+        ReaderTablesTest::SetUp();
+        ns_setNoLookup_();  // host names are taken as given
+        info_.nModels = 2;
+        std::strcpy(info_.hostModels[0], "m1");
+        std::strcpy(info_.hostModels[1], "m2");
+        info_.cpuFactor[0] = 1.5f;
+        info_.cpuFactor[1] = 2.5f;
+        hosts_[0].host = const_cast<char *>("hostA");
+        hosts_[0].cpuFactor = 3.0f;
+        hosts_[1].host = const_cast<char *>("hostB");
+        hosts_[1].cpuFactor = 4.0f;
+        saved_ = readerHostsConf;
+        conf_.numHosts = 2;
+        conf_.hosts = hosts_;
+        readerHostsConf = &conf_;
+        zjqerrno = 0;
+    }
+    void TearDown() override {
+        readerHostsConf = saved_;
+        ReaderTablesTest::TearDown();
+    }
+    qwzInfo info_{};
+    hostInfoEnt hosts_[2]{};
+    hostsFileConf conf_{};
+    hostsFileConf *saved_ = nullptr;
+};
+
+TEST_F(QueueHostSpec, FactorsOfModelsAndHosts) {
+    ASSERT_NE(getModelFactor("m2", &info_), nullptr);
+    EXPECT_FLOAT_EQ(*getModelFactor("m2", &info_), 2.5f);
+    EXPECT_EQ(getModelFactor("M2", &info_), nullptr);
+    EXPECT_EQ(getModelFactor("hostA", &info_), nullptr);
+    ASSERT_NE(getHostFactor("hostB"), nullptr);
+    EXPECT_FLOAT_EQ(*getHostFactor("hostB"), 4.0f);
+    EXPECT_EQ(getHostFactor("m1"), nullptr);
+    readerHostsConf = nullptr;
+    EXPECT_EQ(getHostFactor("hostB"), nullptr);
+}
+
+TEST_F(QueueHostSpec, DefaultHostSpecBlock) {
+    const struct {
+        const char *value;
+        int options;
+        const char *kept;
+    } cases[] = {
+        {"m1", 1, "m1"},         {"hostA", 1, "hostA"}, {"nosuch", 1, nullptr},
+        {"nosuch", 0, "nosuch"}, {"", 1, nullptr},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        QueueSectionFixture f({{QK_DEFAULT_HOST_SPEC, c.value}}, c.options);
+        f.s.info = &info_;
+        zjqerrno = 0;
+        EXPECT_TRUE(queueDefaultHostSpec(f.s)) << c.value;
+        EXPECT_EQ(textOf(f.q.defaultHostSpec), textOf(c.kept)) << c.value;
+        const bool refused = c.kept == nullptr && c.value[0] != '\0';
+        EXPECT_EQ(log.saw(std::string("do_Queues: File zjq.queues in section Queue ending at line "
+                                      "42: Invalid value <") +
+                          c.value + "> for DEFAULT_HOST_SPEC; ignored"),
+                  refused)
+            << c.value;
+        EXPECT_EQ(zjqerrno, refused ? ZJQE_ERROR_98 : 0) << c.value;
+    }
+}
+
+TEST(QueueAdministrators, CopiedAsWritten) {
+    {
+        QueueSectionFixture f({{QK_ADMINISTRATORS, "alice  nosuch[x]"}}, 1);
+        EXPECT_TRUE(queueAdministrators(f.s));
+        EXPECT_STREQ(f.q.admins, "alice  nosuch[x]");
+    }
+    {
+        QueueSectionFixture f({{QK_ADMINISTRATORS, ""}});
+        EXPECT_TRUE(queueAdministrators(f.s));
+        EXPECT_EQ(f.q.admins, nullptr);
+    }
 }
 
 }  // namespace
