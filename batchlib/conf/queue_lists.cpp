@@ -344,8 +344,10 @@ char *parseRemoteQ(queueInfoEnt *q, const char *text, const char *fileName, int 
         std::free(cluster);
         return ok;
     });
-    if (failed)
+    if (failed) {
+        std::free(list);  // null when putIntoList freed it
         return nullptr;
+    }
     if (list[0] == '\0') {
         logMessage(LOG_ERR, "%s:File %s %s at line %d: No valid remote queues <%s>", fname, file,
                    section, lineNum, text);

@@ -1,18 +1,13 @@
 #include "batchlib/conf/queue_lists.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "baselib/cluster/hxd_call.h"
-#include "baselib/conf/params.h"
 #include "baselib/conf/shared_file.h"
 #include "baselib/hostnames/host_cache.h"
 #include "batchlib/codec/host_info_xdr.h"
@@ -20,7 +15,7 @@
 #include "batchlib/conf/file_readers.h"
 #include "batchlib/conf/reader_state.h"
 #include "batchlib/records/zjq_errno.h"
-#include "tests/fakes/fake_hxd.h"
+#include "tests/fakes/home_cluster.h"
 #include "tests/fakes/log_capture.h"
 #include "tests/fakes/queue_section_fixture.h"
 #include "tests/fakes/reader_tables_fixture.h"
@@ -214,60 +209,19 @@ TEST_F(QueueHostLists, ExclusionsKeptAsWrittenWithOption8) {
 
 // ---- Remote-queue lists ----
 
-// A test load-information daemon names the local cluster "home"; the shared
-// configuration lists c1, c2 and home.
+// The clusters c1, c2 and home, home the local one.
 class QueueRemoteLists : public ReaderTablesTest {
   protected:
     void SetUp() override {
         ReaderTablesTest::SetUp();
-        char tmpl[] = "/tmp/qremoteXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        std::ofstream(dir_ + "/zqv.conf") << "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZQV_ENABLE_ZAN=N\n";
-        for (const char *n : {"ZAN_ENVDIR", "ZAN_CONFDIR", "ZQV_MASTER_LIST", "ZQV_SERVER_HOSTS",
-                              "ZQV_HXD_PORT", "ZAN_HXD_PORT", "ZQV_CALL_HXD_WITH_TCP"})
-            unsetenv(n);
-        setenv("ZQV_ENVDIR", dir_.c_str(), 1);
-        setenv("ZQV_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        ASSERT_EQ(initenv_(nullptr, nullptr), 0);
-        hxd_ = std::make_unique<fakes::FakeHxd>();
-        ASSERT_TRUE(hxd_->ok());
-        hxd_->setClusterName("home");
-        const std::string port = std::to_string(hxd_->port());
-        setParam(BP_ZQV_HXD_PORT, port.c_str());
-        setParam(BP_ZAN_HXD_PORT, port.c_str());
-        setParam(BP_ZQV_API_RECVTIMEOUT, "1");
-        setParam(BP_ZQV_API_CONNTIMEOUT, "1");
-        resetHxdCallState_();
-        savedShared_ = readerSharedConf;
-        readerSharedConf.numClusters = 3;
-        readerSharedConf.clusterNames = clusters_;
-        savedCluster_ = readerClusterConf;
-        std::strcpy(info_.clusterName, "home");
-        readerClusterConf.clinfo = &info_;
+        clusters_ = std::make_unique<HomeCluster>();
         zjqerrno = 0;
     }
     void TearDown() override {
-        readerSharedConf = savedShared_;
-        readerClusterConf = savedCluster_;
-        hxd_.reset();
-        resetHxdCallState_();
-        for (int row : {BP_ZQV_HXD_PORT, BP_ZAN_HXD_PORT}) setParam(row, nullptr);
-        std::filesystem::remove_all(dir_);
+        clusters_.reset();
         ReaderTablesTest::TearDown();
     }
-    static void setParam(int row, const char *value) {
-        std::free(baseParams[row].value);
-        baseParams[row].value = value != nullptr ? strdup(value) : nullptr;
-    }
-
-    std::string dir_;
-    std::unique_ptr<fakes::FakeHxd> hxd_;
-    char c1_[3] = "c1", c2_[3] = "c2", home_[5] = "home";
-    char *clusters_[3] = {c1_, c2_, home_};
-    sharedConf savedShared_{};
-    clusterConf savedCluster_{};
-    clusterConfInfo info_{};
+    std::unique_ptr<HomeCluster> clusters_;
 };
 
 TEST_F(QueueRemoteLists, RemoteQueueWords) {
@@ -342,7 +296,7 @@ TEST_F(QueueRemoteLists, RemoteMembers) {
     EXPECT_EQ(hasRemoteMember("h1 x@home"), 0);
     EXPECT_EQ(hasRemoteMember(nullptr), 0);
     // Without the local cluster's name nothing named by cluster is remote.
-    info_.clusterName[0] = '\0';
+    clusters_->info.clusterName[0] = '\0';
     EXPECT_EQ(isRemoteMember("h@c1"), 0);
     EXPECT_EQ(isRemoteMember("allremote"), 1);
 }
