@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string textOf(const char *text) {
+std::string jobCtlTextOf(const char *text) {
     return text != nullptr ? text : "<null>";
 }
 
@@ -59,9 +59,9 @@ TEST(QueueJobControls, ActionsOfEachKeyword) {
         QueueSectionFixture f({{QK_JOB_CONTROLS, c.value.c_str()}});
         zjqerrno = 0;
         EXPECT_EQ(queueJobControls(f.s), c.kept);
-        EXPECT_EQ(textOf(f.q.suspendActCmd), c.suspend);
-        EXPECT_EQ(textOf(f.q.resumeActCmd), c.resume);
-        EXPECT_EQ(textOf(f.q.terminateActCmd), c.terminate);
+        EXPECT_EQ(jobCtlTextOf(f.q.suspendActCmd), c.suspend);
+        EXPECT_EQ(jobCtlTextOf(f.q.resumeActCmd), c.resume);
+        EXPECT_EQ(jobCtlTextOf(f.q.terminateActCmd), c.terminate);
         if (c.message != nullptr) {
             EXPECT_TRUE(log.saw(c.message));
             EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
@@ -136,7 +136,7 @@ TEST(QueueWarningAction, ActionMustNameASignal) {
         QueueSectionFixture f({{QK_JOB_WARNING_ACTION, c.value}});
         zjqerrno = 0;
         EXPECT_TRUE(queueWarningAction(f.s)) << "a refused action keeps the queue";
-        EXPECT_EQ(textOf(f.q.jobWarningAction), textOf(c.action));
+        EXPECT_EQ(jobCtlTextOf(f.q.jobWarningAction), jobCtlTextOf(c.action));
         if (c.action == nullptr) {
             EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
             const std::string shown = std::string(c.value).substr(c.value[0] == ' ' ? 4 : 0);

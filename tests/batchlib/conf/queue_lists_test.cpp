@@ -22,20 +22,20 @@
 
 namespace {
 
-char *startList(int capacity) {
+char *putListStart(int capacity) {
     char *list = static_cast<char *>(std::malloc(capacity));
     list[0] = '\0';
     return list;
 }
 
-std::string textOf(const char *text) {
+std::string listsTextOf(const char *text) {
     return text != nullptr ? text : "<null>";
 }
 
 TEST(PutIntoList, AppendsEachNameOnceWithOneBlank) {
     LogCapture log;
     int cap = 4;
-    char *list = startList(cap);
+    char *list = putListStart(cap);
     for (const char *name : {"host1+2", "others+1", "host1+2", "a-much-longer-host-name"})
         list = putIntoList(list, &cap, name, "in queue's HOSTS list");
     ASSERT_NE(list, nullptr);
@@ -49,7 +49,7 @@ TEST(PutIntoList, AppendsEachNameOnceWithOneBlank) {
 
 TEST(PutIntoList, MissingNameOrList) {
     int cap = 8;
-    char *list = startList(cap);
+    char *list = putListStart(cap);
     EXPECT_EQ(putIntoList(list, &cap, nullptr, "x"), list);
     EXPECT_STREQ(list, "");
     EXPECT_EQ(putIntoList(nullptr, &cap, "a", "x"), nullptr);
@@ -276,9 +276,9 @@ TEST_F(QueueRemoteLists, RemoteQueueWords) {
         char *list = parseRemoteQ(&f.q, c.text.c_str(), "zjq.queues", 42,
                                   " in section Queue ending", c.options, c.send);
         if (c.text == fitting + "@c1")
-            EXPECT_EQ(textOf(list), c.text + " ");
+            EXPECT_EQ(listsTextOf(list), c.text + " ");
         else
-            EXPECT_EQ(textOf(list), textOf(c.list));
+            EXPECT_EQ(listsTextOf(list), listsTextOf(c.list));
         if (c.message != nullptr)
             EXPECT_TRUE(log.saw(c.message));
         std::free(list);
@@ -459,7 +459,7 @@ TEST_F(QueueHostSpec, DefaultHostSpecBlock) {
         f.s.info = &info_;
         zjqerrno = 0;
         EXPECT_TRUE(queueDefaultHostSpec(f.s)) << c.value;
-        EXPECT_EQ(textOf(f.q.defaultHostSpec), textOf(c.kept)) << c.value;
+        EXPECT_EQ(listsTextOf(f.q.defaultHostSpec), listsTextOf(c.kept)) << c.value;
         const bool refused = c.kept == nullptr && c.value[0] != '\0';
         EXPECT_EQ(log.saw(std::string("do_Queues: File zjq.queues in section Queue ending at line "
                                       "42: Invalid value <") +

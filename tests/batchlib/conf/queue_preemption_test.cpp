@@ -28,13 +28,13 @@ void addPreemptQueue(const char *name, int priority, const char *preemption) {
     ASSERT_TRUE(addQueue(&q));
 }
 
-queueInfoEnt *queueNamed(const char *name) {
+queueInfoEnt *preemptQueueNamed(const char *name) {
     return findQueueEnt(name);
 }
 
 // The check run on every queue of the table in table order, as the queues
 // reader runs it after the last section.
-void checkAllQueues() {
+void checkAllPreemptQueues() {
     for (int i = 0; i < readerTabs.numQueues; i++) checkPreemptQueues(readerTabs.queues[i]);
 }
 
@@ -126,10 +126,10 @@ TEST_F(QueuePreemption, ListsCheckedAgainstNamesAndPriorities) {
         addPreemptQueue("high", 40, nullptr);
         addPreemptQueue("mid", 30, nullptr);
         addPreemptQueue("low", 20, nullptr);
-        queueInfoEnt *q = queueNamed(c.queue);
+        queueInfoEnt *q = preemptQueueNamed(c.queue);
         q->preemption = strdup(c.value);
         LogCapture log;
-        checkAllQueues();
+        checkAllPreemptQueues();
         if (c.rebuilt == nullptr)
             EXPECT_EQ(q->preemption, nullptr);
         else
@@ -146,15 +146,15 @@ TEST_F(QueuePreemption, ThreeQueuesInOneWalk) {
     addPreemptQueue("mid", 30, "PREEMPTIVE[high low]");
     addPreemptQueue("low", 20, "PREEMPTABLE[high] PREEMPTIVE");
     addPreemptQueue("plain", 10, nullptr);
-    checkAllQueues();
-    EXPECT_STREQ(queueNamed("high")->preemption, "PREEMPTIVE[low mid]  ");
-    EXPECT_EQ(queueNamed("high")->queueAttributes, 0x8);
-    EXPECT_STREQ(queueNamed("mid")->preemption, "PREEMPTIVE[low]  ");
-    EXPECT_EQ(queueNamed("mid")->queueAttributes, 0x8);
-    EXPECT_STREQ(queueNamed("low")->preemption, "PREEMPTIVE PREEMPTABLE[high]  ");
-    EXPECT_EQ(queueNamed("low")->queueAttributes, 0x48);
-    EXPECT_EQ(queueNamed("plain")->preemption, nullptr);
-    EXPECT_EQ(queueNamed("plain")->queueAttributes, 0);
+    checkAllPreemptQueues();
+    EXPECT_STREQ(preemptQueueNamed("high")->preemption, "PREEMPTIVE[low mid]  ");
+    EXPECT_EQ(preemptQueueNamed("high")->queueAttributes, 0x8);
+    EXPECT_STREQ(preemptQueueNamed("mid")->preemption, "PREEMPTIVE[low]  ");
+    EXPECT_EQ(preemptQueueNamed("mid")->queueAttributes, 0x8);
+    EXPECT_STREQ(preemptQueueNamed("low")->preemption, "PREEMPTIVE PREEMPTABLE[high]  ");
+    EXPECT_EQ(preemptQueueNamed("low")->queueAttributes, 0x48);
+    EXPECT_EQ(preemptQueueNamed("plain")->preemption, nullptr);
+    EXPECT_EQ(preemptQueueNamed("plain")->queueAttributes, 0);
 }
 
 // Both lists may read the same words: the rebuilt text then holds them
@@ -170,10 +170,10 @@ TEST_F(QueuePreemption, ListsSharingTheirWords) {
         names += i == 0 ? "h+1" : " h+1";
     }
     value += "]";
-    queueInfoEnt *mid = queueNamed("mid");
+    queueInfoEnt *mid = preemptQueueNamed("mid");
     mid->preemption = strdup(value.c_str());
     LogCapture log;
-    checkAllQueues();
+    checkAllPreemptQueues();
     ASSERT_NE(mid->preemption, nullptr);
     const std::string tail =
         names.substr(4);  // the first word read by PREEMPTABLE is PREEMPTIVE[h+1
@@ -188,15 +188,15 @@ TEST_F(QueuePreemption, LookupsFollowATableFilledAgain) {
     addPreemptQueue("a", 40, "PREEMPTIVE[b]");
     addPreemptQueue("b", 30, nullptr);
     addPreemptQueue("c", 20, nullptr);
-    checkAllQueues();
-    EXPECT_STREQ(queueNamed("a")->preemption, "PREEMPTIVE[b]  ");
+    checkAllPreemptQueues();
+    EXPECT_STREQ(preemptQueueNamed("a")->preemption, "PREEMPTIVE[b]  ");
     emptyReaderTables(false);
     addPreemptQueue("a", 10, nullptr);
     addPreemptQueue("b", 30, "PREEMPTIVE[d c a]");
     addPreemptQueue("d", 20, nullptr);
     LogCapture log;
-    checkPreemptQueues(queueNamed("b"));
-    EXPECT_STREQ(queueNamed("b")->preemption, "PREEMPTIVE[d a]  ");
+    checkPreemptQueues(preemptQueueNamed("b"));
+    EXPECT_STREQ(preemptQueueNamed("b")->preemption, "PREEMPTIVE[d a]  ");
     EXPECT_TRUE(log.saw("Bad queue name <c> in PREEMPTION for queue <b>"));
 }
 
