@@ -4,12 +4,16 @@
 // after the file leaves the raw value when memory runs out; nothing leaks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 
 #include "baselib/cluster/hxd_exchange.h"
+#include "baselib/conf/cluster_host.h"
+#include "baselib/conf/shared_file.h"
+#include "baselib/hostnames/host_cache.h"
 #include "batchlib/conf/queue_job_controls.h"
 #include "batchlib/conf/queue_lists.h"
 #include "batchlib/conf/queue_preemption.h"
@@ -88,6 +92,9 @@ TEST(QueueListsSweep, BlocksKeepTheWholeValueOrEndTheRead) {
     sweepBlock({{QK_USERS, "all ~all"}, {QK_FWD_USERS, "all"}, {QK_SNDJOBS_TO, "q@c1"}}, 0,
                queueUserHostLists, texts({&queueInfoEnt::userList, &queueInfoEnt::fwdUsers}),
                " | |");
+    sweepBlock({{QK_USERS, "alice ~bob carol"}, {QK_FWD_USERS, "~x ~y"}, {QK_SNDJOBS_TO, "q@c1"}},
+               0, queueUserHostLists, texts({&queueInfoEnt::userList, &queueInfoEnt::fwdUsers}),
+               "alice ~bob| ~x ~y|");
     sweepBlock({{QK_SNDJOBS_TO, "q@c1 x"}, {QK_RCVJOBS_FROM, "y"}}, 0, queueRemoteQueues,
                texts({&queueInfoEnt::sndJobsTo, &queueInfoEnt::rcvJobsFrom}), "q@c1 x|y|");
     EXPECT_TRUE(faults::noLeaksSoFar());
@@ -109,10 +116,26 @@ TEST(QueueListsSweep, RemoteQueueListsAndTheirBlocks) {
 
 TEST(QueueListsSweep, HostExclusionsResolvedOrTheReadEnds) {
     emptyReaderTables(true);
+    ns_setNoLookup_();
+    clusterHostEntry servers[3]{};
+    for (int i = 0; i < 3; i++) {
+        std::snprintf(servers[i].hostName, sizeof servers[i].hostName, "h%d", i + 1);
+        servers[i].isServer = 1;
+    }
+    clusterConf cluster{};
+    cluster.numHosts = 3;
+    cluster.hosts = servers;
+    setReaderClusterConf(&cluster);
     for (const char *name : {"h1", "h2", "h3"}) {
         hostInfoEnt h = hostNamed(name);
         ASSERT_EQ(addHost(&h, nullptr, 0), 1);
     }
+    sweepBlock(
+        {{QK_HOSTS, "all ~h1"}}, 1, queueUserHostLists,
+        [](const queueInfoEnt &q) {
+            return queueListsText(q.hostList) + "|" + queueListsText(q.hostsAsWritten);
+        },
+        "h2 h3 |all ~h1 ");
     // Every host excluded, CPU_REQ given: the queue goes on with none.
     sweepBlock(
         {{QK_HOSTS, "all ~h1 ~h2 ~h3"}, {QK_CPU_REQ, "x"}}, 1, queueUserHostLists,

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "baselib/conf/cluster_host.h"
 #include "baselib/conf/shared_file.h"
 #include "baselib/hostnames/host_cache.h"
 #include "batchlib/codec/host_info_xdr.h"
@@ -103,6 +105,29 @@ TEST(QueueUserLists, ListsWithoutMembersToCheck) {
     }
 }
 
+TEST(QueueUserLists, UserListTexts) {
+    const struct {
+        const char *text;
+        const char *list;
+    } cases[] = {
+        {"all ~bob", " ~bob"}, {"alice ~bob carol", "alice ~bob"},
+        {"~all", " "},         {"alice bob", "alice bob "},
+        {"~a ~b", " ~a ~b"},   {"alice alice ~b ~b", "alice ~b"},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        int line = 3;
+        char *list = parseUConfig(c.text, "zjq.queues", &line, 0);
+        EXPECT_EQ(listsTextOf(list), c.list) << c.text;
+        std::free(list);
+    }
+    QueueSectionFixture f(
+        {{QK_USERS, "alice ~bob"}, {QK_FWD_USERS, "carol ~dave"}, {QK_SNDJOBS_TO, "q@c1"}});
+    EXPECT_TRUE(queueUserHostLists(f.s));
+    EXPECT_STREQ(f.q.userList, "alice ~bob");
+    EXPECT_STREQ(f.q.fwdUsers, "carol ~dave");
+}
+
 TEST(QueueUserLists, UsersAndForwardedUsers) {
     {
         QueueSectionFixture f({{QK_USERS, "all"}, {QK_FWD_USERS, "~all"}, {QK_SNDJOBS_TO, "q@c1"}});
@@ -133,11 +158,67 @@ class QueueHostLists : public ReaderTablesTest {
             hostInfoEnt h = hostNamed(name);
             ASSERT_EQ(addHost(&h, nullptr, 0), 1);
         }
+        ns_setNoLookup_();  // host names are their own official names
+        for (int i = 0; i < 3; i++) {
+            std::snprintf(servers_[i].hostName, sizeof servers_[i].hostName, "h%d", i + 1);
+            servers_[i].isServer = 1;
+        }
+        cluster_.numHosts = 3;
+        cluster_.hosts = servers_;
+        setReaderClusterConf(&cluster_);
         putHostGroup("pat", "")->options |= CU_GROUP_HAS_PATTERN;
         putHostGroup("hg", "h1 h2");
         zjqerrno = 0;
     }
+    void TearDown() override {
+        setReaderClusterConf(nullptr);
+        ReaderTablesTest::TearDown();
+    }
+    clusterHostEntry servers_[3]{};
+    clusterConf cluster_{};
 };
+
+TEST_F(QueueHostLists, HostListTexts) {
+    const struct {
+        const char *hosts;
+        int options;
+        bool kept;
+        const char *list;       // the HOSTS member
+        const char *asWritten;  // the HOSTS text as written
+        const char *value;      // the HOSTS value the later blocks read
+        const char *message;
+    } cases[] = {
+        {"h1 h2", 1, true, "h1 h2 ", nullptr, "h1 h2", nullptr},
+        {"h1+2 others+1", 1, true, "h1+2 others+1 ", nullptr, "h1+2 others+1", nullptr},
+        {"all ~h1", 1, true, "h2 h3 ", "all ~h1 ", "h2 h3",
+         "resolveBatchNegHosts: for do_Queues the string is replaced with 'h2 h3'"},
+        {"h1 hg ~h2", 0, true, "h1 ", "h1 hg ~h2 ", "h1 h1", nullptr},
+        {"h1 ~h2", 1, true, "h1 ", "h1 ~h2 ", "h1",
+         "do_Queues: File zjq.queues at line 42: there are no hosts found to exclude, replaced "
+         "with 'h1'"},
+        // Kept as written: no resolution, the exclusions stay in the list.
+        {"all ~h1", 0x8, true, "all ~h1 ", nullptr, "all ~h1", nullptr},
+        {"none h1", 1, true, "none", nullptr, "none h1", "should not be specified together"},
+        {"nosuch", 1, false, nullptr, nullptr, "nosuch",
+         "do_Queues: File zjq.queues in section Queue ending at line 42: No valid hosts or host "
+         "group specified in HOSTS for <q1>; ignoring the queue"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hosts);
+        LogCapture log;
+        QueueSectionFixture f({{QK_HOSTS, c.hosts}, {QK_SNDJOBS_TO, "q@c1"}}, c.options);
+        EXPECT_EQ(queueUserHostLists(f.s), c.kept);
+        EXPECT_EQ(listsTextOf(f.q.hostList), listsTextOf(c.list));
+        EXPECT_EQ(listsTextOf(f.q.hostsAsWritten), listsTextOf(c.asWritten));
+        EXPECT_STREQ(f.value(QK_HOSTS), c.value);
+        if (c.message != nullptr)
+            EXPECT_TRUE(log.saw(c.message));
+    }
+    // No valid host with CPU_REQ: the queue goes on with the hosts none.
+    QueueSectionFixture f({{QK_HOSTS, "nosuch"}, {QK_CPU_REQ, "x"}}, 1);
+    EXPECT_TRUE(queueUserHostLists(f.s));
+    EXPECT_STREQ(f.q.hostList, "none");
+}
 
 TEST_F(QueueHostLists, NoneNeedsARemoteQueue) {
     const struct {
