@@ -10,7 +10,7 @@
 
 // Most entries an expanded host list may hold: far above any real slot
 // count, so that a repeat count from a damaged file cannot exhaust memory.
-constexpr int EVENT_HOST_LIST_MAX = 1 << 22;
+constexpr int EVENT_HOST_LIST_MAX = 1 << 20;
 
 // Writes " <count>" and each name quoted; with EVENT_LOG_SHORT_HOSTS set in
 // eventLogOptions a name that occurs more than once is written once as
