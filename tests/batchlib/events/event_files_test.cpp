@@ -104,6 +104,14 @@ TEST(EventWindow, FilesOfTheWindowOldestFirst) {
         EXPECT_EQ(windowTimes(dir, c.start, c.end), c.times) << c.start << ".." << c.end;
 }
 
+TEST(EventWindow, AFileWithoutRecordsIsPassedOver) {
+    TempDir d;
+    d.write("zjq.events.2", head(100) + rec("JOB_RUN_RUSAGE", 101));
+    d.write("zjq.events.1", head(200) + "# nothing but comments\n");
+    d.write("zjq.events", "#11        \n" + rec("JOB_RUN_RUSAGE", 301));
+    EXPECT_EQ(windowTimes(d.path(), 0, 1000), (std::vector<std::int64_t>{101, 301}));
+}
+
 TEST(EventWindow, CurrentFileStartsAtItsHeadOffset) {
     elogReq req{};
     std::snprintf(req.eventDir, sizeof req.eventDir, "%s/current", kFixtures.c_str());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -103,17 +104,47 @@ TEST(EventHead, VersionTextsAndTheirValues) {
     EXPECT_EQ(versionTextToNum("nan"), 0.0f);
 }
 
-TEST(EventHead, VersionsReadTheSameInADecimalCommaLocale) {
-    const char *saved = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string keep = saved ? saved : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma";
+// Sets LC_NUMERIC to a locale with a decimal comma, compiled into a private
+// directory when the system has none; false when none can be had.
+bool decimalCommaLocale(std::string *dir) {
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        return true;
+    char tmpl[] = "/tmp/zqv-locale-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return false;
+    *dir = tmpl;
+    const std::string cmd =
+        "localedef -i de_DE -f UTF-8 '" + *dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return false;
+    setenv("LOCPATH", dir->c_str(), 1);
+    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
+TEST(EventHead, VersionsAndPointsReadTheSameInADecimalCommaLocale) {
+    std::string dir;
+    const bool ok = decimalCommaLocale(&dir);
     logRec rec;
-    const int rc = readLine("\"JOB_RUN_RUSAGE\" \"9.11\" 1", &rec);
-    const float v = curEventVersion;
-    std::setlocale(LC_NUMERIC, keep.c_str());
+    int rc = -1;
+    float version = 0, value = 0;
+    int used = 0;
+    if (ok) {
+        rc = readLine("\"JOB_RUN_RUSAGE\" \"9.11\" 1", &rec);
+        version = curEventVersion;
+        std::string body = " 2.5";
+        eventStateReset(body.data());
+        char *cursor = body.data();
+        evReadNumbers(&cursor, "%s offset[%d:%d]: f", 1, "%f%n", &value, &used);
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+    if (!dir.empty())
+        std::system(("rm -rf '" + dir + "'").c_str());
+    if (!ok)
+        GTEST_SKIP() << "no locale with a decimal comma";
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(v, 9.11f);
+    EXPECT_EQ(version, 9.11f);
+    EXPECT_EQ(value, 2.5f);
 }
 
 TEST(EventHead, NullArgumentsAreRefused) {
