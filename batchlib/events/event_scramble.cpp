@@ -147,6 +147,9 @@ int zjq_puteventrec_encrypt(FILE *fp, const logRec *rec) {
 }
 
 int decryptLine(char **cursorp, logRec *rec) {
+    // A line that fails before its name is restored leaves no text of the
+    // line before it.
+    eventStateReset(cursorp ? *cursorp : nullptr);
     if (!cursorp || !*cursorp || **cursorp != '_' || !rec) {
         zjqerrno = ZJQE_EVENT_FORMAT;
         return -1;

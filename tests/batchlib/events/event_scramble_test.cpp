@@ -178,7 +178,11 @@ TEST(DecryptLine, BadLinesAreRefused) {
         std::string line = c.line;
         char *cursor = line.data();
         logRec rec{};
+        std::strcpy(eventErrMsg, "text of an earlier line");
         EXPECT_EQ(decryptLine(&cursor, &rec), -1) << c.line;
+        if (c.err == 46) {
+            EXPECT_STREQ(eventErrMsg, "") << c.line;
+        }
         EXPECT_EQ(zjqerrno, c.err) << c.line;
     }
     std::string good = "_" + head + " " + rest;
