@@ -1,7 +1,8 @@
 // Event lines through every head order: zjq_readeventrecord on one line, the
 // file readers over a memory file (plain and scrambled lines), the text
 // entry points, decryptLine, the first record's time and the line counter.
-// First byte: the routine.  A test record family stands in for
+// First byte: the routine (and one that checks the numeric field reader
+// against scanf).  A test record family stands in for
 // JOB_START_ACCEPT so that the body field readers are reached too.
 #include <cstdint>
 #include <cstdio>
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string text = in.text();
     std::string line = text.c_str();  // up to the first NUL
     int lineNum = 0;
-    switch (what % 9) {
+    switch (what % 10) {
         case 0: {
             logRec rec;
             zjq_readeventrecord(line.data(), &rec);
@@ -94,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 break;
             std::string copy(in.size() + 1, '\0');
             for (int i = 0; i < 64; ++i) {
-                const logRec *rec = what % 9 == 1   ? zjq_geteventrec(fp, &lineNum, copy.data())
-                                    : what % 9 == 2 ? zjq_geteventrec_decrypt(fp, &lineNum)
-                                                    : readNextEventRecord(fp, &lineNum);
+                const logRec *rec = what % 10 == 1   ? zjq_geteventrec(fp, &lineNum, copy.data())
+                                    : what % 10 == 2 ? zjq_geteventrec_decrypt(fp, &lineNum)
+                                                     : readNextEventRecord(fp, &lineNum);
                 if (!rec && (zjqerrno == 47 || zjqerrno == 55))
                     break;
             }
@@ -125,6 +126,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 7: {
             fuzz::MemFile file(in.data(), in.size());
             zjq_getAcctFileTime(file.path());
+            break;
+        }
+        case 9: {
+            // The numeric field reader agrees with scanf on integers.
+            int a = 0, c = 0, used = 0, sa = 0, sc = 0, sused = -1;
+            long long b = 0, sb = 0;
+            eventStateReset(line.data());
+            char *cursor = line.data();
+            const int rc = evReadNumbers(&cursor, "%s offset[%d:%d]: a b c", 3, "%d%lld%d%n", &a,
+                                         &b, &c, &used);
+            const int n = std::sscanf(line.c_str(), "%d%lld%d%n", &sa, &sb, &sc, &sused);
+            if ((rc == 0) != (n == 3) || (rc == 0 && (a != sa || b != sb || c != sc)))
+                std::abort();
+            if (rc != 0 &&
+                std::strstr(eventErrMsg, n < 0 ? ":1]" : std::to_string(n + 1).c_str()) == nullptr)
+                std::abort();
             break;
         }
         default: {

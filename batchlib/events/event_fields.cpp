@@ -1,6 +1,7 @@
 #include "batchlib/events/event_fields.h"
 
 #include <locale.h>
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
@@ -37,6 +38,84 @@ void evFieldsAdvance(char **cursor, int used) {
 
 int evFieldsOffset(const char *pos) {
     return eventLineStart ? static_cast<int>(pos - eventLineStart) : 0;
+}
+
+// The conversion texts of the event readers ("%d%lld%f%n" and the like, blanks
+// allowed between them) read in one pass: scanf would measure the whole rest
+// of the line on every call, which makes a line of many numbers quadratic.
+// Returns the scanf result, or -2 for a text this reader does not take.
+int evFieldsScan(const char *text, const char *fmt, va_list ap, locale_t c) {
+    const char *p = text;
+    int converted = 0;
+    for (const char *f = fmt; *f;) {
+        if (*f == ' ') {
+            ++f;
+            continue;
+        }
+        if (*f != '%')
+            return -2;
+        ++f;
+        enum { INT, LLONG, FLOAT, DOUBLE, COUNT } kind;
+        if (f[0] == 'd') {
+            kind = INT;
+            f += 1;
+        } else if (f[0] == 'l' && f[1] == 'l' && f[2] == 'd') {
+            kind = LLONG;
+            f += 3;
+        } else if (f[0] == 'f') {
+            kind = FLOAT;
+            f += 1;
+        } else if (f[0] == 'l' && f[1] == 'f') {
+            kind = DOUBLE;
+            f += 2;
+        } else if (f[0] == 'n') {
+            kind = COUNT;
+            f += 1;
+        } else {
+            return -2;
+        }
+        if (kind == COUNT) {
+            *va_arg(ap, int *) = static_cast<int>(p - text);
+            continue;
+        }
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        if (*p == '\0')
+            return converted == 0 ? -1 : converted;
+        char *end = nullptr;
+        switch (kind) {
+            case INT: {
+                const long v = std::strtol(p, &end, 10);
+                if (end == p)
+                    return converted;
+                *va_arg(ap, int *) = static_cast<int>(static_cast<unsigned int>(v));
+                break;
+            }
+            case LLONG: {
+                const long long v = std::strtoll(p, &end, 10);
+                if (end == p)
+                    return converted;
+                *va_arg(ap, long long *) = v;
+                break;
+            }
+            case FLOAT: {
+                const float v = strtof_l(p, &end, c);
+                if (end == p)
+                    return converted;
+                *va_arg(ap, float *) = v;
+                break;
+            }
+            default: {
+                const double v = strtod_l(p, &end, c);
+                if (end == p)
+                    return converted;
+                *va_arg(ap, double *) = v;
+                break;
+            }
+        }
+        p = end;
+        ++converted;
+    }
+    return converted;
 }
 
 }  // namespace
@@ -164,8 +243,12 @@ int evReadNumbers(char **cursor, const char *diag, int nfields, const char *fmt,
     va_list walk;
     va_start(ap, fmt);
     va_copy(walk, ap);
-    int converted;
-    {
+    int converted = -2;
+    if (locale_t c = evFieldsCLocale())
+        converted = evFieldsScan(*cursor, fmt, ap, c);
+    if (converted == -2) {
+        va_end(ap);
+        va_start(ap, fmt);
         evCLocale c;
         converted = std::vsscanf(*cursor, fmt, ap);
     }
