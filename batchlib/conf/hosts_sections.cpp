@@ -1,11 +1,13 @@
 // The Host and HostPartition sections of the hosts file.
 #include "batchlib/conf/hosts_sections.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "baselib/conf/cluster_host.h"
@@ -119,6 +121,8 @@ struct HostSectionRead {
     hTab types{};
     hTab models{};
     std::vector<clusterHostEntry *> collected;
+    std::vector<char> isCollected;  // per cluster host, for the row being read
+    std::unordered_map<std::string, std::vector<int>> clusterByShortName;
     bool firstRowFlag = false;
 
     hostInfoEnt row{};
@@ -162,13 +166,36 @@ bool hostEntryIsOf(const clusterHostEntry &host, const char *name) {
 void collectHostsOf(HostSectionRead &s, const char *name) {
     for (int i = 0; i < s.cluster->numHosts && s.cluster->hosts != nullptr; i++) {
         clusterHostEntry *host = &s.cluster->hosts[i];
-        if (!host->isServer || !hostEntryIsOf(*host, name))
+        if (!host->isServer || !hostEntryIsOf(*host, name) || s.isCollected[i])
             continue;
-        bool seen = false;
-        for (const clusterHostEntry *c : s.collected) seen = seen || c == host;
-        if (!seen)
-            s.collected.push_back(host);
+        s.isCollected[i] = 1;
+        s.collected.push_back(host);
     }
+}
+
+// The first cluster host whose name equals name by equalHostName_.  Names
+// that are equal so share their part before the first '.' (without regard
+// to case), which keys an index of the cluster hosts made at the first call.
+std::string hostShortKey(const char *name) {
+    std::string key;
+    for (const char *p = name; *p != '\0' && *p != '.'; p++)
+        key += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    return key;
+}
+
+clusterHostEntry *findClusterHost(HostSectionRead &s, const char *name) {
+    if (s.cluster->hosts == nullptr || s.cluster->numHosts <= 0)
+        return nullptr;
+    if (s.clusterByShortName.empty())
+        for (int i = 0; i < s.cluster->numHosts; i++)
+            s.clusterByShortName[hostShortKey(s.cluster->hosts[i].hostName)].push_back(i);
+    const auto it = s.clusterByShortName.find(hostShortKey(name));
+    if (it == s.clusterByShortName.end())
+        return nullptr;
+    for (int i : it->second)
+        if (equalHostName_(s.cluster->hosts[i].hostName, name))
+            return &s.cluster->hosts[i];
+    return nullptr;
 }
 
 enum class HostRow { Next, Fail };
@@ -400,6 +427,8 @@ HostRow hostRowValues(HostSectionRead &s, bool isDefault, int marks) {
 // One data row.
 HostRow readHostRow(HostSectionRead &s, char *line) {
     s.releaseRow();
+    for (const clusterHostEntry *host : s.collected)
+        s.isCollected[static_cast<std::size_t>(host - s.cluster->hosts)] = 0;
     s.collected.clear();
     qwzerrno = QWZE_NO_ERR;
     if (readSectionValues(hostSectionTable, line) < 0) {
@@ -480,11 +509,7 @@ HostRow readHostRow(HostSectionRead &s, char *line) {
             for (clusterHostEntry *host : s.collected) targets.push_back({host, host->hostName});
         } else {
             for (const std::string &name : names) {
-                clusterHostEntry *host = nullptr;
-                for (int i = 0; i < s.cluster->numHosts && s.cluster->hosts != nullptr && !host;
-                     i++)
-                    if (equalHostName_(s.cluster->hosts[i].hostName, name.c_str()))
-                        host = &s.cluster->hosts[i];
+                clusterHostEntry *host = findClusterHost(s, name.c_str());
                 if (host == nullptr) {
                     logMessage(LOG_ERR,
                                "%s: File %s at line %d: Can't find the information of host <%s>",
@@ -627,6 +652,7 @@ bool do_Hosts(parsedConf *conf, const char *fileName, int *lineNum, qwzInfo *inf
         return false;
     }
     s.collected.reserve(room);
+    s.isCollected.assign(room, 0);
 
     for (;;) {
         line = getNextLineConf(conf, lineNum, 1);

@@ -261,15 +261,20 @@ TEST_F(HostSection, BadCondensedExpressionSkipsTheRow) {
 }
 
 TEST_F(HostSection, CheckedRowsNeedServerHostsOfTheCluster) {
+    // The cluster file names this host with its domain, the resolver
+    // without: the short name finds it, whatever the case.
+    cluster.addHost({"H6.dom", "M", {}});
+    fake::forward()["h6"] = {"h6", {"10.0.2.6"}};
     LogCapture log;
-    ConfText file(hostsFile("HOST_NAME MXJ\nnosuch 1\nhx 1\nh4 1\nh1 2\n"));
+    ConfText file(hostsFile("HOST_NAME MXJ\nnosuch 1\nhx 1\nh4 1\nh1 2\nh6 3\n"));
     const hostsFileConf *conf = read(file);
     EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
     EXPECT_TRUE(
         LogCapture::saw(message(file, 3, "Invalid host/type/model name <nosuch>; ignoring line")));
     EXPECT_TRUE(LogCapture::saw(message(file, 4, "Can't find the information of host <hx>")));
     EXPECT_TRUE(LogCapture::saw(message(file, 5, "Host <h4> is not a server;ignoring")));
-    EXPECT_EQ(names(conf), std::vector<std::string>{"h1"});
+    EXPECT_EQ(names(conf), (std::vector<std::string>{"h1", "H6.dom"}));
+    EXPECT_EQ(host(conf, "H6.dom")->maxJobs, 3);
 }
 
 TEST_F(HostSection, TypeAndModelRows) {
