@@ -19,6 +19,7 @@
 
 #include "baselib/hostnames/host_cache.h"
 #include "baselib/proc/nt_lib.h"
+#include "baselib/runtime/settings.h"
 #include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/compute_units.h"
 #include "batchlib/conf/file_readers.h"
@@ -483,10 +484,14 @@ class XMembers : public GroupSections {
             return 0;
         };
         unsetenv("ZJQ_MANAGERID");
+        // The folder comes from the environment, whatever reader another
+        // test left installed.
+        savedReader_ = setBaseParamReader(nullptr);
         setenv("ZQV_SERVERDIR", dir_.c_str(), 1);
     }
     void TearDown() override {
         *idOpsRecord() = saved_;
+        setBaseParamReader(savedReader_);
         unsetenv("ZQV_SERVERDIR");
         std::filesystem::remove_all(dir_);
         GroupSections::TearDown();
@@ -498,6 +503,7 @@ class XMembers : public GroupSections {
     }
     std::string dir_;
     idOps saved_{};
+    BaseParamReader savedReader_ = nullptr;
 };
 
 TEST_F(XMembers, ProgramOutputBecomesTheMembers) {
