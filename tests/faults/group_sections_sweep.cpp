@@ -15,7 +15,6 @@
 #include "batchlib/records/zjq_errno.h"
 #include "tests/fakes/conf_driver.h"
 #include "tests/fakes/log_capture.h"
-#include "tests/fakes/regex_hooks.h"
 #include "tests/faults/alloc_countdown.h"
 #include "tests/faults/faults_common.h"
 #include "winlib/user_map.h"
@@ -48,7 +47,6 @@ std::string groupsPrint(const groupInfoRec *groups, int count) {
 TEST(GroupSectionsSweep, ReadsGiveTheGroupsOrFailWith97) {
     ntSetIdentityParam("ZQV_USER_DOMAIN", ".");
     FakeAccounts accounts("user alice 1001\nuser bob 1002\ngroup staff 50 alice bob ghost\n");
-    RegexHooks hooks;
     ConfText users(
         "Begin UserGroup\n"
         "GROUP_NAME GROUP_MEMBER USER_SHARES FS_POLICY CONDENSE GROUP_ADMIN PRIORITY\n"
