@@ -801,11 +801,10 @@ bool gsRow(gsSection &s, gsKeys &keys) {
         }
     }
     if (nameIndexes.on != 0) {
-        hTab *index = s.userGroups ? &nameIndexes.groupMembers : &nameIndexes.groupNames;
-        // A word missing from the index only costs a linear search.
-        if (h_tabReady_(index) != 0)
-            for (const std::string &word : gsWords(group->memberList))
-                h_addEnt_(index, word.c_str(), nullptr);
+        int slot = 0;
+        while (slot < *s.count && s.table[slot] != group) slot++;
+        indexGroupMembers(s.userGroups ? &nameIndexes.groupMembers : &nameIndexes.groupNames,
+                          s.table, slot);
     }
     if (s.computeUnits && addCU_name(group) < 0) {
         logMessage(LOG_WARNING, "%s: %s() failed, %m.", s.fileName, "addCU_name");
@@ -887,13 +886,9 @@ bool do_Groups(groupInfoRec **table, parsedConf *conf, const char *fileName, int
                 0.0};
     // A table that starts empty starts a read: what the member index and
     // the expansion-hook set hold is from an earlier one.
-    if (*count == 0 && nameIndexes.on != 0) {
-        hTab *index = userGroups ? &nameIndexes.groupMembers : &nameIndexes.groupNames;
-        if (h_tabReady_(index) != 0) {
-            h_releaseTab_(index);
-            h_initTab(index, 43);
-        }
-        if (!userGroups && h_tabReady_(&nameIndexes.expandedGroups) != 0) {
+    if (*count == 0) {
+        resetMemberIndex(userGroups ? &nameIndexes.groupMembers : &nameIndexes.groupNames);
+        if (!userGroups && nameIndexes.on != 0 && h_tabReady_(&nameIndexes.expandedGroups) != 0) {
             h_releaseTab_(&nameIndexes.expandedGroups);
             h_initTab(&nameIndexes.expandedGroups, 43);
         }

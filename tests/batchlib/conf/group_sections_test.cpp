@@ -175,20 +175,28 @@ TEST_F(GroupSections, UserGroupRowsAreCheckedAndKept) {
         {"g1 () - - - -\n", 0, nullptr,
          "do_Groups: File @F at line 3: No valid member in group <g1>; ignoring line", 98},
     };
-    for (const auto &c : cases) {
-        LogCapture log;
-        usersFileConf *users = readUsers(userGroupSection(userHead, c.rows), c.options);
-        ASSERT_NE(users, nullptr) << c.rows;
-        EXPECT_EQ(zjqerrno, c.error) << c.rows;
-        if (*c.message != '\0') {
-            EXPECT_TRUE(seen(c.message)) << c.rows;
+    // The name indexes change no answer.
+    for (const bool indexes : {false, true})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(indexes ? "indexes on" : "indexes off");
+            if (indexes)
+                enableNameIndexes(0);
+            else
+                disableNameIndexes();
+            LogCapture log;
+            usersFileConf *users = readUsers(userGroupSection(userHead, c.rows), c.options);
+            ASSERT_NE(users, nullptr) << c.rows;
+            EXPECT_EQ(zjqerrno, c.error) << c.rows;
+            if (*c.message != '\0') {
+                EXPECT_TRUE(seen(c.message)) << c.rows;
+            }
+            if (c.group != nullptr) {
+                EXPECT_NE(userGroup(c.group), nullptr) << c.rows;
+            } else {
+                EXPECT_EQ(users->numUgroups, std::strstr(c.rows, "\ng") != nullptr ? 1 : 0)
+                    << c.rows;
+            }
         }
-        if (c.group != nullptr) {
-            EXPECT_NE(userGroup(c.group), nullptr) << c.rows;
-        } else {
-            EXPECT_EQ(users->numUgroups, std::strstr(c.rows, "\ng") != nullptr ? 1 : 0) << c.rows;
-        }
-    }
 }
 
 TEST_F(GroupSections, UserGroupValues) {
@@ -262,6 +270,7 @@ TEST_F(GroupSections, Administrators) {
 }
 
 TEST_F(GroupSections, TheGroupLimitWarnsOncePerSection) {
+    enableNameIndexes(0);
     std::string rows;
     for (int i = 0; i <= MAX_GROUPS; i++) rows += "g" + std::to_string(i) + " (alice)\n";
     const std::string head = "GROUP_NAME GROUP_MEMBER";
