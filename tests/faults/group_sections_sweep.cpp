@@ -11,6 +11,7 @@
 
 #include "batchlib/conf/compute_units.h"
 #include "batchlib/conf/file_readers.h"
+#include "batchlib/conf/record_defaults.h"
 #include "batchlib/records/group_info.h"
 #include "batchlib/records/zjq_errno.h"
 #include "tests/fakes/conf_driver.h"
@@ -118,6 +119,10 @@ TEST(GroupSectionsSweep, ReadsGiveTheGroupsOrFailWith97) {
             });
         EXPECT_GT(allocations, 0);
     }
+    // The results share their members with the reader's tables: both go as
+    // the next read releases them, so that later tests start empty.
+    EXPECT_EQ(handleUserMem(), 0);
+    EXPECT_EQ(handleHostMem(), 0);
     clearCU_tables();
     ntSetIdentityParam("ZQV_USER_DOMAIN", nullptr);
     EXPECT_TRUE(faults::noLeaksSoFar());
