@@ -32,6 +32,7 @@
 #include "tests/fakes/log_capture.h"
 #include "tests/fakes/reader_results.h"
 #include "tests/fakes/regex_hooks.h"
+#include "winlib/identity.h"
 #include "winlib/qwz_errno.h"
 #include "winlib/user_map.h"
 
@@ -567,10 +568,11 @@ class XMembers : public GroupSections {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         ASSERT_EQ(initNtLib_(), 0);
+        // The default operations, with the caller's own name faked: the
+        // program runs on behalf of alice.
+        ASSERT_EQ(idLibReady(), 1);
         idOps *ops = idOpsRecord();
         saved_ = *ops;
-        ops->initialized = 1;
-        ops->failed = 0;
         ops->getZQVUser_ = [](char *name, int len) {
             std::snprintf(name, len, "%s", "alice");
             return 0;
