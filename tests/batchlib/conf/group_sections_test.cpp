@@ -556,7 +556,11 @@ TEST_F(GroupSections, GroupLimitsAreKeptPerGroup) {
     EXPECT_EQ(u->maxPendSlots, 11);
     EXPECT_EQ(u->priority, 12);
     EXPECT_EQ(nameIndexes.groupLimits.count, 2);
-    enableNameIndexes(1);  // releases them with their records
+    // Switched on again with clearing, the indexes release the records.
+    disableNameIndexes();
+    enableNameIndexes(1);
+    EXPECT_EQ(nameIndexes.groupLimits.count, 0);
+    disableNameIndexes();
 }
 
 // The group-membership program: a script in a private server folder.
