@@ -237,8 +237,7 @@ TEST_F(QueueAttributesTest, RelaxDispatchOrder) {
         SCOPED_TRACE(c.value);
         LogCapture lines;
         zjqerrno = 0;
-        freeQueueInfoEnt(&q);
-        initQueueInfoEnt(&q);
+        freshRecord();
         set(QK_RELAX_JOB_DISPATCH_ORDER, c.value);
         ASSERT_TRUE(queueJobSizesAndDefrag(s));
         EXPECT_EQ(q.queueAttributes3, c.bits);

@@ -33,6 +33,17 @@ class QueueBlockTest : public ::testing::Test {
         freeQueueInfoEnt(&q);
     }
 
+    // A fresh record of the queue "normal" in place of the one in use.
+    void freshRecord() {
+        freeQueueInfoEnt(&q);
+        initQueueInfoEnt(&q);
+        q.queue = strdup("normal");
+    }
+    // Takes the keyword's value away.
+    void unset(QueueKeyIndex k) {
+        std::free(keys_[k].value);
+        keys_[k].value = nullptr;
+    }
     // Gives the keyword a value (the empty text included).
     void set(QueueKeyIndex k, const char *value) {
         std::free(keys_[k].value);
