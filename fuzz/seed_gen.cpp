@@ -1941,6 +1941,27 @@ void rsvRecordSeeds() {
     seedRecord(t, 14, xdr_affinityAlloc4ResreqData, &affinity);
 }
 
+// ---- Queue keyword parsers ----
+
+// The short texts of the queue parser tests (not their messages), each with
+// the row byte of the parsers its test file exercises (rows of
+// queue_parsers_fuzz.cpp); APS_PRIORITY values also on a fairshare queue.
+void queueParserSeeds() {
+    const std::regex any(".{1,60}");
+    const struct {
+        const char *test;
+        std::vector<int> rows;
+    } files[] = {{"queue_resrsv_limit_test.cpp", {0}},
+                 {"aps_priority_test.cpp", {1, 2}},
+                 {"queue_attributes_test.cpp", {3, 4, 5}},
+                 {"queue_requirements_test.cpp", {6, 7, 8}}};
+    for (const auto &f : files)
+        for (const std::string &lit : literals(src / "tests/batchlib/conf" / f.test, any))
+            for (int row : f.rows)
+                for (int switches = 0; switches <= (row == 1 ? 1 : 0); switches++)
+                    seed("queue_parsers", bytes({row, switches}), unescape(lit));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -1989,5 +2010,6 @@ int main(int argc, char **argv) {
     extschedSeeds();
     rsvRecordSeeds();
     limitRecordSeeds();
+    queueParserSeeds();
     return 0;
 }
