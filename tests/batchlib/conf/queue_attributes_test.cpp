@@ -73,10 +73,11 @@ TEST_F(QueueAttributesTest, HostLimitPerJob) {
         q.maxHostLimit = -7;
         EXPECT_EQ(parseHostLimitPerJob(c.text, &q, "zjq.queues", 42, "do_Queues"), c.result);
         EXPECT_EQ(q.maxHostLimit, c.stored);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(lines.saw(framed(c.message)));
-        else
+        } else {
             EXPECT_TRUE(lines.lines().empty());
+        }
     }
 }
 

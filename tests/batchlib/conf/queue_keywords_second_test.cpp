@@ -166,8 +166,9 @@ TEST_F(SecondGroupTest, FloatKeywords) {
         ASSERT_TRUE(run());
         unset(c.key);
         EXPECT_EQ(q.*c.member, c.want);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(lines.saw(framed(c.message)));
+        }
     }
 }
 

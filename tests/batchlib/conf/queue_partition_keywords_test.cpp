@@ -132,10 +132,11 @@ TEST_F(QueuePartitionTest, GracePeriod) {
         set(QK_CDZ_TASK_STOP_GRACE_PERIOD, c.value);
         run();
         EXPECT_EQ(q.taskStopGracePeriod, c.millis);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(lines.saw(c.message));
-        else
+        } else {
             EXPECT_FALSE(lines.saw("CDZ_TASK_STOP_GRACE_PERIOD"));
+        }
     }
 }
 
@@ -176,8 +177,9 @@ TEST_F(QueuePartitionTest, KzmPair) {
         run();
         EXPECT_EQ(q.minKzm, c.wantMin);
         EXPECT_EQ(q.maxKzm, c.wantMax);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(lines.saw(framed(c.message)));
+        }
     }
     // An online partition holds 1 and 1 whatever was configured.
     set(QK_PARTITION_TYPE, "online");

@@ -86,10 +86,11 @@ TEST_F(QueueRequirementsTest, GpuReqFollowsTheSyntaxSwitches) {
         set(QK_GPU_REQ, c.value);
         ASSERT_TRUE(queueNetworkAndGpuReq(s));
         EXPECT_EQ(text(q.gpuReq), c.stored);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(lines.saw(framed(c.message)));
-        else
+        } else {
             EXPECT_TRUE(lines.lines().empty());
+        }
     }
 }
 
@@ -135,8 +136,9 @@ TEST_F(QueueRequirementsTest, CpuFrequency) {
         ASSERT_TRUE(queueQhxAndCpuFrequency(s));
         EXPECT_EQ(q.cpuFrequency, c.khz);
         EXPECT_EQ(zjqerrno, c.error);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(lines.saw(c.message));
+        }
     }
 }
 
@@ -261,8 +263,9 @@ TEST_F(QueueRequirementsTest, ForwardDelay) {
         ASSERT_TRUE(queueKeyValueEntries(s));
         EXPECT_EQ(q.qlkForwardDelay, c.member);
         EXPECT_EQ(kv("QLK_FORWARD_DELAY"), c.pair);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(lines.saw(framed(c.message)));
+        }
     }
 }
 
