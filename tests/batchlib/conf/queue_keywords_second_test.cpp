@@ -261,6 +261,19 @@ TEST_F(SecondGroupTest, QueueGroupReplacesFairshareQueues) {
     EXPECT_TRUE(log.saw(framed("Parameter QUEUE_GROUP is defined. FAIRSHARE_QUEUES ignored")));
 }
 
+TEST_F(SecondGroupTest, ResourceDemandPolicyDropsTheQueueLists) {
+    // QUEUE_GROUP and FAIRSHARE_QUEUES are read first; RC_DEMAND_POLICY,
+    // later in the order, takes both away again.
+    set(QK_QUEUE_GROUP, "q1 q2");
+    set(QK_FAIRSHARE_QUEUES, "q3");
+    set(QK_RC_DEMAND_POLICY, "THRESHOLD[[2,10]]");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(q.queueGroup, nullptr);
+    EXPECT_EQ(q.fairshareQueues, nullptr);
+    EXPECT_EQ(kv("RC_DEMAND_POLICY"), "THRESHOLD[[2,10]]");
+    EXPECT_NE(q.queueAttributes3 & Q_ATTRIB_EXT_RC_DEMAND_POLICY, 0);
+}
+
 TEST_F(SecondGroupTest, InterruptibleBackfillNeedsBackfillAndRunLimit) {
     set(QK_INTERRUPTIBLE_BACKFILL, "10");
     ASSERT_TRUE(run());
