@@ -528,6 +528,7 @@ void releaseQueueInfoEntOwned_(queueInfoEnt *ent) {
                       &ent->queueGroup,
                       &ent->textFigure2,
                       &ent->resRsvLimit,
+                      &ent->hostsAsWritten,
                       &ent->gpuReq};
     for (char **text : texts) codecFreeText_(text);
     releaseQueueShares(ent);
