@@ -1,6 +1,6 @@
-// Test tool: one Queue section as the keyword blocks see it, a keyword table
-// without load-index columns over a queue record with its defaults, values
-// set by the test.  Header-only.
+// Test tool: a gtest fixture over one Queue section (the shared section
+// fixture) of the queue "normal" with reader options 1, and the lookups the
+// keyword-block tests share.  Header-only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,30 +8,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "baselib/conf/cluster_host.h"
 #include "baselib/conf/section.h"
 #include "batchlib/codec/queue_info_xdr.h"
 #include "batchlib/conf/queue_section.h"
 #include "batchlib/conf/record_defaults.h"
 #include "batchlib/records/zjq_errno.h"
 #include "tests/fakes/log_capture.h"
+#include "tests/fakes/queue_section_fixture.h"
 
 class QueueBlockTest : public ::testing::Test {
   protected:
-    QueueBlockTest() : keys_(QK_COUNT + 1) {
-        for (int i = 0; i < QK_COUNT; i++) keys_[i] = sectKey{kQueueKeyNames[i], nullptr, -1};
-        keys_[QK_COUNT] = sectKey{nullptr, nullptr, -1};
-        initQueueInfoEnt(&q);
-        q.queue = strdup("normal");
-        s = QueueSection{&q, keys_.data(), 0, "zjq.queues", &line, 1, nullptr};
-        zjqerrno = 0;
-    }
-    ~QueueBlockTest() override {
-        freeKeyValues(keys_.data());
-        freeQueueInfoEnt(&q);
-    }
+    QueueBlockTest() : fx_({}, 1, "normal"), q(fx_.q), s(fx_.s), line(fx_.lineNum) { zjqerrno = 0; }
 
     // A fresh record of the queue "normal" in place of the one in use.
     void freshRecord() {
@@ -39,17 +27,10 @@ class QueueBlockTest : public ::testing::Test {
         initQueueInfoEnt(&q);
         q.queue = strdup("normal");
     }
-    // Takes the keyword's value away.
-    void unset(QueueKeyIndex k) {
-        std::free(keys_[k].value);
-        keys_[k].value = nullptr;
-    }
-    // Gives the keyword a value (the empty text included).
-    void set(QueueKeyIndex k, const char *value) {
-        std::free(keys_[k].value);
-        keys_[k].value = strdup(value);
-    }
-    sectKey *entry(QueueKeyIndex k) { return &keys_[k]; }
+    // Gives the keyword a value (the empty text included), or takes it away.
+    void set(QueueKeyIndex k, const char *value) { fx_.set(k, value); }
+    void unset(QueueKeyIndex k) { fx_.set(k, nullptr); }
+    sectKey *entry(QueueKeyIndex k) { return &fx_.keys[k]; }
     // The value of the queue's key/value pair, or "<none>".
     std::string kv(const char *key) const {
         for (int i = 0; i < q.queueKvs.numkvs; i++)
@@ -69,10 +50,12 @@ class QueueBlockTest : public ::testing::Test {
     }
 
     LogCapture log;
-    queueInfoEnt q;
-    int line = 42;
-    QueueSection s;
 
   private:
-    std::vector<sectKey> keys_;
+    QueueSectionFixture fx_;
+
+  protected:
+    queueInfoEnt &q;
+    QueueSection &s;
+    int &line;
 };
