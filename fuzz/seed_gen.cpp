@@ -2042,6 +2042,27 @@ void groupSectionSeeds() {
             seed("batch_conf_files", bytes({what}), text);
 }
 
+// ---- Queue keyword parsers ----
+
+// The short texts of the queue parser tests (not their messages), each with
+// the row byte of the parsers its test file exercises (rows of
+// queue_parsers_fuzz.cpp); APS_PRIORITY values also on a fairshare queue.
+void queueParserSeeds() {
+    const std::regex any(".{1,60}");
+    const struct {
+        const char *test;
+        std::vector<int> rows;
+    } files[] = {{"queue_resrsv_limit_test.cpp", {0}},
+                 {"aps_priority_test.cpp", {1, 2}},
+                 {"queue_attributes_test.cpp", {3, 4, 5}},
+                 {"queue_requirements_test.cpp", {6, 7, 8}}};
+    for (const auto &f : files)
+        for (const std::string &lit : literals(src / "tests/batchlib/conf" / f.test, any))
+            for (int row : f.rows)
+                for (int switches = 0; switches <= (row == 1 ? 1 : 0); switches++)
+                    seed("queue_parsers", bytes({row, switches}), unescape(lit));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2094,5 +2115,6 @@ int main(int argc, char **argv) {
     hostPartitionFileSeeds();
     queueValueSeeds();
     groupSectionSeeds();
+    queueParserSeeds();
     return 0;
 }
