@@ -34,10 +34,6 @@ int readQueueCtrlBody(char *, logRec *) {
 int readHostCtrlBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readQhbDie reads this record family.
-int readQhbDieBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readUnfulfill reads this record family.
 int readUnfulfillBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -58,16 +54,8 @@ int readChkpntBody(char *, logRec *) {
 int readmigBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readQhbStart reads this record family.
-int readQhbStartBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobSignal reads this record family.
 int readJobSignalBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readCalendar reads this record family.
-int readCalendarBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readJobForward reads this record family.
@@ -126,32 +114,12 @@ int readJobCleanBody(char *, logRec *) {
 int readJobExceptionBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readGrpAdd reads this record family.
-int readGrpAddBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readGrpMod reads this record family.
-int readGrpModBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readGrpCtrl reads this record family.
-int readGrpCtrlBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobForce reads this record family.
 int readJobForceBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readLogSwitch reads this record family.
-int readLogSwitchBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobMod reads this record family.
 int readJobModBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readGrpStatus reads this record family.
-int readGrpStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readJobAttrSet reads this record family.
@@ -312,10 +280,6 @@ int writeHostCtrlBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeQhbDieBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeUnfulfillBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -336,15 +300,7 @@ int writeMigBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeQhbStartBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobSignalBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeCalendarBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
@@ -404,31 +360,11 @@ int writeJobExceptionBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeGrpAddBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeGrpModBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeGrpCtrlBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobForceBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeLogSwitchBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobModBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeGrpStatusBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 
+#include "batchlib/events/calendar_records.h"
 #include "batchlib/events/event_types.h"
+#include "batchlib/events/group_records.h"
 
 namespace {
 
 // One release routine per type code; the types whose bodies own nothing
 // have the empty entry.
+// clang-format off
 const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,  // 0 (no name)
     freeEmptyLog,  // 1 JOB_NEW
@@ -28,9 +31,9 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,  // 16 JOB_ROUTE
     freeEmptyLog,  // 17 JOB_MODIFY
     freeEmptyLog,  // 18 JOB_SIGNAL
-    freeEmptyLog,  // 19 CAL_NEW
-    freeEmptyLog,  // 20 CAL_MODIFY
-    freeEmptyLog,  // 21 CAL_DELETE
+    freeCalendarLogRec,  // 19 CAL_NEW
+    freeCalendarLogRec,  // 20 CAL_MODIFY
+    freeCalendarLogRec,  // 21 CAL_DELETE
     freeEmptyLog,  // 22 JOB_FORWARD
     freeEmptyLog,  // 23 JOB_ACCEPT
     freeEmptyLog,  // 24 JOB_STAT_ACK
@@ -45,16 +48,16 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,  // 33 (no name)
     freeEmptyLog,  // 34 QND_JOB_STATUS
     freeEmptyLog,  // 35 JOB_START_ACCEPT
-    freeEmptyLog,  // 36 CAL_UNDELETE
+    freeCalendarLogRec,  // 36 CAL_UNDELETE
     freeEmptyLog,  // 37 JOB_CLEAN
     freeEmptyLog,  // 38 JOB_EXCEPTION
-    freeEmptyLog,  // 39 GRP_ADD
-    freeEmptyLog,  // 40 GRP_MOD
-    freeEmptyLog,  // 41 GRP_CTRL
+    freeJgrpLogRec,  // 39 GRP_ADD
+    freeJgrpLogRec,  // 40 GRP_MOD
+    freeJgrpCtrlLogRec,  // 41 GRP_CTRL
     freeEmptyLog,  // 42 JOB_FORCE
     freeEmptyLog,  // 43 LOG_SWITCH
     freeEmptyLog,  // 44 JOB_MODIFY2
-    freeEmptyLog,  // 45 GRP_STATUS
+    freeJgrpStatusLogRec,  // 45 GRP_STATUS
     freeEmptyLog,  // 46 JOB_ATTR_SET
     freeEmptyLog,  // 47 JOB_EXT_MSG
     freeEmptyLog,  // 48 JOB_ATTA_DATA
@@ -99,6 +102,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,  // 87 ATTR_DELETE
     freeEmptyLog,  // 88 ATTR_INFO
 };
+// clang-format on
 
 }  // namespace
 

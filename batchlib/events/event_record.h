@@ -5,10 +5,21 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "batchlib/events/calendar_records.h"
+#include "batchlib/events/daemon_records.h"
+#include "batchlib/events/group_records.h"
+
 // The bodies of the event types.  Each record family adds its own member as
 // its reader and writer land; a type without a member keeps a zeroed body.
 union logBody {
     std::uint8_t none;
+    qhbStartLog qhbStart;      // QHB_START
+    qhbDieLog qhbDie;          // QHB_DIE
+    logSwitchLog logSwitch;    // LOG_SWITCH
+    calendarLog calendar;      // CAL_NEW, CAL_MODIFY, CAL_DELETE, CAL_UNDELETE
+    jgrpLog jgrp;              // GRP_ADD, GRP_MOD
+    jgrpCtrlLog jgrpCtrl;      // GRP_CTRL
+    jgrpStatusLog jgrpStatus;  // GRP_STATUS
 };
 
 struct logRec {

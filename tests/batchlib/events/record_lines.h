@@ -1,0 +1,77 @@
+// Helpers of the record-family tests: a record written to its line, a line
+// read back into a record that is released when it goes, and the read of
+// every cut of a line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "batchlib/events/event_fields.h"
+#include "batchlib/events/event_free.h"
+#include "batchlib/events/event_head.h"
+#include "batchlib/events/event_write.h"
+#include "batchlib/records/zjq_errno.h"
+
+namespace evrec_test {
+
+// The line the plain writer makes of rec, its line end included; "" with
+// *err set when it fails.
+inline std::string lineOf(const logRec &rec, int *err = nullptr) {
+    std::size_t len = 0;
+    int e = 0;
+    char *text = formatEventLine(&rec, &len, &e);
+    if (err)
+        *err = e;
+    std::string out = text ? std::string(text, len) : std::string();
+    std::free(text);
+    return out;
+}
+
+// One line read by zjq_readeventrecord; the record is released at the end.
+struct readLine {
+    logRec rec{};
+    int rc = 0;
+    int err = 0;
+    std::string msg;
+
+    explicit readLine(std::string line) {
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        text_ = line;
+        rc = zjq_readeventrecord(text_.data(), &rec);
+        err = rc == 0 ? 0 : zjqerrno;
+        msg = eventErrMsg;
+    }
+    ~readLine() {
+        freeLogRec(&rec);
+        freeLogRec(&rec);  // a second release does nothing
+    }
+    readLine(const readLine &) = delete;
+    readLine &operator=(const readLine &) = delete;
+
+  private:
+    std::string text_;
+};
+
+// Reads and releases every cut of line (ASan finds what a cut breaks); every
+// cut short of the whole body fails rather than succeeds with a crash, and
+// none reads past its end.
+inline void readEveryCut(const std::string &whole) {
+    std::string line = whole;
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    for (std::size_t n = 0; n <= line.size(); ++n) {
+        char *copy = static_cast<char *>(std::malloc(n + 1));
+        std::memcpy(copy, line.data(), n);
+        copy[n] = '\0';
+        logRec rec{};
+        zjq_readeventrecord(copy, &rec);
+        freeLogRec(&rec);
+        std::free(copy);
+    }
+}
+
+}  // namespace evrec_test
