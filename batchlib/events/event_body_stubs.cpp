@@ -26,14 +26,6 @@ int readJobSwitchBody(char *, logRec *) {
 int readJobMoveBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readQueueCtrl reads this record family.
-int readQueueCtrlBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readHostCtrl reads this record family.
-int readHostCtrlBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readUnfulfill reads this record family.
 int readUnfulfillBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -146,10 +138,6 @@ int readUnreportedStatusBody(char *, logRec *) {
 int readAdrsvFinishBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readHgHostCtrl reads this record family.
-int readHgHostCtrlBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readCpuProfileStatus reads this record family.
 int readCpuProfileStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -234,10 +222,6 @@ int readJobResizeRequestBody(char *, logRec *) {
 int readJobDataStageBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readHostClosureLock reads this record family.
-int readHostClosureLockBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readAttrCreate reads this record family.
 int readAttrCreateBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -269,14 +253,6 @@ int writeJobSwitchBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeJobMoveBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeQueueCtrlBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeHostCtrlBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
@@ -392,10 +368,6 @@ int writeAdrsvFinishBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeHgHostCtrlBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeCpuProfileStatusBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -477,10 +449,6 @@ int writeJobResizeRequestBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeJobDataStageBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeHostClosureLockBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "batchlib/events/calendar_records.h"
+#include "batchlib/events/control_records.h"
 #include "batchlib/events/event_types.h"
 #include "batchlib/events/group_records.h"
 
@@ -97,7 +98,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,  // 82 QND_JOB_START_ACCEPT
     freeEmptyLog,  // 83 JOB_RESIZE_REQUEST
     freeEmptyLog,  // 84 JOB_DATA_STAGE
-    freeEmptyLog,  // 85 HOST_CLOSURE_LOCK_ID_CTRL
+    freeHostClosureLockLogRec,  // 85 HOST_CLOSURE_LOCK_ID_CTRL
     freeEmptyLog,  // 86 ATTR_CREATE
     freeEmptyLog,  // 87 ATTR_DELETE
     freeEmptyLog,  // 88 ATTR_INFO
@@ -121,8 +122,9 @@ void freeAdrsvFinishRec(logRec *rec) {
     std::free(rec);
 }
 
-// Completed later: the lock identifiers are released with their record family.
-void freeHostClosureLockLog(hostClosureLockLog *) {}
+void freeHostClosureLockLog(hostClosureLockLog *body) {
+    freeHostClosureLock(body);
+}
 
 void freeHostClosureLockRec(hostClosureLockLog *body) {
     if (!body)

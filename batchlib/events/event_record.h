@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "batchlib/events/calendar_records.h"
+#include "batchlib/events/control_records.h"
 #include "batchlib/events/daemon_records.h"
 #include "batchlib/events/group_records.h"
 
@@ -13,13 +14,17 @@
 // its reader and writer land; a type without a member keeps a zeroed body.
 union logBody {
     std::uint8_t none;
-    qhbStartLog qhbStart;      // QHB_START
-    qhbDieLog qhbDie;          // QHB_DIE
-    logSwitchLog logSwitch;    // LOG_SWITCH
-    calendarLog calendar;      // CAL_NEW, CAL_MODIFY, CAL_DELETE, CAL_UNDELETE
-    jgrpLog jgrp;              // GRP_ADD, GRP_MOD
-    jgrpCtrlLog jgrpCtrl;      // GRP_CTRL
-    jgrpStatusLog jgrpStatus;  // GRP_STATUS
+    qhbStartLog qhbStart;                // QHB_START
+    qhbDieLog qhbDie;                    // QHB_DIE
+    logSwitchLog logSwitch;              // LOG_SWITCH
+    calendarLog calendar;                // CAL_NEW, CAL_MODIFY, CAL_DELETE, CAL_UNDELETE
+    jgrpLog jgrp;                        // GRP_ADD, GRP_MOD
+    jgrpCtrlLog jgrpCtrl;                // GRP_CTRL
+    jgrpStatusLog jgrpStatus;            // GRP_STATUS
+    queueCtrlLog queueCtrl;              // QUEUE_CTRL
+    hostCtrlLog hostCtrl;                // HOST_CTRL
+    hgHostCtrlLog hgHostCtrl;            // EVENT_HGHOST_CTRL
+    hostClosureLockLog hostClosureLock;  // HOST_CLOSURE_LOCK_ID_CTRL
 };
 
 struct logRec {

@@ -137,7 +137,8 @@ TEST(FreeLogRec, ReleasingTwiceAndOddRecordsIsHarmless) {
     other.type = 6;
     freeAdrsvFinishRec(&other);
     freeAdrsvFinishRec(nullptr);
-    freeHostClosureLockRec(static_cast<hostClosureLockLog *>(calloc(1, 64)));
+    freeHostClosureLockRec(
+        static_cast<hostClosureLockLog *>(calloc(1, sizeof(hostClosureLockLog))));
     freeHostClosureLockRec(nullptr);
 }
 
