@@ -110,7 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 5: {
             logRec rec{};
             zjq_geteventrecbyline(line.data(), &rec);
-            freeLogRec(&rec);
             break;
         }
         case 6: {
