@@ -226,7 +226,7 @@ int rmtRangeReadEntries(char **cursor, const char *side, int count, rangeJobId *
 }  // namespace
 
 int readRmtJobCtrlRange(char **cursor, rmtJobCtrlRangeRec *rec) {
-    evScratch scratch{nullptr, 0};
+    evScratch scratch{nullptr, 0, nullptr, nullptr};
     int rc = evReadString(cursor, &scratch, "rmtCluster", &rec->rmtCluster);
     if (rc == 0)
         rc = evReadString(cursor, &scratch, "rmtJobCtrlId", &rec->rmtJobCtrlId);

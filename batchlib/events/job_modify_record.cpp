@@ -399,7 +399,7 @@ int jmReadBody(jmReader &rd, jobModLog *r) {
 int readJobMod(char *cursor, jobModLog *r) {
     if (!cursor || !r)
         return ZJQE_EVENT_FORMAT;
-    jmReader rd{cursor, {nullptr, 0}};
+    jmReader rd{cursor, {nullptr, 0, nullptr, nullptr}};
     if (evScratchInit(&rd.sc, cursor) != 0)
         return ZJQE_NO_MEM;
     int rc = rd.str("jobIdStr", &r->jobIdStr);

@@ -475,7 +475,7 @@ int readJobNew(char *cursor, jobNewLog *r) {
     r->subTime = times[0];
     r->beginTime = times[1];
     r->termTime = times[2];
-    jnReader rd{cur, {nullptr, 0}};
+    jnReader rd{cur, {nullptr, 0, nullptr, nullptr}};
     if (evScratchInit(&rd.sc, cur) != 0)
         return ZJQE_NO_MEM;
     const int rc = jnReadBody(rd, r);
