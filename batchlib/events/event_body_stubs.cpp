@@ -6,10 +6,6 @@
 // yet: a reader refuses the body as not understood, a writer writes nothing
 // and fails as a failed write would.
 
-// Completed later: readJobNew reads this record family.
-int readJobNewBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobStart reads this record family.
 int readJobStartBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -108,10 +104,6 @@ int readJobExceptionBody(char *, logRec *) {
 }
 // Completed later: readJobForce reads this record family.
 int readJobForceBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobMod reads this record family.
-int readJobModBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readJobAttrSet reads this record family.
@@ -236,10 +228,6 @@ int readAttrInfoBody(char *, logRec *) {
 }
 
 // Completed later: the writer of this record family.
-int writeJobNewBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobStartBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -337,10 +325,6 @@ int writeJobExceptionBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeJobForceBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobModBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

@@ -9,11 +9,15 @@
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/daemon_records.h"
 #include "batchlib/events/group_records.h"
+#include "batchlib/events/job_modify_record.h"
+#include "batchlib/events/job_new_record.h"
 
 // The bodies of the event types.  Each record family adds its own member as
 // its reader and writer land; a type without a member keeps a zeroed body.
 union logBody {
     std::uint8_t none;
+    jobNewLog jobNew;                    // JOB_NEW, JOB_MODIFY
+    jobModLog jobMod;                    // JOB_MODIFY2
     qhbStartLog qhbStart;                // QHB_START
     qhbDieLog qhbDie;                    // QHB_DIE
     logSwitchLog logSwitch;              // LOG_SWITCH
