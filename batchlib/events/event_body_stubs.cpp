@@ -62,18 +62,6 @@ int readJobStatAckBody(char *, logRec *) {
 int readJobExecuteBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobMsg reads this record family.
-int readJobMsgBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobMsgAck reads this record family.
-int readJobMsgAckBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobRequeue reads this record family.
-int readJobRequeueBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobOccupyReq reads this record family.
 int readJobOccupyReqBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -92,14 +80,6 @@ int readQndJobStatusBody(char *, logRec *) {
 }
 // Completed later: readJobStartAccept reads this record family.
 int readJobStartAcceptBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobClean reads this record family.
-int readJobCleanBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobException reads this record family.
-int readJobExceptionBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readJobForce reads this record family.
@@ -284,18 +264,6 @@ int writeJobExecuteBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeJobMsgBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobMsgAckBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobRequeueBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobOccupyReqBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -313,14 +281,6 @@ int writeQndJobStatusBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeJobStartAcceptBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobCleanBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobExceptionBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

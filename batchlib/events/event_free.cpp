@@ -8,6 +8,8 @@
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
+#include "batchlib/events/message_records.h"
+#include "batchlib/events/requeue_records.h"
 
 namespace {
 
@@ -41,8 +43,8 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,      // 23 JOB_ACCEPT
     freeEmptyLog,      // 24 JOB_STAT_ACK
     freeEmptyLog,      // 25 JOB_EXECUTE
-    freeEmptyLog,      // 26 JOB_MSG
-    freeEmptyLog,      // 27 JOB_MSG_ACK
+    freeJobMsgLogRec,  // 26 JOB_MSG
+    freeJobMsgLogRec,  // 27 JOB_MSG_ACK
     freeEmptyLog,      // 28 JOB_REQUEUE
     freeEmptyLog,      // 29 JOB_OCCUPY_REQ
     freeEmptyLog,      // 30 JOB_VACATED
@@ -52,7 +54,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,      // 34 QND_JOB_STATUS
     freeEmptyLog,      // 35 JOB_START_ACCEPT
     freeCalendarLogRec,  // 36 CAL_UNDELETE
-    freeEmptyLog,      // 37 JOB_CLEAN
+    freeJobCleanLogRec,  // 37 JOB_CLEAN
     freeEmptyLog,      // 38 JOB_EXCEPTION
     freeJgrpLogRec,  // 39 GRP_ADD
     freeJgrpLogRec,  // 40 GRP_MOD

@@ -11,6 +11,8 @@
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
+#include "batchlib/events/message_records.h"
+#include "batchlib/events/requeue_records.h"
 
 // The bodies of the event types.  Each record family adds its own member as
 // its reader and writer land; a type without a member keeps a zeroed body.
@@ -29,6 +31,11 @@ union logBody {
     hostCtrlLog hostCtrl;                // HOST_CTRL
     hgHostCtrlLog hgHostCtrl;            // EVENT_HGHOST_CTRL
     hostClosureLockLog hostClosureLock;  // HOST_CLOSURE_LOCK_ID_CTRL
+    jobMsgLog jobMsg;                    // JOB_MSG
+    jobMsgAckLog jobMsgAck;              // JOB_MSG_ACK
+    requeueLog requeue;                  // JOB_REQUEUE
+    jobCleanLog jobClean;                // JOB_CLEAN
+    jobExceptionLog jobException;        // JOB_EXCEPTION
 };
 
 struct logRec {
