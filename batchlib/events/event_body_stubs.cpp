@@ -22,16 +22,8 @@ int readJobSwitchBody(char *, logRec *) {
 int readJobMoveBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readUnfulfill reads this record family.
-int readUnfulfillBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobFinish reads this record family.
 int readJobFinishBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readLoadIndex reads this record family.
-int readLoadIndexBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readChkpnt reads this record family.
@@ -224,15 +216,7 @@ int writeJobMoveBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeUnfulfillBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobFinishBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeLoadIndexBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

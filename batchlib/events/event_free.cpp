@@ -8,6 +8,7 @@
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
+#include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
 #include "batchlib/events/requeue_records.h"
 
@@ -28,7 +29,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,      // 8 QHB_DIE
     freeEmptyLog,      // 9 UNFULFILL
     freeEmptyLog,      // 10 JOB_FINISH
-    freeEmptyLog,      // 11 LOAD_INDEX
+    freeLoadIndexLogRec,  // 11 LOAD_INDEX
     freeEmptyLog,      // 12 CHKPNT
     freeEmptyLog,      // 13 MIG
     freeEmptyLog,      // 14 PRE_EXEC_START

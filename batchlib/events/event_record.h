@@ -11,6 +11,7 @@
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
+#include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
 #include "batchlib/events/requeue_records.h"
 
@@ -36,6 +37,8 @@ union logBody {
     requeueLog requeue;                  // JOB_REQUEUE
     jobCleanLog jobClean;                // JOB_CLEAN
     jobExceptionLog jobException;        // JOB_EXCEPTION
+    unfulfillLog unfulfill;              // UNFULFILL
+    loadIndexLog loadIndex;              // LOAD_INDEX
 };
 
 struct logRec {

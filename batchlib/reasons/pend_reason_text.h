@@ -5,14 +5,8 @@
 #include "baselib/conf/shared_file.h"
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/job_query_head.h"
+#include "batchlib/records/load_index.h"
 #include "batchlib/records/pend_reasons.h"
-
-// The load-index names of the cluster: position i is load index i (0 r15s
-// to 10 mem built in, external indices from 11 on).
-struct loadIndexLog {
-    int nIdx;
-    char **name;
-};
 
 // Size of the static text buffer the wording routines share.
 constexpr int REASON_TEXT_MAX = 4096;
