@@ -98,10 +98,6 @@ int readJobChunkBody(char *, logRec *) {
 int readUnreportedStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readAdrsvFinish reads this record family.
-int readAdrsvFinishBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readCpuProfileStatus reads this record family.
 int readCpuProfileStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -289,10 +285,6 @@ int writeJobChunkBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeUnreportedStatusBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeAdrsvFinishBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

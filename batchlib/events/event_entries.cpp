@@ -16,6 +16,7 @@
 #include "batchlib/events/event_reader.h"
 #include "batchlib/events/event_scramble.h"
 #include "batchlib/events/event_types.h"
+#include "batchlib/events/rsv_finish_record.h"
 #include "batchlib/records/zjq_errno.h"
 #include "winlib/qwz_errno.h"
 
@@ -297,7 +298,20 @@ int zjq_geteventrecbyline(char *line, logRec *rec) {
     return 0;
 }
 
-// Completed later: the reservation-finish body is copied with its record family.
-logRec *copyRsvFinishLogRec(const logRec *) {
-    return nullptr;
+logRec *copyRsvFinishLogRec(const logRec *rec) {
+    if (!rec)
+        return nullptr;
+    logRec *copy = static_cast<logRec *>(std::calloc(1, sizeof(logRec)));
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy->version, rec->version, sizeof copy->version);
+    copy->type = rec->type;
+    copy->eventTime = rec->eventTime;
+    if (copyAdrsvFinishLog(&copy->body.adrsvFinish, &rec->body.adrsvFinish) != 0) {
+        // What was copied is released with the copy.
+        freeAdrsvFinishLog(&copy->body.adrsvFinish);
+        std::free(copy);
+        return nullptr;
+    }
+    return copy;
 }

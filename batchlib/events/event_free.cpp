@@ -10,6 +10,7 @@
 #include "batchlib/events/job_new_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
+#include "batchlib/events/rsv_finish_record.h"
 #include "batchlib/events/requeue_records.h"
 
 namespace {
@@ -69,7 +70,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,      // 48 JOB_ATTA_DATA
     freeEmptyLog,      // 49 JOB_CHUNK
     freeEmptyLog,      // 50 QND_UNREPORTED_STATUS
-    freeEmptyLog,      // 51 EVENT_ADRSV_FINISH
+    freeAdrsvFinishLogRec,  // 51 EVENT_ADRSV_FINISH
     freeEmptyLog,      // 52 EVENT_HGHOST_CTRL
     freeEmptyLog,      // 53 CPUPROFILE_STATUS
     freeEmptyLog,      // 54 (no name)

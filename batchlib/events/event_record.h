@@ -14,6 +14,7 @@
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
 #include "batchlib/events/requeue_records.h"
+#include "batchlib/events/rsv_finish_record.h"
 
 // The bodies of the event types.  Each record family adds its own member as
 // its reader and writer land; a type without a member keeps a zeroed body.
@@ -39,6 +40,7 @@ union logBody {
     jobExceptionLog jobException;        // JOB_EXCEPTION
     unfulfillLog unfulfill;              // UNFULFILL
     loadIndexLog loadIndex;              // LOAD_INDEX
+    adrsvFinishLog adrsvFinish;          // EVENT_ADRSV_FINISH
 };
 
 struct logRec {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "tests/batchlib/events/record_lines.h"
@@ -167,6 +168,28 @@ TEST(DaemonRecords, WriteFailuresAreReported) {
     EXPECT_EQ(writeQhbDie(fp, &die), ZJQE_SYS_CALL);
     EXPECT_EQ(writeLogSwitch(fp, &sw), ZJQE_SYS_CALL);
     std::fclose(fp);
+
+    // The line end alone failing is a failed write too.
+    qhbStartLog st{};
+    std::strcpy(st.master, "m");
+    qhbDieLog dd{};
+    std::strcpy(dd.master, "m");
+    struct {
+        std::string body;
+        std::function<int(FILE *)> write;
+    } ends[] = {
+        {" \"m\" \"\" 0 0", [&](FILE *f) { return writeQhbStart(f, &st); }},
+        {" \"m\" 0 0 \"\" 0", [&](FILE *f) { return writeQhbDie(f, &dd); }},
+        {" 0 ", [&](FILE *f) { return writeLogSwitch(f, &sw); }},
+    };
+    for (const auto &e : ends) {
+        evrec_test::limitedSink sink{"", e.body.size()};
+        FILE *lim = evrec_test::openLimitedSink(&sink);
+        ASSERT_NE(lim, nullptr);
+        EXPECT_EQ(e.write(lim), ZJQE_SYS_CALL) << e.body;
+        std::fclose(lim);
+        EXPECT_EQ(sink.taken, e.body);
+    }
 
     logRec none{};
     none.type = 54;

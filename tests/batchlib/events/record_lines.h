@@ -75,3 +75,31 @@ inline void readEveryCut(const std::string &whole) {
 }
 
 }  // namespace evrec_test
+
+namespace evrec_test {
+
+// A stream that takes the first limit bytes written and fails every write
+// once they are taken (as a full disk does): a writer whose line end alone does not fit must fail.
+struct limitedSink {
+    std::string taken;
+    std::size_t limit;
+};
+
+inline FILE *openLimitedSink(limitedSink *sink) {
+    cookie_io_functions_t io{};
+    io.write = [](void *cookie, const char *buf, std::size_t size) -> ssize_t {
+        auto *s = static_cast<limitedSink *>(cookie);
+        const std::size_t room = s->limit - s->taken.size();
+        if (room == 0)
+            return -1;
+        const std::size_t n = size < room ? size : room;
+        s->taken.append(buf, n);
+        return static_cast<ssize_t>(n);
+    };
+    FILE *fp = fopencookie(sink, "w", io);
+    if (fp)
+        std::setvbuf(fp, nullptr, _IONBF, 0);
+    return fp;
+}
+
+}  // namespace evrec_test
