@@ -38,18 +38,6 @@ int readmigBody(char *, logRec *) {
 int readJobSignalBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobForward reads this record family.
-int readJobForwardBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobAccept reads this record family.
-int readJobAcceptBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobStatAck reads this record family.
-int readJobStatAckBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobExecute reads this record family.
 int readJobExecuteBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -132,10 +120,6 @@ int readJobResizeBody(char *, logRec *) {
 }
 // Completed later: readJobSwitch2 reads this record family.
 int readJobSwitch2Body(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobAcceptAck reads this record family.
-int readJobAcceptAckBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readJobProvisionStart reads this record family.
@@ -228,18 +212,6 @@ int writeJobSignalBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeJobForwardBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobAcceptBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobStatAckBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobExecuteBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -321,10 +293,6 @@ int writeJobResizeBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeJobSwitch2Body(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobAcceptAckBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

@@ -5,6 +5,7 @@
 #include "batchlib/events/calendar_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/event_types.h"
+#include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
@@ -41,9 +42,9 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeCalendarLogRec,  // 19 CAL_NEW
     freeCalendarLogRec,  // 20 CAL_MODIFY
     freeCalendarLogRec,  // 21 CAL_DELETE
-    freeEmptyLog,      // 22 JOB_FORWARD
-    freeEmptyLog,      // 23 JOB_ACCEPT
-    freeEmptyLog,      // 24 JOB_STAT_ACK
+    freeJobForwardLogRec,  // 22 JOB_FORWARD
+    freeJobAcceptLogRec,  // 23 JOB_ACCEPT
+    freeStatusAckLogRec,  // 24 JOB_STAT_ACK
     freeEmptyLog,      // 25 JOB_EXECUTE
     freeJobMsgLogRec,  // 26 JOB_MSG
     freeJobMsgLogRec,  // 27 JOB_MSG_ACK
@@ -92,7 +93,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,      // 70 JOB_STATUS2
     freeEmptyLog,      // 71 JOB_PENDING_REASONS
     freeEmptyLog,      // 72 JOB_SWITCH2
-    freeEmptyLog,      // 73 JOB_ACCEPTACK
+    freeJobAcceptAckLogRec,  // 73 JOB_ACCEPTACK
     freeEmptyLog,      // 74 JOB_PROVISION_START
     freeEmptyLog,      // 75 JOB_PROVISION_END
     freeEmptyLog,      // 76 JOB_FANOUT_INFO

@@ -8,6 +8,7 @@
 #include "batchlib/events/calendar_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/daemon_records.h"
+#include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
@@ -41,6 +42,10 @@ union logBody {
     unfulfillLog unfulfill;              // UNFULFILL
     loadIndexLog loadIndex;              // LOAD_INDEX
     adrsvFinishLog adrsvFinish;          // EVENT_ADRSV_FINISH
+    jobForwardLog jobForward;            // JOB_FORWARD
+    jobAcceptLog jobAccept;              // JOB_ACCEPT
+    statusAckLog statusAck;              // JOB_STAT_ACK
+    jobAcceptAckLog jobAcceptAck;        // JOB_ACCEPTACK
 };
 
 struct logRec {
