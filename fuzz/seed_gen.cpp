@@ -2079,6 +2079,17 @@ void jobRecordLineSeeds() {
     }
 }
 
+// Every line of the record-family golden file through the line reader, and
+// the whole file through the file readers.
+void familyRecordLineSeeds() {
+    const std::string text = readText(src / "tests/fixtures/events/family_records.events");
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            seed("event_lines", bytes({0}), line);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2133,5 +2144,6 @@ int main(int argc, char **argv) {
     groupSectionSeeds();
     queueParserSeeds();
     jobRecordLineSeeds();
+    familyRecordLineSeeds();
     return 0;
 }
