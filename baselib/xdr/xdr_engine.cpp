@@ -29,7 +29,7 @@ namespace {
 // ---- Primitive codecs ----
 
 bool_t codecInt(XDR *xdrs, void *v) {
-    return xdr_int(xdrs, static_cast<int *>(v));
+    return xdrInt_(xdrs, static_cast<int *>(v));
 }
 
 // A 32-bit value as two words, value and sign extension; decode keeps the
@@ -152,7 +152,7 @@ bool_t xdr_VAR_string(XDR *xdrs, char **text) {
         case XDR_ENCODE:
             if (*text == nullptr) {
                 int absent = -1;
-                return xdr_int(xdrs, &absent);
+                return xdrInt_(xdrs, &absent);
             }
             if (!xdr_string(xdrs, text, INT_MAX)) {
                 logMessage(LOG_ERR, "%s: %s() failed.", "xdr_VAR_string", "xdr_string");
@@ -163,7 +163,7 @@ bool_t xdr_VAR_string(XDR *xdrs, char **text) {
             *text = nullptr;
             u_int pos = xdr_getpos(xdrs);
             int n = 0;
-            if (!xdr_int(xdrs, &n))
+            if (!xdrInt_(xdrs, &n))
                 return FALSE;
             if (n == -1)
                 return TRUE;
@@ -193,7 +193,7 @@ bool_t xdr_OPAQUEDATA_(XDR *xdrs, opaqueData *od) {
         return FALSE;
     switch (xdrs->x_op) {
         case XDR_ENCODE:
-            if (!xdr_int(xdrs, &od->count))
+            if (!xdrInt_(xdrs, &od->count))
                 return FALSE;
             if (od->count > 0 && (od->data == nullptr ||
                                   !xdr_opaque(xdrs, od->data, static_cast<u_int>(od->count)))) {
@@ -203,7 +203,7 @@ bool_t xdr_OPAQUEDATA_(XDR *xdrs, opaqueData *od) {
             return TRUE;
         case XDR_DECODE:
             od->data = nullptr;
-            if (!xdr_int(xdrs, &od->count))
+            if (!xdrInt_(xdrs, &od->count))
                 return FALSE;
             if (od->count <= 0)
                 return TRUE;
@@ -247,7 +247,7 @@ bool_t xdr_CHAR_ARRAY(XDR *xdrs, char *array, int capacity) {
     switch (xdrs->x_op) {
         case XDR_ENCODE: {
             u_int len = static_cast<u_int>(strnlen(array, static_cast<size_t>(capacity)));
-            if (!xdr_u_int(xdrs, &len) || (len > 0 && !xdr_opaque(xdrs, array, len))) {
+            if (!xdrU32_(xdrs, &len) || (len > 0 && !xdr_opaque(xdrs, array, len))) {
                 logMessage(LOG_ERR, "%s: %s() failed.", "xdr_CHAR_ARRAY", "xdr_string");
                 return FALSE;
             }
@@ -674,14 +674,14 @@ bool encodeObject(XDR *xdrs, const ObjEntry &o, const complexObjTable &table) {
                 void *target;
                 memcpy(&target, field, sizeof target);
                 int number = target == nullptr ? -1 : table.byAddr.at(target);
-                ok = xdr_int(xdrs, &number);
+                ok = xdrInt_(xdrs, &number);
             } else if (wc == -3) {
                 ok = xdr_CHAR_ARRAY(xdrs, static_cast<char *>(field), capacityOf(r));
             } else if (wc == -2) {
                 ok = xdr_VAR_string(xdrs, static_cast<char **>(field));
             } else if (wc == -1) {
                 int bytes = r->type->sizeFn(field);
-                ok = xdr_int(xdrs, &bytes) && encodeFixed(xdrs, r->type->codec, field, bytes);
+                ok = xdrInt_(xdrs, &bytes) && encodeFixed(xdrs, r->type->codec, field, bytes);
             } else {
                 ok = encodeFixed(xdrs, r->type->codec, field, wc);
             }
@@ -708,16 +708,16 @@ bool encodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root, complexObjTable
     sizeObjects(*table);
 
     int n = static_cast<int>(meta.entries.size());
-    if (!xdr_int(xdrs, &n))
+    if (!xdrInt_(xdrs, &n))
         return false;
     for (int i = 0; i < n; i++) {
         TypeEntry &e = meta.entries[i];
         int fields = static_cast<int>(e.ids.size());
-        if (!xdr_int(xdrs, &i) || !xdr_int(xdrs, &fields))
+        if (!xdrInt_(xdrs, &i) || !xdrInt_(xdrs, &fields))
             return false;
         for (int j = 0; j < fields; j++)
-            if (!xdr_int(xdrs, &e.ids[j]) || !xdr_int(xdrs, &e.wire[j]) ||
-                !xdr_int(xdrs, &e.refs[j]))
+            if (!xdrInt_(xdrs, &e.ids[j]) || !xdrInt_(xdrs, &e.wire[j]) ||
+                !xdrInt_(xdrs, &e.refs[j]))
                 return false;
     }
     for (size_t number = 0; number < table->objs.size(); number++) {
@@ -730,7 +730,7 @@ bool encodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root, complexObjTable
                        meta.indexOf.at(o.st != nullptr ? static_cast<const void *>(o.st) : o.prim),
                        o.count, static_cast<int>(o.bytes)};
         for (int &w : head)
-            if (!xdr_int(xdrs, &w))
+            if (!xdrInt_(xdrs, &w))
                 return false;
         u_int start = xdr_getpos(xdrs);
         if (!encodeObject(xdrs, o, *table))
@@ -741,7 +741,7 @@ bool encodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root, complexObjTable
     }
     int end = -1;
     for (int i = 0; i < 4; i++)
-        if (!xdr_int(xdrs, &end))
+        if (!xdrInt_(xdrs, &end))
             return false;
     return true;
 }
@@ -770,12 +770,12 @@ struct DecodedObj {
 
 bool readMeta(XDR *xdrs, WireEntries &entries) {
     int n = 0;
-    if (!xdr_int(xdrs, &n) || n < 1 || !xdrCountFits_(xdrs, static_cast<std::uint32_t>(n), 8))
+    if (!xdrInt_(xdrs, &n) || n < 1 || !xdrCountFits_(xdrs, static_cast<std::uint32_t>(n), 8))
         return false;
     entries.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; i++) {
         int index = 0, fields = 0;
-        if (!xdr_int(xdrs, &index) || !xdr_int(xdrs, &fields))
+        if (!xdrInt_(xdrs, &index) || !xdrInt_(xdrs, &fields))
             return false;
         if (index < 0 || index >= n || entries[index].present || fields < 0 ||
             !xdrCountFits_(xdrs, static_cast<std::uint32_t>(fields), 12))
@@ -786,8 +786,8 @@ bool readMeta(XDR *xdrs, WireEntries &entries) {
         e.wire.resize(fields);
         e.refs.resize(fields);
         for (int j = 0; j < fields; j++) {
-            if (!xdr_int(xdrs, &e.ids[j]) || !xdr_int(xdrs, &e.wire[j]) ||
-                !xdr_int(xdrs, &e.refs[j]))
+            if (!xdrInt_(xdrs, &e.ids[j]) || !xdrInt_(xdrs, &e.wire[j]) ||
+                !xdrInt_(xdrs, &e.refs[j]))
                 return false;
             if (e.wire[j] < -3 || e.refs[j] < -1 || e.refs[j] >= n)
                 return false;
@@ -864,7 +864,7 @@ bool skipTo(XDR *xdrs, u_int start, std::int64_t size) {
 // allowAbsent).
 bool skipString(XDR *xdrs, bool allowAbsent) {
     int n = 0;
-    if (!xdr_int(xdrs, &n))
+    if (!xdrInt_(xdrs, &n))
         return false;
     if (n == -1 && allowAbsent)
         return true;
@@ -1015,7 +1015,7 @@ bool decodeField(XDR *xdrs, DecodeState &ds, const WireEntry &e, size_t j, char 
     int wc = e.wire[j];
     if (isWirePtr(e, j)) {
         int number = 0;
-        if (!xdr_int(xdrs, &number))
+        if (!xdrInt_(xdrs, &number))
             return false;
         if (row == nullptr || !isRef(row) || number == -1)
             return true;
@@ -1046,7 +1046,7 @@ bool decodeField(XDR *xdrs, DecodeState &ds, const WireEntry &e, size_t j, char 
                         : skipString(xdrs, true);
         case -1: {
             int size = 0;
-            if (!xdr_int(xdrs, &size) || size < 0)
+            if (!xdrInt_(xdrs, &size) || size < 0)
                 return false;
             u_int start = xdr_getpos(xdrs);
             if (static_cast<std::uint32_t>(size) > xdrBytesLeft_(xdrs))
@@ -1087,7 +1087,7 @@ bool decodeElements(XDR *xdrs, DecodeState &ds, const DecodedObj &obj) {
 
 bool readBlockHead(XDR *xdrs, int head[4]) {
     for (int i = 0; i < 4; i++)
-        if (!xdr_int(xdrs, &head[i]))
+        if (!xdrInt_(xdrs, &head[i]))
             return false;
     return true;
 }
