@@ -27,6 +27,7 @@
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/job_list.h"
 #include "cmd/vqshow/output/job_progress.h"
+#include "cmd/vqshow/output/local_clock.h"
 
 int columnUnit(const flexOutputColumn *column) {
     if (column != nullptr && column->unit > 0)
@@ -202,9 +203,19 @@ const char *formatJobTime(std::int64_t t) {
     static char text[81];
     const time_t when = static_cast<time_t>(t);
     tm local{};
-    if (localtime_r(&when, &local) != nullptr && columnStampText(local, displayYear != 0, text))
+    if (listLocalTime(t, &local) && columnStampText(local, displayYear != 0, text))
         return text;
     std::snprintf(text, sizeof text, "%s", getTimeText(0, displayYear ? 2 : 4, &when));
+    return text;
+}
+
+const char *shortTimeStamp(std::int64_t t) {
+    static char text[81];
+    tm local{};
+    if (listLocalTime(t, &local) && columnStampText(local, false, text))
+        return text;
+    const time_t when = static_cast<time_t>(t);
+    std::snprintf(text, sizeof text, "%s", getTimeText(0, 4, &when));
     return text;
 }
 

@@ -34,6 +34,10 @@ const char *formatJobTime(std::int64_t t);
 // size needed (length + 1) when it does not fit.
 int putCell(char *buf, int size, const char *text);
 
+// getTimeText(0, 4, &t) ("Mar  4 09:05"), the short lists' time stamp, in a
+// static text overwritten by the next call.
+const char *shortTimeStamp(std::int64_t t);
+
 // A duration: "%d"-style text already in the cell is replaced by hh:mm:ss
 // when the HMS display is on; the returned value stays the one of the first
 // text.  putDuration writes fmt of seconds, then applies the HMS display.
