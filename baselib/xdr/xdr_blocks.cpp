@@ -53,10 +53,8 @@ std::uint64_t padded(std::uint32_t n) {
 
 }  // namespace
 
-std::uint32_t xdrBytesLeft_(XDR *xdrs) {
-    if (xdrs == nullptr || xdrs->x_op != XDR_DECODE || !isMemStream(xdrs))
-        return UINT32_MAX;
-    return xdrs->x_handy;
+void xdrProbeMemOps_() {
+    std::call_once(memOpsOnce, probeMemOps);
 }
 
 bool_t xdrCountFits_(XDR *xdrs, std::uint32_t count, std::uint32_t minBytes) {
@@ -74,10 +72,10 @@ bool_t xdr_arrayElement(XDR *xdrs, void *elem, ZQVHeader *hdr, xdrElemProc proc,
     if (xdrs->x_op == XDR_FREE)
         return proc(xdrs, elem, hdr, extra);
 
-    u_int start = xdr_getpos(xdrs);
+    u_int start = xdrGetPos_(xdrs);
     int len = 0;
     if (xdrs->x_op == XDR_ENCODE) {
-        if (!xdr_setpos(xdrs, start + 4))
+        if (!xdrSetPos_(xdrs, start + 4))
             return FALSE;
     } else {
         if (!xdrInt_(xdrs, &len))
@@ -95,24 +93,24 @@ bool_t xdr_arrayElement(XDR *xdrs, void *elem, ZQVHeader *hdr, xdrElemProc proc,
             xdrs->x_handy = body;
             const bool_t ok = proc(xdrs, elem, hdr, extra);
             xdrs->x_handy += rest;
-            return ok && xdr_setpos(xdrs, start + static_cast<u_int>(len));
+            return ok && xdrSetPos_(xdrs, start + static_cast<u_int>(len));
         }
     }
 
     if (!proc(xdrs, elem, hdr, extra))
         return FALSE;
 
-    u_int end = xdr_getpos(xdrs);
+    u_int end = xdrGetPos_(xdrs);
     if (xdrs->x_op == XDR_ENCODE) {
         len = static_cast<int>(end - start);
-        if (!xdr_setpos(xdrs, start) || !xdrInt_(xdrs, &len))
+        if (!xdrSetPos_(xdrs, start) || !xdrInt_(xdrs, &len))
             return FALSE;
-        return xdr_setpos(xdrs, start + len);
+        return xdrSetPos_(xdrs, start + len);
     }
     // The element routine must not have read past the element.
     if (end > start + static_cast<u_int>(len))
         return FALSE;
-    return xdr_setpos(xdrs, start + len);
+    return xdrSetPos_(xdrs, start + len);
 }
 
 bool_t xdr_freeWith_(xdrRecProc proc, void *rec, ZQVHeader *hdr) {
@@ -164,10 +162,10 @@ bool_t decodeNewStr(XDR *xdrs, char **text, std::uint32_t max) {
         *text = block;
         return TRUE;
     }
-    u_int pos = xdr_getpos(xdrs);
+    u_int pos = xdrGetPos_(xdrs);
     if (!xdrU32_(xdrs, &n) || n > max || padded(n) > xdrBytesLeft_(xdrs))
         return FALSE;
-    if (!xdr_setpos(xdrs, pos))
+    if (!xdrSetPos_(xdrs, pos))
         return FALSE;
     char *block = static_cast<char *>(poolMalloc(std::size_t{n} + 1));
     if (block == nullptr)

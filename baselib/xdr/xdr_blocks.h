@@ -81,9 +81,38 @@ inline bool_t xdrInt_(XDR *xdrs, int *value) {
     return xdr_int(xdrs, value);
 }
 
+// Probes the operation tables when that has not been done yet.
+void xdrProbeMemOps_();
+
 // Bytes left to read in a memory decode stream; UINT32_MAX when the stream is
 // not a memory stream or not decoding (no bound known).
-std::uint32_t xdrBytesLeft_(XDR *xdrs);
+inline std::uint32_t xdrBytesLeft_(XDR *xdrs) {
+    if (xdrs == nullptr)
+        return UINT32_MAX;
+    if (xdrMemOpsTable_[0].load(std::memory_order_relaxed) == nullptr)
+        xdrProbeMemOps_();
+    return xdrIsMemDecode_(xdrs) ? xdrs->x_handy : UINT32_MAX;
+}
+
+// xdr_getpos and xdr_setpos, worked out in place on a memory decode stream
+// as its own operations work them out.
+inline u_int xdrGetPos_(XDR *xdrs) {
+    if (xdrIsMemDecode_(xdrs))
+        return static_cast<u_int>(static_cast<char *>(xdrs->x_private) - xdrs->x_base);
+    return xdr_getpos(xdrs);
+}
+inline bool_t xdrSetPos_(XDR *xdrs, u_int pos) {
+    if (xdrIsMemDecode_(xdrs)) {
+        char *to = xdrs->x_base + pos;
+        char *last = static_cast<char *>(xdrs->x_private) + xdrs->x_handy;
+        if (to > last)
+            return FALSE;
+        xdrs->x_private = to;
+        xdrs->x_handy = static_cast<u_int>(last - to);
+        return TRUE;
+    }
+    return xdr_setpos(xdrs, pos);
+}
 
 // TRUE when count elements of at least minBytes each can still be read from a
 // decode stream (always TRUE for the other operations).

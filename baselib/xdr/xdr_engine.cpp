@@ -161,14 +161,14 @@ bool_t xdr_VAR_string(XDR *xdrs, char **text) {
             return TRUE;
         case XDR_DECODE: {
             *text = nullptr;
-            u_int pos = xdr_getpos(xdrs);
+            u_int pos = xdrGetPos_(xdrs);
             int n = 0;
             if (!xdrInt_(xdrs, &n))
                 return FALSE;
             if (n == -1)
                 return TRUE;
             if (n < 0 || xdrEnginePadded(static_cast<std::uint32_t>(n)) > xdrBytesLeft_(xdrs) ||
-                !xdr_setpos(xdrs, pos) || !xdrStrMax_(xdrs, text, static_cast<std::uint32_t>(n))) {
+                !xdrSetPos_(xdrs, pos) || !xdrStrMax_(xdrs, text, static_cast<std::uint32_t>(n))) {
                 logMessage(LOG_ERR, "%s: %s() failed.", "xdr_VAR_string", "xdr_string");
                 return FALSE;
             }
@@ -648,10 +648,10 @@ bool putFiller(XDR *xdrs, std::int64_t n) {
 
 // Runs a codec and fills up to size bytes after the start.
 bool encodeFixed(XDR *xdrs, bool_t (*codec)(XDR *, void *), void *value, std::int64_t size) {
-    u_int start = xdr_getpos(xdrs);
+    u_int start = xdrGetPos_(xdrs);
     if (!codec(xdrs, value))
         return false;
-    std::int64_t used = xdr_getpos(xdrs) - start;
+    std::int64_t used = xdrGetPos_(xdrs) - start;
     return used <= size && putFiller(xdrs, size - used);
 }
 
@@ -732,10 +732,10 @@ bool encodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root, complexObjTable
         for (int &w : head)
             if (!xdrInt_(xdrs, &w))
                 return false;
-        u_int start = xdr_getpos(xdrs);
+        u_int start = xdrGetPos_(xdrs);
         if (!encodeObject(xdrs, o, *table))
             return false;
-        std::int64_t used = xdr_getpos(xdrs) - start;
+        std::int64_t used = xdrGetPos_(xdrs) - start;
         if (used > o.bytes || !putFiller(xdrs, o.bytes - used))
             return false;
     }
@@ -853,11 +853,11 @@ bool bound(const WireEntry &e) {
 
 bool skipTo(XDR *xdrs, u_int start, std::int64_t size) {
     if (size < 0 ||
-        static_cast<std::uint64_t>(size) > xdrBytesLeft_(xdrs) + (xdr_getpos(xdrs) - start))
+        static_cast<std::uint64_t>(size) > xdrBytesLeft_(xdrs) + (xdrGetPos_(xdrs) - start))
         return false;
-    if (xdr_getpos(xdrs) > start + size)
+    if (xdrGetPos_(xdrs) > start + size)
         return false;
-    return xdr_setpos(xdrs, start + static_cast<u_int>(size));
+    return xdrSetPos_(xdrs, start + static_cast<u_int>(size));
 }
 
 // Skips a string whose length word is next (-1 is an absent text when
@@ -870,7 +870,7 @@ bool skipString(XDR *xdrs, bool allowAbsent) {
         return true;
     if (n < 0 || xdrEnginePadded(static_cast<std::uint32_t>(n)) > xdrBytesLeft_(xdrs))
         return false;
-    return xdr_setpos(xdrs, xdr_getpos(xdrs) +
+    return xdrSetPos_(xdrs, xdrGetPos_(xdrs) +
                                 static_cast<u_int>(xdrEnginePadded(static_cast<std::uint32_t>(n))));
 }
 
@@ -979,7 +979,7 @@ DecodeKeep &decodeKeep() {
 // stream is a memory stream).  Null when the metadata is refused.
 const WireEntries *takeMeta(XDR *xdrs, const STRUCTINFO *root, MetaCache *cache,
                             WireEntries &fresh) {
-    const u_int pos = xdr_getpos(xdrs);
+    const u_int pos = xdrGetPos_(xdrs);
     const bool mem = xdrBytesLeft_(xdrs) != UINT32_MAX;
     if (cache != nullptr && mem && !cache->bytes.empty() &&
         cache->bytes.size() <= xdrBytesLeft_(xdrs)) {
@@ -987,7 +987,7 @@ const WireEntries *takeMeta(XDR *xdrs, const STRUCTINFO *root, MetaCache *cache,
         const char *at = reinterpret_cast<const char *>(xdr_inline(xdrs, len));
         if (at != nullptr && std::memcmp(at, cache->bytes.data(), len) == 0)
             return &cache->entries;
-        if (at != nullptr && !xdr_setpos(xdrs, pos))
+        if (at != nullptr && !xdrSetPos_(xdrs, pos))
             return nullptr;
     }
     fresh.clear();
@@ -996,14 +996,14 @@ const WireEntries *takeMeta(XDR *xdrs, const STRUCTINFO *root, MetaCache *cache,
     bindTypes(fresh, root);
     if (cache == nullptr || !mem)
         return &fresh;
-    const u_int end = xdr_getpos(xdrs);
+    const u_int end = xdrGetPos_(xdrs);
     const u_int len = end - pos;
-    if (!xdr_setpos(xdrs, pos))
+    if (!xdrSetPos_(xdrs, pos))
         return nullptr;
     const char *at = reinterpret_cast<const char *>(xdr_inline(xdrs, len));
     if (at == nullptr) {
         // Not a buffer the bytes can be kept from: decoded without a cache.
-        return xdr_setpos(xdrs, end) ? &fresh : nullptr;
+        return xdrSetPos_(xdrs, end) ? &fresh : nullptr;
     }
     cache->bytes.assign(at, at + len);
     std::swap(cache->entries, fresh);
@@ -1048,7 +1048,7 @@ bool decodeField(XDR *xdrs, DecodeState &ds, const WireEntry &e, size_t j, char 
             int size = 0;
             if (!xdrInt_(xdrs, &size) || size < 0)
                 return false;
-            u_int start = xdr_getpos(xdrs);
+            u_int start = xdrGetPos_(xdrs);
             if (static_cast<std::uint32_t>(size) > xdrBytesLeft_(xdrs))
                 return false;
             if (mine && !row->type->codec(xdrs, field))
@@ -1056,7 +1056,7 @@ bool decodeField(XDR *xdrs, DecodeState &ds, const WireEntry &e, size_t j, char 
             return skipTo(xdrs, start, size);
         }
         default: {
-            u_int start = xdr_getpos(xdrs);
+            u_int start = xdrGetPos_(xdrs);
             if (static_cast<std::uint32_t>(wc) > xdrBytesLeft_(xdrs))
                 return false;
             if (mine && !row->type->codec(xdrs, field))
@@ -1155,7 +1155,7 @@ bool decodeWith(XDR *xdrs, void *rec, const STRUCTINFO *root, DecodeState &ds,
     const WireEntries &entries = *ds.entries;
 
     // First pass: give every object of a known type its memory.
-    u_int first = xdr_getpos(xdrs);
+    u_int first = xdrGetPos_(xdrs);
     for (;;) {
         int head[4];
         if (!readBlockHead(xdrs, head))
@@ -1166,7 +1166,7 @@ bool decodeWith(XDR *xdrs, void *rec, const STRUCTINFO *root, DecodeState &ds,
         if (typeIndex < 0 || typeIndex >= static_cast<int>(entries.size()) || bytes < 0 ||
             static_cast<std::uint32_t>(bytes) > xdrBytesLeft_(xdrs))
             return fail();
-        u_int start = xdr_getpos(xdrs);
+        u_int start = xdrGetPos_(xdrs);
         const WireEntry &e = entries[typeIndex];
         if (bound(e)) {
             if (ds.objs.find(number) != nullptr || count <= 0 ||
@@ -1186,14 +1186,14 @@ bool decodeWith(XDR *xdrs, void *rec, const STRUCTINFO *root, DecodeState &ds,
             }
             ds.objs.add(number, {mem, typeIndex, count});
         }
-        if (!xdr_setpos(xdrs, start + static_cast<u_int>(bytes)))
+        if (!xdrSetPos_(xdrs, start + static_cast<u_int>(bytes)))
             return fail();
     }
     if (!rootCleared)
         return fail();
 
     // Second pass: decode the elements of every known object.
-    if (!xdr_setpos(xdrs, first))
+    if (!xdrSetPos_(xdrs, first))
         return fail();
     for (;;) {
         int head[4];
@@ -1201,7 +1201,7 @@ bool decodeWith(XDR *xdrs, void *rec, const STRUCTINFO *root, DecodeState &ds,
             return fail();
         if (isEndBlock(head))
             break;
-        u_int start = xdr_getpos(xdrs);
+        u_int start = xdrGetPos_(xdrs);
         const DecodedObj *obj = ds.objs.find(head[0]);
         if (obj != nullptr && obj->typeIndex == head[1] && !decodeElements(xdrs, ds, *obj))
             return fail();

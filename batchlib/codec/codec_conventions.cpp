@@ -11,9 +11,9 @@ namespace {
 
 // Reads a string length word without consuming it.
 bool peekLength(XDR *xdrs, u_int *len) {
-    u_int pos = xdr_getpos(xdrs);
+    u_int pos = xdrGetPos_(xdrs);
     bool ok = xdr_u_int(xdrs, len);
-    xdr_setpos(xdrs, pos);
+    xdrSetPos_(xdrs, pos);
     return ok;
 }
 

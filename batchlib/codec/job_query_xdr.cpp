@@ -337,8 +337,8 @@ HeadInBody headInBody;
 
 // Moves the stream past count words, false when the stream holds fewer.
 bool skipWords(XDR *xdrs, int count, unsigned *at) {
-    *at = xdr_getpos(xdrs);
-    return xdr_setpos(xdrs, *at + 4 * static_cast<unsigned>(count)) != 0;
+    *at = xdrGetPos_(xdrs);
+    return xdrSetPos_(xdrs, *at + 4 * static_cast<unsigned>(count)) != 0;
 }
 
 // Interleaves w[0, n) and w[n, 2n) in place: w[0], w[n], w[1], w[n + 1] ...

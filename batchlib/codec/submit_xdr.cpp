@@ -343,11 +343,31 @@ bool splitIndexed(const char *text, int *index, const char **name) {
     return true;
 }
 
+// strtoll(p, end, 10) for the usual limit text (blanks, an optional minus
+// and at most 18 digits), read without it; anything else goes to strtoll.
+long long limitNumber(const char *p, char **end) {
+    const char *q = p;
+    while (*q == ' ') q++;
+    const bool minus = *q == '-';
+    if (minus)
+        q++;
+    long long value = 0;
+    int digits = 0;
+    while (digits < 18 && *q >= '0' && *q <= '9') {
+        value = value * 10 + (*q++ - '0');
+        digits++;
+    }
+    if (digits == 0 || (*q >= '0' && *q <= '9'))
+        return std::strtoll(p, end, 10);
+    *end = const_cast<char *>(q);
+    return minus ? -value : value;
+}
+
 void parseLimits64(const char *text, std::int64_t *limits) {
     const char *p = text;
     for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
         char *end = nullptr;
-        long long value = std::strtoll(p, &end, 10);
+        long long value = limitNumber(p, &end);
         if (end == p)
             return;
         limits[i] = value;
