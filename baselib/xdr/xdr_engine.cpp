@@ -15,6 +15,7 @@
 #include <map>
 #include <memory_resource>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -492,8 +493,32 @@ struct complexObjTable {
     explicit complexObjTable(std::pmr::memory_resource *res = std::pmr::new_delete_resource())
         : objs(res), byAddr(res) {}
     std::pmr::vector<ObjEntry> objs;  // by number
+    // Numbers by memory once there are more objects than a scan finds
+    // quickly (a record is mostly its root and a handful more).
     std::pmr::unordered_map<const void *, int> byAddr;
     std::int64_t refs = 0;  // pointer and array fields met that point somewhere
+
+    static constexpr std::size_t kScan = 8;
+    // The number of the object at mem, or -1.
+    int numberOf(const void *mem) const {
+        if (objs.size() <= kScan) {
+            for (std::size_t i = 0; i < objs.size(); i++)
+                if (objs[i].mem == mem)
+                    return static_cast<int>(i);
+            return -1;
+        }
+        auto it = byAddr.find(mem);
+        return it == byAddr.end() ? -1 : it->second;
+    }
+    // Adds an object whose memory is not in the table yet.
+    void add(const ObjEntry &o) {
+        objs.push_back(o);
+        if (objs.size() == kScan + 1) {
+            for (std::size_t i = 0; i < objs.size(); i++) byAddr[objs[i].mem] = static_cast<int>(i);
+        } else if (objs.size() > kScan + 1) {
+            byAddr[o.mem] = static_cast<int>(objs.size() - 1);
+        }
+    }
 };
 
 namespace {
@@ -501,8 +526,7 @@ namespace {
 // Collects every object reachable from rec, numbering them depth first in
 // row order.  Lenient collection (for freeing) takes a bad count as 0.
 bool collect(void *rec, const STRUCTINFO *root, complexObjTable &table, bool lenient) {
-    table.objs.push_back({rec, root, nullptr, 1, -1});
-    table.byAddr[rec] = 0;
+    table.add({rec, root, nullptr, 1, -1});
     struct Frame {
         int obj;
         int elem;
@@ -530,7 +554,7 @@ bool collect(void *rec, const STRUCTINFO *root, complexObjTable &table, bool len
         memcpy(&target, base + row->offset, sizeof target);
         if (target != nullptr)
             table.refs++;
-        if (target == nullptr || table.byAddr.count(target) != 0)
+        if (target == nullptr || table.numberOf(target) >= 0)
             continue;
         int count = row->kind == FIELDTYPE_PTR ? 1 : complexArrayCount_(o.st, row, base);
         if (count < 0) {
@@ -539,9 +563,7 @@ bool collect(void *rec, const STRUCTINFO *root, complexObjTable &table, bool len
             count = 0;
         }
         int number = static_cast<int>(table.objs.size());
-        table.objs.push_back(
-            {target, row->type == nullptr ? row->nested : nullptr, row->type, count, -1});
-        table.byAddr[target] = number;
+        table.add({target, row->type == nullptr ? row->nested : nullptr, row->type, count, -1});
         if (row->type == nullptr)
             stack.push_back({number, 0, row->nested});
     }
@@ -673,7 +695,9 @@ bool encodeObject(XDR *xdrs, const ObjEntry &o, const complexObjTable &table) {
             if (isRef(r)) {
                 void *target;
                 memcpy(&target, field, sizeof target);
-                int number = target == nullptr ? -1 : table.byAddr.at(target);
+                int number = target == nullptr ? -1 : table.numberOf(target);
+                if (target != nullptr && number < 0)
+                    throw std::out_of_range("complexObjTable");
                 ok = xdrInt_(xdrs, &number);
             } else if (wc == -3) {
                 ok = xdr_CHAR_ARRAY(xdrs, static_cast<char *>(field), capacityOf(r));
@@ -1222,13 +1246,13 @@ bool decodeWith(XDR *xdrs, void *rec, const STRUCTINFO *root, DecodeState &ds,
     for (const ObjIndex::Item &item : ds.objs) {
         const DecodedObj &obj = item.obj;
         const WireEntry &e = entries[obj.typeIndex];
-        auto at = reach.byAddr.find(obj.mem);
-        if (at == reach.byAddr.end()) {
+        const int at = reach.numberOf(obj.mem);
+        if (at < 0) {
             freeObjectFields({obj.mem, e.st, e.prim, obj.count, -1});
             poolFree(obj.mem);
             continue;
         }
-        const int used = std::max(reach.objs[at->second].count, 0);
+        const int used = std::max(reach.objs[static_cast<std::size_t>(at)].count, 0);
         if (used < obj.count) {
             char *tail = static_cast<char *>(obj.mem) + static_cast<size_t>(used) * e.elemSize;
             freeObjectFields({tail, e.st, e.prim, obj.count - used, -1});
