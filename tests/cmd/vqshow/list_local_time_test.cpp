@@ -3,7 +3,7 @@
 // half-hour and odd-second offsets, across their changes of offset, and
 // when TZ changes between two times of one hour; and the short stamp of the
 // lists is getTimeText's style 4.
-#include "cmd/vqshow/output/local_clock.h"
+#include "cmd/vqshow/output/column_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include <string>
 
 #include "baselib/runtime/text.h"
-#include "cmd/vqshow/output/column_rules.h"
 
 namespace {
 
