@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -101,6 +102,12 @@ clusterConf *FakeCluster::cluster() {
         resLists_.push_back(std::move(list));
         e.nRes = static_cast<int>(h.resources.size());
         e.isServer = 1;
+        if (const auto t = types_.find(h.name); t != types_.end())
+            e.hostType = const_cast<char *>(t->second.c_str());
+        if (const auto v = servers_.find(h.name); v != servers_.end())
+            e.isServer = v->second ? 1 : 0;
+        if (const auto f = nodeFlags_.find(h.name); f != nodeFlags_.end())
+            e.nodeFlags = f->second;
         entries_.push_back(e);
     }
     for (std::size_t i = 0; i < entries_.size(); i++)
@@ -109,6 +116,25 @@ clusterConf *FakeCluster::cluster() {
     cluster_.numHosts = static_cast<int>(entries_.size());
     cluster_.hosts = entries_.empty() ? nullptr : entries_.data();
     return &cluster_;
+}
+
+void FakeCluster::addType(const std::string &name) {
+    if (info_.nTypes >= MAX_HOST_TYPES)
+        return;
+    std::snprintf(info_.hostTypes[info_.nTypes], MAX_TYPE_NAME_LEN, "%s", name.c_str());
+    info_.nTypes++;
+}
+
+void FakeCluster::setHostType(const std::string &host, const std::string &type) {
+    types_[host] = type;
+}
+
+void FakeCluster::setServer(const std::string &host, bool server) {
+    servers_[host] = server;
+}
+
+void FakeCluster::setNodeFlags(const std::string &host, int flags) {
+    nodeFlags_[host] = flags;
 }
 
 int FakeCluster::indexOf(const std::string &name) const {
@@ -149,6 +175,20 @@ bool byId(const std::map<std::string, std::uint32_t> &table, std::uint32_t id,
     return false;
 }
 
+std::map<std::string, std::vector<std::string>> &fakeGroupMembers() {
+    static std::map<std::string, std::vector<std::string>> members;
+    return members;
+}
+
+bool fakeGroupLookup(const char *name, unsigned *gid, std::vector<std::string> *members) {
+    const auto it = fakeGroups().find(name);
+    if (it == fakeGroups().end())
+        return false;
+    *gid = it->second;
+    *members = fakeGroupMembers()[name];
+    return true;
+}
+
 const win::AccountSource fakeAccountSource = {
     [](const char *name, win::AccountEntry *out) { return byName(fakeUsers(), name, out); },
     [](std::uint32_t id, win::AccountEntry *out) { return byId(fakeUsers(), id, out); },
@@ -161,13 +201,23 @@ const win::AccountSource fakeAccountSource = {
 FakeAccounts::FakeAccounts(const std::string &text) {
     fakeUsers().clear();
     fakeGroups().clear();
+    fakeGroupMembers().clear();
     std::istringstream lines(text);
-    std::string kind, name;
-    std::uint32_t id = 0;
-    while (lines >> kind >> name >> id) (kind == "group" ? fakeGroups() : fakeUsers())[name] = id;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string kind, name, member;
+        std::uint32_t id = 0;
+        if (!(words >> kind >> name >> id))
+            continue;
+        (kind == "group" ? fakeGroups() : fakeUsers())[name] = id;
+        while (kind == "group" && words >> member) fakeGroupMembers()[name].push_back(member);
+    }
     saved_ = win::setAccountSource(&fakeAccountSource);
+    savedGroups_ = setGroupLookupSource(fakeGroupLookup);
 }
 
 FakeAccounts::~FakeAccounts() {
     win::setAccountSource(saved_);
+    setGroupLookupSource(savedGroups_);
 }

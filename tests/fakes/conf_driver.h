@@ -4,6 +4,7 @@
 // regular-expression hooks are in tests/fakes/regex_hooks.h.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "baselib/conf/resources.h"
 #include "baselib/conf/shared_file.h"
 #include "winlib/accounts.h"
+#include "winlib/dir_lookup.h"
 
 // A configuration text read with qwz_getconf; the file lives in a private
 // directory removed with the object.
@@ -60,6 +62,12 @@ class FakeCluster {
     clusterConf *cluster();
     // The index of a load-index name, -1 when unknown.
     int indexOf(const std::string &name) const;
+    // A host type of the shared information; the type, the server mark and
+    // the end flag word of a host added before.
+    void addType(const std::string &name);
+    void setHostType(const std::string &host, const std::string &type);
+    void setServer(const std::string &host, bool server);
+    void setNodeFlags(const std::string &host, int flags);
 
   private:
     qwzInfo info_{};
@@ -67,13 +75,17 @@ class FakeCluster {
     std::vector<Host> hosts_;
     std::vector<clusterHostEntry> entries_;
     std::vector<std::vector<char *>> resLists_;
+    std::map<std::string, std::string> types_;
+    std::map<std::string, bool> servers_;
+    std::map<std::string, int> nodeFlags_;
     clusterConfInfo clinfo_{};
     clusterConf cluster_{};
     void releaseEntries();
 };
 
 // A fake account database fed from a fixture text of lines "user NAME ID"
-// and "group NAME ID"; installed while the object lives.
+// and "group NAME ID [MEMBER ...]"; installed while the object lives, for
+// the account lookups and the operating-system group lookup alike.
 class FakeAccounts {
   public:
     explicit FakeAccounts(const std::string &text);
@@ -83,4 +95,5 @@ class FakeAccounts {
 
   private:
     const win::AccountSource *saved_ = nullptr;
+    GroupLookupSource savedGroups_ = nullptr;
 };
