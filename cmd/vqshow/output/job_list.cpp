@@ -508,7 +508,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         idText = fitTail(idText, static_cast<size_t>(w));
         name = fitTail(name, 10);
     }
-    const ShortText submitted(shortTimeStamp(job->submitTime));
+    const std::string submitted = shortTimeStamp(job->submitTime);
 
     if (job->recordType == JOB_RECORD_ARRAY) {
         if (wide)
