@@ -199,6 +199,9 @@ struct queueInfoEnt {
     queueKVP queueKvs;  // the newer queue-section settings, owned
     // Kept by the configuration reader; never sent.
     int sjobLimit;  // SJOB_LIMIT
+    // The codec does not carry these; the configuration reader fills them.
+    int exclusiveCuLevel;   // EXCLUSIVE = CU[type]: the compute-unit level
+    char *exclusiveCuType;  // and the type name, owned
 };
 
 struct queueInfoReply {

@@ -403,6 +403,8 @@ void initQueueInfoEnt(queueInfoEnt *queue) {
 }
 
 void freeQueueInfoEnt(queueInfoEnt *queue) {
+    if (queue != nullptr)
+        freeMember(&queue->exclusiveCuType);
     freeQueueInfoEntMembers(queue);
 }
 
