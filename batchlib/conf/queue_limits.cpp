@@ -177,7 +177,8 @@ const LimFastestHost &limFastestHost() {
     limFastest.searched = true;
     for (int i = 0; i < hostTableCount(); i++) {
         const hostInfoEnt *host = hostTableRecord(i);
-        if (host == nullptr || host->host == nullptr)
+        // A host whose factor is undefined has no speed to compare.
+        if (host == nullptr || host->host == nullptr || host->cpuFactor >= 2147483648.0f)
             continue;
         if (!limFastest.found || host->cpuFactor > limFastest.factor) {
             limFastest.found = true;
