@@ -231,11 +231,17 @@ queuesFileConf *zjq_readqueue(parsedConf *conf, qwzInfo *info, int options, shar
         queueRefuse("qwzinfo");
         return nullptr;
     }
+    if (options != 0 && shared == nullptr) {
+        queueRefuse("sharedConf");
+        return nullptr;
+    }
+    // The substitute hosts come from the cluster configuration given here,
+    // so it is copied first.
+    if (shared != nullptr)
+        readerSharedConf = *shared;
+    if (cluster != nullptr)
+        setReaderClusterConf(cluster);
     if (options != 0) {
-        if (shared == nullptr) {
-            queueRefuse("sharedConf");
-            return nullptr;
-        }
         if (readerUsersConf == nullptr) {
             logMessage(LOG_ERR, "%s: %s is Null", kQueuesReader, "uConf");
             // A default user that could not be stored for lack of memory
@@ -268,10 +274,6 @@ queuesFileConf *zjq_readqueue(parsedConf *conf, qwzInfo *info, int options, shar
         zjqerrno = ZJQE_ERROR_97;
         return nullptr;
     }
-    if (shared != nullptr)
-        readerSharedConf = *shared;
-    if (cluster != nullptr)
-        setReaderClusterConf(cluster);
     if (conf == nullptr) {
         queueRefuse("conf");
         return nullptr;

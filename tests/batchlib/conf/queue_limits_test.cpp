@@ -347,3 +347,24 @@ TEST(QueueExtendableRunLimit, SectionsIntoTheKeyValueList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QueueCpuAndRunLimits, HostsOfTheClusterStandInForAnUnreadHostsFile) {
+    // No hosts file was read: the cluster's hosts, with their models' CPU
+    // factors, are the hosts the fastest-host search sees.
+    if (readerHostsConf != nullptr)
+        GTEST_SKIP() << "a hosts file was read earlier in this process";
+    FakeCluster cluster;
+    cluster.addModel("slow", 1.0f);
+    cluster.addModel("fast", 4.0f);
+    cluster.addHost({"s1", "slow", {}});
+    cluster.addHost({"f1", "fast", {}});
+    const QueueRead r = readQueueFile(namedQueue("q", "RUNLIMIT = 10\n"), 0x5, &cluster);
+    ASSERT_EQ(r.count(), 1) << r.errors();
+    EXPECT_EQ(r.result->queues[0].maxLimits64[kRun], 2400);
+    EXPECT_STREQ(r.result->queues[0].hostSpec, "f1");
+    EXPECT_TRUE(r.saw("zjq_readqueue: hConf is Null"));
+}
+
+}  // namespace
