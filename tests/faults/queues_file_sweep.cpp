@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "baselib/conf/section.h"
+#include "baselib/conf/shared_file.h"
+#include "batchlib/conf/queue_limits.h"
+#include "batchlib/conf/queue_section.h"
+#include "batchlib/conf/record_defaults.h"
 
 #include "batchlib/codec/queue_info_xdr.h"
 #include "batchlib/conf/queues_file.h"
@@ -64,6 +71,35 @@ TEST(QueuesFileSweep, FailedReadsReturnNullWith97) {
         EXPECT_STREQ(result->queues[0].userShares, "[a, 1] [b, 2] ");
         EXPECT_TRUE(faults::noLeaksSoFar());
     }
+}
+
+TEST(QueuesFileSweep, ExtendableRunLimitIsStoredOrTheFailureIsReported) {
+    FakeCluster cluster;
+    qwzInfo *info = cluster.info();
+    std::vector<sectKey> keys(static_cast<std::size_t>(info->numIndx) + QK_COUNT + 1);
+    std::string value = "BASE[60] INCREMENT[30] GRACE[5]";
+    keys[info->numIndx + QK_EXTENDABLE_RUNLIMIT] = {"EXTENDABLE_RUNLIMIT", value.data(), 0};
+    queueInfoEnt q;
+    int rc = 0;
+    faults::sweepAllocations(
+        [&] {
+            faults::clearErrors();
+            initQueueInfoEnt(&q);
+            rc = parseExtendableRunLimit(keys.data(), &q, "f", 4, "do_Queues", info);
+        },
+        [&](long n, bool injected) {
+            if (!injected || rc == 1) {
+                EXPECT_EQ(rc, 1) << "allocation " << n;
+                ASSERT_EQ(q.queueKvs.numkvs, 1) << "allocation " << n;
+                EXPECT_STREQ(q.queueKvs.kvs[0].value, "BASE[60] INCREMENT[30] GRACE[5] REQUEUE[0]");
+            } else {
+                // Either the split said so (a refused value) or the pair
+                // could not be stored, which ends the read.
+                EXPECT_EQ(q.queueKvs.numkvs, 0) << "allocation " << n;
+            }
+            freeQueueInfoEnt(&q);
+        });
+    EXPECT_TRUE(faults::noLeaksSoFar());
 }
 
 }  // namespace
