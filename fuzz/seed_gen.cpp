@@ -1966,6 +1966,28 @@ void queuesFileSeeds() {
     }
 }
 
+// ---- Queue and partition member lists, HostPartition sections ----
+
+// The lists of the member-list tests, each checked as every kind with the
+// checks on (partition lists after an earlier partition).
+void groupListSeeds() {
+    const std::regex list("[-~+!a-zA-Z0-9 ]{1,100}");
+    for (const std::string &lit : literals(src / "tests/batchlib/conf/group_lists_test.cpp", list))
+        for (int kind : {0, 1, 2})
+            seed("group_lists", bytes({kind, 1, kind == 2 ? 1 : 0}), unescape(lit));
+}
+
+// The settings of the HostPartition tests, each as a section of a hosts
+// file, read with and without options and name indexes.
+void hostPartitionFileSeeds() {
+    const std::regex settings(".*HPART_NAME.*");
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/conf/host_partition_test.cpp", settings))
+        for (int what : {2, 2 | 0x4 | 0x10})
+            seed("batch_conf_files", bytes({what}),
+                 "Begin HostPartition\n" + unescape(lit) + "End HostPartition\n");
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2015,5 +2037,7 @@ int main(int argc, char **argv) {
     rsvRecordSeeds();
     limitRecordSeeds();
     queuesFileSeeds();
+    groupListSeeds();
+    hostPartitionFileSeeds();
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "batchlib/conf/compute_units.h"
 #include "batchlib/conf/group_sections.h"
 #include "batchlib/conf/host_patterns.h"
+#include "batchlib/conf/host_partition.h"
 #include "batchlib/conf/hosts_sections.h"
 #include "batchlib/conf/jobvm_hosts.h"
 #include "batchlib/conf/param_record.h"

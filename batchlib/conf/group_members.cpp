@@ -1,99 +1,415 @@
-// Group member lists.
+// Group expansion, the operating-system group lookup and the membership
+// tests of member lists.
 #include "batchlib/conf/group_members.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "baselib/hostnames/host_cache.h"
+#include "baselib/runtime/hash_table.h"
+#include "baselib/runtime/log.h"
+#include "batchlib/codec/host_part_xdr.h"
+#include "batchlib/conf/hooks.h"
+#include "batchlib/conf/member_words.h"
+#include "batchlib/conf/queue_lists.h"
+#include "batchlib/conf/reader_state.h"
 #include "batchlib/conf/reader_tables.h"
+#include "batchlib/conf/share_lists.h"
 #include "batchlib/records/group_info.h"
 #include "batchlib/records/zjq_errno.h"
-
-// Completed later: the group tables are not consulted yet.
-char **expandGrp(const char *name, int *count, int) {
-    if (name == nullptr)
-        return nullptr;
-    auto *members = static_cast<char **>(std::calloc(1, sizeof(char *)));
-    if (members != nullptr)
-        members[0] = strdup(name);
-    if (members == nullptr || members[0] == nullptr) {
-        std::free(members);
-        zjqerrno = ZJQE_NO_MEM;
-        return nullptr;
-    }
-    *count = 1;
-    return members;
-}
-
-int groupHasHost(const char *host, const char *groupName) {
-    int count = 0;
-    char **members = expandGrp(groupName, &count, 2);
-    int found = 0;
-    for (int i = 0; members != nullptr && i < count && found == 0; i++)
-        found = isSameHost_(members[i], host);
-    for (int i = 0; members != nullptr && i < count; i++) std::free(members[i]);
-    std::free(members);
-    return found;
-}
+#include "winlib/dir_lookup.h"
 
 namespace {
 
-// Calls f on each blank-separated word of text until it returns true; true
-// when one did.
-template <typename F>
-bool groupMembersAnyWord(const char *text, F f) {
+const char gmBlanks[] = " \t\n\v\f\r";
+
+// Calls visit on each word of text until it answers true; true when one did.
+template <class Visit>
+bool gmAnyWord(const char *text, Visit visit) {
     if (text == nullptr)
         return false;
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        const auto start = rest.find_first_not_of(" \t\n");
-        if (start == std::string_view::npos)
-            break;
-        rest.remove_prefix(start);
-        const auto end = rest.find_first_of(" \t\n");
-        if (f(rest.substr(0, end)))
+    const char *p = text + std::strspn(text, gmBlanks);
+    while (*p != '\0') {
+        const std::size_t len = std::strcspn(p, gmBlanks);
+        if (visit(std::string_view(p, len)))
             return true;
-        if (end == std::string_view::npos)
-            break;
-        rest.remove_prefix(end);
+        p += len;
+        p += std::strspn(p, gmBlanks);
     }
     return false;
 }
 
-}  // namespace
-
-// Completed later: the operating-system group database is not consulted.
-struct group *confGetgrnam(const char *) {
-    return nullptr;
+groupInfoRec *gmGroupOfKind(std::string_view word, int kind) {
+    const std::string name(word);
+    return kind == MEMBER_LIST_USERS ? findUserGrp(name.c_str()) : findHostGrp(name.c_str());
 }
 
-// Completed later: member groups are not followed.
-int isGroupMember(const char *word, const groupInfoRec *group, int kind, int allCovers) {
-    if (group == nullptr || group->memberList == nullptr || word == nullptr || word[0] == '\0' ||
-        word[0] == '~')
+int skipUserDupCheck = 0;
+
+// ---- expandGrp ----
+
+void gmNoMemory(const char *call, std::size_t size) {
+    logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", "expandGrp", call, static_cast<int>(size));
+    zjqerrno = ZJQE_NO_MEM;
+}
+
+// A growing array of owned names.
+struct gmNames {
+    char **names = nullptr;
+    int count = 0;
+    int capacity = 0;
+
+    void release() {
+        freeWordArray(names, count);
+        names = nullptr;
+        count = capacity = 0;
+    }
+    // Takes text over; false (text freed) when the array cannot grow.
+    bool take(char *text) {
+        if (count == capacity) {
+            const int wanted = capacity == 0 ? 8 : capacity * 2;
+            const std::size_t bytes = static_cast<std::size_t>(wanted) * sizeof(char *);
+            void *grown = std::realloc(names, bytes);
+            if (grown == nullptr) {
+                gmNoMemory(names == nullptr ? "malloc" : "realloc", bytes);
+                std::free(text);
+                return false;
+            }
+            names = static_cast<char **>(grown);
+            capacity = wanted;
+        }
+        names[count++] = text;
+        return true;
+    }
+    bool add(std::string_view word) {
+        char *copy = strndup(word.data(), word.size());
+        if (copy == nullptr) {
+            gmNoMemory("malloc", word.size() + 1);
+            return false;
+        }
+        return take(copy);
+    }
+    // Replaces everything with the one name "all".
+    bool becomeAll() {
+        release();
+        return add("all");
+    }
+};
+
+// Tells the daemon's group-expansion hook about a pattern host group, the
+// first time in a read that it is expanded.  Without the reader's hashed
+// tables nothing can be remembered, and the hook hears of every expansion.
+void gmTellExpandHook(groupInfoRec *group) {
+    const GroupExpandHook hook = getGroupExpandHook();
+    if (hook == nullptr || (group->options & GROUP_HAS_PATTERNS) == 0)
+        return;
+    hTab *told = &nameIndexes.expandedGroups;
+    if (nameIndexes.on && h_tabReady_(told) && group->groupName != nullptr) {
+        int isNew = 0;
+        if (h_addEnt_(told, group->groupName, &isNew) != nullptr && isNew == 0)
+            return;
+    }
+    hook(group, 0);
+}
+
+enum class gmExpand { Names, All, Nothing, Failed };
+
+// Expands name into out.  path holds the groups whose expansion is under way.
+gmExpand gmExpandInto(const char *name, int kind, gmNames &out, std::vector<const void *> &path) {
+    const char *text = nullptr;
+    const void *self = nullptr;
+    if (kind == MEMBER_LIST_USERS) {
+        groupInfoRec *g = findUserGrp(name);
+        if (g != nullptr) {
+            self = g;
+            text = g->memberList;
+        }
+    } else if (groupInfoRec *g = findHostGrp(name); g != nullptr) {
+        logMessage(LOG_DEBUG3, "expandGrp: word <%s> is a GROUP", name);
+        gmTellExpandHook(g);
+        self = g;
+        text = g->memberList;
+    } else if (hostPartitionRec *p = findHpartEnt(name); p != nullptr) {
+        logMessage(LOG_DEBUG3, "expandGrp: word <%s> is a PARTITION", name);
+        self = p;
+        text = p->hostList;
+        if (text != nullptr && *text == '\0')
+            text = nullptr;
+    }
+    if (self == nullptr)
+        return out.add(name) ? gmExpand::Names : gmExpand::Failed;
+    if (text == nullptr)
+        return gmExpand::Nothing;
+    for (const void *on : path)
+        if (on == self)
+            return gmExpand::Nothing;
+    if (std::strcmp(text, "all") == 0)
+        return gmExpand::All;
+    path.push_back(self);
+    gmExpand result = gmExpand::Names;
+    gmAnyWord(text, [&](std::string_view w) {
+        const std::string word(w);
+        const bool isGroup = kind == MEMBER_LIST_USERS ? findUserGrp(word.c_str()) != nullptr
+                                                       : findHostGrp(word.c_str()) != nullptr ||
+                                                             findHpartEnt(word.c_str()) != nullptr;
+        if (!isGroup) {
+            if (!out.add(w))
+                result = gmExpand::Failed;
+            return result == gmExpand::Failed;
+        }
+        gmNames inner;
+        const gmExpand got = gmExpandInto(word.c_str(), kind, inner, path);
+        if (got == gmExpand::Failed || got == gmExpand::All) {
+            result = got;
+            inner.release();
+            return true;
+        }
+        if (got == gmExpand::Names && inner.count > 0 && std::strcmp(inner.names[0], "all") == 0) {
+            result = gmExpand::All;
+            inner.release();
+            return true;
+        }
+        for (int i = 0; i < inner.count; i++) {
+            if (!out.take(inner.names[i])) {
+                for (int j = i + 1; j < inner.count; j++) std::free(inner.names[j]);
+                inner.count = 0;
+                result = gmExpand::Failed;
+                break;
+            }
+        }
+        std::free(inner.names);
+        return result == gmExpand::Failed;
+    });
+    path.pop_back();
+    return result;
+}
+
+// ---- Walks through member groups ----
+
+// The search of groupHasAll and groupHasStarOrExcl: true when a member word
+// (of the groups a word of text names, at any depth) passes test, or a
+// group is met again on its own path.
+template <class Test>
+bool gmReaches(const char *text, int kind, Test test, std::vector<const groupInfoRec *> &path,
+               std::set<const groupInfoRec *> &cleared) {
+    return gmAnyWord(text, [&](std::string_view w) {
+        if (!w.empty() && w.front() == '~')
+            return false;
+        const groupInfoRec *g = gmGroupOfKind(w, kind);
+        if (g == nullptr || cleared.count(g) != 0)
+            return false;
+        for (const groupInfoRec *on : path)
+            if (on == g)
+                return true;
+        if (gmAnyWord(g->memberList, test))
+            return true;
+        path.push_back(g);
+        const bool found = gmReaches(g->memberList, kind, test, path, cleared);
+        path.pop_back();
+        if (!found)
+            cleared.insert(g);
+        return found;
+    });
+}
+
+// A remote member of a host list that holds "allremote".
+bool gmRemoteCovered(const char *word, const groupInfoRec *group) {
+    return isRemoteMember(word) != 0 && hasAllRemoteWord(group->memberList) != 0;
+}
+
+bool gmWordEquals(std::string_view listed, const char *word, int kind) {
+    if (kind == MEMBER_LIST_USERS)
+        return listed == word;
+    return equalHostName_(std::string(listed).c_str(), word) != 0;
+}
+
+// The tests isGroupMember and isListedMember share before recursion: the
+// "all" rule, then the group's own words, then the "allremote" rule.
+int gmListed(const char *word, const groupInfoRec *group, int kind, int allCovers) {
+    if (allCovers == 1 && std::strcmp(group->memberList, "all") == 0 &&
+        (kind != MEMBER_LIST_USERS || isUserGroupName(word) == 0))
+        return 1;
+    if (gmAnyWord(group->memberList,
+                  [&](std::string_view w) { return gmWordEquals(w, word, kind); }))
+        return 1;
+    if (kind == MEMBER_LIST_HOSTS && gmRemoteCovered(word, group))
+        return 2;
+    return 0;
+}
+
+int gmMemberOf(const char *word, const groupInfoRec *group, int kind, int allCovers,
+               std::set<const groupInfoRec *> &seen) {
+    if (!seen.insert(group).second)
         return 0;
-    if (allCovers == 1 && std::strcmp(group->memberList, "all") == 0)
-        return kind != 1 || findUserGrp(word) == nullptr ? 1 : 0;
-    const std::string_view wanted(word);
-    return groupMembersAnyWord(group->memberList, [&](std::string_view w) { return w == wanted; })
-               ? 1
-               : 0;
+    const int listed = gmListed(word, group, kind, allCovers);
+    if (listed != 0)
+        return listed;
+    int found = 0;
+    gmAnyWord(group->memberList, [&](std::string_view w) {
+        const groupInfoRec *inner = gmGroupOfKind(w, kind);
+        if (inner != nullptr && inner->memberList != nullptr)
+            found = gmMemberOf(word, inner, kind, allCovers, seen);
+        return found != 0;
+    });
+    return found;
+}
+
+bool gmBadWord(const char *word, const groupInfoRec *group) {
+    return group == nullptr || group->memberList == nullptr || word == nullptr || word[0] == '\0' ||
+           word[0] == '~';
+}
+
+}  // namespace
+
+char **expandGrp(const char *name, int *count, int kind) {
+    if (name == nullptr || count == nullptr)
+        return nullptr;
+    gmNames out;
+    std::vector<const void *> path;
+    switch (gmExpandInto(name, kind, out, path)) {
+        case gmExpand::Failed:
+            out.release();
+            return nullptr;
+        case gmExpand::Nothing:
+            out.release();
+            return nullptr;
+        case gmExpand::All:
+            if (!out.becomeAll())
+                return nullptr;
+            break;
+        case gmExpand::Names:
+            if (out.count == 0) {
+                out.release();
+                return nullptr;
+            }
+            break;
+    }
+    *count = out.count;
+    return out.names;
+}
+
+struct group *confGetgrnam(const char *name) {
+    if (name == nullptr || *name == '\0')
+        return nullptr;
+    return getgrnamRetry(name);
+}
+
+void setSkipUserDupCheck(int value) {
+    skipUserDupCheck = value;
+}
+
+int getSkipUserDupCheck() {
+    return skipUserDupCheck;
+}
+
+int isGroupMember(const char *word, const groupInfoRec *group, int kind, int allCovers) {
+    if (gmBadWord(word, group))
+        return 0;
+    std::set<const groupInfoRec *> seen;
+    return gmMemberOf(word, group, kind, allCovers, seen);
+}
+
+int isListedMember(const char *word, const groupInfoRec *group, int kind, int allCovers) {
+    if (gmBadWord(word, group))
+        return 0;
+    return gmListed(word, group, kind, allCovers);
+}
+
+int isUserGroupName(const char *name) {
+    if (name == nullptr || *name == '\0')
+        return 0;
+    return findUserGrp(name) != nullptr || lookupShareOwnerGroup(name) != nullptr ? 1 : 0;
+}
+
+int hostInPartition(const char *word, const hostPartitionRec *partition) {
+    if (word == nullptr || partition == nullptr || partition->hostList == nullptr)
+        return 0;
+    const bool remote = std::strcmp(word, "allremote") == 0;
+    if (!remote && std::strcmp(partition->hostList, "all") == 0)
+        return 1;
+    int count = 0;
+    char **names = expandGrp(word, &count, MEMBER_LIST_HOSTS);
+    if (names == nullptr)
+        return 0;
+    bool shared = !remote && count > 0 && std::strcmp(names[0], "all") == 0;
+    for (int i = 0; !shared && i < count; i++) {
+        shared = gmAnyWord(partition->hostList, [&](std::string_view w) {
+            if (gmWordEquals(w, names[i], MEMBER_LIST_HOSTS))
+                return true;
+            const groupInfoRec *g = gmGroupOfKind(w, MEMBER_LIST_HOSTS);
+            return g != nullptr && isGroupMember(names[i], g, MEMBER_LIST_HOSTS, 1) != 0;
+        });
+    }
+    freeWordArray(names, count);
+    return shared ? 1 : 0;
+}
+
+int groupHasHost(const char *host, const char *groupName) {
+    int count = 0;
+    char **members = expandGrp(groupName, &count, MEMBER_LIST_HOSTS);
+    int found = 0;
+    for (int i = 0; members != nullptr && i < count && found == 0; i++)
+        found = isSameHost_(members[i], host);
+    freeWordArray(members, members != nullptr ? count : 0);
+    return found != 0 ? 1 : 0;
 }
 
 int isAdminListed(const char *name, const groupInfoRec *group) {
     if (name == nullptr || group == nullptr)
         return 0;
     const std::string_view wanted(name);
-    return groupMembersAnyWord(
+    return gmAnyWord(
                group->groupAdmin,
                [&](std::string_view entry) { return entry.substr(0, entry.find('[')) == wanted; })
                ? 1
                : 0;
 }
 
-// Completed later: the group is not made.
-groupInfoRec *addUnixGrp(group *, const char *, const char *, int, const char *, int) {
-    zjqerrno = ZJQE_ERROR_98;
-    return nullptr;
+int groupHasAll(const char *text, int kind) {
+    auto isAll = [](std::string_view w) { return w == "all"; };
+    if (gmAnyWord(text, isAll))
+        return 1;
+    std::vector<const groupInfoRec *> path;
+    std::set<const groupInfoRec *> cleared;
+    return gmReaches(text, kind, isAll, path, cleared) ? 1 : 0;
+}
+
+int groupHasStarOrExcl(const char *text, int kind) {
+    if (hasStarWord(text) != 0 || allWordsExcluded(text) != 0)
+        return 1;
+    auto starOrExcl = [](std::string_view w) { return w == "*" || w.front() == '~'; };
+    std::vector<const groupInfoRec *> path;
+    std::set<const groupInfoRec *> cleared;
+    return gmReaches(text, kind, starOrExcl, path, cleared) ? 1 : 0;
+}
+
+int isMemberOfEarlier(const char *name, groupInfoRec *const *table, int count,
+                      const hTab *memberIndex) {
+    if (name == nullptr || table == nullptr)
+        return 0;
+    if (memberIndex != nullptr && h_tabReady_(memberIndex) && h_getEnt_(memberIndex, name))
+        return 1;
+    const std::string_view wanted(name);
+    for (int i = 0; i < count && i < MAX_GROUPS; i++) {
+        if (table[i] != nullptr &&
+            gmAnyWord(table[i]->memberList, [&](std::string_view w) { return w == wanted; }))
+            return 1;
+    }
+    return 0;
+}
+
+int isAdminOfEarlier(const char *name, groupInfoRec *const *table, int count) {
+    if (name == nullptr || table == nullptr)
+        return 0;
+    const std::string_view wanted(name);
+    for (int i = 0; i < count && i < MAX_GROUPS; i++) {
+        if (table[i] != nullptr &&
+            gmAnyWord(table[i]->groupAdmin, [&](std::string_view w) { return w == wanted; }))
+            return 1;
+    }
+    return 0;
 }

@@ -8,9 +8,3 @@ bool do_Hosts(parsedConf *conf, const char *fileName, int *lineNum, qwzInfo *, i
     doSkipSection_conf(conf, lineNum, fileName, "host");
     return false;
 }
-
-// Completed later: the section is skipped.
-bool do_hPartition(parsedConf *conf, const char *fileName, int *lineNum, int) {
-    doSkipSection_conf(conf, lineNum, fileName, "hostpartition");
-    return false;
-}

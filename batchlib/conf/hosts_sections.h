@@ -11,8 +11,3 @@ constexpr int HOST_SECTION_LATER = 0x1000;
 // reader's host table, its load-index columns taken from info's resource
 // table.  True when the section was read.
 bool do_Hosts(parsedConf *conf, const char *fileName, int *lineNum, qwzInfo *info, int options);
-
-// Reads one HostPartition section into the reader's partition table.  True
-// when a partition was added; zjqerrno 55 after an allocation failure, 98
-// after a configuration fault.
-bool do_hPartition(parsedConf *conf, const char *fileName, int *lineNum, int options);

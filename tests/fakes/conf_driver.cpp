@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -149,6 +150,20 @@ bool byId(const std::map<std::string, std::uint32_t> &table, std::uint32_t id,
     return false;
 }
 
+std::map<std::string, std::vector<std::string>> &fakeGroupMembers() {
+    static std::map<std::string, std::vector<std::string>> members;
+    return members;
+}
+
+bool fakeGroupLookup(const char *name, unsigned *gid, std::vector<std::string> *members) {
+    const auto it = fakeGroups().find(name);
+    if (it == fakeGroups().end())
+        return false;
+    *gid = it->second;
+    *members = fakeGroupMembers()[name];
+    return true;
+}
+
 const win::AccountSource fakeAccountSource = {
     [](const char *name, win::AccountEntry *out) { return byName(fakeUsers(), name, out); },
     [](std::uint32_t id, win::AccountEntry *out) { return byId(fakeUsers(), id, out); },
@@ -161,13 +176,23 @@ const win::AccountSource fakeAccountSource = {
 FakeAccounts::FakeAccounts(const std::string &text) {
     fakeUsers().clear();
     fakeGroups().clear();
+    fakeGroupMembers().clear();
     std::istringstream lines(text);
-    std::string kind, name;
-    std::uint32_t id = 0;
-    while (lines >> kind >> name >> id) (kind == "group" ? fakeGroups() : fakeUsers())[name] = id;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string kind, name, member;
+        std::uint32_t id = 0;
+        if (!(words >> kind >> name >> id))
+            continue;
+        (kind == "group" ? fakeGroups() : fakeUsers())[name] = id;
+        while (kind == "group" && words >> member) fakeGroupMembers()[name].push_back(member);
+    }
     saved_ = win::setAccountSource(&fakeAccountSource);
+    savedGroups_ = setGroupLookupSource(fakeGroupLookup);
 }
 
 FakeAccounts::~FakeAccounts() {
     win::setAccountSource(saved_);
+    setGroupLookupSource(savedGroups_);
 }

@@ -13,6 +13,7 @@
 #include "baselib/conf/resources.h"
 #include "baselib/conf/shared_file.h"
 #include "winlib/accounts.h"
+#include "winlib/dir_lookup.h"
 
 // A configuration text read with qwz_getconf; the file lives in a private
 // directory removed with the object.
@@ -73,7 +74,8 @@ class FakeCluster {
 };
 
 // A fake account database fed from a fixture text of lines "user NAME ID"
-// and "group NAME ID"; installed while the object lives.
+// and "group NAME ID [MEMBER ...]"; installed while the object lives, for
+// the account lookups and the operating-system group lookup alike.
 class FakeAccounts {
   public:
     explicit FakeAccounts(const std::string &text);
@@ -83,4 +85,5 @@ class FakeAccounts {
 
   private:
     const win::AccountSource *saved_ = nullptr;
+    GroupLookupSource savedGroups_ = nullptr;
 };
