@@ -26,6 +26,14 @@ namespace {
 
 constexpr std::int64_t kUnlimited = INT64_MAX;
 constexpr float kUndefFloat = 2147483648.0f;
+// The bits of the queue attribute word that this group sets; later blocks
+// set others of their own.
+constexpr int kFirstGroupBits = 0x1 | 0x4 | 0x8 | 0x40 | 0x80 | 0x800 | 0x1000 | 0x4000 | 0x8000 |
+                                0x10000 | 0x80000 | 0x1000000;
+
+int firstBits(const queueInfoEnt &q) {
+    return q.queueAttributes & kFirstGroupBits;
+}
 
 // One queue "q" with one setting; the End line is line 4.
 struct KeywordCase {
@@ -119,12 +127,12 @@ TEST(QueueFirstKeywords, SizeAndTaskLimits) {
 
 TEST(QueueFirstKeywords, SwitchesAndIntervals) {
     const KeywordCase cases[] = {
-        {"INTERACTIVE = only", [](auto &q) { EXPECT_EQ(q.queueAttributes, 0x1000); }, ""},
-        {"INTERACTIVE = No", [](auto &q) { EXPECT_EQ(q.queueAttributes, 0x800); }, ""},
-        {"INTERACTIVE = maybe", [](auto &q) { EXPECT_EQ(q.queueAttributes, 0); },
+        {"INTERACTIVE = only", [](auto &q) { EXPECT_EQ(firstBits(q), 0x1000); }, ""},
+        {"INTERACTIVE = No", [](auto &q) { EXPECT_EQ(firstBits(q), 0x800); }, ""},
+        {"INTERACTIVE = maybe", [](auto &q) { EXPECT_EQ(firstBits(q), 0); },
          "INTERACTIVE value <maybe> is not one of 'Y', 'y', 'N', 'n' or 'ONLY'; ignored"},
-        {"RERUNNABLE = yes", [](auto &q) { EXPECT_EQ(q.queueAttributes, 0x10000); }, ""},
-        {"RERUNNABLE = sometimes", [](auto &q) { EXPECT_EQ(q.queueAttributes, 0); },
+        {"RERUNNABLE = yes", [](auto &q) { EXPECT_EQ(firstBits(q), 0x10000); }, ""},
+        {"RERUNNABLE = sometimes", [](auto &q) { EXPECT_EQ(firstBits(q), 0); },
          " options for RERUNNABLE of the queue <q> is not y|yes|n|no; ignoring"},
         {"JOB_ACCEPT_INTERVAL = 30s",
          [](auto &q) {
@@ -149,7 +157,7 @@ TEST(QueueFirstKeywords, SwitchesAndIntervals) {
          [](auto &q) {
              EXPECT_STREQ(q.chkpnt, "/var/ck");
              EXPECT_EQ(q.chkpntPeriod, 1800);
-             EXPECT_EQ(q.queueAttributes, 0x8000);
+             EXPECT_EQ(firstBits(q), 0x8000);
          },
          ""},
         {"USE_PAM_CREDS = session limits",
@@ -166,8 +174,8 @@ TEST(QueueFirstKeywords, SwitchesAndIntervals) {
          " options for USE_PAM_CREDS of the queue <q> is not y|yes|n|no|[limits] [session]; "
          "ignoring"},
         {"POLICIES = exclusive preemptive preemptable",
-         [](auto &q) { EXPECT_EQ(q.queueAttributes, 0x49); }, ""},
-        {"POLICIES = SOMETHING", [](auto &q) { EXPECT_EQ(q.queueAttributes, 0); },
+         [](auto &q) { EXPECT_EQ(firstBits(q), 0x49); }, ""},
+        {"POLICIES = SOMETHING", [](auto &q) { EXPECT_EQ(firstBits(q), 0); },
          "POLICIES value <SOMETHING> unrecognizable; ignored"},
         {"IMPT_JOBBKLG = infinit", [](auto &q) { EXPECT_EQ(q.imptJobBklg, INT_MAX); },
          "IMPT_JOBBKLG value <infinit> does not apply to a local or sent queue; ignored"},
@@ -201,28 +209,28 @@ TEST(QueueFirstKeywords, FairshareLists) {
         {"FAIRSHARE = USER_SHARES[[a,1] [b,2]]",
          [](auto &q) {
              EXPECT_STREQ(q.userShares, "[a, 1] [b, 2] ");
-             EXPECT_EQ(q.queueAttributes, 0x4);
+             EXPECT_EQ(firstBits(q), 0x4);
              EXPECT_EQ(q.queueAttributes2, 0);
          },
          ""},
         {"POLICIES = FAIRSHARE",
          [](auto &q) {
              EXPECT_STREQ(q.userShares, "[default, 1] ");
-             EXPECT_EQ(q.queueAttributes, 0x4);
+             EXPECT_EQ(firstBits(q), 0x4);
              EXPECT_EQ(q.queueAttributes2, 0x40);
          },
          ""},
         {"FAIRSHARE = x USER_SHARES[[a,1]]",
          [](auto &q) {
              EXPECT_EQ(q.userShares, nullptr);
-             EXPECT_EQ(q.queueAttributes, 0);
+             EXPECT_EQ(firstBits(q), 0);
          },
          "USER_SHARES must follow the equal sign after keyword FAIRSHARE; ignoring <FAIRSHARE>"},
-        {"FAIRSHARE = [a,1]", [](auto &q) { EXPECT_EQ(q.queueAttributes, 0); },
+        {"FAIRSHARE = [a,1]", [](auto &q) { EXPECT_EQ(firstBits(q), 0); },
          "No USER_SHARES defined in FAIRSHARE parameter; ignoring FAIRSHARE"},
-        {"FAIRSHARE = USER_SHARES [a,1]] x", [](auto &q) { EXPECT_EQ(q.queueAttributes, 0); },
+        {"FAIRSHARE = USER_SHARES [a,1]] x", [](auto &q) { EXPECT_EQ(firstBits(q), 0); },
          "<USER_SHARES [a,1]] x> in FAIRSHARE parameter syntax error; ignoring FAIRSHARE"},
-        {"FAIRSHARE = USER_SHARES a", [](auto &q) { EXPECT_EQ(q.queueAttributes, 0); },
+        {"FAIRSHARE = USER_SHARES a", [](auto &q) { EXPECT_EQ(firstBits(q), 0); },
          "<USER_SHARES a> in FAIRSHARE parameter doesn't have '[' at beginning; ignoring "
          "FAIRSHARE"},
         {"USER_SHARES = [a,1]", [](auto &q) { EXPECT_EQ(q.userShares, nullptr); },
@@ -247,7 +255,7 @@ TEST(QueueFirstKeywords, TextsAndRequirements) {
     EXPECT_STREQ(q.resReq, "select[mem>10]");
     EXPECT_STREQ(q.jobStarter, "sh -c");
     EXPECT_EQ(q.slotHoldTime, 7);
-    EXPECT_EQ(q.queueAttributes, 0x1000080);
+    EXPECT_EQ(firstBits(q), 0x1000080);
     const int end = 10;
     EXPECT_TRUE(r.logged(LOG_ERR, r.frame(end) + "Too many characters in DESCRIPTION of the queue; "
                                                  "truncated"));
@@ -301,7 +309,7 @@ TEST(QueueReserveTime, MaxReserveTimeForms) {
         zjqerrno = 0;
         EXPECT_EQ(getReserve(&entry, &q, "f", 9), c.rc);
         EXPECT_EQ(q.slotHoldTime, c.time);
-        EXPECT_EQ(q.queueAttributes, c.bits);
+        EXPECT_EQ(firstBits(q), c.bits);
         if (c.message[0] == '\0') {
             EXPECT_TRUE(LogCapture::lines().empty());
             EXPECT_EQ(zjqerrno, 0);
