@@ -291,11 +291,12 @@ queuesFileConf *zjq_readqueue(parsedConf *conf, qwzInfo *info, int options, shar
             zjqerrno = ZJQE_ERROR_97;
             return nullptr;
         }
-    } else {
-        // The table's records share their members with the previous result.
-        freeQueueConf(readerQueuesConf, 1);
     }
-    freeQueueTable(0);
+    // The previous result's records are flat copies of the table's: their
+    // members go once, through the table, so a table emptied since leaves
+    // nothing to free twice.
+    freeQueueConf(readerQueuesConf, 0);
+    freeQueueTable(1);
     resetQueueFastestHost();
 
     confLineStore *store = conf->confhandle;

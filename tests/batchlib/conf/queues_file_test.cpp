@@ -9,6 +9,7 @@
 #include "batchlib/codec/queue_info_xdr.h"
 #include "batchlib/conf/param_own_values.h"
 #include "batchlib/conf/queues_file.h"
+#include "batchlib/conf/record_defaults.h"
 #include "batchlib/records/zjq_errno.h"
 #include "tests/fakes/conf_driver.h"
 #include "tests/fakes/log_capture.h"
@@ -175,6 +176,16 @@ TEST(QueuesFileRead, SecondReadReusesTheRecordAndReleasesTheQueues) {
     const QueueRead third = readQueueFile(namedQueue("a"));
     EXPECT_EQ(third.count(), 1);
     EXPECT_EQ(third.error, 0) << third.errors();
+}
+
+TEST(QueuesFileRead, TableEmptiedBetweenReadsFreesNothingTwice) {
+    ASSERT_EQ(readQueueFile(namedQueue("a", "DESCRIPTION = first\n")).count(), 1);
+    // The queue records and their members go with the table; the result
+    // still lists them until the next read.
+    freeQueueTable(1);
+    const QueueRead r = readQueueFile(namedQueue("b", "DESCRIPTION = second\n"));
+    ASSERT_EQ(r.count(), 1);
+    EXPECT_STREQ(r.result->queues[0].description, "second");
 }
 
 TEST(QueuesFileRead, LoadThresholdsAndPresetFactor) {
