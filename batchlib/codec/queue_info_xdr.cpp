@@ -527,7 +527,9 @@ void releaseQueueInfoEntOwned_(queueInfoEnt *ent) {
                       &ent->serviceInstancePreemption,
                       &ent->queueGroup,
                       &ent->textFigure2,
-                      &ent->resRsvLimit};
+                      &ent->resRsvLimit,
+                      &ent->hostsAsWritten,
+                      &ent->exclusiveCuType};
     for (char **text : texts) codecFreeText_(text);
     releaseQueueShares(ent);
     releaseQueueAps(ent);

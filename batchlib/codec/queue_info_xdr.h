@@ -202,6 +202,7 @@ struct queueInfoEnt {
     // The codec does not carry these; the configuration reader fills them.
     int exclusiveCuLevel;   // EXCLUSIVE = CU[type]: the compute-unit level
     char *exclusiveCuType;  // and the type name, owned
+    char *hostsAsWritten;  // HOSTS before its "~" exclusions are resolved, owned
 };
 
 struct queueInfoReply {

@@ -403,8 +403,6 @@ void initQueueInfoEnt(queueInfoEnt *queue) {
 }
 
 void freeQueueInfoEnt(queueInfoEnt *queue) {
-    if (queue != nullptr)
-        freeMember(&queue->exclusiveCuType);
     freeQueueInfoEntMembers(queue);
 }
 
