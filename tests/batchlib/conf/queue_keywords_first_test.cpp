@@ -3,6 +3,7 @@
 // it shares.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -46,14 +47,17 @@ void runKeywordCases(const KeywordCase *cases, std::size_t count) {
     for (std::size_t i = 0; i < count; i++) {
         const KeywordCase &c = cases[i];
         SCOPED_TRACE(c.setting);
-        const QueueRead r = readQueueFile(namedQueue("q", std::string(c.setting) + "\n"));
+        const std::string setting = c.setting;
+        const QueueRead r = readQueueFile(namedQueue("q", setting + "\n"));
         ASSERT_EQ(r.count(), 1) << r.errors();
         c.check(r.result->queues[0]);
         if (c.message[0] == '\0') {
             EXPECT_EQ(r.error, 0) << r.errors();
         } else {
             EXPECT_EQ(r.error, 98);
-            EXPECT_TRUE(r.logged(LOG_ERR, r.frame(4) + c.message)) << r.errors();
+            const int endLine =
+                4 + static_cast<int>(std::count(setting.begin(), setting.end(), '\n'));
+            EXPECT_TRUE(r.logged(LOG_ERR, r.frame(endLine) + c.message)) << r.errors();
         }
     }
 }
@@ -186,6 +190,20 @@ TEST(QueueFirstKeywords, SwitchesAndIntervals) {
          "local or send queue. Line ignored."},
         {"MAX_RSCHED_TIME = 10", [](auto &q) { EXPECT_EQ(q.maxRschedTime, 0); },
          "MAX_RSCHED_TIME cannot be specified for a queue without SNDJOBS_TO; ignored"},
+        {"SNDJOBS_TO = q@c1\nMAX_RSCHED_TIME = infinit 10",
+         [](auto &q) {
+             EXPECT_EQ(q.maxRschedTime, INT_MAX);
+             EXPECT_EQ(q.maxRschedTime2, 10);
+         },
+         ""},
+        {"SNDJOBS_TO = q@c1\nMAX_RSCHED_TIME = 1 2 3",
+         [](auto &q) {
+             EXPECT_EQ(q.maxRschedTime, 0);
+             EXPECT_EQ(q.maxRschedTime2, -1);
+         },
+         "Invalid value <1 2 3> for MAX_RSCHED_TIME;ignoring"},
+        {"SNDJOBS_TO = q@c1\nABS_CLUSTER_PREFERENCE = Yes",
+         [](auto &q) { EXPECT_EQ(q.absClusterPreference, 1); }, ""},
         {"ABS_CLUSTER_PREFERENCE = y", [](auto &q) { EXPECT_EQ(q.absClusterPreference, -1); },
          "ABS_CLUSTER_PREFERENCE cannot be specified for a queue without SNDJOBS_TO; ignored"},
         {"EXCL_RMTJOB = y", [](auto &) {},
