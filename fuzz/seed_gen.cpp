@@ -1761,6 +1761,17 @@ void batchConfFileSeeds() {
     for (const std::string &lit : literals(src / "tests/batchlib/conf/file_readers_test.cpp", file))
         for (int what : {0, 1, 2, 3, 3 | 0x4 | 0x10 | 0x20, 2 | 0x4 | 0x8, 3 | 0x10 | 0x40})
             seed("batch_conf_files", bytes({what}), unescape(lit));
+    // The section bodies of the User and Host section tests, in their
+    // sections, read with and without options and the group options.
+    const std::regex body(".*(USER_NAME|HOST_NAME).*");
+    const std::pair<const char *, const char *> sectionTests[] = {
+        {"user_section_test.cpp", "User"}, {"host_section_test.cpp", "Host"}};
+    for (const auto &[test, section] : sectionTests)
+        for (const std::string &lit : literals(src / "tests/batchlib/conf" / test, body))
+            for (int what : {1, 2, 1 | 0x4, 2 | 0x4, 1 | 0x4 | 0x80, 2 | 0x4 | 0x10})
+                seed("batch_conf_files", bytes({what}),
+                     std::string("Begin ") + section + "\n" + unescape(lit) + "End " + section +
+                         "\n");
 }
 
 // ---- Parameters keywords with a handling of their own ----
