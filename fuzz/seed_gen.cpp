@@ -1962,7 +1962,7 @@ void queuesFileSeeds() {
     const std::regex file(".*(Begin|End) Queue.*");
     const std::regex setting("[A-Z_0-9]+ = .*");
     const char *tests[] = {"queues_file_test.cpp", "queue_keywords_first_test.cpp",
-                           "queue_limits_test.cpp"};
+                           "queue_limits_test.cpp", "queue_cluster_read_test.cpp"};
     for (const char *t : tests) {
         const fs::path path = src / "tests/batchlib/conf" / t;
         for (const std::string &lit : literals(path, file))
