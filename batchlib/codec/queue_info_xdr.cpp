@@ -529,7 +529,8 @@ void releaseQueueInfoEntOwned_(queueInfoEnt *ent) {
                       &ent->textFigure2,
                       &ent->resRsvLimit,
                       &ent->hostsAsWritten,
-                      &ent->exclusiveCuType};
+                      &ent->exclusiveCuType,
+                      &ent->gpuReq};
     for (char **text : texts) codecFreeText_(text);
     releaseQueueShares(ent);
     releaseQueueAps(ent);

@@ -203,6 +203,8 @@ struct queueInfoEnt {
     int exclusiveCuLevel;   // EXCLUSIVE = CU[type]: the compute-unit level
     char *exclusiveCuType;  // and the type name, owned
     char *hostsAsWritten;  // HOSTS before its "~" exclusions are resolved, owned
+    char *gpuReq;          // GPU_REQ as written, owned
+    int qlkForwardDelay;   // QLK_FORWARD_DELAY
 };
 
 struct queueInfoReply {
