@@ -74,7 +74,8 @@ TEST_F(QueueClusterRead, QueuesOverTheParametersUsersAndHostsOfOneCluster) {
                        "RUNLIMIT = 1:30/h1\n") +
             namedQueue("low",
                        "PRIORITY = 20\nPREEMPTION = PREEMPTABLE[high] PREEMPTIVE\n"
-                       "TASKLIMIT = 2 4 8\n"),
+                       "TASKLIMIT = 2 4 8\nJOB_SIZE_LIST = 4 2 8 2\n"
+                       "EXTENDABLE_RUNLIMIT = BASE[60] INCREMENT[30]\n"),
         0x4, &cluster);
     ASSERT_EQ(r.count(), 3) << r.errors();
     EXPECT_EQ(r.error, 98);
@@ -109,6 +110,17 @@ TEST_F(QueueClusterRead, QueuesOverTheParametersUsersAndHostsOfOneCluster) {
     EXPECT_EQ(low->minProcLimit, 2);
     EXPECT_EQ(low->defProcLimit, 4);
     EXPECT_EQ(low->procLimit, 8);
+    ASSERT_EQ(low->numJobSizeList, 3);
+    EXPECT_EQ(low->jobSizeList[0], 2);
+    EXPECT_EQ(low->jobSizeList[1], 4);
+    EXPECT_EQ(low->jobSizeList[2], 8);
+    bool extendable = false;
+    for (int i = 0; i < low->queueKvs.numkvs; i++)
+        extendable =
+            extendable || (std::string(low->queueKvs.kvs[i].key) == "EXTENDABLE_RUNLIMIT" &&
+                           std::string(low->queueKvs.kvs[i].value) ==
+                               "BASE[60] INCREMENT[30] GRACE[0] REQUEUE[0]");
+    EXPECT_TRUE(extendable);
 }
 
 TEST_F(QueueClusterRead, HostPartitionsOfTheHostsFileRuleOutQueueFairshare) {
@@ -142,6 +154,23 @@ TEST_F(QueueClusterRead, HostPartitionsOfTheHostsFileRuleOutQueueFairshare) {
                                       "Fairshare policy cannot be specified when a host partition "
                                       "is defined in the system; ignoring <FAIRSHARE>"))
         << r.errors();
+}
+
+TEST_F(QueueClusterRead, ConflictingRequirementsFailTheReadAndTheNextReadStartsClean) {
+    FakeCluster cluster;
+    const QueueRead failed =
+        readQueueFile(namedQueue("a", "DESCRIPTION = first\n") +
+                          namedQueue("b", "RES_REQ = select[mem>10]\nCPU_REQ = 2\n"),
+                      0, &cluster);
+    EXPECT_EQ(failed.result, nullptr);
+    EXPECT_EQ(failed.error, 97);
+    EXPECT_TRUE(failed.saw("CPU_REQ cannot coexist with REQ_REQ in the same queue"))
+        << failed.errors();
+    // The queue read before the conflict is gone with the failed read.
+    const QueueRead next = readQueueFile(namedQueue("a", "DESCRIPTION = again\n"), 0, &cluster);
+    ASSERT_EQ(next.count(), 1) << next.errors();
+    EXPECT_STREQ(next.result->queues[0].description, "again");
+    EXPECT_EQ(next.error, 0) << next.errors();
 }
 
 }  // namespace
