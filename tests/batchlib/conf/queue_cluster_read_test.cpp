@@ -173,4 +173,28 @@ TEST_F(QueueClusterRead, ConflictingRequirementsFailTheReadAndTheNextReadStartsC
     EXPECT_EQ(next.error, 0) << next.errors();
 }
 
+TEST_F(QueueClusterRead, ComputeUnitExclusiveQueueKeepsItsLevelBesidePreemption) {
+    FakeCluster cluster;
+    ConfText params("Begin Parameters\nCOMPUTE_UNIT_TYPES = enclosure rack\nEnd Parameters\n",
+                    "zjq.params");
+    {
+        LogCapture log;
+        ASSERT_NE(zjq_readparam(params.conf()), nullptr);
+        ASSERT_EQ(zjqerrno, 0) << loggedLines();
+    }
+    const QueueRead r = readQueueFile(
+        namedQueue("q", "PRIORITY = 5\nEXCLUSIVE = CU[rack]\nPREEMPTION = PREEMPTIVE\n"), 0,
+        &cluster);
+    ASSERT_EQ(r.count(), 1) << r.errors();
+    const queueInfoEnt &q = r.result->queues[0];
+    EXPECT_NE(q.exclusiveCuLevel, 0);
+    EXPECT_STREQ(q.exclusiveCuType, "rack");
+    EXPECT_TRUE(r.logged(LOG_WARNING,
+                         "do_Queues: File " + r.file +
+                             " in section Queue: Both EXCLUSIVE=CU and PREEMPTION are configured "
+                             "in the queue <q>. No change needs to be made, however note that "
+                             "CU-level exclusive jobs cannot preempt or be preempted."))
+        << r.errors();
+}
+
 }  // namespace
