@@ -2088,6 +2088,22 @@ void queueParserSeeds() {
                     seed("queue_parsers", bytes({row, switches}), unescape(lit));
 }
 
+// Every line of the job-record event fixtures, through the line reader and
+// the text entry point, and each whole file through the file readers.
+void jobRecordLineSeeds() {
+    const fs::path file = src / "tests/fixtures/events/job_records.events";
+    const std::string text = readText(file);
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        seed("event_lines", bytes({0}), line);
+        if (line.rfind("\"JOB_NEW\"", 0) == 0)
+            seed("event_lines", bytes({4}), line);
+    }
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2142,5 +2158,6 @@ int main(int argc, char **argv) {
     queueValueSeeds();
     groupSectionSeeds();
     queueParserSeeds();
+    jobRecordLineSeeds();
     return 0;
 }
