@@ -1953,6 +1953,31 @@ void rsvRecordSeeds() {
     seedRecord(t, 14, xdr_affinityAlloc4ResreqData, &affinity);
 }
 
+// ---- Queues file ----
+
+// The queues files of the queue reader's tests: whole files where a test
+// writes one, and each keyword setting in a queue section of its own, read
+// with each options byte.
+void queuesFileSeeds() {
+    const std::regex file(".*(Begin|End) Queue.*");
+    const std::regex setting("[A-Z_0-9]+ = .*");
+    const char *tests[] = {"queues_file_test.cpp", "queue_keywords_first_test.cpp",
+                           "queue_limits_test.cpp", "queue_cluster_read_test.cpp"};
+    for (const char *t : tests) {
+        const fs::path path = src / "tests/batchlib/conf" / t;
+        for (const std::string &lit : literals(path, file))
+            for (int what : {0, 1, 2, 1 | 0x8}) seed("queues_file", bytes({what}), unescape(lit));
+        for (const std::string &lit : literals(path, setting)) {
+            std::string text = unescape(lit);
+            if (text.back() != '\n')
+                text += '\n';
+            for (int what : {0, 1 | 0x4, 2})
+                seed("queues_file", bytes({what}),
+                     "Begin Queue\nQUEUE_NAME = q\n" + text + "End Queue\n");
+        }
+    }
+}
+
 // ---- Queue and partition member lists, HostPartition sections ----
 
 // The lists of the member-list tests, each checked as every kind with the
@@ -2127,6 +2152,7 @@ int main(int argc, char **argv) {
     extschedSeeds();
     rsvRecordSeeds();
     limitRecordSeeds();
+    queuesFileSeeds();
     groupListSeeds();
     hostPartitionFileSeeds();
     queueValueSeeds();
