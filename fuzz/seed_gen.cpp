@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1963,6 +1964,32 @@ void hostPartitionFileSeeds() {
                  "Begin HostPartition\n" + unescape(lit) + "End HostPartition\n");
 }
 
+// ---- Queue section values ----
+
+// The short string literals of the queue value tests (messages left out),
+// each once to every routine of queue_values its test file exercises, with
+// the option byte 1 (file name given, the send flag set).
+void queueValueSeeds() {
+    const std::regex shortText("[^%]{1,80}");
+    const struct {
+        const char *file;
+        std::vector<int> routines;
+    } files[] = {
+        {"tests/batchlib/conf/queue_job_controls_test.cpp", {0, 1, 2, 3}},
+        {"tests/batchlib/conf/queue_lists_test.cpp", {4, 5}},
+        {"tests/batchlib/conf/queue_preemption_test.cpp", {6}},
+    };
+    for (const auto &f : files) {
+        std::set<std::string> seen;
+        for (const std::string &lit : literals(src / f.file, shortText)) {
+            if (lit.find("File ") != std::string::npos || lit.find(": ") != std::string::npos ||
+                !seen.insert(lit).second)
+                continue;
+            for (int routine : f.routines) seed("queue_values", bytes({routine, 1}), unescape(lit));
+        }
+    }
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2013,5 +2040,6 @@ int main(int argc, char **argv) {
     limitRecordSeeds();
     groupListSeeds();
     hostPartitionFileSeeds();
+    queueValueSeeds();
     return 0;
 }

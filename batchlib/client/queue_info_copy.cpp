@@ -116,7 +116,8 @@ int copyQueueInfoEnt(queueInfoEnt *dst, const queueInfoEnt *src) {
         &queueInfoEnt::resRsvLimit,     &queueInfoEnt::successExitValues,
         &queueInfoEnt::networkReq,      &queueInfoEnt::hostPreExec,
         &queueInfoEnt::hostPostExec,    &queueInfoEnt::qhxReq,
-        &queueInfoEnt::fwdUsers,        &queueInfoEnt::textFigure3};
+        &queueInfoEnt::fwdUsers,        &queueInfoEnt::textFigure3,
+        &queueInfoEnt::hostsAsWritten};
     for (char *queueInfoEnt::*text : texts) dst->*text = putstr_(src->*text);
     dst->loadSched = dupFloatArray(src->nIdx, src->loadSched);
     dst->loadStop = dupFloatArray(src->nIdx, src->loadStop);

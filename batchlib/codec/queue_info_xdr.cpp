@@ -527,7 +527,8 @@ void releaseQueueInfoEntOwned_(queueInfoEnt *ent) {
                       &ent->serviceInstancePreemption,
                       &ent->queueGroup,
                       &ent->textFigure2,
-                      &ent->resRsvLimit};
+                      &ent->resRsvLimit,
+                      &ent->hostsAsWritten};
     for (char **text : texts) codecFreeText_(text);
     releaseQueueShares(ent);
     releaseQueueAps(ent);

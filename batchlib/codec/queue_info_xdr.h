@@ -199,6 +199,8 @@ struct queueInfoEnt {
     queueKVP queueKvs;  // the newer queue-section settings, owned
     // Kept by the configuration reader; never sent.
     int sjobLimit;  // SJOB_LIMIT
+    // Filled by the configuration reader; the codec does not carry them.
+    char *hostsAsWritten;  // HOSTS before its "~" exclusions are resolved, owned
 };
 
 struct queueInfoReply {

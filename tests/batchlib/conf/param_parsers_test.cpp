@@ -420,9 +420,6 @@ TEST(CheckEventTypes, UnknownNameIsReturnedAndKept) {
 }
 
 TEST(CheckEventTypes, RepeatedNamesAreReported) {
-    int isJob = 0;
-    if (getEventTypeByName("JOB_NEW", &isJob) < 0)
-        GTEST_SKIP() << "getEventTypeByName knows no event type yet";
     {
         LogCapture log;
         zjqerrno = 0;

@@ -1,0 +1,561 @@
+#include "batchlib/events/event_bodies.h"
+
+#include "batchlib/records/zjq_errno.h"
+
+// Stand-ins of the record families whose readers and writers are not built
+// yet: a reader refuses the body as not understood, a writer writes nothing
+// and fails as a failed write would.
+
+// Completed later: readJobNew reads this record family.
+int readJobNewBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobStart reads this record family.
+int readJobStartBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobStatus reads this record family.
+int readJobStatusBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobSwitch reads this record family.
+int readJobSwitchBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobMove reads this record family.
+int readJobMoveBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readQueueCtrl reads this record family.
+int readQueueCtrlBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readHostCtrl reads this record family.
+int readHostCtrlBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readQhbDie reads this record family.
+int readQhbDieBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readUnfulfill reads this record family.
+int readUnfulfillBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobFinish reads this record family.
+int readJobFinishBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readLoadIndex reads this record family.
+int readLoadIndexBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readChkpnt reads this record family.
+int readChkpntBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readmig reads this record family.
+int readmigBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readQhbStart reads this record family.
+int readQhbStartBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobSignal reads this record family.
+int readJobSignalBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readCalendar reads this record family.
+int readCalendarBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobForward reads this record family.
+int readJobForwardBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobAccept reads this record family.
+int readJobAcceptBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobStatAck reads this record family.
+int readJobStatAckBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobExecute reads this record family.
+int readJobExecuteBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobMsg reads this record family.
+int readJobMsgBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobMsgAck reads this record family.
+int readJobMsgAckBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobRequeue reads this record family.
+int readJobRequeueBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobOccupyReq reads this record family.
+int readJobOccupyReqBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobVacated reads this record family.
+int readJobVacatedBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobSigact reads this record family.
+int readJobSigactBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readQndJobStatus reads this record family.
+int readQndJobStatusBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobStartAccept reads this record family.
+int readJobStartAcceptBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobClean reads this record family.
+int readJobCleanBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobException reads this record family.
+int readJobExceptionBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readGrpAdd reads this record family.
+int readGrpAddBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readGrpMod reads this record family.
+int readGrpModBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readGrpCtrl reads this record family.
+int readGrpCtrlBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobForce reads this record family.
+int readJobForceBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readLogSwitch reads this record family.
+int readLogSwitchBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobMod reads this record family.
+int readJobModBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readGrpStatus reads this record family.
+int readGrpStatusBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobAttrSet reads this record family.
+int readJobAttrSetBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobExternalMsg reads this record family.
+int readJobExternalMsgBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobAttaData reads this record family.
+int readJobAttaDataBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobChunk reads this record family.
+int readJobChunkBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readUnreportedStatus reads this record family.
+int readUnreportedStatusBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readAdrsvFinish reads this record family.
+int readAdrsvFinishBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readHgHostCtrl reads this record family.
+int readHgHostCtrlBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readCpuProfileStatus reads this record family.
+int readCpuProfileStatusBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readTaskFinish reads this record family.
+int readTaskFinishBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobResizeNotifyStart reads this record family.
+int readJobResizeNotifyStartBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobResizeNotifyAccept reads this record family.
+int readJobResizeNotifyAcceptBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobResizeNotifyDone reads this record family.
+int readJobResizeNotifyDoneBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobResizeRelease reads this record family.
+int readJobResizeReleaseBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobResizeCancel reads this record family.
+int readJobResizeCancelBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobResize reads this record family.
+int readJobResizeBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobSwitch2 reads this record family.
+int readJobSwitch2Body(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobAcceptAck reads this record family.
+int readJobAcceptAckBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobProvisionStart reads this record family.
+int readJobProvisionStartBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobProvisionEnd reads this record family.
+int readJobProvisionEndBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobFanoutInfo reads this record family.
+int readJobFanoutInfoBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readHostPowerStatus reads this record family.
+int readHostPowerStatusBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobProvHost reads this record family.
+int readJobProvHostBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readMigTimeout reads this record family.
+int readMigTimeoutBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readQndAsyncJobStatusReq reads this record family.
+int readQndAsyncJobStatusReqBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readQndAsyncJobStatusReply reads this record family.
+int readQndAsyncJobStatusReplyBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readQndJobStartAccept reads this record family.
+int readQndJobStartAcceptBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobResizeRequest reads this record family.
+int readJobResizeRequestBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readJobDataStage reads this record family.
+int readJobDataStageBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readHostClosureLock reads this record family.
+int readHostClosureLockBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readAttrCreate reads this record family.
+int readAttrCreateBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readAttrDelete reads this record family.
+int readAttrDeleteBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+// Completed later: readAttrInfo reads this record family.
+int readAttrInfoBody(char *, logRec *) {
+    return ZJQE_EVENT_FORMAT;
+}
+
+// Completed later: the writer of this record family.
+int writeJobNewBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobStartBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobStatusBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobSwitchBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobMoveBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeQueueCtrlBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeHostCtrlBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeQhbDieBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeUnfulfillBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobFinishBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeLoadIndexBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeChkpntBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeMigBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeQhbStartBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobSignalBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeCalendarBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobForwardBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobAcceptBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobStatAckBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobExecuteBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobMsgBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobMsgAckBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobRequeueBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobOccupyReqBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobVacatedBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobSigactBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeQndJobStatusBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobStartAcceptBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobCleanBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobExceptionBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeGrpAddBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeGrpModBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeGrpCtrlBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobForceBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeLogSwitchBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobModBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeGrpStatusBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobAttrSetBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobExternalMsgBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobAttaDataBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobChunkBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeUnreportedStatusBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeAdrsvFinishBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeHgHostCtrlBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeCpuProfileStatusBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeTaskFinishBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobResizeNotifyStartBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobResizeNotifyAcceptBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobResizeNotifyDoneBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobResizeReleaseBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobResizeCancelBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobResizeBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobSwitch2Body(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobAcceptAckBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobProvisionStartBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobProvisionEndBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobFanoutInfoBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeHostPowerStatusBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobProvHostBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeMigTimeoutBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeQndAsyncJobStatusReqBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeQndAsyncJobStatusReplyBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeQndJobStartAcceptBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobResizeRequestBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeJobDataStageBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeHostClosureLockBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeAttrCreateBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeAttrDeleteBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}
+// Completed later: the writer of this record family.
+int writeAttrInfoBody(FILE *, const logRec *) {
+    return ZJQE_SYS_CALL;
+}

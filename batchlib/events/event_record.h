@@ -1,0 +1,36 @@
+// The event record: one line of an event file as the library holds it, with
+// the head (version text, type code, event time) and the per-type body.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The bodies of the event types.  Each record family adds its own member as
+// its reader and writer land; a type without a member keeps a zeroed body.
+union logBody {
+    std::uint8_t none;
+};
+
+struct logRec {
+    char version[12];  // the head's version text, at most 11 characters
+    std::int32_t type;
+    std::int64_t eventTime;
+    logBody body;
+};
+
+// Limits of the head as the readers enforce them.
+constexpr int EVENT_NAME_MAX = 59;     // characters of an event name
+constexpr int EVENT_VERSION_MAX = 11;  // characters of a version text
+constexpr int EVENT_MSG_SIZE = 1024;   // bytes of the diagnostic text
+
+// The newest record layout; every writer writes it and names it in the head.
+constexpr const char *EVENT_NEWEST_VERSION = "10.108";
+
+// A body reader of the type table: reads the body at cursor into the body
+// member of rec that belongs to rec->type; 0, 46, 55 or another batch error.
+using eventBodyReader = int (*)(char *cursor, logRec *rec);
+// A body writer: writes the body of rec, each field behind one blank, and
+// the line end; 0 or the batch error of the failure (54 for a failed write).
+using eventBodyWriter = int (*)(FILE *fp, const logRec *rec);
+// A release routine of the record release table.
+using eventBodyRelease = void (*)(logRec *rec);
