@@ -69,7 +69,9 @@ class HostPartitionSweep : public testing::Test {
     void TearDown() override {
         emptyReaderTables(true);
         setReaderClusterConf(nullptr);
+        // An empty host layer over the system's resolver again.
         fake::install();
+        setResolverOps(nullptr);
         EXPECT_TRUE(faults::noLeaksSoFar());
     }
     clusterHostEntry servers[3]{};

@@ -57,6 +57,8 @@ class GroupLists : public ReaderTablesTest {
     void TearDown() override {
         ntSetIdentityParam("ZQV_USER_DOMAIN", nullptr);
         setReaderClusterConf(nullptr);
+        fake::install();
+        setResolverOps(nullptr);
         ReaderTablesTest::TearDown();
     }
 

@@ -50,6 +50,8 @@ class HostPartition : public ReaderTablesTest {
     }
     void TearDown() override {
         setReaderClusterConf(nullptr);
+        fake::install();
+        setResolverOps(nullptr);
         ReaderTablesTest::TearDown();
     }
 
