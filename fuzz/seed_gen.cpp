@@ -1761,6 +1761,17 @@ void batchConfFileSeeds() {
     for (const std::string &lit : literals(src / "tests/batchlib/conf/file_readers_test.cpp", file))
         for (int what : {0, 1, 2, 3, 3 | 0x4 | 0x10 | 0x20, 2 | 0x4 | 0x8, 3 | 0x10 | 0x40})
             seed("batch_conf_files", bytes({what}), unescape(lit));
+    // The section bodies of the User and Host section tests, in their
+    // sections, read with and without options and the group options.
+    const std::regex body(".*(USER_NAME|HOST_NAME).*");
+    const std::pair<const char *, const char *> sectionTests[] = {
+        {"user_section_test.cpp", "User"}, {"host_section_test.cpp", "Host"}};
+    for (const auto &[test, section] : sectionTests)
+        for (const std::string &lit : literals(src / "tests/batchlib/conf" / test, body))
+            for (int what : {1, 2, 1 | 0x4, 2 | 0x4, 1 | 0x4 | 0x80, 2 | 0x4 | 0x10})
+                seed("batch_conf_files", bytes({what}),
+                     std::string("Begin ") + section + "\n" + unescape(lit) + "End " + section +
+                         "\n");
 }
 
 // ---- Parameters keywords with a handling of their own ----
@@ -1990,6 +2001,68 @@ void queueValueSeeds() {
     }
 }
 
+// ---- Group sections ----
+
+// Users and hosts files with group sections: the group sections tests' file
+// texts and a few files of every kind of row, each read by the users and
+// hosts readers with and without options and name indexes.
+void groupSectionSeeds() {
+    std::vector<std::string> files;
+    const std::regex file(".*(Begin|begin).*");
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/conf/group_sections_test.cpp", file))
+        files.push_back(unescape(lit));
+    files.push_back(
+        "Begin UserGroup\n"
+        "GROUP_NAME GROUP_MEMBER USER_SHARES FS_POLICY CONDENSE GROUP_ADMIN PRIORITY\n"
+        "g1 (alice bob) ([alice,1] [bob,2]) (fs2 fs1) Y (alice[full, usershares]) 7\n"
+        "g2 (g1 staff/ carol) - - n (bob g1) -\n"
+        "g3 (all) ([default,3]) - - - -1\n"
+        "all (alice) - - x - -\n"
+        "g4 ! - - - - -\n"
+        "End UserGroup\n");
+    files.push_back(
+        "Begin HostGroup\n"
+        "GROUP_NAME GROUP_MEMBER GROUP_ADMIN CONDENSE\n"
+        "hg1 (host1 host2 host1) (alice) Y\n"
+        "hg2 (all allremote) (alice) -\n"
+        "hg3 (host[1-2] hg1) - n\n"
+        "hg4 (all ~host1) - -\n"
+        "hg5 (~host1 ~host2) - -\n"
+        "hg6 (* ~host1) (bob) -\n"
+        "End HostGroup\n"
+        "Begin ComputeUnit\n"
+        "NAME MEMBER TYPE USER_SHARES\n"
+        "enc1 (host1) enclosure -\n"
+        "enc2 (host1 host2) enclosure ([alice,1])\n"
+        "rack1 (enc1 enc2) rack -\n"
+        "End ComputeUnit\n");
+    for (const std::string &text : files)
+        for (int what : {1, 2, 1 | 0x4, 2 | 0x4 | 0x10, 3 | 0x10 | 0x20})
+            seed("batch_conf_files", bytes({what}), text);
+}
+
+// ---- Queue keyword parsers ----
+
+// The short texts of the queue parser tests (not their messages), each with
+// the row byte of the parsers its test file exercises (rows of
+// queue_parsers_fuzz.cpp); APS_PRIORITY values also on a fairshare queue.
+void queueParserSeeds() {
+    const std::regex any(".{1,60}");
+    const struct {
+        const char *test;
+        std::vector<int> rows;
+    } files[] = {{"queue_resrsv_limit_test.cpp", {0}},
+                 {"aps_priority_test.cpp", {1, 2}},
+                 {"queue_attributes_test.cpp", {3, 4, 5}},
+                 {"queue_requirements_test.cpp", {6, 7, 8}}};
+    for (const auto &f : files)
+        for (const std::string &lit : literals(src / "tests/batchlib/conf" / f.test, any))
+            for (int row : f.rows)
+                for (int switches = 0; switches <= (row == 1 ? 1 : 0); switches++)
+                    seed("queue_parsers", bytes({row, switches}), unescape(lit));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2041,5 +2114,7 @@ int main(int argc, char **argv) {
     groupListSeeds();
     hostPartitionFileSeeds();
     queueValueSeeds();
+    groupSectionSeeds();
+    queueParserSeeds();
     return 0;
 }
