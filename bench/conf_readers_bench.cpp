@@ -93,6 +93,9 @@ readerTimes timeReader(parsedConf *conf, Read read) {
         indexed.push_back(bench::seconds([&] { records = read(); }));
         disableNameIndexes();
         messages = static_cast<int>(LogCapture::lines().size());
+        if (run == 0)
+            for (const auto &line : LogCapture::lines())
+                std::fprintf(stderr, "  %s\n", line.second.c_str());
         LogCapture::lines().clear();
         linear.push_back(bench::seconds([&] { records = read(); }));
         LogCapture::lines().clear();
