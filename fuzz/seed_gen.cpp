@@ -1953,6 +1953,31 @@ void rsvRecordSeeds() {
     seedRecord(t, 14, xdr_affinityAlloc4ResreqData, &affinity);
 }
 
+// ---- Queues file ----
+
+// The queues files of the queue reader's tests: whole files where a test
+// writes one, and each keyword setting in a queue section of its own, read
+// with each options byte.
+void queuesFileSeeds() {
+    const std::regex file(".*(Begin|End) Queue.*");
+    const std::regex setting("[A-Z_0-9]+ = .*");
+    const char *tests[] = {"queues_file_test.cpp", "queue_keywords_first_test.cpp",
+                           "queue_limits_test.cpp", "queue_cluster_read_test.cpp"};
+    for (const char *t : tests) {
+        const fs::path path = src / "tests/batchlib/conf" / t;
+        for (const std::string &lit : literals(path, file))
+            for (int what : {0, 1, 2, 1 | 0x8}) seed("queues_file", bytes({what}), unescape(lit));
+        for (const std::string &lit : literals(path, setting)) {
+            std::string text = unescape(lit);
+            if (text.back() != '\n')
+                text += '\n';
+            for (int what : {0, 1 | 0x4, 2})
+                seed("queues_file", bytes({what}),
+                     "Begin Queue\nQUEUE_NAME = q\n" + text + "End Queue\n");
+        }
+    }
+}
+
 // ---- Queue and partition member lists, HostPartition sections ----
 
 // The lists of the member-list tests, each checked as every kind with the
@@ -2063,6 +2088,22 @@ void queueParserSeeds() {
                     seed("queue_parsers", bytes({row, switches}), unescape(lit));
 }
 
+// Every line of the job-record event fixtures, through the line reader and
+// the text entry point, and each whole file through the file readers.
+void jobRecordLineSeeds() {
+    const fs::path file = src / "tests/fixtures/events/job_records.events";
+    const std::string text = readText(file);
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        seed("event_lines", bytes({0}), line);
+        if (line.rfind("\"JOB_NEW\"", 0) == 0)
+            seed("event_lines", bytes({4}), line);
+    }
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2111,10 +2152,12 @@ int main(int argc, char **argv) {
     extschedSeeds();
     rsvRecordSeeds();
     limitRecordSeeds();
+    queuesFileSeeds();
     groupListSeeds();
     hostPartitionFileSeeds();
     queueValueSeeds();
     groupSectionSeeds();
     queueParserSeeds();
+    jobRecordLineSeeds();
     return 0;
 }

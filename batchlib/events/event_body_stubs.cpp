@@ -6,10 +6,6 @@
 // yet: a reader refuses the body as not understood, a writer writes nothing
 // and fails as a failed write would.
 
-// Completed later: readJobNew reads this record family.
-int readJobNewBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobStart reads this record family.
 int readJobStartBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -146,10 +142,6 @@ int readJobForceBody(char *, logRec *) {
 int readLogSwitchBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobMod reads this record family.
-int readJobModBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readGrpStatus reads this record family.
 int readGrpStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -284,10 +276,6 @@ int readAttrInfoBody(char *, logRec *) {
 }
 
 // Completed later: the writer of this record family.
-int writeJobNewBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobStartBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -421,10 +409,6 @@ int writeJobForceBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeLogSwitchBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobModBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "batchlib/events/job_modify_record.h"
+#include "batchlib/events/job_new_record.h"
+
 // The bodies of the event types.  Each record family adds its own member as
 // its reader and writer land; a type without a member keeps a zeroed body.
 union logBody {
     std::uint8_t none;
+    jobNewLog jobNew;  // JOB_NEW, JOB_MODIFY
+    jobModLog jobMod;  // JOB_MODIFY2
 };
 
 struct logRec {
