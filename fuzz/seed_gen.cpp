@@ -813,8 +813,8 @@ void jobPieceSeeds() {
     std::uint16_t ids[2] = {0, 1};
     affinityAlloc4PU pu{2, ids};
     affinityAlloc4SubtaskData sub{4, 1, &pu, 0, 1};
-    affinityAlloc4TaskData task{0, 1, &sub};
-    affinityAlloc4HostData host{txt("hostA"), 1.0f, 1, &task};
+    affinityAlloc4TaskData task{0, 0, nullptr, 1, &sub};
+    affinityAlloc4HostData host{txt("hostA"), 0, 1.0f, 1, &task};
     seedRecord(t, 4, xdr_affinityAlloc4HostData, &host);
     ResAlloc res{txt("mem"), 2, 1, 0};
     seedRecord(t, 5, xdr_ResAlloc, &res);
@@ -1936,8 +1936,9 @@ void rsvRecordSeeds() {
     std::uint16_t puIds[] = {3, 4};
     affinityAlloc4PU pu{2, puIds};
     affinityAlloc4SubtaskData sub{4, 1, &pu, 1, 0};
-    affinityAlloc4TaskData task{0, 1, &sub};
-    affinityAlloc4HostData affHosts[] = {{txt("hA"), 512.0f, 1, &task}, {txt("hB"), 0, 0, nullptr}};
+    affinityAlloc4TaskData task{0, 0, nullptr, 1, &sub};
+    affinityAlloc4HostData affHosts[] = {{txt("hA"), 0, 512.0f, 1, &task},
+                                         {txt("hB"), 0, 0, 0, nullptr}};
     affinityAlloc4ResreqData affinity{3, 1, 2, affHosts};
     seedRecord(t, 14, xdr_affinityAlloc4ResreqData, &affinity);
 }
