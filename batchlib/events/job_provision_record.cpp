@@ -144,8 +144,10 @@ int writeJobProvisionStart(FILE *fp, const jobProvisionStartLog *rec) {
             return rc;
         }
     }
+    // A record read from a line older than 9.1 has the bit but no host: the
+    // newest layout still needs the field, so it is written empty.
     if ((rec->provisionFlags & PROVISION_LIVE_MIGRATE) &&
-        (!rec->liveMigrateHost || writeQuotedStr(fp, rec->liveMigrateHost) != 0))
+        writeQuotedStr(fp, rec->liveMigrateHost ? rec->liveMigrateHost : "") != 0)
         return ZJQE_SYS_CALL;
     return std::fputc('\n', fp) == EOF ? ZJQE_SYS_CALL : 0;
 }
@@ -164,8 +166,10 @@ int writeJobProvisionEnd(FILE *fp, const jobProvisionEndLog *rec) {
         if (rc != 0)
             return ZJQE_SYS_CALL;
     }
+    // A record read from a line older than 9.1 has the bit but no host: the
+    // newest layout still needs the field, so it is written empty.
     if ((rec->provisionFlags & PROVISION_LIVE_MIGRATE) &&
-        (!rec->liveMigrateHost || writeQuotedStr(fp, rec->liveMigrateHost) != 0))
+        writeQuotedStr(fp, rec->liveMigrateHost ? rec->liveMigrateHost : "") != 0)
         return ZJQE_SYS_CALL;
     return std::fputc('\n', fp) == EOF ? ZJQE_SYS_CALL : 0;
 }
