@@ -1991,6 +1991,33 @@ void queueValueSeeds() {
     }
 }
 
+// ---- Job start family ----
+
+// The start family fixture lines seed the event line readers (one line, and
+// the whole file through the file readers), under names of their own beside
+// the hand-made seeds; every affinity text of the tests seeds its parser.
+void startEventSeeds() {
+    const fs::path dir = src / "fuzz" / "corpus" / "event_lines";
+    fs::create_directories(dir);
+    int n = 0;
+    auto put = [&](const std::string &b) {
+        char name[32];
+        std::snprintf(name, sizeof name, "start-%03d", n++);
+        std::ofstream(dir / name, std::ios::binary) << b;
+    };
+    const std::string file = readText(src / "tests/fixtures/events/start.events");
+    std::istringstream lines(file);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            put(bytes({0}) + line);
+    put(bytes({1}) + file);
+    put(bytes({3}) + file);
+    for (const char *test : {"tests/batchlib/events/affinity_alloc_test.cpp",
+                             "tests/batchlib/events/start_fixtures_test.cpp"})
+        for (const std::string &lit : literals(src / test, std::regex(".*[{].*")))
+            seed("affinity_alloc", "", unescape(lit));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2042,5 +2069,6 @@ int main(int argc, char **argv) {
     groupListSeeds();
     hostPartitionFileSeeds();
     queueValueSeeds();
+    startEventSeeds();
     return 0;
 }

@@ -17,6 +17,9 @@ namespace {
 const char *const AFF_EMPTY_MSG = "%s: input string is NULL or zero-length";
 const char *const AFF_NOMEM_MSG = "%s: %s() failed, %m.";
 
+// Set when an allocation of the last parse failed.
+bool affParseNoMem = false;
+
 // Level code of a letter; -1 for a letter the place does not take.
 int affLevelOf(char c, bool allowNone) {
     switch (c) {
@@ -67,6 +70,7 @@ int affGrow(T **array, int *cap, int used, const char *fn) {
     T *grown = static_cast<T *>(std::realloc(*array, sizeof(T) * static_cast<std::size_t>(next)));
     if (!grown) {
         logMessage(LOG_ERR, AFF_NOMEM_MSG, fn, "realloc");
+        affParseNoMem = true;
         return -1;
     }
     std::memset(grown + *cap, 0, sizeof(T) * static_cast<std::size_t>(next - *cap));
@@ -78,8 +82,10 @@ int affGrow(T **array, int *cap, int used, const char *fn) {
 template <typename T>
 T *affCalloc(int count, const char *fn) {
     T *array = static_cast<T *>(std::calloc(static_cast<std::size_t>(count), sizeof(T)));
-    if (!array)
+    if (!array) {
         logMessage(LOG_ERR, AFF_NOMEM_MSG, fn, "calloc");
+        affParseNoMem = true;
+    }
     return array;
 }
 
@@ -294,6 +300,7 @@ int parseAffinityAlloc4Host(char *text, affinityAlloc4HostData *host) {
     *open = '(';
     if (!hostName) {
         logMessage(LOG_ERR, AFF_NOMEM_MSG, fn, "strdup");
+        affParseNoMem = true;
         return -1;
     }
     int cap = 8;
@@ -410,8 +417,13 @@ int parseAffinityAlloc4Resreq(char *text, affinityAlloc4ResreqData **entry) {
     return 0;
 }
 
+bool affinityAllocParseNoMem() {
+    return affParseNoMem;
+}
+
 affinityJobData *parseAffinityAllocField(char *text) {
     static const char *const fn = "parseAffinityAllocField";
+    affParseNoMem = false;
     if (!text || *text == '\0') {
         logMessage(LOG_ERR, AFF_EMPTY_MSG, fn);
         return nullptr;

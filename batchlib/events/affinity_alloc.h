@@ -42,6 +42,9 @@ using affinityJobTaskData = namedFloatListEnt;
 
 // A whole allocation string: a new allocation, or null.
 affinityJobData *parseAffinityAllocField(char *text);
+// True when the last parseAffinityAllocField failed for want of memory
+// rather than for the text's form.
+bool affinityAllocParseNoMem();
 // The inside of one brace group into a new entry in *entry (null for an
 // empty or null text); 0 or -1 (then *entry null).
 int parseAffinityAlloc4Resreq(char *text, affinityAlloc4ResreqData **entry);

@@ -209,7 +209,8 @@ int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
             rec->affinity = parseAffinityAllocField(text);
             if (!rec->affinity) {
                 std::free(text);
-                return ZJQE_EVENT_FORMAT;
+                // Out of memory is reported as such, not as a bad text.
+                return affinityAllocParseNoMem() ? ZJQE_NO_MEM : ZJQE_EVENT_FORMAT;
             }
         }
         std::free(text);
