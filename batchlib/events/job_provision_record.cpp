@@ -13,6 +13,11 @@
 
 namespace {
 
+// The 0-based offset of pos in the line being read (0 without a line).
+int provOffset(const char *pos) {
+    return eventLineStart ? static_cast<int>(pos - eventLineStart) : 0;
+}
+
 // jobId, idx and the request ID, common to both bodies.
 int provReadHead(char **c, evScratch *scratch, std::int32_t *jobId, std::int32_t *idx,
                  char **reqid) {
@@ -43,7 +48,7 @@ int provReadNames(char **c, evScratch *scratch, const char *name, std::int32_t *
     for (int i = 0; i < n; ++i) {
         std::snprintf(field, sizeof field, "%s[%d]", name, i);
         if (static_cast<std::size_t>(i) >= slots) {
-            eventErrAppend("%s offset[%d:1]: %s", static_cast<int>(*c - eventLineStart) + 1, field);
+            eventErrAppend("%s offset[%d:1]: %s", provOffset(*c) + 1, field);
             return ZJQE_EVENT_FORMAT;
         }
         const int rc = evReadString(c, scratch, field, &array[i]);

@@ -16,6 +16,11 @@
 
 namespace {
 
+// The 0-based offset of pos in the line being read (0 without a line).
+int jsOffset(const char *pos) {
+    return eventLineStart ? static_cast<int>(pos - eventLineStart) : 0;
+}
+
 // An optional number: on a failed scan the cursor stays, the value is left
 // alone and eventErrMsg keeps no trace.  0 when read.
 int jsOptInt(char **cursor, std::int32_t *out) {
@@ -44,6 +49,24 @@ bool jsFits(const char *cursor, int count) {
     return static_cast<std::size_t>(count) <= room;
 }
 
+// One name of a long list: the rules and diagnostics of evReadString, with
+// the scratch buffer known to hold the rest of the body (it was sized from
+// the body's start), so that a list reads in time linear in its length.
+int jsReadName(char **cursor, evScratch *scratch, const char *field, char **out) {
+    if (**cursor == '\0') {
+        eventErrAppend("%s offset[%d:1]: %s", jsOffset(*cursor), field);
+        return ZJQE_EVENT_FORMAT;
+    }
+    const int n = readQuotedStr(*cursor, scratch->buf);
+    if (n < 0) {
+        eventErrAppend("%s offset[%d:1]: %s", jsOffset(*cursor) + 1, field);
+        return ZJQE_EVENT_FORMAT;
+    }
+    *cursor += n;
+    *out = putstr_(scratch->buf);
+    return *out ? 0 : ZJQE_NO_MEM;
+}
+
 // count quoted names into a new array; the count is cut to the names
 // stored after a failure.  A negative count cannot be allocated (55).
 int jsReadNames(char **cursor, evScratch *scratch, const char *name, std::int32_t *count,
@@ -68,11 +91,10 @@ int jsReadNames(char **cursor, evScratch *scratch, const char *name, std::int32_
     for (int i = 0; i < n; ++i) {
         std::snprintf(field, sizeof field, "%s[%d]", name, i);
         if (static_cast<std::size_t>(i) >= slots) {
-            eventErrAppend("%s offset[%d:1]: %s", static_cast<int>(*cursor - eventLineStart) + 1,
-                           field);
+            eventErrAppend("%s offset[%d:1]: %s", jsOffset(*cursor) + 1, field);
             return ZJQE_EVENT_FORMAT;
         }
-        const int rc = evReadString(cursor, scratch, field, &array[i]);
+        const int rc = jsReadName(cursor, scratch, field, &array[i]);
         if (rc != 0)
             return rc;
         *count = i + 1;
@@ -184,8 +206,7 @@ int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
             // The count stays with its entries, so it must fit the line.
             if (!jsFits(*cur, rec->num_network)) {
                 rec->num_network = 0;
-                eventErrAppend("%s offset[%d:%d] num_network",
-                               static_cast<int>(*cur - eventLineStart) + 1, 1);
+                eventErrAppend("%s offset[%d:%d] num_network", jsOffset(*cur) + 1, 1);
                 return ZJQE_EVENT_FORMAT;
             }
             rec->networks = static_cast<jobNetworkEnt *>(
@@ -266,8 +287,7 @@ int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
     if (jsOptInt(cur, &rec->numStorageInfo) == 0 && rec->numStorageInfo > 0) {
         if (!jsFits(*cur, rec->numStorageInfo)) {
             rec->numStorageInfo = 0;
-            eventErrAppend("%s offset[%d:1]: %s", static_cast<int>(*cur - eventLineStart) + 1,
-                           "storageInfo");
+            eventErrAppend("%s offset[%d:1]: %s", jsOffset(*cur) + 1, "storageInfo");
             return ZJQE_EVENT_FORMAT;
         }
         rec->storageInfo = static_cast<char **>(
@@ -305,8 +325,7 @@ int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
     if (rec->numkvs > 0) {
         if (!jsFits(*cur, rec->numkvs)) {
             rec->numkvs = 0;
-            eventErrAppend("%s offset[%d:1]: %s", static_cast<int>(*cur - eventLineStart) + 1,
-                           "jobStartLog kvs key");
+            eventErrAppend("%s offset[%d:1]: %s", jsOffset(*cur) + 1, "jobStartLog kvs key");
             return ZJQE_EVENT_FORMAT;
         }
         rec->kvs = static_cast<keyVal *>(
@@ -465,8 +484,7 @@ int jsExecRead(char **c, jobExecuteLog *rec, evScratch *scratch) {
         return 0;
     if (!jsFits(*c, rec->numStorageInfo)) {
         rec->numStorageInfo = 0;
-        eventErrAppend("%s offset[%d:1]: %s", static_cast<int>(*c - eventLineStart) + 1,
-                       "storageInfo");
+        eventErrAppend("%s offset[%d:1]: %s", jsOffset(*c) + 1, "storageInfo");
         return ZJQE_EVENT_FORMAT;
     }
     rec->storageInfo = static_cast<char **>(
