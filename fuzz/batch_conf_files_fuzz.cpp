@@ -2,7 +2,8 @@
 // conditional reader, then the parameters, users or hosts reader.  First
 // byte: the reader (low two bits; 3 reads the file as all three in turn), a
 // non-zero options word (bit 2), no cluster configuration (bit 3), the name
-// indexes on (bit 4) and the identity compile hook (bit 5).  Every line is
+// indexes on (bit 4), the identity compile hook (bit 5) and the User
+// section's group options (bit 7).  Every line is
 // formatted and logged to a sink that drops it; the readers own and reuse
 // what they return, so a leak on any path shows as a LeakSanitizer report.
 #include <cstdio>
@@ -82,7 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     parsedConf *conf = qwz_getconf(file.path());
     if (conf == nullptr)
         return 0;
-    const int options = (what & 0x4) != 0 ? 1 : 0;
+    int options = (what & 0x4) != 0 ? 1 : 0;
+    // Every line of a User section a group line, one record per group.
+    if ((what & 0x80) != 0)
+        options |= 0x2 | 0x8;
     clusterConf *clusterArg = (what & 0x8) != 0 ? nullptr : &cluster;
     if ((what & 0x10) != 0)
         enableNameIndexes(what & 0x40);

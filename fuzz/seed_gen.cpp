@@ -1761,6 +1761,17 @@ void batchConfFileSeeds() {
     for (const std::string &lit : literals(src / "tests/batchlib/conf/file_readers_test.cpp", file))
         for (int what : {0, 1, 2, 3, 3 | 0x4 | 0x10 | 0x20, 2 | 0x4 | 0x8, 3 | 0x10 | 0x40})
             seed("batch_conf_files", bytes({what}), unescape(lit));
+    // The section bodies of the User and Host section tests, in their
+    // sections, read with and without options and the group options.
+    const std::regex body(".*(USER_NAME|HOST_NAME).*");
+    const std::pair<const char *, const char *> sectionTests[] = {
+        {"user_section_test.cpp", "User"}, {"host_section_test.cpp", "Host"}};
+    for (const auto &[test, section] : sectionTests)
+        for (const std::string &lit : literals(src / "tests/batchlib/conf" / test, body))
+            for (int what : {1, 2, 1 | 0x4, 2 | 0x4, 1 | 0x4 | 0x80, 2 | 0x4 | 0x10})
+                seed("batch_conf_files", bytes({what}),
+                     std::string("Begin ") + section + "\n" + unescape(lit) + "End " + section +
+                         "\n");
 }
 
 // ---- Parameters keywords with a handling of their own ----
@@ -1994,28 +2005,57 @@ void queueValueSeeds() {
 // ---- Job start family ----
 
 // The start family fixture lines seed the event line readers (one line, and
-// the whole file through the file readers), under names of their own beside
-// the hand-made seeds; every affinity text of the tests seeds its parser.
+// the whole file through the file readers); every affinity text of the
+// tests seeds its parser.
 void startEventSeeds() {
-    const fs::path dir = src / "fuzz" / "corpus" / "event_lines";
-    fs::create_directories(dir);
-    int n = 0;
-    auto put = [&](const std::string &b) {
-        char name[32];
-        std::snprintf(name, sizeof name, "start-%03d", n++);
-        std::ofstream(dir / name, std::ios::binary) << b;
-    };
     const std::string file = readText(src / "tests/fixtures/events/start.events");
     std::istringstream lines(file);
     for (std::string line; std::getline(lines, line);)
         if (!line.empty() && line[0] != '#')
-            put(bytes({0}) + line);
-    put(bytes({1}) + file);
-    put(bytes({3}) + file);
+            seed("event_lines", bytes({0}), line);
+    seed("event_lines", bytes({1}), file);
+    seed("event_lines", bytes({3}), file);
     for (const char *test : {"tests/batchlib/events/affinity_alloc_test.cpp",
                              "tests/batchlib/events/start_fixtures_test.cpp"})
         for (const std::string &lit : literals(src / test, std::regex(".*[{].*")))
             seed("affinity_alloc", "", unescape(lit));
+}
+
+// ---- Queue keyword parsers ----
+
+// The short texts of the queue parser tests (not their messages), each with
+// the row byte of the parsers its test file exercises (rows of
+// queue_parsers_fuzz.cpp); APS_PRIORITY values also on a fairshare queue.
+void queueParserSeeds() {
+    const std::regex any(".{1,60}");
+    const struct {
+        const char *test;
+        std::vector<int> rows;
+    } files[] = {{"queue_resrsv_limit_test.cpp", {0}},
+                 {"aps_priority_test.cpp", {1, 2}},
+                 {"queue_attributes_test.cpp", {3, 4, 5}},
+                 {"queue_requirements_test.cpp", {6, 7, 8}}};
+    for (const auto &f : files)
+        for (const std::string &lit : literals(src / "tests/batchlib/conf" / f.test, any))
+            for (int row : f.rows)
+                for (int switches = 0; switches <= (row == 1 ? 1 : 0); switches++)
+                    seed("queue_parsers", bytes({row, switches}), unescape(lit));
+}
+
+// Every line of the job-record event fixtures, through the line reader and
+// the text entry point, and each whole file through the file readers.
+void jobRecordLineSeeds() {
+    const fs::path file = src / "tests/fixtures/events/job_records.events";
+    const std::string text = readText(file);
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        seed("event_lines", bytes({0}), line);
+        if (line.rfind("\"JOB_NEW\"", 0) == 0)
+            seed("event_lines", bytes({4}), line);
+    }
 }
 
 int main(int argc, char **argv) {
@@ -2069,6 +2109,9 @@ int main(int argc, char **argv) {
     groupListSeeds();
     hostPartitionFileSeeds();
     queueValueSeeds();
+    groupSectionSeeds();
+    queueParserSeeds();
+    jobRecordLineSeeds();
     startEventSeeds();
     return 0;
 }

@@ -160,9 +160,9 @@ int select(int /*count*/, fd_set *readSet, fd_set *writeSet, fd_set *exceptSet,
     for (;;) {
         int ms = -1;
         if (waitMs >= 0) {
+            // Rounded up, so that the wait never ends before the deadline.
             auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                    .count();
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             ms = left < 0 ? 0 : (left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left));
         }
         n = ::poll(fds.data(), fds.size(), ms);

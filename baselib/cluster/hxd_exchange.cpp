@@ -111,9 +111,11 @@ bool sameSender(const sockaddr *from, const sockaddr *to) {
 }
 
 int remainingMs(std::chrono::steady_clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
+    // Rounded up: a wait of the whole milliseconds left would end before
+    // the deadline, and the receive would time out early.
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 

@@ -317,7 +317,8 @@ int openAtOnce(const sockaddr_storage *peer, int options, const char *fname) {
 int pollWritable(int sock, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        // Rounded up, so that the wait never ends before the deadline.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
         pollfd pfd{sock, POLLOUT, 0};

@@ -528,7 +528,8 @@ void releaseQueueInfoEntOwned_(queueInfoEnt *ent) {
                       &ent->queueGroup,
                       &ent->textFigure2,
                       &ent->resRsvLimit,
-                      &ent->hostsAsWritten};
+                      &ent->hostsAsWritten,
+                      &ent->gpuReq};
     for (char **text : texts) codecFreeText_(text);
     releaseQueueShares(ent);
     releaseQueueAps(ent);

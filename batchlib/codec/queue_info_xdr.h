@@ -201,6 +201,8 @@ struct queueInfoEnt {
     int sjobLimit;  // SJOB_LIMIT
     // Filled by the configuration reader; the codec does not carry them.
     char *hostsAsWritten;  // HOSTS before its "~" exclusions are resolved, owned
+    char *gpuReq;          // GPU_REQ as written, owned
+    int qlkForwardDelay;   // QLK_FORWARD_DELAY
 };
 
 struct queueInfoReply {

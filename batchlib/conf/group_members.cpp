@@ -258,6 +258,41 @@ int gmMemberOf(const char *word, const groupInfoRec *group, int kind, int allCov
     return found;
 }
 
+// How much of its table a member index holds: the members of the first
+// covered slots, -1 when unknown.  The bucket array and the entry count seen
+// last tell whether someone else changed or remade the index since.
+struct gmIndexCover {
+    const hTab *index;
+    const void *buckets;
+    int entries;
+    int covered;
+};
+gmIndexCover gmCovers[2] = {{nullptr, nullptr, 0, -1}, {nullptr, nullptr, 0, -1}};
+
+gmIndexCover *gmCoverOf(const hTab *index, bool make) {
+    for (gmIndexCover &c : gmCovers)
+        if (c.index == index)
+            return &c;
+    if (!make)
+        return nullptr;
+    for (gmIndexCover &c : gmCovers) {
+        if (c.index == nullptr) {
+            c.index = index;
+            return &c;
+        }
+    }
+    return &gmCovers[0];
+}
+
+// The number of leading slots the index holds, or -1.
+int gmCovered(const hTab *index) {
+    const gmIndexCover *c = gmCoverOf(index, false);
+    if (c == nullptr || c->covered < 0 || nameIndexes.on == 0 || h_tabReady_(index) == 0 ||
+        c->buckets != index->buckets || c->entries != index->count)
+        return -1;
+    return c->covered;
+}
+
 bool gmBadWord(const char *word, const groupInfoRec *group) {
     return group == nullptr || group->memberList == nullptr || word == nullptr || word[0] == '\0' ||
            word[0] == '~';
@@ -393,6 +428,8 @@ int isMemberOfEarlier(const char *name, groupInfoRec *const *table, int count,
         return 0;
     if (memberIndex != nullptr && h_tabReady_(memberIndex) && h_getEnt_(memberIndex, name))
         return 1;
+    if (memberIndex != nullptr && count > 0 && gmCovered(memberIndex) == count)
+        return 0;
     const std::string_view wanted(name);
     for (int i = 0; i < count && i < MAX_GROUPS; i++) {
         if (table[i] != nullptr &&
@@ -412,4 +449,37 @@ int isAdminOfEarlier(const char *name, groupInfoRec *const *table, int count) {
             return 1;
     }
     return 0;
+}
+
+void resetMemberIndex(hTab *memberIndex) {
+    if (memberIndex == nullptr)
+        return;
+    gmIndexCover *c = gmCoverOf(memberIndex, true);
+    c->covered = -1;
+    if (nameIndexes.on == 0 || h_tabReady_(memberIndex) == 0)
+        return;
+    h_releaseTab_(memberIndex);
+    h_initTab(memberIndex, 43);
+    if (h_tabReady_(memberIndex) == 0)
+        return;
+    c->buckets = memberIndex->buckets;
+    c->entries = memberIndex->count;
+    c->covered = 0;
+}
+
+void indexGroupMembers(hTab *memberIndex, groupInfoRec *const *table, int slot) {
+    if (memberIndex == nullptr || table == nullptr || slot < 0 || slot >= MAX_GROUPS ||
+        table[slot] == nullptr || nameIndexes.on == 0 || h_tabReady_(memberIndex) == 0)
+        return;
+    const int covered = gmCovered(memberIndex);
+    bool complete = true;
+    gmAnyWord(table[slot]->memberList, [&](std::string_view w) {
+        complete = h_addEnt_(memberIndex, std::string(w).c_str(), nullptr) != nullptr;
+        return !complete;
+    });
+    gmIndexCover *c = gmCoverOf(memberIndex, true);
+    c->buckets = memberIndex->buckets;
+    c->entries = memberIndex->count;
+    // A word left out, or a slot out of order, leaves the table to be searched.
+    c->covered = complete && covered == slot ? slot + 1 : -1;
 }

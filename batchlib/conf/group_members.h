@@ -119,8 +119,18 @@ int groupHasAll(const char *text, int kind);
 // '~' (a membership cycle also answers 1).
 int groupHasStarOrExcl(const char *text, int kind);
 // 1 when name is a member word of one of the first count groups of table,
-// or is in memberIndex (the table's member-name index; may be null).
+// or is in memberIndex (the table's member-name index; may be null).  While
+// the index holds the members of exactly those count groups (see
+// indexGroupMembers) its answer is taken without searching the table.
 int isMemberOfEarlier(const char *name, groupInfoRec *const *table, int count,
                       const hTab *memberIndex);
+
+// The member-name index of a group table (the group reader's tables of the
+// name indexes): emptied when a read starts filling the table, then given
+// the member words of each group in slot order.  The index remembers how
+// many leading slots it holds; any other change to it or to the table makes
+// isMemberOfEarlier search the table again until the next reset.
+void resetMemberIndex(hTab *memberIndex);
+void indexGroupMembers(hTab *memberIndex, groupInfoRec *const *table, int slot);
 // 1 when name equals an administrator word of one of the first count groups.
 int isAdminOfEarlier(const char *name, groupInfoRec *const *table, int count);

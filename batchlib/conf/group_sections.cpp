@@ -39,6 +39,7 @@
 #include "batchlib/records/group_info.h"
 #include "batchlib/records/zjq_errno.h"
 #include "winlib/identity.h"
+#include "winlib/qwz_errno.h"
 
 namespace {
 
@@ -464,8 +465,11 @@ gsStep gsPatterns(gsSection &s, gsKeys &keys, gsMembers &m) {
         return gsStep::Go;
     const int saved = zjqerrno;
     zjqerrno = 0;
-    if (handleRegMember(value, &m.included, &m.excluded) < 0)
+    // handleRegMember fails only when memory runs out.
+    if (handleRegMember(value, &m.included, &m.excluded) < 0) {
+        zjqerrno = ZJQE_NO_MEM;
         return gsStep::Fail;
+    }
     if (zjqerrno == ZJQE_BAD_REGEX) {
         std::free(m.included);
         std::free(m.excluded);
@@ -477,6 +481,7 @@ gsStep gsPatterns(gsSection &s, gsKeys &keys, gsMembers &m) {
         if (ok) {
             if (handleRegMember(rewritten, &m.included, &m.excluded) < 0) {
                 std::free(rewritten);
+                zjqerrno = ZJQE_NO_MEM;
                 return gsStep::Fail;
             }
             ok = zjqerrno != ZJQE_BAD_REGEX;
@@ -796,11 +801,10 @@ bool gsRow(gsSection &s, gsKeys &keys) {
         }
     }
     if (nameIndexes.on != 0) {
-        hTab *index = s.userGroups ? &nameIndexes.groupMembers : &nameIndexes.groupNames;
-        // A word missing from the index only costs a linear search.
-        if (h_tabReady_(index) != 0)
-            for (const std::string &word : gsWords(group->memberList))
-                h_addEnt_(index, word.c_str(), nullptr);
+        int slot = 0;
+        while (slot < *s.count && s.table[slot] != group) slot++;
+        indexGroupMembers(s.userGroups ? &nameIndexes.groupMembers : &nameIndexes.groupNames,
+                          s.table, slot);
     }
     if (s.computeUnits && addCU_name(group) < 0) {
         logMessage(LOG_WARNING, "%s: %s() failed, %m.", s.fileName, "addCU_name");
@@ -828,9 +832,15 @@ bool gsRow(gsSection &s, gsKeys &keys) {
             return true;
         }
         char **policies = nullptr;
+        const int before = zjqerrno;
+        zjqerrno = 0;
         const int n = uniqueWordList(keys.value(GS_POLICY), &policies);
-        if (n < 0)
+        // The value has words: none back means the split ran out of memory.
+        if (n < 0 || (n == 0 && zjqerrno == ZJQE_NO_MEM)) {
+            zjqerrno = ZJQE_NO_MEM;
             return false;
+        }
+        zjqerrno = before;
         group->fsPolicies = policies;
         group->numFsPolicies = n;
     }
@@ -876,13 +886,9 @@ bool do_Groups(groupInfoRec **table, parsedConf *conf, const char *fileName, int
                 0.0};
     // A table that starts empty starts a read: what the member index and
     // the expansion-hook set hold is from an earlier one.
-    if (*count == 0 && nameIndexes.on != 0) {
-        hTab *index = userGroups ? &nameIndexes.groupMembers : &nameIndexes.groupNames;
-        if (h_tabReady_(index) != 0) {
-            h_releaseTab_(index);
-            h_initTab(index, 43);
-        }
-        if (!userGroups && h_tabReady_(&nameIndexes.expandedGroups) != 0) {
+    if (*count == 0) {
+        resetMemberIndex(userGroups ? &nameIndexes.groupMembers : &nameIndexes.groupNames);
+        if (!userGroups && nameIndexes.on != 0 && h_tabReady_(&nameIndexes.expandedGroups) != 0) {
             h_releaseTab_(&nameIndexes.expandedGroups);
             h_initTab(&nameIndexes.expandedGroups, 43);
         }
@@ -944,7 +950,15 @@ bool do_Groups(groupInfoRec **table, parsedConf *conf, const char *fileName, int
                            s.xmembersRuns, userGroups ? "user xmembers" : "host xmembers");
             return true;
         }
+        qwzerrno = QWZE_NO_ERR;
         if (readSectionValues(keys.rows, line) < 0) {
+            // A value that could not be copied is no format fault: the read
+            // cannot go on without it.
+            if (qwzerrno == QWZE_NO_MEM || qwzerrno == QWZE_MALLOC) {
+                logMessage(LOG_ERR, "%s: %s() failed, %m.", gsFn, "readSectionValues");
+                zjqerrno = ZJQE_NO_MEM;
+                return false;
+            }
             logMessage(LOG_ERR,
                        "%s: File %s at line %d: Values do not match keys in %s section; ignoring "
                        "line",

@@ -187,6 +187,7 @@ int LiC_updateNewHost(const char *host) {
         zjqerrno = ZJQE_NO_MEM;
         // The table gives the host up again, so that table and result stay
         // alike and a later call can add it.
+        forgetHostKeys();
         hostInfoEnt *last = readerTabs.hosts[--readerTabs.numHosts];
         freeHostInfoEnt(last);
         std::free(last);

@@ -454,6 +454,8 @@ groupInfoRec *addUnixGrp(group *osGroup, const char *name, const char *fileName,
     if (ok && created->memberList != nullptr) {
         int slot = 0;
         while (slot < *count && table[slot] != created) slot++;
+        // Its members count for the forward-reference test like any group's.
+        indexGroupMembers(&nameIndexes.groupMembers, table, slot);
         if (!mlAppendToUsersResult(created, slot))
             return nullptr;
         return created;

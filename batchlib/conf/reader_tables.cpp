@@ -3,6 +3,7 @@
 #include "batchlib/conf/reader_tables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -147,11 +148,66 @@ bool isVirtualNode(const clusterHostEntry *entry) {
     return entry != nullptr && entry->nodeFlags != 0;
 }
 
+// While the name indexes are on, the host table's slots by short name (in
+// lower case, up to the first '.'): two names equalHostName_ takes for one
+// host share their short name, so the first slot of a short name is where
+// the first match can start.  Slots 0 to indexed-1 are entered; the index
+// is emptied whenever the table loses records.
+struct ReaderHostKeyIndex {
+    hTab tab;
+    int indexed;
+    bool ready;
+};
+ReaderHostKeyIndex readerHostKeys{};
+
+std::string readerHostKeyOf(const char *name) {
+    std::string key;
+    for (const char *p = name; *p != '\0' && *p != '.'; ++p)
+        key += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    return key;
+}
+
+// Enters the slots added since the last call.  False when the index cannot
+// be used (the indexes are off, or memory ran out: it is then dropped).
+bool catchUpReaderHostKeys() {
+    if (!nameIndexes.on)
+        return false;
+    if (readerHostKeys.ready && readerHostKeys.indexed > readerTabs.numHosts)
+        forgetHostKeys();
+    if (!readerHostKeys.ready) {
+        h_initTab(&readerHostKeys.tab, 43);
+        readerHostKeys.indexed = 0;
+        readerHostKeys.ready = true;
+    }
+    for (int i = readerHostKeys.indexed; i < readerTabs.numHosts; i++) {
+        const hostInfoEnt *h = readerTabs.hosts[i];
+        if (h == nullptr || h->host == nullptr)
+            continue;
+        int isNew = 0;
+        hEnt *e = h_addEnt_(&readerHostKeys.tab, readerHostKeyOf(h->host).c_str(), &isNew);
+        if (e == nullptr) {
+            forgetHostKeys();
+            return false;
+        }
+        if (isNew)
+            e->data = reinterpret_cast<void *>(static_cast<std::intptr_t>(i) + 1);
+    }
+    readerHostKeys.indexed = readerTabs.numHosts;
+    return true;
+}
+
 // The slot of the first host matching name by equalHostName_, or -1.
 int hostSlot(const char *name) {
     if (name == nullptr)
         return -1;
-    for (int i = 0; i < readerTabs.numHosts; i++)
+    int from = 0;
+    if (catchUpReaderHostKeys()) {
+        const hEnt *e = h_getEnt_(&readerHostKeys.tab, readerHostKeyOf(name).c_str());
+        if (e == nullptr)
+            return -1;
+        from = slotOf(e);
+    }
+    for (int i = from; i < readerTabs.numHosts; i++)
         if (hostAt(i, name))
             return i;
     return -1;
@@ -188,6 +244,12 @@ std::string_view withoutTilde(std::string_view w) {
 }
 
 }  // namespace
+
+void forgetHostKeys() {
+    if (readerHostKeys.ready)
+        h_releaseTabKeepData_(&readerHostKeys.tab);
+    readerHostKeys = ReaderHostKeyIndex{};
+}
 
 // ---- Name indexes ----
 

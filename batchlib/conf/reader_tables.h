@@ -84,6 +84,10 @@ userMapEnt *userMappingTableRecord(int index);
 // table's index, when the index exists.
 void indexGroupSlot(groupInfoRec *const *table, int slot);
 
+// Empties the short-name index of the host table; called whenever records
+// leave the table.
+void forgetHostKeys();
+
 // ---- Appending ----
 
 // Adds a user, or replaces the values of an existing one when replace is

@@ -507,6 +507,7 @@ void freeUserTables(int withMembers) {
 
 void freeHostTables(int withMembers) {
     readerTables &t = readerTabs;
+    forgetHostKeys();
     emptyGrowable(&t.hosts, &t.numHosts, &t.hostCapacity, withMembers, freeHostInfoEnt);
     emptyFixed(t.hgroups, &t.numHgroups, withMembers, destroyGroupInfoRec);
     emptyGrowable(&t.hparts, &t.numHparts, &t.hpartCapacity, withMembers, freeHpartRec);

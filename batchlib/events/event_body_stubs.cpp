@@ -6,10 +6,6 @@
 // yet: a reader refuses the body as not understood, a writer writes nothing
 // and fails as a failed write would.
 
-// Completed later: readJobNew reads this record family.
-int readJobNewBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobStatus reads this record family.
 int readJobStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -132,10 +128,6 @@ int readJobForceBody(char *, logRec *) {
 }
 // Completed later: readLogSwitch reads this record family.
 int readLogSwitchBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobMod reads this record family.
-int readJobModBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readGrpStatus reads this record family.
@@ -264,10 +256,6 @@ int readAttrInfoBody(char *, logRec *) {
 }
 
 // Completed later: the writer of this record family.
-int writeJobNewBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobStatusBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -389,10 +377,6 @@ int writeJobForceBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeLogSwitchBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobModBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

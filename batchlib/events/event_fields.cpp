@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -270,11 +271,17 @@ int evReadNumbers(char **cursor, const char *diag, int nfields, const char *fmt,
 int evScratchInit(evScratch *scratch, const char *cursor) {
     scratch->buf = nullptr;
     scratch->size = 0;
-    const std::size_t size = (cursor ? std::strlen(cursor) : 0) + 2;
+    scratch->text = scratch->textEnd = nullptr;
+    const std::size_t len = cursor ? std::strlen(cursor) : 0;
+    const std::size_t size = len + 2;
     scratch->buf = static_cast<char *>(std::calloc(size, 1));
     if (!scratch->buf)
         return ZJQE_NO_MEM;
     scratch->size = size;
+    if (cursor) {
+        scratch->text = cursor;
+        scratch->textEnd = cursor + len;
+    }
     return 0;
 }
 
@@ -284,6 +291,7 @@ void evScratchFree(evScratch *scratch) {
     std::free(scratch->buf);
     scratch->buf = nullptr;
     scratch->size = 0;
+    scratch->text = scratch->textEnd = nullptr;
 }
 
 namespace {
@@ -298,7 +306,10 @@ int evFieldsQuoted(char **cursor, evScratch *scratch, const char *field) {
         eventErrAppend("%s offset[%d:1]: %s", evFieldsOffset(*cursor), field);
         return ZJQE_EVENT_FORMAT;
     }
-    if (!scratch->buf || scratch->size < std::strlen(*cursor) + 1) {
+    const auto at = reinterpret_cast<std::uintptr_t>(*cursor);
+    const bool inText = scratch->text && at >= reinterpret_cast<std::uintptr_t>(scratch->text) &&
+                        at <= reinterpret_cast<std::uintptr_t>(scratch->textEnd);
+    if (!scratch->buf || (!inText && scratch->size < std::strlen(*cursor) + 1)) {
         evScratchFree(scratch);
         if (evScratchInit(scratch, *cursor) != 0)
             return ZJQE_NO_MEM;

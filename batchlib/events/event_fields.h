@@ -64,6 +64,10 @@ int evReadNumbers(char **cursor, const char *diag, int nfields, const char *fmt,
 struct evScratch {
     char *buf;
     std::size_t size;
+    // The text the buffer was sized for: a cursor inside it needs no new
+    // measure of the rest of the line, which keeps a long line linear.
+    const char *text = nullptr;
+    const char *textEnd = nullptr;
 };
 // Makes the scratch buffer for the text at cursor; 0 or 55.
 int evScratchInit(evScratch *scratch, const char *cursor);

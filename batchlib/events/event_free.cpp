@@ -4,6 +4,8 @@
 
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_types.h"
+#include "batchlib/events/job_modify_record.h"
+#include "batchlib/events/job_new_record.h"
 
 namespace {
 
@@ -11,7 +13,7 @@ namespace {
 // have the empty entry.
 const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 0 (no name)
-    freeEmptyLog,               // 1 JOB_NEW
+    freeJobNewLogRec,           // 1 JOB_NEW
     freeJobStartBody,           // 2 JOB_START
     freeEmptyLog,               // 3 JOB_STATUS
     freeEmptyLog,               // 4 JOB_SWITCH
@@ -27,7 +29,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeJobStartBody,           // 14 PRE_EXEC_START
     freeEmptyLog,               // 15 QHB_START
     freeJobStartBody,           // 16 JOB_ROUTE
-    freeEmptyLog,               // 17 JOB_MODIFY
+    freeJobNewLogRec,           // 17 JOB_MODIFY
     freeEmptyLog,               // 18 JOB_SIGNAL
     freeEmptyLog,               // 19 CAL_NEW
     freeEmptyLog,               // 20 CAL_MODIFY
@@ -54,7 +56,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 41 GRP_CTRL
     freeEmptyLog,               // 42 JOB_FORCE
     freeEmptyLog,               // 43 LOG_SWITCH
-    freeEmptyLog,               // 44 JOB_MODIFY2
+    freeJobModLogRec,           // 44 JOB_MODIFY2
     freeEmptyLog,               // 45 GRP_STATUS
     freeEmptyLog,               // 46 JOB_ATTR_SET
     freeEmptyLog,               // 47 JOB_EXT_MSG

@@ -84,16 +84,17 @@ T *dupPlainArray(int count, const T *array) {
     return copy;
 }
 
-void freeRangeList(int count, rmtJobIdRange *&ranges) {
+void freeRangeList(int count, rangeJobId *&ranges) {
     if (ranges != nullptr) {
         for (int i = 0; i < count; i++) {
-            rmtJobIdRange &r = ranges[i];
-            std::free(r.startIdx);
-            std::free(r.endIdx);
-            std::free(r.stepIdx);
-            r.startIdx = r.endIdx = r.stepIdx = nullptr;
-            r.baseJobId = 0;
-            r.numRange = 0;
+            rangeJobId &r = ranges[i];
+            std::free(r.arrayIndex.indexRangeStart);
+            std::free(r.arrayIndex.indexRangeEnd);
+            std::free(r.arrayIndex.indexRangeStep);
+            r.arrayIndex.indexRangeStart = r.arrayIndex.indexRangeEnd =
+                r.arrayIndex.indexRangeStep = nullptr;
+            r.baseID = 0;
+            r.arrayIndex.indexRangeCnt = 0;
         }
     }
     std::free(ranges);
@@ -102,22 +103,24 @@ void freeRangeList(int count, rmtJobIdRange *&ranges) {
 
 // Appends the IDs of every range of the entries to a growing array (100
 // slots at a time).  0, or -1 for a step of 0 or less or no memory.
-int expandRanges(int count, const rmtJobIdRange *ranges, std::int64_t **ids, int *numIds) {
+int expandRanges(int count, const rangeJobId *ranges, std::int64_t **ids, int *numIds) {
     constexpr int kGrow = 100;
     int capacity = 0;
     *ids = nullptr;
     *numIds = 0;
     for (int e = 0; ranges != nullptr && e < count; e++) {
-        const rmtJobIdRange &ent = ranges[e];
-        for (int r = 0; r < ent.numRange; r++) {
-            if (ent.startIdx == nullptr || ent.endIdx == nullptr || ent.stepIdx == nullptr)
+        const rangeJobId &ent = ranges[e];
+        for (int r = 0; r < ent.arrayIndex.indexRangeCnt; r++) {
+            if (ent.arrayIndex.indexRangeStart == nullptr ||
+                ent.arrayIndex.indexRangeEnd == nullptr || ent.arrayIndex.indexRangeStep == nullptr)
                 return -1;
-            const std::int32_t step = ent.stepIdx[r];
+            const std::int32_t step = ent.arrayIndex.indexRangeStep[r];
             if (step <= 0) {
                 // A step that does not move would never reach the end.
                 return -1;
             }
-            for (std::int64_t idx = ent.startIdx[r]; idx <= ent.endIdx[r]; idx += step) {
+            for (std::int64_t idx = ent.arrayIndex.indexRangeStart[r];
+                 idx <= ent.arrayIndex.indexRangeEnd[r]; idx += step) {
                 if (*numIds == capacity) {
                     if (capacity > INT_MAX - kGrow)
                         return -1;  // more IDs than a count can hold
@@ -128,7 +131,7 @@ int expandRanges(int count, const rmtJobIdRange *ranges, std::int64_t **ids, int
                     *ids = grown;
                     capacity += kGrow;
                 }
-                packJobId64(&(*ids)[*numIds], ent.baseJobId, static_cast<int>(idx));
+                packJobId64(&(*ids)[*numIds], ent.baseID, static_cast<int>(idx));
                 (*numIds)++;
             }
         }
@@ -210,9 +213,9 @@ void freeRmtJobCtrlRange(rmtJobCtrlRangeRec *rec) {
         return;
     freeField(rec->rmtCluster);
     freeField(rec->rmtJobCtrlId);
-    freeRangeList(rec->numSuccJobId, rec->succJobIdRange);
+    freeRangeList(rec->numSuccJobId, rec->succJobIdArray);
     rec->numSuccJobId = 0;
-    freeRangeList(rec->numFailJobId, rec->failJobIdRange);
+    freeRangeList(rec->numFailJobId, rec->failJobIdArray);
     rec->numFailJobId = 0;
     std::free(rec->failReason);
     rec->failReason = nullptr;
@@ -641,9 +644,9 @@ int expandRmtJobCtrlRange(rmtJobCtrlRec *dst, const rmtJobCtrlRangeRec *src) {
     dst->rmtCluster = putstr_(src->rmtCluster);
     dst->rmtJobCtrlId = putstr_(src->rmtJobCtrlId);
     if (dst->rmtCluster == nullptr || dst->rmtJobCtrlId == nullptr ||
-        expandRanges(src->numSuccJobId, src->succJobIdRange, &dst->succJobIdArray,
+        expandRanges(src->numSuccJobId, src->succJobIdArray, &dst->succJobIdArray,
                      &dst->numSuccJobId) != 0 ||
-        expandRanges(src->numFailJobId, src->failJobIdRange, &dst->failJobIdArray,
+        expandRanges(src->numFailJobId, src->failJobIdArray, &dst->failJobIdArray,
                      &dst->numFailJobId) != 0) {
         freeRmtJobCtrl(dst);
         return -1;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "batchlib/records/index_range.h"
+
 // The outcome of a job-control request at a remote cluster.
 struct rmtJobCtrlRec {
     char *rmtCluster;
@@ -16,13 +18,11 @@ struct rmtJobCtrlRec {
     std::int32_t *failReason;  // one reason per failed job ID
 };
 
-// One base job number with its array index ranges (start, end, step).
-struct rmtJobIdRange {
-    std::int32_t baseJobId;
-    std::int32_t numRange;
-    std::int32_t *startIdx;
-    std::int32_t *endIdx;
-    std::int32_t *stepIdx;
+// The job IDs of one job array: a base job number with its array index
+// ranges, in the separate form.
+struct rangeJobId {
+    std::int32_t baseID;
+    indexRangeList arrayIndex;
 };
 
 // The same outcome with its job IDs as index ranges.
@@ -30,8 +30,8 @@ struct rmtJobCtrlRangeRec {
     char *rmtCluster;
     char *rmtJobCtrlId;
     std::int32_t numSuccJobId;
-    rmtJobIdRange *succJobIdRange;
+    rangeJobId *succJobIdArray;
     std::int32_t numFailJobId;
-    rmtJobIdRange *failJobIdRange;
+    rangeJobId *failJobIdArray;
     std::int32_t *failReason;
 };

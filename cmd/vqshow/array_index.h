@@ -7,15 +7,7 @@
 
 #include "baselib/runtime/idx_expr.h"
 #include "baselib/runtime/linked_list.h"
-
-// Ranges of array indexes as the event log's range job IDs carry them: three
-// parallel arrays of indexRangeCnt values.
-struct indexRangeList {
-    int indexRangeCnt;
-    int *indexRangeStart;
-    int *indexRangeEnd;
-    int *indexRangeStep;
-};
+#include "batchlib/events/index_ranges.h"
 
 // One range of a range list built by addJobIdToRangeList.
 struct idxRangeEntry {

@@ -102,6 +102,12 @@ clusterConf *FakeCluster::cluster() {
         resLists_.push_back(std::move(list));
         e.nRes = static_cast<int>(h.resources.size());
         e.isServer = 1;
+        if (const auto t = types_.find(h.name); t != types_.end())
+            e.hostType = const_cast<char *>(t->second.c_str());
+        if (const auto v = servers_.find(h.name); v != servers_.end())
+            e.isServer = v->second ? 1 : 0;
+        if (const auto f = nodeFlags_.find(h.name); f != nodeFlags_.end())
+            e.nodeFlags = f->second;
         entries_.push_back(e);
     }
     for (std::size_t i = 0; i < entries_.size(); i++)
@@ -110,6 +116,25 @@ clusterConf *FakeCluster::cluster() {
     cluster_.numHosts = static_cast<int>(entries_.size());
     cluster_.hosts = entries_.empty() ? nullptr : entries_.data();
     return &cluster_;
+}
+
+void FakeCluster::addType(const std::string &name) {
+    if (info_.nTypes >= MAX_HOST_TYPES)
+        return;
+    std::snprintf(info_.hostTypes[info_.nTypes], MAX_TYPE_NAME_LEN, "%s", name.c_str());
+    info_.nTypes++;
+}
+
+void FakeCluster::setHostType(const std::string &host, const std::string &type) {
+    types_[host] = type;
+}
+
+void FakeCluster::setServer(const std::string &host, bool server) {
+    servers_[host] = server;
+}
+
+void FakeCluster::setNodeFlags(const std::string &host, int flags) {
+    nodeFlags_[host] = flags;
 }
 
 int FakeCluster::indexOf(const std::string &name) const {

@@ -4,6 +4,7 @@
 // regular-expression hooks are in tests/fakes/regex_hooks.h.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,12 @@ class FakeCluster {
     clusterConf *cluster();
     // The index of a load-index name, -1 when unknown.
     int indexOf(const std::string &name) const;
+    // A host type of the shared information; the type, the server mark and
+    // the end flag word of a host added before.
+    void addType(const std::string &name);
+    void setHostType(const std::string &host, const std::string &type);
+    void setServer(const std::string &host, bool server);
+    void setNodeFlags(const std::string &host, int flags);
 
   private:
     qwzInfo info_{};
@@ -68,6 +75,9 @@ class FakeCluster {
     std::vector<Host> hosts_;
     std::vector<clusterHostEntry> entries_;
     std::vector<std::vector<char *>> resLists_;
+    std::map<std::string, std::string> types_;
+    std::map<std::string, bool> servers_;
+    std::map<std::string, int> nodeFlags_;
     clusterConfInfo clinfo_{};
     clusterConf cluster_{};
     void releaseEntries();

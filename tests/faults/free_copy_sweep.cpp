@@ -46,10 +46,10 @@ TEST(FreeCopySweep, FailedCopiesReportTheFailureAndReleaseWhatTheyMade) {
     keyVal pairs[] = {{a, b}, {c, a}};
     kvsList kvs{2, pairs};
     stinFile stin[] = {{1, a, b, c, 10, 20}, {2, nullptr, c, nullptr, 30, 40}};
-    std::int32_t start[] = {1, 20}, end[] = {5, 22}, step[] = {2, 1};
-    rmtJobIdRange succ[] = {{500, 2, start, end, step}};
-    std::int32_t fstart[] = {3}, fend[] = {3}, fstep[] = {1};
-    rmtJobIdRange fail[] = {{600, 1, fstart, fend, fstep}};
+    int start[] = {1, 20}, end[] = {5, 22}, step[] = {2, 1};
+    rangeJobId succ[] = {{500, {2, start, end, step}}};
+    int fstart[] = {3}, fend[] = {3}, fstep[] = {1};
+    rangeJobId fail[] = {{600, {1, fstart, fend, fstep}}};
     std::int32_t reasons[] = {9};
     rmtJobCtrlRangeRec ranges{a, b, 1, succ, 1, fail, reasons};
     submitJobReq submit;

@@ -19,6 +19,7 @@
 
 #include "baselib/hostnames/host_cache.h"
 #include "baselib/proc/nt_lib.h"
+#include "baselib/runtime/settings.h"
 #include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/compute_units.h"
 #include "batchlib/conf/file_readers.h"
@@ -31,6 +32,7 @@
 #include "tests/fakes/log_capture.h"
 #include "tests/fakes/reader_results.h"
 #include "tests/fakes/regex_hooks.h"
+#include "winlib/identity.h"
 #include "winlib/qwz_errno.h"
 #include "winlib/user_map.h"
 
@@ -174,20 +176,28 @@ TEST_F(GroupSections, UserGroupRowsAreCheckedAndKept) {
         {"g1 () - - - -\n", 0, nullptr,
          "do_Groups: File @F at line 3: No valid member in group <g1>; ignoring line", 98},
     };
-    for (const auto &c : cases) {
-        LogCapture log;
-        usersFileConf *users = readUsers(userGroupSection(userHead, c.rows), c.options);
-        ASSERT_NE(users, nullptr) << c.rows;
-        EXPECT_EQ(zjqerrno, c.error) << c.rows;
-        if (*c.message != '\0') {
-            EXPECT_TRUE(seen(c.message)) << c.rows;
+    // The name indexes change no answer.
+    for (const bool indexes : {false, true})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(indexes ? "indexes on" : "indexes off");
+            if (indexes)
+                enableNameIndexes(0);
+            else
+                disableNameIndexes();
+            LogCapture log;
+            usersFileConf *users = readUsers(userGroupSection(userHead, c.rows), c.options);
+            ASSERT_NE(users, nullptr) << c.rows;
+            EXPECT_EQ(zjqerrno, c.error) << c.rows;
+            if (*c.message != '\0') {
+                EXPECT_TRUE(seen(c.message)) << c.rows;
+            }
+            if (c.group != nullptr) {
+                EXPECT_NE(userGroup(c.group), nullptr) << c.rows;
+            } else {
+                EXPECT_EQ(users->numUgroups, std::strstr(c.rows, "\ng") != nullptr ? 1 : 0)
+                    << c.rows;
+            }
         }
-        if (c.group != nullptr) {
-            EXPECT_NE(userGroup(c.group), nullptr) << c.rows;
-        } else {
-            EXPECT_EQ(users->numUgroups, std::strstr(c.rows, "\ng") != nullptr ? 1 : 0) << c.rows;
-        }
-    }
 }
 
 TEST_F(GroupSections, UserGroupValues) {
@@ -261,6 +271,7 @@ TEST_F(GroupSections, Administrators) {
 }
 
 TEST_F(GroupSections, TheGroupLimitWarnsOncePerSection) {
+    enableNameIndexes(0);
     std::string rows;
     for (int i = 0; i <= MAX_GROUPS; i++) rows += "g" + std::to_string(i) + " (alice)\n";
     const std::string head = "GROUP_NAME GROUP_MEMBER";
@@ -389,6 +400,89 @@ TEST_F(GroupSections, ExclusionsResolveOverTheHostTable) {
     EXPECT_TRUE(seen("there are no hosts found to exclude, replaced with"));
 }
 
+TEST_F(GroupSections, HostGroupChecksWithOptions) {
+    for (const char *name : {"h1", "h2", "h3"}) {
+        hostInfoEnt h = hostNamed(name);
+        ASSERT_EQ(addHost(&h, nullptr, 0), 1);
+    }
+    fake::forward()["h4"] = {"h4", {"10.0.3.4"}};
+    hostInfoEnt h4 = hostNamed("h4");
+    ASSERT_EQ(addHost(&h4, nullptr, 0), 1);
+    setReaderClusterConf(cluster_.cluster());
+    RegexHooks hooks;
+    ConfText file(
+        "Begin HostGroup\nGROUP_NAME GROUP_MEMBER\nh1 (h2)\nhgA (h1 h4)\nhgP (h[1-2] h4)\n"
+        "hgA (h3)\nEnd HostGroup\n",
+        "zjq.hosts");
+    file_ = file.path();
+    ASSERT_NE(file.nextLine(), nullptr);
+    LogCapture log;
+    zjqerrno = 0;
+    EXPECT_TRUE(do_Groups(hostGroupTable(), file.conf(), file.path().c_str(), &file.lineNum,
+                          hostGroupTableCount(), 1));
+    EXPECT_EQ(findHostGrp("h1"), nullptr);
+    EXPECT_TRUE(
+        seen("do_Groups: File @F at line 3: Group name <h1> conflicts with host name; "
+             "ignoring line"));
+    // h4 is in the host table but no server of the cluster file.
+    const groupInfoRec *a = findHostGrp("hgA");
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->memberList, "h1");
+    EXPECT_TRUE(seen("addMember: File @F at line 4: Host <h4> is not a static server; ignored"));
+    // A pattern group drops it silently and keeps its patterns.
+    const groupInfoRec *p = findHostGrp("hgP");
+    ASSERT_NE(p, nullptr);
+    // Pattern words are no member words; the group keeps an empty list.
+    EXPECT_STREQ(p->memberList, "");
+    EXPECT_NE(p->patternIncluded, nullptr);
+    EXPECT_EQ(p->options & GROUP_HAS_PATTERNS, GROUP_HAS_PATTERNS);
+    EXPECT_FALSE(seen("line 5: Host <h4> is not a static server"));
+    EXPECT_TRUE(
+        seen("do_Groups: File @F at line 6: Group name <hgA> cannot be specified more "
+             "than once; ignoring line."));
+}
+
+TEST_F(GroupSections, ASharesFaultEndsTheRowAndKeepsTheGroup) {
+    LogCapture log;
+    readUsers(userGroupSection("GROUP_NAME GROUP_MEMBER USER_SHARES GROUP_ADMIN PRIORITY",
+                               "g1 (alice) ([g1,1]) (bob) 5\ng2 (bob) ([bob,2]) (alice) 6\n"));
+    const groupInfoRec *g1 = userGroup("g1");
+    const groupInfoRec *g2 = userGroup("g2");
+    ASSERT_NE(g1, nullptr);
+    ASSERT_NE(g2, nullptr);
+    EXPECT_EQ(g1->numUserShares, 0);
+    EXPECT_EQ(g1->groupAdmin, nullptr);
+    EXPECT_EQ(g1->priority, 0);
+    EXPECT_STREQ(g2->groupAdmin, "alice");
+    EXPECT_EQ(g2->priority, 6);
+    EXPECT_EQ(zjqerrno, ZJQE_ERROR_98);
+}
+
+TEST_F(GroupSections, ComputeUnitRows) {
+    ASSERT_EQ(parseCU_types("enclosure rack", nullptr), 0);
+    LogCapture log;
+    readHosts(
+        "Begin ComputeUnit\nNAME MEMBER TYPE CONDENSE USER_SHARES ADMIN\n"
+        "enc1 (h1) enclosure Y ([alice,3]) (alice)\n"
+        "e@1 (h2) enclosure - - -\n"
+        "enc3 (h3) - - - -\n"
+        "End ComputeUnit\n");
+    const groupInfoRec *enc1 = hostGroup("enc1");
+    ASSERT_NE(enc1, nullptr);
+    EXPECT_EQ(enc1->options & GROUP_CONDENSE_Y, GROUP_CONDENSE_Y);
+    ASSERT_EQ(enc1->numUserShares, 1);
+    EXPECT_STREQ(enc1->userShares[0].shareUser, "alice");
+    EXPECT_STREQ(enc1->groupAdmin, "alice");
+    EXPECT_EQ(condensedGroupsSeen, 1);
+    EXPECT_TRUE(
+        seen("do_Groups: File @F at line 4: The compute unit name <e@1> is not valid. No "
+             "special characters are allowed. Ignoring line."));
+    EXPECT_TRUE(
+        seen("do_Groups: File @F at line 5: The type column in the ComputeUnit section "
+             "is not specified. Ignoring line."));
+    EXPECT_EQ(readerHostsConf->numHgroups, 1);
+}
+
 TEST_F(GroupSections, HostGroupAdministratorsAreRefusedForEveryone) {
     const char *const security =
         "do_Groups: FILE @F at line 3: You defined the keyword \"all\" as the group member "
@@ -462,7 +556,11 @@ TEST_F(GroupSections, GroupLimitsAreKeptPerGroup) {
     EXPECT_EQ(u->maxPendSlots, 11);
     EXPECT_EQ(u->priority, 12);
     EXPECT_EQ(nameIndexes.groupLimits.count, 2);
-    enableNameIndexes(1);  // releases them with their records
+    // Switched on again with clearing, the indexes release the records.
+    disableNameIndexes();
+    enableNameIndexes(1);
+    EXPECT_EQ(nameIndexes.groupLimits.count, 0);
+    disableNameIndexes();
 }
 
 // The group-membership program: a script in a private server folder.
@@ -474,19 +572,24 @@ class XMembers : public GroupSections {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         ASSERT_EQ(initNtLib_(), 0);
+        // The default operations, with the caller's own name faked: the
+        // program runs on behalf of alice.
+        ASSERT_EQ(idLibReady(), 1);
         idOps *ops = idOpsRecord();
         saved_ = *ops;
-        ops->initialized = 1;
-        ops->failed = 0;
         ops->getZQVUser_ = [](char *name, int len) {
             std::snprintf(name, len, "%s", "alice");
             return 0;
         };
         unsetenv("ZJQ_MANAGERID");
+        // The folder comes from the environment, whatever reader another
+        // test left installed.
+        savedReader_ = setBaseParamReader(nullptr);
         setenv("ZQV_SERVERDIR", dir_.c_str(), 1);
     }
     void TearDown() override {
         *idOpsRecord() = saved_;
+        setBaseParamReader(savedReader_);
         unsetenv("ZQV_SERVERDIR");
         std::filesystem::remove_all(dir_);
         GroupSections::TearDown();
@@ -498,6 +601,7 @@ class XMembers : public GroupSections {
     }
     std::string dir_;
     idOps saved_{};
+    BaseParamReader savedReader_ = nullptr;
 };
 
 TEST_F(XMembers, ProgramOutputBecomesTheMembers) {

@@ -211,8 +211,9 @@ TEST_F(QueueHostLists, HostListTexts) {
         EXPECT_EQ(listsTextOf(f.q.hostList), listsTextOf(c.list));
         EXPECT_EQ(listsTextOf(f.q.hostsAsWritten), listsTextOf(c.asWritten));
         EXPECT_STREQ(f.value(QK_HOSTS), c.value);
-        if (c.message != nullptr)
+        if (c.message != nullptr) {
             EXPECT_TRUE(log.saw(c.message));
+        }
     }
     // No valid host with CPU_REQ: the queue goes on with the hosts none.
     QueueSectionFixture f({{QK_HOSTS, "nosuch"}, {QK_CPU_REQ, "x"}}, 1);
@@ -356,12 +357,14 @@ TEST_F(QueueRemoteLists, RemoteQueueWords) {
         zjqerrno = 0;
         char *list = parseRemoteQ(&f.q, c.text.c_str(), "zjq.queues", 42,
                                   " in section Queue ending", c.options, c.send);
-        if (c.text == fitting + "@c1")
+        if (c.text == fitting + "@c1") {
             EXPECT_EQ(listsTextOf(list), c.text + " ");
-        else
+        } else {
             EXPECT_EQ(listsTextOf(list), listsTextOf(c.list));
-        if (c.message != nullptr)
+        }
+        if (c.message != nullptr) {
             EXPECT_TRUE(log.saw(c.message));
+        }
         std::free(list);
     }
 }

@@ -218,7 +218,7 @@ class LookupsWithIndexes : public ReaderTablesTest, public testing::WithParamInt
         const std::string p = prefix;
         for (const char *u : {"alice", "bob", "carol"})
             ASSERT_TRUE(addUser((p + u).c_str(), 1, 1.0f, 1, 1, nullptr, 0, 0));
-        for (const char *h : {"h1.corp", "H2", "h3.lab.corp"}) {
+        for (const char *h : {"h1.corp", "H2", "h3.lab.corp", "h4.east", "h4.west"}) {
             hostInfoEnt rec = hostNamed((p + h).c_str());
             std::string name = p + h;
             rec.host = name.data();
@@ -252,11 +252,26 @@ TEST_P(LookupsWithIndexes, SameAnswers) {
         int hostGroup;  // slot in the host-group table
         int userGroup;
     } cases[] = {
-        {"alice", 0, -1, -1, -1},  {"carol", 2, -1, -1, -1},     {"oldalice", -1, -1, -1, -1},
-        {"Alice", -1, -1, -1, -1}, {"h1", -1, 0, -1, -1},        {"H1.CORP", -1, 0, -1, -1},
-        {"h2", -1, 1, -1, -1},     {"h3.lab", -1, 2, -1, -1},    {"h3.la", -1, -1, -1, -1},
-        {"oldh1", -1, -1, -1, -1}, {"rack2", -1, -1, 1, -1},     {"oldrack1", -1, -1, -1, -1},
-        {"staff", -1, -1, -1, 0},  {"oldstaff", -1, -1, -1, -1}, {"nobody", -1, -1, -1, -1},
+        {"alice", 0, -1, -1, -1},
+        {"carol", 2, -1, -1, -1},
+        {"oldalice", -1, -1, -1, -1},
+        {"Alice", -1, -1, -1, -1},
+        {"h1", -1, 0, -1, -1},
+        {"H1.CORP", -1, 0, -1, -1},
+        {"h2", -1, 1, -1, -1},
+        {"h3.lab", -1, 2, -1, -1},
+        {"h3.la", -1, -1, -1, -1},
+        {"oldh1", -1, -1, -1, -1},
+        {"rack2", -1, -1, 1, -1},
+        {"oldrack1", -1, -1, -1, -1},
+        {"staff", -1, -1, -1, 0},
+        {"oldstaff", -1, -1, -1, -1},
+        {"nobody", -1, -1, -1, -1},
+        // One short name in several domains: the first host in table order
+        // that the name can stand for.
+        {"h4", -1, 3, -1, -1},
+        {"H4.WEST", -1, 4, -1, -1},
+        {"h4.north", -1, -1, -1, -1},
     };
     // Twice: the first round fills the indexes from the linear searches, the
     // second answers from them.

@@ -294,22 +294,23 @@ struct RangeRow {
     std::vector<std::int32_t> start, end, step;
 };
 
-rmtJobIdRange *rangeList(const std::vector<RangeRow> &rows) {
+rangeJobId *rangeList(const std::vector<RangeRow> &rows) {
     if (rows.empty())
         return nullptr;
-    auto *list = static_cast<rmtJobIdRange *>(std::calloc(rows.size(), sizeof(rmtJobIdRange)));
+    auto *list = static_cast<rangeJobId *>(std::calloc(rows.size(), sizeof(rangeJobId)));
     for (std::size_t i = 0; i < rows.size(); i++) {
         const RangeRow &s = rows[i];
         const int n = static_cast<int>(s.start.size());
-        list[i].baseJobId = s.base;
-        list[i].numRange = n;
-        list[i].startIdx = static_cast<std::int32_t *>(std::calloc(n, sizeof(std::int32_t)));
-        list[i].endIdx = static_cast<std::int32_t *>(std::calloc(n, sizeof(std::int32_t)));
-        list[i].stepIdx = static_cast<std::int32_t *>(std::calloc(n, sizeof(std::int32_t)));
-        for (int r = 0; r < n; r++) {
-            list[i].startIdx[r] = s.start[r];
-            list[i].endIdx[r] = s.end[r];
-            list[i].stepIdx[r] = s.step[r];
+        indexRangeList &r = list[i].arrayIndex;
+        list[i].baseID = s.base;
+        r.indexRangeCnt = n;
+        r.indexRangeStart = static_cast<int *>(std::calloc(n, sizeof(int)));
+        r.indexRangeEnd = static_cast<int *>(std::calloc(n, sizeof(int)));
+        r.indexRangeStep = static_cast<int *>(std::calloc(n, sizeof(int)));
+        for (int k = 0; k < n; k++) {
+            r.indexRangeStart[k] = s.start[k];
+            r.indexRangeEnd[k] = s.end[k];
+            r.indexRangeStep[k] = s.step[k];
         }
     }
     return list;
@@ -320,9 +321,9 @@ rmtJobCtrlRangeRec rangeRec(const std::vector<RangeRow> &succ, const std::vector
     rec.rmtCluster = strdup("remote");
     rec.rmtJobCtrlId = strdup("ctl-1");
     rec.numSuccJobId = static_cast<int>(succ.size());
-    rec.succJobIdRange = rangeList(succ);
+    rec.succJobIdArray = rangeList(succ);
     rec.numFailJobId = static_cast<int>(fail.size());
-    rec.failJobIdRange = rangeList(fail);
+    rec.failJobIdArray = rangeList(fail);
     return rec;
 }
 
@@ -407,9 +408,9 @@ TEST(RmtJobCtrlFree, RangeRecordFreedTwiceReleasesNothingMore) {
     rec.failReason = static_cast<std::int32_t *>(std::calloc(1, sizeof(std::int32_t)));
     freeRmtJobCtrlRange(&rec);
     EXPECT_EQ(rec.rmtCluster, nullptr);
-    EXPECT_EQ(rec.succJobIdRange, nullptr);
+    EXPECT_EQ(rec.succJobIdArray, nullptr);
     EXPECT_EQ(rec.numSuccJobId, 0);
-    EXPECT_EQ(rec.failJobIdRange, nullptr);
+    EXPECT_EQ(rec.failJobIdArray, nullptr);
     EXPECT_EQ(rec.numFailJobId, 0);
     EXPECT_EQ(rec.failReason, nullptr);
     freeRmtJobCtrlRange(&rec);
