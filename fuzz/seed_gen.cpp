@@ -2002,23 +2002,45 @@ void queueValueSeeds() {
     }
 }
 
-// ---- Job start family ----
+// ---- Group sections ----
 
-// The start family fixture lines seed the event line readers (one line, and
-// the whole file through the file readers); every affinity text of the
-// tests seeds its parser.
-void startEventSeeds() {
-    const std::string file = readText(src / "tests/fixtures/events/start.events");
-    std::istringstream lines(file);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != '#')
-            seed("event_lines", bytes({0}), line);
-    seed("event_lines", bytes({1}), file);
-    seed("event_lines", bytes({3}), file);
-    for (const char *test : {"tests/batchlib/events/affinity_alloc_test.cpp",
-                             "tests/batchlib/events/start_fixtures_test.cpp"})
-        for (const std::string &lit : literals(src / test, std::regex(".*[{].*")))
-            seed("affinity_alloc", "", unescape(lit));
+// Users and hosts files with group sections: the group sections tests' file
+// texts and a few files of every kind of row, each read by the users and
+// hosts readers with and without options and name indexes.
+void groupSectionSeeds() {
+    std::vector<std::string> files;
+    const std::regex file(".*(Begin|begin).*");
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/conf/group_sections_test.cpp", file))
+        files.push_back(unescape(lit));
+    files.push_back(
+        "Begin UserGroup\n"
+        "GROUP_NAME GROUP_MEMBER USER_SHARES FS_POLICY CONDENSE GROUP_ADMIN PRIORITY\n"
+        "g1 (alice bob) ([alice,1] [bob,2]) (fs2 fs1) Y (alice[full, usershares]) 7\n"
+        "g2 (g1 staff/ carol) - - n (bob g1) -\n"
+        "g3 (all) ([default,3]) - - - -1\n"
+        "all (alice) - - x - -\n"
+        "g4 ! - - - - -\n"
+        "End UserGroup\n");
+    files.push_back(
+        "Begin HostGroup\n"
+        "GROUP_NAME GROUP_MEMBER GROUP_ADMIN CONDENSE\n"
+        "hg1 (host1 host2 host1) (alice) Y\n"
+        "hg2 (all allremote) (alice) -\n"
+        "hg3 (host[1-2] hg1) - n\n"
+        "hg4 (all ~host1) - -\n"
+        "hg5 (~host1 ~host2) - -\n"
+        "hg6 (* ~host1) (bob) -\n"
+        "End HostGroup\n"
+        "Begin ComputeUnit\n"
+        "NAME MEMBER TYPE USER_SHARES\n"
+        "enc1 (host1) enclosure -\n"
+        "enc2 (host1 host2) enclosure ([alice,1])\n"
+        "rack1 (enc1 enc2) rack -\n"
+        "End ComputeUnit\n");
+    for (const std::string &text : files)
+        for (int what : {1, 2, 1 | 0x4, 2 | 0x4 | 0x10, 3 | 0x10 | 0x20})
+            seed("batch_conf_files", bytes({what}), text);
 }
 
 // ---- Queue keyword parsers ----
@@ -2056,6 +2078,25 @@ void jobRecordLineSeeds() {
         if (line.rfind("\"JOB_NEW\"", 0) == 0)
             seed("event_lines", bytes({4}), line);
     }
+}
+
+// ---- Job start family ----
+
+// The start family fixture lines seed the event line readers (one line, and
+// the whole file through the file readers); every affinity text of the
+// tests seeds its parser.
+void startEventSeeds() {
+    const std::string file = readText(src / "tests/fixtures/events/start.events");
+    std::istringstream lines(file);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            seed("event_lines", bytes({0}), line);
+    seed("event_lines", bytes({1}), file);
+    seed("event_lines", bytes({3}), file);
+    for (const char *test : {"tests/batchlib/events/affinity_alloc_test.cpp",
+                             "tests/batchlib/events/start_fixtures_test.cpp"})
+        for (const std::string &lit : literals(src / test, std::regex(".*[{].*")))
+            seed("affinity_alloc", "", unescape(lit));
 }
 
 int main(int argc, char **argv) {
