@@ -348,11 +348,11 @@ bool_t xdr_affinityAlloc4PU(XDR *xdrs, affinityAlloc4PU *pu, ZQVHeader *hdr) {
     static const char *const fn = "xdr_affinityAlloc4PU";
     if (xdrs == nullptr || pu == nullptr)
         return FALSE;
-    if (xdrs->x_op != XDR_FREE && !xdrInt_(xdrs, &pu->count)) {
+    if (xdrs->x_op != XDR_FREE && !xdrInt_(xdrs, &pu->numIds)) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_int");
         return FALSE;
     }
-    return codeLevel(xdrs, hdr, &pu->count, &pu->ids, xdrUShortElem, fn, 8);
+    return codeLevel(xdrs, hdr, &pu->numIds, &pu->ids, xdrUShortElem, fn, 8);
 }
 
 bool_t xdr_affinityAlloc4SubtaskData(XDR *xdrs, affinityAlloc4SubtaskData *sub, ZQVHeader *hdr) {
@@ -360,24 +360,25 @@ bool_t xdr_affinityAlloc4SubtaskData(XDR *xdrs, affinityAlloc4SubtaskData *sub, 
     if (xdrs == nullptr || sub == nullptr)
         return FALSE;
     if (xdrs->x_op != XDR_FREE &&
-        (!xdrInt_(xdrs, &sub->puType) || !xdrInt_(xdrs, &sub->exclusiveType) ||
-         !xdrInt_(xdrs, &sub->number) || !xdrInt_(xdrs, &sub->count))) {
+        (!xdrInt_(xdrs, &sub->puType) || !xdrInt_(xdrs, &sub->exclLevel) ||
+         !xdrInt_(xdrs, &sub->subtaskValue) || !xdrInt_(xdrs, &sub->numPUs))) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_int");
         return FALSE;
     }
-    return codeLevel(xdrs, hdr, &sub->count, &sub->pus, xdr_affinityAlloc4PU, fn, 8);
+    return codeLevel(xdrs, hdr, &sub->numPUs, &sub->pus, xdr_affinityAlloc4PU, fn, 8);
 }
 
 bool_t xdr_affinityAlloc4TaskData(XDR *xdrs, affinityAlloc4TaskData *task, ZQVHeader *hdr) {
     static const char *const fn = "xdr_affinityAlloc4TaskData";
     if (xdrs == nullptr || task == nullptr)
         return FALSE;
-    if (xdrs->x_op != XDR_FREE && (!xdrInt_(xdrs, &task->taskId) || !xdrInt_(xdrs, &task->count))) {
+    if (xdrs->x_op != XDR_FREE &&
+        (!xdrInt_(xdrs, &task->numaNode) || !xdrInt_(xdrs, &task->numSubtasks))) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_int");
         return FALSE;
     }
-    return codeLevel(xdrs, hdr, &task->count, &task->subtasks, xdr_affinityAlloc4SubtaskData, fn,
-                     20);
+    return codeLevel(xdrs, hdr, &task->numSubtasks, &task->subtasks, xdr_affinityAlloc4SubtaskData,
+                     fn, 20);
 }
 
 bool_t xdr_affinityAlloc4HostData(XDR *xdrs, affinityAlloc4HostData *host, ZQVHeader *hdr) {
@@ -394,12 +395,12 @@ bool_t xdr_affinityAlloc4HostData(XDR *xdrs, affinityAlloc4HostData *host, ZQVHe
             logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_string");
             return FALSE;
         }
-        if (!xdrInt_(xdrs, &host->count) || !xdr_float(xdrs, &host->value)) {
+        if (!xdrInt_(xdrs, &host->numTasks) || !xdr_float(xdrs, &host->memSize)) {
             logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_int | xdr_float");
             return FALSE;
         }
     }
-    return codeLevel(xdrs, hdr, &host->count, &host->tasks, xdr_affinityAlloc4TaskData, fn, 12);
+    return codeLevel(xdrs, hdr, &host->numTasks, &host->tasks, xdr_affinityAlloc4TaskData, fn, 12);
 }
 
 // ---- Resource allocation entry ----

@@ -6,10 +6,6 @@
 // yet: a reader refuses the body as not understood, a writer writes nothing
 // and fails as a failed write would.
 
-// Completed later: readJobStart reads this record family.
-int readJobStartBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobStatus reads this record family.
 int readJobStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -78,10 +74,6 @@ int readJobAcceptBody(char *, logRec *) {
 int readJobStatAckBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobExecute reads this record family.
-int readJobExecuteBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobMsg reads this record family.
 int readJobMsgBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -108,10 +100,6 @@ int readJobSigactBody(char *, logRec *) {
 }
 // Completed later: readQndJobStatus reads this record family.
 int readQndJobStatusBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobStartAccept reads this record family.
-int readJobStartAcceptBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readJobClean reads this record family.
@@ -214,14 +202,6 @@ int readJobSwitch2Body(char *, logRec *) {
 int readJobAcceptAckBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobProvisionStart reads this record family.
-int readJobProvisionStartBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobProvisionEnd reads this record family.
-int readJobProvisionEndBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobFanoutInfo reads this record family.
 int readJobFanoutInfoBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -275,10 +255,6 @@ int readAttrInfoBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 
-// Completed later: the writer of this record family.
-int writeJobStartBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
 // Completed later: the writer of this record family.
 int writeJobStatusBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
@@ -348,10 +324,6 @@ int writeJobStatAckBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeJobExecuteBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobMsgBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -377,10 +349,6 @@ int writeJobSigactBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeQndJobStatusBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobStartAcceptBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
@@ -481,14 +449,6 @@ int writeJobSwitch2Body(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeJobAcceptAckBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobProvisionStartBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobProvisionEndBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

@@ -7,13 +7,20 @@
 
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
+#include "batchlib/events/job_provision_record.h"
+#include "batchlib/events/job_start_record.h"
 
 // The bodies of the event types.  Each record family adds its own member as
 // its reader and writer land; a type without a member keeps a zeroed body.
 union logBody {
     std::uint8_t none;
-    jobNewLog jobNew;  // JOB_NEW, JOB_MODIFY
-    jobModLog jobMod;  // JOB_MODIFY2
+    jobNewLog jobNew;      // JOB_NEW, JOB_MODIFY
+    jobModLog jobMod;      // JOB_MODIFY2
+    jobStartLog jobStart;  // JOB_START, PRE_EXEC_START, JOB_ROUTE
+    jobStartAcceptLog jobStartAccept;
+    jobExecuteLog jobExecute;
+    jobProvisionStartLog jobProvisionStart;
+    jobProvisionEndLog jobProvisionEnd;
 };
 
 struct logRec {
