@@ -2,13 +2,17 @@
 // User section of N users and a UserGroup section of 4,096 groups (three
 // users each), zjq_readhost on a Host section of N hosts, a HostGroup
 // section of 4,095 groups (three hosts each) and a HostPartition, for N
-// from 1,000 to 50,000, with the name indexes on and off.  Beside each, the
-// floor: the same file's lines pulled through getNextLineConf alone.
-// Medians of three runs, printed per row (users or hosts plus groups); with
-// the indexes the time per row should stay near flat as N grows, without
-// them the lookups are linear and the time per row grows with N.  Names are
-// taken as given (no name-service lookups) and the options word is 0, so the
-// accounts and hosts of the machine are never consulted.
+// from 1,000 to 50,000, with the name indexes on and off; and each file
+// again without its group sections, which shows the User and Host rows
+// alone.  Beside each, the floor: the same file's lines pulled through
+// getNextLineConf alone.  Medians of three runs, printed per row (users or
+// hosts plus groups); with the indexes the time per User or Host row should
+// stay near flat as N grows, without them the lookups are linear and the
+// time per row grows with N.  The group sections cost the same at every N:
+// each group's name is looked for among the member words of every group
+// before it.  Names are taken as given (no name-service lookups) and the
+// options word is 0, so the accounts and hosts of the machine are never
+// consulted.
 //
 // Usage: bench_conf_readers [N ...]   (default: 1000 5000 10000 20000 50000)
 #include <cstdio>
@@ -33,11 +37,14 @@ namespace {
 constexpr int USER_GROUPS = 4096;
 constexpr int HOST_GROUPS = 4095;  // with the partition: the 4,096 the reader allows
 
-std::string usersText(int n) {
+std::string usersText(int n, int groups) {
     std::string t = "Begin User\nUSER_NAME MAX_JOBS\n";
     for (int i = 0; i < n; i++) t += "user" + std::to_string(i) + " 5\n";
-    t += "End User\nBegin UserGroup\nGROUP_NAME GROUP_MEMBER\n";
-    for (int g = 0; g < USER_GROUPS; g++) {
+    t += "End User\n";
+    if (groups == 0)
+        return t;
+    t += "Begin UserGroup\nGROUP_NAME GROUP_MEMBER\n";
+    for (int g = 0; g < groups; g++) {
         t += "ug" + std::to_string(g) + " (";
         for (int k = 0; k < 3; k++) t += " user" + std::to_string((g * 3 + k) % n);
         t += ")\n";
@@ -45,11 +52,14 @@ std::string usersText(int n) {
     return t + "End UserGroup\n";
 }
 
-std::string hostsText(int n) {
+std::string hostsText(int n, int groups) {
     std::string t = "Begin Host\nHOST_NAME MXJ r1m\n";
     for (int i = 0; i < n; i++) t += "host" + std::to_string(i) + " 4 0.7/0.9\n";
-    t += "End Host\nBegin HostGroup\nGROUP_NAME GROUP_MEMBER\n";
-    for (int g = 0; g < HOST_GROUPS; g++) {
+    t += "End Host\n";
+    if (groups == 0)
+        return t;
+    t += "Begin HostGroup\nGROUP_NAME GROUP_MEMBER\n";
+    for (int g = 0; g < groups; g++) {
         t += "hg" + std::to_string(g) + " (";
         for (int k = 0; k < 3; k++) t += " host" + std::to_string((g * 3 + k) % n);
         t += ")\n";
@@ -83,6 +93,9 @@ readerTimes timeReader(parsedConf *conf, Read read) {
         indexed.push_back(bench::seconds([&] { records = read(); }));
         disableNameIndexes();
         messages = static_cast<int>(LogCapture::lines().size());
+        if (run == 0)
+            for (const auto &line : LogCapture::lines())
+                std::fprintf(stderr, "  %s\n", line.second.c_str());
         LogCapture::lines().clear();
         linear.push_back(bench::seconds([&] { records = read(); }));
         LogCapture::lines().clear();
@@ -113,23 +126,27 @@ int main(int argc, char **argv) {
     for (int n : sizes) {
         if (n < 3)
             continue;
-        ConfText users(usersText(n), "zjq.users");
-        ConfText hosts(hostsText(n), "zjq.hosts");
-        if (users.conf() == nullptr || hosts.conf() == nullptr) {
-            std::fprintf(stderr, "bench_conf_readers: cannot read the generated files\n");
-            return 1;
+        for (bool withGroups : {true, false}) {
+            const int ug = withGroups ? USER_GROUPS : 0;
+            const int hg = withGroups ? HOST_GROUPS : 0;
+            ConfText users(usersText(n, ug), "zjq.users");
+            ConfText hosts(hostsText(n, hg), "zjq.hosts");
+            if (users.conf() == nullptr || hosts.conf() == nullptr) {
+                std::fprintf(stderr, "bench_conf_readers: cannot read the generated files\n");
+                return 1;
+            }
+            const readerTimes u = timeReader(users.conf(), [&] {
+                usersFileConf *r = zjq_readuser(users.conf(), 0, cluster.cluster());
+                return r != nullptr ? r->numUsers + r->numUgroups : -1;
+            });
+            const readerTimes h = timeReader(hosts.conf(), [&] {
+                hostsFileConf *r = zjq_readhost(hosts.conf(), cluster.info(), 0, cluster.cluster());
+                return r != nullptr ? r->numHosts + r->numHgroups + r->numHparts : -1;
+            });
+            printRow(withGroups ? "users" : "U-only", n, n + ug, u);
+            printRow(withGroups ? "hosts" : "H-only", n, n + (withGroups ? hg + 1 : 0), h);
+            std::fflush(stdout);
         }
-        const readerTimes u = timeReader(users.conf(), [&] {
-            usersFileConf *r = zjq_readuser(users.conf(), 0, cluster.cluster());
-            return r != nullptr ? r->numUsers + r->numUgroups : -1;
-        });
-        const readerTimes h = timeReader(hosts.conf(), [&] {
-            hostsFileConf *r = zjq_readhost(hosts.conf(), cluster.info(), 0, cluster.cluster());
-            return r != nullptr ? r->numHosts + r->numHgroups + r->numHparts : -1;
-        });
-        printRow("users", n, n + USER_GROUPS, u);
-        printRow("hosts", n, n + HOST_GROUPS + 1, h);
-        std::fflush(stdout);
     }
     return 0;
 }

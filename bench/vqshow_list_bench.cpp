@@ -20,6 +20,9 @@
 // Usage: bench_vqshow_list [--vqshow PATH] [--runs K] [--path NAME ...] [N ...]
 //        (default N: 1000 10000 100000 1000000; --path "vqshow -a" runs only
 //        the paths named, each by the name the figures give it)
+//        bench_vqshow_list --serve SECONDS N
+//        (starts the daemons for N jobs and prints the environment for
+//        running vqshow against them by hand, e.g. under perf)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -648,6 +651,37 @@ void printGrowth(const std::vector<Mode> &modes, const std::vector<Figures> &all
     }
 }
 
+// Starts the two daemons for n jobs, prints the environment that points a
+// vqshow at them (classic and field-selected configuration), and serves for
+// the given seconds, so that vqshow can be run by hand under a profiler.
+int serveOnly(std::int64_t n, int seconds) {
+    TempFolder dir;
+    if (dir.path().empty())
+        return 1;
+    const int lifetimeMs = seconds * 1000;
+    fakes::FakeHxd hxd(0, lifetimeMs);
+    hxd.setClusterName("bench");
+    hxd.setMaster("localhost", hxd.port());
+    fakes::serveClusterNames(hxd, {"bench"});
+    fakes::StreamOptions opts;
+    opts.headIds = n;
+    fakes::streamFieldQuery(&opts);
+    fakes::ReplayMaster master(n, fakes::syntheticJob, opts, dir.path(), lifetimeMs);
+    if (!hxd.ok() || !master.ok())
+        return 1;
+    for (const char *kind : {"classic", "field"}) {
+        const std::string conf = dir.path() + "/" + kind;
+        writeConf(conf, hxd.port(), master.port(), std::strcmp(kind, "classic") == 0);
+        std::printf(
+            "%s: env -i PATH=/usr/bin:/bin TZ=UTC LC_ALL=C ZQV_ENVDIR=%s "
+            "ZQV_REGISTRY_DIR=%s/registry SYSTEMROOT=%s\n",
+            kind, conf.c_str(), conf.c_str(), conf.c_str());
+    }
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -664,6 +698,11 @@ int main(int argc, char **argv) {
         if (a == "--path" && i + 1 < argc) {
             only.push_back(argv[++i]);
             continue;
+        }
+        if (a == "--serve" && i + 2 < argc) {
+            // --serve SECONDS N: the daemons only, for runs by hand.
+            signal(SIGPIPE, SIG_IGN);
+            return serveOnly(std::atoll(argv[i + 2]), std::atoi(argv[i + 1]));
         }
         if (a == "--runs" && i + 1 < argc) {
             runs = std::atoi(argv[++i]);

@@ -813,8 +813,8 @@ void jobPieceSeeds() {
     std::uint16_t ids[2] = {0, 1};
     affinityAlloc4PU pu{2, ids};
     affinityAlloc4SubtaskData sub{4, 1, &pu, 0, 1};
-    affinityAlloc4TaskData task{0, 1, &sub};
-    affinityAlloc4HostData host{txt("hostA"), 1.0f, 1, &task};
+    affinityAlloc4TaskData task{0, 0, nullptr, 1, &sub};
+    affinityAlloc4HostData host{txt("hostA"), 0, 1.0f, 1, &task};
     seedRecord(t, 4, xdr_affinityAlloc4HostData, &host);
     ResAlloc res{txt("mem"), 2, 1, 0};
     seedRecord(t, 5, xdr_ResAlloc, &res);
@@ -1947,10 +1947,36 @@ void rsvRecordSeeds() {
     std::uint16_t puIds[] = {3, 4};
     affinityAlloc4PU pu{2, puIds};
     affinityAlloc4SubtaskData sub{4, 1, &pu, 1, 0};
-    affinityAlloc4TaskData task{0, 1, &sub};
-    affinityAlloc4HostData affHosts[] = {{txt("hA"), 512.0f, 1, &task}, {txt("hB"), 0, 0, nullptr}};
+    affinityAlloc4TaskData task{0, 0, nullptr, 1, &sub};
+    affinityAlloc4HostData affHosts[] = {{txt("hA"), 0, 512.0f, 1, &task},
+                                         {txt("hB"), 0, 0, 0, nullptr}};
     affinityAlloc4ResreqData affinity{3, 1, 2, affHosts};
     seedRecord(t, 14, xdr_affinityAlloc4ResreqData, &affinity);
+}
+
+// ---- Queues file ----
+
+// The queues files of the queue reader's tests: whole files where a test
+// writes one, and each keyword setting in a queue section of its own, read
+// with each options byte.
+void queuesFileSeeds() {
+    const std::regex file(".*(Begin|End) Queue.*");
+    const std::regex setting("[A-Z_0-9]+ = .*");
+    const char *tests[] = {"queues_file_test.cpp", "queue_keywords_first_test.cpp",
+                           "queue_limits_test.cpp", "queue_cluster_read_test.cpp"};
+    for (const char *t : tests) {
+        const fs::path path = src / "tests/batchlib/conf" / t;
+        for (const std::string &lit : literals(path, file))
+            for (int what : {0, 1, 2, 1 | 0x8}) seed("queues_file", bytes({what}), unescape(lit));
+        for (const std::string &lit : literals(path, setting)) {
+            std::string text = unescape(lit);
+            if (text.back() != '\n')
+                text += '\n';
+            for (int what : {0, 1 | 0x4, 2})
+                seed("queues_file", bytes({what}),
+                     "Begin Queue\nQUEUE_NAME = q\n" + text + "End Queue\n");
+        }
+    }
 }
 
 // ---- Queue and partition member lists, HostPartition sections ----
@@ -2079,6 +2105,25 @@ void jobRecordLineSeeds() {
     }
 }
 
+// ---- Job start family ----
+
+// The start family fixture lines seed the event line readers (one line, and
+// the whole file through the file readers); every affinity text of the
+// tests seeds its parser.
+void startEventSeeds() {
+    const std::string file = readText(src / "tests/fixtures/events/start.events");
+    std::istringstream lines(file);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            seed("event_lines", bytes({0}), line);
+    seed("event_lines", bytes({1}), file);
+    seed("event_lines", bytes({3}), file);
+    for (const char *test : {"tests/batchlib/events/affinity_alloc_test.cpp",
+                             "tests/batchlib/events/start_fixtures_test.cpp"})
+        for (const std::string &lit : literals(src / test, std::regex(".*[{].*")))
+            seed("affinity_alloc", "", unescape(lit));
+}
+
 // Every line of the record-family golden file through the line reader, and
 // the whole file through the file readers.
 void familyRecordLineSeeds() {
@@ -2138,12 +2183,14 @@ int main(int argc, char **argv) {
     extschedSeeds();
     rsvRecordSeeds();
     limitRecordSeeds();
+    queuesFileSeeds();
     groupListSeeds();
     hostPartitionFileSeeds();
     queueValueSeeds();
     groupSectionSeeds();
     queueParserSeeds();
     jobRecordLineSeeds();
+    startEventSeeds();
     familyRecordLineSeeds();
     return 0;
 }

@@ -19,12 +19,12 @@ bool traceTimes() {
 
 bool_t pidElem(XDR *xdrs, void *elem, ZQVHeader *, void *) {
     auto *p = static_cast<pidInfoEnt *>(elem);
-    return xdr_int(xdrs, &p->pid) && xdr_int(xdrs, &p->ppid) && xdr_int(xdrs, &p->pgid) &&
-           xdr_int(xdrs, &p->jobid);
+    return xdrInt_(xdrs, &p->pid) && xdrInt_(xdrs, &p->ppid) && xdrInt_(xdrs, &p->pgid) &&
+           xdrInt_(xdrs, &p->jobid);
 }
 
 bool_t pgidElem(XDR *xdrs, void *elem, ZQVHeader *, void *) {
-    return xdr_int(xdrs, static_cast<std::int32_t *>(elem));
+    return xdrInt_(xdrs, static_cast<std::int32_t *>(elem));
 }
 
 void releaseArrays(jRusage *ru) {
@@ -39,7 +39,7 @@ void releaseArrays(jRusage *ru) {
 template <class T>
 bool_t elemArray(XDR *xdrs, std::int32_t *count, T **array, ZQVHeader *hdr, xdrElemProc proc,
                  std::uint32_t minWire) {
-    if (!xdr_int(xdrs, count))
+    if (!xdrInt_(xdrs, count))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE) {
         *array = nullptr;
@@ -86,7 +86,7 @@ bool_t xdr_rusage_time_low_half(XDR *xdrs, std::int32_t *t, ZQVHeader *hdr) {
         if (traceTimes())
             logMessage(LOG_DEBUG3, "%s: before decode, current timeval: %ld(%#lx), hdr version: %d",
                        fn, current, current, version);
-        if (!xdr_int(xdrs, t))
+        if (!xdrInt_(xdrs, t))
             return FALSE;
         if (traceTimes())
             logMessage(LOG_DEBUG3,
@@ -108,7 +108,7 @@ bool_t xdr_rusage_time_low_half(XDR *xdrs, std::int32_t *t, ZQVHeader *hdr) {
                    fn, word, static_cast<unsigned>(word), current, current, version,
                    clientXdrVersion);
     }
-    return xdr_int(xdrs, &word);
+    return xdrInt_(xdrs, &word);
 }
 
 bool_t xdr_rusage_time_high_half(XDR *xdrs, std::int32_t *t, ZQVHeader *hdr) {
@@ -124,7 +124,7 @@ bool_t xdr_rusage_time_high_half(XDR *xdrs, std::int32_t *t, ZQVHeader *hdr) {
         if (xdrHdrVersion_(hdr) > 33) {
             // The high half is read and ignored: the time is its low half.
             std::int32_t word = 0;
-            if (!xdr_int(xdrs, &word))
+            if (!xdrInt_(xdrs, &word))
                 return FALSE;
             if (traceTimes())
                 logMessage(LOG_DEBUG3,
@@ -142,7 +142,7 @@ bool_t xdr_rusage_time_high_half(XDR *xdrs, std::int32_t *t, ZQVHeader *hdr) {
     if ((hdr != nullptr && hdr->version < 34) || (clientXdrVersion != -1 && clientXdrVersion <= 33))
         return TRUE;
     std::int32_t word = *t == -1 ? -1 : 0;
-    if (!xdr_int(xdrs, &word))
+    if (!xdrInt_(xdrs, &word))
         return FALSE;
     if (traceTimes())
         logMessage(LOG_DEBUG3,
@@ -164,7 +164,7 @@ bool_t xdr_jRusage(XDR *xdrs, jRusage *ru, ZQVHeader *hdr) {
         ru->pidInfo = nullptr;
         ru->pgid = nullptr;
     }
-    bool_t ok = xdr_int(xdrs, &ru->mem) && xdr_int(xdrs, &ru->swap) &&
+    bool_t ok = xdrInt_(xdrs, &ru->mem) && xdrInt_(xdrs, &ru->swap) &&
                 xdr_rusage_time_low_half(xdrs, &ru->utime, hdr) &&
                 xdr_rusage_time_low_half(xdrs, &ru->stime, hdr) &&
                 elemArray(xdrs, &ru->npids, &ru->pidInfo, hdr, pidElem, 20) &&
@@ -235,7 +235,7 @@ bool_t xdr_jRusage2(XDR *xdrs, jRusage *ru, ZQVHeader *hdr) {
         return FALSE;
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
-    if ((hdr == nullptr || hdr->version >= 13) && !xdr_int(xdrs, &ru->nthreads))
+    if ((hdr == nullptr || hdr->version >= 13) && !xdrInt_(xdrs, &ru->nthreads))
         return failAfterBase(xdrs, ru);
     if (!powerAndCounters(xdrs, ru, hdr, false, nullptr))
         return failAfterBase(xdrs, ru);
@@ -271,7 +271,7 @@ bool_t xdr_jRusageExtension(XDR *xdrs, jRusage *ru, ZQVHeader *hdr) {
         return FALSE;
     }
     // The record holds five counters; no other count is read.
-    if (!xdr_int(xdrs, &ru->nHwCounters) || ru->nHwCounters < 0 ||
+    if (!xdrInt_(xdrs, &ru->nHwCounters) || ru->nHwCounters < 0 ||
         ru->nHwCounters > JRUSAGE_HW_COUNTERS) {
         logMessage(LOG_ERR, "%s: %s(%s) failed.", fn, "xdr_int", "runRusage->nHwCounters");
         if (xdrs->x_op == XDR_DECODE)

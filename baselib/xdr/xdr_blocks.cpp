@@ -13,6 +13,8 @@
 
 int clientXdrVersion = -1;
 
+std::atomic<const void *> xdrMemOpsTable_[2];
+
 int xdrHdrVersion_(const ZQVHeader *hdr) {
     return hdr == nullptr ? ZQV_CURRENT_XDR_VERSION : static_cast<int>(hdr->version);
 }
@@ -21,22 +23,27 @@ int xdrHdrVersion_(const ZQVHeader *hdr) {
 
 namespace {
 
-// The operation tables of memory streams (aligned and unaligned buffers).
-decltype(XDR::x_ops) memOps[2];
-
 void probeMemOps() {
     alignas(8) static char buf[16];
     XDR probe;
     xdrmem_create(&probe, buf, 8, XDR_DECODE);
-    memOps[0] = probe.x_ops;
+    xdrMemOpsTable_[0].store(probe.x_ops, std::memory_order_relaxed);
     xdrmem_create(&probe, buf + 1, 8, XDR_DECODE);
-    memOps[1] = probe.x_ops;
+    xdrMemOpsTable_[1].store(probe.x_ops, std::memory_order_relaxed);
 }
 
+std::once_flag memOpsOnce;
+
+// The tables are probed before main, so that the inline readers find them
+// without a check of their own.
+[[maybe_unused]] const bool memOpsProbed = (std::call_once(memOpsOnce, probeMemOps), true);
+
 bool isMemStream(XDR *xdrs) {
-    static std::once_flag once;
-    std::call_once(once, probeMemOps);
-    return xdrs->x_ops != nullptr && (xdrs->x_ops == memOps[0] || xdrs->x_ops == memOps[1]);
+    if (xdrMemOpsTable_[0].load(std::memory_order_relaxed) == nullptr)
+        std::call_once(memOpsOnce, probeMemOps);
+    const void *ops = xdrs->x_ops;
+    return ops != nullptr && (ops == xdrMemOpsTable_[0].load(std::memory_order_relaxed) ||
+                              ops == xdrMemOpsTable_[1].load(std::memory_order_relaxed));
 }
 
 // Padding of an XDR opaque block of n bytes.
@@ -46,10 +53,8 @@ std::uint64_t padded(std::uint32_t n) {
 
 }  // namespace
 
-std::uint32_t xdrBytesLeft_(XDR *xdrs) {
-    if (xdrs == nullptr || xdrs->x_op != XDR_DECODE || !isMemStream(xdrs))
-        return UINT32_MAX;
-    return xdrs->x_handy;
+void xdrProbeMemOps_() {
+    std::call_once(memOpsOnce, probeMemOps);
 }
 
 bool_t xdrCountFits_(XDR *xdrs, std::uint32_t count, std::uint32_t minBytes) {
@@ -67,13 +72,13 @@ bool_t xdr_arrayElement(XDR *xdrs, void *elem, ZQVHeader *hdr, xdrElemProc proc,
     if (xdrs->x_op == XDR_FREE)
         return proc(xdrs, elem, hdr, extra);
 
-    u_int start = xdr_getpos(xdrs);
+    u_int start = xdrGetPos_(xdrs);
     int len = 0;
     if (xdrs->x_op == XDR_ENCODE) {
-        if (!xdr_setpos(xdrs, start + 4))
+        if (!xdrSetPos_(xdrs, start + 4))
             return FALSE;
     } else {
-        if (!xdr_int(xdrs, &len))
+        if (!xdrInt_(xdrs, &len))
             return FALSE;
         // The length counts its own word and cannot reach past the buffer.
         if (len < 4 || static_cast<std::uint32_t>(len - 4) > xdrBytesLeft_(xdrs))
@@ -88,24 +93,24 @@ bool_t xdr_arrayElement(XDR *xdrs, void *elem, ZQVHeader *hdr, xdrElemProc proc,
             xdrs->x_handy = body;
             const bool_t ok = proc(xdrs, elem, hdr, extra);
             xdrs->x_handy += rest;
-            return ok && xdr_setpos(xdrs, start + static_cast<u_int>(len));
+            return ok && xdrSetPos_(xdrs, start + static_cast<u_int>(len));
         }
     }
 
     if (!proc(xdrs, elem, hdr, extra))
         return FALSE;
 
-    u_int end = xdr_getpos(xdrs);
+    u_int end = xdrGetPos_(xdrs);
     if (xdrs->x_op == XDR_ENCODE) {
         len = static_cast<int>(end - start);
-        if (!xdr_setpos(xdrs, start) || !xdr_int(xdrs, &len))
+        if (!xdrSetPos_(xdrs, start) || !xdrInt_(xdrs, &len))
             return FALSE;
-        return xdr_setpos(xdrs, start + len);
+        return xdrSetPos_(xdrs, start + len);
     }
     // The element routine must not have read past the element.
     if (end > start + static_cast<u_int>(len))
         return FALSE;
-    return xdr_setpos(xdrs, start + len);
+    return xdrSetPos_(xdrs, start + len);
 }
 
 bool_t xdr_freeWith_(xdrRecProc proc, void *rec, ZQVHeader *hdr) {
@@ -123,7 +128,14 @@ bool_t xdrDecodeFixedStr_(XDR *xdrs, char *field, std::size_t fieldSize, std::ui
         return FALSE;
     field[0] = '\0';
     std::uint32_t n = 0;
-    if (!xdr_u_int(xdrs, &n) || n > max || n >= fieldSize || padded(n) > xdrBytesLeft_(xdrs))
+    // A memory stream that holds the whole text is copied from directly.
+    if (xdrMemPeekWord_(xdrs, &n) && n <= max && n < fieldSize && padded(n) + 4 <= xdrs->x_handy) {
+        std::memcpy(field, static_cast<const char *>(xdrs->x_private) + 4, n);
+        field[n] = '\0';
+        xdrMemSkip_(xdrs, static_cast<std::uint32_t>(padded(n) + 4));
+        return TRUE;
+    }
+    if (!xdrU32_(xdrs, &n) || n > max || n >= fieldSize || padded(n) > xdrBytesLeft_(xdrs))
         return FALSE;
     if (n > 0 && !xdr_opaque(xdrs, field, n)) {
         field[0] = '\0';
@@ -138,11 +150,22 @@ namespace {
 // Decodes a string of at most max bytes into a new text.
 bool_t decodeNewStr(XDR *xdrs, char **text, std::uint32_t max) {
     *text = nullptr;
-    u_int pos = xdr_getpos(xdrs);
     std::uint32_t n = 0;
-    if (!xdr_u_int(xdrs, &n) || n > max || padded(n) > xdrBytesLeft_(xdrs))
+    // A memory stream that holds the whole text is copied from directly.
+    if (xdrMemPeekWord_(xdrs, &n) && n <= max && padded(n) + 4 <= xdrs->x_handy) {
+        char *block = static_cast<char *>(poolMalloc(std::size_t{n} + 1));
+        if (block == nullptr)
+            return FALSE;
+        std::memcpy(block, static_cast<const char *>(xdrs->x_private) + 4, n);
+        block[n] = '\0';
+        xdrMemSkip_(xdrs, static_cast<std::uint32_t>(padded(n) + 4));
+        *text = block;
+        return TRUE;
+    }
+    u_int pos = xdrGetPos_(xdrs);
+    if (!xdrU32_(xdrs, &n) || n > max || padded(n) > xdrBytesLeft_(xdrs))
         return FALSE;
-    if (!xdr_setpos(xdrs, pos))
+    if (!xdrSetPos_(xdrs, pos))
         return FALSE;
     char *block = static_cast<char *>(poolMalloc(std::size_t{n} + 1));
     if (block == nullptr)
@@ -267,9 +290,9 @@ bool_t xdr_time_t(XDR *xdrs, time_t *t) {
                 *t = INT_MAX;
             }
             word = static_cast<std::uint32_t>(*t);
-            return xdr_u_int(xdrs, &word);
+            return xdrU32_(xdrs, &word);
         case XDR_DECODE:
-            if (!xdr_u_int(xdrs, &word))
+            if (!xdrU32_(xdrs, &word))
                 return FALSE;
             *t = 0;
             *t = static_cast<time_t>(word);
@@ -286,7 +309,7 @@ bool_t xdr_int64Pair(XDR *xdrs, std::int64_t *value) {
     auto bits = static_cast<std::uint64_t>(*value);
     std::uint32_t low = static_cast<std::uint32_t>(bits);
     std::uint32_t high = static_cast<std::uint32_t>(bits >> 32);
-    if (!xdr_u_int(xdrs, &low) || !xdr_u_int(xdrs, &high))
+    if (!xdrU32_(xdrs, &low) || !xdrU32_(xdrs, &high))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE)
         *value = static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
@@ -298,7 +321,7 @@ bool_t xdr_intAs64(XDR *xdrs, int *value) {
         return FALSE;
     int high = *value < 0 ? -1 : 0;
     int low = *value;
-    if (!xdr_int(xdrs, &high) || !xdr_int(xdrs, &low))
+    if (!xdrInt_(xdrs, &high) || !xdrInt_(xdrs, &low))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE) {
         std::int64_t wide = static_cast<std::int64_t>(
@@ -318,7 +341,7 @@ bool_t xdr_4uint(XDR *xdrs, uint4Rec *rec) {
     if (xdrs == nullptr || rec == nullptr)
         return FALSE;
     for (auto &w : rec->v)
-        if (!xdr_u_int(xdrs, &w))
+        if (!xdrU32_(xdrs, &w))
             return FALSE;
     return TRUE;
 }
@@ -328,7 +351,7 @@ namespace {
 // A counted byte block of at most max bytes decoded into dst (which holds
 // max bytes); *n is the count sent or received.
 bool_t countedInto(XDR *xdrs, char *dst, std::uint32_t *n, std::uint32_t max) {
-    if (!xdr_u_int(xdrs, n) || *n > max)
+    if (!xdrU32_(xdrs, n) || *n > max)
         return FALSE;
     if (xdrs->x_op == XDR_DECODE && padded(*n) > xdrBytesLeft_(xdrs))
         return FALSE;
@@ -354,9 +377,9 @@ bool_t countedAlloc(XDR *xdrs, char **block, std::uint32_t *n, std::uint32_t max
         case XDR_ENCODE:
             if (*n > max || (*n > 0 && *block == nullptr))
                 return FALSE;
-            return xdr_u_int(xdrs, n) && (*n == 0 || xdr_opaque(xdrs, *block, *n));
+            return xdrU32_(xdrs, n) && (*n == 0 || xdr_opaque(xdrs, *block, *n));
         case XDR_DECODE: {
-            if (!xdr_u_int(xdrs, n) || *n > max || padded(*n) > xdrBytesLeft_(xdrs))
+            if (!xdrU32_(xdrs, n) || *n > max || padded(*n) > xdrBytesLeft_(xdrs))
                 return FALSE;
             if (*n == 0)
                 return TRUE;
@@ -409,7 +432,7 @@ bool_t xdr_dynBytes(XDR *xdrs, countedBytes *cb) {
     }
     if (xdrs->x_op == XDR_DECODE)
         cb->data = nullptr;
-    if (!xdr_u_int(xdrs, &cb->size))
+    if (!xdrU32_(xdrs, &cb->size))
         return FALSE;
     if (cb->size == 0)
         return TRUE;
@@ -456,7 +479,7 @@ bool_t xdr_ktext(XDR *xdrs, ktextSt *kt) {
         return FALSE;
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
-    if (!xdr_int(xdrs, &kt->length))
+    if (!xdrInt_(xdrs, &kt->length))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE)
         kt->mbz = 0;
@@ -482,10 +505,10 @@ bool_t xdr_stat(XDR *xdrs, ntStat *st) {
     int at = static_cast<int>(static_cast<std::uint32_t>(st->atime));
     int mt = static_cast<int>(static_cast<std::uint32_t>(st->mtime));
     int ct = static_cast<int>(static_cast<std::uint32_t>(st->ctime));
-    if (!xdr_u_int(xdrs, &dev) || !xdr_u_int(xdrs, &ino) || !xdr_u_int(xdrs, &mode) ||
-        !xdr_int(xdrs, &nlink) || !xdr_int(xdrs, &uid) || !xdr_int(xdrs, &gid) ||
-        !xdr_int(xdrs, &rdev) || !xdr_int(xdrs, &size) || !xdr_int(xdrs, &at) ||
-        !xdr_int(xdrs, &mt) || !xdr_int(xdrs, &ct))
+    if (!xdrU32_(xdrs, &dev) || !xdrU32_(xdrs, &ino) || !xdrU32_(xdrs, &mode) ||
+        !xdrInt_(xdrs, &nlink) || !xdrInt_(xdrs, &uid) || !xdrInt_(xdrs, &gid) ||
+        !xdrInt_(xdrs, &rdev) || !xdrInt_(xdrs, &size) || !xdrInt_(xdrs, &at) ||
+        !xdrInt_(xdrs, &mt) || !xdrInt_(xdrs, &ct))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE) {
         st->dev = dev;
@@ -514,8 +537,8 @@ bool_t xdr_debugReq(XDR *xdrs, debugReq *req, ZQVHeader *hdr) {
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
     int version = xdrHdrVersion_(hdr);
-    if (!xdr_int(xdrs, &req->opCode) || !xdr_int(xdrs, &req->level) ||
-        !xdr_int(xdrs, &req->logClass) || !xdr_int(xdrs, &req->options))
+    if (!xdrInt_(xdrs, &req->opCode) || !xdrInt_(xdrs, &req->level) ||
+        !xdrInt_(xdrs, &req->logClass) || !xdrInt_(xdrs, &req->options))
         return FALSE;
 
     if (xdrs->x_op == XDR_ENCODE) {
@@ -525,7 +548,7 @@ bool_t xdr_debugReq(XDR *xdrs, debugReq *req, ZQVHeader *hdr) {
             return FALSE;
         if (version >= 24 && !xdr_dynString(xdrs, &req->extraText))
             return FALSE;
-        if (version >= 34 && !xdr_int(xdrs, &req->extOptions))
+        if (version >= 34 && !xdrInt_(xdrs, &req->extOptions))
             return FALSE;
         return TRUE;
     }
@@ -552,7 +575,7 @@ bool_t xdr_debugReq(XDR *xdrs, debugReq *req, ZQVHeader *hdr) {
             return FALSE;
     }
     req->extraText = debugExtra;
-    if (version >= 34 && !xdr_int(xdrs, &req->extOptions))
+    if (version >= 34 && !xdrInt_(xdrs, &req->extOptions))
         return FALSE;
     return TRUE;
 }

@@ -13,8 +13,10 @@
 
 #include <rpc/xdr.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "baselib/xdr/header.h"
@@ -27,9 +29,90 @@ int xdrHdrVersion_(const ZQVHeader *hdr);
 
 // ---- Stream helpers ----
 
+// The operation tables of memory streams (aligned and unaligned buffers),
+// found once by probing; null until then.
+extern std::atomic<const void *> xdrMemOpsTable_[2];
+
+// True when xdrs is a memory stream being decoded: its next bytes are at
+// x_private and x_handy counts what is left of the buffer.
+inline bool xdrIsMemDecode_(const XDR *xdrs) {
+    const void *ops = xdrs->x_ops;
+    return xdrs->x_op == XDR_DECODE && ops != nullptr &&
+           (ops == xdrMemOpsTable_[0].load(std::memory_order_relaxed) ||
+            ops == xdrMemOpsTable_[1].load(std::memory_order_relaxed));
+}
+
+// The next 4-byte word of a memory decode stream, unread; false when the
+// stream is not one or holds less.
+inline bool xdrMemPeekWord_(const XDR *xdrs, std::uint32_t *word) {
+    if (!xdrIsMemDecode_(xdrs) || xdrs->x_handy < 4)
+        return false;
+    std::uint32_t w;
+    std::memcpy(&w, xdrs->x_private, 4);
+    *word = __builtin_bswap32(w);
+    return true;
+}
+
+// Moves a memory decode stream n bytes on (n at most x_handy).
+inline void xdrMemSkip_(XDR *xdrs, std::uint32_t n) {
+    xdrs->x_private = static_cast<char *>(xdrs->x_private) + n;
+    xdrs->x_handy -= n;
+}
+
+// xdr_u_int and xdr_int, reading a memory decode stream straight from its
+// buffer; any other stream, or a word past the buffer's end, goes through
+// the stream's operations with the same result.
+inline bool_t xdrU32_(XDR *xdrs, u_int *value) {
+    std::uint32_t w;
+    if (xdrMemPeekWord_(xdrs, &w)) {
+        *value = w;
+        xdrMemSkip_(xdrs, 4);
+        return TRUE;
+    }
+    return xdr_u_int(xdrs, value);
+}
+inline bool_t xdrInt_(XDR *xdrs, int *value) {
+    std::uint32_t w;
+    if (xdrMemPeekWord_(xdrs, &w)) {
+        *value = static_cast<int>(w);
+        xdrMemSkip_(xdrs, 4);
+        return TRUE;
+    }
+    return xdr_int(xdrs, value);
+}
+
+// Probes the operation tables when that has not been done yet.
+void xdrProbeMemOps_();
+
 // Bytes left to read in a memory decode stream; UINT32_MAX when the stream is
 // not a memory stream or not decoding (no bound known).
-std::uint32_t xdrBytesLeft_(XDR *xdrs);
+inline std::uint32_t xdrBytesLeft_(XDR *xdrs) {
+    if (xdrs == nullptr)
+        return UINT32_MAX;
+    if (xdrMemOpsTable_[0].load(std::memory_order_relaxed) == nullptr)
+        xdrProbeMemOps_();
+    return xdrIsMemDecode_(xdrs) ? xdrs->x_handy : UINT32_MAX;
+}
+
+// xdr_getpos and xdr_setpos, worked out in place on a memory decode stream
+// as its own operations work them out.
+inline u_int xdrGetPos_(XDR *xdrs) {
+    if (xdrIsMemDecode_(xdrs))
+        return static_cast<u_int>(static_cast<char *>(xdrs->x_private) - xdrs->x_base);
+    return xdr_getpos(xdrs);
+}
+inline bool_t xdrSetPos_(XDR *xdrs, u_int pos) {
+    if (xdrIsMemDecode_(xdrs)) {
+        char *to = xdrs->x_base + pos;
+        char *last = static_cast<char *>(xdrs->x_private) + xdrs->x_handy;
+        if (to > last)
+            return FALSE;
+        xdrs->x_private = to;
+        xdrs->x_handy = static_cast<u_int>(last - to);
+        return TRUE;
+    }
+    return xdr_setpos(xdrs, pos);
+}
 
 // TRUE when count elements of at least minBytes each can still be read from a
 // decode stream (always TRUE for the other operations).

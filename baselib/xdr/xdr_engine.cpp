@@ -15,6 +15,7 @@
 #include <map>
 #include <memory_resource>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,7 +30,7 @@ namespace {
 // ---- Primitive codecs ----
 
 bool_t codecInt(XDR *xdrs, void *v) {
-    return xdr_int(xdrs, static_cast<int *>(v));
+    return xdrInt_(xdrs, static_cast<int *>(v));
 }
 
 // A 32-bit value as two words, value and sign extension; decode keeps the
@@ -152,7 +153,7 @@ bool_t xdr_VAR_string(XDR *xdrs, char **text) {
         case XDR_ENCODE:
             if (*text == nullptr) {
                 int absent = -1;
-                return xdr_int(xdrs, &absent);
+                return xdrInt_(xdrs, &absent);
             }
             if (!xdr_string(xdrs, text, INT_MAX)) {
                 logMessage(LOG_ERR, "%s: %s() failed.", "xdr_VAR_string", "xdr_string");
@@ -161,14 +162,14 @@ bool_t xdr_VAR_string(XDR *xdrs, char **text) {
             return TRUE;
         case XDR_DECODE: {
             *text = nullptr;
-            u_int pos = xdr_getpos(xdrs);
+            u_int pos = xdrGetPos_(xdrs);
             int n = 0;
-            if (!xdr_int(xdrs, &n))
+            if (!xdrInt_(xdrs, &n))
                 return FALSE;
             if (n == -1)
                 return TRUE;
             if (n < 0 || xdrEnginePadded(static_cast<std::uint32_t>(n)) > xdrBytesLeft_(xdrs) ||
-                !xdr_setpos(xdrs, pos) || !xdrStrMax_(xdrs, text, static_cast<std::uint32_t>(n))) {
+                !xdrSetPos_(xdrs, pos) || !xdrStrMax_(xdrs, text, static_cast<std::uint32_t>(n))) {
                 logMessage(LOG_ERR, "%s: %s() failed.", "xdr_VAR_string", "xdr_string");
                 return FALSE;
             }
@@ -193,7 +194,7 @@ bool_t xdr_OPAQUEDATA_(XDR *xdrs, opaqueData *od) {
         return FALSE;
     switch (xdrs->x_op) {
         case XDR_ENCODE:
-            if (!xdr_int(xdrs, &od->count))
+            if (!xdrInt_(xdrs, &od->count))
                 return FALSE;
             if (od->count > 0 && (od->data == nullptr ||
                                   !xdr_opaque(xdrs, od->data, static_cast<u_int>(od->count)))) {
@@ -203,7 +204,7 @@ bool_t xdr_OPAQUEDATA_(XDR *xdrs, opaqueData *od) {
             return TRUE;
         case XDR_DECODE:
             od->data = nullptr;
-            if (!xdr_int(xdrs, &od->count))
+            if (!xdrInt_(xdrs, &od->count))
                 return FALSE;
             if (od->count <= 0)
                 return TRUE;
@@ -247,7 +248,7 @@ bool_t xdr_CHAR_ARRAY(XDR *xdrs, char *array, int capacity) {
     switch (xdrs->x_op) {
         case XDR_ENCODE: {
             u_int len = static_cast<u_int>(strnlen(array, static_cast<size_t>(capacity)));
-            if (!xdr_u_int(xdrs, &len) || (len > 0 && !xdr_opaque(xdrs, array, len))) {
+            if (!xdrU32_(xdrs, &len) || (len > 0 && !xdr_opaque(xdrs, array, len))) {
                 logMessage(LOG_ERR, "%s: %s() failed.", "xdr_CHAR_ARRAY", "xdr_string");
                 return FALSE;
             }
@@ -492,8 +493,32 @@ struct complexObjTable {
     explicit complexObjTable(std::pmr::memory_resource *res = std::pmr::new_delete_resource())
         : objs(res), byAddr(res) {}
     std::pmr::vector<ObjEntry> objs;  // by number
+    // Numbers by memory once there are more objects than a scan finds
+    // quickly (a record is mostly its root and a handful more).
     std::pmr::unordered_map<const void *, int> byAddr;
     std::int64_t refs = 0;  // pointer and array fields met that point somewhere
+
+    static constexpr std::size_t kScan = 8;
+    // The number of the object at mem, or -1.
+    int numberOf(const void *mem) const {
+        if (objs.size() <= kScan) {
+            for (std::size_t i = 0; i < objs.size(); i++)
+                if (objs[i].mem == mem)
+                    return static_cast<int>(i);
+            return -1;
+        }
+        auto it = byAddr.find(mem);
+        return it == byAddr.end() ? -1 : it->second;
+    }
+    // Adds an object whose memory is not in the table yet.
+    void add(const ObjEntry &o) {
+        objs.push_back(o);
+        if (objs.size() == kScan + 1) {
+            for (std::size_t i = 0; i < objs.size(); i++) byAddr[objs[i].mem] = static_cast<int>(i);
+        } else if (objs.size() > kScan + 1) {
+            byAddr[o.mem] = static_cast<int>(objs.size() - 1);
+        }
+    }
 };
 
 namespace {
@@ -501,8 +526,7 @@ namespace {
 // Collects every object reachable from rec, numbering them depth first in
 // row order.  Lenient collection (for freeing) takes a bad count as 0.
 bool collect(void *rec, const STRUCTINFO *root, complexObjTable &table, bool lenient) {
-    table.objs.push_back({rec, root, nullptr, 1, -1});
-    table.byAddr[rec] = 0;
+    table.add({rec, root, nullptr, 1, -1});
     struct Frame {
         int obj;
         int elem;
@@ -530,7 +554,7 @@ bool collect(void *rec, const STRUCTINFO *root, complexObjTable &table, bool len
         memcpy(&target, base + row->offset, sizeof target);
         if (target != nullptr)
             table.refs++;
-        if (target == nullptr || table.byAddr.count(target) != 0)
+        if (target == nullptr || table.numberOf(target) >= 0)
             continue;
         int count = row->kind == FIELDTYPE_PTR ? 1 : complexArrayCount_(o.st, row, base);
         if (count < 0) {
@@ -539,9 +563,7 @@ bool collect(void *rec, const STRUCTINFO *root, complexObjTable &table, bool len
             count = 0;
         }
         int number = static_cast<int>(table.objs.size());
-        table.objs.push_back(
-            {target, row->type == nullptr ? row->nested : nullptr, row->type, count, -1});
-        table.byAddr[target] = number;
+        table.add({target, row->type == nullptr ? row->nested : nullptr, row->type, count, -1});
         if (row->type == nullptr)
             stack.push_back({number, 0, row->nested});
     }
@@ -648,10 +670,10 @@ bool putFiller(XDR *xdrs, std::int64_t n) {
 
 // Runs a codec and fills up to size bytes after the start.
 bool encodeFixed(XDR *xdrs, bool_t (*codec)(XDR *, void *), void *value, std::int64_t size) {
-    u_int start = xdr_getpos(xdrs);
+    u_int start = xdrGetPos_(xdrs);
     if (!codec(xdrs, value))
         return false;
-    std::int64_t used = xdr_getpos(xdrs) - start;
+    std::int64_t used = xdrGetPos_(xdrs) - start;
     return used <= size && putFiller(xdrs, size - used);
 }
 
@@ -673,15 +695,17 @@ bool encodeObject(XDR *xdrs, const ObjEntry &o, const complexObjTable &table) {
             if (isRef(r)) {
                 void *target;
                 memcpy(&target, field, sizeof target);
-                int number = target == nullptr ? -1 : table.byAddr.at(target);
-                ok = xdr_int(xdrs, &number);
+                int number = target == nullptr ? -1 : table.numberOf(target);
+                if (target != nullptr && number < 0)
+                    throw std::out_of_range("complexObjTable");
+                ok = xdrInt_(xdrs, &number);
             } else if (wc == -3) {
                 ok = xdr_CHAR_ARRAY(xdrs, static_cast<char *>(field), capacityOf(r));
             } else if (wc == -2) {
                 ok = xdr_VAR_string(xdrs, static_cast<char **>(field));
             } else if (wc == -1) {
                 int bytes = r->type->sizeFn(field);
-                ok = xdr_int(xdrs, &bytes) && encodeFixed(xdrs, r->type->codec, field, bytes);
+                ok = xdrInt_(xdrs, &bytes) && encodeFixed(xdrs, r->type->codec, field, bytes);
             } else {
                 ok = encodeFixed(xdrs, r->type->codec, field, wc);
             }
@@ -708,16 +732,16 @@ bool encodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root, complexObjTable
     sizeObjects(*table);
 
     int n = static_cast<int>(meta.entries.size());
-    if (!xdr_int(xdrs, &n))
+    if (!xdrInt_(xdrs, &n))
         return false;
     for (int i = 0; i < n; i++) {
         TypeEntry &e = meta.entries[i];
         int fields = static_cast<int>(e.ids.size());
-        if (!xdr_int(xdrs, &i) || !xdr_int(xdrs, &fields))
+        if (!xdrInt_(xdrs, &i) || !xdrInt_(xdrs, &fields))
             return false;
         for (int j = 0; j < fields; j++)
-            if (!xdr_int(xdrs, &e.ids[j]) || !xdr_int(xdrs, &e.wire[j]) ||
-                !xdr_int(xdrs, &e.refs[j]))
+            if (!xdrInt_(xdrs, &e.ids[j]) || !xdrInt_(xdrs, &e.wire[j]) ||
+                !xdrInt_(xdrs, &e.refs[j]))
                 return false;
     }
     for (size_t number = 0; number < table->objs.size(); number++) {
@@ -730,18 +754,18 @@ bool encodeComplex(XDR *xdrs, void *rec, const STRUCTINFO *root, complexObjTable
                        meta.indexOf.at(o.st != nullptr ? static_cast<const void *>(o.st) : o.prim),
                        o.count, static_cast<int>(o.bytes)};
         for (int &w : head)
-            if (!xdr_int(xdrs, &w))
+            if (!xdrInt_(xdrs, &w))
                 return false;
-        u_int start = xdr_getpos(xdrs);
+        u_int start = xdrGetPos_(xdrs);
         if (!encodeObject(xdrs, o, *table))
             return false;
-        std::int64_t used = xdr_getpos(xdrs) - start;
+        std::int64_t used = xdrGetPos_(xdrs) - start;
         if (used > o.bytes || !putFiller(xdrs, o.bytes - used))
             return false;
     }
     int end = -1;
     for (int i = 0; i < 4; i++)
-        if (!xdr_int(xdrs, &end))
+        if (!xdrInt_(xdrs, &end))
             return false;
     return true;
 }
@@ -770,12 +794,12 @@ struct DecodedObj {
 
 bool readMeta(XDR *xdrs, WireEntries &entries) {
     int n = 0;
-    if (!xdr_int(xdrs, &n) || n < 1 || !xdrCountFits_(xdrs, static_cast<std::uint32_t>(n), 8))
+    if (!xdrInt_(xdrs, &n) || n < 1 || !xdrCountFits_(xdrs, static_cast<std::uint32_t>(n), 8))
         return false;
     entries.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; i++) {
         int index = 0, fields = 0;
-        if (!xdr_int(xdrs, &index) || !xdr_int(xdrs, &fields))
+        if (!xdrInt_(xdrs, &index) || !xdrInt_(xdrs, &fields))
             return false;
         if (index < 0 || index >= n || entries[index].present || fields < 0 ||
             !xdrCountFits_(xdrs, static_cast<std::uint32_t>(fields), 12))
@@ -786,8 +810,8 @@ bool readMeta(XDR *xdrs, WireEntries &entries) {
         e.wire.resize(fields);
         e.refs.resize(fields);
         for (int j = 0; j < fields; j++) {
-            if (!xdr_int(xdrs, &e.ids[j]) || !xdr_int(xdrs, &e.wire[j]) ||
-                !xdr_int(xdrs, &e.refs[j]))
+            if (!xdrInt_(xdrs, &e.ids[j]) || !xdrInt_(xdrs, &e.wire[j]) ||
+                !xdrInt_(xdrs, &e.refs[j]))
                 return false;
             if (e.wire[j] < -3 || e.refs[j] < -1 || e.refs[j] >= n)
                 return false;
@@ -853,24 +877,24 @@ bool bound(const WireEntry &e) {
 
 bool skipTo(XDR *xdrs, u_int start, std::int64_t size) {
     if (size < 0 ||
-        static_cast<std::uint64_t>(size) > xdrBytesLeft_(xdrs) + (xdr_getpos(xdrs) - start))
+        static_cast<std::uint64_t>(size) > xdrBytesLeft_(xdrs) + (xdrGetPos_(xdrs) - start))
         return false;
-    if (xdr_getpos(xdrs) > start + size)
+    if (xdrGetPos_(xdrs) > start + size)
         return false;
-    return xdr_setpos(xdrs, start + static_cast<u_int>(size));
+    return xdrSetPos_(xdrs, start + static_cast<u_int>(size));
 }
 
 // Skips a string whose length word is next (-1 is an absent text when
 // allowAbsent).
 bool skipString(XDR *xdrs, bool allowAbsent) {
     int n = 0;
-    if (!xdr_int(xdrs, &n))
+    if (!xdrInt_(xdrs, &n))
         return false;
     if (n == -1 && allowAbsent)
         return true;
     if (n < 0 || xdrEnginePadded(static_cast<std::uint32_t>(n)) > xdrBytesLeft_(xdrs))
         return false;
-    return xdr_setpos(xdrs, xdr_getpos(xdrs) +
+    return xdrSetPos_(xdrs, xdrGetPos_(xdrs) +
                                 static_cast<u_int>(xdrEnginePadded(static_cast<std::uint32_t>(n))));
 }
 
@@ -979,7 +1003,7 @@ DecodeKeep &decodeKeep() {
 // stream is a memory stream).  Null when the metadata is refused.
 const WireEntries *takeMeta(XDR *xdrs, const STRUCTINFO *root, MetaCache *cache,
                             WireEntries &fresh) {
-    const u_int pos = xdr_getpos(xdrs);
+    const u_int pos = xdrGetPos_(xdrs);
     const bool mem = xdrBytesLeft_(xdrs) != UINT32_MAX;
     if (cache != nullptr && mem && !cache->bytes.empty() &&
         cache->bytes.size() <= xdrBytesLeft_(xdrs)) {
@@ -987,7 +1011,7 @@ const WireEntries *takeMeta(XDR *xdrs, const STRUCTINFO *root, MetaCache *cache,
         const char *at = reinterpret_cast<const char *>(xdr_inline(xdrs, len));
         if (at != nullptr && std::memcmp(at, cache->bytes.data(), len) == 0)
             return &cache->entries;
-        if (at != nullptr && !xdr_setpos(xdrs, pos))
+        if (at != nullptr && !xdrSetPos_(xdrs, pos))
             return nullptr;
     }
     fresh.clear();
@@ -996,14 +1020,14 @@ const WireEntries *takeMeta(XDR *xdrs, const STRUCTINFO *root, MetaCache *cache,
     bindTypes(fresh, root);
     if (cache == nullptr || !mem)
         return &fresh;
-    const u_int end = xdr_getpos(xdrs);
+    const u_int end = xdrGetPos_(xdrs);
     const u_int len = end - pos;
-    if (!xdr_setpos(xdrs, pos))
+    if (!xdrSetPos_(xdrs, pos))
         return nullptr;
     const char *at = reinterpret_cast<const char *>(xdr_inline(xdrs, len));
     if (at == nullptr) {
         // Not a buffer the bytes can be kept from: decoded without a cache.
-        return xdr_setpos(xdrs, end) ? &fresh : nullptr;
+        return xdrSetPos_(xdrs, end) ? &fresh : nullptr;
     }
     cache->bytes.assign(at, at + len);
     std::swap(cache->entries, fresh);
@@ -1015,7 +1039,7 @@ bool decodeField(XDR *xdrs, DecodeState &ds, const WireEntry &e, size_t j, char 
     int wc = e.wire[j];
     if (isWirePtr(e, j)) {
         int number = 0;
-        if (!xdr_int(xdrs, &number))
+        if (!xdrInt_(xdrs, &number))
             return false;
         if (row == nullptr || !isRef(row) || number == -1)
             return true;
@@ -1046,9 +1070,9 @@ bool decodeField(XDR *xdrs, DecodeState &ds, const WireEntry &e, size_t j, char 
                         : skipString(xdrs, true);
         case -1: {
             int size = 0;
-            if (!xdr_int(xdrs, &size) || size < 0)
+            if (!xdrInt_(xdrs, &size) || size < 0)
                 return false;
-            u_int start = xdr_getpos(xdrs);
+            u_int start = xdrGetPos_(xdrs);
             if (static_cast<std::uint32_t>(size) > xdrBytesLeft_(xdrs))
                 return false;
             if (mine && !row->type->codec(xdrs, field))
@@ -1056,7 +1080,7 @@ bool decodeField(XDR *xdrs, DecodeState &ds, const WireEntry &e, size_t j, char 
             return skipTo(xdrs, start, size);
         }
         default: {
-            u_int start = xdr_getpos(xdrs);
+            u_int start = xdrGetPos_(xdrs);
             if (static_cast<std::uint32_t>(wc) > xdrBytesLeft_(xdrs))
                 return false;
             if (mine && !row->type->codec(xdrs, field))
@@ -1087,7 +1111,7 @@ bool decodeElements(XDR *xdrs, DecodeState &ds, const DecodedObj &obj) {
 
 bool readBlockHead(XDR *xdrs, int head[4]) {
     for (int i = 0; i < 4; i++)
-        if (!xdr_int(xdrs, &head[i]))
+        if (!xdrInt_(xdrs, &head[i]))
             return false;
     return true;
 }
@@ -1155,7 +1179,7 @@ bool decodeWith(XDR *xdrs, void *rec, const STRUCTINFO *root, DecodeState &ds,
     const WireEntries &entries = *ds.entries;
 
     // First pass: give every object of a known type its memory.
-    u_int first = xdr_getpos(xdrs);
+    u_int first = xdrGetPos_(xdrs);
     for (;;) {
         int head[4];
         if (!readBlockHead(xdrs, head))
@@ -1166,7 +1190,7 @@ bool decodeWith(XDR *xdrs, void *rec, const STRUCTINFO *root, DecodeState &ds,
         if (typeIndex < 0 || typeIndex >= static_cast<int>(entries.size()) || bytes < 0 ||
             static_cast<std::uint32_t>(bytes) > xdrBytesLeft_(xdrs))
             return fail();
-        u_int start = xdr_getpos(xdrs);
+        u_int start = xdrGetPos_(xdrs);
         const WireEntry &e = entries[typeIndex];
         if (bound(e)) {
             if (ds.objs.find(number) != nullptr || count <= 0 ||
@@ -1186,14 +1210,14 @@ bool decodeWith(XDR *xdrs, void *rec, const STRUCTINFO *root, DecodeState &ds,
             }
             ds.objs.add(number, {mem, typeIndex, count});
         }
-        if (!xdr_setpos(xdrs, start + static_cast<u_int>(bytes)))
+        if (!xdrSetPos_(xdrs, start + static_cast<u_int>(bytes)))
             return fail();
     }
     if (!rootCleared)
         return fail();
 
     // Second pass: decode the elements of every known object.
-    if (!xdr_setpos(xdrs, first))
+    if (!xdrSetPos_(xdrs, first))
         return fail();
     for (;;) {
         int head[4];
@@ -1201,7 +1225,7 @@ bool decodeWith(XDR *xdrs, void *rec, const STRUCTINFO *root, DecodeState &ds,
             return fail();
         if (isEndBlock(head))
             break;
-        u_int start = xdr_getpos(xdrs);
+        u_int start = xdrGetPos_(xdrs);
         const DecodedObj *obj = ds.objs.find(head[0]);
         if (obj != nullptr && obj->typeIndex == head[1] && !decodeElements(xdrs, ds, *obj))
             return fail();
@@ -1222,13 +1246,13 @@ bool decodeWith(XDR *xdrs, void *rec, const STRUCTINFO *root, DecodeState &ds,
     for (const ObjIndex::Item &item : ds.objs) {
         const DecodedObj &obj = item.obj;
         const WireEntry &e = entries[obj.typeIndex];
-        auto at = reach.byAddr.find(obj.mem);
-        if (at == reach.byAddr.end()) {
+        const int at = reach.numberOf(obj.mem);
+        if (at < 0) {
             freeObjectFields({obj.mem, e.st, e.prim, obj.count, -1});
             poolFree(obj.mem);
             continue;
         }
-        const int used = std::max(reach.objs[at->second].count, 0);
+        const int used = std::max(reach.objs[static_cast<std::size_t>(at)].count, 0);
         if (used < obj.count) {
             char *tail = static_cast<char *>(obj.mem) + static_cast<size_t>(used) * e.elemSize;
             freeObjectFields({tail, e.st, e.prim, obj.count - used, -1});

@@ -117,7 +117,8 @@ int copyQueueInfoEnt(queueInfoEnt *dst, const queueInfoEnt *src) {
         &queueInfoEnt::networkReq,      &queueInfoEnt::hostPreExec,
         &queueInfoEnt::hostPostExec,    &queueInfoEnt::qhxReq,
         &queueInfoEnt::fwdUsers,        &queueInfoEnt::textFigure3,
-        &queueInfoEnt::hostsAsWritten,  &queueInfoEnt::gpuReq};
+        &queueInfoEnt::hostsAsWritten,  &queueInfoEnt::exclusiveCuType,
+        &queueInfoEnt::gpuReq};
     for (char *queueInfoEnt::*text : texts) dst->*text = putstr_(src->*text);
     dst->loadSched = dupFloatArray(src->nIdx, src->loadSched);
     dst->loadStop = dupFloatArray(src->nIdx, src->loadStop);

@@ -75,15 +75,15 @@ int xdrsize_affinityAlloc4ResreqData(const affinityAlloc4ResreqData *data) {
     int size = 28 + 36 * data->numHosts;
     for (int h = 0; data->hosts != nullptr && h < data->numHosts; h++) {
         const affinityAlloc4HostData &host = data->hosts[h];
-        size += codecStrCost_(host.hostName) + 36 * host.count;
-        for (int t = 0; host.tasks != nullptr && t < host.count; t++) {
+        size += codecStrCost_(host.hostName) + 36 * host.numTasks;
+        for (int t = 0; host.tasks != nullptr && t < host.numTasks; t++) {
             const affinityAlloc4TaskData &task = host.tasks[t];
-            size += 28 * task.count;
-            for (int s = 0; task.subtasks != nullptr && s < task.count; s++) {
+            size += 28 * task.numSubtasks;
+            for (int s = 0; task.subtasks != nullptr && s < task.numSubtasks; s++) {
                 const affinityAlloc4SubtaskData &sub = task.subtasks[s];
-                size += 20 * sub.count;
-                for (int p = 0; sub.pus != nullptr && p < sub.count; p++)
-                    size += 8 * sub.pus[p].count;
+                size += 20 * sub.numPUs;
+                for (int p = 0; sub.pus != nullptr && p < sub.numPUs; p++)
+                    size += 8 * sub.pus[p].numIds;
             }
         }
     }

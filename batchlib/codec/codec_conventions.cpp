@@ -11,9 +11,9 @@ namespace {
 
 // Reads a string length word without consuming it.
 bool peekLength(XDR *xdrs, u_int *len) {
-    u_int pos = xdr_getpos(xdrs);
+    u_int pos = xdrGetPos_(xdrs);
     bool ok = xdr_u_int(xdrs, len);
-    xdr_setpos(xdrs, pos);
+    xdrSetPos_(xdrs, pos);
     return ok;
 }
 
@@ -22,6 +22,22 @@ bool peekLength(XDR *xdrs, u_int *len) {
 bool decodeAnyString(XDR *xdrs, char **text, bool zeroed) {
     *text = nullptr;
     u_int len = 0;
+    // A memory stream that holds the whole text is copied from directly.
+    if (xdrMemPeekWord_(xdrs, &len)) {
+        if (len > xdrs->x_handy || len >= UINT32_MAX - 8)
+            return false;
+        const std::uint32_t wire = ((len + 3u) & ~3u) + 4u;
+        if (wire <= xdrs->x_handy) {
+            char *buf = static_cast<char *>(zeroed ? poolCalloc(len + 1, 1) : poolMalloc(len + 1));
+            if (buf == nullptr)
+                return false;
+            std::memcpy(buf, static_cast<const char *>(xdrs->x_private) + 4, len);
+            buf[len] = '\0';
+            xdrMemSkip_(xdrs, wire);
+            *text = buf;
+            return true;
+        }
+    }
     if (!peekLength(xdrs, &len))
         return false;
     // The bytes of the string must be in the stream before we allocate.

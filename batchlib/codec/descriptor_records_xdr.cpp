@@ -434,8 +434,8 @@ bool_t xdr_perfMetricRec(XDR *xdrs, perfMetricRec *rec, ZQVHeader *hdr) {
     }
     if (xdrs->x_op == XDR_DECODE)
         memset(rec, 0, sizeof *rec);
-    if (!xdr_int(xdrs, &rec->current) || !xdr_int(xdrs, &rec->max) || !xdr_int(xdrs, &rec->min) ||
-        !xdr_int(xdrs, &rec->avg))
+    if (!xdrInt_(xdrs, &rec->current) || !xdrInt_(xdrs, &rec->max) || !xdrInt_(xdrs, &rec->min) ||
+        !xdrInt_(xdrs, &rec->avg))
         return FALSE;
     if (!xdr_var_string2(xdrs, &rec->name) || !xdr_var_string2(xdrs, &rec->total)) {
         if (xdrs->x_op == XDR_DECODE)
@@ -497,7 +497,7 @@ bool_t xdr_perfMetricReply(XDR *xdrs, perfMetricReply *reply, ZQVHeader *hdr) {
     }
     if (xdrs->x_op == XDR_DECODE)
         reply->record = nullptr;
-    if (!xdr_int(xdrs, &reply->num) || !xdr_int(xdrs, &reply->period) ||
+    if (!xdrInt_(xdrs, &reply->num) || !xdrInt_(xdrs, &reply->period) ||
         !xdr_time_t(xdrs, &reply->start) || !xdr_time_t(xdrs, &reply->end))
         return FALSE;
     if (reply->num < 0)

@@ -79,7 +79,7 @@ bool_t codeAmount32(XDR *xdrs, std::int64_t *value) {
     if (freeing(xdrs))
         return TRUE;
     int v = *value <= INT_MAX ? static_cast<int>(*value) : 0;
-    if (!xdr_int(xdrs, &v))
+    if (!xdrInt_(xdrs, &v))
         return FALSE;
     if (jobFieldDecoding(xdrs))
         *value = v;
@@ -96,7 +96,7 @@ std::int32_t limit32(std::int64_t value) {
 
 template <std::int32_t jobInfoReply::*M>
 bool_t rInt(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    return freeing(xdrs) ? TRUE : xdr_int(xdrs, &(r->*M));
+    return freeing(xdrs) ? TRUE : xdrInt_(xdrs, &(r->*M));
 }
 
 template <float jobInfoReply::*M>
@@ -128,14 +128,14 @@ template <std::int32_t submitReq::*M>
 bool_t sInt(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     if (noSubmission(r))
         return freeing(xdrs) ? TRUE : FALSE;
-    return freeing(xdrs) ? TRUE : xdr_int(xdrs, &(r->submit->*M));
+    return freeing(xdrs) ? TRUE : xdrInt_(xdrs, &(r->submit->*M));
 }
 
 // The submission's option word is unsigned; it travels as an int.
 bool_t sOptions(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     if (noSubmission(r))
         return freeing(xdrs) ? TRUE : FALSE;
-    return freeing(xdrs) ? TRUE : xdr_u_int(xdrs, &r->submit->options);
+    return freeing(xdrs) ? TRUE : xdrU32_(xdrs, &r->submit->options);
 }
 
 template <time_t submitReq::*M>
@@ -288,7 +288,7 @@ bool_t fVmInfo(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
         return TRUE;
     }
     int has = jobFieldDecoding(xdrs) ? 0 : (r->vmInfo != nullptr ? 1 : 0);
-    if (!xdr_int(xdrs, &has))
+    if (!xdrInt_(xdrs, &has))
         return FALSE;
     if (!jobFieldDecoding(xdrs))
         return has == 1 ? xdr_timedStrLists(xdrs, r->vmInfo, hdr) : TRUE;
@@ -312,7 +312,7 @@ bool_t fCounters(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     if (freeing(xdrs))
         return TRUE;
     for (int i = 0; i < NUM_JOB_COUNTERS; i++)
-        if (!xdr_int(xdrs, &r->counters[i]))
+        if (!xdrInt_(xdrs, &r->counters[i]))
             return FALSE;
     return TRUE;
 }
@@ -344,7 +344,7 @@ bool_t fHostRusage(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
         int kept = 0;
         for (int i = 0; r->hostRusage != nullptr && i < r->numHostRusage; i++)
             kept += skippedItem(r->hostRusage[i]) ? 0 : 1;
-        if (!xdr_int(xdrs, &kept))
+        if (!xdrInt_(xdrs, &kept))
             return FALSE;
         for (int i = 0; r->hostRusage != nullptr && i < r->numHostRusage; i++) {
             if (!skippedItem(r->hostRusage[i]) &&
@@ -356,7 +356,7 @@ bool_t fHostRusage(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
     int count = 0;
     r->hostRusage = nullptr;
     r->numHostRusage = 0;
-    if (!xdr_int(xdrs, &count))
+    if (!xdrInt_(xdrs, &count))
         return FALSE;
     if (count <= 0)
         return TRUE;
@@ -378,8 +378,8 @@ bool_t fNetwork(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     submitNetworkAlloc &n = r->submit->network;
     if (freeing(xdrs))
         return codeText(xdrs, &n.protocols);
-    return xdr_int(xdrs, &n.options) && xdr_int(xdrs, &n.nInstance) &&
-           xdr_int(xdrs, &n.nProtocol) && codeText(xdrs, &n.protocols);
+    return xdrInt_(xdrs, &n.options) && xdrInt_(xdrs, &n.nInstance) &&
+           xdrInt_(xdrs, &n.nProtocol) && codeText(xdrs, &n.protocols);
 }
 
 // Key 52: the process limit as one int, refreshed from its 64-bit twin
@@ -392,7 +392,7 @@ bool_t fProcessLimit(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     submitReq *s = r->submit;
     if (!jobFieldDecoding(xdrs))
         s->rLimits[PROCESS_LIMIT] = limit32(s->rLimits64[PROCESS_LIMIT]);
-    return xdr_int(xdrs, &s->rLimits[PROCESS_LIMIT]);
+    return xdrInt_(xdrs, &s->rLimits[PROCESS_LIMIT]);
 }
 
 // Reads n limit values of which the first twelve are kept; the limits the
@@ -400,7 +400,7 @@ bool_t fProcessLimit(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
 template <class T, class Proc>
 bool_t decodeLimits(XDR *xdrs, T *limits, unsigned wireBytes, Proc proc) {
     int n = 0;
-    if (!xdr_int(xdrs, &n))
+    if (!xdrInt_(xdrs, &n))
         return FALSE;
     if (n < 0)
         n = 0;
@@ -426,13 +426,13 @@ bool_t fLimits(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     submitReq *s = r->submit;
     if (jobFieldDecoding(xdrs))
         return decodeLimits(xdrs, s->rLimits, 4,
-                            [](XDR *x, std::int32_t *v) { return xdr_int(x, v); });
+                            [](XDR *x, std::int32_t *v) { return xdrInt_(x, v); });
     for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) s->rLimits[i] = limit32(s->rLimits64[i]);
     int n = ZQV_RLIM_NLIMITS;
-    if (!xdr_int(xdrs, &n))
+    if (!xdrInt_(xdrs, &n))
         return FALSE;
     for (int i = 0; i < ZQV_RLIM_NLIMITS; i++)
-        if (!xdr_int(xdrs, &s->rLimits[i]))
+        if (!xdrInt_(xdrs, &s->rLimits[i]))
             return FALSE;
     return TRUE;
 }
@@ -448,7 +448,7 @@ bool_t fLimits64(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
         return decodeLimits(xdrs, s->rLimits64, 8,
                             [](XDR *x, std::int64_t *v) { return xdr_int64Pair(x, v); });
     int n = ZQV_RLIM_NLIMITS;
-    if (!xdr_int(xdrs, &n))
+    if (!xdrInt_(xdrs, &n))
         return FALSE;
     for (int i = 0; i < ZQV_RLIM_NLIMITS; i++)
         if (!xdr_int64Pair(xdrs, &s->rLimits64[i]))
@@ -472,7 +472,7 @@ bool_t fApsResize(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     if (freeing(xdrs))
         return TRUE;
     return xdr_float(xdrs, &r->apsPriority) && xdr_float(xdrs, &r->apsAdminFactor) &&
-           xdr_float(xdrs, &r->apsFactor3) && xdr_int(xdrs, &r->resizeMin) &&
+           xdr_float(xdrs, &r->apsFactor3) && xdrInt_(xdrs, &r->resizeMin) &&
            xdr_time_t(xdrs, &r->resizeReqTime);
 }
 
@@ -501,7 +501,7 @@ bool_t fNumThreads(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
         r->runRusage.nthreads = 0;
         return TRUE;
     }
-    return xdr_int(xdrs, &r->runRusage.nthreads);
+    return xdrInt_(xdrs, &r->runRusage.nthreads);
 }
 
 // ---- Extension-list values in a long-string list ----
@@ -636,14 +636,14 @@ bool_t fExtMsgs(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     if (!jobFieldDecoding(xdrs)) {
         extMsgEnt *m = gpuReport(r);
         int count = m != nullptr ? 1 : 0;
-        if (!xdr_int(xdrs, &count))
+        if (!xdrInt_(xdrs, &count))
             return FALSE;
-        return m == nullptr || (xdr_dynString(xdrs, &m->desc) && xdr_int(xdrs, &m->msgId));
+        return m == nullptr || (xdr_dynString(xdrs, &m->desc) && xdrInt_(xdrs, &m->msgId));
     }
     int count = 0;
     r->extMsgs = nullptr;
     r->numExtMsgs = 0;
-    if (!xdr_int(xdrs, &count))
+    if (!xdrInt_(xdrs, &count))
         return FALSE;
     if (count <= 0)
         return TRUE;
@@ -659,7 +659,7 @@ bool_t fExtMsgs(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     }
     for (int i = 0; i < count; i++) {
         extMsgEnt *m = r->extMsgs[i];
-        if (!xdr_dynString(xdrs, &m->desc) || !xdr_int(xdrs, &m->msgId)) {
+        if (!xdr_dynString(xdrs, &m->desc) || !xdrInt_(xdrs, &m->msgId)) {
             dropExtMsgs(r);
             return FALSE;
         }
@@ -697,7 +697,7 @@ bool_t fSigExt(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
         return TRUE;
     }
     int count = jobFieldDecoding(xdrs) ? 0 : sig.numkvs;
-    if (!xdr_int(xdrs, &count))
+    if (!xdrInt_(xdrs, &count))
         return FALSE;
     if (jobFieldDecoding(xdrs)) {
         sig.kvs = nullptr;
@@ -723,7 +723,7 @@ bool_t fSigExt(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
 
 // Key 96.
 bool_t fNumReqSlot(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
-    return freeing(xdrs) ? TRUE : xdr_int(xdrs, &r->ext.numReqSlot);
+    return freeing(xdrs) ? TRUE : xdrInt_(xdrs, &r->ext.numReqSlot);
 }
 
 using R = jobInfoReply;

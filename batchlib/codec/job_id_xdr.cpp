@@ -24,7 +24,7 @@ bool_t xdrJobId_(XDR *xdrs, std::int64_t *jobId, const ZQVHeader *hdr, JobIdInde
     if (xdrs->x_op == XDR_ENCODE)
         unpackJobId64(*jobId, &number, &index);
     const bool withIndex = jobIdIndexTravels_(xdrs, hdr, rule);
-    if (!xdr_int(xdrs, &number) || (withIndex && !xdr_int(xdrs, &index)))
+    if (!xdrInt_(xdrs, &number) || (withIndex && !xdrInt_(xdrs, &index)))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE)
         packJobId64(jobId, number, index);
@@ -35,7 +35,7 @@ bool_t xdrJobIdNumber_(XDR *xdrs, std::int64_t *jobId) {
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
     int number = xdrs->x_op == XDR_ENCODE ? jobIdNumber(*jobId) : 0;
-    if (!xdr_int(xdrs, &number))
+    if (!xdrInt_(xdrs, &number))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE)
         packJobId64(jobId, number, 0);
@@ -48,7 +48,7 @@ bool_t xdrJobIdIndex_(XDR *xdrs, std::int64_t *jobId, const ZQVHeader *hdr, JobI
     int index = 0;
     if (xdrs->x_op == XDR_ENCODE)
         unpackJobId64(*jobId, nullptr, &index);
-    if (jobIdIndexTravels_(xdrs, hdr, rule) && !xdr_int(xdrs, &index))
+    if (jobIdIndexTravels_(xdrs, hdr, rule) && !xdrInt_(xdrs, &index))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE)
         packJobId64(jobId, jobIdNumber(*jobId), index);

@@ -27,7 +27,7 @@ bool_t xdrJobEstResults_(XDR *xdrs, estResults **est, ZQVHeader *) {
         return TRUE;
     const bool decoding = xdrs->x_op == XDR_DECODE;
     int has = decoding ? 0 : (*est != nullptr ? 1 : 0);
-    if (!xdr_int(xdrs, &has)) {
+    if (!xdrInt_(xdrs, &has)) {
         logMessage(LOG_ERR, "%s: %s() failed, %s.", fn, "xdr_int", "hasEstResults");
         return FALSE;
     }
@@ -41,7 +41,7 @@ bool_t xdrJobEstResults_(XDR *xdrs, estResults **est, ZQVHeader *) {
     if (has != 1)
         return TRUE;
     estResults *e = *est;
-    if (!xdr_int(xdrs, &e->flag)) {
+    if (!xdrInt_(xdrs, &e->flag)) {
         logMessage(LOG_ERR, "%s: %s() failed, %s.", fn, "xdr_int", "flag");
         return FALSE;
     }
@@ -69,7 +69,7 @@ bool_t xdrJobEstResults_(XDR *xdrs, estResults **est, ZQVHeader *) {
 namespace {
 
 bool_t xdrIntElem(XDR *xdrs, int *value, ZQVHeader *) {
-    return xdrs->x_op == XDR_FREE ? TRUE : xdr_int(xdrs, value);
+    return xdrs->x_op == XDR_FREE ? TRUE : xdrInt_(xdrs, value);
 }
 
 bool_t xdrUShortElem(XDR *xdrs, std::uint16_t *value, ZQVHeader *) {
@@ -94,7 +94,7 @@ bool_t xdr_jobArrayIndex(XDR *xdrs, jobArrayIndex *idx, ZQVHeader *hdr) {
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
     const bool decoding = xdrs->x_op == XDR_DECODE;
-    if (!xdr_int(xdrs, &idx->count)) {
+    if (!xdrInt_(xdrs, &idx->count)) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_int");
         return FALSE;
     }
@@ -163,7 +163,7 @@ bool_t xdr_hostFileInfo(XDR *xdrs, allocHostInfo **info, ZQVHeader *) {
         int count = rec != nullptr ? rec->count : 0;
         if (count < 0)
             count = 0;
-        if (!xdr_int(xdrs, &count))
+        if (!xdrInt_(xdrs, &count))
             return FALSE;
         if (count == 0)
             return TRUE;
@@ -179,7 +179,7 @@ bool_t xdr_hostFileInfo(XDR *xdrs, allocHostInfo **info, ZQVHeader *) {
 
     *info = nullptr;
     int count = 0;
-    if (!xdr_int(xdrs, &count))
+    if (!xdrInt_(xdrs, &count))
         return FALSE;
     if (count <= 0)
         return TRUE;
@@ -227,9 +227,9 @@ bool_t xdr_namedFloatListEnt(XDR *xdrs, namedFloatListEnt *ent, ZQVHeader *) {
     }
     if (xdrs->x_op == XDR_DECODE)
         ent->text = nullptr;
-    return xdr_dynString(xdrs, &ent->text) && xdr_int(xdrs, &ent->number) &&
-           xdr_int(xdrs, &ent->exclusive) && xdr_int(xdrs, &ent->memPolicy) &&
-           xdr_int(xdrs, &ent->numaNode) && xdr_int(xdrs, &ent->bindLevel);
+    return xdr_dynString(xdrs, &ent->text) && xdrInt_(xdrs, &ent->number) &&
+           xdrInt_(xdrs, &ent->exclusive) && xdrInt_(xdrs, &ent->memPolicy) &&
+           xdrInt_(xdrs, &ent->numaNode) && xdrInt_(xdrs, &ent->bindLevel);
 }
 
 namespace {
@@ -268,7 +268,7 @@ bool_t xdr_namedFloatList(XDR *xdrs, namedFloatList *list, ZQVHeader *hdr) {
         list->array = nullptr;
         list->count = 0;
     }
-    if (!xdr_dynString(xdrs, &list->name) || !xdr_int(xdrs, &count) ||
+    if (!xdr_dynString(xdrs, &list->name) || !xdrInt_(xdrs, &count) ||
         !xdr_float(xdrs, &list->value))
         return fail();
     if (decoding) {
@@ -348,11 +348,11 @@ bool_t xdr_affinityAlloc4PU(XDR *xdrs, affinityAlloc4PU *pu, ZQVHeader *hdr) {
     static const char *const fn = "xdr_affinityAlloc4PU";
     if (xdrs == nullptr || pu == nullptr)
         return FALSE;
-    if (xdrs->x_op != XDR_FREE && !xdr_int(xdrs, &pu->count)) {
+    if (xdrs->x_op != XDR_FREE && !xdrInt_(xdrs, &pu->numIds)) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_int");
         return FALSE;
     }
-    return codeLevel(xdrs, hdr, &pu->count, &pu->ids, xdrUShortElem, fn, 8);
+    return codeLevel(xdrs, hdr, &pu->numIds, &pu->ids, xdrUShortElem, fn, 8);
 }
 
 bool_t xdr_affinityAlloc4SubtaskData(XDR *xdrs, affinityAlloc4SubtaskData *sub, ZQVHeader *hdr) {
@@ -360,24 +360,25 @@ bool_t xdr_affinityAlloc4SubtaskData(XDR *xdrs, affinityAlloc4SubtaskData *sub, 
     if (xdrs == nullptr || sub == nullptr)
         return FALSE;
     if (xdrs->x_op != XDR_FREE &&
-        (!xdr_int(xdrs, &sub->puType) || !xdr_int(xdrs, &sub->exclusiveType) ||
-         !xdr_int(xdrs, &sub->number) || !xdr_int(xdrs, &sub->count))) {
+        (!xdrInt_(xdrs, &sub->puType) || !xdrInt_(xdrs, &sub->exclLevel) ||
+         !xdrInt_(xdrs, &sub->subtaskValue) || !xdrInt_(xdrs, &sub->numPUs))) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_int");
         return FALSE;
     }
-    return codeLevel(xdrs, hdr, &sub->count, &sub->pus, xdr_affinityAlloc4PU, fn, 8);
+    return codeLevel(xdrs, hdr, &sub->numPUs, &sub->pus, xdr_affinityAlloc4PU, fn, 8);
 }
 
 bool_t xdr_affinityAlloc4TaskData(XDR *xdrs, affinityAlloc4TaskData *task, ZQVHeader *hdr) {
     static const char *const fn = "xdr_affinityAlloc4TaskData";
     if (xdrs == nullptr || task == nullptr)
         return FALSE;
-    if (xdrs->x_op != XDR_FREE && (!xdr_int(xdrs, &task->taskId) || !xdr_int(xdrs, &task->count))) {
+    if (xdrs->x_op != XDR_FREE &&
+        (!xdrInt_(xdrs, &task->numaNode) || !xdrInt_(xdrs, &task->numSubtasks))) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_int");
         return FALSE;
     }
-    return codeLevel(xdrs, hdr, &task->count, &task->subtasks, xdr_affinityAlloc4SubtaskData, fn,
-                     20);
+    return codeLevel(xdrs, hdr, &task->numSubtasks, &task->subtasks, xdr_affinityAlloc4SubtaskData,
+                     fn, 20);
 }
 
 bool_t xdr_affinityAlloc4HostData(XDR *xdrs, affinityAlloc4HostData *host, ZQVHeader *hdr) {
@@ -394,12 +395,12 @@ bool_t xdr_affinityAlloc4HostData(XDR *xdrs, affinityAlloc4HostData *host, ZQVHe
             logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_string");
             return FALSE;
         }
-        if (!xdr_int(xdrs, &host->count) || !xdr_float(xdrs, &host->value)) {
+        if (!xdrInt_(xdrs, &host->numTasks) || !xdr_float(xdrs, &host->memSize)) {
             logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_int | xdr_float");
             return FALSE;
         }
     }
-    return codeLevel(xdrs, hdr, &host->count, &host->tasks, xdr_affinityAlloc4TaskData, fn, 12);
+    return codeLevel(xdrs, hdr, &host->numTasks, &host->tasks, xdr_affinityAlloc4TaskData, fn, 12);
 }
 
 // ---- Resource allocation entry ----
@@ -424,11 +425,11 @@ bool_t xdr_ResAlloc(XDR *xdrs, ResAlloc *res, ZQVHeader *hdr) {
         }
         return FALSE;
     };
-    if (!xdr_dynString(xdrs, &res->resName) || !xdr_int(xdrs, &res->count) ||
-        !xdr_int(xdrs, &res->usedAmt))
+    if (!xdr_dynString(xdrs, &res->resName) || !xdrInt_(xdrs, &res->count) ||
+        !xdrInt_(xdrs, &res->usedAmt))
         return fail("resName/count/usedAmt");
     if (codecVersion_(hdr) >= 20) {
-        if (!xdr_int(xdrs, &res->suspAmt))
+        if (!xdrInt_(xdrs, &res->suspAmt))
             return fail("suspAmt");
     } else if (decoding) {
         res->suspAmt = 0;
@@ -444,7 +445,7 @@ bool_t xdr_long_array(XDR *xdrs, ZQVHeader *, int length, std::int64_t *array) {
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
     int count = length;
-    if (!xdr_int(xdrs, &count))
+    if (!xdrInt_(xdrs, &count))
         return FALSE;
     if (xdrs->x_op == XDR_ENCODE) {
         for (int i = 0; i < length; i++) {

@@ -79,30 +79,34 @@ struct namedFloatList {
 bool_t xdr_namedFloatList(XDR *xdrs, namedFloatList *list, ZQVHeader *hdr);
 bool_t xdr_namedFloatListEnt(XDR *xdrs, namedFloatListEnt *ent, ZQVHeader *hdr);
 
-// Affinity allocation of a job, four levels.
+// Affinity allocation of a job, four levels.  The reserved members travel
+// neither in the messages nor in the event-log text.
 struct affinityAlloc4PU {
-    int count;
-    std::uint16_t *ids;  // owned
+    int numIds;
+    std::uint16_t *ids;  // owned: the unit's path, outermost level first
 };
 
 struct affinityAlloc4SubtaskData {
     int puType;  // 2 NUMA node, 3 socket, 4 core, 5 thread
-    int count;
+    int numPUs;
     affinityAlloc4PU *pus;  // owned
-    int exclusiveType;
-    int number;
+    int exclLevel;          // exclusive binding level, 0 for none
+    int subtaskValue;       // carried unchanged
 };
 
 struct affinityAlloc4TaskData {
-    int taskId;
-    int count;
+    int numaNode;  // NUMA node of the memory binding, -1 for none
+    int reservedInt;
+    void *reservedBuf;  // owned, never copied
+    int numSubtasks;
     affinityAlloc4SubtaskData *subtasks;  // owned
 };
 
 struct affinityAlloc4HostData {
     char *hostName;  // owned
-    float value;
-    int count;
+    std::int64_t reserved64;
+    float memSize;  // MB per task on its NUMA node
+    int numTasks;
     affinityAlloc4TaskData *tasks;  // owned
 };
 

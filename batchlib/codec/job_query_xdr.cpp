@@ -134,7 +134,7 @@ bool_t xdr_jobQueryReq(XDR *xdrs, jobQueryReq *req, ZQVHeader *hdr) {
         req->serviceClass = req->licenseProject = nullptr;
     }
     if (!xdr_dynString(xdrs, &req->userName) || !xdrJobIdNumber_(xdrs, &req->jobId) ||
-        !xdr_int(xdrs, &req->options) || !xdr_dynString(xdrs, &req->queue) ||
+        !xdrInt_(xdrs, &req->options) || !xdr_dynString(xdrs, &req->queue) ||
         !xdr_dynString(xdrs, &req->hosts) || !xdr_dynString(xdrs, &req->jobName) ||
         !xdrJobIdIndex_(xdrs, &req->jobId, hdr, JOBID_INDEX_FROM_8))
         return FALSE;
@@ -165,7 +165,7 @@ bool_t xdr_jobQueryReq(XDR *xdrs, jobQueryReq *req, ZQVHeader *hdr) {
             return FALSE;
     }
     if (version >= 34) {
-        if (!xdr_int(xdrs, &req->options2) || !xdr_int(xdrs, &req->reasonLevel))
+        if (!xdrInt_(xdrs, &req->options2) || !xdrInt_(xdrs, &req->reasonLevel))
             return FALSE;
     } else if (decoding) {
         req->reasonLevel = 0;
@@ -192,7 +192,7 @@ bool_t xdr_jobInfoQueryReq(XDR *xdrs, jobInfoQueryReq *req, ZQVHeader *hdr) {
         req->numFields = 0;
         req->queryText = nullptr;
     }
-    if (!xdr_int(xdrs, &count))
+    if (!xdrInt_(xdrs, &count))
         return FALSE;
     if (decoding) {
         if (count < 0)
@@ -209,7 +209,7 @@ bool_t xdr_jobInfoQueryReq(XDR *xdrs, jobInfoQueryReq *req, ZQVHeader *hdr) {
         return FALSE;
     }
     for (int i = 0; i < count; i++) {
-        if (!xdr_int(xdrs, &req->fields[i])) {
+        if (!xdrInt_(xdrs, &req->fields[i])) {
             if (decoding) {
                 std::free(req->fields);
                 req->fields = nullptr;
@@ -337,8 +337,8 @@ HeadInBody headInBody;
 
 // Moves the stream past count words, false when the stream holds fewer.
 bool skipWords(XDR *xdrs, int count, unsigned *at) {
-    *at = xdr_getpos(xdrs);
-    return xdr_setpos(xdrs, *at + 4 * static_cast<unsigned>(count)) != 0;
+    *at = xdrGetPos_(xdrs);
+    return xdrSetPos_(xdrs, *at + 4 * static_cast<unsigned>(count)) != 0;
 }
 
 // Interleaves w[0, n) and w[n, 2n) in place: w[0], w[n], w[1], w[n + 1] ...
@@ -439,7 +439,7 @@ bool codeStrLists(XDR *xdrs, jobInfoHead *head) {
     int count = head->numStrLists;
     if (decoding)
         freeStrLists(head);
-    if (!xdr_int(xdrs, &count))
+    if (!xdrInt_(xdrs, &count))
         return false;
     if (decoding) {
         if (count < 0 || !codecCountOk_(xdrs, count, 8))
@@ -469,7 +469,7 @@ bool codeStrLists(XDR *xdrs, jobInfoHead *head) {
         if (!xdr_dynString(xdrs, &head->strListNames[i]))
             return false;
         int n = head->strListCounts[i];
-        if (!xdr_int(xdrs, &n))
+        if (!xdrInt_(xdrs, &n))
             return false;
         if (decoding) {
             if (n < 0 || !codecCountOk_(xdrs, n, 4))
@@ -499,7 +499,7 @@ bool codeTable(XDR *xdrs, ZQVHeader *hdr, int *count, T **array,
                bool_t (*proc)(XDR *, T *, ZQVHeader *), const char *what, unsigned minBytes) {
     const bool decoding = xdrs->x_op == XDR_DECODE;
     int n = *count < 0 ? 0 : *count;
-    if (!xdr_int(xdrs, &n)) {
+    if (!xdrInt_(xdrs, &n)) {
         logMessage(LOG_ERR, "%s: %s() failed.", "xdr_jobInfoHead", "xdr_int");
         return false;
     }
@@ -542,7 +542,7 @@ bool codeTables(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
         if (head->rsrcMsgConf[i].rsrcMsg != nullptr)
             sent++;
     }
-    if (!xdr_int(xdrs, &sent)) {
+    if (!xdrInt_(xdrs, &sent)) {
         logMessage(LOG_ERR, "%s: %s() failed.", "xdr_jobInfoHead", "xdr_int");
         return false;
     }
@@ -609,7 +609,7 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
     if (firstInBody)
         headInBody.head = head;
     const bool idsInBody = firstInBody && version >= 8;
-    if (!xdr_int(xdrs, &head->numJobs) || !xdr_int(xdrs, &head->numHosts))
+    if (!xdrInt_(xdrs, &head->numJobs) || !xdrInt_(xdrs, &head->numHosts))
         return FALSE;
     const int numJobs = head->numJobs;
     const int numHosts = head->numHosts;
@@ -693,14 +693,14 @@ bool_t xdr_StrRefTable(XDR *xdrs, StrRefTable *table, ZQVHeader *) {
     if (decoding)
         table->strings = nullptr;
     int count = table->numStrings;
-    if (!xdr_int(xdrs, &table->tableId) || !xdr_int(xdrs, &count)) {
+    if (!xdrInt_(xdrs, &table->tableId) || !xdrInt_(xdrs, &count)) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_INT32");
         return FALSE;
     }
     if (!codecArrayFor_(xdrs, count, 8, &table->strings, &table->numStrings))
         return FALSE;
     for (int i = 0; i < count; i++) {
-        if (!xdr_int(xdrs, &table->strings[i].stringId)) {
+        if (!xdrInt_(xdrs, &table->strings[i].stringId)) {
             logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_INT32");
             return FALSE;
         }
@@ -715,7 +715,7 @@ bool_t xdr_StrRefTable(XDR *xdrs, StrRefTable *table, ZQVHeader *) {
 namespace {
 
 bool_t xdrOneInt(XDR *xdrs, int *value, ZQVHeader *) {
-    return xdrs->x_op == XDR_FREE ? TRUE : xdr_int(xdrs, value);
+    return xdrs->x_op == XDR_FREE ? TRUE : xdrInt_(xdrs, value);
 }
 
 }  // namespace
@@ -738,7 +738,7 @@ bool_t xdr_ReasonMsgConf(XDR *xdrs, ReasonMsgConf *conf, ZQVHeader *hdr) {
         conf->message = nullptr;
     }
     int count = conf->reasonIdCnt;
-    if (!xdr_int(xdrs, &count)) {
+    if (!xdrInt_(xdrs, &count)) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "xdr_INT32");
         return FALSE;
     }
@@ -794,13 +794,13 @@ bool codeNumJobFields(XDR *xdrs, int *numJobFields) {
             *numJobFields = 0;
             return true;
         }
-        if (!xdr_int(xdrs, numJobFields)) {
+        if (!xdrInt_(xdrs, numJobFields)) {
             *numJobFields = 0;
             return left == UINT32_MAX;
         }
         return true;
     }
-    return xdr_int(xdrs, numJobFields);
+    return xdrInt_(xdrs, numJobFields);
 }
 
 }  // namespace

@@ -188,13 +188,13 @@ bool headPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     };
     if (decoding(xdrs))
         rec->groupName = nullptr;
-    if (!xdr_int(xdrs, &rec->jobType) || !reqStr(xdrs, &rec->parentGroup) ||
+    if (!xdrInt_(xdrs, &rec->jobType) || !reqStr(xdrs, &rec->parentGroup) ||
         !reqStr(xdrs, &rec->groupName)) {
         freeGroups();
         return failed("xdr_int | xdr_var_string");
     }
     for (int i = 0; i < 8; i++) {
-        if (!xdr_int(xdrs, &rec->counters[i])) {
+        if (!xdrInt_(xdrs, &rec->counters[i])) {
             freeGroups();
             return failed("xdr_int");
         }
@@ -211,12 +211,12 @@ bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         rec->user[0] = '\0';
     stringBuf user{rec->user, JOBREC_USER_LEN};
     // The job number here, its index after the posted messages (version 8 on).
-    if (!xdrJobIdNumber_(xdrs, &rec->jobId) || !xdr_int(xdrs, &rec->status) ||
-        !xdr_int(xdrs, &rec->suspReasons) || !xdr_int(xdrs, &rec->suspSubreasons) ||
+    if (!xdrJobIdNumber_(xdrs, &rec->jobId) || !xdrInt_(xdrs, &rec->status) ||
+        !xdrInt_(xdrs, &rec->suspReasons) || !xdrInt_(xdrs, &rec->suspSubreasons) ||
         !xdr_time_t(xdrs, &rec->startTime) || !xdr_time_t(xdrs, &rec->endTime) ||
-        !xdr_float(xdrs, &rec->cpuTime) || !xdr_int(xdrs, &rec->numExHosts) ||
-        !xdr_int(xdrs, &rec->numLoadIndices) || !xdr_int(xdrs, &rec->numReasonCodes) ||
-        !xdr_int(xdrs, &rec->userId) || !xdr_stringBuf(xdrs, &user))
+        !xdr_float(xdrs, &rec->cpuTime) || !xdrInt_(xdrs, &rec->numExHosts) ||
+        !xdrInt_(xdrs, &rec->numLoadIndices) || !xdrInt_(xdrs, &rec->numReasonCodes) ||
+        !xdrInt_(xdrs, &rec->userId) || !xdr_stringBuf(xdrs, &user))
         return failed("xdr_int | xdr_time_t | xdr_float | xdr_string");
 
     // Step 4.
@@ -281,7 +281,7 @@ bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     // Step 7.
     if (codesTravel) {
         for (int i = 0; i < rec->numReasonCodes; i++) {
-            if (rec->reasonCodes == nullptr || !xdr_int(xdrs, &rec->reasonCodes[i]))
+            if (rec->reasonCodes == nullptr || !xdrInt_(xdrs, &rec->reasonCodes[i]))
                 return failed("xdr_int");
         }
     }
@@ -316,7 +316,7 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (version >= 3) {
         if (dec)
             rec->execCwd = rec->execUser = nullptr;
-        if (!xdr_int(xdrs, &rec->exitStatus) || !xdr_int(xdrs, &rec->execUserId) ||
+        if (!xdrInt_(xdrs, &rec->exitStatus) || !xdrInt_(xdrs, &rec->execUserId) ||
             !reqStr(xdrs, &rec->execHome) || !reqStr(xdrs, &rec->execCwd) ||
             !reqStr(xdrs, &rec->execUser)) {
             if (dec) {
@@ -337,7 +337,7 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
 
     if (version >= 4) {
-        if (!xdr_time_t(xdrs, &rec->reserveTime) || !xdr_int(xdrs, &rec->jobPid))
+        if (!xdr_time_t(xdrs, &rec->reserveTime) || !xdrInt_(xdrs, &rec->jobPid))
             return failed("xdr_int | xdr_time_t");
     } else if (dec) {
         rec->reserveTime = 0;
@@ -350,7 +350,7 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 
     if (version >= 5) {
         if (!xdr_time_t(xdrs, &rec->lastTimedEvent) || !xdr_time_t(xdrs, &rec->nextTimedEvent) ||
-            !xdr_int(xdrs, &rec->timedEventRemain))
+            !xdrInt_(xdrs, &rec->timedEventRemain))
             return failed("xdr_int | xdr_time_t");
         if (!xdr_time_t(xdrs, &rec->predictedStartTime))
             return failed("xdr_time_t");
@@ -373,7 +373,7 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             rec->extMsgs = nullptr;
         }
     } else {
-        if (!xdr_int(xdrs, &rec->jobPriority) || !xdr_int(xdrs, &rec->numExtMsgs))
+        if (!xdrInt_(xdrs, &rec->jobPriority) || !xdrInt_(xdrs, &rec->numExtMsgs))
             return failed("xdr_int");
         if (dec) {
             rec->extMsgs = nullptr;
@@ -393,10 +393,10 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         for (int i = 0; i < rec->numExtMsgs; i++) {
             extMsgEnt *m = rec->extMsgs != nullptr ? rec->extMsgs[i] : nullptr;
             long dataSize = m != nullptr ? m->dataSize : 0;
-            if (m == nullptr || !reqStr(xdrs, &m->desc) || !xdr_int(xdrs, &m->msgId) ||
-                !xdr_int(xdrs, &m->userId) || !xdr_long(xdrs, &dataSize) ||
+            if (m == nullptr || !reqStr(xdrs, &m->desc) || !xdrInt_(xdrs, &m->msgId) ||
+                !xdrInt_(xdrs, &m->userId) || !xdr_long(xdrs, &dataSize) ||
                 !xdr_time_t(xdrs, reinterpret_cast<time_t *>(&m->postTime)) ||
-                !xdr_int(xdrs, &m->dataStatus)) {
+                !xdrInt_(xdrs, &m->dataStatus)) {
                 if (dec)
                     freeExtMsgTexts(rec, i + 1, false);
                 return failed("xdr_int | xdr_var_string | xdr_long | xdr_time_t");
@@ -426,16 +426,16 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         }
     }
 
-    if (version >= 11 && !xdr_int(xdrs, &rec->clusterId))
+    if (version >= 11 && !xdrInt_(xdrs, &rec->clusterId))
         return failed("xdr_int");
     if (version >= 12 && !reqStr(xdrs, &rec->detailReason))
         return false;
     if (version >= 13) {
-        if (!xdr_int(xdrs, &rec->runRusage.nthreads))
+        if (!xdrInt_(xdrs, &rec->runRusage.nthreads))
             return failed("xdr_int");
         if (!xdr_float(xdrs, &rec->idleFactor))
             return failed("xdr_float");
-        if (!xdr_int(xdrs, &rec->exceptMask))
+        if (!xdrInt_(xdrs, &rec->exceptMask))
             return failed("xdr_int");
         if (!reqStr(xdrs, &rec->additionalInfo))
             return false;
@@ -449,7 +449,7 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (version >= 15) {
         if (!xdr_time_t(xdrs, &rec->auxTime))
             return failed("xdr_time_t");
-        if (!xdr_int(xdrs, &rec->numExtLoadIndices))
+        if (!xdrInt_(xdrs, &rec->numExtLoadIndices))
             return failed("xdr_int");
         if (dec && !allocArray(xdrs, rec->numExtLoadIndices, 4, &rec->extLoadIndexNames)) {
             rec->numExtLoadIndices = 0;
@@ -568,17 +568,17 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         return failed("xdr_float");
     if (version >= 19) {
         for (int i = 8; i < NUM_JOB_COUNTERS; i++)
-            if (!xdr_int(xdrs, &rec->counters[i]))
+            if (!xdrInt_(xdrs, &rec->counters[i]))
                 return failed("xdr_int");
     }
     if (version >= 21) {
-        if (!xdr_int(xdrs, &rec->runTime) || !xdr_int(xdrs, &rec->numRsvRes))
+        if (!xdrInt_(xdrs, &rec->runTime) || !xdrInt_(xdrs, &rec->numRsvRes))
             return failed("xdr_int");
         if (!elementList(xdrs, &rec->rsvRes, &rec->numRsvRes, hdr, xdr_rsvResEnt))
             return false;
-        if (!xdr_int(xdrs, &rec->resizeMin) || !xdr_int(xdrs, &rec->resizeMax) ||
+        if (!xdrInt_(xdrs, &rec->resizeMin) || !xdrInt_(xdrs, &rec->resizeMax) ||
             !xdr_time_t(xdrs, &rec->resizeReqTime) || !xdr_time_t(xdrs, &rec->lastResizeTime) ||
-            !xdr_int(xdrs, &rec->numStartExHosts))
+            !xdrInt_(xdrs, &rec->numStartExHosts))
             return failed("xdr_int | xdr_time_t");
         if (!hostSlots(xdrs, &rec->startExHosts, &rec->numStartExHosts))
             return false;
@@ -595,7 +595,7 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         return failed("calloc");
     }
     if (version >= 23) {
-        if (!xdr_int(xdrs, &rec->exitInfo))
+        if (!xdrInt_(xdrs, &rec->exitInfo))
             return failed("xdr_int");
     } else if (dec) {
         rec->exitInfo = -1;
@@ -610,7 +610,7 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             for (int i = 0; rec->hostRusage != nullptr && i < rec->numHostRusage; i++)
                 count += eligibleUsage(rec->hostRusage[i]) ? 1 : 0;
         }
-        if (!xdr_int(xdrs, &count))
+        if (!xdrInt_(xdrs, &count))
             return failed("xdr_int");
         if (dec) {
             rec->numHostRusage = count;
@@ -628,7 +628,7 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (version >= 26) {
         int avg = rec->avgMem <= INT32_MAX ? static_cast<int>(rec->avgMem) : 0;
         int max = rec->maxMem <= INT32_MAX ? static_cast<int>(rec->maxMem) : 0;
-        if (!xdr_int(xdrs, &avg) || !xdr_int(xdrs, &max))
+        if (!xdrInt_(xdrs, &avg) || !xdrInt_(xdrs, &max))
             return failed("xdr_int");
         if (dec) {
             rec->avgMem = avg;
@@ -659,7 +659,7 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 
     if (version >= 25) {
         int present = rec->vmInfo != nullptr ? 1 : 0;
-        if (!xdr_int(xdrs, &present))
+        if (!xdrInt_(xdrs, &present))
             return failed("xdr_int");
         if (dec) {
             rec->vmInfo = nullptr;
@@ -683,7 +683,7 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (version >= 26) {
         if (!reqStr(xdrs, &rec->outDir))
             return false;
-        if (!xdr_int(xdrs, &rec->provisioning) || !xdr_int(xdrs, &rec->provisionExtra))
+        if (!xdrInt_(xdrs, &rec->provisioning) || !xdrInt_(xdrs, &rec->provisionExtra))
             return failed("xdr_int");
     } else if (dec) {
         if (!freshEmpty(&rec->outDir))
@@ -692,11 +692,11 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
 
     if (version >= 27) {
-        if (!xdr_int(xdrs, &rec->numNetworks))
+        if (!xdrInt_(xdrs, &rec->numNetworks))
             return failed("xdr_int");
         if (!elementList(xdrs, &rec->networks, &rec->numNetworks, hdr, xdr_intStrEnt))
             return false;
-        if (!xdr_int(xdrs, &rec->numAffinityHosts))
+        if (!xdrInt_(xdrs, &rec->numAffinityHosts))
             return failed("xdr_int");
         if (!elementList(xdrs, &rec->affinityHosts, &rec->numAffinityHosts, hdr,
                          xdr_namedFloatList))
@@ -709,11 +709,11 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (version >= 29 && !reqStr(xdrs, &rec->clusterName))
         return false;
     if (version >= 30) {
-        if (!xdr_int(xdrs, &rec->numStartSlots))
+        if (!xdrInt_(xdrs, &rec->numStartSlots))
             return failed("xdr_int");
         if (!hostSlots(xdrs, &rec->startSlots, &rec->numStartSlots))
             return false;
-        if (!xdr_int(xdrs, &rec->numAllocSlots))
+        if (!xdrInt_(xdrs, &rec->numAllocSlots))
             return failed("xdr_int");
         if (!hostSlots(xdrs, &rec->allocSlots, &rec->numAllocSlots))
             return false;
@@ -735,7 +735,7 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         int count = rec->pendingReasonInfo != nullptr ? 1 : 0;
         if (dec)
             count = 0;
-        if (!xdr_int(xdrs, &count))
+        if (!xdrInt_(xdrs, &count))
             return failed("xdr_int");
         if (dec) {
             // At most one record follows whatever the count says, and the
@@ -758,8 +758,8 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
     if (!xdr_jobInfoReply_estResults(xdrs, rec, hdr))
         return failed("xdr_jobInfoReply_estResults");
-    if (!xdr_int(xdrs, &rec->pendState) || !xdr_int(xdrs, &rec->ineligiblePendTime) ||
-        !xdr_int(xdrs, &rec->pendTime))
+    if (!xdrInt_(xdrs, &rec->pendState) || !xdrInt_(xdrs, &rec->ineligiblePendTime) ||
+        !xdrInt_(xdrs, &rec->pendTime))
         return failed("xdr_int");
     return true;
 }
@@ -897,13 +897,13 @@ bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         sub->dependCond = sub->timeEvent = sub->jobName = nullptr;
     }
     stringBuf user{rec->user, JOBREC_USER_LEN};
-    if (!xdrJobIdNumber_(xdrs, &rec->jobId) || !xdr_int(xdrs, &rec->status) ||
-        !xdr_int(xdrs, &rec->suspReasons) || !xdr_int(xdrs, &rec->suspSubreasons) ||
+    if (!xdrJobIdNumber_(xdrs, &rec->jobId) || !xdrInt_(xdrs, &rec->status) ||
+        !xdrInt_(xdrs, &rec->suspReasons) || !xdrInt_(xdrs, &rec->suspSubreasons) ||
         !xdr_time_t(xdrs, &rec->startTime) || !xdr_time_t(xdrs, &rec->predictedStartTime) ||
         !xdr_time_t(xdrs, &rec->endTime) || !xdr_time_t(xdrs, &rec->lastTimedEvent) ||
-        !xdr_time_t(xdrs, &rec->nextTimedEvent) || !xdr_int(xdrs, &rec->timedEventRemain) ||
-        !xdr_float(xdrs, &rec->cpuTime) || !xdr_int(xdrs, &rec->numExHosts) ||
-        !xdr_int(xdrs, &rec->userId) || !xdr_stringBuf(xdrs, &user))
+        !xdr_time_t(xdrs, &rec->nextTimedEvent) || !xdrInt_(xdrs, &rec->timedEventRemain) ||
+        !xdr_float(xdrs, &rec->cpuTime) || !xdrInt_(xdrs, &rec->numExHosts) ||
+        !xdrInt_(xdrs, &rec->userId) || !xdr_stringBuf(xdrs, &user))
         return FALSE;
     if (version >= 5) {
         if (!reqStr(xdrs, &sub->dependCond) || !reqStr(xdrs, &sub->timeEvent) ||

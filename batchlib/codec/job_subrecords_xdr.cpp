@@ -33,8 +33,8 @@ bool_t xdr_rsvResEnt(XDR *xdrs, rsvResEnt *ent, ZQVHeader *) {
             std::strcmp(ent->resName, "slots") == 0)
             ent->resName[4] = '\0';
     }
-    if (!xdr_dynString(xdrs, &ent->resName) || !xdr_int(xdrs, &ent->numHosts) ||
-        !xdr_int(xdrs, &ent->shared))
+    if (!xdr_dynString(xdrs, &ent->resName) || !xdrInt_(xdrs, &ent->numHosts) ||
+        !xdrInt_(xdrs, &ent->shared))
         return FALSE;
     if (decoding) {
         const int n = ent->numHosts;
@@ -78,7 +78,7 @@ bool_t xdr_jRusageItem(XDR *xdrs, jRusageItem *item, ZQVHeader *hdr) {
     // The 32-bit amounts; one that does not fit travels as 0 here.
     int mem = item->mem <= INT32_MAX ? static_cast<int>(item->mem) : 0;
     int swap = item->swap <= INT32_MAX ? static_cast<int>(item->swap) : 0;
-    if (!xdr_int(xdrs, &mem) || !xdr_int(xdrs, &swap))
+    if (!xdrInt_(xdrs, &mem) || !xdrInt_(xdrs, &swap))
         return FALSE;
     if (decoding) {
         item->mem = mem;
@@ -109,7 +109,7 @@ bool_t xdr_intStrEnt(XDR *xdrs, intStrEnt *ent, ZQVHeader *) {
     }
     if (xdrs->x_op == XDR_DECODE)
         ent->networkId = nullptr;
-    return xdr_int(xdrs, &ent->windows) && xdr_dynString(xdrs, &ent->networkId);
+    return xdrInt_(xdrs, &ent->windows) && xdr_dynString(xdrs, &ent->networkId);
 }
 
 void freeTimedStrLists(timedStrLists *rec) {
@@ -175,9 +175,9 @@ bool_t xdr_timedStrLists(XDR *xdrs, timedStrLists *rec, ZQVHeader *hdr) {
     }
     int numVm = rec->numVmHosts;
     int num2 = rec->numHostList2;
-    bool ok = xdr_int(xdrs, &rec->flags) && xdr_time_t(xdrs, &rec->eventTime) &&
-              xdr_time_t(xdrs, &rec->imageSaveTime) && xdr_int(xdrs, &numVm) &&
-              xdr_int(xdrs, &num2);
+    bool ok = xdrInt_(xdrs, &rec->flags) && xdr_time_t(xdrs, &rec->eventTime) &&
+              xdr_time_t(xdrs, &rec->imageSaveTime) && xdrInt_(xdrs, &numVm) &&
+              xdrInt_(xdrs, &num2);
     if (ok && decoding) {
         // The counts are kept only once their names arrive.
         ok = numVm >= 0 && num2 >= 0;

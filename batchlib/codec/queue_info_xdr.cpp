@@ -529,6 +529,7 @@ void releaseQueueInfoEntOwned_(queueInfoEnt *ent) {
                       &ent->textFigure2,
                       &ent->resRsvLimit,
                       &ent->hostsAsWritten,
+                      &ent->exclusiveCuType,
                       &ent->gpuReq};
     for (char **text : texts) codecFreeText_(text);
     releaseQueueShares(ent);

@@ -199,7 +199,9 @@ struct queueInfoEnt {
     queueKVP queueKvs;  // the newer queue-section settings, owned
     // Kept by the configuration reader; never sent.
     int sjobLimit;  // SJOB_LIMIT
-    // Filled by the configuration reader; the codec does not carry them.
+    // The codec does not carry these; the configuration reader fills them.
+    int exclusiveCuLevel;   // EXCLUSIVE = CU[type]: the compute-unit level
+    char *exclusiveCuType;  // and the type name, owned
     char *hostsAsWritten;  // HOSTS before its "~" exclusions are resolved, owned
     char *gpuReq;          // GPU_REQ as written, owned
     int qlkForwardDelay;   // QLK_FORWARD_DELAY

@@ -246,7 +246,7 @@ bool codeStrArray(XDR *xdrs, int *count, char ***array) {
     bool decode = xdrs->x_op == XDR_DECODE;
     if (decode)
         *array = nullptr;
-    if (!xdr_int(xdrs, count)) {
+    if (!xdrInt_(xdrs, count)) {
         logMessage(LOG_ERR, "%s: %s() failed.", kName, "xdr_int");
         return false;
     }
@@ -282,7 +282,7 @@ bool codeBytes(XDR *xdrs, subReqBytes *bytes, bool extraByte) {
     int len = bytes->len;
     if (!decode && (len < 0 || (len > 0 && bytes->data == nullptr)))
         len = 0;
-    if (!xdr_int(xdrs, &len))
+    if (!xdrInt_(xdrs, &len))
         return false;
     if (decode) {
         bytes->len = 0;
@@ -301,11 +301,11 @@ bool codeBytes(XDR *xdrs, subReqBytes *bytes, bool extraByte) {
 
 bool codeRLimits(XDR *xdrs, std::int32_t *limits) {
     int n = ZQV_RLIM_NLIMITS;
-    if (!xdr_int(xdrs, &n))
+    if (!xdrInt_(xdrs, &n))
         return false;
     if (xdrs->x_op != XDR_DECODE) {
         for (int i = 0; i < ZQV_RLIM_NLIMITS; i++)
-            if (!xdr_int(xdrs, &limits[i]))
+            if (!xdrInt_(xdrs, &limits[i]))
                 return false;
         return true;
     }
@@ -313,7 +313,7 @@ bool codeRLimits(XDR *xdrs, std::int32_t *limits) {
         return false;
     for (int i = 0; i < n; i++) {
         int value = 0;
-        if (!xdr_int(xdrs, &value))
+        if (!xdrInt_(xdrs, &value))
             return false;
         if (i < ZQV_RLIM_NLIMITS)
             limits[i] = value;
@@ -343,11 +343,31 @@ bool splitIndexed(const char *text, int *index, const char **name) {
     return true;
 }
 
+// strtoll(p, end, 10) for the usual limit text (blanks, an optional minus
+// and at most 18 digits), read without it; anything else goes to strtoll.
+long long limitNumber(const char *p, char **end) {
+    const char *q = p;
+    while (*q == ' ') q++;
+    const bool minus = *q == '-';
+    if (minus)
+        q++;
+    long long value = 0;
+    int digits = 0;
+    while (digits < 18 && *q >= '0' && *q <= '9') {
+        value = value * 10 + (*q++ - '0');
+        digits++;
+    }
+    if (digits == 0 || (*q >= '0' && *q <= '9'))
+        return std::strtoll(p, end, 10);
+    *end = const_cast<char *>(q);
+    return minus ? -value : value;
+}
+
 void parseLimits64(const char *text, std::int64_t *limits) {
     const char *p = text;
     for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
         char *end = nullptr;
-        long long value = std::strtoll(p, &end, 10);
+        long long value = limitNumber(p, &end);
         if (end == p)
             return;
         limits[i] = value;
@@ -492,8 +512,8 @@ bool codeHead(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
     const char *strLabel = decode ? "XDR_DECODE:xdr_string | xdr_var_string"
                                   : "XDR_ENCODE:xdr_string | xdr_var_string | xdr_longer_string";
 
-    if (!xdr_u_int(xdrs, &r->options) || !codeText(xdrs, &r->queue) ||
-        !codeText(xdrs, &r->resReq) || !xdr_int(xdrs, &r->numProcessors))
+    if (!xdrU32_(xdrs, &r->options) || !codeText(xdrs, &r->queue) || !codeText(xdrs, &r->resReq) ||
+        !xdrInt_(xdrs, &r->numProcessors))
         return stepFailed("xdr_u_int | xdr_var_string | xdr_int");
     if (!codeStore(xdrs, r, ST_FROMHOST, SUBREQ_HOST_LEN, list, 0) ||
         !codeText(xdrs, &r->dependCond) ||
@@ -516,8 +536,8 @@ bool codeHead(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
                 r->rLimits64[i] <= 2147483647 ? static_cast<std::int32_t>(r->rLimits64[i]) : -1;
     if (!codeRLimits(xdrs, r->rLimits) || !xdr_time_t(xdrs, &r->submitTime) ||
         !xdr_time_t(xdrs, &r->beginTime) || !xdr_time_t(xdrs, &r->termTime) ||
-        !xdr_int(xdrs, &r->umask) || !xdr_int(xdrs, &r->sigValue) ||
-        !xdr_int(xdrs, &r->restartPid) || !xdr_time_t(xdrs, &r->chkpntPeriod))
+        !xdrInt_(xdrs, &r->umask) || !xdrInt_(xdrs, &r->sigValue) ||
+        !xdrInt_(xdrs, &r->restartPid) || !xdr_time_t(xdrs, &r->chkpntPeriod))
         return false;
     // Step 24: older peers put the checkpoint directory first.
     bool chkFirst = alt      ? true
@@ -537,7 +557,7 @@ bool codeHead(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
     if (decode)
         r->xf = nullptr;
     int nxf = r->nxf;
-    if (!xdr_int(xdrs, &nxf))
+    if (!xdrInt_(xdrs, &nxf))
         return false;
     if (decode) {
         r->nxf = 0;
@@ -571,7 +591,7 @@ bool codeHead(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
         }
     }
     if (from(4)) {
-        if (!xdr_int(xdrs, &r->qwioPort) || !xdr_int(xdrs, &r->maxNumProcessors) ||
+        if (!xdrInt_(xdrs, &r->qwioPort) || !xdrInt_(xdrs, &r->maxNumProcessors) ||
             !codeText(xdrs, &r->loginShell) || !codeText(xdrs, &r->schedHostType))
             return false;
     } else {
@@ -582,7 +602,7 @@ bool codeHead(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
         if (!codeLong(xdrs, &r->timeEvent, list, 0, 0x7fffffff) ||
             !(alt ? codeText(xdrs, &r->userGroup)
                   : codeLong(xdrs, &r->userGroup, list, SUBREQ_LS_USER_GROUP, kUserGroupLimit)) ||
-            !codeText(xdrs, &r->exceptList) || !xdr_int(xdrs, &r->options2))
+            !codeText(xdrs, &r->exceptList) || !xdrInt_(xdrs, &r->options2))
             return false;
     } else {
         r->options2 = 0;
@@ -591,7 +611,7 @@ bool codeHead(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
         if (!codeStore(xdrs, r, ST_INFILESPOOL, SUBREQ_PATH_LEN, list, SUBREQ_LS_IN_FILE_SPOOL) ||
             !codeStore(xdrs, r, ST_COMMANDSPOOL, SUBREQ_PATH_LEN, list, SUBREQ_LS_COMMAND_SPOOL))
             return stepFailed("xdr_longer_string");
-        if (!xdr_int(xdrs, &r->userPriority))
+        if (!xdrInt_(xdrs, &r->userPriority))
             return false;
     } else {
         r->userPriority = -1;
@@ -612,7 +632,7 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
     if (from(13)) {
         if ((!alt && (!codeText(xdrs, &r->jobGroup) || !codeText(xdrs, &r->sla))) ||
             !codeText(xdrs, &r->extsched) || !codeText(xdrs, &r->warningAction) ||
-            !xdr_int(xdrs, &r->warningTimePeriod))
+            !xdrInt_(xdrs, &r->warningTimePeriod))
             return false;
     } else {
         r->warningTimePeriod = -1;
@@ -622,7 +642,7 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
     if (decode)
         for (auto &l : r->rLimits64) l = -1;
     if (from(17)) {
-        if ((!alt && !codeBytes(xdrs, &r->extraData, true)) || !xdr_int(xdrs, &r->options3))
+        if ((!alt && !codeBytes(xdrs, &r->extraData, true)) || !xdrInt_(xdrs, &r->options3))
             return false;
         if ((!alt || (r->options3 & ZJQ_SUB3_APP) != 0) && !codeText(xdrs, &r->app))
             return false;
@@ -653,14 +673,14 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
     } guard{&list2};
     if (from(19)) {
         if (!alt) {
-            if (!codeText(xdrs, &r->postExecCmd) || !xdr_int(xdrs, &r->runtimeEstimation))
+            if (!codeText(xdrs, &r->postExecCmd) || !xdrInt_(xdrs, &r->runtimeEstimation))
                 return false;
         } else {
             if ((r->options3 & ZJQ_SUB3_POST_EXEC) != 0 &&
                 !codeLong(xdrs, &r->postExecCmd, &list2, SUBREQ_LS_POST_EXEC, SUBREQ_CMD512_LEN))
                 return false;
             if ((r->options3 & ZJQ_SUB3_RUNTIME_ESTIMATION) != 0) {
-                if (!xdr_int(xdrs, &r->runtimeEstimation))
+                if (!xdrInt_(xdrs, &r->runtimeEstimation))
                     return false;
             } else if (decode) {
                 r->runtimeEstimation = -1;
@@ -671,10 +691,10 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
     }
     if (from(20)) {
         if (!codeText(xdrs, &r->requeueEValues) || !xdr_requeue(xdrs, &r->requeueExitValues, hdr) ||
-            !xdr_int(xdrs, &r->initChkpntPeriod))
+            !xdrInt_(xdrs, &r->initChkpntPeriod))
             return false;
         if (!alt || (r->options3 & ZJQ_SUB3_MIG) != 0) {
-            if (!xdr_int(xdrs, &r->migThreshold))
+            if (!xdrInt_(xdrs, &r->migThreshold))
                 return false;
         } else if (decode) {
             r->migThreshold = -1;
@@ -701,7 +721,7 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
         r->options3 &= ~static_cast<std::int32_t>(ZJQ_SUB3_RESIZE_NOTIFY_CMD);
     }
     if (from(25)) {
-        if (!xdr_int(xdrs, &r->options4))
+        if (!xdrInt_(xdrs, &r->options4))
             return false;
     } else {
         r->options4 = 0;
@@ -735,7 +755,7 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
         if (decode)
             r->stinFile = nullptr;
         int n = r->nStinFile;
-        if (!xdr_int(xdrs, &n))
+        if (!xdrInt_(xdrs, &n))
             return false;
         if (decode) {
             r->nStinFile = 0;
@@ -809,14 +829,14 @@ bool_t xdr_xfRequest(XDR *xdrs, xfRequest *xf, ZQVHeader *hdr, void *ctx) {
                 ok = submitXdrEncText(xdrs, names[k], kLongLimit);
             }
         }
-        ok = ok && xdr_u_int(xdrs, &xf->options);
+        ok = ok && xdrU32_(xdrs, &xf->options);
         if (ok && codecVersion_(hdr) >= 17)
             ok = xdr_longStrList(xdrs, &own);
         return ok ? TRUE : FALSE;
     }
     xf->subFn = xf->execFn = nullptr;
     ok = xdrStrMax_(xdrs, &xf->subFn, kLongLimit) && xdrStrMax_(xdrs, &xf->execFn, kLongLimit) &&
-         xdr_u_int(xdrs, &xf->options);
+         xdrU32_(xdrs, &xf->options);
     if (ok && codecVersion_(hdr) >= 17) {
         ok = xdr_longStrList(xdrs, &own);
         for (int i = 0; ok && i < own.count && i < MAX_LONG_STRS; i++) {
@@ -843,8 +863,8 @@ bool_t xdr_submitReqTextRec(XDR *xdrs, submitNetworkAlloc *net, ZQVHeader *) {
     }
     if (xdrs->x_op == XDR_DECODE)
         net->protocols = nullptr;
-    if (!xdr_int(xdrs, &net->options) || !xdr_int(xdrs, &net->nInstance) ||
-        !xdr_int(xdrs, &net->nProtocol))
+    if (!xdrInt_(xdrs, &net->options) || !xdrInt_(xdrs, &net->nInstance) ||
+        !xdrInt_(xdrs, &net->nProtocol))
         return FALSE;
     if (net->nProtocol > 0)
         return codeText(xdrs, &net->protocols) ? TRUE : FALSE;

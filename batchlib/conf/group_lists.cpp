@@ -219,7 +219,8 @@ bool userWord(listCall &c, const std::string &check, const std::string &stored) 
 }
 
 // A word of a partition host list that overlaps an earlier partition is
-// dropped.  True when the word may go on.
+// dropped.  True when the word may go on; false when it is dropped or
+// memory ran out while a group was expanded for the test (c.noMemory).
 bool partitionWordFree(listCall &c, const std::string &check) {
     if (hpartTableCount() == 0)
         return true;
@@ -231,8 +232,15 @@ bool partitionWordFree(listCall &c, const std::string &check) {
             check.c_str());
         return false;
     }
+    const int before = zjqerrno;
     for (int i = 0; i < hpartTableCount(); i++) {
-        if (hostInPartition(check.c_str(), hpartTableRecord(i)) != 0) {
+        const int shared = hostInPartition(check.c_str(), hpartTableRecord(i));
+        // The overlap test answers no when an expansion runs out of memory.
+        if (zjqerrno == ZJQE_NO_MEM && before != ZJQE_NO_MEM) {
+            c.noMemory = true;
+            return false;
+        }
+        if (shared != 0) {
             c.refuse(
                 "Host /Host group <%s> is defined in more than one host partition; ignoring "
                 "second definition",
@@ -335,7 +343,17 @@ bool queueHostMarks(listCall &c, const std::string &asWritten, std::string &chec
         c.memFail("malloc", check.size() + 1);
         return false;
     }
-    if (checkFirstExecHost(word, &c.firstExec, FN, c.lineNo, c.fileName, c.fileSuffix) != 0)
+    const int before = zjqerrno;
+    const int refused =
+        checkFirstExecHost(word, &c.firstExec, FN, c.lineNo, c.fileName, c.fileSuffix);
+    // A group's expansion that ran out of memory reads as no group there.
+    if (zjqerrno == ZJQE_NO_MEM && before != ZJQE_NO_MEM) {
+        if (refused == 0)
+            std::free(word);
+        c.noMemory = true;
+        return false;
+    }
+    if (refused != 0)
         return false;  // refused and freed there
     if (check != word) {
         // The mark was cut: the checks and the set see the bare host.
@@ -359,7 +377,7 @@ bool oneWord(listCall &c, const std::string &asWritten) {
         return userWord(c, check, stored);
 
     if (c.kind == GROUP_LIST_PARTITION_HOSTS && !partitionWordFree(c, check))
-        return true;
+        return !c.noMemory;
 
     if (c.kind == GROUP_LIST_QUEUE_HOSTS) {
         if (!queueHostMarks(c, asWritten, check, stored))

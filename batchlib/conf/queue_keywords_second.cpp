@@ -389,10 +389,9 @@ void historyKeywords(QueueSection &s) {
     floatKeyword(s, QK_FWD_PEND_JOB_FACTOR, &q->fwdPendJobFactor, -1.0f);
 }
 
-// Completed later: the compute-unit exclusive level that EXCLUSIVE sets is
-// not kept in the queue record yet.
-bool hasCuExclusiveLevel(const queueInfoEnt *) {
-    return false;
+// EXCLUSIVE = CU[...] left a compute-unit exclusive level in the record.
+bool hasCuExclusiveLevel(const queueInfoEnt *q) {
+    return q->exclusiveCuLevel != 0;
 }
 
 // The compute-unit and preemption warning, then the pool and preemption
@@ -459,9 +458,14 @@ bool successExitValues(QueueSection &s) {
     return true;
 }
 
-// Completed later: parseExtendableRunLimit of the limit parsers reads
-// EXTENDABLE_RUNLIMIT at this point of the order.
-bool extendableRunLimit(QueueSection &) {
+// EXTENDABLE_RUNLIMIT into the key/value list; a refused value is a warning,
+// a pair that could not be stored ends the read.
+bool extendableRunLimit(QueueSection &s) {
+    if (parseExtendableRunLimit(s.keys, s.q, s.fileName, *s.lineNum, "do_Queues", s.info) == 0) {
+        if (zjqerrno == ZJQE_NO_MEM)
+            return false;
+        zjqerrno = ZJQE_ERROR_98;
+    }
     return true;
 }
 

@@ -148,3 +148,10 @@ int writeHostClosureLockBody(FILE *fp, const logRec *rec);
 int writeAttrCreateBody(FILE *fp, const logRec *rec);
 int writeAttrDeleteBody(FILE *fp, const logRec *rec);
 int writeAttrInfoBody(FILE *fp, const logRec *rec);
+
+// ---- Release entries of the record release table ----
+void freeJobStartBody(logRec *rec);
+void freeJobStartAcceptBody(logRec *rec);
+void freeJobExecuteBody(logRec *rec);
+void freeJobProvisionStartBody(logRec *rec);
+void freeJobProvisionEndBody(logRec *rec);

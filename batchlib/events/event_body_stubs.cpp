@@ -6,10 +6,6 @@
 // yet: a reader refuses the body as not understood, a writer writes nothing
 // and fails as a failed write would.
 
-// Completed later: readJobStart reads this record family.
-int readJobStartBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobStatus reads this record family.
 int readJobStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -38,10 +34,6 @@ int readmigBody(char *, logRec *) {
 int readJobSignalBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobExecute reads this record family.
-int readJobExecuteBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobOccupyReq reads this record family.
 int readJobOccupyReqBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -56,10 +48,6 @@ int readJobSigactBody(char *, logRec *) {
 }
 // Completed later: readQndJobStatus reads this record family.
 int readQndJobStatusBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobStartAccept reads this record family.
-int readJobStartAcceptBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readJobForce reads this record family.
@@ -122,14 +110,6 @@ int readJobResizeBody(char *, logRec *) {
 int readJobSwitch2Body(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobProvisionStart reads this record family.
-int readJobProvisionStartBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobProvisionEnd reads this record family.
-int readJobProvisionEndBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobFanoutInfo reads this record family.
 int readJobFanoutInfoBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -180,10 +160,6 @@ int readAttrInfoBody(char *, logRec *) {
 }
 
 // Completed later: the writer of this record family.
-int writeJobStartBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobStatusBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -212,10 +188,6 @@ int writeJobSignalBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeJobExecuteBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobOccupyReqBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -229,10 +201,6 @@ int writeJobSigactBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeQndJobStatusBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobStartAcceptBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
@@ -293,14 +261,6 @@ int writeJobResizeBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeJobSwitch2Body(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobProvisionStartBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobProvisionEndBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

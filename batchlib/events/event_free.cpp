@@ -4,6 +4,7 @@
 
 #include "batchlib/events/calendar_records.h"
 #include "batchlib/events/control_records.h"
+#include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_types.h"
 #include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
@@ -11,8 +12,8 @@
 #include "batchlib/events/job_new_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
-#include "batchlib/events/rsv_finish_record.h"
 #include "batchlib/events/requeue_records.h"
+#include "batchlib/events/rsv_finish_record.h"
 
 namespace {
 
@@ -20,95 +21,95 @@ namespace {
 // have the empty entry.
 // clang-format off
 const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
-    freeEmptyLog,      // 0 (no name)
-    freeJobNewLogRec,  // 1 JOB_NEW
-    freeEmptyLog,      // 2 JOB_START
-    freeEmptyLog,      // 3 JOB_STATUS
-    freeEmptyLog,      // 4 JOB_SWITCH
-    freeEmptyLog,      // 5 JOB_MOVE
-    freeEmptyLog,      // 6 QUEUE_CTRL
-    freeEmptyLog,      // 7 HOST_CTRL
-    freeEmptyLog,      // 8 QHB_DIE
-    freeEmptyLog,      // 9 UNFULFILL
-    freeEmptyLog,      // 10 JOB_FINISH
+    freeEmptyLog,               // 0 (no name)
+    freeJobNewLogRec,           // 1 JOB_NEW
+    freeJobStartBody,           // 2 JOB_START
+    freeEmptyLog,               // 3 JOB_STATUS
+    freeEmptyLog,               // 4 JOB_SWITCH
+    freeEmptyLog,               // 5 JOB_MOVE
+    freeEmptyLog,               // 6 QUEUE_CTRL
+    freeEmptyLog,               // 7 HOST_CTRL
+    freeEmptyLog,               // 8 QHB_DIE
+    freeEmptyLog,               // 9 UNFULFILL
+    freeEmptyLog,               // 10 JOB_FINISH
     freeLoadIndexLogRec,  // 11 LOAD_INDEX
-    freeEmptyLog,      // 12 CHKPNT
-    freeEmptyLog,      // 13 MIG
-    freeEmptyLog,      // 14 PRE_EXEC_START
-    freeEmptyLog,      // 15 QHB_START
-    freeEmptyLog,      // 16 JOB_ROUTE
-    freeJobNewLogRec,  // 17 JOB_MODIFY
-    freeEmptyLog,      // 18 JOB_SIGNAL
+    freeEmptyLog,               // 12 CHKPNT
+    freeEmptyLog,               // 13 MIG
+    freeJobStartBody,           // 14 PRE_EXEC_START
+    freeEmptyLog,               // 15 QHB_START
+    freeJobStartBody,           // 16 JOB_ROUTE
+    freeJobNewLogRec,           // 17 JOB_MODIFY
+    freeEmptyLog,               // 18 JOB_SIGNAL
     freeCalendarLogRec,  // 19 CAL_NEW
     freeCalendarLogRec,  // 20 CAL_MODIFY
     freeCalendarLogRec,  // 21 CAL_DELETE
     freeJobForwardLogRec,  // 22 JOB_FORWARD
     freeJobAcceptLogRec,  // 23 JOB_ACCEPT
     freeStatusAckLogRec,  // 24 JOB_STAT_ACK
-    freeEmptyLog,      // 25 JOB_EXECUTE
+    freeJobExecuteBody,         // 25 JOB_EXECUTE
     freeJobMsgLogRec,  // 26 JOB_MSG
     freeJobMsgLogRec,  // 27 JOB_MSG_ACK
-    freeEmptyLog,      // 28 JOB_REQUEUE
-    freeEmptyLog,      // 29 JOB_OCCUPY_REQ
-    freeEmptyLog,      // 30 JOB_VACATED
-    freeEmptyLog,      // 31 (no name)
-    freeEmptyLog,      // 32 JOB_SIGACT
-    freeEmptyLog,      // 33 (no name)
-    freeEmptyLog,      // 34 QND_JOB_STATUS
-    freeEmptyLog,      // 35 JOB_START_ACCEPT
+    freeEmptyLog,               // 28 JOB_REQUEUE
+    freeEmptyLog,               // 29 JOB_OCCUPY_REQ
+    freeEmptyLog,               // 30 JOB_VACATED
+    freeEmptyLog,               // 31 (no name)
+    freeEmptyLog,               // 32 JOB_SIGACT
+    freeEmptyLog,               // 33 (no name)
+    freeEmptyLog,               // 34 QND_JOB_STATUS
+    freeJobStartAcceptBody,     // 35 JOB_START_ACCEPT
     freeCalendarLogRec,  // 36 CAL_UNDELETE
     freeJobCleanLogRec,  // 37 JOB_CLEAN
-    freeEmptyLog,      // 38 JOB_EXCEPTION
+    freeEmptyLog,               // 38 JOB_EXCEPTION
     freeJgrpLogRec,  // 39 GRP_ADD
     freeJgrpLogRec,  // 40 GRP_MOD
     freeJgrpCtrlLogRec,  // 41 GRP_CTRL
-    freeEmptyLog,      // 42 JOB_FORCE
-    freeEmptyLog,      // 43 LOG_SWITCH
-    freeJobModLogRec,  // 44 JOB_MODIFY2
+    freeEmptyLog,               // 42 JOB_FORCE
+    freeEmptyLog,               // 43 LOG_SWITCH
+    freeJobModLogRec,           // 44 JOB_MODIFY2
     freeJgrpStatusLogRec,  // 45 GRP_STATUS
-    freeEmptyLog,      // 46 JOB_ATTR_SET
-    freeEmptyLog,      // 47 JOB_EXT_MSG
-    freeEmptyLog,      // 48 JOB_ATTA_DATA
-    freeEmptyLog,      // 49 JOB_CHUNK
-    freeEmptyLog,      // 50 QND_UNREPORTED_STATUS
+    freeEmptyLog,               // 46 JOB_ATTR_SET
+    freeEmptyLog,               // 47 JOB_EXT_MSG
+    freeEmptyLog,               // 48 JOB_ATTA_DATA
+    freeEmptyLog,               // 49 JOB_CHUNK
+    freeEmptyLog,               // 50 QND_UNREPORTED_STATUS
     freeAdrsvFinishLogRec,  // 51 EVENT_ADRSV_FINISH
-    freeEmptyLog,      // 52 EVENT_HGHOST_CTRL
-    freeEmptyLog,      // 53 CPUPROFILE_STATUS
-    freeEmptyLog,      // 54 (no name)
-    freeEmptyLog,      // 55 JOB_RUN_RUSAGE
-    freeEmptyLog,      // 56 (no name)
-    freeEmptyLog,      // 57 (no name)
-    freeEmptyLog,      // 58 METRIC_LOG
-    freeEmptyLog,      // 59 TASK_FINISH
-    freeEmptyLog,      // 60 JOB_RESIZE_NOTIFY_START
-    freeEmptyLog,      // 61 JOB_RESIZE_NOTIFY_ACCEPT
-    freeEmptyLog,      // 62 JOB_RESIZE_NOTIFY_DONE
-    freeEmptyLog,      // 63 JOB_RESIZE_RELEASE
-    freeEmptyLog,      // 64 JOB_RESIZE_CANCEL
-    freeEmptyLog,      // 65 JOB_RESIZE
-    freeEmptyLog,      // 66 (no name)
-    freeEmptyLog,      // 67 (no name)
-    freeEmptyLog,      // 68 JOB_FINISH2
-    freeEmptyLog,      // 69 JOB_STARTLIMIT
-    freeEmptyLog,      // 70 JOB_STATUS2
-    freeEmptyLog,      // 71 JOB_PENDING_REASONS
-    freeEmptyLog,      // 72 JOB_SWITCH2
+    freeEmptyLog,               // 52 EVENT_HGHOST_CTRL
+    freeEmptyLog,               // 53 CPUPROFILE_STATUS
+    freeEmptyLog,               // 54 (no name)
+    freeEmptyLog,               // 55 JOB_RUN_RUSAGE
+    freeEmptyLog,               // 56 (no name)
+    freeEmptyLog,               // 57 (no name)
+    freeEmptyLog,               // 58 METRIC_LOG
+    freeEmptyLog,               // 59 TASK_FINISH
+    freeEmptyLog,               // 60 JOB_RESIZE_NOTIFY_START
+    freeEmptyLog,               // 61 JOB_RESIZE_NOTIFY_ACCEPT
+    freeEmptyLog,               // 62 JOB_RESIZE_NOTIFY_DONE
+    freeEmptyLog,               // 63 JOB_RESIZE_RELEASE
+    freeEmptyLog,               // 64 JOB_RESIZE_CANCEL
+    freeEmptyLog,               // 65 JOB_RESIZE
+    freeEmptyLog,               // 66 (no name)
+    freeEmptyLog,               // 67 (no name)
+    freeEmptyLog,               // 68 JOB_FINISH2
+    freeEmptyLog,               // 69 JOB_STARTLIMIT
+    freeEmptyLog,               // 70 JOB_STATUS2
+    freeEmptyLog,               // 71 JOB_PENDING_REASONS
+    freeEmptyLog,               // 72 JOB_SWITCH2
     freeJobAcceptAckLogRec,  // 73 JOB_ACCEPTACK
-    freeEmptyLog,      // 74 JOB_PROVISION_START
-    freeEmptyLog,      // 75 JOB_PROVISION_END
-    freeEmptyLog,      // 76 JOB_FANOUT_INFO
-    freeEmptyLog,      // 77 HOST_POWER_STATUS
-    freeEmptyLog,      // 78 JOB_PROV_HOST
-    freeEmptyLog,      // 79 MIG_TIMEOUT
-    freeEmptyLog,      // 80 QND_ASYNC_JOB_STATUS_REQ
-    freeEmptyLog,      // 81 QND_ASYNC_JOB_STATUS_REPLY
-    freeEmptyLog,      // 82 QND_JOB_START_ACCEPT
-    freeEmptyLog,      // 83 JOB_RESIZE_REQUEST
-    freeEmptyLog,      // 84 JOB_DATA_STAGE
+    freeJobProvisionStartBody,  // 74 JOB_PROVISION_START
+    freeJobProvisionEndBody,    // 75 JOB_PROVISION_END
+    freeEmptyLog,               // 76 JOB_FANOUT_INFO
+    freeEmptyLog,               // 77 HOST_POWER_STATUS
+    freeEmptyLog,               // 78 JOB_PROV_HOST
+    freeEmptyLog,               // 79 MIG_TIMEOUT
+    freeEmptyLog,               // 80 QND_ASYNC_JOB_STATUS_REQ
+    freeEmptyLog,               // 81 QND_ASYNC_JOB_STATUS_REPLY
+    freeEmptyLog,               // 82 QND_JOB_START_ACCEPT
+    freeEmptyLog,               // 83 JOB_RESIZE_REQUEST
+    freeEmptyLog,               // 84 JOB_DATA_STAGE
     freeHostClosureLockLogRec,  // 85 HOST_CLOSURE_LOCK_ID_CTRL
-    freeEmptyLog,      // 86 ATTR_CREATE
-    freeEmptyLog,      // 87 ATTR_DELETE
-    freeEmptyLog,      // 88 ATTR_INFO
+    freeEmptyLog,               // 86 ATTR_CREATE
+    freeEmptyLog,               // 87 ATTR_DELETE
+    freeEmptyLog,               // 88 ATTR_INFO
 };
 // clang-format on
 

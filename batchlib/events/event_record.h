@@ -12,6 +12,8 @@
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
+#include "batchlib/events/job_provision_record.h"
+#include "batchlib/events/job_start_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
 #include "batchlib/events/requeue_records.h"
@@ -46,6 +48,11 @@ union logBody {
     jobAcceptLog jobAccept;              // JOB_ACCEPT
     statusAckLog statusAck;              // JOB_STAT_ACK
     jobAcceptAckLog jobAcceptAck;        // JOB_ACCEPTACK
+    jobStartLog jobStart;                // JOB_START, PRE_EXEC_START, JOB_ROUTE
+    jobStartAcceptLog jobStartAccept;
+    jobExecuteLog jobExecute;
+    jobProvisionStartLog jobProvisionStart;
+    jobProvisionEndLog jobProvisionEnd;
 };
 
 struct logRec {

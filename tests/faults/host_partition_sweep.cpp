@@ -69,7 +69,9 @@ class HostPartitionSweep : public testing::Test {
     void TearDown() override {
         emptyReaderTables(true);
         setReaderClusterConf(nullptr);
+        // An empty host layer over the system's resolver again.
         fake::install();
+        setResolverOps(nullptr);
         EXPECT_TRUE(faults::noLeaksSoFar());
     }
     clusterHostEntry servers[3]{};
@@ -152,27 +154,36 @@ TEST_F(HostPartitionSweep, SectionIsAddedWholeOrFailsWith55) {
 TEST_F(HostPartitionSweep, HostsReaderFailsWith97OrReturnsThePartitions) {
     FakeCluster shared;
     ConfText file(
+        "Begin Host\nHOST_NAME MXJ\nh1 4\nh2 4\nh3 4\nEnd Host\n"
         "Begin HostPartition\nHPART_NAME = all\nEnd HostPartition\n"
-        "Begin HostPartition\nHPART_NAME = p1\nUSER_SHARES = [alice, 1] [bob, 2]\n"
-        "End HostPartition\n"
-        "Begin HostPartition\nHPART_NAME = p2\nHOSTS = hgTwo\nEnd HostPartition\n");
-    hostsFileConf *hosts = nullptr;
-    faults::sweepAllocations(
-        [&] {
-            faults::clearErrors();
-            hosts = zjq_readhost(file.conf(), shared.info(), 0, &cluster);
-        },
-        [&](long n, bool injected) {
-            if (injected && hosts == nullptr) {
-                EXPECT_EQ(zjqerrno, ZJQE_ERROR_97) << "allocation " << n;
-                return;
-            }
-            ASSERT_NE(hosts, nullptr) << "allocation " << n;
-            EXPECT_EQ(zjqerrno, ZJQE_ERROR_98) << "allocation " << n;
-            ASSERT_EQ(hosts->numHparts, 1) << "allocation " << n;
-            EXPECT_STREQ(hosts->hparts[0].hostPart, "p1");
-            EXPECT_EQ(hosts->hparts[0].numUsers, 2) << "allocation " << n;
-        });
+        "Begin HostPartition\nHPART_NAME = p1\nHOSTS = all ~h1\n"
+        "USER_SHARES = [alice, 1] [bob, 2]\nEnd HostPartition\n"
+        "Begin HostPartition\nHPART_NAME = p2\nHOSTS = h1 h3\nEnd HostPartition\n");
+    for (int options : {0, 1}) {
+        SCOPED_TRACE(options);
+        hostsFileConf *hosts = nullptr;
+        faults::sweepAllocations(
+            [&] {
+                faults::clearErrors();
+                hosts = zjq_readhost(file.conf(), shared.info(), options, &cluster);
+            },
+            [&](long n, bool injected) {
+                if (injected && hosts == nullptr) {
+                    EXPECT_EQ(zjqerrno, ZJQE_ERROR_97) << "allocation " << n;
+                    return;
+                }
+                ASSERT_NE(hosts, nullptr) << "allocation " << n;
+                EXPECT_EQ(zjqerrno, ZJQE_ERROR_98) << "allocation " << n;
+                ASSERT_EQ(hosts->numHosts, 3) << "allocation " << n;
+                ASSERT_EQ(hosts->numHparts, 2) << "allocation " << n;
+                EXPECT_STREQ(hosts->hparts[0].hostPart, "p1");
+                EXPECT_EQ(partSweepWords(hosts->hparts[0].hostList), partSweepWords("h2 h3"))
+                    << "allocation " << n;
+                EXPECT_EQ(hosts->hparts[0].numUsers, 2) << "allocation " << n;
+                EXPECT_EQ(partSweepWords(hosts->hparts[1].hostList), partSweepWords("h1"))
+                    << "allocation " << n;
+            });
+    }
 }
 
 }  // namespace

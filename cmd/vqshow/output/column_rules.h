@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "batchlib/records/job_info.h"
 #include "cmd/vqshow/output/hms_format.h"
@@ -33,6 +34,18 @@ const char *formatJobTime(std::int64_t t);
 // Writes text into buf as snprintf would and returns its length, or the
 // size needed (length + 1) when it does not fit.
 int putCell(char *buf, int size, const char *text);
+
+// localtime_r of t into *out, without a time-zone lookup per row: the
+// broken-down time of the local hour last looked up is kept, and a time
+// within that hour is found from it by its minutes and seconds.  False
+// when localtime_r fails.  The same broken-down time as localtime_r, also
+// across a change of the zone's offset (an hour holding one, or a leap
+// second, is never kept) and of the TZ variable.
+bool listLocalTime(std::int64_t t, tm *out);
+
+// getTimeText(0, 4, &t) ("Mar  4 09:05"), the short lists' time stamp, in a
+// static text overwritten by the next call.
+const char *shortTimeStamp(std::int64_t t);
 
 // A duration: "%d"-style text already in the cell is replaced by hh:mm:ss
 // when the HMS display is on; the returned value stays the one of the first

@@ -28,6 +28,7 @@
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/lib_switches.h"
 #include "cmd/vqshow/output/alloc_lines.h"
+#include "cmd/vqshow/output/column_rules.h"
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/job_progress.h"
 #include "cmd/vqshow/output/line_printer.h"
@@ -142,6 +143,18 @@ std::string fitTail(const std::string &text, size_t limit) {
     if (text.size() <= limit)
         return text;
     return "*" + text.substr(text.size() - (limit - 1));
+}
+
+// jobIdToStr's text of a job number and array index ("%d" or "%d[%d]").
+std::string jobIdDigits(int number, int index) {
+    char digits[32];
+    char *end = std::to_chars(digits, digits + 12, number).ptr;
+    if (index != 0) {
+        *end++ = '[';
+        end = std::to_chars(end, end + 12, index).ptr;
+        *end++ = ']';
+    }
+    return std::string(digits, end);
 }
 
 std::string timeText(std::int64_t t, int style) {
@@ -487,15 +500,15 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     const char *status = getStatusLabel(job);
     const char *queue = jobListOrEmpty(job->submit.queue);
     const char *fromHost = jobListOrEmpty(job->fromHost);
-    std::string idText = jobIdToStr(job->jobId);
+    int number = 0;
+    int index = 0;
+    unpackJobId64(job->jobId, &number, &index);
+    std::string idText = jobIdDigits(number, index);
     if (!wide) {
         idText = fitTail(idText, static_cast<size_t>(w));
         name = fitTail(name, 10);
     }
-    const std::string submitted = timeText(job->submitTime, 4);
-    int number = 0;
-    int index = 0;
-    unpackJobId64(job->jobId, &number, &index);
+    const std::string submitted = shortTimeStamp(job->submitTime);
 
     if (job->recordType == JOB_RECORD_ARRAY) {
         if (wide)

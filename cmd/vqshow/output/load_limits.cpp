@@ -38,7 +38,8 @@ bool hasLimitUnit() {
     return limitUnit > 0;
 }
 
-char unitLetter(int unit) {
+// The letter of a unit index 0..7 (a blank for any other).
+char limitUnitLetter(int unit) {
     return unit >= 0 && unit <= 7 ? UNIT_LETTERS[unit] : ' ';
 }
 
@@ -182,7 +183,7 @@ void formatLoadValues(const float *values, char *cells, const int *marks, int nu
             int shownUnit = limitUnit;
             normUnitFloat(value, limitUnit, &shown, &shownUnit);
             std::snprintf(cell, LOAD_CELL_SIZE, marked ? "*%4g%c " : "%5g%c ",
-                          static_cast<double>(shown), unitLetter(shownUnit));
+                          static_cast<double>(shown), limitUnitLetter(shownUnit));
             continue;
         }
         const loadCellForm &form = formOf(i, indexName(info, i));
@@ -358,7 +359,7 @@ void printLimitCell(const limitColumn &c, const std::int32_t *r32, const std::in
         normUnitIntToFloat(v32, limitUnit, &value, &unit);
     else
         normUnitInt64ToFloat(v64, limitUnit, &value, &unit);
-    std::printf(" %6g %c%s ", static_cast<double>(value), unitLetter(unit), mark);
+    std::printf(" %6g %c%s ", static_cast<double>(value), limitUnitLetter(unit), mark);
 }
 
 bool limitSet(int v) {

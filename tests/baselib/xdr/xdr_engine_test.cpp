@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "baselib/conf/image_list.h"
 #include "baselib/xdr/xdr_images.h"
@@ -372,6 +373,46 @@ TEST(ComplexRoundTrip, TreeCheckFindsSharedAndBackPointers) {
         EXPECT_EQ(complexIsTree_(&fx.rec, richInfo), c.want);
     }
     EXPECT_EQ(complexIsTree_(nullptr, richInfo), -1);
+}
+
+// A chain of nodes, the last pointing back at one before it: records of
+// a few objects and of many (the engine finds a handful by a scan and more
+// through an index) travel alike.
+struct ChainNode {
+    int v;
+    ChainNode *next;
+    ChainNode *back;
+};
+const STRUCTINFO chainInfo[] = {
+    {1, "v", offsetof(ChainNode, v), FIELDTYPE_ELEM, tInt, nullptr},
+    {2, "next", offsetof(ChainNode, next), FIELDTYPE_PTR, nullptr, chainInfo},
+    {3, "back", offsetof(ChainNode, back), FIELDTYPE_PTR, nullptr, chainInfo},
+    {-1, nullptr, sizeof(ChainNode), FIELDTYPE_END, nullptr, nullptr},
+};
+
+TEST(ComplexRoundTrip, ChainsOfFewAndManyObjectsKeepTheirSharedNode) {
+    for (int length : {2, 8, 9, 10, 40}) {
+        SCOPED_TRACE(length);
+        std::vector<ChainNode> nodes(static_cast<std::size_t>(length));
+        for (int i = 0; i < length; i++)
+            nodes[static_cast<std::size_t>(i)] = {i, i + 1 < length ? &nodes[i + 1] : nullptr,
+                                                  nullptr};
+        nodes.back().back = &nodes[static_cast<std::size_t>(length / 2)];
+        EXPECT_EQ(complexIsTree_(&nodes[0], chainInfo), 0);
+        bool ok = false;
+        Bytes wire = encodeWith([&](XDR *x) { return xdr_complex(x, &nodes[0], chainInfo); }, &ok);
+        ASSERT_TRUE(ok);
+        ChainNode back{};
+        ASSERT_TRUE(decodeAll(wire, [&](XDR *x) { return xdr_complex(x, &back, chainInfo); }));
+        std::vector<const ChainNode *> got;
+        for (const ChainNode *n = &back; n != nullptr && got.size() <= nodes.size(); n = n->next)
+            got.push_back(n);
+        ASSERT_EQ(got.size(), nodes.size());
+        for (int i = 0; i < length; i++) EXPECT_EQ(got[static_cast<std::size_t>(i)]->v, i);
+        EXPECT_EQ(got.back()->back, got[static_cast<std::size_t>(length / 2)]);
+        EXPECT_TRUE(freeComplex(&back, chainInfo));
+        EXPECT_EQ(back.next, nullptr);
+    }
 }
 
 TEST(ComplexRoundTrip, EmptyFixedTextArrivesEmpty) {

@@ -23,8 +23,8 @@ struct SampleAlloc {
     std::uint16_t ids[2] = {3, 4};
     affinityAlloc4PU pu{2, ids};
     affinityAlloc4SubtaskData sub{4, 1, &pu, 1, 0};
-    affinityAlloc4TaskData task{0, 1, &sub};
-    affinityAlloc4HostData host{name, 512.0f, 1, &task};
+    affinityAlloc4TaskData task{0, 0, nullptr, 1, &sub};
+    affinityAlloc4HostData host{name, 0, 512.0f, 1, &task};
     affinityAlloc4ResreqData data{3, 1, 1, &host};
 };
 
@@ -47,7 +47,7 @@ TEST(AffinityAlloc4ResreqData, WordsRoundTripAndEmptyForms) {
     EXPECT_EQ(back.memBindPolicy, 1);
     ASSERT_EQ(back.numHosts, 1);
     EXPECT_STREQ(back.hosts[0].hostName, "hostA");
-    ASSERT_EQ(back.hosts[0].tasks[0].subtasks[0].pus[0].count, 2);
+    ASSERT_EQ(back.hosts[0].tasks[0].subtasks[0].pus[0].numIds, 2);
     EXPECT_EQ(back.hosts[0].tasks[0].subtasks[0].pus[0].ids[1], 4);
     freeRec(xdr_affinityAlloc4ResreqData, &back);
     EXPECT_EQ(back.numHosts, 0);

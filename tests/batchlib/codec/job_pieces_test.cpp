@@ -122,20 +122,20 @@ TEST(AffinityAlloc, ProcessorUnitsAreElementsAndLevelsNest) {
               Bytes(Wire().i(2).i(8).i(0).i(8).i(1)));
 
     affinityAlloc4SubtaskData sub{4, 1, &pu, 3, 7};
-    affinityAlloc4TaskData task{5, 1, &sub};
+    affinityAlloc4TaskData task{5, 0, nullptr, 1, &sub};
     char host[] = "hostA";
-    affinityAlloc4HostData hostData{host, 1.25f, 1, &task};
+    affinityAlloc4HostData hostData{host, 0, 1.25f, 1, &task};
     Bytes got = encodeRec(xdr_affinityAlloc4HostData, &hostData, 34, &ok);
     ASSERT_TRUE(ok);
     affinityAlloc4HostData back{};
     ASSERT_TRUE(decodeRec(xdr_affinityAlloc4HostData, &back, got, 34));
-    ASSERT_EQ(back.count, 1);
-    ASSERT_EQ(back.tasks[0].count, 1);
+    ASSERT_EQ(back.numTasks, 1);
+    ASSERT_EQ(back.tasks[0].numSubtasks, 1);
     const affinityAlloc4SubtaskData &s = back.tasks[0].subtasks[0];
     EXPECT_EQ(s.puType, 4);
-    EXPECT_EQ(s.exclusiveType, 3);
-    EXPECT_EQ(s.number, 7);
-    ASSERT_EQ(s.count, 1);
+    EXPECT_EQ(s.exclLevel, 3);
+    EXPECT_EQ(s.subtaskValue, 7);
+    ASSERT_EQ(s.numPUs, 1);
     EXPECT_EQ(s.pus[0].ids[1], 1);
     freeRec(xdr_affinityAlloc4HostData, &back);
     EXPECT_EQ(back.tasks, nullptr);

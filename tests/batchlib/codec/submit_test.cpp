@@ -3,6 +3,7 @@
 // full message.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -143,6 +144,32 @@ TEST(SubmitReqDecode, LongStringKindsLandInTheirMembers) {
     const std::int64_t want[12] = {1, 2, 3, 4, 5, -1, -1, -1, -1, -1, -1, -1};
     for (int i = 0; i < 12; i++) EXPECT_EQ(r.rLimits64[i], want[i]) << i;
     freeRec(xdr_submitReq, &r);
+}
+
+// The 64-bit limits text is read as strtoll reads it, number by number,
+// up to the first that is not one.
+TEST(SubmitReqDecode, LimitsTextReadAsStrtollReadsIt) {
+    struct Case {
+        const char *text;
+        std::int64_t want[12];
+    } cases[] = {
+        {"1 2 3 4 5", {1, 2, 3, 4, 5, -1, -1, -1, -1, -1, -1, -1}},
+        {"  -7 +8\t9 0012 -0 ", {-7, 8, 9, 12, 0, -1, -1, -1, -1, -1, -1, -1}},
+        {"123456789012345678 1234567890123456789 -9223372036854775808 9223372036854775807",
+         {123456789012345678LL, 1234567890123456789LL, INT64_MIN, INT64_MAX, -1, -1, -1, -1, -1, -1,
+          -1, -1}},
+        {"99999999999999999999 -99999999999999999999 5",
+         {INT64_MAX, INT64_MIN, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
+        {"4x 5", {4, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
+        {"- 5 6", {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+    };
+    for (const Case &c : cases) {
+        submitReq r{};
+        ASSERT_TRUE(decodeInto(&r, handMsg(20, {{1086, c.text}}), 20)) << c.text;
+        for (int i = 0; i < 12; i++) EXPECT_EQ(r.rLimits64[i], c.want[i]) << c.text << " " << i;
+        freeRec(xdr_submitReq, &r);
+    }
 }
 
 TEST(SubmitReqDecode, LimitCountsOtherThanTwelve) {

@@ -515,9 +515,9 @@ std::vector<Row> rows() {
         std::uint16_t ids[] = {0, 1};
         affinityAlloc4PU pu{2, ids};
         affinityAlloc4SubtaskData sub{4, 1, &pu, 3, 7};
-        affinityAlloc4TaskData task{5, 1, &sub};
+        affinityAlloc4TaskData task{5, 0, nullptr, 1, &sub};
         char host[] = "h";
-        affinityAlloc4HostData hd{host, 1.0f, 1, &task};
+        affinityAlloc4HostData hd{host, 0, 1.0f, 1, &task};
         out.push_back({"affinityAlloc4HostData",
                        encoded(xdr_affinityAlloc4HostData, &hd),
                        decoderOf(xdr_affinityAlloc4HostData, 34),
@@ -1017,8 +1017,8 @@ void rsvRecordRows(std::vector<Row> &out) {
         std::uint16_t ids[] = {3, 4};
         affinityAlloc4PU pu{2, ids};
         affinityAlloc4SubtaskData sub{4, 1, &pu, 1, 0};
-        affinityAlloc4TaskData task{0, 1, &sub};
-        affinityAlloc4HostData host[] = {{a, 512.0f, 1, &task}, {bc, 256.0f, 0, nullptr}};
+        affinityAlloc4TaskData task{0, 0, nullptr, 1, &sub};
+        affinityAlloc4HostData host[] = {{a, 0, 512.0f, 1, &task}, {bc, 0, 256.0f, 0, nullptr}};
         affinityAlloc4ResreqData alloc{3, 1, 2, host};
         row("affinityAlloc4ResreqData", encoded(xdr_affinityAlloc4ResreqData, &alloc),
             decoderOf(xdr_affinityAlloc4ResreqData, 34));

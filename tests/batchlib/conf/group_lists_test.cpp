@@ -57,6 +57,8 @@ class GroupLists : public ReaderTablesTest {
     void TearDown() override {
         ntSetIdentityParam("ZQV_USER_DOMAIN", nullptr);
         setReaderClusterConf(nullptr);
+        fake::install();
+        setResolverOps(nullptr);
         ReaderTablesTest::TearDown();
     }
 
@@ -83,7 +85,7 @@ class GroupLists : public ReaderTablesTest {
     FakeAccounts accounts{listsAccounts};
 };
 
-std::set<std::string> wordsIn(const std::string &text) {
+std::set<std::string> groupListWords(const std::string &text) {
     std::istringstream in(text);
     std::set<std::string> words;
     for (std::string w; in >> w;) words.insert(w);
@@ -197,9 +199,9 @@ TEST_F(GroupLists, QueueUsersKeepUnknownNames) {
     };
     for (const auto &c : cases) {
         LogCapture log;
-        EXPECT_EQ(wordsIn(parse(c.text, GROUP_LIST_QUEUE_USERS, c.options, nullptr,
-                                " in section  Queue ending")),
-                  wordsIn(c.members))
+        EXPECT_EQ(groupListWords(parse(c.text, GROUP_LIST_QUEUE_USERS, c.options, nullptr,
+                                       " in section  Queue ending")),
+                  groupListWords(c.members))
             << c.text;
         EXPECT_EQ(LogCapture::saw("parseGroups: File zjq.queues in section  Queue ending at line "
                                   "40: Unknown user or user group <nobody>; Maybe a windows user "
@@ -224,8 +226,8 @@ TEST_F(GroupLists, PartitionHostsHeldEarlierAreDropped) {
     {
         // The first partition is not compared with anything.
         char *asWritten = strdup("host1  host2");
-        EXPECT_EQ(wordsIn(parse("host1 host2", GROUP_LIST_PARTITION_HOSTS, 1, &asWritten)),
-                  wordsIn("host1 host2"));
+        EXPECT_EQ(groupListWords(parse("host1 host2", GROUP_LIST_PARTITION_HOSTS, 1, &asWritten)),
+                  groupListWords("host1 host2"));
         EXPECT_STREQ(asWritten, "host1 host2 ");
         std::free(asWritten);
     }
@@ -249,9 +251,9 @@ TEST_F(GroupLists, PartitionHostsHeldEarlierAreDropped) {
     for (const auto &c : cases) {
         LogCapture log;
         zjqerrno = 0;
-        EXPECT_EQ(wordsIn(parse(c.text, GROUP_LIST_PARTITION_HOSTS, 1, nullptr,
-                                " in section Hostpartition ending")),
-                  wordsIn(c.members))
+        EXPECT_EQ(groupListWords(parse(c.text, GROUP_LIST_PARTITION_HOSTS, 1, nullptr,
+                                       " in section Hostpartition ending")),
+                  groupListWords(c.members))
             << c.text;
         EXPECT_TRUE(
             LogCapture::saw("parseGroups: File zjq.queues in section Hostpartition ending "
@@ -271,8 +273,8 @@ TEST_F(GroupLists, PartitionAfterOneOfAllKeepsNothing) {
 
 TEST_F(GroupLists, KeptExclusionsAreCheckedWithoutTheirTilde) {
     char *asWritten = strdup("~host1 ~nosuch");
-    EXPECT_EQ(wordsIn(parse("~host1 ~nosuch", GROUP_LIST_PARTITION_HOSTS, 0x09, &asWritten)),
-              wordsIn("~host1"));
+    EXPECT_EQ(groupListWords(parse("~host1 ~nosuch", GROUP_LIST_PARTITION_HOSTS, 0x09, &asWritten)),
+              groupListWords("~host1"));
     std::free(asWritten);
 }
 

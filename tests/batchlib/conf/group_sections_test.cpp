@@ -38,7 +38,7 @@
 
 namespace {
 
-std::multiset<std::string> wordsOf(const char *text) {
+std::multiset<std::string> groupWordsOf(const char *text) {
     std::multiset<std::string> out;
     std::istringstream in(text != nullptr ? text : "");
     for (std::string w; in >> w;) out.insert(w);
@@ -213,14 +213,14 @@ TEST_F(GroupSections, UserGroupValues) {
     ASSERT_NE(g2, nullptr);
     ASSERT_NE(g3, nullptr);
     EXPECT_EQ(zjqerrno, 0);
-    EXPECT_EQ(wordsOf(g1->memberList), wordsOf("alice bob"));
+    EXPECT_EQ(groupWordsOf(g1->memberList), groupWordsOf("alice bob"));
     ASSERT_EQ(g1->numUserShares, 2);
     EXPECT_EQ(g1->numFsPolicies, 2);
     EXPECT_STREQ(g1->fsPolicies[0], "fs2");
     EXPECT_STREQ(g1->fsPolicies[1], "fs1");
     EXPECT_EQ(g1->options & (GROUP_CONDENSE_Y | GROUP_CONDENSE_N), GROUP_CONDENSE_Y);
     EXPECT_EQ(g1->priority, 7);
-    EXPECT_EQ(wordsOf(g2->memberList), wordsOf("g1 carol"));
+    EXPECT_EQ(groupWordsOf(g2->memberList), groupWordsOf("g1 carol"));
     EXPECT_EQ(g2->options & (GROUP_CONDENSE_Y | GROUP_CONDENSE_N), GROUP_CONDENSE_N);
     EXPECT_EQ(g2->priority, 0);
     EXPECT_EQ(g3->priority, 2147483646);
@@ -351,7 +351,7 @@ TEST_F(GroupSections, HostGroupMembers) {
     // allremote comes first, whatever the order written.
     EXPECT_STREQ(all->memberList, "allremote all");
     EXPECT_STREQ(all->memberText, "all allremote ");
-    EXPECT_EQ(wordsOf(rep->memberList), wordsOf("h1 h2"));
+    EXPECT_EQ(groupWordsOf(rep->memberList), groupWordsOf("h1 h2"));
     int count = 0;
     char **names = expandGrp("hgAllGrp", &count, 2);
     ASSERT_NE(names, nullptr);
@@ -382,7 +382,7 @@ TEST_F(GroupSections, ExclusionsResolveOverTheHostTable) {
                           hostGroupTableCount(), 0));
     const groupInfoRec *ex = findHostGrp("hgEx");
     ASSERT_NE(ex, nullptr);
-    EXPECT_EQ(wordsOf(ex->memberList), wordsOf("h2 h3"));
+    EXPECT_EQ(groupWordsOf(ex->memberList), groupWordsOf("h2 h3"));
     EXPECT_STREQ(ex->memberText, "all ~h1 ");
     EXPECT_EQ(findHostGrp("hgNone"), nullptr);
     EXPECT_TRUE(
@@ -396,7 +396,7 @@ TEST_F(GroupSections, ExclusionsResolveOverTheHostTable) {
     EXPECT_STREQ(remote->memberList, "allremote");
     const groupInfoRec *keep = findHostGrp("hgKeep");
     ASSERT_NE(keep, nullptr);
-    EXPECT_EQ(wordsOf(keep->memberList), wordsOf("h1 h2"));
+    EXPECT_EQ(groupWordsOf(keep->memberList), groupWordsOf("h1 h2"));
     EXPECT_TRUE(seen("there are no hosts found to exclude, replaced with"));
 }
 
@@ -526,8 +526,8 @@ TEST_F(GroupSections, ComputeUnitsShareNoHost) {
     ASSERT_NE(enc1, nullptr);
     ASSERT_NE(enc2, nullptr);
     ASSERT_NE(rack1, nullptr);
-    EXPECT_EQ(wordsOf(enc1->memberList), wordsOf("h1 h2"));
-    EXPECT_EQ(wordsOf(enc2->memberList), wordsOf("h3"));
+    EXPECT_EQ(groupWordsOf(enc1->memberList), groupWordsOf("h1 h2"));
+    EXPECT_EQ(groupWordsOf(enc2->memberList), groupWordsOf("h3"));
     EXPECT_EQ(enc1->options & GROUP_IS_CU, GROUP_IS_CU);
     EXPECT_EQ(enc1->cuType, 1);
     EXPECT_EQ(rack1->cuType, 2);
@@ -610,7 +610,7 @@ TEST_F(XMembers, ProgramOutputBecomesTheMembers) {
     readUsers(userGroupSection("GROUP_NAME GROUP_MEMBER", "gx !\n"));
     const groupInfoRec *g = userGroup("gx");
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(wordsOf(g->memberList), wordsOf("alice bob"));
+    EXPECT_EQ(groupWordsOf(g->memberList), groupWordsOf("alice bob"));
     EXPECT_EQ(g->options & GROUP_FROM_XMEMBERS, GROUP_FROM_XMEMBERS);
 }
 

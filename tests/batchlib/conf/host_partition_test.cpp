@@ -50,6 +50,8 @@ class HostPartition : public ReaderTablesTest {
     }
     void TearDown() override {
         setReaderClusterConf(nullptr);
+        fake::install();
+        setResolverOps(nullptr);
         ReaderTablesTest::TearDown();
     }
 
@@ -74,7 +76,7 @@ class HostPartition : public ReaderTablesTest {
     clusterConf cluster{};
 };
 
-std::set<std::string> wordsOf(const char *text) {
+std::set<std::string> hpartTestWords(const char *text) {
     std::istringstream in(text != nullptr ? text : "");
     std::set<std::string> words;
     for (std::string w; in >> w;) words.insert(w);
@@ -86,7 +88,7 @@ TEST_F(HostPartition, ExclusionsResolveAndTheTextAsWrittenStays) {
     EXPECT_EQ(read(section("HPART_NAME = p1\nHOSTS = all ~h1\n")), std::vector<bool>{true});
     ASSERT_EQ(hpartTableCount(), 1);
     EXPECT_STREQ(part(0)->hostPart, "p1");
-    EXPECT_EQ(wordsOf(part(0)->hostList), (std::set<std::string>{"h2", "h3"}));
+    EXPECT_EQ(hpartTestWords(part(0)->hostList), (std::set<std::string>{"h2", "h3"}));
     // As written, each word followed by one blank.
     EXPECT_STREQ(part(0)->hostsAsWritten, "all ~h1 ");
     // No USER_SHARES: one entry default with 1 share, the other figures 0.
@@ -121,7 +123,7 @@ TEST_F(HostPartition, SharesAreStoredWithTheirCounts) {
     EXPECT_EQ(part(0)->users[0].counter1, 1);
     EXPECT_STREQ(part(0)->users[1].name, "bob");
     EXPECT_EQ(part(0)->users[1].counter1, 2);
-    EXPECT_EQ(wordsOf(part(0)->hostList), (std::set<std::string>{"h1", "h2"}));
+    EXPECT_EQ(hpartTestWords(part(0)->hostList), (std::set<std::string>{"h1", "h2"}));
 }
 
 TEST_F(HostPartition, RefusedSectionsLogTheirMessage) {
@@ -228,7 +230,7 @@ TEST_F(HostPartition, HostsHeldByAnEarlierPartitionAreDroppedQuietly) {
                    section("HPART_NAME = p3\nHOSTS = h1\n")),
               (std::vector<bool>{true, true, false}));
     ASSERT_EQ(hpartTableCount(), 2);
-    EXPECT_EQ(wordsOf(part(1)->hostList), (std::set<std::string>{"h3"}));
+    EXPECT_EQ(hpartTestWords(part(1)->hostList), (std::set<std::string>{"h3"}));
     EXPECT_TRUE(
         LogCapture::saw("Host /Host group <h2> is defined in more than one host "
                         "partition; ignoring second definition"));

@@ -1,0 +1,98 @@
+// Tests of the kept local hour of the listings' time stamps: every time
+// gives localtime_r's broken-down time, in zones with whole-hour,
+// half-hour and odd-second offsets, across their changes of offset, and
+// when TZ changes between two times of one hour; and the short stamp of the
+// lists is getTimeText's style 4.
+#include "cmd/vqshow/output/column_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "baselib/runtime/text.h"
+
+namespace {
+
+void useZone(const char *tz) {
+    setenv("TZ", tz, 1);
+    tzset();
+}
+
+std::string brokenDown(const tm &t) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d wday %d yday %d dst %d off %ld", t.tm_year,
+                  t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday,
+                  t.tm_isdst, static_cast<long>(t.tm_gmtoff));
+    return text;
+}
+
+std::string expected(std::int64_t t) {
+    const time_t when = static_cast<time_t>(t);
+    tm want{};
+    if (localtime_r(&when, &want) == nullptr)
+        return "failed";
+    return brokenDown(want);
+}
+
+std::string fromKeptHour(std::int64_t t) {
+    tm got{};
+    if (!listLocalTime(t, &got))
+        return "failed";
+    return brokenDown(got);
+}
+
+TEST(ListLocalTime, EveryTimeIsLocaltimesAcrossOffsetChanges) {
+    struct Case {
+        const char *zone;
+        std::int64_t from;  // walked in steps of 7 minutes 13 seconds
+        int hours;
+    } cases[] = {
+        {"UTC", 1700000000, 30},
+        {"America/New_York", 1699164000 - 4 * 3600, 10},     // back to standard time
+        {"America/New_York", 1710054000 - 4 * 3600, 10},     // on to summer time
+        {"Asia/Kolkata", 1700000000, 30},                    // half-hour offset
+        {"Australia/Lord_Howe", 1712415600 - 3 * 3600, 8},   // half-hour change
+        {"Europe/Amsterdam", -2450000000LL, 30},             // offset of odd seconds
+        {"Europe/Amsterdam", -1025745572LL - 4 * 3600, 10},  // 1937: +00:19:32 to +00:20
+        // Changes inside a local hour: at 02:30 and at 01:15.
+        {"AAA3BBB,M3.2.0/2:30,M11.1.0/1:15", 1710048600 - 4 * 3600, 8},
+        {"AAA3BBB,M3.2.0/2:30,M11.1.0/1:15", 1730603700 - 4 * 3600, 8},
+    };
+    for (const Case &c : cases) {
+        useZone(c.zone);
+        for (std::int64_t t = c.from; t < c.from + c.hours * 3600; t += 433) {
+            ASSERT_EQ(fromKeptHour(t), expected(t)) << c.zone << " at " << t;
+            // Back and forth within the hour kept.
+            ASSERT_EQ(fromKeptHour(t - 433), expected(t - 433)) << c.zone << " at " << t - 433;
+        }
+    }
+    useZone("UTC");
+}
+
+TEST(ListLocalTime, ChangedTimeZoneVariableIsFollowed) {
+    const std::int64_t t = 1700000000;
+    useZone("UTC");
+    EXPECT_EQ(fromKeptHour(t), expected(t));
+    useZone("Asia/Kolkata");
+    EXPECT_EQ(fromKeptHour(t + 60), expected(t + 60));
+    unsetenv("TZ");
+    tzset();
+    EXPECT_EQ(fromKeptHour(t + 120), expected(t + 120));
+    useZone("UTC");
+    EXPECT_EQ(fromKeptHour(t + 180), expected(t + 180));
+}
+
+TEST(ShortTimeStamp, IsTheFourthTimeStyle) {
+    useZone("America/New_York");
+    for (std::int64_t t : {0LL, 1700000000LL, 1700000059LL, 1699164000LL, 1710054000LL + 60,
+                           253402300799LL /* 9999 */, 253402300800LL /* 10000 */}) {
+        const time_t when = static_cast<time_t>(t);
+        const std::string want = getTimeText(0, 4, &when);
+        EXPECT_EQ(shortTimeStamp(t), want) << t;
+    }
+    useZone("UTC");
+}
+
+}  // namespace
