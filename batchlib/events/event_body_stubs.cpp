@@ -114,14 +114,6 @@ int readJobSwitch2Body(char *, logRec *) {
 int readJobFanoutInfoBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readHostPowerStatus reads this record family.
-int readHostPowerStatusBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobProvHost reads this record family.
-int readJobProvHostBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readMigTimeout reads this record family.
 int readMigTimeoutBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -144,18 +136,6 @@ int readJobResizeRequestBody(char *, logRec *) {
 }
 // Completed later: readJobDataStage reads this record family.
 int readJobDataStageBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readAttrCreate reads this record family.
-int readAttrCreateBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readAttrDelete reads this record family.
-int readAttrDeleteBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readAttrInfo reads this record family.
-int readAttrInfoBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 
@@ -268,14 +248,6 @@ int writeJobFanoutInfoBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeHostPowerStatusBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobProvHostBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeMigTimeoutBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -297,17 +269,5 @@ int writeJobResizeRequestBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeJobDataStageBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeAttrCreateBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeAttrDeleteBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeAttrInfoBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }

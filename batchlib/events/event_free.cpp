@@ -8,6 +8,7 @@
 #include "batchlib/events/event_types.h"
 #include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
+#include "batchlib/events/host_records.h"
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
 #include "batchlib/events/load_index_records.h"
@@ -98,8 +99,8 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeJobProvisionStartBody,  // 74 JOB_PROVISION_START
     freeJobProvisionEndBody,    // 75 JOB_PROVISION_END
     freeEmptyLog,               // 76 JOB_FANOUT_INFO
-    freeEmptyLog,               // 77 HOST_POWER_STATUS
-    freeEmptyLog,               // 78 JOB_PROV_HOST
+    freeHostPowerStatusLogRec,  // 77 HOST_POWER_STATUS
+    freeProvHostLogRec,  // 78 JOB_PROV_HOST
     freeEmptyLog,               // 79 MIG_TIMEOUT
     freeEmptyLog,               // 80 QND_ASYNC_JOB_STATUS_REQ
     freeEmptyLog,               // 81 QND_ASYNC_JOB_STATUS_REPLY
@@ -107,9 +108,9 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 83 JOB_RESIZE_REQUEST
     freeEmptyLog,               // 84 JOB_DATA_STAGE
     freeHostClosureLockLogRec,  // 85 HOST_CLOSURE_LOCK_ID_CTRL
-    freeEmptyLog,               // 86 ATTR_CREATE
-    freeEmptyLog,               // 87 ATTR_DELETE
-    freeEmptyLog,               // 88 ATTR_INFO
+    freeAttrChangeLogRec,  // 86 ATTR_CREATE
+    freeAttrChangeLogRec,  // 87 ATTR_DELETE
+    freeAttrInfoLogRec,  // 88 ATTR_INFO
 };
 // clang-format on
 

@@ -10,6 +10,7 @@
 #include "batchlib/events/daemon_records.h"
 #include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
+#include "batchlib/events/host_records.h"
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
 #include "batchlib/events/job_provision_record.h"
@@ -48,6 +49,10 @@ union logBody {
     jobAcceptLog jobAccept;              // JOB_ACCEPT
     statusAckLog statusAck;              // JOB_STAT_ACK
     jobAcceptAckLog jobAcceptAck;        // JOB_ACCEPTACK
+    hostPowerStatusLog hostPowerStatus;  // HOST_POWER_STATUS
+    jobProvHostLog jobProvHost;          // JOB_PROV_HOST
+    attrChangeLog attrChange;            // ATTR_CREATE, ATTR_DELETE
+    attrInfoLog attrInfo;                // ATTR_INFO
     jobStartLog jobStart;                // JOB_START, PRE_EXEC_START, JOB_ROUTE
     jobStartAcceptLog jobStartAccept;
     jobExecuteLog jobExecute;

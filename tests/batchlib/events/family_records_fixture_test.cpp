@@ -1,5 +1,5 @@
 // The golden file of the queue, host, group, calendar, daemon, forwarding,
-// message and reservation records: every line read with the file reader to
+// message, attribute and reservation records: every line read with the file reader to
 // the end of the file, each record written back to its own line, and every
 // cut of every line read and released.
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ TEST(FamilyRecordsFixture, EveryLineReadsAndWritesBackTheSame) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
-    ASSERT_EQ(lines.size(), 27u);
+    ASSERT_EQ(lines.size(), 32u);
 
     FILE *fp = std::fopen(kFamilyFixture.c_str(), "r");
     ASSERT_NE(fp, nullptr);
@@ -51,8 +51,9 @@ TEST(FamilyRecordsFixture, EveryLineReadsAndWritesBackTheSame) {
     EXPECT_EQ(zjqerrno, ZJQE_EOF);
     std::fclose(fp);
     eventLogOptions = savedOptions;
-    EXPECT_EQ(types, (std::vector<int>{6,  7,  8,  9,  11, 15, 19, 20, 21, 22, 23, 24, 26, 27,
-                                       28, 36, 37, 38, 39, 40, 41, 43, 45, 51, 52, 73, 85}));
+    EXPECT_EQ(types,
+              (std::vector<int>{6,  7,  8,  9,  11, 15, 19, 20, 21, 22, 23, 24, 26, 27, 28, 36,
+                                37, 38, 39, 40, 41, 43, 45, 51, 52, 73, 77, 78, 85, 86, 87, 88}));
 
     for (const std::string &line : lines) evrec_test::readEveryCut(line);
 }
