@@ -8,9 +8,9 @@
 
 #include "tests/batchlib/events/record_lines.h"
 
-using evrec_test::lineOf;
-using evrec_test::readEveryCut;
-using evrec_test::readLine;
+using evrec_test::familyLineOf;
+using evrec_test::familyReadEveryCut;
+using evrec_test::familyReadLine;
 
 TEST(CalendarRecords, AllFourTypesWriteUserIdFirstAndReadBack) {
     char name[] = "cal1";
@@ -25,10 +25,10 @@ TEST(CalendarRecords, AllFourTypesWriteUserIdFirstAndReadBack) {
         rec.type = t.type;
         rec.eventTime = 7;
         rec.body.calendar = {3, 1001, name, desc, expr};
-        const std::string line = lineOf(rec);
+        const std::string line = familyLineOf(rec);
         EXPECT_EQ(line, std::string("\"") + t.head +
                             "\" \"10.108\" 7 1001 3 \"cal1\" \"\" \"(* * 1) \"\"a\"\"\"\n");
-        readLine r(line);
+        familyReadLine r(line);
         ASSERT_EQ(r.rc, 0) << r.msg;
         EXPECT_EQ(r.rec.type, t.type);
         EXPECT_EQ(r.rec.body.calendar.userId, 1001);
@@ -37,7 +37,7 @@ TEST(CalendarRecords, AllFourTypesWriteUserIdFirstAndReadBack) {
         ASSERT_NE(r.rec.body.calendar.desc, nullptr);  // "" is an empty heap string
         EXPECT_STREQ(r.rec.body.calendar.desc, "");
         EXPECT_STREQ(r.rec.body.calendar.calExpr, expr);
-        readEveryCut(line);
+        familyReadEveryCut(line);
     }
 }
 
@@ -54,12 +54,12 @@ TEST(CalendarRecords, FailuresNameTheirField) {
         {" 1001 3 \"n\" \"d\"", ": calExpr"},
     };
     for (const auto &c : cases) {
-        readLine r(std::string("\"CAL_NEW\" \"10.108\" 7") + c.body);
+        familyReadLine r(std::string("\"CAL_NEW\" \"10.108\" 7") + c.body);
         EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT) << c.body;
         EXPECT_NE(r.msg.find(c.diag), std::string::npos) << r.msg;
     }
     // What was read before the failure stays for the release.
-    readLine r("\"CAL_NEW\" \"10.108\" 7 1001 3 \"n\" \"d\"");
+    familyReadLine r("\"CAL_NEW\" \"10.108\" 7 1001 3 \"n\" \"d\"");
     EXPECT_STREQ(r.rec.body.calendar.name, "n");
     EXPECT_STREQ(r.rec.body.calendar.desc, "d");
     EXPECT_EQ(r.rec.body.calendar.calExpr, nullptr);
@@ -71,6 +71,6 @@ TEST(CalendarRecords, MissingStringFailsTheWrite) {
     rec.type = 19;
     rec.body.calendar = {0, 1, text, nullptr, text};
     int err = 0;
-    EXPECT_EQ(lineOf(rec, &err), "");
+    EXPECT_EQ(familyLineOf(rec, &err), "");
     EXPECT_EQ(err, ZJQE_SYS_CALL);
 }

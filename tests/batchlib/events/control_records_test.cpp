@@ -12,9 +12,9 @@
 #include "tests/fakes/log_capture.h"
 #include "winlib/user_map.h"
 
-using evrec_test::lineOf;
-using evrec_test::readEveryCut;
-using evrec_test::readLine;
+using evrec_test::familyLineOf;
+using evrec_test::familyReadEveryCut;
+using evrec_test::familyReadLine;
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST_F(ControlRecords, GoldenLinesReadBack) {
     q.body.queueCtrl.userId = 1001;
     std::strcpy(q.body.queueCtrl.userName, "ann");
     std::strcpy(q.body.queueCtrl.message, "why \"now\"");
-    const std::string qLine = lineOf(q);
+    const std::string qLine = familyLineOf(q);
     EXPECT_EQ(qLine, "\"QUEUE_CTRL\" \"10.108\" 5 1 \"normal\" 1001 \"ann\" \"why \"\"now\"\"\"\n");
 
     logRec h{};
@@ -59,7 +59,7 @@ TEST_F(ControlRecords, GoldenLinesReadBack) {
     h.body.hostCtrl.opCode = 2;
     h.body.hostCtrl.userId = 7;
     std::strcpy(h.body.hostCtrl.userName, "ann");
-    const std::string hLine = lineOf(h);
+    const std::string hLine = familyLineOf(h);
     EXPECT_EQ(hLine, "\"HOST_CTRL\" \"10.108\" 5 2 \"\" 7 \"ann\" \"\"\n");
 
     logRec g{};
@@ -71,7 +71,7 @@ TEST_F(ControlRecords, GoldenLinesReadBack) {
     g.body.hgHostCtrl.userId = 8;
     std::strcpy(g.body.hgHostCtrl.userName, "bob");
     std::strcpy(g.body.hgHostCtrl.message, "m");
-    const std::string gLine = lineOf(g);
+    const std::string gLine = familyLineOf(g);
     EXPECT_EQ(gLine, "\"EVENT_HGHOST_CTRL\" \"10.108\" 5 3 \"h1\" \"hg\" 8 \"bob\" \"m\"\n");
 
     char l1[] = "l1", l2[] = "l2", l3[] = "l3";
@@ -85,47 +85,47 @@ TEST_F(ControlRecords, GoldenLinesReadBack) {
     c.body.hostClosureLock.lockIds = ids;
     c.body.hostClosureLock.userId = 9;
     std::strcpy(c.body.hostClosureLock.userName, "cy");
-    const std::string cLine = lineOf(c);
+    const std::string cLine = familyLineOf(c);
     EXPECT_EQ(cLine,
               "\"HOST_CLOSURE_LOCK_ID_CTRL\" \"10.108\" 5 4 3 \"l1\" \"l2\" \"l3\" \"h1\" 9 \"cy\" "
               "\"\"\n");
     c.body.hostClosureLock.numLockIds = 0;
     c.body.hostClosureLock.lockIds = nullptr;
-    const std::string noLocks = lineOf(c);
+    const std::string noLocks = familyLineOf(c);
     EXPECT_EQ(noLocks, "\"HOST_CLOSURE_LOCK_ID_CTRL\" \"10.108\" 5 4 0 \"h1\" 9 \"cy\" \"\"\n");
 
-    readLine rq(qLine);
+    familyReadLine rq(qLine);
     ASSERT_EQ(rq.rc, 0) << rq.msg;
     EXPECT_EQ(rq.rec.body.queueCtrl.opCode, 1);
     EXPECT_STREQ(rq.rec.body.queueCtrl.queue, "normal");
     EXPECT_EQ(rq.rec.body.queueCtrl.userId, 1001);
     EXPECT_STREQ(rq.rec.body.queueCtrl.userName, "ann");
     EXPECT_STREQ(rq.rec.body.queueCtrl.message, "why \"now\"");
-    readLine rh(hLine);
+    familyReadLine rh(hLine);
     ASSERT_EQ(rh.rc, 0) << rh.msg;  // an empty host is read
     EXPECT_STREQ(rh.rec.body.hostCtrl.host, "");
     EXPECT_EQ(rh.rec.body.hostCtrl.userId, 7);
-    readLine rg(gLine);
+    familyReadLine rg(gLine);
     ASSERT_EQ(rg.rc, 0) << rg.msg;
     EXPECT_STREQ(rg.rec.body.hgHostCtrl.host, "h1");
     EXPECT_STREQ(rg.rec.body.hgHostCtrl.grpname, "hg");
     EXPECT_EQ(rg.rec.body.hgHostCtrl.userId, 8);
     EXPECT_STREQ(rg.rec.body.hgHostCtrl.userName, "bob");
     EXPECT_STREQ(rg.rec.body.hgHostCtrl.message, "m");
-    readLine rc(cLine);
+    familyReadLine rc(cLine);
     ASSERT_EQ(rc.rc, 0) << rc.msg;
     ASSERT_EQ(rc.rec.body.hostClosureLock.numLockIds, 3);
     for (int i = 0; i < 3; ++i) EXPECT_STREQ(rc.rec.body.hostClosureLock.lockIds[i], ids[i]);
     EXPECT_STREQ(rc.rec.body.hostClosureLock.host, "h1");
     EXPECT_EQ(rc.rec.body.hostClosureLock.userId, 9);
     EXPECT_STREQ(rc.rec.body.hostClosureLock.userName, "cy");
-    readLine r0(noLocks);
+    familyReadLine r0(noLocks);
     ASSERT_EQ(r0.rc, 0) << r0.msg;
     EXPECT_EQ(r0.rec.body.hostClosureLock.numLockIds, 0);
     EXPECT_EQ(r0.rec.body.hostClosureLock.lockIds, nullptr);
     EXPECT_STREQ(r0.rec.body.hostClosureLock.host, "h1");
 
-    for (const std::string &line : {qLine, hLine, gLine, cLine, noLocks}) readEveryCut(line);
+    for (const std::string &line : {qLine, hLine, gLine, cLine, noLocks}) familyReadEveryCut(line);
 }
 
 TEST_F(ControlRecords, NameLimits) {
@@ -165,14 +165,14 @@ TEST_F(ControlRecords, NameLimits) {
          ": message"},
     };
     for (const auto &c : cases) {
-        readLine r(c.line);
+        familyReadLine r(c.line);
         EXPECT_EQ(r.err, c.err) << c.line << " -> " << r.msg;
         if (c.diag) {
             EXPECT_NE(r.msg.find(c.diag), std::string::npos) << c.line << " -> " << r.msg;
         }
     }
     // Identifiers read before a failure are counted for the release.
-    readLine part("\"HOST_CLOSURE_LOCK_ID_CTRL\" \"10.108\" 5 1 3 \"a\" \"b\"");
+    familyReadLine part("\"HOST_CLOSURE_LOCK_ID_CTRL\" \"10.108\" 5 1 3 \"a\" \"b\"");
     EXPECT_EQ(part.rec.body.hostClosureLock.numLockIds, 2);
 }
 
@@ -193,7 +193,7 @@ TEST_F(ControlRecords, VersionGates) {
         {"\"EVENT_HGHOST_CTRL\" \"6\" 5 1 \"h\" \"g\" 1001 \"u\" \"m\"", 1001, "u", "m"},
     };
     for (const auto &c : cases) {
-        readLine r(c.line);
+        familyReadLine r(c.line);
         ASSERT_EQ(r.rc, 0) << c.line << " -> " << r.msg;
         const char *name = r.rec.type == 6   ? r.rec.body.queueCtrl.userName
                            : r.rec.type == 7 ? r.rec.body.hostCtrl.userName
@@ -204,7 +204,7 @@ TEST_F(ControlRecords, VersionGates) {
         EXPECT_STREQ(name, c.userName) << c.line;
         EXPECT_STREQ(message, c.message) << c.line;
     }
-    readLine old("\"QUEUE_CTRL\" \"2.1\" 5 1 \"q\" 1001");
+    familyReadLine old("\"QUEUE_CTRL\" \"2.1\" 5 1 \"q\" 1001");
     EXPECT_EQ(old.err, ZJQE_QWZ_LIB);
     EXPECT_EQ(old.rec.body.queueCtrl.userId, -1);
 }
@@ -220,7 +220,7 @@ TEST_F(ControlRecords, FailedLookUpIsLoggedUnderTheReader) {
     };
     for (const auto &c : cases) {
         LogCapture log;
-        readLine r(c.line);
+        familyReadLine r(c.line);
         EXPECT_EQ(r.err, ZJQE_QWZ_LIB) << c.line;
         bool found = false;
         for (const auto &[level, text] : LogCapture::lines())

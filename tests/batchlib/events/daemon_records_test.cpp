@@ -10,9 +10,9 @@
 
 #include "tests/batchlib/events/record_lines.h"
 
-using evrec_test::lineOf;
-using evrec_test::readEveryCut;
-using evrec_test::readLine;
+using evrec_test::familyLineOf;
+using evrec_test::familyReadEveryCut;
+using evrec_test::familyReadLine;
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(DaemonRecords, GoldenLinesReadBack) {
     std::strcpy(start.body.qhbStart.cluster, "c1");
     start.body.qhbStart.numHosts = 5;
     start.body.qhbStart.numQueues = 3;
-    const std::string startLine = lineOf(start);
+    const std::string startLine = familyLineOf(start);
     EXPECT_EQ(startLine, "\"QHB_START\" \"10.108\" 100 \"hm\" \"c1\" 5 3\n");
 
     logRec die = daemonRec(8);
@@ -40,23 +40,23 @@ TEST(DaemonRecords, GoldenLinesReadBack) {
     die.body.qhbDie.exitCode = -1;
     std::strcpy(die.body.qhbDie.message, "say \"hi\"");
     die.body.qhbDie.numHostStautsLogs = 4;
-    const std::string dieLine = lineOf(die);
+    const std::string dieLine = familyLineOf(die);
     EXPECT_EQ(dieLine, "\"QHB_DIE\" \"10.108\" 100 \"hm\" 2 -1 \"say \"\"hi\"\"\" 4\n");
 
     logRec sw = daemonRec(43);
     sw.body.logSwitch.lastJobId = 4711;
-    const std::string swLine = lineOf(sw);
+    const std::string swLine = familyLineOf(sw);
     // The body ends with a blank before the line end.
     EXPECT_EQ(swLine, "\"LOG_SWITCH\" \"10.108\" 100 4711 \n");
 
-    readLine s(startLine);
+    familyReadLine s(startLine);
     ASSERT_EQ(s.rc, 0) << s.msg;
     EXPECT_STREQ(s.rec.body.qhbStart.master, "hm");
     EXPECT_STREQ(s.rec.body.qhbStart.cluster, "c1");
     EXPECT_EQ(s.rec.body.qhbStart.numHosts, 5);
     EXPECT_EQ(s.rec.body.qhbStart.numQueues, 3);
 
-    readLine d(dieLine);
+    familyReadLine d(dieLine);
     ASSERT_EQ(d.rc, 0) << d.msg;
     EXPECT_STREQ(d.rec.body.qhbDie.master, "hm");
     EXPECT_EQ(d.rec.body.qhbDie.numRemoveJobs, 2);
@@ -64,11 +64,11 @@ TEST(DaemonRecords, GoldenLinesReadBack) {
     EXPECT_STREQ(d.rec.body.qhbDie.message, "say \"hi\"");
     EXPECT_EQ(d.rec.body.qhbDie.numHostStautsLogs, 4);
 
-    readLine w(swLine);
+    familyReadLine w(swLine);
     ASSERT_EQ(w.rc, 0) << w.msg;
     EXPECT_EQ(w.rec.body.logSwitch.lastJobId, 4711);
 
-    for (const std::string &line : {startLine, dieLine, swLine}) readEveryCut(line);
+    for (const std::string &line : {startLine, dieLine, swLine}) familyReadEveryCut(line);
 }
 
 TEST(DaemonRecords, QhbStartFieldLimits) {
@@ -88,7 +88,7 @@ TEST(DaemonRecords, QhbStartFieldLimits) {
         {" \"m\"", ZJQE_EVENT_FORMAT, ": cluster"},
     };
     for (const auto &c : cases) {
-        readLine r("\"QHB_START\" \"10.108\" 100" + c.body);
+        familyReadLine r("\"QHB_START\" \"10.108\" 100" + c.body);
         EXPECT_EQ(r.err, c.err) << c.body;
         if (c.diag) {
             EXPECT_NE(r.msg.find(c.diag), std::string::npos) << r.msg;
@@ -96,7 +96,7 @@ TEST(DaemonRecords, QhbStartFieldLimits) {
             EXPECT_EQ(r.rec.body.qhbStart.numQueues, 2);
         }
     }
-    readLine last("\"QHB_START\" \"10.108\" 100 \"m\" \"" + c39 + "\" 1 2");
+    familyReadLine last("\"QHB_START\" \"10.108\" 100 \"m\" \"" + c39 + "\" 1 2");
     EXPECT_EQ(std::string(last.rec.body.qhbStart.cluster), c39);
 }
 
@@ -111,7 +111,7 @@ TEST(DaemonRecords, QhbDieVersionGates) {
         {"9.111", "why", 9}, {"10.108", "why", 9},
     };
     for (const auto &c : cases) {
-        readLine r(std::string("\"QHB_DIE\" \"") + c.version + "\" 100" + body);
+        familyReadLine r(std::string("\"QHB_DIE\" \"") + c.version + "\" 100" + body);
         ASSERT_EQ(r.rc, 0) << c.version << r.msg;
         EXPECT_EQ(r.rec.body.qhbDie.exitCode, 3);
         EXPECT_STREQ(r.rec.body.qhbDie.message, c.message) << c.version;
@@ -132,25 +132,25 @@ TEST(DaemonRecords, QhbDieFailures) {
         {" \"hm\" 2 3 \"m\" x", ": numHostStautsLogs"},
     };
     for (const auto &c : cases) {
-        readLine r("\"QHB_DIE\" \"10.108\" 100" + c.body);
+        familyReadLine r("\"QHB_DIE\" \"10.108\" 100" + c.body);
         EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT) << c.body;
         EXPECT_NE(r.msg.find(c.diag), std::string::npos) << r.msg;
     }
     // The count's diagnostic carries one number in its brackets.
-    readLine r("\"QHB_DIE\" \"10.108\" 100 \"hm\" 2 3 \"m\" x");
+    familyReadLine r("\"QHB_DIE\" \"10.108\" 100 \"hm\" 2 3 \"m\" x");
     EXPECT_EQ(r.msg, "QHB_DIE 100 offset[36]: numHostStautsLogs");
-    readLine one("\"QHB_START\" \"10.108\" 100 \"m\" \"c\" 1");
+    familyReadLine one("\"QHB_START\" \"10.108\" 100 \"m\" \"c\" 1");
     EXPECT_EQ(one.msg, "QHB_START 100 offset[33:2]: numHosts numQueues");
-    readLine ok("\"QHB_DIE\" \"10.108\" 100 \"hm\" 2 3 \"" + m511 + "\" 1");
+    familyReadLine ok("\"QHB_DIE\" \"10.108\" 100 \"hm\" 2 3 \"" + m511 + "\" 1");
     EXPECT_EQ(ok.rc, 0);
     EXPECT_EQ(std::strlen(ok.rec.body.qhbDie.message), 511u);
 }
 
 TEST(DaemonRecords, LogSwitchNeedsItsNumber) {
-    readLine bad("\"LOG_SWITCH\" \"10.108\" 100 x");
+    familyReadLine bad("\"LOG_SWITCH\" \"10.108\" 100 x");
     EXPECT_EQ(bad.err, ZJQE_EVENT_FORMAT);
     EXPECT_NE(bad.msg.find(": lastJobId"), std::string::npos) << bad.msg;
-    readLine neg("\"LOG_SWITCH\" \"10.108\" 100 -7");
+    familyReadLine neg("\"LOG_SWITCH\" \"10.108\" 100 -7");
     EXPECT_EQ(neg.rc, 0);
     EXPECT_EQ(neg.rec.body.logSwitch.lastJobId, -7);
 }
@@ -194,6 +194,6 @@ TEST(DaemonRecords, WriteFailuresAreReported) {
     logRec none{};
     none.type = 54;
     int err = 0;
-    EXPECT_EQ(lineOf(none, &err), "");
+    EXPECT_EQ(familyLineOf(none, &err), "");
     EXPECT_EQ(err, ZJQE_UNKNOWN_EVENT);
 }

@@ -45,7 +45,7 @@ TEST(FamilyRecordsFixture, EveryLineReadsAndWritesBackTheSame) {
         logRec *rec = zjq_geteventrec(fp, &lineNum, nullptr);
         ASSERT_NE(rec, nullptr) << expected << " -> " << zjqerrno << " " << eventErrMsg;
         types.push_back(rec->type);
-        EXPECT_EQ(evrec_test::lineOf(*rec), expected);
+        EXPECT_EQ(evrec_test::familyLineOf(*rec), expected);
     }
     EXPECT_EQ(zjq_geteventrec(fp, &lineNum, nullptr), nullptr);
     EXPECT_EQ(zjqerrno, ZJQE_EOF);
@@ -55,5 +55,5 @@ TEST(FamilyRecordsFixture, EveryLineReadsAndWritesBackTheSame) {
               (std::vector<int>{6,  7,  8,  9,  11, 15, 19, 20, 21, 22, 23, 24, 26, 27, 28, 36,
                                 37, 38, 39, 40, 41, 43, 45, 51, 52, 73, 77, 78, 85, 86, 87, 88}));
 
-    for (const std::string &line : lines) evrec_test::readEveryCut(line);
+    for (const std::string &line : lines) evrec_test::familyReadEveryCut(line);
 }

@@ -8,9 +8,9 @@
 #include "batchlib/events/event_write.h"
 #include "tests/batchlib/events/record_lines.h"
 
-using evrec_test::lineOf;
-using evrec_test::readEveryCut;
-using evrec_test::readLine;
+using evrec_test::familyLineOf;
+using evrec_test::familyReadEveryCut;
+using evrec_test::familyReadLine;
 
 namespace {
 
@@ -35,13 +35,13 @@ TEST(ForwardRecords, JoinedHostsReadBackExpanded) {
     rec.eventTime = 8;
     jobForwardLog &f = rec.body.jobForward;
     f = {42, cl, 6, hosts, 3, 1, src, 77, 0, nullptr, 12};
-    const std::string line = lineOf(rec);
+    const std::string line = familyLineOf(rec);
     // effectiveResReq NULL is written as "".
     EXPECT_EQ(
         line,
         "\"JOB_FORWARD\" \"10.108\" 8 42 3 \"cl2\" \"4*a\" \"b\" \"c\" 3 1 \"cl1\" 77 0 \"\" 12\n");
 
-    readLine r(line);
+    familyReadLine r(line);
     ASSERT_EQ(r.rc, 0) << r.msg;
     const jobForwardLog &g = r.rec.body.jobForward;
     ASSERT_EQ(g.numReserHosts, 6);
@@ -56,11 +56,11 @@ TEST(ForwardRecords, JoinedHostsReadBackExpanded) {
     EXPECT_EQ(g.ineligiblePendingTime, 12);
 
     // At 5.1 the joined entries stay as written.
-    readLine v51("\"JOB_FORWARD\" \"5.1\" 8 42 3 \"cl2\" \"4*a\" \"b\" \"c\" 3 1");
+    familyReadLine v51("\"JOB_FORWARD\" \"5.1\" 8 42 3 \"cl2\" \"4*a\" \"b\" \"c\" 3 1");
     ASSERT_EQ(v51.rc, 0) << v51.msg;
     ASSERT_EQ(v51.rec.body.jobForward.numReserHosts, 3);
     EXPECT_STREQ(v51.rec.body.jobForward.reserHosts[0], "4*a");
-    readEveryCut(line);
+    familyReadEveryCut(line);
 }
 
 TEST(ForwardRecords, ForwardGates) {
@@ -76,7 +76,7 @@ TEST(ForwardRecords, ForwardGates) {
         {"\"JOB_FORWARD\" \"10.1\" 8 42 -2 \"c\" 3 9 \"s\" 1 2 \"rq\" 5", 9, 5, "rq"},
     };
     for (const auto &c : cases) {
-        readLine r(c.line);
+        familyReadLine r(c.line);
         ASSERT_EQ(r.rc, 0) << c.line << " -> " << r.msg;
         EXPECT_EQ(r.rec.body.jobForward.numReserHosts, 0);
         EXPECT_EQ(r.rec.body.jobForward.reserHosts, nullptr);
@@ -94,37 +94,37 @@ TEST(ForwardRecords, AcceptAndAcksRoundTrip) {
     acc.type = 23;
     acc.eventTime = 8;
     acc.body.jobAccept = {5, 3000000000LL, cl, 2, 1, dst, arrayJob};
-    const std::string accLine = lineOf(acc);
+    const std::string accLine = familyLineOf(acc);
     EXPECT_EQ(accLine,
               "\"JOB_ACCEPT\" \"10.108\" 8 5 3000000000 \"cl2\" 2 1 \"cl3\" 30064771114\n");
     logRec ack{};
     ack.type = 73;
     ack.eventTime = 8;
     ack.body.jobAcceptAck = {5, 2, 1, src, 11, dst, arrayJob};
-    const std::string ackLine = lineOf(ack);
+    const std::string ackLine = familyLineOf(ack);
     EXPECT_EQ(ackLine, "\"JOB_ACCEPTACK\" \"10.108\" 8 5 2 1 \"cl1\" 11 \"cl3\" 30064771114\n");
     logRec st{};
     st.type = 24;
     st.eventTime = 8;
     st.body.statusAck = {5, 9, 2, src, 11, dst, 12};
-    const std::string stLine = lineOf(st);
+    const std::string stLine = familyLineOf(st);
     EXPECT_EQ(stLine, "\"JOB_STAT_ACK\" \"10.108\" 8 5 9 2 \"cl1\" 11 \"cl3\" 12\n");
 
-    readLine a(accLine);
+    familyReadLine a(accLine);
     ASSERT_EQ(a.rc, 0) << a.msg;
     EXPECT_EQ(a.rec.body.jobAccept.remoteJid, 3000000000LL);
     EXPECT_EQ(a.rec.body.jobAccept.dstJobId, arrayJob);
     EXPECT_STREQ(a.rec.body.jobAccept.dstCluster, "cl3");
-    readLine k(ackLine);
+    familyReadLine k(ackLine);
     ASSERT_EQ(k.rc, 0) << k.msg;
     EXPECT_EQ(k.rec.body.jobAcceptAck.dstJobId, arrayJob);
     EXPECT_EQ(k.rec.body.jobAcceptAck.srcJobId, 11);
-    readLine s(stLine);
+    familyReadLine s(stLine);
     ASSERT_EQ(s.rc, 0) << s.msg;
     EXPECT_EQ(s.rec.body.statusAck.statusNum, 9);
     EXPECT_STREQ(s.rec.body.statusAck.dstCluster, "cl3");
     EXPECT_EQ(s.rec.body.statusAck.dstJobId, 12);
-    for (const std::string &line : {accLine, ackLine, stLine}) readEveryCut(line);
+    for (const std::string &line : {accLine, ackLine, stLine}) familyReadEveryCut(line);
 }
 
 TEST(ForwardRecords, FailuresNameTheirFields) {
@@ -146,17 +146,17 @@ TEST(ForwardRecords, FailuresNameTheirFields) {
         {"\"JOB_STAT_ACK\" \"9.1\" 8 1 2 3 \"s\" 4 \"d\"", " dstJobId"},
     };
     for (const auto &c : cases) {
-        readLine r(c.line);
+        familyReadLine r(c.line);
         EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT) << c.line;
         EXPECT_NE(r.msg.find(c.diag), std::string::npos) << c.line << " -> " << r.msg;
     }
-    readLine exact("\"JOB_ACCEPTACK\" \"10.108\" 8 1 2 3 \"s\" 4 \"d\"");
+    familyReadLine exact("\"JOB_ACCEPTACK\" \"10.108\" 8 1 2 3 \"s\" 4 \"d\"");
     EXPECT_EQ(exact.msg, "JOB_ACCEPTACK 8 offset[43:1] dstJobId");
     // A line of 9 carries none of the four cluster fields.
-    readLine v9("\"JOB_STAT_ACK\" \"9\" 8 1 2 3");
+    familyReadLine v9("\"JOB_STAT_ACK\" \"9\" 8 1 2 3");
     ASSERT_EQ(v9.rc, 0) << v9.msg;
     EXPECT_STREQ(v9.rec.body.statusAck.srcCluster, "");
     // The hosts read before a failure are counted for the release.
-    readLine part("\"JOB_FORWARD\" \"10.108\" 8 42 3 \"c\" \"a\" \"b\"");
+    familyReadLine part("\"JOB_FORWARD\" \"10.108\" 8 42 3 \"c\" \"a\" \"b\"");
     EXPECT_EQ(part.rec.body.jobForward.numReserHosts, 2);
 }

@@ -9,9 +9,9 @@
 
 #include "tests/batchlib/events/record_lines.h"
 
-using evrec_test::lineOf;
-using evrec_test::readEveryCut;
-using evrec_test::readLine;
+using evrec_test::familyLineOf;
+using evrec_test::familyReadEveryCut;
+using evrec_test::familyReadLine;
 
 namespace {
 
@@ -51,14 +51,14 @@ TEST(GroupRecords, GoldenLinesReadBack) {
     add.type = 39;
     add.eventTime = 9;
     add.body.jgrp = grpTestRecord(s);
-    const std::string addLine = lineOf(add);
+    const std::string addLine = familyLineOf(add);
     EXPECT_EQ(
         addLine,
         "\"GRP_ADD\" \"10.108\" 9 1001 5 4 \"/g/a\" \"my \"\"g\"\"\" \"ann\" \"done(1)\" \"\" 1 "
         "8 \"s1\" 50 2\n");
     logRec mod = add;
     mod.type = 40;
-    const std::string modLine = lineOf(mod);
+    const std::string modLine = familyLineOf(mod);
     EXPECT_EQ(
         modLine,
         "\"GRP_MOD\" \"10.108\" 9 1001 5 4 \"/g/a\" \"my \"\"g\"\"\" \"ann\" \"done(1)\" \"\" 1 "
@@ -72,17 +72,17 @@ TEST(GroupRecords, GoldenLinesReadBack) {
     ctrl.body.jgrpCtrl.groupSpec = spec;
     ctrl.body.jgrpCtrl.options = 6;
     ctrl.body.jgrpCtrl.ctrlOp = 7;
-    const std::string ctrlLine = lineOf(ctrl);
+    const std::string ctrlLine = familyLineOf(ctrl);
     EXPECT_EQ(ctrlLine, "\"GRP_CTRL\" \"10.108\" 9 5 6 7 \"/g/b\" \"ann\"\n");
     logRec status{};
     status.type = 45;
     status.eventTime = 9;
     status.body.jgrpStatus = {spec, 2, 1};
-    const std::string statusLine = lineOf(status);
+    const std::string statusLine = familyLineOf(status);
     EXPECT_EQ(statusLine, "\"GRP_STATUS\" \"10.108\" 9 \"/g/b\" 2 1\n");
 
     for (const std::string &line : {addLine, modLine}) {
-        readLine r(line);
+        familyReadLine r(line);
         ASSERT_EQ(r.rc, 0) << r.msg;
         const jgrpLog &g = r.rec.body.jgrp;
         EXPECT_EQ(g.userId, 1001);
@@ -102,20 +102,21 @@ TEST(GroupRecords, GoldenLinesReadBack) {
         EXPECT_EQ(g.new_owner_id, r.rec.type == 40 ? 1002 : 0);
         EXPECT_STREQ(g.new_owner_name, r.rec.type == 40 ? "bob" : "");
     }
-    readLine c(ctrlLine);
+    familyReadLine c(ctrlLine);
     ASSERT_EQ(c.rc, 0) << c.msg;
     EXPECT_EQ(c.rec.body.jgrpCtrl.userId, 5);
     EXPECT_EQ(c.rec.body.jgrpCtrl.options, 6);
     EXPECT_EQ(c.rec.body.jgrpCtrl.ctrlOp, 7);
     EXPECT_STREQ(c.rec.body.jgrpCtrl.groupSpec, "/g/b");
     EXPECT_STREQ(c.rec.body.jgrpCtrl.userName, "ann");
-    readLine st(statusLine);
+    familyReadLine st(statusLine);
     ASSERT_EQ(st.rc, 0) << st.msg;
     EXPECT_STREQ(st.rec.body.jgrpStatus.groupSpec, "/g/b");
     EXPECT_EQ(st.rec.body.jgrpStatus.status, 2);
     EXPECT_EQ(st.rec.body.jgrpStatus.oldStatus, 1);
 
-    for (const std::string &line : {addLine, modLine, ctrlLine, statusLine}) readEveryCut(line);
+    for (const std::string &line : {addLine, modLine, ctrlLine, statusLine})
+        familyReadEveryCut(line);
 }
 
 TEST(GroupRecords, AddVersionGates) {
@@ -132,7 +133,7 @@ TEST(GroupRecords, AddVersionGates) {
         {"10.108", 3, 4, "s", 5, 6},
     };
     for (const auto &c : cases) {
-        readLine r(std::string("\"GRP_ADD\" \"") + c.version + "\" 9" + body);
+        familyReadLine r(std::string("\"GRP_ADD\" \"") + c.version + "\" 9" + body);
         ASSERT_EQ(r.rc, 0) << c.version << r.msg;
         const jgrpLog &g = r.rec.body.jgrp;
         EXPECT_EQ(g.submitTime, -2);
@@ -161,12 +162,12 @@ TEST(GroupRecords, ModReadsTheNewOwnerOnlyWhenAnnounced) {
         const std::string line = std::string("\"GRP_MOD\" \"") + c.version + "\" 9 1 2 " +
                                  std::to_string(c.delOptions) +
                                  " \"g\" \"d\" \"u\" \"c\" \"t\" 3 4 \"s\" 5 6 77 \"own\"";
-        readLine r(line);
+        familyReadLine r(line);
         ASSERT_EQ(r.rc, 0) << line << r.msg;
         EXPECT_EQ(r.rec.body.jgrp.new_owner_id, c.ownerId) << line;
         EXPECT_STREQ(r.rec.body.jgrp.new_owner_name, c.ownerName) << line;
     }
-    readLine empty(
+    familyReadLine empty(
         "\"GRP_MOD\" \"10.108\" 9 1 2 4 \"g\" \"d\" \"u\" \"c\" \"t\" 3 4 \"s\" 5 6 77 \"\"");
     EXPECT_EQ(empty.rc, 0) << empty.msg;
 }
@@ -196,12 +197,13 @@ TEST(GroupRecords, FailuresNameTheirField) {
         {"\"GRP_STATUS\" \"10.108\" 9 \"g\" 1", ": status oldStatus"},
     };
     for (const auto &c : cases) {
-        readLine r(c.line);
+        familyReadLine r(c.line);
         EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT) << c.line;
         EXPECT_NE(r.msg.find(c.diag), std::string::npos) << c.line << " -> " << r.msg;
     }
     // A bad jgrpFlag adds no text of its own.
-    readLine flag("\"GRP_ADD\" \"10.108\" 9 1 2 0 \"g\" \"d\" \"u\" \"c\" \"t\" 3 4 \"s\" 5 x");
+    familyReadLine flag(
+        "\"GRP_ADD\" \"10.108\" 9 1 2 0 \"g\" \"d\" \"u\" \"c\" \"t\" 3 4 \"s\" 5 x");
     EXPECT_EQ(flag.err, ZJQE_EVENT_FORMAT);
     EXPECT_EQ(flag.msg, "GRP_ADD 9");
 }
@@ -213,10 +215,10 @@ TEST(GroupRecords, MissingStringFailsTheWrite) {
     rec.body.jgrp = grpTestRecord(s);
     rec.body.jgrp.sla = nullptr;
     int err = 0;
-    EXPECT_EQ(lineOf(rec, &err), "");
+    EXPECT_EQ(familyLineOf(rec, &err), "");
     EXPECT_EQ(err, ZJQE_SYS_CALL);
     logRec st{};
     st.type = 45;
-    EXPECT_EQ(lineOf(st, &err), "");
+    EXPECT_EQ(familyLineOf(st, &err), "");
     EXPECT_EQ(err, ZJQE_SYS_CALL);
 }

@@ -8,9 +8,9 @@
 
 #include "tests/batchlib/events/record_lines.h"
 
-using evrec_test::lineOf;
-using evrec_test::readEveryCut;
-using evrec_test::readLine;
+using evrec_test::familyLineOf;
+using evrec_test::familyReadEveryCut;
+using evrec_test::familyReadLine;
 
 namespace {
 
@@ -29,24 +29,24 @@ TEST(HostRecords, PowerStatusExpandsJoinedHosts) {
     rec.type = 77;
     rec.eventTime = 5;
     rec.body.hostPowerStatus = {1, 2, 3, trig, 4, 4, hosts, msg};
-    const std::string line = lineOf(rec);
+    const std::string line = familyLineOf(rec);
     EXPECT_EQ(line,
               "\"HOST_POWER_STATUS\" \"10.108\" 5 1 2 3 \"admin\" \"on \"\"now\"\"\" 4 4 \"h\" "
               "\"h\" \"h\" \"g\"\n");
-    readLine r("\"HOST_POWER_STATUS\" \"10.108\" 5 1 2 3 \"admin\" \"m\" 4 2 \"3*h\" \"g\"");
+    familyReadLine r("\"HOST_POWER_STATUS\" \"10.108\" 5 1 2 3 \"admin\" \"m\" 4 2 \"3*h\" \"g\"");
     ASSERT_EQ(r.rc, 0) << r.msg;
     ASSERT_EQ(r.rec.body.hostPowerStatus.numHosts, 4);
     for (int i = 0; i < 3; ++i) EXPECT_STREQ(r.rec.body.hostPowerStatus.hosts[i], "h");
     EXPECT_STREQ(r.rec.body.hostPowerStatus.hosts[3], "g");
     EXPECT_EQ(r.rec.body.hostPowerStatus.opCode, 4);
-    readLine back(line);
+    familyReadLine back(line);
     ASSERT_EQ(back.rc, 0) << back.msg;
-    EXPECT_EQ(lineOf(back.rec), line);
-    readLine bad("\"HOST_POWER_STATUS\" \"10.108\" 5 1 2 3 \"admin\" \"m\" 4 3 \"a\"");
+    EXPECT_EQ(familyLineOf(back.rec), line);
+    familyReadLine bad("\"HOST_POWER_STATUS\" \"10.108\" 5 1 2 3 \"admin\" \"m\" 4 3 \"a\"");
     EXPECT_EQ(bad.err, ZJQE_EVENT_FORMAT);
     EXPECT_NE(bad.msg.find(": hosts[1]"), std::string::npos) << bad.msg;
     EXPECT_EQ(bad.rec.body.hostPowerStatus.numHosts, 1);
-    readEveryCut(line);
+    familyReadEveryCut(line);
 }
 
 TEST(HostRecords, ProvHostWithAndWithoutItsStartRecord) {
@@ -55,9 +55,9 @@ TEST(HostRecords, ProvHostWithAndWithoutItsStartRecord) {
     none.eventTime = 5;
     none.body.jobProvHost.jobId = 42;
     none.body.jobProvHost.status = 3;
-    const std::string noneLine = lineOf(none);
+    const std::string noneLine = familyLineOf(none);
     EXPECT_EQ(noneLine, "\"JOB_PROV_HOST\" \"10.108\" 5 42 0 3 0 0\n");
-    readLine n(noneLine);
+    familyReadLine n(noneLine);
     ASSERT_EQ(n.rc, 0) << n.msg;
     EXPECT_EQ(n.rec.body.jobProvHost.hosts, nullptr);
     EXPECT_EQ(n.rec.body.jobProvHost.hostStatusList, nullptr);
@@ -65,22 +65,22 @@ TEST(HostRecords, ProvHostWithAndWithoutItsStartRecord) {
 
     const std::string withStart =
         "\"JOB_PROV_HOST\" \"10.108\" 5 42 1 3 2 \"p1\" \"p2\" 7 8 1" + kStartBody;
-    readLine w(withStart);
+    familyReadLine w(withStart);
     ASSERT_EQ(w.rc, 0) << w.msg;
     const jobProvHostLog &p = w.rec.body.jobProvHost;
     ASSERT_EQ(p.numHost, 2);
     EXPECT_STREQ(p.hosts[1], "p2");
     EXPECT_EQ(p.hostStatusList[1], 8);
     // The start record equals that of a JOB_START line of the same fields.
-    readLine start("\"JOB_START\" \"10.108\" 5" + kStartBody);
+    familyReadLine start("\"JOB_START\" \"10.108\" 5" + kStartBody);
     ASSERT_EQ(start.rc, 0) << start.msg;
     logRec asStart{};
     asStart.type = 2;
     asStart.eventTime = 5;
     asStart.body.jobStart = p.jobStartLog;
-    EXPECT_EQ(lineOf(asStart), lineOf(start.rec));
+    EXPECT_EQ(familyLineOf(asStart), familyLineOf(start.rec));
     // Written back, the line is the same.
-    EXPECT_EQ(lineOf(w.rec), withStart + "\n");
+    EXPECT_EQ(familyLineOf(w.rec), withStart + "\n");
 
     struct {
         const char *line;
@@ -92,11 +92,11 @@ TEST(HostRecords, ProvHostWithAndWithoutItsStartRecord) {
         {"\"JOB_PROV_HOST\" \"10.108\" 5 42 1 3 0", ": hasJobStartLog"},
     };
     for (const auto &c : cases) {
-        readLine r(c.line);
+        familyReadLine r(c.line);
         EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT) << c.line;
         EXPECT_NE(r.msg.find(c.diag), std::string::npos) << c.line << " -> " << r.msg;
     }
-    for (const std::string &line : {noneLine, withStart}) readEveryCut(line);
+    for (const std::string &line : {noneLine, withStart}) familyReadEveryCut(line);
 }
 
 TEST(HostRecords, AttributeChangesOfBothTypes) {
@@ -107,31 +107,31 @@ TEST(HostRecords, AttributeChangesOfBothTypes) {
     rec.type = 86;
     rec.eventTime = 1234;
     rec.body.attrChange = {user, 1, attrs, 2, hosts, 99, desc};
-    const std::string createLine = lineOf(rec);
+    const std::string createLine = familyLineOf(rec);
     EXPECT_EQ(
         createLine,
         "\"ATTR_CREATE\" \"10.108\" 1234 \"ann\" 1 \"gpu\" 2 \"h1\" \"h2\" \"d \"\"x\"\"\"\n");
     rec.type = 87;
-    const std::string deleteLine = lineOf(rec);
-    readLine c(createLine);
+    const std::string deleteLine = familyLineOf(rec);
+    familyReadLine c(createLine);
     ASSERT_EQ(c.rc, 0) << c.msg;
     EXPECT_EQ(c.rec.body.attrChange.createTime, 1234);
     EXPECT_STREQ(c.rec.body.attrChange.attrs[0], "gpu");
     ASSERT_EQ(c.rec.body.attrChange.hostNum, 2);
     EXPECT_STREQ(c.rec.body.attrChange.hosts[1], "h2");
     EXPECT_STREQ(c.rec.body.attrChange.desc, desc);
-    readLine d(deleteLine);
+    familyReadLine d(deleteLine);
     ASSERT_EQ(d.rc, 0) << d.msg;
     EXPECT_EQ(d.rec.body.attrChange.createTime, 0);
     EXPECT_STREQ(d.rec.body.attrChange.user, "ann");
 
-    readLine empty("\"ATTR_DELETE\" \"10.108\" 5 \"u\" 0 0 \"\"");
+    familyReadLine empty("\"ATTR_DELETE\" \"10.108\" 5 \"u\" 0 0 \"\"");
     ASSERT_EQ(empty.rc, 0) << empty.msg;
     EXPECT_EQ(empty.rec.body.attrChange.attrs, nullptr);
     EXPECT_EQ(empty.rec.body.attrChange.hosts, nullptr);
 
     // A line that ends in the host list names the first missing host.
-    readLine cut("\"ATTR_CREATE\" \"10.108\" 5 \"u\" 1 \"a\" 3 \"h1\" \"h2\"");
+    familyReadLine cut("\"ATTR_CREATE\" \"10.108\" 5 \"u\" 1 \"a\" 3 \"h1\" \"h2\"");
     EXPECT_EQ(cut.err, ZJQE_EVENT_FORMAT);
     EXPECT_NE(cut.msg.find(": hosts[2]"), std::string::npos) << cut.msg;
     EXPECT_EQ(cut.rec.body.attrChange.hostNum, 2);
@@ -146,11 +146,11 @@ TEST(HostRecords, AttributeChangesOfBothTypes) {
         {"\"ATTR_CREATE\" \"10.108\" 5 \"u\" 0 0", ": desc"},
     };
     for (const auto &k : cases) {
-        readLine r(k.line);
+        familyReadLine r(k.line);
         EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT) << k.line;
         EXPECT_NE(r.msg.find(k.diag), std::string::npos) << k.line << " -> " << r.msg;
     }
-    for (const std::string &line : {createLine, deleteLine}) readEveryCut(line);
+    for (const std::string &line : {createLine, deleteLine}) familyReadEveryCut(line);
 }
 
 TEST(HostRecords, AttrInfoEntryStepping) {
@@ -162,9 +162,9 @@ TEST(HostRecords, AttrInfoEntryStepping) {
     rec.eventTime = 5;
     rec.body.attrInfo = {name, 60, 2, ents};
     // After entry 0 with two hosts the next position is 3: entry 1 is passed over.
-    const std::string line = lineOf(rec);
+    const std::string line = familyLineOf(rec);
     EXPECT_EQ(line, "\"ATTR_INFO\" \"10.108\" 5 \"gpu\" 60 2 \"ann\" \"\" 2 \"h1\" \"h2\"\n");
-    readLine r(line);
+    familyReadLine r(line);
     ASSERT_EQ(r.rc, 0) << r.msg;
     const attrInfoLog &a = r.rec.body.attrInfo;
     EXPECT_EQ(a.ttl, 60);
@@ -177,18 +177,18 @@ TEST(HostRecords, AttrInfoEntryStepping) {
     // One entry without hosts is written and read whole.
     attrUserHostInfo one[1] = {{c0, d, 0, nullptr}};
     rec.body.attrInfo = {name, 1, 1, one};
-    const std::string oneLine = lineOf(rec);
+    const std::string oneLine = familyLineOf(rec);
     EXPECT_EQ(oneLine, "\"ATTR_INFO\" \"10.108\" 5 \"gpu\" 1 1 \"ann\" \"\" 0\n");
-    readLine o(oneLine);
+    familyReadLine o(oneLine);
     ASSERT_EQ(o.rc, 0) << o.msg;
     EXPECT_STREQ(o.rec.body.attrInfo.uHostInfos[0].creator, "ann");
 
     // Entry 1 without hosts leads back to itself: writer and reader stop there.
     attrUserHostInfo loop[3] = {{c0, d, 0, nullptr}, {c1, d, 0, nullptr}, {c1, d, 0, nullptr}};
     rec.body.attrInfo = {name, 1, 3, loop};
-    const std::string loopLine = lineOf(rec);
+    const std::string loopLine = familyLineOf(rec);
     EXPECT_EQ(loopLine, "\"ATTR_INFO\" \"10.108\" 5 \"gpu\" 1 3 \"ann\" \"\" 0 \"bob\" \"\" 0\n");
-    readLine l(loopLine);
+    familyReadLine l(loopLine);
     ASSERT_EQ(l.rc, 0) << l.msg;
     EXPECT_STREQ(l.rec.body.attrInfo.uHostInfos[1].creator, "bob");
     EXPECT_EQ(l.rec.body.attrInfo.uHostInfos[2].creator, nullptr);
@@ -206,9 +206,9 @@ TEST(HostRecords, AttrInfoEntryStepping) {
         {"\"ATTR_INFO\" \"10.108\" 5 \"a\" 1 2000000000 \"c\" \"d\" 0", ": ttl uNum"},
     };
     for (const auto &k : cases) {
-        readLine e(k.line);
+        familyReadLine e(k.line);
         EXPECT_EQ(e.err, ZJQE_EVENT_FORMAT) << k.line;
         EXPECT_NE(e.msg.find(k.diag), std::string::npos) << k.line << " -> " << e.msg;
     }
-    for (const std::string &x : {line, oneLine, loopLine}) readEveryCut(x);
+    for (const std::string &x : {line, oneLine, loopLine}) familyReadEveryCut(x);
 }

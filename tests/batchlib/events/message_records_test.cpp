@@ -12,9 +12,9 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 #include "tests/batchlib/events/record_lines.h"
 
-using evrec_test::lineOf;
-using evrec_test::readEveryCut;
-using evrec_test::readLine;
+using evrec_test::familyLineOf;
+using evrec_test::familyReadEveryCut;
+using evrec_test::familyReadLine;
 
 TEST(MessageRecords, GoldenLinesOfBothTypesReadBack) {
     char src[] = "h1";
@@ -25,10 +25,10 @@ TEST(MessageRecords, GoldenLinesOfBothTypesReadBack) {
         rec.type = type;
         rec.eventTime = 3;
         rec.body.jobMsg = {1001, 42, 7, 2, src, dest, msg, 5};
-        const std::string line = lineOf(rec);
+        const std::string line = familyLineOf(rec);
         EXPECT_EQ(line, std::string(type == 26 ? "\"JOB_MSG\"" : "\"JOB_MSG_ACK\"") +
                             " \"10.108\" 3 1001 42 7 2 \"h1\" \"\" \"say \"\"hi\"\"\" 5\n");
-        readLine r(line);
+        familyReadLine r(line);
         ASSERT_EQ(r.rc, 0) << r.msg;
         const jobMsgLog &m = r.rec.body.jobMsg;
         EXPECT_EQ(m.userId, 1001);
@@ -39,12 +39,12 @@ TEST(MessageRecords, GoldenLinesOfBothTypesReadBack) {
         EXPECT_STREQ(m.dest, "");
         EXPECT_STREQ(m.msg, msg);
         EXPECT_EQ(m.idx, 5);
-        readEveryCut(line);
+        familyReadEveryCut(line);
     }
 }
 
 TEST(MessageRecords, IdxGateAndFailures) {
-    readLine v3("\"JOB_MSG\" \"3\" 3 1 2 3 4 \"a\" \"b\" \"c\"");
+    familyReadLine v3("\"JOB_MSG\" \"3\" 3 1 2 3 4 \"a\" \"b\" \"c\"");
     ASSERT_EQ(v3.rc, 0) << v3.msg;
     EXPECT_EQ(v3.rec.body.jobMsg.idx, 0);
     struct {
@@ -58,23 +58,23 @@ TEST(MessageRecords, IdxGateAndFailures) {
         {"\"JOB_MSG_ACK\" \"10.108\" 3 1 2 3 4 \"a\" \"b\"", ": msg"},
     };
     for (const auto &c : cases) {
-        readLine r(c.line);
+        familyReadLine r(c.line);
         EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT) << c.line;
         EXPECT_NE(r.msg.find(c.diag), std::string::npos) << c.line << " -> " << r.msg;
     }
-    readLine exact("\"JOB_MSG\" \"10.108\" 3 1 2 3");
+    familyReadLine exact("\"JOB_MSG\" \"10.108\" 3 1 2 3");
     EXPECT_EQ(exact.msg, "JOB_MSG 3 offset[22:4]: First 4 fields: userId jobId msgId type");
 }
 
 TEST(MessageRecords, ManyAcksKeepNoMemory) {
     const std::string line =
         "\"JOB_MSG_ACK\" \"10.108\" 3 1 2 3 4 \"src\" \"dest\" \"a message\" 0";
-    { readLine warm(line); }
+    { familyReadLine warm(line); }
 #if defined(__SANITIZE_ADDRESS__)
     const std::size_t before = __sanitizer_get_current_allocated_bytes();
 #endif
     for (int i = 0; i < 500; ++i) {
-        readLine r(line);
+        familyReadLine r(line);
         ASSERT_EQ(r.rc, 0);
     }
 #if defined(__SANITIZE_ADDRESS__)
@@ -89,6 +89,6 @@ TEST(MessageRecords, MissingStringFailsTheWrite) {
     rec.type = 26;
     rec.body.jobMsg = {1, 2, 3, 4, text, text, nullptr, 0};
     int err = 0;
-    EXPECT_EQ(lineOf(rec, &err), "");
+    EXPECT_EQ(familyLineOf(rec, &err), "");
     EXPECT_EQ(err, ZJQE_SYS_CALL);
 }

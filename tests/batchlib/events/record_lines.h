@@ -19,7 +19,7 @@ namespace evrec_test {
 
 // The line the plain writer makes of rec, its line end included; "" with
 // *err set when it fails.
-inline std::string lineOf(const logRec &rec, int *err = nullptr) {
+inline std::string familyLineOf(const logRec &rec, int *err = nullptr) {
     std::size_t len = 0;
     int e = 0;
     char *text = formatEventLine(&rec, &len, &e);
@@ -31,13 +31,13 @@ inline std::string lineOf(const logRec &rec, int *err = nullptr) {
 }
 
 // One line read by zjq_readeventrecord; the record is released at the end.
-struct readLine {
+struct familyReadLine {
     logRec rec{};
     int rc = 0;
     int err = 0;
     std::string msg;
 
-    explicit readLine(std::string line) {
+    explicit familyReadLine(std::string line) {
         if (!line.empty() && line.back() == '\n')
             line.pop_back();
         text_ = line;
@@ -45,12 +45,12 @@ struct readLine {
         err = rc == 0 ? 0 : zjqerrno;
         msg = eventErrMsg;
     }
-    ~readLine() {
+    ~familyReadLine() {
         freeLogRec(&rec);
         freeLogRec(&rec);  // a second release does nothing
     }
-    readLine(const readLine &) = delete;
-    readLine &operator=(const readLine &) = delete;
+    familyReadLine(const familyReadLine &) = delete;
+    familyReadLine &operator=(const familyReadLine &) = delete;
 
   private:
     std::string text_;
@@ -59,7 +59,7 @@ struct readLine {
 // Reads and releases every cut of line (ASan finds what a cut breaks); every
 // cut short of the whole body fails rather than succeeds with a crash, and
 // none reads past its end.
-inline void readEveryCut(const std::string &whole) {
+inline void familyReadEveryCut(const std::string &whole) {
     std::string line = whole;
     if (!line.empty() && line.back() == '\n')
         line.pop_back();

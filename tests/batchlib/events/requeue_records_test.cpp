@@ -7,16 +7,16 @@
 
 #include "tests/batchlib/events/record_lines.h"
 
-using evrec_test::lineOf;
-using evrec_test::readEveryCut;
-using evrec_test::readLine;
+using evrec_test::familyLineOf;
+using evrec_test::familyReadEveryCut;
+using evrec_test::familyReadLine;
 
 TEST(RequeueRecords, GoldenLinesReadBack) {
     logRec rq{};
     rq.type = 28;
     rq.eventTime = 4;
     rq.body.requeue = {42, 3, 16};
-    const std::string rqLine = lineOf(rq);
+    const std::string rqLine = familyLineOf(rq);
     EXPECT_EQ(rqLine, "\"JOB_REQUEUE\" \"10.108\" 4 42 3 16\n");
 
     int start[] = {1, 10}, end[] = {5, 20}, step[] = {1, 2};
@@ -24,26 +24,26 @@ TEST(RequeueRecords, GoldenLinesReadBack) {
     cl.type = 37;
     cl.eventTime = 4;
     cl.body.jobClean = {42, 0, {2, start, end, step}};
-    const std::string clLine = lineOf(cl);
+    const std::string clLine = familyLineOf(cl);
     EXPECT_EQ(clLine, "\"JOB_CLEAN\" \"10.108\" 4 42 0 2 1 5 1 10 20 2\n");
     cl.body.jobClean.ranges = {0, nullptr, nullptr, nullptr};
-    const std::string clEmpty = lineOf(cl);
+    const std::string clEmpty = familyLineOf(cl);
     EXPECT_EQ(clEmpty, "\"JOB_CLEAN\" \"10.108\" 4 42 0 0\n");
 
     logRec ex{};
     ex.type = 38;
     ex.eventTime = 4;
     ex.body.jobException = {42, 8, 16, 0x80000001LL, 7, 2};
-    const std::string exLine = lineOf(ex);
+    const std::string exLine = familyLineOf(ex);
     // The time above 2147483647 is written as its low 32 bits.
     EXPECT_EQ(exLine, "\"JOB_EXCEPTION\" \"10.108\" 4 42 8 16 -2147483647 7 2\n");
 
-    readLine r(rqLine);
+    familyReadLine r(rqLine);
     ASSERT_EQ(r.rc, 0) << r.msg;
     EXPECT_EQ(r.rec.body.requeue.jobId, 42);
     EXPECT_EQ(r.rec.body.requeue.idx, 3);
     EXPECT_EQ(r.rec.body.requeue.jobStatus, 16);
-    readLine c(clLine);
+    familyReadLine c(clLine);
     ASSERT_EQ(c.rc, 0) << c.msg;
     const indexRangeList &l = c.rec.body.jobClean.ranges;
     ASSERT_EQ(l.indexRangeCnt, 2);
@@ -52,18 +52,18 @@ TEST(RequeueRecords, GoldenLinesReadBack) {
         EXPECT_EQ(l.indexRangeEnd[i], end[i]);
         EXPECT_EQ(l.indexRangeStep[i], step[i]);
     }
-    readLine c0(clEmpty);
+    familyReadLine c0(clEmpty);
     ASSERT_EQ(c0.rc, 0) << c0.msg;
     EXPECT_EQ(c0.rec.body.jobClean.ranges.indexRangeCnt, 0);
     EXPECT_EQ(c0.rec.body.jobClean.ranges.indexRangeStart, nullptr);
-    EXPECT_EQ(lineOf(c0.rec), clEmpty);
-    readLine e(exLine);
+    EXPECT_EQ(familyLineOf(c0.rec), clEmpty);
+    familyReadLine e(exLine);
     ASSERT_EQ(e.rc, 0) << e.msg;
     EXPECT_EQ(e.rec.body.jobException.timeEvent, -2147483647LL);  // not the value written
     EXPECT_EQ(e.rec.body.jobException.exceptInfo, 7);
     EXPECT_EQ(e.rec.body.jobException.idx, 2);
 
-    for (const std::string &line : {rqLine, clLine, clEmpty, exLine}) readEveryCut(line);
+    for (const std::string &line : {rqLine, clLine, clEmpty, exLine}) familyReadEveryCut(line);
 }
 
 TEST(RequeueRecords, VersionGates) {
@@ -79,13 +79,13 @@ TEST(RequeueRecords, VersionGates) {
         {"\"JOB_REQUEUE\" \"3.1\" 4 42", ZJQE_EVENT_FORMAT, 0, 0},
     };
     for (const auto &c : cases) {
-        readLine r(c.line);
+        familyReadLine r(c.line);
         EXPECT_EQ(r.err, c.err) << c.line << " -> " << r.msg;
         EXPECT_EQ(r.rec.body.requeue.idx, c.idx) << c.line;
         EXPECT_EQ(r.rec.body.requeue.jobStatus, c.jobStatus) << c.line;
     }
     // Before 10.1 the ranges are not read.
-    readLine old("\"JOB_CLEAN\" \"10\" 4 42 1 2 1 5 1 10 20 2");
+    familyReadLine old("\"JOB_CLEAN\" \"10\" 4 42 1 2 1 5 1 10 20 2");
     ASSERT_EQ(old.rc, 0) << old.msg;
     EXPECT_EQ(old.rec.body.jobClean.idx, 1);
     EXPECT_EQ(old.rec.body.jobClean.ranges.indexRangeCnt, 0);
@@ -104,10 +104,10 @@ TEST(RequeueRecords, FailuresNameTheirFields) {
          ":6]: 6 fields: jobId execptMask actMask timeEvent exceptInfo idx"},
     };
     for (const auto &c : cases) {
-        readLine r(c.line);
+        familyReadLine r(c.line);
         EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT) << c.line;
         EXPECT_NE(r.msg.find(c.diag), std::string::npos) << c.line << " -> " << r.msg;
     }
-    readLine cut("\"JOB_CLEAN\" \"10.108\" 4 42 0 2 1 5 1 10");
+    familyReadLine cut("\"JOB_CLEAN\" \"10.108\" 4 42 0 2 1 5 1 10");
     EXPECT_NE(cut.err, 0);
 }

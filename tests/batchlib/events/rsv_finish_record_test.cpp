@@ -11,9 +11,9 @@
 #include "batchlib/events/event_entries.h"
 #include "tests/batchlib/events/record_lines.h"
 
-using evrec_test::lineOf;
-using evrec_test::readEveryCut;
-using evrec_test::readLine;
+using evrec_test::familyLineOf;
+using evrec_test::familyReadEveryCut;
+using evrec_test::familyReadLine;
 
 namespace {
 
@@ -58,10 +58,10 @@ TEST(RsvFinishRecord, GoldenLineReadsBackAndCopies) {
     rec.type = 51;
     rec.eventTime = 7;
     rec.body.adrsvFinish = rsvTestRecord(s);
-    const std::string line = lineOf(rec);
+    const std::string line = familyLineOf(rec);
     EXPECT_EQ(line, kRsvGolden);
 
-    readLine r(line);
+    familyReadLine r(line);
     ASSERT_EQ(r.rc, 0) << r.msg;
     const adrsvFinishLog &a = r.rec.body.adrsvFinish;
     EXPECT_EQ(a.rsvReqTime, 1000);
@@ -84,31 +84,32 @@ TEST(RsvFinishRecord, GoldenLineReadsBackAndCopies) {
     EXPECT_STREQ(copy->version, "10.108");
     EXPECT_NE(copy->body.adrsvFinish.alloc, a.alloc);
     EXPECT_NE(copy->body.adrsvFinish.users, a.users);
-    EXPECT_EQ(lineOf(*copy), line);
+    EXPECT_EQ(familyLineOf(*copy), line);
     freeAdrsvFinishRec(copy);
     EXPECT_EQ(copyRsvFinishLogRec(nullptr), nullptr);
 
-    readEveryCut(line);
+    familyReadEveryCut(line);
 }
 
 TEST(RsvFinishRecord, VersionGatesAndEntries) {
-    readLine none(
+    familyReadLine none(
         "\"EVENT_ADRSV_FINISH\" \"10.108\" 7 1 2 3 \"i\" \"n\" \"w\" \"c\" 5 0 \"u\" \"us\"");
     ASSERT_EQ(none.rc, 0) << none.msg;
     EXPECT_EQ(none.rec.body.adrsvFinish.alloc, nullptr);
     EXPECT_STREQ(none.rec.body.adrsvFinish.rsvUnit, "u");
 
-    readLine old(
+    familyReadLine old(
         "\"EVENT_ADRSV_FINISH\" \"9.12\" 7 1 2 3 \"i\" \"n\" \"w\" \"c\" 5 0 \"u\" \"us\"");
     ASSERT_EQ(old.rc, 0) << old.msg;
     EXPECT_STREQ(old.rec.body.adrsvFinish.rsvUnit, "");
     EXPECT_STREQ(old.rec.body.adrsvFinish.users, "n");
-    readLine at("\"EVENT_ADRSV_FINISH\" \"9.13\" 7 1 2 3 \"i\" \"n\" \"w\" \"c\" 5 0 \"u\" \"us\"");
+    familyReadLine at(
+        "\"EVENT_ADRSV_FINISH\" \"9.13\" 7 1 2 3 \"i\" \"n\" \"w\" \"c\" 5 0 \"u\" \"us\"");
     ASSERT_EQ(at.rc, 0) << at.msg;
     EXPECT_STREQ(at.rec.body.adrsvFinish.users, "us");
 
     // Stopping after the second of three entries keeps the two read.
-    readLine two(
+    familyReadLine two(
         "\"EVENT_ADRSV_FINISH\" \"10.108\" 7 1 2 3 \"i\" \"n\" \"w\" \"c\" 5 3 \"a\" 1 \"b\" 2");
     EXPECT_EQ(two.err, ZJQE_EVENT_FORMAT);
     EXPECT_NE(two.msg.find(": resName"), std::string::npos) << two.msg;
@@ -133,7 +134,7 @@ TEST(RsvFinishRecord, FailuresNameTheirFields) {
         {" 1 2 3 \"i\" \"n\" \"w\" \"c\" 5 999999999 \"a\" 1", ": resName"},
     };
     for (const auto &c : cases) {
-        readLine r(head + c.body);
+        familyReadLine r(head + c.body);
         EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT) << c.body;
         EXPECT_NE(r.msg.find(c.diag), std::string::npos) << c.body << " -> " << r.msg;
     }
@@ -164,6 +165,6 @@ TEST(RsvFinishRecord, AFailedLineEndFailsTheWrite) {
     logRec line{};
     line.type = 51;
     line.body.adrsvFinish = missing;
-    EXPECT_EQ(lineOf(line, &err), "");
+    EXPECT_EQ(familyLineOf(line, &err), "");
     EXPECT_EQ(err, ZJQE_SYS_CALL);
 }
