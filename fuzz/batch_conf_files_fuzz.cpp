@@ -8,17 +8,14 @@
 // what they return, so a leak on any path shows as a LeakSanitizer report.
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
-#include "baselib/conf/cluster_host.h"
 #include "baselib/conf/conf_cond.h"
-#include "baselib/conf/resources.h"
-#include "baselib/conf/shared_file.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "batchlib/conf/file_readers.h"
 #include "batchlib/conf/hooks.h"
 #include "batchlib/conf/reader_state.h"
+#include "fuzz/conf_cluster.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
@@ -29,41 +26,7 @@ char *identityCompile(const char *text) {
     return strdup(text);
 }
 
-// A shared information record with a few load indices and a model, and a
-// cluster of two hosts.
-qwzInfo info;
-resourceEntry resources[4];
-clusterConfInfo clusterInfo;
-clusterHostEntry hosts[2];
-clusterConf cluster;
-
-void makeCluster() {
-    const char *names[] = {"r15s", "ut", "mem", "ncpus"};
-    for (int i = 0; i < 4; i++) {
-        std::snprintf(resources[i].name, sizeof resources[i].name, "%s", names[i]);
-        resources[i].valueType = RES_NUMERIC;
-        resources[i].flags = i < 3 ? RESF_BUILTIN | RESF_DYNAMIC : RESF_BUILTIN;
-    }
-    // The index that is not a load index comes first, so the hosts reader
-    // reorders the table.
-    std::swap(resources[0], resources[3]);
-    info.nRes = 4;
-    info.resTable = resources;
-    info.numIndx = 3;
-    info.nModels = 1;
-    std::snprintf(info.hostModels[0], MAX_TYPE_NAME_LEN, "%s", "m1");
-    info.cpuFactor[0] = 2.5f;
-    std::snprintf(clusterInfo.clusterName, sizeof clusterInfo.clusterName, "%s", "c1");
-    static char model[] = "m1";
-    for (int i = 0; i < 2; i++) {
-        std::snprintf(hosts[i].hostName, sizeof hosts[i].hostName, "host%d", i + 1);
-        hosts[i].hostModel = model;
-        hosts[i].isServer = 1;
-    }
-    cluster.clinfo = &clusterInfo;
-    cluster.numHosts = 2;
-    cluster.hosts = hosts;
-}
+fuzz::ConfCluster fuzzCluster;
 
 }  // namespace
 
@@ -72,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     logMask = 0xffffffffu;
     logState = 0;
     logClassMask = LC_EXEC | LC_TRACE | LC_FILE;
-    makeCluster();
+    fuzzCluster.make();
     return 0;
 }
 
@@ -87,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Every line of a User section a group line, one record per group.
     if ((what & 0x80) != 0)
         options |= 0x2 | 0x8;
-    clusterConf *clusterArg = (what & 0x8) != 0 ? nullptr : &cluster;
+    clusterConf *clusterArg = (what & 0x8) != 0 ? nullptr : &fuzzCluster.cluster;
     if ((what & 0x10) != 0)
         enableNameIndexes(what & 0x40);
     setRegExpCompileHook((what & 0x20) != 0 ? identityCompile : nullptr);
@@ -97,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (reader == 1 || reader == 3)
         zjq_readuser(conf, options, clusterArg);
     if (reader == 2 || reader == 3)
-        zjq_readhost(conf, &info, options, clusterArg);
+        zjq_readhost(conf, &fuzzCluster.info, options, clusterArg);
     disableNameIndexes();
     setRegExpCompileHook(nullptr);
     freeParsedConf(conf);

@@ -2105,6 +2105,32 @@ void jobRecordLineSeeds() {
     }
 }
 
+// ---- Event line core ----
+
+// The head fixtures line by line and whole, the window and current event
+// files whole, through the event line readers; the host lists and
+// job-control sub-record texts of the codec tests through their codecs.
+void eventCoreSeeds() {
+    const fs::path dir = src / "tests/fixtures/events";
+    const std::string heads = readText(dir / "heads.events");
+    std::istringstream lines(heads);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            for (int routine : {0, 2, 5, 6}) seed("event_lines", bytes({routine}), line);
+    for (const fs::path &file : {dir / "heads.events", dir / "window/zjq.events.1",
+                                 dir / "window/zjq.events.3", dir / "current/zjq.events"})
+        for (int routine : {1, 2, 3, 7}) seed("event_lines", bytes({routine}), readText(file));
+    // Host lists, one name a line: first byte the version (bits 1-3) and
+    // the short-list writer option (bit 4).
+    for (const char *list : {"a\na\nb", "a\nb\na", "a\nb\nc", "h\"q\nh\"q",
+                             "2*a\nb\n0*a\n*a\n3*\nx*a\n(null)\nc", "3*h*x\n4294967298*z"})
+        for (int what : {0x00, 0x02, 0x04, 0x10, 0x12})
+            seed("event_host_lists", bytes({what}), list);
+    const fs::path codecs = src / "tests/batchlib/events/event_codecs_test.cpp";
+    for (const std::string &lit : literals(codecs, std::regex(" \\\\\"c.*")))
+        seed("event_host_lists", bytes({0x01}), unescape(lit));
+}
+
 // ---- Job start family ----
 
 // The start family fixture lines seed the event line readers (one line, and
@@ -2189,6 +2215,7 @@ int main(int argc, char **argv) {
     queueValueSeeds();
     groupSectionSeeds();
     queueParserSeeds();
+    eventCoreSeeds();
     jobRecordLineSeeds();
     startEventSeeds();
     familyRecordLineSeeds();

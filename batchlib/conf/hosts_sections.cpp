@@ -30,6 +30,7 @@
 #include "batchlib/conf/reader_state.h"
 #include "batchlib/conf/reader_tables.h"
 #include "batchlib/conf/record_defaults.h"
+#include "batchlib/conf/section_messages.h"
 #include "batchlib/records/zjq_errno.h"
 #include "winlib/qwz_errno.h"
 
@@ -600,28 +601,9 @@ bool do_Hosts(parsedConf *conf, const char *fileName, int *lineNum, qwzInfo *inf
         if (s.cluster->hosts[i].nodeFlags != 0)
             s.firstRowFlag = true;
 
-    char *line = getNextLineConf(conf, lineNum, 1);
-    if (line == nullptr) {
-        logMessage(LOG_ERR, "%s: File %s at line %d, premature EOF", hostSectionFn, fileName,
-                   *lineNum);
-        zjqerrno = ZJQE_ERROR_98;
+    char *line = verticalSectionKeyLine(conf, hostSectionFn, fileName, lineNum, "host");
+    if (line == nullptr)
         return false;
-    }
-    if (isSectionEnd(line, fileName, lineNum, "host")) {
-        logMessage(LOG_WARNING, "%s: File %s at line %d: Empty %s section", hostSectionFn, fileName,
-                   *lineNum, "host");
-        zjqerrno = ZJQE_ERROR_98;
-        return false;
-    }
-    if (std::strchr(line, '=') != nullptr) {
-        logMessage(LOG_ERR,
-                   "%s: File %s at line %d: Horizontal %s section not implemented yet; use "
-                   "vertical format; section ignored",
-                   hostSectionFn, fileName, *lineNum, "host");
-        doSkipSection_conf(conf, lineNum, fileName, "host");
-        zjqerrno = ZJQE_ERROR_98;
-        return false;
-    }
     const bool mapped = mapSectionKeys(hostSectionTable, line, 0) != 0;
     if (!mapped || hostKey(HK_HOST_NAME).column < 0) {
         logMessage(LOG_ERR,

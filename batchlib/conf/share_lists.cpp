@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/profiler.h"
 #include "batchlib/conf/group_members.h"
 #include "batchlib/conf/group_sections.h"
 #include "batchlib/conf/reader_tables.h"
@@ -458,11 +460,17 @@ int doUserGroupSharesNoFile(groupInfoRec *group, const char *text, const int *li
 group *lookupShareOwnerGroup(const char *name) {
     if (name == nullptr)
         return nullptr;
-    const bool isUser = getpwzqvuserEnh(name) != nullptr;
+    // Each lookup is timed under its own label.
+    static std::uint32_t userSite = 0, slashGroupSite = 0, groupSite = 0;
+    const bool isUser = timedCall(0, &userSite, "parseShares_getpwnam",
+                                  [&] { return getpwzqvuserEnh(name) != nullptr; });
     const std::size_t len = std::strlen(name);
-    if (len >= 2 && name[len - 1] == '/')
-        return confGetgrnam(std::string(name, len - 1).c_str());
+    if (len >= 2 && name[len - 1] == '/') {
+        const std::string bare(name, len - 1);
+        return timedCall(0, &slashGroupSite, "parseShares_getprnam",
+                         [&] { return confGetgrnam(bare.c_str()); });
+    }
     if (isUser || std::strcmp(name, "default") == 0 || std::strcmp(name, "others") == 0)
         return nullptr;
-    return confGetgrnam(name);
+    return timedCall(0, &groupSite, "parseShares_getgrnam", [&] { return confGetgrnam(name); });
 }

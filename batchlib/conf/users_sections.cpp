@@ -16,6 +16,7 @@
 #include "batchlib/conf/group_members.h"
 #include "batchlib/conf/group_sections.h"
 #include "batchlib/conf/reader_tables.h"
+#include "batchlib/conf/section_messages.h"
 #include "batchlib/records/zjq_errno.h"
 #include "winlib/identity.h"
 #include "winlib/qwz_errno.h"
@@ -253,28 +254,9 @@ bool do_Users(parsedConf *conf, const char *fileName, int *lineNum, int options)
         ~KeyRelease() { freeKeyValues(keys); }
     } keyRelease{keys};
 
-    char *line = getNextLineConf(conf, lineNum, 1);
-    if (line == nullptr) {
-        logMessage(LOG_ERR, "%s: File %s at line %d, premature EOF", userSectionFn, fileName,
-                   *lineNum);
-        zjqerrno = ZJQE_ERROR_98;
+    char *line = verticalSectionKeyLine(conf, userSectionFn, fileName, lineNum, "user");
+    if (line == nullptr)
         return false;
-    }
-    if (isSectionEnd(line, fileName, lineNum, "user")) {
-        logMessage(LOG_WARNING, "%s: File %s at line %d: Empty %s section", userSectionFn, fileName,
-                   *lineNum, "user");
-        zjqerrno = ZJQE_ERROR_98;
-        return false;
-    }
-    if (std::strchr(line, '=') != nullptr) {
-        logMessage(LOG_ERR,
-                   "%s: File %s at line %d: Horizontal %s section not implemented yet; use "
-                   "vertical format; section ignored",
-                   userSectionFn, fileName, *lineNum, "user");
-        zjqerrno = ZJQE_ERROR_98;
-        doSkipSection_conf(conf, lineNum, fileName, "user");
-        return false;
-    }
     if (!mapSectionKeys(keys, line, 0)) {
         logMessage(LOG_ERR,
                    "%s: File %s at line %d: Keyword line format error for User section; ignoring "

@@ -386,3 +386,57 @@ int evReadStringList(char **cursor, evScratch *scratch, const char *countDiag, c
     }
     return 0;
 }
+
+int evBodyReader::str(const char *field, char **out) {
+    return evReadString(&cur, &sc, field, out);
+}
+
+int evBodyReader::optStr(bool present, const char *field, char **out) {
+    if (present)
+        return str(field, out);
+    *out = putstr_("");
+    return *out ? 0 : ZJQE_NO_MEM;
+}
+
+int evBodyReader::num(const char *diag, std::int32_t *v) {
+    int used = 0;
+    return evReadNumbers(&cur, diag, 1, "%d%n", v, &used);
+}
+
+int evBodyReader::num64(const char *diag, std::int64_t *v) {
+    int used = 0;
+    long long value = 0;
+    const int rc = evReadNumbers(&cur, diag, 1, "%lld%n", &value, &used);
+    if (rc == 0)
+        *v = value;
+    return rc;
+}
+
+int evBodyReader::refuse(const char *diag, int index) {
+    eventErrAppend(diag, (eventLineStart ? static_cast<int>(cur - eventLineStart) : 0) + 1, index);
+    return ZJQE_EVENT_FORMAT;
+}
+
+bool evBodyReader::fits(std::int32_t count, std::size_t perEntry) const {
+    return static_cast<std::size_t>(count) <= std::strlen(cur) / perEntry + 1;
+}
+
+void evBodyWriter::i(long long v) {
+    if (rc == 0 && std::fprintf(fp, " %lld", v) < 0)
+        rc = ZJQE_SYS_CALL;
+}
+
+void evBodyWriter::s(const char *text) {
+    if (rc == 0 && writeQuotedStr(fp, text) != 0)
+        rc = ZJQE_SYS_CALL;
+}
+
+void evBodyWriter::list(int count, char *const *names) {
+    i(count);
+    for (int k = 0; k < count && rc == 0; ++k) {
+        if (!names)
+            rc = ZJQE_SYS_CALL;
+        else
+            s(names[k]);
+    }
+}

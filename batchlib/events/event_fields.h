@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "batchlib/events/event_record.h"
 
@@ -72,6 +73,37 @@ struct evScratch {
 // Makes the scratch buffer for the text at cursor; 0 or 55.
 int evScratchInit(evScratch *scratch, const char *cursor);
 void evScratchFree(evScratch *scratch);
+
+// The fields of one record body read on one cursor with one scratch
+// buffer, each with the diagnostics of the readers below; 0 or the error
+// number.
+struct evBodyReader {
+    char *cur;
+    evScratch sc;
+
+    int str(const char *field, char **out);
+    // The value when present, else a new empty string.
+    int optStr(bool present, const char *field, char **out);
+    int num(const char *diag, std::int32_t *v);
+    int num64(const char *diag, std::int64_t *v);
+    // Appends diag with the cursor's offset (from 1) and index; 46.
+    int refuse(const char *diag, int index);
+    // Room in the rest of the line for count entries of at least perEntry
+    // characters.
+    bool fits(std::int32_t count, std::size_t perEntry) const;
+};
+
+// The fields of one record body written to a line in memory: " %lld"
+// numbers, quoted strings and counted lists.  rc keeps the first failure
+// (54 for a failed write) and the fields after it are not written.
+struct evBodyWriter {
+    FILE *fp;
+    int rc = 0;
+
+    void i(long long v);
+    void s(const char *text);
+    void list(int count, char *const *names);
+};
 
 // Reads a quoted string into a new heap copy in *out (field names the field
 // in the diagnostics "%s offset[%d:1]: %s" and "%s: %s").

@@ -72,46 +72,9 @@ bool jmBit(std::int32_t word, std::uint32_t bit) {
     return (static_cast<std::uint32_t>(word) & bit) != 0;
 }
 
-int jmEmpty(char **out) {
-    *out = putstr_("");
-    return *out ? 0 : ZJQE_NO_MEM;
-}
-
-struct jmReader {
-    char *cur;
-    evScratch sc;
-
-    int str(const char *field, char **out) { return evReadString(&cur, &sc, field, out); }
-    // The value when present, else a new empty string.
-    int optStr(bool present, const char *field, char **out) {
-        return present ? str(field, out) : jmEmpty(out);
-    }
-    int num(const char *diag, std::int32_t *v) {
-        int used = 0;
-        return evReadNumbers(&cur, diag, 1, "%d%n", v, &used);
-    }
-    int num64(const char *diag, std::int64_t *v) {
-        int used = 0;
-        long long value = 0;
-        const int rc = evReadNumbers(&cur, diag, 1, "%lld%n", &value, &used);
-        if (rc == 0)
-            *v = value;
-        return rc;
-    }
-    int refuse(const char *diag, int index) {
-        eventErrAppend(diag, (eventLineStart ? static_cast<int>(cur - eventLineStart) : 0) + 1,
-                       index);
-        return ZJQE_EVENT_FORMAT;
-    }
-    // Room for count entries of at least perEntry characters.
-    bool fits(std::int32_t count, std::size_t perEntry) const {
-        return static_cast<std::size_t>(count) <= std::strlen(cur) / perEntry + 1;
-    }
-};
-
 // A counted list of names, each under the same field name ("askedHosts[i]").
 // A count of 0 reads nothing; a negative count can have no array (55).
-int jmReadNames(jmReader &rd, const char *countDiag, const char *field, std::int32_t *count,
+int jmReadNames(evBodyReader &rd, const char *countDiag, const char *field, std::int32_t *count,
                 char ***list, bool zeroEnds = false) {
     JM_TRY(rd.num(countDiag, count));
     if (*count == 0)
@@ -134,7 +97,7 @@ int jmReadNames(jmReader &rd, const char *countDiag, const char *field, std::int
     return 0;
 }
 
-int jmReadXf(jmReader &rd, jobModLog *r) {
+int jmReadXf(evBodyReader &rd, jobModLog *r) {
     JM_TRY(rd.num("%s offset[%d:%d]: nxf", &r->nxf));
     if (r->nxf <= 0)
         return 0;
@@ -160,7 +123,7 @@ int jmReadXf(jmReader &rd, jobModLog *r) {
     return 0;
 }
 
-int jmReadExt(jmReader &rd, idValueList **ext) {
+int jmReadExt(evBodyReader &rd, idValueList **ext) {
     std::int32_t count = 0;
     JM_TRY(rd.num("%s offset[%d:%d] submitExt", &count));
     for (std::int32_t i = 0; i < count; ++i) {
@@ -181,13 +144,13 @@ int jmReadExt(jmReader &rd, idValueList **ext) {
 
 // A value that exists only from its version on: read with its bit, empty
 // without it, none in an older record.
-int jmGatedStr(jmReader &rd, bool gate, bool bit, const char *field, char **out) {
+int jmGatedStr(evBodyReader &rd, bool gate, bool bit, const char *field, char **out) {
     if (!gate)
         return 0;
     return rd.optStr(bit, field, out);
 }
 
-int jmReadRmtCtrl(jmReader &rd, jobModLog *r) {
+int jmReadRmtCtrl(evBodyReader &rd, jobModLog *r) {
     JM_TRY(rd.num("%s offset[%d:%d]: rmtJobCtrlStage", &r->rmtJobCtrlStage));
     JM_TRY(rd.num("%s offset[%d:%d]: numRmtCtrl", &r->numRmtCtrl));
     if (r->numRmtCtrl <= 0)
@@ -207,7 +170,7 @@ int jmReadRmtCtrl(jmReader &rd, jobModLog *r) {
     return 0;
 }
 
-int jmReadRmtCtrlRange(jmReader &rd, jobModLog *r) {
+int jmReadRmtCtrlRange(evBodyReader &rd, jobModLog *r) {
     JM_TRY(rd.num("%s offset[%d:%d] numRmtCtrlResult2", &r->numRmtCtrlResult2));
     if (r->numRmtCtrlResult2 <= 0)
         return 0;
@@ -226,7 +189,7 @@ int jmReadRmtCtrlRange(jmReader &rd, jobModLog *r) {
     return 0;
 }
 
-int jmReadBody(jmReader &rd, jobModLog *r) {
+int jmReadBody(evBodyReader &rd, jobModLog *r) {
     int used = 0;
     JM_TRY(evReadNumbers(
         &rd.cur, "%s offset[%d:%d]: First 4 fields: options options2 delOptions userId", 4,
@@ -399,7 +362,7 @@ int jmReadBody(jmReader &rd, jobModLog *r) {
 int readJobMod(char *cursor, jobModLog *r) {
     if (!cursor || !r)
         return ZJQE_EVENT_FORMAT;
-    jmReader rd{cursor, {nullptr, 0, nullptr, nullptr}};
+    evBodyReader rd{cursor, {nullptr, 0, nullptr, nullptr}};
     if (evScratchInit(&rd.sc, cursor) != 0)
         return ZJQE_NO_MEM;
     int rc = rd.str("jobIdStr", &r->jobIdStr);
@@ -411,32 +374,7 @@ int readJobMod(char *cursor, jobModLog *r) {
 
 // ---- Writer ----
 
-namespace {
-
-struct jmWriter {
-    FILE *fp;
-    int rc = 0;
-
-    void i(long long v) {
-        if (rc == 0 && std::fprintf(fp, " %lld", v) < 0)
-            rc = ZJQE_SYS_CALL;
-    }
-    void s(const char *text) {
-        if (rc == 0 && writeQuotedStr(fp, text) != 0)
-            rc = ZJQE_SYS_CALL;
-    }
-    void list(int count, char *const *names) {
-        i(count);
-        for (int k = 0; k < count && rc == 0; ++k) {
-            if (!names)
-                rc = ZJQE_SYS_CALL;
-            else
-                s(names[k]);
-        }
-    }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 int writeJobModLog(FILE *fp, jobModLog *r) {
     if (!fp || !r)
@@ -449,7 +387,7 @@ int writeJobModLog(FILE *fp, jobModLog *r) {
     const std::int32_t o2 = r->options2;
     const std::int32_t o3 = r->options3;
     const std::int32_t o4 = r->options4;
-    jmWriter w{fp};
+    evBodyWriter w{fp};
     w.s(r->jobIdStr);
     w.i(o);
     w.i(o2);

@@ -43,10 +43,6 @@ constexpr std::int32_t JN_O4_DATA_GROUP = 0x800000;
 
 constexpr std::size_t JN_PROJECT_NAME_MAX = 59;  // characters the line holds
 
-int jnOffset(const char *pos) {
-    return eventLineStart ? static_cast<int>(pos - eventLineStart) : 0;
-}
-
 // True when only blanks and line ends are left.
 bool jnAtEnd(const char *p) {
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
@@ -62,39 +58,7 @@ void jnAdvance(char **cursor, int used) {
     *cursor = p;
 }
 
-int jnEmpty(char **out) {
-    *out = putstr_("");
-    return *out ? 0 : ZJQE_NO_MEM;
-}
-
-// The fields of one body read on one cursor with one scratch buffer.
-struct jnReader {
-    char *cur;
-    evScratch sc;
-
-    int str(const char *field, char **out) { return evReadString(&cur, &sc, field, out); }
-    int optStr(bool present, const char *field, char **out) {
-        return present ? str(field, out) : jnEmpty(out);
-    }
-    int num(const char *diag, std::int32_t *v) {
-        int used = 0;
-        return evReadNumbers(&cur, diag, 1, "%d%n", v, &used);
-    }
-    int num64(const char *diag, std::int64_t *v) {
-        int used = 0;
-        long long value = 0;
-        const int rc = evReadNumbers(&cur, diag, 1, "%lld%n", &value, &used);
-        if (rc == 0)
-            *v = value;
-        return rc;
-    }
-    int refuse(const char *diag, int index) {
-        eventErrAppend(diag, jnOffset(cur) + 1, index);
-        return ZJQE_EVENT_FORMAT;
-    }
-};
-
-int jnReadXf(jnReader &rd, jobNewLog *r) {
+int jnReadXf(evBodyReader &rd, jobNewLog *r) {
     JN_TRY(rd.num("%s offset[%d:%d] nxf", &r->nxf));
     if (r->nxf <= 0)
         return 0;
@@ -126,7 +90,7 @@ int jnReadXf(jnReader &rd, jobNewLog *r) {
     return 0;
 }
 
-int jnReadExt(jnReader &rd, idValueList **ext) {
+int jnReadExt(evBodyReader &rd, idValueList **ext) {
     std::int32_t count = 0;
     JN_TRY(rd.num("%s offset[%d:%d] submitExt", &count));
     for (std::int32_t i = 0; i < count; ++i) {
@@ -151,7 +115,7 @@ int jnReadExt(jnReader &rd, idValueList **ext) {
 
 namespace {
 
-int jnReadAllocHostsOn(jnReader &rd, allocHostInfo **out) {
+int jnReadAllocHostsOn(evBodyReader &rd, allocHostInfo **out) {
     std::int32_t count = 0;
     JN_TRY(rd.num("%s offset[%d:%d] numAllocHosts", &count));
     if (count <= 0)
@@ -190,7 +154,7 @@ int jnReadAllocHostsOn(jnReader &rd, allocHostInfo **out) {
 }  // namespace
 
 int readLogAllocHosts(char **cursor, evScratch *sc, allocHostInfo **out) {
-    jnReader rd{*cursor, *sc};
+    evBodyReader rd{*cursor, *sc};
     const int rc = jnReadAllocHostsOn(rd, out);
     *cursor = rd.cur;
     *sc = rd.sc;
@@ -200,7 +164,7 @@ int readLogAllocHosts(char **cursor, evScratch *sc, allocHostInfo **out) {
 // Shared with the JOB_MODIFY2 reader: the data-staging entries after their
 // option bit and gate were met.
 int readStinFileEntries(char **cursor, evScratch *sc, std::int32_t *count, stinFileEntry **out) {
-    jnReader rd{*cursor, *sc};
+    evBodyReader rd{*cursor, *sc};
     auto done = [&](int rc) {
         *cursor = rd.cur;
         *sc = rd.sc;
@@ -303,7 +267,7 @@ void jobLogLimits64(const idValueList *ext, const std::int32_t *limits, std::int
 
 namespace {
 
-int jnReadBody(jnReader &rd, jobNewLog *r) {
+int jnReadBody(evBodyReader &rd, jobNewLog *r) {
     JN_TRY(evReadFixedString(&rd.cur, &rd.sc, "userName", r->userName, sizeof r->userName, true));
     char diag[64];
     for (int i = 0; i < 11; ++i) {
@@ -475,7 +439,7 @@ int readJobNew(char *cursor, jobNewLog *r) {
     r->subTime = times[0];
     r->beginTime = times[1];
     r->termTime = times[2];
-    jnReader rd{cur, {nullptr, 0, nullptr, nullptr}};
+    evBodyReader rd{cur, {nullptr, 0, nullptr, nullptr}};
     if (evScratchInit(&rd.sc, cur) != 0)
         return ZJQE_NO_MEM;
     const int rc = jnReadBody(rd, r);
@@ -487,36 +451,13 @@ int readJobNew(char *cursor, jobNewLog *r) {
 
 namespace {
 
-struct jnWriter {
-    FILE *fp;
-    bool ok = true;
-
-    void i(long long v) {
-        if (ok && std::fprintf(fp, " %lld", v) < 0)
-            ok = false;
-    }
-    void s(const char *text) {
-        if (ok && writeQuotedStr(fp, text) != 0)
-            ok = false;
-    }
-    void list(int count, char *const *names) {
-        i(count);
-        for (int k = 0; k < count; ++k) {
-            if (!names)
-                ok = false;
-            else
-                s(names[k]);
-        }
-    }
-};
-
 void jnStrip(char *text) {
     if (text)
         stripNewlines(text);
 }
 
 // The extension list: its count (0 when absent) and each id and value.
-void jnWriteExt(jnWriter &w, const idValueList *ext) {
+void jnWriteExt(evBodyWriter &w, const idValueList *ext) {
     const int count = ext && ext->ids && ext->values ? ext->count : 0;
     w.i(count > 0 ? count : 0);
     for (int k = 0; k < count; ++k) {
@@ -539,7 +480,7 @@ int writeJobNewLog(FILE *fp, jobNewLog *r) {
                        !(static_cast<std::uint32_t>(r->options) & JN_O_RLIMIT_UNIT);
     jobLogLimitCopy(r->rLimits64, scale, limits);
 
-    jnWriter w{fp};
+    evBodyWriter w{fp};
     evCLocale c;
     w.i(r->jobId);
     w.i(r->userId);
@@ -554,8 +495,8 @@ int writeJobNewLog(FILE *fp, jobNewLog *r) {
     w.s(r->userName);
     for (int k = 0; k < 11; ++k) w.i(limits[k]);
     w.s(r->hostSpec);
-    if (w.ok && std::fprintf(fp, " %6.2f", static_cast<double>(r->hostFactor)) < 0)
-        w.ok = false;
+    if (w.rc == 0 && std::fprintf(fp, " %6.2f", static_cast<double>(r->hostFactor)) < 0)
+        w.rc = ZJQE_SYS_CALL;
     w.i(r->umask);
     w.s(r->queue);
     w.s(r->resReq);
@@ -575,7 +516,7 @@ int writeJobNewLog(FILE *fp, jobNewLog *r) {
     w.i(r->nxf);
     for (int k = 0; k < r->nxf; ++k) {
         if (!r->xf) {
-            w.ok = false;
+            w.rc = ZJQE_SYS_CALL;
             break;
         }
         w.s(r->xf[k].subFn);
@@ -588,7 +529,7 @@ int writeJobNewLog(FILE *fp, jobNewLog *r) {
                                std::min(std::strlen(r->projectName), JN_PROJECT_NAME_MAX));
         w.s(name.c_str());
     } else {
-        w.ok = false;
+        w.rc = ZJQE_SYS_CALL;
     }
     if (r->options & JN_O_INTERACTIVE)
         w.i(r->qwioPort);
@@ -667,7 +608,7 @@ int writeJobNewLog(FILE *fp, jobNewLog *r) {
         w.i(r->nStinFile);
         for (int k = 0; k < r->nStinFile; ++k) {
             if (!r->stinFile) {
-                w.ok = false;
+                w.rc = ZJQE_SYS_CALL;
                 break;
             }
             const stinFileEntry &e = r->stinFile[k];
@@ -683,9 +624,9 @@ int writeJobNewLog(FILE *fp, jobNewLog *r) {
         w.s(r->dataGrp);
     if (r->options4 & JN_O4_EXCLUDE_GROUPS)
         w.list(r->numExcludeUsrGroups, r->excludeUsrGroups);
-    if (w.ok && std::fputs("\n", fp) < 0)
-        w.ok = false;
-    return w.ok ? 0 : ZJQE_SYS_CALL;
+    if (w.rc == 0 && std::fputs("\n", fp) < 0)
+        w.rc = ZJQE_SYS_CALL;
+    return w.rc;
 }
 
 // ---- Release ----

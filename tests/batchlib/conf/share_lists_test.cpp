@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "baselib/runtime/log_class.h"
 #include "batchlib/conf/group_sections.h"
 #include "batchlib/records/group_info.h"
 #include "batchlib/records/zjq_errno.h"
@@ -256,6 +258,38 @@ TEST_F(ShareLists, UserGroupNamingItselfLosesItsEntries) {
     EXPECT_TRUE(
         LogCapture::saw("doUserGroupShares(): Recursive user group(eng) reference in user "
                         "share definition,ignored."));
+}
+
+}  // namespace
+
+namespace {
+
+// With timing on, each lookup of an owner is timed under its label: the user
+// lookup always, then the group lookup its form asks for.
+TEST_F(ShareLists, OwnerLookupsAreTimedUnderTheirLabels) {
+    const int savedLevel = timeLevel;
+    timeLevel = 1;
+    const struct {
+        const char *name;
+        std::vector<const char *> labels;
+    } cases[] = {
+        {"alice", {"parseShares_getpwnam"}},
+        {"default", {"parseShares_getpwnam"}},
+        {"staff/", {"parseShares_getpwnam", "parseShares_getprnam"}},
+        {"nosuchgroup", {"parseShares_getpwnam", "parseShares_getgrnam"}},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        lookupShareOwnerGroup(c.name);
+        int timed = 0;
+        for (const auto &line : LogCapture::lines())
+            if (line.second.rfind("L0 parseShares_", 0) == 0)
+                ++timed;
+        EXPECT_EQ(timed, static_cast<int>(c.labels.size())) << c.name;
+        for (const char *label : c.labels)
+            EXPECT_TRUE(LogCapture::saw(std::string("L0 ") + label + " rtime ")) << c.name;
+    }
+    timeLevel = savedLevel;
 }
 
 }  // namespace
