@@ -11,6 +11,7 @@
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/codec/host_part_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
+#include "batchlib/conf/file_readers.h"
 #include "batchlib/conf/reader_state.h"
 #include "batchlib/conf/reader_tables.h"
 #include "batchlib/conf/record_defaults.h"
@@ -32,11 +33,19 @@ inline void closeUserGroupReadIndex() {
     userGroupReadIndex = nullptr;
 }
 
-// Frees every table record with its members and empties the tables.  The
-// name indexes are left as they are unless closeIndexes is set.
+// Frees every table record with its members and empties the tables.  When a
+// read left its result, the records it shares with the tables are released
+// with it, as the next read would release them.  The name indexes are left
+// as they are unless closeIndexes is set.
 inline void emptyReaderTables(bool closeIndexes) {
-    freeUserTables(1);
-    freeHostTables(1);
+    if (readerUsersConf != nullptr)
+        handleUserMem();
+    else
+        freeUserTables(1);
+    if (readerHostsConf != nullptr)
+        handleHostMem();
+    else
+        freeHostTables(1);
     freeQueueTable(1);
     if (closeIndexes) {
         disableNameIndexes();
