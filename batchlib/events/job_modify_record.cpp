@@ -123,25 +123,6 @@ int jmReadXf(evBodyReader &rd, jobModLog *r) {
     return 0;
 }
 
-int jmReadExt(evBodyReader &rd, idValueList **ext) {
-    std::int32_t count = 0;
-    JM_TRY(rd.num("%s offset[%d:%d] submitExt", &count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::int32_t key = 0;
-        JM_TRY(rd.num("%s offset[%d:%d] key", &key));
-        char *value = nullptr;
-        JM_TRY(rd.str("value", &value));
-        const unsigned int id = static_cast<unsigned int>(key);
-        addIdValuePair(ext, id, value);
-        const char *stored = findIdValue(*ext, id);
-        const bool kept = stored && std::strcmp(stored, value) == 0;
-        std::free(value);
-        if (!kept)
-            return ZJQE_NO_MEM;
-    }
-    return 0;
-}
-
 // A value that exists only from its version on: read with its bit, empty
 // without it, none in an older record.
 int jmGatedStr(evBodyReader &rd, bool gate, bool bit, const char *field, char **out) {
@@ -302,7 +283,7 @@ int jmReadBody(evBodyReader &rd, jobModLog *r) {
     const bool v706 = versionAtLeast(7.06);
     JM_TRY(rd.optStr(v706, "jobDescription", &r->jobDescription));
     if (v706)
-        JM_TRY(jmReadExt(rd, &r->submitExt));
+        JM_TRY(readJobLogExt(rd, &r->submitExt));
 
     // From version 9.1 on.
     const bool v91 = versionAtLeast(9.1);

@@ -90,27 +90,6 @@ int jnReadXf(evBodyReader &rd, jobNewLog *r) {
     return 0;
 }
 
-int jnReadExt(evBodyReader &rd, idValueList **ext) {
-    std::int32_t count = 0;
-    JN_TRY(rd.num("%s offset[%d:%d] submitExt", &count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::int32_t key = 0;
-        JN_TRY(rd.num("%s offset[%d:%d] key", &key));
-        char *value = nullptr;
-        JN_TRY(rd.str("value", &value));
-        const unsigned int id = static_cast<unsigned int>(key);
-        addIdValuePair(ext, id, value);
-        // The list keeps its own copy; a pair that is not there afterwards
-        // was not stored for want of memory.
-        const char *stored = findIdValue(*ext, id);
-        const bool kept = stored && std::strcmp(stored, value) == 0;
-        std::free(value);
-        if (!kept)
-            return ZJQE_NO_MEM;
-    }
-    return 0;
-}
-
 }  // namespace
 
 namespace {
@@ -366,7 +345,7 @@ int jnReadBody(evBodyReader &rd, jobNewLog *r) {
     const bool v706 = versionAtLeast(7.06);
     JN_TRY(rd.optStr(v706, "jobDescription", &r->jobDescription));
     if (v706)
-        JN_TRY(jnReadExt(rd, &r->submitExt));
+        JN_TRY(readJobLogExt(rd, &r->submitExt));
 
     // The fields from the fourth option word on.
     if (versionAtLeast(8.02) && !versionEquals(8.3))
@@ -710,4 +689,28 @@ int writeJobNewBody(FILE *fp, const logRec *rec) {
 
 void freeJobNewLogRec(logRec *rec) {
     freeJobNewLog(&rec->body.jobNew);
+}
+
+int readJobLogExt(evBodyReader &rd, idValueList **ext) {
+    std::int32_t count = 0;
+    if (const int rc = rd.num("%s offset[%d:%d] submitExt", &count); rc != 0)
+        return rc;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t key = 0;
+        if (const int rc = rd.num("%s offset[%d:%d] key", &key); rc != 0)
+            return rc;
+        char *value = nullptr;
+        if (const int rc = rd.str("value", &value); rc != 0)
+            return rc;
+        const unsigned int id = static_cast<unsigned int>(key);
+        addIdValuePair(ext, id, value);
+        // The list keeps its own copy; a pair that is not there afterwards
+        // was not stored for want of memory.
+        const char *stored = findIdValue(*ext, id);
+        const bool kept = stored && std::strcmp(stored, value) == 0;
+        std::free(value);
+        if (!kept)
+            return ZJQE_NO_MEM;
+    }
+    return 0;
 }

@@ -9,6 +9,8 @@
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/submit_job_req.h"
 
+struct evBodyReader;
+
 struct evScratch;
 struct logRec;
 
@@ -143,6 +145,11 @@ void jobLogLimitCopy(const std::int64_t *limits64, bool scale, std::int32_t *out
 // 1086 (as many as its text holds), the others -1, and then each -1 that has
 // a 32-bit limit of 0 or more takes that limit.
 void jobLogLimits64(const idValueList *ext, const std::int32_t *limits, std::int64_t *limits64);
+
+// Reads the extension list of a job record line (its count, then each id
+// and value; a later pair of one id replaces the earlier) into *ext; 0, 46
+// for a bad field or 55.
+int readJobLogExt(evBodyReader &rd, idValueList **ext);
 
 // Reads the data-staging entries at *cursor (their count, at least 1, and
 // the entries); 0, 46 or 55, *count lowered to the entries whose strings
