@@ -10,14 +10,6 @@
 int readJobStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobSwitch reads this record family.
-int readJobSwitchBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobMove reads this record family.
-int readJobMoveBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobFinish reads this record family.
 int readJobFinishBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -106,10 +98,6 @@ int readJobResizeCancelBody(char *, logRec *) {
 int readJobResizeBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobSwitch2 reads this record family.
-int readJobSwitch2Body(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobFanoutInfo reads this record family.
 int readJobFanoutInfoBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -141,14 +129,6 @@ int readJobDataStageBody(char *, logRec *) {
 
 // Completed later: the writer of this record family.
 int writeJobStatusBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobSwitchBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobMoveBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
@@ -237,10 +217,6 @@ int writeJobResizeCancelBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeJobResizeBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobSwitch2Body(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

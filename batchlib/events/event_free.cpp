@@ -11,6 +11,7 @@
 #include "batchlib/events/host_records.h"
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
+#include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
 #include "batchlib/events/requeue_records.h"
@@ -26,8 +27,8 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeJobNewLogRec,           // 1 JOB_NEW
     freeJobStartBody,           // 2 JOB_START
     freeEmptyLog,               // 3 JOB_STATUS
-    freeEmptyLog,               // 4 JOB_SWITCH
-    freeEmptyLog,               // 5 JOB_MOVE
+    freeJobSwitchLogRec,        // 4 JOB_SWITCH
+    freeJobMoveLogRec,          // 5 JOB_MOVE
     freeEmptyLog,               // 6 QUEUE_CTRL
     freeEmptyLog,               // 7 HOST_CTRL
     freeEmptyLog,               // 8 QHB_DIE
@@ -94,7 +95,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 69 JOB_STARTLIMIT
     freeEmptyLog,               // 70 JOB_STATUS2
     freeEmptyLog,               // 71 JOB_PENDING_REASONS
-    freeEmptyLog,               // 72 JOB_SWITCH2
+    freeJobSwitch2LogRec,       // 72 JOB_SWITCH2
     freeJobAcceptAckLogRec,  // 73 JOB_ACCEPTACK
     freeJobProvisionStartBody,  // 74 JOB_PROVISION_START
     freeJobProvisionEndBody,    // 75 JOB_PROVISION_END
