@@ -6,10 +6,6 @@
 // yet: a reader refuses the body as not understood, a writer writes nothing
 // and fails as a failed write would.
 
-// Completed later: readJobStatus reads this record family.
-int readJobStatusBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobFinish reads this record family.
 int readJobFinishBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -127,10 +123,6 @@ int readJobDataStageBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 
-// Completed later: the writer of this record family.
-int writeJobStatusBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
 // Completed later: the writer of this record family.
 int writeJobFinishBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;

@@ -11,6 +11,7 @@
 #include "batchlib/events/host_records.h"
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
+#include "batchlib/events/job_status_record.h"
 #include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
@@ -26,7 +27,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 0 (no name)
     freeJobNewLogRec,           // 1 JOB_NEW
     freeJobStartBody,           // 2 JOB_START
-    freeEmptyLog,               // 3 JOB_STATUS
+    freeJobStatusLogRec,        // 3 JOB_STATUS
     freeJobSwitchLogRec,        // 4 JOB_SWITCH
     freeJobMoveLogRec,          // 5 JOB_MOVE
     freeEmptyLog,               // 6 QUEUE_CTRL

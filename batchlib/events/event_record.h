@@ -15,6 +15,7 @@
 #include "batchlib/events/job_new_record.h"
 #include "batchlib/events/job_provision_record.h"
 #include "batchlib/events/job_start_record.h"
+#include "batchlib/events/job_status_record.h"
 #include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
@@ -62,6 +63,7 @@ union logBody {
     jobSwitchLog jobSwitch;    // JOB_SWITCH
     jobSwitch2Log jobSwitch2;  // JOB_SWITCH2
     jobMoveLog jobMove;        // JOB_MOVE
+    jobStatusLog jobStatus;    // JOB_STATUS
 };
 
 struct logRec {
