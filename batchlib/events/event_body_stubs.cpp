@@ -34,10 +34,6 @@ int readJobVacatedBody(char *, logRec *) {
 int readJobSigactBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readQndJobStatus reads this record family.
-int readQndJobStatusBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobForce reads this record family.
 int readJobForceBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -56,10 +52,6 @@ int readJobAttaDataBody(char *, logRec *) {
 }
 // Completed later: readJobChunk reads this record family.
 int readJobChunkBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readUnreportedStatus reads this record family.
-int readUnreportedStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readCpuProfileStatus reads this record family.
@@ -152,10 +144,6 @@ int writeJobSigactBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeQndJobStatusBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobForceBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -173,10 +161,6 @@ int writeJobAttaDataBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeJobChunkBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeUnreportedStatusBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

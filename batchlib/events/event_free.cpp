@@ -15,6 +15,7 @@
 #include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
+#include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
 #include "batchlib/events/rsv_finish_record.h"
 
@@ -58,7 +59,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 31 (no name)
     freeEmptyLog,               // 32 JOB_SIGACT
     freeEmptyLog,               // 33 (no name)
-    freeEmptyLog,               // 34 QND_JOB_STATUS
+    freeQndJobStatusLogRec,     // 34 QND_JOB_STATUS
     freeJobStartAcceptBody,     // 35 JOB_START_ACCEPT
     freeCalendarLogRec,  // 36 CAL_UNDELETE
     freeJobCleanLogRec,  // 37 JOB_CLEAN
@@ -74,7 +75,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 47 JOB_EXT_MSG
     freeEmptyLog,               // 48 JOB_ATTA_DATA
     freeEmptyLog,               // 49 JOB_CHUNK
-    freeEmptyLog,               // 50 QND_UNREPORTED_STATUS
+    freeUnreportedStatusLogRec,  // 50 QND_UNREPORTED_STATUS
     freeAdrsvFinishLogRec,  // 51 EVENT_ADRSV_FINISH
     freeEmptyLog,               // 52 EVENT_HGHOST_CTRL
     freeEmptyLog,               // 53 CPUPROFILE_STATUS

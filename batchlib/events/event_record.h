@@ -19,6 +19,7 @@
 #include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
+#include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
 #include "batchlib/events/rsv_finish_record.h"
 
@@ -60,10 +61,12 @@ union logBody {
     jobExecuteLog jobExecute;
     jobProvisionStartLog jobProvisionStart;
     jobProvisionEndLog jobProvisionEnd;
-    jobSwitchLog jobSwitch;    // JOB_SWITCH
-    jobSwitch2Log jobSwitch2;  // JOB_SWITCH2
-    jobMoveLog jobMove;        // JOB_MOVE
-    jobStatusLog jobStatus;    // JOB_STATUS
+    jobSwitchLog jobSwitch;                // JOB_SWITCH
+    jobSwitch2Log jobSwitch2;              // JOB_SWITCH2
+    jobMoveLog jobMove;                    // JOB_MOVE
+    jobStatusLog jobStatus;                // JOB_STATUS
+    qndJobStatusLog qndJobStatus;          // QND_JOB_STATUS
+    unreportedStatusLog unreportedStatus;  // QND_UNREPORTED_STATUS
 };
 
 struct logRec {
