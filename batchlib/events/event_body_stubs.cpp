@@ -94,18 +94,6 @@ int readJobFanoutInfoBody(char *, logRec *) {
 int readMigTimeoutBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readQndAsyncJobStatusReq reads this record family.
-int readQndAsyncJobStatusReqBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readQndAsyncJobStatusReply reads this record family.
-int readQndAsyncJobStatusReplyBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readQndJobStartAccept reads this record family.
-int readQndJobStartAcceptBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobResizeRequest reads this record family.
 int readJobResizeRequestBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -201,18 +189,6 @@ int writeJobFanoutInfoBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeMigTimeoutBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeQndAsyncJobStatusReqBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeQndAsyncJobStatusReplyBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeQndJobStartAcceptBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

@@ -105,7 +105,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeHostPowerStatusLogRec,  // 77 HOST_POWER_STATUS
     freeProvHostLogRec,  // 78 JOB_PROV_HOST
     freeEmptyLog,               // 79 MIG_TIMEOUT
-    freeEmptyLog,               // 80 QND_ASYNC_JOB_STATUS_REQ
+    freeQndAsyncStatusReqLogRec,  // 80 QND_ASYNC_JOB_STATUS_REQ
     freeEmptyLog,               // 81 QND_ASYNC_JOB_STATUS_REPLY
     freeEmptyLog,               // 82 QND_JOB_START_ACCEPT
     freeEmptyLog,               // 83 JOB_RESIZE_REQUEST

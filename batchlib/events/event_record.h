@@ -61,12 +61,15 @@ union logBody {
     jobExecuteLog jobExecute;
     jobProvisionStartLog jobProvisionStart;
     jobProvisionEndLog jobProvisionEnd;
-    jobSwitchLog jobSwitch;                // JOB_SWITCH
-    jobSwitch2Log jobSwitch2;              // JOB_SWITCH2
-    jobMoveLog jobMove;                    // JOB_MOVE
-    jobStatusLog jobStatus;                // JOB_STATUS
-    qndJobStatusLog qndJobStatus;          // QND_JOB_STATUS
-    unreportedStatusLog unreportedStatus;  // QND_UNREPORTED_STATUS
+    jobSwitchLog jobSwitch;                      // JOB_SWITCH
+    jobSwitch2Log jobSwitch2;                    // JOB_SWITCH2
+    jobMoveLog jobMove;                          // JOB_MOVE
+    jobStatusLog jobStatus;                      // JOB_STATUS
+    qndJobStatusLog qndJobStatus;                // QND_JOB_STATUS
+    unreportedStatusLog unreportedStatus;        // QND_UNREPORTED_STATUS
+    qndAsyncStatusReqLog qndAsyncStatusReq;      // QND_ASYNC_JOB_STATUS_REQ
+    qndAsyncStatusReplyLog qndAsyncStatusReply;  // QND_ASYNC_JOB_STATUS_REPLY
+    qndJobStartAcceptLog qndJobStartAccept;      // QND_JOB_START_ACCEPT
 };
 
 struct logRec {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_fields.h"
@@ -136,7 +137,10 @@ int qndBody(evBodyReader &rd, qndJobStatusLog *r) {
     return 0;
 }
 
-int unrBody(evBodyReader &rd, unreportedStatusLog *r) {
+// The execution facts both the unreported status and the asynchronous
+// status request carry, up to the process groups.
+template <class R>
+int qstExecHead(evBodyReader &rd, R *r) {
     int used = 0;
     QST_TRY(evReadNumbers(
         &rd.cur,
@@ -199,6 +203,12 @@ int unrBody(evBodyReader &rd, unreportedStatusLog *r) {
             QST_TRY(evReadNumbers(&rd.cur, diag, 1, "%d%n", &ru.pgid[i], &used));
         }
     }
+    return 0;
+}
+
+int unrBody(evBodyReader &rd, unreportedStatusLog *r) {
+    int used = 0;
+    QST_TRY(qstExecHead(rd, r));
     if (versionAbove(6))
         QST_TRY(rd.num("%s offset[%d:%d]: exitInfo", &r->exitInfo));
     r->numhRusage = 0;
@@ -257,6 +267,73 @@ bool qstWriteHost(FILE *fp, const hostRusage &h) {
                         static_cast<int>(h.mem), static_cast<int>(h.swap)) >= 0;
 }
 
+template <class R>
+void qstWriteExecHead(evBodyWriter &w, const R *r) {
+    FILE *fp = w.fp;
+    for (std::int32_t v :
+         {r->jobId, r->actPid, r->jobPid, r->jobPGid, r->newStatus, r->reason, r->subreasons})
+        w.i(v);
+    if (w.rc == 0 && printZqvRusage(fp, &r->zqvRusage) < 0)
+        w.rc = ZJQE_SYS_CALL;
+    w.i(r->execUid);
+    w.i(r->exitStatus);
+    // The asynchronous request writes an absent string as an empty one.
+    constexpr bool orEmpty = std::is_same_v<R, qndAsyncStatusReqLog>;
+    for (const char *text : {r->execCwd, r->execHome, r->execUsername})
+        w.s(orEmpty && !text ? "" : text);
+    for (std::int32_t v : {r->msgId, r->actStatus, r->sigValue, r->seq, r->idx}) w.i(v);
+    const jRusage &ru = r->runRusage;
+    for (std::int32_t v : {ru.mem, ru.swap, ru.utime, ru.stime, ru.npids, ru.npgids}) w.i(v);
+    for (std::int32_t k = 0; k < ru.npids && w.rc == 0; ++k) {
+        if (!ru.pidInfo) {
+            w.rc = ZJQE_SYS_CALL;
+            break;
+        }
+        const pidInfoEnt &p = ru.pidInfo[k];
+        for (std::int32_t v : {p.pid, p.ppid, p.pgid, p.jobid}) w.i(v);
+    }
+    for (std::int32_t k = 0; k < ru.npgids && w.rc == 0; ++k) {
+        if (!ru.pgid) {
+            w.rc = ZJQE_SYS_CALL;
+            break;
+        }
+        w.i(ru.pgid[k]);
+    }
+}
+
+int asyBody(evBodyReader &rd, qndAsyncStatusReqLog *r) {
+    int used = 0;
+    QST_TRY(qstExecHead(rd, r));
+    QST_TRY(rd.num("%s offset[%d:%d]: exitInfo", &r->exitInfo));
+    if (qstFinished(r->newStatus)) {
+        freeHostRusageArray(&r->numhRusage, &r->hRusage);
+        std::int32_t count = 0;
+        if (!qstLenient(rd, &count))
+            return ZJQE_EVENT_FORMAT;
+        const int rc = qstHosts(rd, count, &r->numhRusage, &r->hRusage);
+        if (rc == ZJQE_EVENT_FORMAT)
+            freeHostRusageArray(&r->numhRusage, &r->hRusage);
+        if (rc != 0)
+            return rc;
+    }
+    QST_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 3 fileds maxMem avgMem resizeEvent", 3,
+                          "%d%d%d%n", &r->maxMem, &r->avgMem, &r->resizeEvent, &used));
+    QST_TRY(rd.str("outdir", &r->outdir));
+    QST_TRY(rd.str("additionalInfo", &r->additionalInfo));
+    int timestamp = 0;
+    QST_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 3 fileds reqType timestamp, seqno", 3,
+                          "%d%d%d%n", &r->reqType, &timestamp, &r->seqno, &used));
+    r->timestamp = timestamp;
+    r->extra1 = 0;
+    r->extra2 = 0;
+    if (versionAtLeast(10.1)) {
+        std::int32_t e2 = 0;
+        if (qstLenient(rd, &r->extra1) && qstLenient(rd, &e2))
+            r->extra2 = e2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int readQndJobStatus(char *cursor, qndJobStatusLog *rec) {
@@ -304,34 +381,7 @@ int writeQndJobStatus(FILE *fp, const qndJobStatusLog *r) {
 
 int writeUnreportedStatus(FILE *fp, const unreportedStatusLog *r) {
     evBodyWriter w{fp};
-    for (std::int32_t v :
-         {r->jobId, r->actPid, r->jobPid, r->jobPGid, r->newStatus, r->reason, r->subreasons})
-        w.i(v);
-    if (w.rc == 0 && printZqvRusage(fp, &r->zqvRusage) < 0)
-        w.rc = ZJQE_SYS_CALL;
-    w.i(r->execUid);
-    w.i(r->exitStatus);
-    w.s(r->execCwd);
-    w.s(r->execHome);
-    w.s(r->execUsername);
-    for (std::int32_t v : {r->msgId, r->actStatus, r->sigValue, r->seq, r->idx}) w.i(v);
-    const jRusage &ru = r->runRusage;
-    for (std::int32_t v : {ru.mem, ru.swap, ru.utime, ru.stime, ru.npids, ru.npgids}) w.i(v);
-    for (std::int32_t k = 0; k < ru.npids && w.rc == 0; ++k) {
-        if (!ru.pidInfo) {
-            w.rc = ZJQE_SYS_CALL;
-            break;
-        }
-        const pidInfoEnt &p = ru.pidInfo[k];
-        for (std::int32_t v : {p.pid, p.ppid, p.pgid, p.jobid}) w.i(v);
-    }
-    for (std::int32_t k = 0; k < ru.npgids && w.rc == 0; ++k) {
-        if (!ru.pgid) {
-            w.rc = ZJQE_SYS_CALL;
-            break;
-        }
-        w.i(ru.pgid[k]);
-    }
+    qstWriteExecHead(w, r);
     w.i(r->exitInfo);
     if (qstFinished(r->newStatus)) {
         w.i(qstNamedHosts(r->numhRusage, r->hRusage));
@@ -392,4 +442,109 @@ int writeQndJobStatusBody(FILE *fp, const logRec *rec) {
 }
 int writeUnreportedStatusBody(FILE *fp, const logRec *rec) {
     return writeUnreportedStatus(fp, &rec->body.unreportedStatus);
+}
+
+int readQndAsyncStatusReq(char *cursor, qndAsyncStatusReqLog *rec) {
+    evBodyReader rd{cursor, {}};
+    const int rc = asyBody(rd, rec);
+    evScratchFree(&rd.sc);
+    return rc;
+}
+
+int readQndAsyncStatusReply(char *cursor, qndAsyncStatusReplyLog *r) {
+    int used = 0;
+    return evReadNumbers(
+        &cursor, "%s offset[%d:%d]: First 5 fields: jobId idx reqType seqno replycode", 5,
+        "%d%d%d%d%d%n", &r->jobId, &r->idx, &r->reqType, &r->seqno, &r->replycode, &used);
+}
+
+int readQndJobStartAccept(char *cursor, qndJobStartAcceptLog *r) {
+    evBodyReader rd{cursor, {}};
+    int used = 0;
+    int rc = evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 3 fields: jobId jobPid jobPGid", 3,
+                           "%d%d%d%n", &r->jobId, &r->jobPid, &r->jobPGid, &used);
+    if (rc == 0)
+        rc = rd.num("%s offset[%d:%d]: idx", &r->idx);
+    r->extra1 = 0;
+    r->extra2 = 0;
+    if (rc == 0 && versionAtLeast(10.1)) {
+        std::int32_t e2 = 0;
+        if (qstLenient(rd, &r->extra1) && qstLenient(rd, &e2))
+            r->extra2 = e2;
+    }
+    return rc;
+}
+
+int writeQndAsyncStatusReq(FILE *fp, const qndAsyncStatusReqLog *r) {
+    evBodyWriter w{fp};
+    qstWriteExecHead(w, r);
+    w.i(r->exitInfo);
+    if (qstFinished(r->newStatus)) {
+        w.i(qstNamedHosts(r->numhRusage, r->hRusage));
+        for (std::int32_t k = 0; r->hRusage && k < r->numhRusage && w.rc == 0; ++k) {
+            const hostRusage &h = r->hRusage[k];
+            if (h.hostName && h.hostName[0] != '\0' && !qstWriteHost(fp, h))
+                w.rc = ZJQE_SYS_CALL;
+        }
+    }
+    if (w.rc == 0 && std::fprintf(fp, " %d %d %d ", r->maxMem, r->avgMem, r->resizeEvent) < 0)
+        w.rc = ZJQE_SYS_CALL;
+    w.s(r->outdir ? r->outdir : "");
+    w.s(r->additionalInfo ? r->additionalInfo : "");
+    w.i(r->reqType);
+    w.i(static_cast<std::int32_t>(r->timestamp));
+    w.i(r->seqno);
+    w.i(r->extra1);
+    w.i(static_cast<std::int32_t>(r->extra2));
+    if (w.rc == 0 && std::fputs("\n", fp) < 0)
+        w.rc = ZJQE_SYS_CALL;
+    return w.rc;
+}
+
+int writeQndAsyncStatusReply(FILE *fp, const qndAsyncStatusReplyLog *r) {
+    return std::fprintf(fp, " %d %d %d %d %d\n", r->jobId, r->idx, r->reqType, r->seqno,
+                        r->replycode) < 0
+               ? ZJQE_SYS_CALL
+               : 0;
+}
+
+int writeQndJobStartAccept(FILE *fp, const qndJobStartAcceptLog *r) {
+    return std::fprintf(fp, " %d %d %d %d %d %d\n", r->jobId, r->jobPid, r->jobPGid, r->idx,
+                        r->extra1, static_cast<std::int32_t>(r->extra2)) < 0
+               ? ZJQE_SYS_CALL
+               : 0;
+}
+
+void freeQndAsyncStatusReqLogRec(logRec *rec) {
+    qndAsyncStatusReqLog &r = rec->body.qndAsyncStatusReq;
+    for (char **s : {&r.execCwd, &r.execHome, &r.execUsername, &r.additionalInfo, &r.outdir}) {
+        std::free(*s);
+        *s = nullptr;
+    }
+    std::free(r.runRusage.pidInfo);
+    r.runRusage.pidInfo = nullptr;
+    r.runRusage.npids = 0;
+    std::free(r.runRusage.pgid);
+    r.runRusage.pgid = nullptr;
+    r.runRusage.npgids = 0;
+    freeHostRusageArray(&r.numhRusage, &r.hRusage);
+}
+
+int readQndAsyncJobStatusReqBody(char *cursor, logRec *rec) {
+    return readQndAsyncStatusReq(cursor, &rec->body.qndAsyncStatusReq);
+}
+int readQndAsyncJobStatusReplyBody(char *cursor, logRec *rec) {
+    return readQndAsyncStatusReply(cursor, &rec->body.qndAsyncStatusReply);
+}
+int readQndJobStartAcceptBody(char *cursor, logRec *rec) {
+    return readQndJobStartAccept(cursor, &rec->body.qndJobStartAccept);
+}
+int writeQndAsyncJobStatusReqBody(FILE *fp, const logRec *rec) {
+    return writeQndAsyncStatusReq(fp, &rec->body.qndAsyncStatusReq);
+}
+int writeQndAsyncJobStatusReplyBody(FILE *fp, const logRec *rec) {
+    return writeQndAsyncStatusReply(fp, &rec->body.qndAsyncStatusReply);
+}
+int writeQndJobStartAcceptBody(FILE *fp, const logRec *rec) {
+    return writeQndJobStartAccept(fp, &rec->body.qndJobStartAccept);
 }

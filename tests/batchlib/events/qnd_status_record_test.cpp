@@ -156,3 +156,75 @@ TEST(QndStatusRecords, UnreportedVersionsAndFailures) {
         familyReadEveryCut(c.line);
     }
 }
+
+TEST(QndStatusRecords, AsyncStatusAndStartAccept) {
+    logRec q{};
+    q.type = 80;
+    q.eventTime = 9;
+    qndAsyncStatusReqLog &s = q.body.qndAsyncStatusReq;
+    s.jobId = 42;
+    s.newStatus = 4;
+    s.exitInfo = 5;
+    s.maxMem = 7;
+    s.reqType = 2;
+    s.timestamp = 100;
+    s.seqno = 3;
+    s.extra1 = 8;
+    s.extra2 = 9;
+    const std::string runLine = familyLineOf(q);
+    // Running: maxMem follows exitInfo; the memory group ends with a blank.
+    EXPECT_NE(runLine.find(" 0 0 0 0 0 0 5 7 0 0  \"\" \"\" 2 100 3 8 9\n"), std::string::npos)
+        << runLine;
+    s.newStatus = 0x40;
+    char none[64] = "";
+    hostRusage unnamed{};
+    unnamed.hostName = none;
+    s.numhRusage = 1;
+    s.hRusage = &unnamed;
+    const std::string doneLine = familyLineOf(q);
+    EXPECT_NE(doneLine.find(" 5 0 7 0 0  \"\""), std::string::npos) << doneLine;
+
+    familyReadLine r(runLine);
+    ASSERT_EQ(r.rc, 0) << r.msg;
+    EXPECT_EQ(r.rec.body.qndAsyncStatusReq.extra2, 9);
+    EXPECT_EQ(r.rec.body.qndAsyncStatusReq.seqno, 3);
+    EXPECT_EQ(familyLineOf(r.rec), runLine);
+    familyReadLine d(doneLine);
+    ASSERT_EQ(d.rc, 0) << d.msg;
+    EXPECT_EQ(d.rec.body.qndAsyncStatusReq.numhRusage, 0);
+
+    // Before 10.1 the line has no extra fields.
+    std::string old = runLine;
+    old.replace(old.find("10.108"), 6, "9.1");
+    old.erase(old.rfind(" 8 9"));
+    familyReadLine o(old);
+    ASSERT_EQ(o.rc, 0) << o.msg;
+    EXPECT_EQ(o.rec.body.qndAsyncStatusReq.extra1, 0);
+
+    // A host name of 64 characters is refused.
+    std::string longHost = doneLine;
+    longHost.replace(longHost.find(" 5 0 7"), 6, " 5 1 " + std::string(64, 'h') + " 1 2 3 4 7");
+    familyReadLine l(longHost);
+    EXPECT_EQ(l.err, ZJQE_EVENT_FORMAT);
+
+    familyReadLine rep("\"QND_ASYNC_JOB_STATUS_REPLY\" \"10.1\" 9 42 1 2 3 4");
+    ASSERT_EQ(rep.rc, 0) << rep.msg;
+    EXPECT_EQ(rep.rec.body.qndAsyncStatusReply.replycode, 4);
+    EXPECT_EQ(familyLineOf(rep.rec), "\"QND_ASYNC_JOB_STATUS_REPLY\" \"10.108\" 9 42 1 2 3 4\n");
+    familyReadLine repShort("\"QND_ASYNC_JOB_STATUS_REPLY\" \"10.1\" 9 42 1 2 3");
+    EXPECT_NE(repShort.msg.find("First 5 fields: jobId idx reqType seqno replycode"),
+              std::string::npos);
+
+    familyReadLine acc("\"QND_JOB_START_ACCEPT\" \"10.1\" 9 42 100 101 3");
+    ASSERT_EQ(acc.rc, 0) << acc.msg;
+    EXPECT_EQ(acc.rec.body.qndJobStartAccept.idx, 3);
+    EXPECT_EQ(acc.rec.body.qndJobStartAccept.extra1, 0);
+    EXPECT_EQ(acc.rec.body.qndJobStartAccept.extra2, 0);
+    familyReadLine acc2("\"QND_JOB_START_ACCEPT\" \"10.1\" 9 42 100 101 3 5 6");
+    ASSERT_EQ(acc2.rc, 0) << acc2.msg;
+    EXPECT_EQ(acc2.rec.body.qndJobStartAccept.extra2, 6);
+    EXPECT_EQ(familyLineOf(acc2.rec), "\"QND_JOB_START_ACCEPT\" \"10.108\" 9 42 100 101 3 5 6\n");
+    for (const std::string &line :
+         {runLine, doneLine, familyLineOf(acc2.rec), familyLineOf(rep.rec)})
+        familyReadEveryCut(line);
+}
