@@ -254,7 +254,7 @@ TEST_F(JobSwitchRecords, MoveVersions) {
         // 10.1: one result, the ranges, one range result, in that order; no last value.
         familyReadLine r(
             "\"JOB_MOVE\" \"10.1\" 4 501 42 2 1 4 \"bob\" 3 1 \"c1\" \"r1\" 1 5 1 6 7 "
-            "1 1 10 1 1 \"c2\" \"r2\" 1 9 1 3 1 1 0 0");
+            "1 1 10 1 1 \"c2\" \"r2\" 1 9 1 3 1 1 0");
         ASSERT_EQ(r.rc, 0) << r.msg;
         const jobMoveLog &m = r.rec.body.jobMove;
         ASSERT_EQ(m.numRmtCtrlResult, 1);
