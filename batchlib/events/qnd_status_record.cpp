@@ -38,27 +38,28 @@ bool qstLenient(evBodyReader &rd, std::int32_t *v) {
 }
 
 // One host entry of the per-host daemon's records: a name of at most 63
-// characters, then utime, stime, mem, swap.  false for a bad entry.
-bool qstHostEntry(evBodyReader &rd, hostRusage *h) {
+// characters, then utime, stime, mem, swap.  0, 46 for a bad entry, or 55
+// when the name's buffer cannot be had (out of memory, not a bad line).
+int qstHostEntry(evBodyReader &rd, hostRusage *h) {
     h->hostName = static_cast<char *>(std::calloc(QST_HOST_SIZE, 1));
     if (!h->hostName)
-        return false;
+        return ZJQE_NO_MEM;
     const char *p = rd.cur;
     while (*p == ' ' || *p == '\t') ++p;
     std::size_t n = 0;
     while (p[n] != '\0' && p[n] != ' ' && p[n] != '\t' && p[n] != '\n') ++n;
     if (n == 0 || n >= QST_HOST_SIZE)
-        return false;
+        return ZJQE_EVENT_FORMAT;
     std::memcpy(h->hostName, p, n);
     int mem = 0, swap = 0, used = 0;
     if (std::sscanf(p + n, "%d%d%d%d%n", &h->utime, &h->stime, &mem, &swap, &used) != 4)
-        return false;
+        return ZJQE_EVENT_FORMAT;
     h->mem = mem;
     h->swap = swap;
     rd.cur = const_cast<char *>(p + n + used);
     if (*rd.cur != '\0')
         ++rd.cur;
-    return true;
+    return 0;
 }
 
 int qstHosts(evBodyReader &rd, std::int32_t count, std::int32_t *num, hostRusage **arr) {
@@ -71,9 +72,7 @@ int qstHosts(evBodyReader &rd, std::int32_t count, std::int32_t *num, hostRusage
     if (!*arr)
         return ZJQE_NO_MEM;
     *num = count;
-    for (std::int32_t i = 0; i < count; ++i)
-        if (!qstHostEntry(rd, &(*arr)[i]))
-            return ZJQE_EVENT_FORMAT;
+    for (std::int32_t i = 0; i < count; ++i) QST_TRY(qstHostEntry(rd, &(*arr)[i]));
     return 0;
 }
 
@@ -228,7 +227,10 @@ int unrBody(evBodyReader &rd, unreportedStatusLog *r) {
         for (std::int32_t i = 0; i < count; ++i) {
             hostRusage &h = r->hRusage[i];
             std::int32_t pairs = 0;
-            if (!qstHostEntry(rd, &h) || !qstLenient(rd, &pairs)) {
+            const int rc = qstHostEntry(rd, &h);
+            if (rc == ZJQE_NO_MEM)
+                return rc;
+            if (rc != 0 || !qstLenient(rd, &pairs)) {
                 freeHostRusageArray(&r->numhRusage, &r->hRusage);
                 return ZJQE_EVENT_FORMAT;
             }
