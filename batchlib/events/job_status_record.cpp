@@ -127,6 +127,8 @@ int jstGpus(evBodyReader &rd, jobStatusLog *r) {
     if (!r->GPURusages)
         return ZJQE_NO_MEM;
     r->numGPURusages = n;
+    // The end of the line, measured once: a pair takes six characters at least.
+    const char *const lineEnd = rd.cur + std::strlen(rd.cur);
     // The hosts by name, the first entry of a name winning: one look-up per
     // GPU entry keeps the merge linear in the hosts.
     std::unordered_map<std::string_view, hostRusage *> byName;
@@ -145,7 +147,7 @@ int jstGpus(evBodyReader &rd, jobStatusLog *r) {
         JST_TRY(rd.num("%s offset[%d:%d] gRusage->numkvs", &kvs));
         if (kvs < 1)
             continue;
-        if (!rd.fits(kvs, 6))
+        if (static_cast<std::size_t>(kvs) > static_cast<std::size_t>(lineEnd - rd.cur) / 6 + 1)
             return rd.refuse("%s offset[%d:%d] gRusage->numkvs", 1);
         g->kvs = static_cast<keyVal *>(std::calloc(static_cast<std::size_t>(kvs), sizeof(keyVal)));
         if (!g->kvs)

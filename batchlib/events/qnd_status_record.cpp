@@ -1,5 +1,6 @@
 #include "batchlib/events/qnd_status_record.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -24,14 +25,27 @@ bool qstFinished(std::int32_t status) {
     return (status & 0x60) != 0;
 }
 
+// One decimal int at p after blanks, as "%d" takes it, moving p past it;
+// false when there is none.  No measure of the rest of the line, so many
+// entries on one line stay linear.
+bool qstInt(const char *&p, std::int32_t *v) {
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(p, &end, 10);
+    if (end == p)
+        return false;
+    *v = static_cast<std::int32_t>(value);
+    p = end;
+    return true;
+}
+
 // A lenient number: false, with nothing consumed or written, when the text
 // holds none.
 bool qstLenient(evBodyReader &rd, std::int32_t *v) {
-    int value = 0, used = 0;
-    if (std::sscanf(rd.cur, "%d%n", &value, &used) != 1)
+    const char *p = rd.cur;
+    if (!qstInt(p, v))
         return false;
-    *v = value;
-    rd.cur += used;
+    rd.cur = const_cast<char *>(p);
     if (*rd.cur != '\0')
         ++rd.cur;
     return true;
@@ -51,12 +65,13 @@ int qstHostEntry(evBodyReader &rd, hostRusage *h) {
     if (n == 0 || n >= QST_HOST_SIZE)
         return ZJQE_EVENT_FORMAT;
     std::memcpy(h->hostName, p, n);
-    int mem = 0, swap = 0, used = 0;
-    if (std::sscanf(p + n, "%d%d%d%d%n", &h->utime, &h->stime, &mem, &swap, &used) != 4)
+    std::int32_t mem = 0, swap = 0;
+    const char *q = p + n;
+    if (!qstInt(q, &h->utime) || !qstInt(q, &h->stime) || !qstInt(q, &mem) || !qstInt(q, &swap))
         return ZJQE_EVENT_FORMAT;
     h->mem = mem;
     h->swap = swap;
-    rd.cur = const_cast<char *>(p + n + used);
+    rd.cur = const_cast<char *>(q);
     if (*rd.cur != '\0')
         ++rd.cur;
     return 0;
