@@ -6,6 +6,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "baselib/runtime/log.h"
+#include "baselib/runtime/log_class.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_fields.h"
 #include "batchlib/events/event_record.h"
@@ -215,6 +217,8 @@ int jstBody(evBodyReader &rd, jobStatusLog *r) {
     r->indexRangeList = {};
     if (!versionAtLeast(10.1))
         return 0;
+    if (logClassMask & LC_TRACE)
+        logMessage(LOG_DEBUG2, "%s: ", "readJobStatus");
     if (finished)
         JST_TRY(rd.num("%s offset[%d:%d] ineligiblePendingTime", &r->ineligiblePendingTime));
     int consumed = 0;
