@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/batchlib/events/record_lines.h"
+#include "tests/fakes/log_capture.h"
 #include "winlib/user_map.h"
 
 using evrec_test::familyLineOf;
@@ -185,11 +186,24 @@ TEST_F(JobSwitchRecords, SwitchVersionsAndLengths) {
 
 TEST_F(JobSwitchRecords, FailedUserLookupGives53) {
     useLookup(jswTestUidFails);
-    for (const char *line :
-         {"\"JOB_SWITCH\" \"3\" 4 501 42 \"night\"", "\"JOB_MOVE\" \"4\" 4 501 42 1 0 3"}) {
-        familyReadLine r(line);
+    struct {
+        const char *line;
+        const char *reader;
+    } cases[] = {
+        {"\"JOB_SWITCH\" \"3\" 4 501 42 \"night\"", "readJobSwitch"},
+        {"\"JOB_MOVE\" \"4\" 4 501 42 1 0 3", "readJobMove"},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        familyReadLine r(c.line);
         EXPECT_EQ(r.rc, -1);
-        EXPECT_EQ(r.err, ZJQE_QWZ_LIB);
+        EXPECT_EQ(r.err, ZJQE_QWZ_LIB) << c.line;
+        bool found = false;
+        for (const auto &[level, text] : LogCapture::lines())
+            if (level == LOG_ERR && text.find(std::string(c.reader) +
+                                              ": getZQVUserByUid_() failed.") != std::string::npos)
+                found = true;
+        EXPECT_TRUE(found) << c.line;
     }
 }
 
