@@ -2161,6 +2161,17 @@ void familyRecordLineSeeds() {
             seed("event_lines", bytes({0}), line);
 }
 
+// Every line of the status, switch and move golden file through the line
+// reader, and the whole file through the file readers.
+void statusRecordLineSeeds() {
+    const std::string text = readText(src / "tests/fixtures/events/status_records.events");
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            seed("event_lines", bytes({0}), line);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2219,5 +2230,6 @@ int main(int argc, char **argv) {
     jobRecordLineSeeds();
     startEventSeeds();
     familyRecordLineSeeds();
+    statusRecordLineSeeds();
     return 0;
 }

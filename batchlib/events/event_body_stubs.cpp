@@ -6,18 +6,6 @@
 // yet: a reader refuses the body as not understood, a writer writes nothing
 // and fails as a failed write would.
 
-// Completed later: readJobStatus reads this record family.
-int readJobStatusBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobSwitch reads this record family.
-int readJobSwitchBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobMove reads this record family.
-int readJobMoveBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobFinish reads this record family.
 int readJobFinishBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -46,10 +34,6 @@ int readJobVacatedBody(char *, logRec *) {
 int readJobSigactBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readQndJobStatus reads this record family.
-int readQndJobStatusBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobForce reads this record family.
 int readJobForceBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -68,10 +52,6 @@ int readJobAttaDataBody(char *, logRec *) {
 }
 // Completed later: readJobChunk reads this record family.
 int readJobChunkBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readUnreportedStatus reads this record family.
-int readUnreportedStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readCpuProfileStatus reads this record family.
@@ -106,28 +86,12 @@ int readJobResizeCancelBody(char *, logRec *) {
 int readJobResizeBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobSwitch2 reads this record family.
-int readJobSwitch2Body(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobFanoutInfo reads this record family.
 int readJobFanoutInfoBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readMigTimeout reads this record family.
 int readMigTimeoutBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readQndAsyncJobStatusReq reads this record family.
-int readQndAsyncJobStatusReqBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readQndAsyncJobStatusReply reads this record family.
-int readQndAsyncJobStatusReplyBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readQndJobStartAccept reads this record family.
-int readQndJobStartAcceptBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readJobResizeRequest reads this record family.
@@ -139,18 +103,6 @@ int readJobDataStageBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 
-// Completed later: the writer of this record family.
-int writeJobStatusBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobSwitchBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobMoveBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
 // Completed later: the writer of this record family.
 int writeJobFinishBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
@@ -180,10 +132,6 @@ int writeJobSigactBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeQndJobStatusBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobForceBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
@@ -201,10 +149,6 @@ int writeJobAttaDataBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeJobChunkBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeUnreportedStatusBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
@@ -240,27 +184,11 @@ int writeJobResizeBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeJobSwitch2Body(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobFanoutInfoBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
 int writeMigTimeoutBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeQndAsyncJobStatusReqBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeQndAsyncJobStatusReplyBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeQndJobStartAcceptBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

@@ -11,8 +11,11 @@
 #include "batchlib/events/host_records.h"
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/events/job_new_record.h"
+#include "batchlib/events/job_status_record.h"
+#include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
+#include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
 #include "batchlib/events/rsv_finish_record.h"
 
@@ -25,9 +28,9 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 0 (no name)
     freeJobNewLogRec,           // 1 JOB_NEW
     freeJobStartBody,           // 2 JOB_START
-    freeEmptyLog,               // 3 JOB_STATUS
-    freeEmptyLog,               // 4 JOB_SWITCH
-    freeEmptyLog,               // 5 JOB_MOVE
+    freeJobStatusLogRec,        // 3 JOB_STATUS
+    freeJobSwitchLogRec,        // 4 JOB_SWITCH
+    freeJobMoveLogRec,          // 5 JOB_MOVE
     freeEmptyLog,               // 6 QUEUE_CTRL
     freeEmptyLog,               // 7 HOST_CTRL
     freeEmptyLog,               // 8 QHB_DIE
@@ -56,7 +59,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 31 (no name)
     freeEmptyLog,               // 32 JOB_SIGACT
     freeEmptyLog,               // 33 (no name)
-    freeEmptyLog,               // 34 QND_JOB_STATUS
+    freeQndJobStatusLogRec,     // 34 QND_JOB_STATUS
     freeJobStartAcceptBody,     // 35 JOB_START_ACCEPT
     freeCalendarLogRec,  // 36 CAL_UNDELETE
     freeJobCleanLogRec,  // 37 JOB_CLEAN
@@ -72,7 +75,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 47 JOB_EXT_MSG
     freeEmptyLog,               // 48 JOB_ATTA_DATA
     freeEmptyLog,               // 49 JOB_CHUNK
-    freeEmptyLog,               // 50 QND_UNREPORTED_STATUS
+    freeUnreportedStatusLogRec,  // 50 QND_UNREPORTED_STATUS
     freeAdrsvFinishLogRec,  // 51 EVENT_ADRSV_FINISH
     freeEmptyLog,               // 52 EVENT_HGHOST_CTRL
     freeEmptyLog,               // 53 CPUPROFILE_STATUS
@@ -94,7 +97,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 69 JOB_STARTLIMIT
     freeEmptyLog,               // 70 JOB_STATUS2
     freeEmptyLog,               // 71 JOB_PENDING_REASONS
-    freeEmptyLog,               // 72 JOB_SWITCH2
+    freeJobSwitch2LogRec,       // 72 JOB_SWITCH2
     freeJobAcceptAckLogRec,  // 73 JOB_ACCEPTACK
     freeJobProvisionStartBody,  // 74 JOB_PROVISION_START
     freeJobProvisionEndBody,    // 75 JOB_PROVISION_END
@@ -102,7 +105,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeHostPowerStatusLogRec,  // 77 HOST_POWER_STATUS
     freeProvHostLogRec,  // 78 JOB_PROV_HOST
     freeEmptyLog,               // 79 MIG_TIMEOUT
-    freeEmptyLog,               // 80 QND_ASYNC_JOB_STATUS_REQ
+    freeQndAsyncStatusReqLogRec,  // 80 QND_ASYNC_JOB_STATUS_REQ
     freeEmptyLog,               // 81 QND_ASYNC_JOB_STATUS_REPLY
     freeEmptyLog,               // 82 QND_JOB_START_ACCEPT
     freeEmptyLog,               // 83 JOB_RESIZE_REQUEST

@@ -15,8 +15,11 @@
 #include "batchlib/events/job_new_record.h"
 #include "batchlib/events/job_provision_record.h"
 #include "batchlib/events/job_start_record.h"
+#include "batchlib/events/job_status_record.h"
+#include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
+#include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
 #include "batchlib/events/rsv_finish_record.h"
 
@@ -58,6 +61,15 @@ union logBody {
     jobExecuteLog jobExecute;
     jobProvisionStartLog jobProvisionStart;
     jobProvisionEndLog jobProvisionEnd;
+    jobSwitchLog jobSwitch;                      // JOB_SWITCH
+    jobSwitch2Log jobSwitch2;                    // JOB_SWITCH2
+    jobMoveLog jobMove;                          // JOB_MOVE
+    jobStatusLog jobStatus;                      // JOB_STATUS
+    qndJobStatusLog qndJobStatus;                // QND_JOB_STATUS
+    unreportedStatusLog unreportedStatus;        // QND_UNREPORTED_STATUS
+    qndAsyncStatusReqLog qndAsyncStatusReq;      // QND_ASYNC_JOB_STATUS_REQ
+    qndAsyncStatusReplyLog qndAsyncStatusReply;  // QND_ASYNC_JOB_STATUS_REPLY
+    qndJobStartAcceptLog qndJobStartAccept;      // QND_JOB_START_ACCEPT
 };
 
 struct logRec {
