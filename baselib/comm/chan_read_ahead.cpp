@@ -88,6 +88,17 @@ int chanSetReadAhead_(int chfd, int on) {
             return -1;
         }
     }
+    // A body that arrives in pieces is gathered in the kept buffer: made
+    // with the block, so that a body of up to a block never allocates on
+    // the way, however the bytes arrive.
+    if (on != 0 && slot->kept == nullptr) {
+        slot->kept = static_cast<char *>(std::malloc(CHAN_READ_BLOCK));
+        if (slot->kept == nullptr) {
+            qwzerrno = QWZE_MALLOC;
+            return -1;
+        }
+        slot->keptSize = CHAN_READ_BLOCK;
+    }
     slot->on = on != 0;
     return 0;
 }
