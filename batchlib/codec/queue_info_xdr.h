@@ -202,9 +202,9 @@ struct queueInfoEnt {
     // The codec does not carry these; the configuration reader fills them.
     int exclusiveCuLevel;   // EXCLUSIVE = CU[type]: the compute-unit level
     char *exclusiveCuType;  // and the type name, owned
-    char *hostsAsWritten;  // HOSTS before its "~" exclusions are resolved, owned
-    char *gpuReq;          // GPU_REQ as written, owned
-    int qlkForwardDelay;   // QLK_FORWARD_DELAY
+    char *hostsAsWritten;   // HOSTS before its "~" exclusions are resolved, owned
+    char *gpuReq;           // GPU_REQ as written, owned
+    int qlkForwardDelay;    // QLK_FORWARD_DELAY
 };
 
 struct queueInfoReply {

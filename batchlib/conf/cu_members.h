@@ -92,4 +92,3 @@ int recordCuMemberByName(const char *unitName, const char *word);
 // 0 or a batch error number (390, 391, 392, 232).
 int checkAddCuMember(groupInfoRec *group, const char *word);
 int removeCuMember(const char *hostName);
-
