@@ -49,6 +49,31 @@ bool jsFits(const char *cursor, int count) {
     return static_cast<std::size_t>(count) <= room;
 }
 
+// The storage texts of a start record, *count of them already read: a count
+// the line cannot hold is a bad field; empty texts are left as null slots.
+int jsReadStorageInfo(char **cur, evScratch *scratch, std::int32_t *count, char ***list) {
+    if (!jsFits(*cur, *count)) {
+        *count = 0;
+        eventErrAppend("%s offset[%d:1]: %s", jsOffset(*cur) + 1, "storageInfo");
+        return ZJQE_EVENT_FORMAT;
+    }
+    *list = static_cast<char **>(std::calloc(static_cast<std::size_t>(*count), sizeof(char *)));
+    if (!*list) {
+        *count = 0;
+        return ZJQE_NO_MEM;
+    }
+    for (int i = 0; i < *count; ++i) {
+        char *text = nullptr;
+        if (const int rc = evReadString(cur, scratch, "storageInfo", &text); rc != 0)
+            return rc;
+        if (*text == '\0')
+            std::free(text);
+        else
+            (*list)[i] = text;
+    }
+    return 0;
+}
+
 // One name of a long list: the rules and diagnostics of evReadString, with
 // the scratch buffer known to hold the rest of the body (it was sized from
 // the body's start), so that a list reads in time linear in its length.
@@ -285,26 +310,8 @@ int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
         return 0;
 
     if (jsOptInt(cur, &rec->numStorageInfo) == 0 && rec->numStorageInfo > 0) {
-        if (!jsFits(*cur, rec->numStorageInfo)) {
-            rec->numStorageInfo = 0;
-            eventErrAppend("%s offset[%d:1]: %s", jsOffset(*cur) + 1, "storageInfo");
-            return ZJQE_EVENT_FORMAT;
-        }
-        rec->storageInfo = static_cast<char **>(
-            std::calloc(static_cast<std::size_t>(rec->numStorageInfo), sizeof(char *)));
-        if (!rec->storageInfo) {
-            rec->numStorageInfo = 0;
-            return ZJQE_NO_MEM;
-        }
-        for (int i = 0; i < rec->numStorageInfo; ++i) {
-            char *text = nullptr;
-            if ((rc = evReadString(cur, scratch, "storageInfo", &text)) != 0)
-                return rc;
-            if (*text == '\0')
-                std::free(text);
-            else
-                rec->storageInfo[i] = text;
-        }
+        if ((rc = jsReadStorageInfo(cur, scratch, &rec->numStorageInfo, &rec->storageInfo)) != 0)
+            return rc;
     }
     if (**cur == '\0')
         return 0;
@@ -482,27 +489,7 @@ int jsExecRead(char **c, jobExecuteLog *rec, evScratch *scratch) {
         return 0;
     if (jsOptInt(c, &rec->numStorageInfo) != 0 || rec->numStorageInfo < 1)
         return 0;
-    if (!jsFits(*c, rec->numStorageInfo)) {
-        rec->numStorageInfo = 0;
-        eventErrAppend("%s offset[%d:1]: %s", jsOffset(*c) + 1, "storageInfo");
-        return ZJQE_EVENT_FORMAT;
-    }
-    rec->storageInfo = static_cast<char **>(
-        std::calloc(static_cast<std::size_t>(rec->numStorageInfo), sizeof(char *)));
-    if (!rec->storageInfo) {
-        rec->numStorageInfo = 0;
-        return ZJQE_NO_MEM;
-    }
-    for (int i = 0; i < rec->numStorageInfo; ++i) {
-        char *text = nullptr;
-        if ((rc = evReadString(c, scratch, "storageInfo", &text)) != 0)
-            return rc;
-        if (*text == '\0')
-            std::free(text);
-        else
-            rec->storageInfo[i] = text;
-    }
-    return 0;
+    return jsReadStorageInfo(c, scratch, &rec->numStorageInfo, &rec->storageInfo);
 }
 
 }  // namespace
