@@ -1,0 +1,798 @@
+#include "batchlib/events/record_copy.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "baselib/conf/pkvps.h"
+#include "baselib/runtime/str_util.h"
+#include "baselib/runtime/ts_list.h"
+#include "batchlib/events/affinity_alloc.h"
+#include "batchlib/events/event_codecs.h"
+#include "batchlib/events/event_types.h"
+#include "batchlib/events/index_ranges.h"
+#include "batchlib/records/free_copy.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/zjq_errno.h"
+
+namespace {
+
+// ---- The duplicates of one body copy ----
+//
+// The first failure stops every later duplicate: each owned member of the
+// destination is either its own copy or null, so what was copied up to the
+// failure is released by freeLogRec and nothing of the source's is reached.
+// An array that is not made leaves its count 0.
+struct rcpyCopier {
+    int rc = 0;
+
+    bool going() const { return rc == 0; }
+    void fail(int code = ZJQE_NO_MEM) {
+        if (rc == 0)
+            rc = code;
+    }
+
+    // A string member: absent stays absent.
+    void str(char *&dst, const char *src) {
+        dst = nullptr;
+        if (!src || !going())
+            return;
+        if (!(dst = strdup(src)))
+            fail();
+    }
+    template <std::size_t N>
+    void strs(char **const (&dst)[N], const char *const (&src)[N]) {
+        for (std::size_t i = 0; i < N; ++i) str(*dst[i], src[i]);
+    }
+
+    // A counted string array through one of the string array copies.
+    template <class Count>
+    void list(char **&dst, Count &count, char *const *src,
+              char **(*dup)(char *const *, int) = copyStrArray) {
+        dst = nullptr;
+        if (count <= 0 || !src)
+            return;
+        if (going())
+            dst = dup(src, static_cast<int>(count));
+        if (!dst) {
+            count = 0;
+            fail();
+        }
+    }
+
+    // A counted array of plain values.
+    template <class T, class Count>
+    void values(T *&dst, Count &count, const T *src) {
+        dst = nullptr;
+        if (count <= 0 || !src)
+            return;
+        if (going())
+            dst = static_cast<T *>(std::malloc(static_cast<std::size_t>(count) * sizeof(T)));
+        if (!dst) {
+            count = 0;
+            fail();
+            return;
+        }
+        std::memcpy(dst, src, static_cast<std::size_t>(count) * sizeof(T));
+    }
+
+    // A counted array of entries, each filled by fill(to, from); the array
+    // is zeroed first so a failed entry is released with the others.
+    template <class T, class Count, class Fill>
+    void entries(T *&dst, Count &count, const T *src, Fill fill) {
+        dst = nullptr;
+        if (count <= 0 || !src)
+            return;
+        if (going())
+            dst = static_cast<T *>(std::calloc(static_cast<std::size_t>(count), sizeof(T)));
+        if (!dst) {
+            count = 0;
+            fail();
+            return;
+        }
+        for (Count i = 0; i < count && going(); ++i) fill(dst[i], src[i]);
+    }
+
+    // Index ranges held as three arrays of one count.
+    void ranges3(int &count, int *&start, int *&end, int *&step, const int *s0, const int *s1,
+                 const int *s2) {
+        start = end = step = nullptr;
+        if (count <= 0 || !s0 || !s1 || !s2)
+            return;
+        int n0 = count, n1 = count, n2 = count;
+        values(start, n0, s0);
+        values(end, n1, s1);
+        values(step, n2, s2);
+        if (!start || !end || !step) {
+            std::free(start);
+            std::free(end);
+            std::free(step);
+            start = end = step = nullptr;
+            count = 0;
+        }
+    }
+    void ranges3(indexRangeList &dst, const indexRangeList &src) {
+        ranges3(dst.indexRangeCnt, dst.indexRangeStart, dst.indexRangeEnd, dst.indexRangeStep,
+                src.indexRangeStart, src.indexRangeEnd, src.indexRangeStep);
+    }
+
+    // Index ranges held as one block.
+    void rangeBlock(indexRangeList &dst, const indexRangeList &src, int failure = ZJQE_NO_MEM) {
+        dst.indexRangeStart = dst.indexRangeEnd = dst.indexRangeStep = nullptr;
+        if (src.indexRangeCnt <= 0)
+            return;
+        if (!going() || copyIdxRangeList(&dst, &src) != 0) {
+            dst.indexRangeCnt = 0;
+            fail(failure);
+        }
+    }
+
+    void rmtCtrl(rmtJobCtrlRec &to, const rmtJobCtrlRec &from) {
+        if (const int r = copyRmtJobCtrl(&to, &from); r != 0)
+            fail(r);
+    }
+    void rmtCtrlRange(rmtJobCtrlRangeRec &to, const rmtJobCtrlRangeRec &from) {
+        if (copyRmtJobCtrlRange(&to, &from) != 0)
+            fail();
+    }
+    template <class Count>
+    void rmtCtrls(rmtJobCtrlRec *&dst, Count &count, const rmtJobCtrlRec *src) {
+        entries(dst, count, src,
+                [this](rmtJobCtrlRec &to, const rmtJobCtrlRec &from) { rmtCtrl(to, from); });
+    }
+    template <class Count>
+    void rmtCtrlRanges(rmtJobCtrlRangeRec *&dst, Count &count, const rmtJobCtrlRangeRec *src) {
+        entries(dst, count, src, [this](rmtJobCtrlRangeRec &to, const rmtJobCtrlRangeRec &from) {
+            rmtCtrlRange(to, from);
+        });
+    }
+
+    void affinity(affinityJobData *&dst, const affinityJobData *src) {
+        dst = nullptr;
+        if (!src || src->numAlloc4Resreq <= 0 || !going())
+            return;
+        if (!(dst = dupAffinityJobData(src)))
+            fail();
+    }
+
+    void hostUsage(jRusageItem *&dst, std::int32_t &count, const jRusageItem *src) {
+        dst = nullptr;
+        if (count <= 0 || !src)
+            return;
+        if (going())
+            dst = copyHostRusageArray(src, count);
+        if (!dst) {
+            count = 0;
+            fail();
+        }
+    }
+
+    void keyVals(keyVal *&dst, std::int32_t &count, const keyVal *src) {
+        dst = nullptr;
+        if (count <= 0 || !src)
+            return;
+        // A pair the reader left without its value (a line cut short) is
+        // copied as it stands; dupKeyValueArray takes whole pairs only.
+        for (std::int32_t i = 0; i < count; ++i)
+            if (!src[i].key || !src[i].value) {
+                entries(dst, count, src, [this](keyVal &to, const keyVal &from) {
+                    str(to.key, from.key);
+                    str(to.value, from.value);
+                });
+                return;
+            }
+        int made = 0;
+        if (!going() || dupKeyValueArray(&dst, &made, src, count) != 0) {
+            dst = nullptr;
+            count = 0;
+            fail();
+        }
+    }
+
+    // The {name, name, options} file-transfer entries.
+    template <class Count>
+    void fileTransfers(xfRequest *&dst, Count &count, const xfRequest *src) {
+        entries(dst, count, src, [this](xfRequest &to, const xfRequest &from) {
+            to.options = from.options;
+            str(to.subFn, from.subFn);
+            str(to.execFn, from.execFn);
+        });
+    }
+
+    void submitExt(idValueList *&dst, const idValueList *src) {
+        dst = nullptr;
+        if (!src || !going())
+            return;
+        if (!(dst = copyIdValueList(src)))
+            fail();
+    }
+
+    void allocHosts(allocHostInfo *&dst, const allocHostInfo *src) {
+        dst = nullptr;
+        if (!src || src->count < 1 || !going())
+            return;
+        copyAllocHostInfo(&dst, src);
+        if (!dst)
+            fail();
+    }
+
+    // The data-staging files; an entry whose texts could not all be made
+    // stays in the copy for its release.
+    template <class Count>
+    void stageFiles(stinFile *&dst, Count &count, const stinFile *src) {
+        dst = nullptr;
+        if (count <= 0 || !src)
+            return;
+        if (going())
+            copyStinFile(&dst, src, static_cast<int>(count));
+        if (!dst) {
+            count = 0;
+            fail();
+            return;
+        }
+        for (Count i = 0; i < count; ++i)
+            if (!dst[i].host || !dst[i].name || !dst[i].hash)
+                fail();
+    }
+};
+
+char **rcpyStrArray(char *const *array, int count) {
+    if (count <= 0 || !array)
+        return nullptr;
+    auto **copy =
+        static_cast<char **>(std::calloc(static_cast<std::size_t>(count), sizeof(char *)));
+    if (!copy) {
+        zjqerrno = ZJQE_NO_MEM;
+        return nullptr;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!(copy[i] = putstr_(array[i]))) {
+            int made = i;
+            freeStrArray(&copy, &made);
+            zjqerrno = ZJQE_NO_MEM;
+            return nullptr;
+        }
+    }
+    return copy;
+}
+
+// ---- Per-type body copies ----
+// Each gets a destination body already holding every plain field of the
+// source and replaces each owned member by its own duplicate.
+
+using rcpyBody = void (*)(rcpyCopier &cp, logBody &dst, const logBody &src);
+
+// Bodies without owned members: the plain fields are the copy.
+void rcpyPlain(rcpyCopier &, logBody &, const logBody &) {}
+
+void rcpyJobNew(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobNewLog &d = dstBody.jobNew;
+    const jobNewLog &s = srcBody.jobNew;
+    cp.strs({&d.resReq,
+             &d.cwd,
+             &d.chkpntDir,
+             &d.inFile,
+             &d.outFile,
+             &d.errFile,
+             &d.inFileSpool,
+             &d.commandSpool,
+             &d.jobSpoolDir,
+             &d.subHomeDir,
+             &d.jobFile,
+             &d.dependCond,
+             &d.timeEvent,
+             &d.jobName,
+             &d.command,
+             &d.preExecCmd,
+             &d.mailUser,
+             &d.projectName,
+             &d.schedHostType,
+             &d.loginShell,
+             &d.userGroup,
+             &d.exceptList,
+             &d.rsvId,
+             &d.jobGroup,
+             &d.extsched,
+             &d.warningAction,
+             &d.sla,
+             &d.licenseProject,
+             &d.app,
+             &d.postExecCmd,
+             &d.requeueEValues,
+             &d.notifyCmd,
+             &d.jobDescription,
+             &d.srcCluster,
+             &d.dstCluster,
+             &d.flow_id,
+             &d.subcwd,
+             &d.outdir,
+             &d.vyqTmpls,
+             &d.vyqVmActions,
+             &d.network.protocols,
+             &d.allocHostfilePath,
+             &d.dataGrp},
+            {s.resReq,
+             s.cwd,
+             s.chkpntDir,
+             s.inFile,
+             s.outFile,
+             s.errFile,
+             s.inFileSpool,
+             s.commandSpool,
+             s.jobSpoolDir,
+             s.subHomeDir,
+             s.jobFile,
+             s.dependCond,
+             s.timeEvent,
+             s.jobName,
+             s.command,
+             s.preExecCmd,
+             s.mailUser,
+             s.projectName,
+             s.schedHostType,
+             s.loginShell,
+             s.userGroup,
+             s.exceptList,
+             s.rsvId,
+             s.jobGroup,
+             s.extsched,
+             s.warningAction,
+             s.sla,
+             s.licenseProject,
+             s.app,
+             s.postExecCmd,
+             s.requeueEValues,
+             s.notifyCmd,
+             s.jobDescription,
+             s.srcCluster,
+             s.dstCluster,
+             s.flow_id,
+             s.subcwd,
+             s.outdir,
+             s.vyqTmpls,
+             s.vyqVmActions,
+             s.network.protocols,
+             s.allocHostfilePath,
+             s.dataGrp});
+    cp.list(d.askedHosts, d.numAskedHosts, s.askedHosts);
+    cp.list(d.askedClusters, d.numAskedClusters, s.askedClusters);
+    cp.list(d.excludeUsrGroups, d.numExcludeUsrGroups, s.excludeUsrGroups);
+    cp.fileTransfers(d.xf, d.nxf, s.xf);
+    cp.submitExt(d.submitExt, s.submitExt);
+    cp.allocHosts(d.allocHosts, s.allocHosts);
+    cp.stageFiles(d.stinFile, d.nStinFile, s.stinFile);
+}
+
+void rcpyJobStart(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobStartLog &d = dstBody.jobStart;
+    const jobStartLog &s = srcBody.jobStart;
+    cp.list(d.execHosts, d.numExHosts, s.execHosts, copyJobStartStrArray);
+    cp.strs({&d.queuePreCmd, &d.queuePostCmd, &d.userGroup, &d.additionalInfo, &d.effectiveResReq,
+             &d.srcCluster, &d.dstCluster},
+            {s.queuePreCmd, s.queuePostCmd, s.userGroup, s.additionalInfo, s.effectiveResReq,
+             s.srcCluster, s.dstCluster});
+    cp.entries(d.networks, d.num_network, s.networks,
+               [&cp](jobNetworkEnt &to, const jobNetworkEnt &from) {
+                   to.num_window = from.num_window;
+                   cp.str(to.networkID, from.networkID);
+               });
+    cp.affinity(d.affinity, s.affinity);
+    cp.list(d.allocSlots, d.numAllocSlots, s.allocSlots, copyJobStartStrArray);
+    cp.list(d.storageInfo, d.numStorageInfo, s.storageInfo, copyJobStartStrArray);
+    cp.keyVals(d.kvs, d.numkvs, s.kvs);
+    cp.list(d.excludeUsrGroups, d.numExcludeUsrGroups, s.excludeUsrGroups, copyJobStartStrArray);
+}
+
+void rcpyJobStatus(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobStatusLog &d = dstBody.jobStatus;
+    const jobStatusLog &s = srcBody.jobStatus;
+    cp.hostUsage(d.hRusage, d.numhRusage, s.hRusage);
+    cp.str(d.srcCluster, s.srcCluster);
+    cp.str(d.dstCluster, s.dstCluster);
+    // A range list that cannot be copied fails the copy as -1.
+    cp.rangeBlock(d.indexRangeList, s.indexRangeList, -1);
+    cp.entries(d.GPURusages, d.numGPURusages, s.GPURusages,
+               [&cp](GPURusage &to, const GPURusage &from) {
+                   cp.str(to.hostname, from.hostname);
+                   to.numkvs = from.numkvs;
+                   cp.entries(to.kvs, to.numkvs, from.kvs, [&cp](keyVal &k, const keyVal &f) {
+                       cp.str(k.key, f.key);
+                       cp.str(k.value, f.value);
+                   });
+               });
+}
+
+void rcpyJobSwitch(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobSwitchLog &d = dstBody.jobSwitch;
+    const jobSwitchLog &s = srcBody.jobSwitch;
+    cp.str(d.srcCluster, s.srcCluster);
+    cp.str(d.dstCluster, s.dstCluster);
+    cp.rmtCtrls(d.rmtCtrlResult, d.numRmtCtrlResult, s.rmtCtrlResult);
+    cp.ranges3(d.indexRangeList, s.indexRangeList);
+}
+
+void rcpyJobSwitch2(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobSwitch2Log &d = dstBody.jobSwitch2;
+    const jobSwitch2Log &s = srcBody.jobSwitch2;
+    cp.ranges3(d.indexRangeCnt, d.indexRangeStart, d.indexRangeEnd, d.indexRangeStep,
+               s.indexRangeStart, s.indexRangeEnd, s.indexRangeStep);
+    cp.str(d.srcCluster, s.srcCluster);
+    cp.str(d.dstCluster, s.dstCluster);
+    cp.rmtCtrls(d.rmtCtrlResult, d.numRmtCtrlResult, s.rmtCtrlResult);
+}
+
+void rcpyJobMove(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobMoveLog &d = dstBody.jobMove;
+    const jobMoveLog &s = srcBody.jobMove;
+    cp.rmtCtrls(d.rmtCtrlResult, d.numRmtCtrlResult, s.rmtCtrlResult);
+    cp.ranges3(d.indexRangeList, s.indexRangeList);
+    cp.rmtCtrlRanges(d.rmtCtrlResult2, d.numRmtCtrlResult2, s.rmtCtrlResult2);
+}
+
+void rcpyLoadIndex(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.list(dstBody.loadIndex.name, dstBody.loadIndex.nIdx, srcBody.loadIndex.name);
+}
+
+void rcpyJobForward(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobForwardLog &d = dstBody.jobForward;
+    const jobForwardLog &s = srcBody.jobForward;
+    cp.strs({&d.cluster, &d.srcCluster, &d.effectiveResReq},
+            {s.cluster, s.srcCluster, s.effectiveResReq});
+    cp.list(d.reserHosts, d.numReserHosts, s.reserHosts);
+}
+
+void rcpyJobAccept(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.str(dstBody.jobAccept.cluster, srcBody.jobAccept.cluster);
+    cp.str(dstBody.jobAccept.dstCluster, srcBody.jobAccept.dstCluster);
+}
+
+void rcpyStatusAck(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.str(dstBody.statusAck.srcCluster, srcBody.statusAck.srcCluster);
+    cp.str(dstBody.statusAck.dstCluster, srcBody.statusAck.dstCluster);
+}
+
+void rcpyJobStartAccept(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.str(dstBody.jobStartAccept.srcCluster, srcBody.jobStartAccept.srcCluster);
+    cp.str(dstBody.jobStartAccept.dstCluster, srcBody.jobStartAccept.dstCluster);
+}
+
+void rcpyJobAcceptAck(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.str(dstBody.jobAcceptAck.srcCluster, srcBody.jobAcceptAck.srcCluster);
+    cp.str(dstBody.jobAcceptAck.dstCluster, srcBody.jobAcceptAck.dstCluster);
+}
+
+void rcpyJobExecute(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobExecuteLog &d = dstBody.jobExecute;
+    const jobExecuteLog &s = srcBody.jobExecute;
+    cp.strs({&d.execHome, &d.execCwd, &d.execUsername, &d.additionalInfo, &d.execRusage,
+             &d.srcCluster, &d.dstCluster, &d.outdir},
+            {s.execHome, s.execCwd, s.execUsername, s.additionalInfo, s.execRusage, s.srcCluster,
+             s.dstCluster, s.outdir});
+    cp.list(d.storageInfo, d.numStorageInfo, s.storageInfo);
+}
+
+void rcpyJobMsg(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobMsgLog &d = dstBody.jobMsg;
+    const jobMsgLog &s = srcBody.jobMsg;
+    cp.strs({&d.src, &d.dest, &d.msg}, {s.src, s.dest, s.msg});
+}
+
+void rcpyQndJobStatus(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.hostUsage(dstBody.qndJobStatus.hRusage, dstBody.qndJobStatus.numhRusage,
+                 srcBody.qndJobStatus.hRusage);
+}
+
+void rcpyJobClean(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.rangeBlock(dstBody.jobClean.ranges, srcBody.jobClean.ranges);
+}
+
+void rcpyJgrp(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jgrpLog &d = dstBody.jgrp;
+    const jgrpLog &s = srcBody.jgrp;
+    cp.strs({&d.groupSpec, &d.descSpec, &d.depCond, &d.timeEvent, &d.sla},
+            {s.groupSpec, s.descSpec, s.depCond, s.timeEvent, s.sla});
+}
+
+void rcpyJgrpCtrl(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.str(dstBody.jgrpCtrl.groupSpec, srcBody.jgrpCtrl.groupSpec);
+}
+
+void rcpyJgrpStatus(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.str(dstBody.jgrpStatus.groupSpec, srcBody.jgrpStatus.groupSpec);
+}
+
+void rcpyJobMod(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobModLog &d = dstBody.jobMod;
+    const jobModLog &s = srcBody.jobMod;
+    cp.strs({&d.jobIdStr,
+             &d.userName,
+             &d.jobName,
+             &d.queue,
+             &d.resReq,
+             &d.hostSpec,
+             &d.dependCond,
+             &d.timeEvent,
+             &d.subHomeDir,
+             &d.inFile,
+             &d.outFile,
+             &d.errFile,
+             &d.command,
+             &d.inFileSpool,
+             &d.commandSpool,
+             &d.chkpntDir,
+             &d.jobFile,
+             &d.fromHost,
+             &d.cwd,
+             &d.preExecCmd,
+             &d.mailUser,
+             &d.projectName,
+             &d.loginShell,
+             &d.schedHostType,
+             &d.userGroup,
+             &d.exceptList,
+             &d.rsvId,
+             &d.extsched,
+             &d.warningAction,
+             &d.jobGroup,
+             &d.sla,
+             &d.licenseProject,
+             &d.app,
+             &d.spsString,
+             &d.postExecCmd,
+             &d.requeueEValues,
+             &d.notifyCmd,
+             &d.jobDescription,
+             &d.srcCluster,
+             &d.dstCluster,
+             &d.outdir,
+             &d.vyqTmpls,
+             &d.vyqVmActions,
+             &d.network.protocols,
+             &d.allocHostfilePath,
+             &d.dataGrp},
+            {s.jobIdStr,
+             s.userName,
+             s.jobName,
+             s.queue,
+             s.resReq,
+             s.hostSpec,
+             s.dependCond,
+             s.timeEvent,
+             s.subHomeDir,
+             s.inFile,
+             s.outFile,
+             s.errFile,
+             s.command,
+             s.inFileSpool,
+             s.commandSpool,
+             s.chkpntDir,
+             s.jobFile,
+             s.fromHost,
+             s.cwd,
+             s.preExecCmd,
+             s.mailUser,
+             s.projectName,
+             s.loginShell,
+             s.schedHostType,
+             s.userGroup,
+             s.exceptList,
+             s.rsvId,
+             s.extsched,
+             s.warningAction,
+             s.jobGroup,
+             s.sla,
+             s.licenseProject,
+             s.app,
+             s.spsString,
+             s.postExecCmd,
+             s.requeueEValues,
+             s.notifyCmd,
+             s.jobDescription,
+             s.srcCluster,
+             s.dstCluster,
+             s.outdir,
+             s.vyqTmpls,
+             s.vyqVmActions,
+             s.network.protocols,
+             s.allocHostfilePath,
+             s.dataGrp});
+    cp.list(d.askedHosts, d.numAskedHosts, s.askedHosts);
+    cp.list(d.askedClusters, d.numAskedClusters, s.askedClusters);
+    cp.list(d.excludeUsrGroups, d.numExcludeUsrGroups, s.excludeUsrGroups);
+    cp.fileTransfers(d.xf, d.nxf, s.xf);
+    cp.rmtCtrls(d.rmtCtrl, d.numRmtCtrl, s.rmtCtrl);
+    cp.allocHosts(d.allocHosts, s.allocHosts);
+    cp.stageFiles(d.stinFile, d.nStinFile, s.stinFile);
+    cp.rmtCtrlRanges(d.rmtCtrlResult2, d.numRmtCtrlResult2, s.rmtCtrlResult2);
+    cp.submitExt(d.submitExt, s.submitExt);
+}
+
+// The body copy of each type code; null where the type has no body to copy
+// (or is not copied at all: admission is decided apart from this table).
+// clang-format off
+const rcpyBody rcpyBodyTable[EVENT_TYPE_MAX + 1] = {
+    nullptr,              // 0 (no name)
+    rcpyJobNew,           // 1 JOB_NEW
+    rcpyJobStart,         // 2 JOB_START
+    rcpyJobStatus,        // 3 JOB_STATUS
+    rcpyJobSwitch,        // 4 JOB_SWITCH
+    rcpyJobMove,          // 5 JOB_MOVE
+    nullptr,              // 6 QUEUE_CTRL
+    nullptr,              // 7 HOST_CTRL
+    nullptr,              // 8 QHB_DIE
+    nullptr,              // 9 UNFULFILL
+    nullptr,              // 10 JOB_FINISH
+    rcpyLoadIndex,        // 11 LOAD_INDEX
+    nullptr,              // 12 CHKPNT
+    nullptr,              // 13 MIG
+    rcpyJobStart,         // 14 PRE_EXEC_START
+    nullptr,              // 15 QHB_START
+    rcpyJobStart,         // 16 JOB_ROUTE
+    rcpyJobNew,           // 17 JOB_MODIFY
+    nullptr,              // 18 JOB_SIGNAL
+    nullptr,              // 19 CAL_NEW
+    nullptr,              // 20 CAL_MODIFY
+    nullptr,              // 21 CAL_DELETE
+    rcpyJobForward,       // 22 JOB_FORWARD
+    rcpyJobAccept,        // 23 JOB_ACCEPT
+    rcpyStatusAck,        // 24 JOB_STAT_ACK
+    rcpyJobExecute,       // 25 JOB_EXECUTE
+    rcpyJobMsg,           // 26 JOB_MSG
+    rcpyJobMsg,           // 27 JOB_MSG_ACK
+    rcpyPlain,            // 28 JOB_REQUEUE
+    nullptr,              // 29 JOB_OCCUPY_REQ
+    rcpyPlain,            // 30 JOB_VACATED
+    nullptr,              // 31 (no name)
+    nullptr,              // 32 JOB_SIGACT
+    nullptr,              // 33 (no name)
+    rcpyQndJobStatus,     // 34 QND_JOB_STATUS
+    rcpyJobStartAccept,   // 35 JOB_START_ACCEPT
+    nullptr,              // 36 CAL_UNDELETE
+    rcpyJobClean,         // 37 JOB_CLEAN
+    rcpyPlain,            // 38 JOB_EXCEPTION
+    rcpyJgrp,             // 39 GRP_ADD
+    rcpyJgrp,             // 40 GRP_MOD
+    rcpyJgrpCtrl,         // 41 GRP_CTRL
+    nullptr,              // 42 JOB_FORCE
+    nullptr,              // 43 LOG_SWITCH
+    rcpyJobMod,           // 44 JOB_MODIFY2
+    rcpyJgrpStatus,       // 45 GRP_STATUS
+    rcpyPlain,            // 46 JOB_ATTR_SET
+    nullptr,              // 47 JOB_EXT_MSG
+    nullptr,              // 48 JOB_ATTA_DATA
+    nullptr,              // 49 JOB_CHUNK
+    nullptr,              // 50 QND_UNREPORTED_STATUS
+    nullptr,              // 51 EVENT_ADRSV_FINISH
+    nullptr,              // 52 EVENT_HGHOST_CTRL
+    nullptr,              // 53 CPUPROFILE_STATUS
+    nullptr,              // 54 (no name)
+    nullptr,              // 55 JOB_RUN_RUSAGE
+    nullptr,              // 56 (no name)
+    nullptr,              // 57 (no name)
+    nullptr,              // 58 METRIC_LOG
+    nullptr,              // 59 TASK_FINISH
+    nullptr,              // 60 JOB_RESIZE_NOTIFY_START
+    rcpyPlain,            // 61 JOB_RESIZE_NOTIFY_ACCEPT
+    rcpyPlain,            // 62 JOB_RESIZE_NOTIFY_DONE
+    nullptr,              // 63 JOB_RESIZE_RELEASE
+    nullptr,              // 64 JOB_RESIZE_CANCEL
+    nullptr,              // 65 JOB_RESIZE
+    nullptr,              // 66 (no name)
+    nullptr,              // 67 (no name)
+    nullptr,              // 68 JOB_FINISH2
+    nullptr,              // 69 JOB_STARTLIMIT
+    nullptr,              // 70 JOB_STATUS2
+    nullptr,              // 71 JOB_PENDING_REASONS
+    rcpyJobSwitch2,       // 72 JOB_SWITCH2
+    rcpyJobAcceptAck,     // 73 JOB_ACCEPTACK
+    nullptr,              // 74 JOB_PROVISION_START
+    nullptr,              // 75 JOB_PROVISION_END
+    nullptr,              // 76 JOB_FANOUT_INFO
+    nullptr,              // 77 HOST_POWER_STATUS
+    nullptr,              // 78 JOB_PROV_HOST
+    nullptr,              // 79 MIG_TIMEOUT
+    nullptr,              // 80 QND_ASYNC_JOB_STATUS_REQ
+    nullptr,              // 81 QND_ASYNC_JOB_STATUS_REPLY
+    nullptr,              // 82 QND_JOB_START_ACCEPT
+    nullptr,              // 83 JOB_RESIZE_REQUEST
+    nullptr,              // 84 JOB_DATA_STAGE
+    nullptr,              // 85 HOST_CLOSURE_LOCK_ID_CTRL
+    nullptr,              // 86 ATTR_CREATE
+    nullptr,              // 87 ATTR_DELETE
+    nullptr,              // 88 ATTR_INFO
+};
+// clang-format on
+
+// The job events and the load-index and job-group records are copied.
+bool rcpyAdmitted(int type) {
+    if (type < 1 || type > EVENT_TYPE_MAX)
+        return false;
+    return isJobEventType(type) || type == 11 || type == 39 || type == 40 || type == 41 ||
+           type == 45;
+}
+
+}  // namespace
+
+char **copyStrArray(char *const *array, int count) {
+    return rcpyStrArray(array, count);
+}
+char **copyJobStartStrArray(char *const *array, int count) {
+    return rcpyStrArray(array, count);
+}
+char **copyJobFinishStrArray(char *const *array, int count) {
+    return rcpyStrArray(array, count);
+}
+char **copyResizeStrArray(char *const *array, int count) {
+    return rcpyStrArray(array, count);
+}
+
+int copyRmtJobCtrl(rmtJobCtrlRec *dst, const rmtJobCtrlRec *src) {
+    if (!dst || !src)
+        return 0;
+    rcpyCopier cp;
+    cp.str(dst->rmtCluster, src->rmtCluster);
+    cp.str(dst->rmtJobCtrlId, src->rmtJobCtrlId);
+    dst->numSuccJobId = src->numSuccJobId;
+    cp.values(dst->succJobIdArray, dst->numSuccJobId, src->succJobIdArray);
+    dst->numFailJobId = src->numFailJobId;
+    dst->failJobIdArray = nullptr;
+    dst->failReason = nullptr;
+    if (src->numFailJobId > 0 && src->failJobIdArray && src->failReason) {
+        std::int32_t idCount = src->numFailJobId;
+        std::int32_t reasonCount = src->numFailJobId;
+        cp.values(dst->failJobIdArray, idCount, src->failJobIdArray);
+        cp.values(dst->failReason, reasonCount, src->failReason);
+        if (!dst->failJobIdArray || !dst->failReason)
+            dst->numFailJobId = 0;
+    }
+    return cp.rc;
+}
+
+jRusageItem *copyHostRusageArray(const jRusageItem *array, int count) {
+    if (count <= 0 || !array)
+        return nullptr;
+    auto *copy = static_cast<jRusageItem *>(
+        std::calloc(static_cast<std::size_t>(count), sizeof(jRusageItem)));
+    if (!copy) {
+        zjqerrno = ZJQE_NO_MEM;
+        return nullptr;
+    }
+    rcpyCopier cp;
+    for (int i = 0; i < count && cp.going(); ++i) {
+        jRusageItem &to = copy[i];
+        const jRusageItem &from = array[i];
+        to.mem = from.mem;
+        to.swap = from.swap;
+        to.utime = from.utime;
+        to.stime = from.stime;
+        cp.str(to.hostName, from.hostName);
+        if (cp.going() && copyRsvExtInfo(&to.params, &from.params) != 1)
+            cp.fail();
+    }
+    if (!cp.going()) {
+        for (int i = 0; i < count; ++i) {
+            std::free(copy[i].hostName);
+            freePKVPs(&copy[i].params);
+        }
+        std::free(copy);
+        zjqerrno = ZJQE_NO_MEM;
+        return nullptr;
+    }
+    return copy;
+}
+
+int copyEventRecord(logRec *dst, const logRec *src) {
+    if (!dst || !src || !rcpyAdmitted(src->type))
+        return -1;
+    std::memcpy(dst->version, src->version, sizeof dst->version);
+    dst->type = src->type;
+    dst->eventTime = src->eventTime;
+    const rcpyBody copyBody = rcpyBodyTable[src->type];
+    if (!copyBody)
+        return 0;
+    // Every plain field first; the body copy then puts a duplicate in place
+    // of each owned member.
+    std::memcpy(&dst->body, &src->body, sizeof dst->body);
+    rcpyCopier cp;
+    copyBody(cp, dst->body, src->body);
+    return cp.rc;
+}
