@@ -39,9 +39,10 @@ struct rcpyCopier {
         if (!(dst = strdup(src)))
             fail();
     }
-    template <std::size_t N>
-    void strs(char **const (&dst)[N], const char *const (&src)[N]) {
-        for (std::size_t i = 0; i < N; ++i) str(*dst[i], src[i]);
+    // The string members named by a list of member pointers.
+    template <class Body, std::size_t N>
+    void strs(Body &dst, const Body &src, char *Body::*const (&members)[N]) {
+        for (char *Body::*m : members) str(dst.*m, src.*m);
     }
 
     // A counted string array through one of the string array copies.
@@ -267,92 +268,21 @@ void rcpyPlain(rcpyCopier &, logBody &, const logBody &) {}
 void rcpyJobNew(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
     jobNewLog &d = dstBody.jobNew;
     const jobNewLog &s = srcBody.jobNew;
-    cp.strs({&d.resReq,
-             &d.cwd,
-             &d.chkpntDir,
-             &d.inFile,
-             &d.outFile,
-             &d.errFile,
-             &d.inFileSpool,
-             &d.commandSpool,
-             &d.jobSpoolDir,
-             &d.subHomeDir,
-             &d.jobFile,
-             &d.dependCond,
-             &d.timeEvent,
-             &d.jobName,
-             &d.command,
-             &d.preExecCmd,
-             &d.mailUser,
-             &d.projectName,
-             &d.schedHostType,
-             &d.loginShell,
-             &d.userGroup,
-             &d.exceptList,
-             &d.rsvId,
-             &d.jobGroup,
-             &d.extsched,
-             &d.warningAction,
-             &d.sla,
-             &d.licenseProject,
-             &d.app,
-             &d.postExecCmd,
-             &d.requeueEValues,
-             &d.notifyCmd,
-             &d.jobDescription,
-             &d.srcCluster,
-             &d.dstCluster,
-             &d.flow_id,
-             &d.subcwd,
-             &d.outdir,
-             &d.vyqTmpls,
-             &d.vyqVmActions,
-             &d.network.protocols,
-             &d.allocHostfilePath,
-             &d.dataGrp},
-            {s.resReq,
-             s.cwd,
-             s.chkpntDir,
-             s.inFile,
-             s.outFile,
-             s.errFile,
-             s.inFileSpool,
-             s.commandSpool,
-             s.jobSpoolDir,
-             s.subHomeDir,
-             s.jobFile,
-             s.dependCond,
-             s.timeEvent,
-             s.jobName,
-             s.command,
-             s.preExecCmd,
-             s.mailUser,
-             s.projectName,
-             s.schedHostType,
-             s.loginShell,
-             s.userGroup,
-             s.exceptList,
-             s.rsvId,
-             s.jobGroup,
-             s.extsched,
-             s.warningAction,
-             s.sla,
-             s.licenseProject,
-             s.app,
-             s.postExecCmd,
-             s.requeueEValues,
-             s.notifyCmd,
-             s.jobDescription,
-             s.srcCluster,
-             s.dstCluster,
-             s.flow_id,
-             s.subcwd,
-             s.outdir,
-             s.vyqTmpls,
-             s.vyqVmActions,
-             s.network.protocols,
-             s.allocHostfilePath,
-             s.dataGrp});
+    using S = jobNewLog;
+    // clang-format off
+    static char *S::*const strings[] = {
+        &S::resReq, &S::cwd, &S::chkpntDir, &S::inFile, &S::outFile, &S::errFile,
+        &S::inFileSpool, &S::commandSpool, &S::jobSpoolDir, &S::subHomeDir, &S::jobFile,
+        &S::dependCond, &S::timeEvent, &S::jobName, &S::command, &S::preExecCmd, &S::mailUser,
+        &S::projectName, &S::schedHostType, &S::loginShell, &S::userGroup, &S::exceptList,
+        &S::rsvId, &S::jobGroup, &S::extsched, &S::warningAction, &S::sla, &S::licenseProject,
+        &S::app, &S::postExecCmd, &S::requeueEValues, &S::notifyCmd, &S::jobDescription,
+        &S::srcCluster, &S::dstCluster, &S::flow_id, &S::subcwd, &S::outdir, &S::vyqTmpls,
+        &S::vyqVmActions, &S::allocHostfilePath, &S::dataGrp
+    };
+    // clang-format on
+    cp.strs(d, s, strings);
+    cp.str(d.network.protocols, s.network.protocols);
     cp.list(d.askedHosts, d.numAskedHosts, s.askedHosts);
     cp.list(d.askedClusters, d.numAskedClusters, s.askedClusters);
     cp.list(d.excludeUsrGroups, d.numExcludeUsrGroups, s.excludeUsrGroups);
@@ -366,10 +296,14 @@ void rcpyJobStart(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
     jobStartLog &d = dstBody.jobStart;
     const jobStartLog &s = srcBody.jobStart;
     cp.list(d.execHosts, d.numExHosts, s.execHosts, copyJobStartStrArray);
-    cp.strs({&d.queuePreCmd, &d.queuePostCmd, &d.userGroup, &d.additionalInfo, &d.effectiveResReq,
-             &d.srcCluster, &d.dstCluster},
-            {s.queuePreCmd, s.queuePostCmd, s.userGroup, s.additionalInfo, s.effectiveResReq,
-             s.srcCluster, s.dstCluster});
+    using S = jobStartLog;
+    // clang-format off
+    static char *S::*const strings[] = {
+        &S::queuePreCmd, &S::queuePostCmd, &S::userGroup, &S::additionalInfo,
+        &S::effectiveResReq, &S::srcCluster, &S::dstCluster
+    };
+    // clang-format on
+    cp.strs(d, s, strings);
     cp.entries(d.networks, d.num_network, s.networks,
                [&cp](jobNetworkEnt &to, const jobNetworkEnt &from) {
                    to.num_window = from.num_window;
@@ -435,8 +369,9 @@ void rcpyLoadIndex(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
 void rcpyJobForward(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
     jobForwardLog &d = dstBody.jobForward;
     const jobForwardLog &s = srcBody.jobForward;
-    cp.strs({&d.cluster, &d.srcCluster, &d.effectiveResReq},
-            {s.cluster, s.srcCluster, s.effectiveResReq});
+    static char *jobForwardLog::*const strings[] = {
+        &jobForwardLog::cluster, &jobForwardLog::srcCluster, &jobForwardLog::effectiveResReq};
+    cp.strs(d, s, strings);
     cp.list(d.reserHosts, d.numReserHosts, s.reserHosts);
 }
 
@@ -463,17 +398,22 @@ void rcpyJobAcceptAck(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) 
 void rcpyJobExecute(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
     jobExecuteLog &d = dstBody.jobExecute;
     const jobExecuteLog &s = srcBody.jobExecute;
-    cp.strs({&d.execHome, &d.execCwd, &d.execUsername, &d.additionalInfo, &d.execRusage,
-             &d.srcCluster, &d.dstCluster, &d.outdir},
-            {s.execHome, s.execCwd, s.execUsername, s.additionalInfo, s.execRusage, s.srcCluster,
-             s.dstCluster, s.outdir});
+    using S = jobExecuteLog;
+    // clang-format off
+    static char *S::*const strings[] = {
+        &S::execHome, &S::execCwd, &S::execUsername, &S::additionalInfo, &S::execRusage,
+        &S::srcCluster, &S::dstCluster, &S::outdir
+    };
+    // clang-format on
+    cp.strs(d, s, strings);
     cp.list(d.storageInfo, d.numStorageInfo, s.storageInfo);
 }
 
 void rcpyJobMsg(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
     jobMsgLog &d = dstBody.jobMsg;
     const jobMsgLog &s = srcBody.jobMsg;
-    cp.strs({&d.src, &d.dest, &d.msg}, {s.src, s.dest, s.msg});
+    static char *jobMsgLog::*const strings[] = {&jobMsgLog::src, &jobMsgLog::dest, &jobMsgLog::msg};
+    cp.strs(d, s, strings);
 }
 
 void rcpyQndJobStatus(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
@@ -488,8 +428,10 @@ void rcpyJobClean(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
 void rcpyJgrp(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
     jgrpLog &d = dstBody.jgrp;
     const jgrpLog &s = srcBody.jgrp;
-    cp.strs({&d.groupSpec, &d.descSpec, &d.depCond, &d.timeEvent, &d.sla},
-            {s.groupSpec, s.descSpec, s.depCond, s.timeEvent, s.sla});
+    static char *jgrpLog::*const strings[] = {&jgrpLog::groupSpec, &jgrpLog::descSpec,
+                                              &jgrpLog::depCond, &jgrpLog::timeEvent,
+                                              &jgrpLog::sla};
+    cp.strs(d, s, strings);
 }
 
 void rcpyJgrpCtrl(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
@@ -503,98 +445,22 @@ void rcpyJgrpStatus(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
 void rcpyJobMod(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
     jobModLog &d = dstBody.jobMod;
     const jobModLog &s = srcBody.jobMod;
-    cp.strs({&d.jobIdStr,
-             &d.userName,
-             &d.jobName,
-             &d.queue,
-             &d.resReq,
-             &d.hostSpec,
-             &d.dependCond,
-             &d.timeEvent,
-             &d.subHomeDir,
-             &d.inFile,
-             &d.outFile,
-             &d.errFile,
-             &d.command,
-             &d.inFileSpool,
-             &d.commandSpool,
-             &d.chkpntDir,
-             &d.jobFile,
-             &d.fromHost,
-             &d.cwd,
-             &d.preExecCmd,
-             &d.mailUser,
-             &d.projectName,
-             &d.loginShell,
-             &d.schedHostType,
-             &d.userGroup,
-             &d.exceptList,
-             &d.rsvId,
-             &d.extsched,
-             &d.warningAction,
-             &d.jobGroup,
-             &d.sla,
-             &d.licenseProject,
-             &d.app,
-             &d.spsString,
-             &d.postExecCmd,
-             &d.requeueEValues,
-             &d.notifyCmd,
-             &d.jobDescription,
-             &d.srcCluster,
-             &d.dstCluster,
-             &d.outdir,
-             &d.vyqTmpls,
-             &d.vyqVmActions,
-             &d.network.protocols,
-             &d.allocHostfilePath,
-             &d.dataGrp},
-            {s.jobIdStr,
-             s.userName,
-             s.jobName,
-             s.queue,
-             s.resReq,
-             s.hostSpec,
-             s.dependCond,
-             s.timeEvent,
-             s.subHomeDir,
-             s.inFile,
-             s.outFile,
-             s.errFile,
-             s.command,
-             s.inFileSpool,
-             s.commandSpool,
-             s.chkpntDir,
-             s.jobFile,
-             s.fromHost,
-             s.cwd,
-             s.preExecCmd,
-             s.mailUser,
-             s.projectName,
-             s.loginShell,
-             s.schedHostType,
-             s.userGroup,
-             s.exceptList,
-             s.rsvId,
-             s.extsched,
-             s.warningAction,
-             s.jobGroup,
-             s.sla,
-             s.licenseProject,
-             s.app,
-             s.spsString,
-             s.postExecCmd,
-             s.requeueEValues,
-             s.notifyCmd,
-             s.jobDescription,
-             s.srcCluster,
-             s.dstCluster,
-             s.outdir,
-             s.vyqTmpls,
-             s.vyqVmActions,
-             s.network.protocols,
-             s.allocHostfilePath,
-             s.dataGrp});
+    using S = jobModLog;
+    // clang-format off
+    static char *S::*const strings[] = {
+        &S::jobIdStr, &S::userName, &S::jobName, &S::queue, &S::resReq, &S::hostSpec,
+        &S::dependCond, &S::timeEvent, &S::subHomeDir, &S::inFile, &S::outFile, &S::errFile,
+        &S::command, &S::inFileSpool, &S::commandSpool, &S::chkpntDir, &S::jobFile,
+        &S::fromHost, &S::cwd, &S::preExecCmd, &S::mailUser, &S::projectName, &S::loginShell,
+        &S::schedHostType, &S::userGroup, &S::exceptList, &S::rsvId, &S::extsched,
+        &S::warningAction, &S::jobGroup, &S::sla, &S::licenseProject, &S::app, &S::spsString,
+        &S::postExecCmd, &S::requeueEValues, &S::notifyCmd, &S::jobDescription, &S::srcCluster,
+        &S::dstCluster, &S::outdir, &S::vyqTmpls, &S::vyqVmActions, &S::allocHostfilePath,
+        &S::dataGrp
+    };
+    // clang-format on
+    cp.strs(d, s, strings);
+    cp.str(d.network.protocols, s.network.protocols);
     cp.list(d.askedHosts, d.numAskedHosts, s.askedHosts);
     cp.list(d.askedClusters, d.numAskedClusters, s.askedClusters);
     cp.list(d.excludeUsrGroups, d.numExcludeUsrGroups, s.excludeUsrGroups);
