@@ -10,6 +10,7 @@
 #include "batchlib/events/event_codecs.h"
 #include "batchlib/events/event_types.h"
 #include "batchlib/events/index_ranges.h"
+#include "batchlib/events/job_status_record.h"
 #include "batchlib/records/free_copy.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"
@@ -216,6 +217,41 @@ struct rcpyCopier {
             fail();
     }
 
+    // The network entries of the start and finish records.
+    template <class Count>
+    void networks(jobNetworkEnt *&dst, Count &count, const jobNetworkEnt *src) {
+        entries(dst, count, src, [this](jobNetworkEnt &to, const jobNetworkEnt &from) {
+            to.num_window = from.num_window;
+            str(to.networkID, from.networkID);
+        });
+    }
+
+    // The per-host GPU usage entries with their pairs; an array that cannot
+    // be made leaves its count 0.
+    template <class Count>
+    void gpuUsage(GPURusage *&dst, Count &count, const GPURusage *src) {
+        entries(dst, count, src, [this](GPURusage &to, const GPURusage &from) {
+            str(to.hostname, from.hostname);
+            to.numkvs = from.numkvs;
+            entries(to.kvs, to.numkvs, from.kvs, [this](keyVal &k, const keyVal &f) {
+                str(k.key, f.key);
+                str(k.value, f.value);
+            });
+        });
+    }
+
+    // A key/value list; the destination starts empty, since kvsCopy
+    // releases what it replaces.
+    void kvsList(::kvsList &dst, const ::kvsList &src) {
+        dst.numkvs = 0;
+        dst.kvs = nullptr;
+        if (src.numkvs <= 0 || !src.kvs || !going())
+            return;
+        kvsCopy(&dst, &src);
+        if (dst.numkvs != src.numkvs)
+            fail();
+    }
+
     // The data-staging files; an entry whose texts could not all be made
     // stays in the copy for its release.
     template <class Count>
@@ -304,11 +340,7 @@ void rcpyJobStart(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
     };
     // clang-format on
     cp.strs(d, s, strings);
-    cp.entries(d.networks, d.num_network, s.networks,
-               [&cp](jobNetworkEnt &to, const jobNetworkEnt &from) {
-                   to.num_window = from.num_window;
-                   cp.str(to.networkID, from.networkID);
-               });
+    cp.networks(d.networks, d.num_network, s.networks);
     cp.affinity(d.affinity, s.affinity);
     cp.list(d.allocSlots, d.numAllocSlots, s.allocSlots, copyJobStartStrArray);
     cp.list(d.storageInfo, d.numStorageInfo, s.storageInfo, copyJobStartStrArray);
@@ -324,15 +356,7 @@ void rcpyJobStatus(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
     cp.str(d.dstCluster, s.dstCluster);
     // A range list that cannot be copied fails the copy as -1.
     cp.rangeBlock(d.indexRangeList, s.indexRangeList, -1);
-    cp.entries(d.GPURusages, d.numGPURusages, s.GPURusages,
-               [&cp](GPURusage &to, const GPURusage &from) {
-                   cp.str(to.hostname, from.hostname);
-                   to.numkvs = from.numkvs;
-                   cp.entries(to.kvs, to.numkvs, from.kvs, [&cp](keyVal &k, const keyVal &f) {
-                       cp.str(k.key, f.key);
-                       cp.str(k.value, f.value);
-                   });
-               });
+    cp.gpuUsage(d.GPURusages, d.numGPURusages, s.GPURusages);
 }
 
 void rcpyJobSwitch(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
