@@ -14,6 +14,7 @@
 #include "batchlib/events/event_free.h"
 #include "batchlib/events/event_head.h"
 #include "batchlib/events/event_types.h"
+#include "tests/batchlib/events/record_lines.h"
 
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
@@ -22,10 +23,8 @@ namespace {
 // The fixture lines by the type code of their head name.
 std::map<int, std::vector<std::string>> relTableLinesByType() {
     std::map<int, std::vector<std::string>> byType;
-    for (const char *name : {"family_records.events", "job_records.events", "start.events",
-                             "status_records.events", "heads.events"}) {
-        std::ifstream in(std::string(ZQV_FIXTURES_DIR) + "/events/" + name);
-        EXPECT_TRUE(in.good()) << name;
+    for (const std::string &path : evrec_test::eventFixtureFiles()) {
+        std::ifstream in(path);
         for (std::string line; std::getline(in, line);) {
             if (line.size() < 2 || line[0] != '"')
                 continue;

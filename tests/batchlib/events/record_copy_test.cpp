@@ -29,10 +29,8 @@ namespace {
 // The record lines of the event fixtures (comments and empty lines left out).
 std::vector<std::string> rcpyFixtureLines() {
     std::vector<std::string> lines;
-    for (const char *name :
-         {"family_records.events", "job_records.events", "start.events", "status_records.events"}) {
-        std::ifstream in(std::string(ZQV_FIXTURES_DIR) + "/events/" + name);
-        EXPECT_TRUE(in.good()) << name;
+    for (const std::string &path : evrec_test::eventFixtureFiles()) {
+        std::ifstream in(path);
         for (std::string line; std::getline(in, line);)
             if (!line.empty() && line[0] != '#')
                 lines.push_back(line);
