@@ -8,6 +8,7 @@
 #include "batchlib/events/calendar_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/daemon_records.h"
+#include "batchlib/events/data_stage_record.h"
 #include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/host_records.h"
@@ -21,6 +22,7 @@
 #include "batchlib/events/message_records.h"
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
+#include "batchlib/events/resize_records.h"
 #include "batchlib/events/rsv_finish_record.h"
 
 // The bodies of the event types.  Each record family adds its own member as
@@ -70,6 +72,15 @@ union logBody {
     qndAsyncStatusReqLog qndAsyncStatusReq;      // QND_ASYNC_JOB_STATUS_REQ
     qndAsyncStatusReplyLog qndAsyncStatusReply;  // QND_ASYNC_JOB_STATUS_REPLY
     qndJobStartAcceptLog qndJobStartAccept;      // QND_JOB_START_ACCEPT
+
+    jobResizeRequestLog jobResizeRequest;            // JOB_RESIZE_REQUEST
+    jobResizeNotifyStartLog jobResizeNotifyStart;    // JOB_RESIZE_NOTIFY_START
+    jobResizeNotifyAcceptLog jobResizeNotifyAccept;  // JOB_RESIZE_NOTIFY_ACCEPT
+    jobResizeNotifyDoneLog jobResizeNotifyDone;      // JOB_RESIZE_NOTIFY_DONE
+    jobResizeCancelLog jobResizeCancel;              // JOB_RESIZE_CANCEL
+    jobResizeReleaseLog jobResizeRelease;            // JOB_RESIZE_RELEASE
+    jobResizeLog jobResize;                          // JOB_RESIZE
+    jobDataStageLog jobDataStage;                    // JOB_DATA_STAGE
 };
 
 struct logRec {
