@@ -11,6 +11,7 @@
 #include "batchlib/events/event_types.h"
 #include "batchlib/events/index_ranges.h"
 #include "batchlib/events/job_status_record.h"
+#include "batchlib/events/resize_records.h"
 #include "batchlib/records/free_copy.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"
@@ -496,6 +497,44 @@ void rcpyJobMod(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
     cp.submitExt(d.submitExt, s.submitExt);
 }
 
+void rcpyResizeNotifyStart(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobResizeNotifyStartLog &d = dstBody.jobResizeNotifyStart;
+    const jobResizeNotifyStartLog &s = srcBody.jobResizeNotifyStart;
+    cp.list(d.resizeHosts, d.numResizeHosts, s.resizeHosts, copyResizeStrArray);
+    cp.list(d.resizeHosts4Slots, d.numResizeHosts4Slots, s.resizeHosts4Slots, copyResizeStrArray);
+}
+
+void rcpyResizeRelease(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobResizeReleaseLog &d = dstBody.jobResizeRelease;
+    const jobResizeReleaseLog &s = srcBody.jobResizeRelease;
+    cp.str(d.userName, s.userName);
+    cp.str(d.resizeNotifyCmd, s.resizeNotifyCmd);
+    cp.list(d.resizeHosts, d.numResizeHosts, s.resizeHosts, copyResizeStrArray);
+    cp.affinity(d.affinity, s.affinity);
+    cp.list(d.resizeHosts4Slots, d.numResizeHosts4Slots, s.resizeHosts4Slots, copyResizeStrArray);
+}
+
+void rcpyResizeCancel(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.str(dstBody.jobResizeCancel.userName, srcBody.jobResizeCancel.userName);
+}
+
+void rcpyResize(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobResizeLog &d = dstBody.jobResize;
+    const jobResizeLog &s = srcBody.jobResize;
+    cp.list(d.execHosts, d.numExecHosts, s.execHosts, copyResizeStrArray);
+    cp.list(d.resizeHosts, d.numResizeHosts, s.resizeHosts, copyResizeStrArray);
+    cp.affinity(d.affinity, s.affinity);
+    cp.list(d.allocSlots, d.numAllocSlots, s.allocSlots, copyResizeStrArray);
+    cp.list(d.resizeSlots, d.numResizeSlots, s.resizeSlots, copyResizeStrArray);
+    std::int32_t one = 1;
+    cp.values(d.trigger, one, s.trigger);
+}
+
+void rcpyResizeRequest(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.str(dstBody.jobResizeRequest.userName, srcBody.jobResizeRequest.userName);
+    cp.str(dstBody.jobResizeRequest.resizeNotifyCmd, srcBody.jobResizeRequest.resizeNotifyCmd);
+}
+
 // The body copy of each type code; null where the type has no body to copy
 // (or is not copied at all: admission is decided apart from this table).
 // clang-format off
@@ -560,12 +599,12 @@ const rcpyBody rcpyBodyTable[EVENT_TYPE_MAX + 1] = {
     nullptr,              // 57 (no name)
     nullptr,              // 58 METRIC_LOG
     nullptr,              // 59 TASK_FINISH
-    nullptr,              // 60 JOB_RESIZE_NOTIFY_START
+    rcpyResizeNotifyStart,// 60 JOB_RESIZE_NOTIFY_START
     rcpyPlain,            // 61 JOB_RESIZE_NOTIFY_ACCEPT
     rcpyPlain,            // 62 JOB_RESIZE_NOTIFY_DONE
-    nullptr,              // 63 JOB_RESIZE_RELEASE
-    nullptr,              // 64 JOB_RESIZE_CANCEL
-    nullptr,              // 65 JOB_RESIZE
+    rcpyResizeRelease,    // 63 JOB_RESIZE_RELEASE
+    rcpyResizeCancel,     // 64 JOB_RESIZE_CANCEL
+    rcpyResize,           // 65 JOB_RESIZE
     nullptr,              // 66 (no name)
     nullptr,              // 67 (no name)
     nullptr,              // 68 JOB_FINISH2
@@ -583,7 +622,7 @@ const rcpyBody rcpyBodyTable[EVENT_TYPE_MAX + 1] = {
     nullptr,              // 80 QND_ASYNC_JOB_STATUS_REQ
     nullptr,              // 81 QND_ASYNC_JOB_STATUS_REPLY
     nullptr,              // 82 QND_JOB_START_ACCEPT
-    nullptr,              // 83 JOB_RESIZE_REQUEST
+    rcpyResizeRequest,    // 83 JOB_RESIZE_REQUEST
     nullptr,              // 84 JOB_DATA_STAGE
     nullptr,              // 85 HOST_CLOSURE_LOCK_ID_CTRL
     nullptr,              // 86 ATTR_CREATE

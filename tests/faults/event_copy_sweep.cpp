@@ -4,8 +4,10 @@
 // null with 55 and leave nothing allocated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,17 @@
 
 namespace {
 
+// The record lines of every event fixture file.
 std::vector<std::string> copySweepLines() {
+    std::vector<std::string> names;
+    for (const auto &entry :
+         std::filesystem::directory_iterator(std::string(ZQV_FIXTURES_DIR) + "/events"))
+        if (entry.path().extension() == ".events")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     std::vector<std::string> lines;
-    for (const char *name :
-         {"family_records.events", "job_records.events", "start.events", "status_records.events"})
-        for (std::string &line : faults::eventFixtureLines(name)) lines.push_back(line);
+    for (const std::string &name : names)
+        for (std::string &line : faults::eventFixtureLines(name.c_str())) lines.push_back(line);
     return lines;
 }
 

@@ -76,7 +76,7 @@ TEST(EventReleaseTable, EveryTypeReleasesWhatItsReaderMade) {
     }
     // The named types no fixture line reads yet: their readers are still
     // stand-ins, or (the count-only and unread types) they have no body.
-    const std::vector<int> expected = {10, 12, 13, 18, 29, 30, 32, 42, 46, 47, 48, 49, 53, 59,
-                                       60, 61, 62, 63, 64, 65, 68, 69, 70, 71, 76, 79, 83, 84};
+    const std::vector<int> expected = {10, 12, 13, 18, 29, 30, 32, 42, 46, 47,
+                                       48, 49, 53, 59, 68, 69, 70, 71, 76, 79};
     EXPECT_EQ(unread, expected);
 }

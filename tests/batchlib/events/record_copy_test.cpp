@@ -52,6 +52,9 @@ bool rcpyAdmittedType(int type) {
            type == 45;
 }
 
+// The admitted types that have no body copy: the copy is their head.
+const std::set<int> rcpyHeadOnlyTypes = {59, 68, 69, 70, 71, 74, 75, 76, 78, 79, 84};
+
 // A record on the heap, released and freed when it goes, so that a release
 // that forgets a member leaves it unreachable for the leak checker.
 struct rcpyHeapRec {
@@ -104,9 +107,11 @@ TEST(RecordCopy, EveryAdmittedFixtureRecordCopiesDeep) {
         const std::string got = familyLineOf(dst);
         freeLogRec(&dst);
         freeLogRec(&dst);  // a second release does nothing
-        // Types without a body copy (the provisioning records) keep a cleared
-        // body; the others write the same line.
-        if (dst.type != 74 && dst.type != 75 && dst.type != 78) {
+        // Types without a body copy keep a cleared body; the others write
+        // the same line.
+        if (rcpyHeadOnlyTypes.count(dst.type)) {
+            EXPECT_TRUE(rcpyIsZero(&dst.body, sizeof dst.body));
+        } else {
             EXPECT_EQ(got, want);
             evrec_test::familyReadLine back(got);
             EXPECT_EQ(back.rc, 0) << back.msg;
@@ -158,7 +163,7 @@ TEST(RecordCopy, TypesNotCopiedLeaveTheDestinationAlone) {
 // The admitted types without a body copy give 0 with the head copied and
 // the body left as it was.
 TEST(RecordCopy, AdmittedTypesWithoutABodyCopyOnlyTheHead) {
-    for (int type : {59, 68, 69, 70, 71, 74, 75, 76, 78, 79, 84}) {
+    for (int type : rcpyHeadOnlyTypes) {
         SCOPED_TRACE(type);
         logRec src{};
         std::strcpy(src.version, "9.1");
