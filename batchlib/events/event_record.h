@@ -6,8 +6,11 @@
 #include <cstdio>
 
 #include "batchlib/events/calendar_records.h"
+#include "batchlib/events/chkpnt_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/daemon_records.h"
+#include "batchlib/events/fanout_records.h"
+#include "batchlib/events/force_record.h"
 #include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/host_records.h"
@@ -22,6 +25,7 @@
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
 #include "batchlib/events/rsv_finish_record.h"
+#include "batchlib/events/signal_records.h"
 
 // The bodies of the event types.  Each record family adds its own member as
 // its reader and writer land; a type without a member keeps a zeroed body.
@@ -70,6 +74,13 @@ union logBody {
     qndAsyncStatusReqLog qndAsyncStatusReq;      // QND_ASYNC_JOB_STATUS_REQ
     qndAsyncStatusReplyLog qndAsyncStatusReply;  // QND_ASYNC_JOB_STATUS_REPLY
     qndJobStartAcceptLog qndJobStartAccept;      // QND_JOB_START_ACCEPT
+    chkpntLog chkpnt;                            // CHKPNT
+    migLog mig;                                  // MIG
+    signalLog signal;                            // JOB_SIGNAL
+    jobSigactLog jobSigact;                      // JOB_SIGACT
+    jobForceLog jobForce;                        // JOB_FORCE
+    jobFanoutInfoLog jobFanoutInfo;              // JOB_FANOUT_INFO
+    migTimeoutLog migTimeout;                    // MIG_TIMEOUT
 };
 
 struct logRec {
