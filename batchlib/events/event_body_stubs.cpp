@@ -42,38 +42,6 @@ int readCpuProfileStatusBody(char *, logRec *) {
 int readTaskFinishBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobResizeNotifyStart reads this record family.
-int readJobResizeNotifyStartBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobResizeNotifyAccept reads this record family.
-int readJobResizeNotifyAcceptBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobResizeNotifyDone reads this record family.
-int readJobResizeNotifyDoneBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobResizeRelease reads this record family.
-int readJobResizeReleaseBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobResizeCancel reads this record family.
-int readJobResizeCancelBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobResize reads this record family.
-int readJobResizeBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobResizeRequest reads this record family.
-int readJobResizeRequestBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobDataStage reads this record family.
-int readJobDataStageBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 
 // Completed later: the writer of this record family.
 int writeJobFinishBody(FILE *, const logRec *) {
@@ -109,37 +77,5 @@ int writeCpuProfileStatusBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeTaskFinishBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeNotifyStartBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeNotifyAcceptBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeNotifyDoneBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeReleaseBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeCancelBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeRequestBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobDataStageBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }

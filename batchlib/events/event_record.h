@@ -9,6 +9,7 @@
 #include "batchlib/events/chkpnt_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/daemon_records.h"
+#include "batchlib/events/data_stage_record.h"
 #include "batchlib/events/fanout_records.h"
 #include "batchlib/events/force_record.h"
 #include "batchlib/events/forward_records.h"
@@ -24,6 +25,7 @@
 #include "batchlib/events/message_records.h"
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
+#include "batchlib/events/resize_records.h"
 #include "batchlib/events/rsv_finish_record.h"
 #include "batchlib/events/signal_records.h"
 
@@ -65,22 +67,30 @@ union logBody {
     jobExecuteLog jobExecute;
     jobProvisionStartLog jobProvisionStart;
     jobProvisionEndLog jobProvisionEnd;
-    jobSwitchLog jobSwitch;                      // JOB_SWITCH
-    jobSwitch2Log jobSwitch2;                    // JOB_SWITCH2
-    jobMoveLog jobMove;                          // JOB_MOVE
-    jobStatusLog jobStatus;                      // JOB_STATUS
-    qndJobStatusLog qndJobStatus;                // QND_JOB_STATUS
-    unreportedStatusLog unreportedStatus;        // QND_UNREPORTED_STATUS
-    qndAsyncStatusReqLog qndAsyncStatusReq;      // QND_ASYNC_JOB_STATUS_REQ
-    qndAsyncStatusReplyLog qndAsyncStatusReply;  // QND_ASYNC_JOB_STATUS_REPLY
-    qndJobStartAcceptLog qndJobStartAccept;      // QND_JOB_START_ACCEPT
-    chkpntLog chkpnt;                            // CHKPNT
-    migLog mig;                                  // MIG
-    signalLog signal;                            // JOB_SIGNAL
-    jobSigactLog jobSigact;                      // JOB_SIGACT
-    jobForceLog jobForce;                        // JOB_FORCE
-    jobFanoutInfoLog jobFanoutInfo;              // JOB_FANOUT_INFO
-    migTimeoutLog migTimeout;                    // MIG_TIMEOUT
+    jobSwitchLog jobSwitch;                          // JOB_SWITCH
+    jobSwitch2Log jobSwitch2;                        // JOB_SWITCH2
+    jobMoveLog jobMove;                              // JOB_MOVE
+    jobStatusLog jobStatus;                          // JOB_STATUS
+    qndJobStatusLog qndJobStatus;                    // QND_JOB_STATUS
+    unreportedStatusLog unreportedStatus;            // QND_UNREPORTED_STATUS
+    qndAsyncStatusReqLog qndAsyncStatusReq;          // QND_ASYNC_JOB_STATUS_REQ
+    qndAsyncStatusReplyLog qndAsyncStatusReply;      // QND_ASYNC_JOB_STATUS_REPLY
+    qndJobStartAcceptLog qndJobStartAccept;          // QND_JOB_START_ACCEPT
+    chkpntLog chkpnt;                                // CHKPNT
+    migLog mig;                                      // MIG
+    signalLog signal;                                // JOB_SIGNAL
+    jobSigactLog jobSigact;                          // JOB_SIGACT
+    jobForceLog jobForce;                            // JOB_FORCE
+    jobFanoutInfoLog jobFanoutInfo;                  // JOB_FANOUT_INFO
+    migTimeoutLog migTimeout;                        // MIG_TIMEOUT
+    jobResizeRequestLog jobResizeRequest;            // JOB_RESIZE_REQUEST
+    jobResizeNotifyStartLog jobResizeNotifyStart;    // JOB_RESIZE_NOTIFY_START
+    jobResizeNotifyAcceptLog jobResizeNotifyAccept;  // JOB_RESIZE_NOTIFY_ACCEPT
+    jobResizeNotifyDoneLog jobResizeNotifyDone;      // JOB_RESIZE_NOTIFY_DONE
+    jobResizeCancelLog jobResizeCancel;              // JOB_RESIZE_CANCEL
+    jobResizeReleaseLog jobResizeRelease;            // JOB_RESIZE_RELEASE
+    jobResizeLog jobResize;                          // JOB_RESIZE
+    jobDataStageLog jobDataStage;                    // JOB_DATA_STAGE
 };
 
 struct logRec {
