@@ -10,32 +10,12 @@
 int readJobFinishBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readChkpnt reads this record family.
-int readChkpntBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readmig reads this record family.
-int readmigBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobSignal reads this record family.
-int readJobSignalBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobOccupyReq reads this record family.
 int readJobOccupyReqBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readJobVacated reads this record family.
 int readJobVacatedBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobSigact reads this record family.
-int readJobSigactBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobForce reads this record family.
-int readJobForceBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readJobAttrSet reads this record family.
@@ -62,29 +42,9 @@ int readCpuProfileStatusBody(char *, logRec *) {
 int readTaskFinishBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobFanoutInfo reads this record family.
-int readJobFanoutInfoBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readMigTimeout reads this record family.
-int readMigTimeoutBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 
 // Completed later: the writer of this record family.
 int writeJobFinishBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeChkpntBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeMigBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobSignalBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
@@ -93,14 +53,6 @@ int writeJobOccupyReqBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeJobVacatedBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobSigactBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobForceBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
@@ -125,13 +77,5 @@ int writeCpuProfileStatusBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeTaskFinishBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobFanoutInfoBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeMigTimeoutBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }

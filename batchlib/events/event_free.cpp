@@ -3,10 +3,13 @@
 #include <cstdlib>
 
 #include "batchlib/events/calendar_records.h"
+#include "batchlib/events/chkpnt_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/data_stage_record.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_types.h"
+#include "batchlib/events/fanout_records.h"
+#include "batchlib/events/force_record.h"
 #include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/host_records.h"
@@ -20,6 +23,7 @@
 #include "batchlib/events/requeue_records.h"
 #include "batchlib/events/resize_records.h"
 #include "batchlib/events/rsv_finish_record.h"
+#include "batchlib/events/signal_records.h"
 
 namespace {
 
@@ -39,13 +43,13 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 9 UNFULFILL
     freeEmptyLog,               // 10 JOB_FINISH
     freeLoadIndexLogRec,  // 11 LOAD_INDEX
-    freeEmptyLog,               // 12 CHKPNT
-    freeEmptyLog,               // 13 MIG
+    freeChkpntLogRec,  // 12 CHKPNT
+    freeMigLogRec,  // 13 MIG
     freeJobStartBody,           // 14 PRE_EXEC_START
     freeEmptyLog,               // 15 QHB_START
     freeJobStartBody,           // 16 JOB_ROUTE
     freeJobNewLogRec,           // 17 JOB_MODIFY
-    freeEmptyLog,               // 18 JOB_SIGNAL
+    freeSignalLogRec,  // 18 JOB_SIGNAL
     freeCalendarLogRec,  // 19 CAL_NEW
     freeCalendarLogRec,  // 20 CAL_MODIFY
     freeCalendarLogRec,  // 21 CAL_DELETE
@@ -59,7 +63,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 29 JOB_OCCUPY_REQ
     freeEmptyLog,               // 30 JOB_VACATED
     freeEmptyLog,               // 31 (no name)
-    freeEmptyLog,               // 32 JOB_SIGACT
+    freeJobSigactLogRec,  // 32 JOB_SIGACT
     freeEmptyLog,               // 33 (no name)
     freeQndJobStatusLogRec,     // 34 QND_JOB_STATUS
     freeJobStartAcceptBody,     // 35 JOB_START_ACCEPT
@@ -69,7 +73,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeJgrpLogRec,  // 39 GRP_ADD
     freeJgrpLogRec,  // 40 GRP_MOD
     freeJgrpCtrlLogRec,  // 41 GRP_CTRL
-    freeEmptyLog,               // 42 JOB_FORCE
+    freeJobForceLogRec,  // 42 JOB_FORCE
     freeEmptyLog,               // 43 LOG_SWITCH
     freeJobModLogRec,           // 44 JOB_MODIFY2
     freeJgrpStatusLogRec,  // 45 GRP_STATUS
@@ -103,7 +107,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeJobAcceptAckLogRec,  // 73 JOB_ACCEPTACK
     freeJobProvisionStartBody,  // 74 JOB_PROVISION_START
     freeJobProvisionEndBody,    // 75 JOB_PROVISION_END
-    freeEmptyLog,               // 76 JOB_FANOUT_INFO
+    freeJobFanoutInfoLogRec,  // 76 JOB_FANOUT_INFO
     freeHostPowerStatusLogRec,  // 77 HOST_POWER_STATUS
     freeProvHostLogRec,  // 78 JOB_PROV_HOST
     freeEmptyLog,               // 79 MIG_TIMEOUT
