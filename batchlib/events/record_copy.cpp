@@ -7,11 +7,14 @@
 #include "baselib/runtime/str_util.h"
 #include "baselib/runtime/ts_list.h"
 #include "batchlib/events/affinity_alloc.h"
+#include "batchlib/events/chkpnt_records.h"
 #include "batchlib/events/event_codecs.h"
 #include "batchlib/events/event_types.h"
+#include "batchlib/events/force_record.h"
 #include "batchlib/events/index_ranges.h"
 #include "batchlib/events/job_status_record.h"
 #include "batchlib/events/resize_records.h"
+#include "batchlib/events/signal_records.h"
 #include "batchlib/records/free_copy.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"
@@ -535,6 +538,45 @@ void rcpyResizeRequest(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody)
     cp.str(dstBody.jobResizeRequest.resizeNotifyCmd, srcBody.jobResizeRequest.resizeNotifyCmd);
 }
 
+void rcpyChkpnt(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.str(dstBody.chkpnt.srcCluster, srcBody.chkpnt.srcCluster);
+    cp.str(dstBody.chkpnt.dstCluster, srcBody.chkpnt.dstCluster);
+}
+
+void rcpyMig(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    migLog &d = dstBody.mig;
+    const migLog &s = srcBody.mig;
+    cp.list(d.askedHosts, d.numAskedHosts, s.askedHosts);
+    static char *migLog::*const strings[] = {&migLog::srcCluster, &migLog::dstCluster,
+                                             &migLog::acActionStr};
+    cp.strs(d, s, strings);
+}
+
+void rcpySignal(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    signalLog &d = dstBody.signal;
+    const signalLog &s = srcBody.signal;
+    static char *signalLog::*const strings[] = {&signalLog::signalSymbol, &signalLog::srcCluster,
+                                                &signalLog::dstCluster};
+    cp.strs(d, s, strings);
+    cp.rangeBlock(d.indexRangeList, s.indexRangeList);
+    cp.keyVals(d.kvs, d.numkvs, s.kvs);
+}
+
+void rcpySigact(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobSigactLog &d = dstBody.jobSigact;
+    const jobSigactLog &s = srcBody.jobSigact;
+    cp.str(d.signalSymbol, s.signalSymbol);
+    cp.rmtCtrls(d.rmtCtrlResult, d.numRmtCtrlResult, s.rmtCtrlResult);
+}
+
+void rcpyJobForce(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobForceLog &d = dstBody.jobForce;
+    const jobForceLog &s = srcBody.jobForce;
+    cp.list(d.execHosts, d.numExecHosts, s.execHosts);
+    cp.str(d.forceText, s.forceText);
+    cp.rmtCtrls(d.rmtCtrlList, d.numRmtCtrl, s.rmtCtrlList);
+}
+
 // The body copy of each type code; null where the type has no body to copy
 // (or is not copied at all: admission is decided apart from this table).
 // clang-format off
@@ -551,13 +593,13 @@ const rcpyBody rcpyBodyTable[EVENT_TYPE_MAX + 1] = {
     nullptr,              // 9 UNFULFILL
     nullptr,              // 10 JOB_FINISH
     rcpyLoadIndex,        // 11 LOAD_INDEX
-    nullptr,              // 12 CHKPNT
-    nullptr,              // 13 MIG
+    rcpyChkpnt,           // 12 CHKPNT
+    rcpyMig,              // 13 MIG
     rcpyJobStart,         // 14 PRE_EXEC_START
     nullptr,              // 15 QHB_START
     rcpyJobStart,         // 16 JOB_ROUTE
     rcpyJobNew,           // 17 JOB_MODIFY
-    nullptr,              // 18 JOB_SIGNAL
+    rcpySignal,           // 18 JOB_SIGNAL
     nullptr,              // 19 CAL_NEW
     nullptr,              // 20 CAL_MODIFY
     nullptr,              // 21 CAL_DELETE
@@ -571,7 +613,7 @@ const rcpyBody rcpyBodyTable[EVENT_TYPE_MAX + 1] = {
     nullptr,              // 29 JOB_OCCUPY_REQ
     rcpyPlain,            // 30 JOB_VACATED
     nullptr,              // 31 (no name)
-    nullptr,              // 32 JOB_SIGACT
+    rcpySigact,           // 32 JOB_SIGACT
     nullptr,              // 33 (no name)
     rcpyQndJobStatus,     // 34 QND_JOB_STATUS
     rcpyJobStartAccept,   // 35 JOB_START_ACCEPT
@@ -581,7 +623,7 @@ const rcpyBody rcpyBodyTable[EVENT_TYPE_MAX + 1] = {
     rcpyJgrp,             // 39 GRP_ADD
     rcpyJgrp,             // 40 GRP_MOD
     rcpyJgrpCtrl,         // 41 GRP_CTRL
-    nullptr,              // 42 JOB_FORCE
+    rcpyJobForce,         // 42 JOB_FORCE
     nullptr,              // 43 LOG_SWITCH
     rcpyJobMod,           // 44 JOB_MODIFY2
     rcpyJgrpStatus,       // 45 GRP_STATUS
