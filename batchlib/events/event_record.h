@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "batchlib/events/calendar_records.h"
+#include "batchlib/events/chunk_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/daemon_records.h"
+#include "batchlib/events/ext_msg_records.h"
 #include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/host_records.h"
@@ -19,6 +21,7 @@
 #include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
+#include "batchlib/events/occupy_records.h"
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
 #include "batchlib/events/rsv_finish_record.h"
@@ -70,6 +73,12 @@ union logBody {
     qndAsyncStatusReqLog qndAsyncStatusReq;      // QND_ASYNC_JOB_STATUS_REQ
     qndAsyncStatusReplyLog qndAsyncStatusReply;  // QND_ASYNC_JOB_STATUS_REPLY
     qndJobStartAcceptLog qndJobStartAccept;      // QND_JOB_START_ACCEPT
+    jobSetAttrLog jobSetAttr;                    // JOB_ATTR_SET
+    jobExternalMsgLog jobExternalMsg;            // JOB_EXT_MSG, JOB_ATTA_DATA
+    jobOccupyReqLog jobOccupyReq;                // JOB_OCCUPY_REQ
+    jobVacatedLog jobVacated;                    // JOB_VACATED
+    jobChunkLog jobChunk;                        // JOB_CHUNK
+    cpuProfileLog cpuProfile;                    // CPUPROFILE_STATUS
 };
 
 struct logRec {
