@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "batchlib/events/event_bodies.h"
+#include "batchlib/events/event_entries.h"
+#include "batchlib/events/event_scramble.h"
 #include "tests/batchlib/events/record_lines.h"
 
 using evrec_test::familyLineOf;
@@ -137,6 +139,7 @@ TEST(ChunkRecords, BadChunkLinesNameTheirField) {
         {" 1 5 2000000000 \"hA\" \"hB\"", ": execHosts[", 1, 2, 0},
         {" 1 5 1 \"hA\"", "] nextStatusNo", 1, 1, 0},
         {" 1 5 1 \"hA\" 7", ": numAllocSlots", 1, 1, 0},
+        {" 1 5 1 \"hA\" 7 -1 \"s1\"", ": numAllocSlots", 1, 1, 0},
         {" 1 5 1 \"hA\" 7 3 \"s1\" \"s2\"", ": allocSlots[2]", 1, 1, 2},
     };
     for (const auto &c : cases) {
@@ -156,7 +159,9 @@ TEST(ChunkRecords, BadChunkLinesNameTheirField) {
     noHosts.rec.body.jobChunk.execHosts = nullptr;
     chkTestRecord noSlots({5}, {"hA"}, {"s1", "s2"});
     noSlots.rec.body.jobChunk.allocSlots = nullptr;
-    for (const logRec *rec : {&noIds.rec, &noHosts.rec, &noSlots.rec}) {
+    chkTestRecord negative({}, {"hA"}, {"hA"});
+    negative.rec.body.jobChunk.memSize = -1;
+    for (const logRec *rec : {&noIds.rec, &noHosts.rec, &noSlots.rec, &negative.rec}) {
         int err = 0;
         EXPECT_EQ(familyLineOf(*rec, &err), "");
         EXPECT_EQ(err, ZJQE_SYS_CALL);
@@ -210,6 +215,32 @@ TEST(ChunkRecords, CpuProfileTakesOneNumberOrFour) {
         EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT) << c.body;
         EXPECT_NE(r.msg.find(c.diag), std::string::npos) << c.body << " -> " << r.msg;
     }
+}
+
+// Only the plain writer takes the profile record; the chunk is scrambled.
+TEST(ChunkRecords, ScrambledWriterTakesTheChunkAndRefusesTheProfile) {
+    char *buf = nullptr;
+    std::size_t len = 0;
+    FILE *fp = open_memstream(&buf, &len);
+    logRec profile{};
+    profile.type = 53;
+    profile.body.cpuProfile = {"sp1", 8, 6, 1, 2};
+    EXPECT_EQ(zjq_puteventrec_encrypt(fp, &profile), -1);
+    EXPECT_EQ(zjqerrno, ZJQE_UNKNOWN_EVENT);
+    chkTestRecord chunk({5}, {"hA", "hB"}, {"s1"});
+    ASSERT_EQ(zjq_puteventrec_encrypt(fp, &chunk.rec), 0);
+    std::fclose(fp);
+    std::string line(buf, len);
+    std::free(buf);
+    EXPECT_EQ(line[0], '_');
+    FILE *in = fmemopen(line.data(), line.size(), "r");
+    int lineNum = 0;
+    const logRec *back = zjq_geteventrec_decrypt(in, &lineNum);
+    ASSERT_NE(back, nullptr) << eventErrMsg;
+    const jobChunkLog &k = back->body.jobChunk;
+    EXPECT_EQ(chkTestNames(k.numExHosts, k.execHosts), (chkTestList{"hA", "hB"}));
+    EXPECT_EQ(chkTestNames(k.numAllocSlots, k.allocSlots), (chkTestList{"s1"}));
+    std::fclose(in);
 }
 
 TEST(ChunkRecords, WritersFailOnTheLineEnd) {

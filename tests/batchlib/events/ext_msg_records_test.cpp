@@ -9,6 +9,8 @@
 #include <string>
 
 #include "batchlib/events/event_bodies.h"
+#include "batchlib/events/event_entries.h"
+#include "batchlib/events/event_scramble.h"
 #include "tests/batchlib/events/record_lines.h"
 #include "tests/fakes/log_capture.h"
 #include "winlib/user_map.h"
@@ -286,4 +288,29 @@ TEST_F(ExtMsgRecords, WritersFailOnMissingTextsAndOnTheLineEnd) {
         std::fclose(fp);
         EXPECT_EQ(whole.taken, body);
     }
+}
+
+// The scrambled writer hands the caller's record to the same body writer:
+// notify_level goes on the line once, and the line reads back whole.
+TEST_F(ExtMsgRecords, ScrambledLineCarriesTheNotifyLevel) {
+    logRec rec = extMsgRecord(5, 2);
+    char *buf = nullptr;
+    std::size_t len = 0;
+    FILE *fp = open_memstream(&buf, &len);
+    ASSERT_EQ(zjq_puteventrec_encrypt(fp, &rec), 0);
+    std::fclose(fp);
+    std::string line(buf, len);
+    std::free(buf);
+    EXPECT_EQ(line[0], '_');
+    EXPECT_EQ(line.find("alice"), std::string::npos);
+    EXPECT_EQ(rec.body.jobExternalMsg.options, 1);
+    FILE *in = fmemopen(line.data(), line.size(), "r");
+    int lineNum = 0;
+    const logRec *back = zjq_geteventrec_decrypt(in, &lineNum);
+    ASSERT_NE(back, nullptr) << eventErrMsg;
+    EXPECT_EQ(back->type, 47);
+    EXPECT_STREQ(back->body.jobExternalMsg.userName, "alice");
+    EXPECT_EQ(back->body.jobExternalMsg.options, 1);
+    EXPECT_EQ(back->body.jobExternalMsg.notify_level, 2);
+    std::fclose(in);
 }
