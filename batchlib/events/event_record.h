@@ -9,6 +9,7 @@
 #include "batchlib/events/chunk_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/daemon_records.h"
+#include "batchlib/events/data_stage_record.h"
 #include "batchlib/events/ext_msg_records.h"
 #include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
@@ -24,6 +25,7 @@
 #include "batchlib/events/occupy_records.h"
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
+#include "batchlib/events/resize_records.h"
 #include "batchlib/events/rsv_finish_record.h"
 
 // The bodies of the event types.  Each record family adds its own member as
@@ -73,12 +75,22 @@ union logBody {
     qndAsyncStatusReqLog qndAsyncStatusReq;      // QND_ASYNC_JOB_STATUS_REQ
     qndAsyncStatusReplyLog qndAsyncStatusReply;  // QND_ASYNC_JOB_STATUS_REPLY
     qndJobStartAcceptLog qndJobStartAccept;      // QND_JOB_START_ACCEPT
-    jobSetAttrLog jobSetAttr;                    // JOB_ATTR_SET
-    jobExternalMsgLog jobExternalMsg;            // JOB_EXT_MSG, JOB_ATTA_DATA
-    jobOccupyReqLog jobOccupyReq;                // JOB_OCCUPY_REQ
-    jobVacatedLog jobVacated;                    // JOB_VACATED
-    jobChunkLog jobChunk;                        // JOB_CHUNK
-    cpuProfileLog cpuProfile;                    // CPUPROFILE_STATUS
+
+    jobResizeRequestLog jobResizeRequest;            // JOB_RESIZE_REQUEST
+    jobResizeNotifyStartLog jobResizeNotifyStart;    // JOB_RESIZE_NOTIFY_START
+    jobResizeNotifyAcceptLog jobResizeNotifyAccept;  // JOB_RESIZE_NOTIFY_ACCEPT
+    jobResizeNotifyDoneLog jobResizeNotifyDone;      // JOB_RESIZE_NOTIFY_DONE
+    jobResizeCancelLog jobResizeCancel;              // JOB_RESIZE_CANCEL
+    jobResizeReleaseLog jobResizeRelease;            // JOB_RESIZE_RELEASE
+    jobResizeLog jobResize;                          // JOB_RESIZE
+    jobDataStageLog jobDataStage;                    // JOB_DATA_STAGE
+
+    jobSetAttrLog jobSetAttr;          // JOB_ATTR_SET
+    jobExternalMsgLog jobExternalMsg;  // JOB_EXT_MSG, JOB_ATTA_DATA
+    jobOccupyReqLog jobOccupyReq;      // JOB_OCCUPY_REQ
+    jobVacatedLog jobVacated;          // JOB_VACATED
+    jobChunkLog jobChunk;              // JOB_CHUNK
+    cpuProfileLog cpuProfile;          // CPUPROFILE_STATUS
 };
 
 struct logRec {
