@@ -2204,6 +2204,17 @@ void jobControlRecordLineSeeds() {
             seed("event_lines", bytes({0}), unescape(lit));
 }
 
+// Every line of the attribute, message, occupy, chunk and profile golden
+// file through the line reader, and the whole file through the file readers.
+void extOccupyChunkLineSeeds() {
+    const std::string text = readText(src / "tests/fixtures/events/ext_occupy_chunk.events");
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            seed("event_lines", bytes({0}), line);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2265,5 +2276,6 @@ int main(int argc, char **argv) {
     statusRecordLineSeeds();
     resizeRecordLineSeeds();
     jobControlRecordLineSeeds();
+    extOccupyChunkLineSeeds();
     return 0;
 }

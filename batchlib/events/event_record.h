@@ -7,9 +7,11 @@
 
 #include "batchlib/events/calendar_records.h"
 #include "batchlib/events/chkpnt_records.h"
+#include "batchlib/events/chunk_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/daemon_records.h"
 #include "batchlib/events/data_stage_record.h"
+#include "batchlib/events/ext_msg_records.h"
 #include "batchlib/events/fanout_records.h"
 #include "batchlib/events/force_record.h"
 #include "batchlib/events/forward_records.h"
@@ -23,6 +25,7 @@
 #include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
+#include "batchlib/events/occupy_records.h"
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
 #include "batchlib/events/resize_records.h"
@@ -91,6 +94,13 @@ union logBody {
     jobResizeReleaseLog jobResizeRelease;            // JOB_RESIZE_RELEASE
     jobResizeLog jobResize;                          // JOB_RESIZE
     jobDataStageLog jobDataStage;                    // JOB_DATA_STAGE
+
+    jobSetAttrLog jobSetAttr;          // JOB_ATTR_SET
+    jobExternalMsgLog jobExternalMsg;  // JOB_EXT_MSG, JOB_ATTA_DATA
+    jobOccupyReqLog jobOccupyReq;      // JOB_OCCUPY_REQ
+    jobVacatedLog jobVacated;          // JOB_VACATED
+    jobChunkLog jobChunk;              // JOB_CHUNK
+    cpuProfileLog cpuProfile;          // CPUPROFILE_STATUS
 };
 
 struct logRec {
