@@ -10,9 +10,11 @@
 #include "batchlib/events/chkpnt_records.h"
 #include "batchlib/events/event_codecs.h"
 #include "batchlib/events/event_types.h"
+#include "batchlib/events/ext_msg_records.h"
 #include "batchlib/events/force_record.h"
 #include "batchlib/events/index_ranges.h"
 #include "batchlib/events/job_status_record.h"
+#include "batchlib/events/occupy_records.h"
 #include "batchlib/events/resize_records.h"
 #include "batchlib/events/signal_records.h"
 #include "batchlib/records/free_copy.h"
@@ -577,6 +579,46 @@ void rcpyJobForce(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
     cp.rmtCtrls(d.rmtCtrlList, d.numRmtCtrl, s.rmtCtrlList);
 }
 
+// A new locked list with the source list's element routines, each request
+// duplicated and appended in order.
+void rcpyJobOccupyReq(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobOccupyReqLog &d = dstBody.jobOccupyReq;
+    const jobOccupyReqLog &s = srcBody.jobOccupyReq;
+    d.occupyReqList = nullptr;
+    if (!s.occupyReqList)
+        return;
+    if (tsListCreate(&d.occupyReqList, s.occupyReqList->callback, s.occupyReqList->destructor) !=
+        0) {
+        d.occupyReqList = nullptr;
+        cp.fail();
+        return;
+    }
+    const tsListEntry *head = s.occupyReqList->head;
+    for (const tsListEntry *e = head ? head->next : nullptr; e && e != head && cp.going();
+         e = e->next) {
+        const auto *from = static_cast<const occupyReqEnt *>(e->data);
+        auto *to = static_cast<occupyReqEnt *>(std::calloc(1, sizeof(occupyReqEnt)));
+        if (!to) {
+            cp.fail();
+            break;
+        }
+        if (from) {
+            *to = *from;
+            cp.str(to->execCluster, from->execCluster);
+            cp.list(to->occupyHosts, to->numOccupyHosts, from->occupyHosts);
+        }
+        if (tsListPushBack(to, d.occupyReqList) != 0) {
+            freeOccupyReqEnt(to);
+            cp.fail();
+        }
+    }
+}
+
+void rcpyJobExternalMsg(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    cp.str(dstBody.jobExternalMsg.desc, srcBody.jobExternalMsg.desc);
+    cp.str(dstBody.jobExternalMsg.fileName, srcBody.jobExternalMsg.fileName);
+}
+
 // The body copy of each type code; null where the type has no body to copy
 // (or is not copied at all: admission is decided apart from this table).
 // clang-format off
@@ -610,7 +652,7 @@ const rcpyBody rcpyBodyTable[EVENT_TYPE_MAX + 1] = {
     rcpyJobMsg,           // 26 JOB_MSG
     rcpyJobMsg,           // 27 JOB_MSG_ACK
     rcpyPlain,            // 28 JOB_REQUEUE
-    nullptr,              // 29 JOB_OCCUPY_REQ
+    rcpyJobOccupyReq,     // 29 JOB_OCCUPY_REQ
     rcpyPlain,            // 30 JOB_VACATED
     nullptr,              // 31 (no name)
     rcpySigact,           // 32 JOB_SIGACT
@@ -628,8 +670,8 @@ const rcpyBody rcpyBodyTable[EVENT_TYPE_MAX + 1] = {
     rcpyJobMod,           // 44 JOB_MODIFY2
     rcpyJgrpStatus,       // 45 GRP_STATUS
     rcpyPlain,            // 46 JOB_ATTR_SET
-    nullptr,              // 47 JOB_EXT_MSG
-    nullptr,              // 48 JOB_ATTA_DATA
+    rcpyJobExternalMsg,   // 47 JOB_EXT_MSG
+    rcpyJobExternalMsg,   // 48 JOB_ATTA_DATA
     nullptr,              // 49 JOB_CHUNK
     nullptr,              // 50 QND_UNREPORTED_STATUS
     nullptr,              // 51 EVENT_ADRSV_FINISH

@@ -76,6 +76,6 @@ TEST(EventReleaseTable, EveryTypeReleasesWhatItsReaderMade) {
     }
     // The named types no fixture line reads yet: their readers are still
     // stand-ins, or (the count-only and unread types) they have no body.
-    const std::vector<int> expected = {10, 29, 30, 46, 47, 48, 49, 53, 59, 68, 69, 70, 71, 76};
+    const std::vector<int> expected = {10, 59, 68, 69, 70, 71, 76};
     EXPECT_EQ(unread, expected);
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "baselib/runtime/str_util.h"
+#include "baselib/runtime/ts_list.h"
+#include "batchlib/events/event_codecs.h"
 #include "batchlib/events/event_entries.h"
 #include "batchlib/events/event_free.h"
 #include "batchlib/events/event_head.h"
@@ -436,4 +438,38 @@ TEST(RecordCopy, EntriesHandOutCopiesTheCallerOwns) {
             std::free(own);
         }
     }
+}
+
+// An occupy request record with two requests: the copy has a list of its
+// own with both requests, and the source still holds its two.
+TEST(RecordCopy, OccupyRequestCopyHasItsOwnList) {
+    std::string line =
+        "\"JOB_OCCUPY_REQ\" \"10.108\" 1700000005 42 501 2 east 1234567890123 2 "
+        "hostA hostB west 77 0 3 \"alice\"";
+    rcpyHeapRec src;
+    ASSERT_EQ(zjq_readeventrecord(line.data(), src.rec), 0) << eventErrMsg;
+    logRec dst{};
+    ASSERT_EQ(copyEventRecord(&dst, src.rec), 0);
+    tsList *mine = dst.body.jobOccupyReq.occupyReqList;
+    tsList *theirs = src.rec->body.jobOccupyReq.occupyReqList;
+    ASSERT_NE(mine, nullptr);
+    EXPECT_NE(mine, theirs);
+    EXPECT_EQ(mine->callback, theirs->callback);
+    EXPECT_EQ(mine->destructor, theirs->destructor);
+    ASSERT_NE(tsListNth(1, theirs), nullptr);
+    EXPECT_EQ(tsListNth(2, theirs), nullptr);
+    freeLogRec(src.rec);
+    ASSERT_NE(tsListNth(1, mine), nullptr);
+    EXPECT_EQ(tsListNth(2, mine), nullptr);
+    const auto *first = static_cast<const occupyReqEnt *>(tsListNth(0, mine));
+    const auto *second = static_cast<const occupyReqEnt *>(tsListNth(1, mine));
+    EXPECT_STREQ(first->execCluster, "east");
+    EXPECT_EQ(first->execJid, 1234567890123LL);
+    ASSERT_EQ(first->numOccupyHosts, 2);
+    EXPECT_STREQ(first->occupyHosts[1], "hostB");
+    EXPECT_STREQ(second->execCluster, "west");
+    EXPECT_EQ(second->execJid, 77);
+    EXPECT_EQ(second->numOccupyHosts, 0);
+    EXPECT_EQ(dst.body.jobOccupyReq.numOccupyRequests, 2);
+    freeLogRec(&dst);
 }
