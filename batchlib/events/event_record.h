@@ -22,6 +22,7 @@
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
 #include "batchlib/events/rsv_finish_record.h"
+#include "batchlib/events/task_finish_record.h"
 
 // The bodies of the event types.  Each record family adds its own member as
 // its reader and writer land; a type without a member keeps a zeroed body.
@@ -70,6 +71,8 @@ union logBody {
     qndAsyncStatusReqLog qndAsyncStatusReq;      // QND_ASYNC_JOB_STATUS_REQ
     qndAsyncStatusReplyLog qndAsyncStatusReply;  // QND_ASYNC_JOB_STATUS_REPLY
     qndJobStartAcceptLog qndJobStartAccept;      // QND_JOB_START_ACCEPT
+    jobFinishLog jobFinish;                      // JOB_FINISH
+    taskFinishLog taskFinish;                    // TASK_FINISH
 };
 
 struct logRec {
