@@ -6,10 +6,6 @@
 // yet: a reader refuses the body as not understood, a writer writes nothing
 // and fails as a failed write would.
 
-// Completed later: readJobFinish reads this record family.
-int readJobFinishBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readChkpnt reads this record family.
 int readChkpntBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -58,10 +54,6 @@ int readJobChunkBody(char *, logRec *) {
 int readCpuProfileStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readTaskFinish reads this record family.
-int readTaskFinishBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobResizeNotifyStart reads this record family.
 int readJobResizeNotifyStartBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
@@ -103,10 +95,6 @@ int readJobDataStageBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 
-// Completed later: the writer of this record family.
-int writeJobFinishBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
 // Completed later: the writer of this record family.
 int writeChkpntBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
@@ -153,10 +141,6 @@ int writeJobChunkBody(FILE *, const logRec *) {
 }
 // Completed later: the writer of this record family.
 int writeCpuProfileStatusBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeTaskFinishBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.

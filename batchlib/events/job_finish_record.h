@@ -34,6 +34,8 @@
 #include "batchlib/records/index_range.h"
 
 struct affinityJobData;
+struct evBodyReader;
+struct evBodyWriter;
 struct logRec;
 
 // A reservation ID of this many characters or more is written in the long
@@ -151,6 +153,22 @@ int writeJobFinish(FILE *fp, const jobFinishLog *rec);
 // Releases every owned member and clears its pointer and count; nothing for
 // null.
 void freeJobFinishLog(jobFinishLog *rec);
+
+// ---- Pieces the task finish record shares ----
+// Reads the leading fields (jobId to app) on rd; queueMayBeEmpty accepts an
+// empty queue name.  0, 46, 55 or the host list expansion's result.
+int readJobFinishLead(evBodyReader &rd, jobFinishLog *rec, std::int64_t eventTime,
+                      bool queueMayBeEmpty);
+// Reads a counted list of quoted names: the count with countDiag, then the
+// names, element i named "<field>[i]" in the diagnostics.  A count of 0 or
+// less stays as read with no array; after a failure *count is the number of
+// names stored.
+int readJobFinishNames(evBodyReader &rd, const char *countDiag, const char *field,
+                       std::int32_t *count, char ***list);
+// Writes the leading fields; finishForm cuts projectName to 59 characters
+// and writes a reservation ID of JOB_FINISH_LONG_RSV_ID characters or more
+// as "" (the job finish record's rules), else both go whole.  0 or 54.
+int writeJobFinishLead(evBodyWriter &w, const jobFinishLog *rec, bool finishForm);
 
 // The release of the release table (types 10 and 59 share the embedded
 // record; the task finish release adds its own name).
