@@ -22,6 +22,8 @@ TEST(FinishRecordsSweep, EveryFailedAllocationIsNoMemory) {
     const int swept =
         faults::sweepEventLines(faults::eventFixtureLines("finish_records.events"), true);
     EXPECT_EQ(swept, 6);
+    EXPECT_EQ(faults::sweepEventLines(faults::eventFixtureLines("finish_versions.events"), true),
+              8);
     EXPECT_TRUE(faults::noLeaksSoFar());
 }
 

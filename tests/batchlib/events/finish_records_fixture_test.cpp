@@ -37,3 +37,14 @@ TEST(FinishRecordsFixture, EveryLineReadsAndWritesBackTheSame) {
 
     for (const std::string &line : lines) evrec_test::familyReadEveryCut(line);
 }
+
+TEST(FinishRecordsFixture, OlderLinesReadWhole) {
+    std::ifstream in(std::string(ZQV_FIXTURES_DIR) + "/events/finish_versions.events");
+    int read = 0;
+    for (std::string line; std::getline(in, line);) {
+        evrec_test::familyReadLine r(line);
+        EXPECT_EQ(r.rc, 0) << r.msg << "\n" << line;
+        ++read;
+    }
+    EXPECT_EQ(read, 8);
+}
