@@ -959,3 +959,5 @@ int readJobFinishBody(char *cursor, logRec *rec) {
 int writeJobFinishBody(FILE *fp, const logRec *rec) {
     return writeJobFinish(fp, &rec->body.jobFinish);
 }
+
+#undef JFN_TRY

@@ -64,10 +64,11 @@ TEST(FinishRecordsSweep, InstanceIdsRewriteWithoutMemoryIsNoMemory) {
                 std::free(buf);
             },
             [&](long at, bool injected) {
-                if (injected)
+                if (injected) {
                     EXPECT_EQ(rc, ZJQE_NO_MEM) << at;
-                else
+                } else {
                     EXPECT_EQ(rc, 0);
+                }
             });
         EXPECT_GT(n, 0);
         freeLogRec(&rec);

@@ -515,10 +515,11 @@ TEST(JobFinishRecord, LeadingFieldRules) {
         SCOPED_TRACE(c.what);
         familyReadLine r(c.line);
         EXPECT_EQ(r.err, c.err) << r.msg;
-        if (c.err != 0)
+        if (c.err != 0) {
             EXPECT_NE(r.msg.find(c.msg), std::string::npos) << r.msg;
-        else if (c.check)
+        } else if (c.check) {
             c.check(r.rec.body.jobFinish);
+        }
     }
 
     // numAskedHosts -1 reads no names and stays -1.
@@ -611,10 +612,12 @@ TEST(JobFinishRecord, LaterFieldRules) {
         SCOPED_TRACE(c.what);
         familyReadLine r(c.line);
         EXPECT_EQ(r.err, c.err) << r.msg << "\n" << c.line;
-        if (c.err != 0 && c.msg)
+        if (c.err != 0 && c.msg) {
             EXPECT_NE(r.msg.find(c.msg), std::string::npos) << r.msg;
-        if (c.err != 0 && !c.msg)
+        }
+        if (c.err != 0 && !c.msg) {
             EXPECT_EQ(r.msg, "JOB_FINISH 900") << "only the prefix";
+        }
         if (c.err == 0 && c.check)
             c.check(r.rec.body.jobFinish);
     }

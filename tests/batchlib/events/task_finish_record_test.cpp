@@ -220,10 +220,11 @@ TEST(TaskFinishRecord, FieldRules) {
         SCOPED_TRACE(c.what);
         familyReadLine r(c.line);
         EXPECT_EQ(r.err, c.err) << r.msg << "\n" << c.line;
-        if (c.err != 0)
+        if (c.err != 0) {
             EXPECT_NE(r.msg.find(c.msg), std::string::npos) << r.msg;
-        else if (c.check)
+        } else if (c.check) {
             c.check(r.rec.body.taskFinish);
+        }
     }
 
     // additionalInfo, warningAction and chargedSAAP may be missing: they are
