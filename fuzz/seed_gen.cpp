@@ -2172,6 +2172,17 @@ void statusRecordLineSeeds() {
             seed("event_lines", bytes({0}), line);
 }
 
+// Every line of the resize and data-staging golden file through the line
+// reader, and the whole file through the file readers.
+void resizeRecordLineSeeds() {
+    const std::string text = readText(src / "tests/fixtures/events/resize_records.events");
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            seed("event_lines", bytes({0}), line);
+}
+
 // The job and task finish golden files (the writer's lines and lines of
 // older versions) through the line reader and the file readers.
 void finishRecordLineSeeds() {
@@ -2244,6 +2255,7 @@ int main(int argc, char **argv) {
     startEventSeeds();
     familyRecordLineSeeds();
     statusRecordLineSeeds();
+    resizeRecordLineSeeds();
     finishRecordLineSeeds();
     return 0;
 }

@@ -54,44 +54,12 @@ int readJobChunkBody(char *, logRec *) {
 int readCpuProfileStatusBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
-// Completed later: readJobResizeNotifyStart reads this record family.
-int readJobResizeNotifyStartBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobResizeNotifyAccept reads this record family.
-int readJobResizeNotifyAcceptBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobResizeNotifyDone reads this record family.
-int readJobResizeNotifyDoneBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobResizeRelease reads this record family.
-int readJobResizeReleaseBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobResizeCancel reads this record family.
-int readJobResizeCancelBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobResize reads this record family.
-int readJobResizeBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
 // Completed later: readJobFanoutInfo reads this record family.
 int readJobFanoutInfoBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 // Completed later: readMigTimeout reads this record family.
 int readMigTimeoutBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobResizeRequest reads this record family.
-int readJobResizeRequestBody(char *, logRec *) {
-    return ZJQE_EVENT_FORMAT;
-}
-// Completed later: readJobDataStage reads this record family.
-int readJobDataStageBody(char *, logRec *) {
     return ZJQE_EVENT_FORMAT;
 }
 
@@ -144,42 +112,10 @@ int writeCpuProfileStatusBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
-int writeJobResizeNotifyStartBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeNotifyAcceptBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeNotifyDoneBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeReleaseBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeCancelBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
 int writeJobFanoutInfoBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }
 // Completed later: the writer of this record family.
 int writeMigTimeoutBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobResizeRequestBody(FILE *, const logRec *) {
-    return ZJQE_SYS_CALL;
-}
-// Completed later: the writer of this record family.
-int writeJobDataStageBody(FILE *, const logRec *) {
     return ZJQE_SYS_CALL;
 }

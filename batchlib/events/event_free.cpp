@@ -4,6 +4,7 @@
 
 #include "batchlib/events/calendar_records.h"
 #include "batchlib/events/control_records.h"
+#include "batchlib/events/data_stage_record.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_types.h"
 #include "batchlib/events/forward_records.h"
@@ -17,6 +18,7 @@
 #include "batchlib/events/message_records.h"
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
+#include "batchlib/events/resize_records.h"
 #include "batchlib/events/rsv_finish_record.h"
 #include "batchlib/events/task_finish_record.h"
 
@@ -86,12 +88,12 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 57 (no name)
     freeEmptyLog,               // 58 METRIC_LOG
     freeTaskFinishLogRec,       // 59 TASK_FINISH
-    freeEmptyLog,               // 60 JOB_RESIZE_NOTIFY_START
+    freeResizeNotifyStartLogRec,  // 60 JOB_RESIZE_NOTIFY_START
     freeEmptyLog,               // 61 JOB_RESIZE_NOTIFY_ACCEPT
     freeEmptyLog,               // 62 JOB_RESIZE_NOTIFY_DONE
-    freeEmptyLog,               // 63 JOB_RESIZE_RELEASE
-    freeEmptyLog,               // 64 JOB_RESIZE_CANCEL
-    freeEmptyLog,               // 65 JOB_RESIZE
+    freeResizeReleaseLogRec,  // 63 JOB_RESIZE_RELEASE
+    freeResizeCancelLogRec,  // 64 JOB_RESIZE_CANCEL
+    freeResizeLogRec,  // 65 JOB_RESIZE
     freeEmptyLog,               // 66 (no name)
     freeEmptyLog,               // 67 (no name)
     freeEmptyLog,               // 68 JOB_FINISH2
@@ -109,8 +111,8 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeQndAsyncStatusReqLogRec,  // 80 QND_ASYNC_JOB_STATUS_REQ
     freeEmptyLog,               // 81 QND_ASYNC_JOB_STATUS_REPLY
     freeEmptyLog,               // 82 QND_JOB_START_ACCEPT
-    freeEmptyLog,               // 83 JOB_RESIZE_REQUEST
-    freeEmptyLog,               // 84 JOB_DATA_STAGE
+    freeResizeRequestLogRec,  // 83 JOB_RESIZE_REQUEST
+    freeDataStageLogRec,  // 84 JOB_DATA_STAGE
     freeHostClosureLockLogRec,  // 85 HOST_CLOSURE_LOCK_ID_CTRL
     freeAttrChangeLogRec,  // 86 ATTR_CREATE
     freeAttrChangeLogRec,  // 87 ATTR_DELETE

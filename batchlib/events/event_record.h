@@ -8,6 +8,7 @@
 #include "batchlib/events/calendar_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/daemon_records.h"
+#include "batchlib/events/data_stage_record.h"
 #include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/host_records.h"
@@ -21,6 +22,7 @@
 #include "batchlib/events/message_records.h"
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
+#include "batchlib/events/resize_records.h"
 #include "batchlib/events/rsv_finish_record.h"
 #include "batchlib/events/task_finish_record.h"
 
@@ -73,6 +75,15 @@ union logBody {
     qndJobStartAcceptLog qndJobStartAccept;      // QND_JOB_START_ACCEPT
     jobFinishLog jobFinish;                      // JOB_FINISH
     taskFinishLog taskFinish;                    // TASK_FINISH
+
+    jobResizeRequestLog jobResizeRequest;            // JOB_RESIZE_REQUEST
+    jobResizeNotifyStartLog jobResizeNotifyStart;    // JOB_RESIZE_NOTIFY_START
+    jobResizeNotifyAcceptLog jobResizeNotifyAccept;  // JOB_RESIZE_NOTIFY_ACCEPT
+    jobResizeNotifyDoneLog jobResizeNotifyDone;      // JOB_RESIZE_NOTIFY_DONE
+    jobResizeCancelLog jobResizeCancel;              // JOB_RESIZE_CANCEL
+    jobResizeReleaseLog jobResizeRelease;            // JOB_RESIZE_RELEASE
+    jobResizeLog jobResize;                          // JOB_RESIZE
+    jobDataStageLog jobDataStage;                    // JOB_DATA_STAGE
 };
 
 struct logRec {
