@@ -13,6 +13,7 @@
 #include "batchlib/events/ext_msg_records.h"
 #include "batchlib/events/force_record.h"
 #include "batchlib/events/index_ranges.h"
+#include "batchlib/events/job_finish_record.h"
 #include "batchlib/events/job_status_record.h"
 #include "batchlib/events/occupy_records.h"
 #include "batchlib/events/resize_records.h"
@@ -619,6 +620,34 @@ void rcpyJobExternalMsg(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody
     cp.str(dstBody.jobExternalMsg.fileName, srcBody.jobExternalMsg.fileName);
 }
 
+void rcpyJobFinish(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
+    jobFinishLog &d = dstBody.jobFinish;
+    const jobFinishLog &s = srcBody.jobFinish;
+    using S = jobFinishLog;
+    // clang-format off
+    static char *S::*const strings[] = {
+        &S::resReq, &S::cwd, &S::inFile, &S::outFile, &S::errFile, &S::inFileSpool,
+        &S::commandSpool, &S::jobFile, &S::jobName, &S::command, &S::dependCond, &S::timeEvent,
+        &S::preExecCmd, &S::mailUser, &S::projectName, &S::loginShell, &S::rsvId, &S::sla,
+        &S::additionalInfo, &S::warningAction, &S::chargedSAAP, &S::licenseProject, &S::app,
+        &S::postExecCmd, &S::jgroup, &S::requeueEValues, &S::notifyCmd, &S::jobDescription,
+        &S::effectiveResReq, &S::srcCluster, &S::dstCluster, &S::flow_id, &S::outdir, &S::subcwd
+    };
+    // clang-format on
+    cp.strs(d, s, strings);
+    cp.list(d.askedHosts, d.numAskedHosts, s.askedHosts, copyJobFinishStrArray);
+    cp.list(d.execHosts, d.numExHosts, s.execHosts, copyJobFinishStrArray);
+    cp.submitExt(d.submitExt, s.submitExt);
+    cp.hostUsage(d.hRusage, d.numhRusage, s.hRusage);
+    cp.networks(d.networks, d.num_network, s.networks);
+    cp.affinity(d.affinity, s.affinity);
+    cp.list(d.allocSlots, d.numAllocSlots, s.allocSlots, copyJobFinishStrArray);
+    cp.list(d.storageInfo, d.numStorageInfo, s.storageInfo, copyJobFinishStrArray);
+    cp.ranges3(d.index, s.index);
+    cp.gpuUsage(d.GPURusages, d.numGPURusages, s.GPURusages);
+    cp.kvsList(d.kvs, s.kvs);
+}
+
 // The body copy of each type code; null where the type has no body to copy
 // (or is not copied at all: admission is decided apart from this table).
 // clang-format off
@@ -633,7 +662,7 @@ const rcpyBody rcpyBodyTable[EVENT_TYPE_MAX + 1] = {
     nullptr,              // 7 HOST_CTRL
     nullptr,              // 8 QHB_DIE
     nullptr,              // 9 UNFULFILL
-    nullptr,              // 10 JOB_FINISH
+    rcpyJobFinish,        // 10 JOB_FINISH
     rcpyLoadIndex,        // 11 LOAD_INDEX
     rcpyChkpnt,           // 12 CHKPNT
     rcpyMig,              // 13 MIG

@@ -74,8 +74,9 @@ TEST(EventReleaseTable, EveryTypeReleasesWhatItsReaderMade) {
             EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "type " << type;
         }
     }
-    // The named types no fixture line reads yet: their readers are still
-    // stand-ins, or (the count-only and unread types) they have no body.
-    const std::vector<int> expected = {10, 59, 68, 69, 70, 71, 76};
+    // The named types no fixture line reads: 68 to 71 have no body (and no
+    // line in the fixtures), the fan-out record's reader goes through a
+    // serialiser that is still a stand-in.
+    const std::vector<int> expected = {68, 69, 70, 71, 76};
     EXPECT_EQ(unread, expected);
 }

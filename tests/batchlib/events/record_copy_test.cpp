@@ -121,9 +121,9 @@ TEST(RecordCopy, EveryAdmittedFixtureRecordCopiesDeep) {
         copied.insert(dst.type);
     }
     // The admitted types the fixtures hold, each copied at least once.
-    for (int type :
-         {1,  2,  3,  4,  5,  11, 12, 13, 14, 16, 17, 18, 22, 23, 24, 25, 26, 27, 28, 32, 34, 35,
-          37, 38, 39, 40, 41, 42, 44, 45, 60, 61, 62, 63, 64, 65, 72, 73, 74, 75, 78, 79, 83, 84})
+    for (int type : {1,  2,  3,  4,  5,  10, 11, 12, 13, 14, 16, 17, 18, 22, 23, 24, 25,
+                     26, 27, 28, 29, 30, 32, 34, 35, 37, 38, 39, 40, 41, 42, 44, 45, 46,
+                     47, 48, 59, 60, 61, 62, 63, 64, 65, 72, 73, 74, 75, 78, 79, 83, 84})
         EXPECT_EQ(copied.count(type), 1U) << type;
 }
 
