@@ -19,6 +19,7 @@
 #include "batchlib/events/event_head.h"
 #include "batchlib/events/event_types.h"
 #include "batchlib/events/index_ranges.h"
+#include "batchlib/events/job_finish_record.h"
 #include "batchlib/events/record_copy.h"
 #include "batchlib/records/free_copy.h"
 #include "batchlib/records/zjq_errno.h"
@@ -472,4 +473,51 @@ TEST(RecordCopy, OccupyRequestCopyHasItsOwnList) {
     EXPECT_EQ(second->numOccupyHosts, 0);
     EXPECT_EQ(dst.body.jobOccupyReq.numOccupyRequests, 2);
     freeLogRec(&dst);
+}
+
+// The finish records of the fixtures: each list the source holds is in the
+// copy with its count, at an address of its own.
+TEST(RecordCopy, FinishCopyOwnsEveryList) {
+    std::set<std::string> seen;
+    for (const std::string &line : rcpyFixtureLines()) {
+        if (line.rfind("\"JOB_FINISH\"", 0) != 0)
+            continue;
+        SCOPED_TRACE(line);
+        rcpyHeapRec src;
+        std::string text = line;
+        if (zjq_readeventrecord(text.data(), src.rec) != 0)
+            continue;
+        logRec dst{};
+        ASSERT_EQ(copyEventRecord(&dst, src.rec), 0);
+        const jobFinishLog &s = src.rec->body.jobFinish;
+        const jobFinishLog &d = dst.body.jobFinish;
+        auto own = [&](const char *what, const void *from, const void *to, int n, int m) {
+            EXPECT_EQ(n, m) << what;
+            EXPECT_EQ(from == nullptr, to == nullptr) << what;
+            if (from) {
+                EXPECT_NE(from, to) << what;
+                seen.insert(what);
+            }
+        };
+        own("execHosts", s.execHosts, d.execHosts, s.numExHosts, d.numExHosts);
+        own("hRusage", s.hRusage, d.hRusage, s.numhRusage, d.numhRusage);
+        own("networks", s.networks, d.networks, s.num_network, d.num_network);
+        own("affinity", s.affinity, d.affinity, 0, 0);
+        own("allocSlots", s.allocSlots, d.allocSlots, s.numAllocSlots, d.numAllocSlots);
+        own("index", s.index.indexRangeStart, d.index.indexRangeStart, s.index.indexRangeCnt,
+            d.index.indexRangeCnt);
+        own("GPURusages", s.GPURusages, d.GPURusages, s.numGPURusages, d.numGPURusages);
+        own("storageInfo", s.storageInfo, d.storageInfo, s.numStorageInfo, d.numStorageInfo);
+        own("kvs", s.kvs.kvs, d.kvs.kvs, s.kvs.numkvs, d.kvs.numkvs);
+        own("submitExt", s.submitExt, d.submitExt, 0, 0);
+        for (int i = 0; i < s.numGPURusages && d.GPURusages; ++i) {
+            EXPECT_STREQ(d.GPURusages[i].hostname, s.GPURusages[i].hostname);
+            ASSERT_EQ(d.GPURusages[i].numkvs, s.GPURusages[i].numkvs);
+            for (int k = 0; k < s.GPURusages[i].numkvs; ++k)
+                EXPECT_STREQ(d.GPURusages[i].kvs[k].value, s.GPURusages[i].kvs[k].value);
+        }
+        freeLogRec(&dst);
+    }
+    // The fixtures hold every list at least once.
+    EXPECT_EQ(seen.size(), 10U);
 }
