@@ -594,25 +594,33 @@ void rcpyJobOccupyReq(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) 
         cp.fail();
         return;
     }
-    const tsListEntry *head = s.occupyReqList->head;
-    for (const tsListEntry *e = head ? head->next : nullptr; e && e != head && cp.going();
-         e = e->next) {
-        const auto *from = static_cast<const occupyReqEnt *>(e->data);
-        auto *to = static_cast<occupyReqEnt *>(std::calloc(1, sizeof(occupyReqEnt)));
-        if (!to) {
-            cp.fail();
-            break;
-        }
-        if (from) {
-            *to = *from;
-            cp.str(to->execCluster, from->execCluster);
-            cp.list(to->occupyHosts, to->numOccupyHosts, from->occupyHosts);
-        }
-        if (tsListPushBack(to, d.occupyReqList) != 0) {
-            freeOccupyReqEnt(to);
-            cp.fail();
-        }
-    }
+    struct occupyCopy {
+        rcpyCopier &cp;
+        tsList *list;
+    } ctx{cp, d.occupyReqList};
+    tsListForEach(
+        s.occupyReqList,
+        [](void *data, void *user) {
+            auto &c = *static_cast<occupyCopy *>(user);
+            if (!c.cp.going())
+                return;
+            const auto *from = static_cast<const occupyReqEnt *>(data);
+            auto *to = static_cast<occupyReqEnt *>(std::calloc(1, sizeof(occupyReqEnt)));
+            if (!to) {
+                c.cp.fail();
+                return;
+            }
+            if (from) {
+                *to = *from;
+                c.cp.str(to->execCluster, from->execCluster);
+                c.cp.list(to->occupyHosts, to->numOccupyHosts, from->occupyHosts);
+            }
+            if (tsListPushBack(to, c.list) != 0) {
+                freeOccupyReqEnt(to);
+                c.cp.fail();
+            }
+        },
+        &ctx);
 }
 
 void rcpyJobExternalMsg(rcpyCopier &cp, logBody &dstBody, const logBody &srcBody) {
