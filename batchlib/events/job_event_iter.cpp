@@ -294,20 +294,24 @@ int checkJobEventAndJobId(char *body, int type, int numIds, std::int64_t *ids, c
     std::int32_t second = 0;
     const char *end = nullptr;
     jobNewLog fresh;
-    std::memset(&fresh, 0, sizeof fresh);
+    bool isNew = false;
     struct jeNewRelease {
         jobNewLog *rec;
-        ~jeNewRelease() { freeJobNewLog(rec); }
-    } release{&fresh};
-    bool isNew = false;
+        const bool *used;
+        ~jeNewRelease() {
+            if (*used)
+                freeJobNewLog(rec);
+        }
+    } release{&fresh, &isNew};
     switch (type) {
         case 1: {
             // The reader's result does not matter here, only the ids.
             const std::string saved = eventErrMsg;
+            std::memset(&fresh, 0, sizeof fresh);
+            isNew = true;
             (void)readJobNew(body, &fresh);
             std::snprintf(eventErrMsg, sizeof eventErrMsg, "%s", saved.c_str());
             jobNumber = fresh.jobId;
-            isNew = true;
             break;
         }
         case 4:
@@ -331,8 +335,15 @@ int checkJobEventAndJobId(char *body, int type, int numIds, std::int64_t *ids, c
     if (numIds <= 0 || ids == nullptr)
         return 1;
 
-    const char *local = qwz_getclustername();
-    auto isLocal = [local](const char *name) {
+    // The local cluster's name is asked for only when clusters are given,
+    // and once per call.
+    bool localKnown = false;
+    const char *local = nullptr;
+    auto isLocal = [&](const char *name) {
+        if (!localKnown) {
+            local = qwz_getclustername();
+            localKnown = true;
+        }
         return local != nullptr && std::strcmp(name, local) == 0;
     };
     if (isNew && clusters != nullptr) {
