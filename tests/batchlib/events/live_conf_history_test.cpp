@@ -170,4 +170,40 @@ TEST_F(HistFileTest, EachCallHandsOutItsOwnText) {
     std::free(second);
 }
 
+// The fixture's records in order: a refused line gives its error and the
+// next call goes on with the following line.
+TEST_F(HistFileTest, FixtureReadsRecordByRecord) {
+    fp = std::fopen((std::string(ZQV_FIXTURES_DIR) + "/events/live_history.lines").c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    struct Want {
+        int error;
+        const char *user;
+        int numResult;
+        const char *msg;
+    } wants[] = {
+        {0, "alice", 1, ""},
+        {ZJQE_EVENT_FORMAT, nullptr, 0, "Offset[66:2]: numResult"},
+        {0, "root", 2, ""},
+        {ZJQE_EVENT_FORMAT, nullptr, 0, "Offset[24:1]: actions object_type"},
+        {ZJQE_EOF, nullptr, 0, ""},
+    };
+    for (const Want &w : wants) {
+        char *msg = nullptr;
+        liveConfHistRec *rec = zjq_getVqliveHistRec(fp, &lineNum, &msg);
+        EXPECT_EQ(zjqerrno, w.error);
+        EXPECT_STREQ(msg, w.msg);
+        if (w.user != nullptr) {
+            ASSERT_NE(rec, nullptr);
+            EXPECT_STREQ(rec->user, w.user);
+            EXPECT_EQ(rec->numResult, w.numResult);
+        } else {
+            EXPECT_EQ(rec, nullptr);
+        }
+        freeLiveConfHistRec(rec);
+        std::free(rec);
+        std::free(msg);
+    }
+    EXPECT_EQ(lineNum, 5);
+}
+
 }  // namespace
