@@ -26,6 +26,7 @@
 #include "batchlib/events/event_types.h"
 #include "batchlib/records/zjq_errno.h"
 #include "tests/fakes/http_service.h"
+#include "tests/fakes/log_capture.h"
 
 namespace {
 
@@ -184,6 +185,18 @@ TEST_F(JobEventIterTest, ModeChangeIsNoLogSwitch) {
                                                   nullptr, nullptr))
         times.push_back(rec->eventTime);
     EXPECT_EQ(times, (std::vector<std::int64_t>{2002, 3001, 3003, 4001, 4002}));
+}
+
+TEST_F(JobEventIterTest, CurrentFileWithoutItsHeadIsReadFromItsStart) {
+    std::ofstream(dir + "/zjq.events", std::ios::trunc) << requeue(4001, 5) << requeue(4002, 6);
+    openAt(1);
+    LogCapture log;
+    EXPECT_EQ(walk({}), (std::vector<std::int64_t>{3001, 3003, 4001, 4002}));
+    bool warned = false;
+    for (const auto &l : LogCapture::lines())
+        warned |= l.second.find("zjqGetNextJobEvent: fscanf(" + dir +
+                                "/zjq.events) warning: old event file format") != std::string::npos;
+    EXPECT_TRUE(warned);
 }
 
 TEST_F(JobEventIterTest, NextFileThatCannotBeOpenedEndsWith54) {
