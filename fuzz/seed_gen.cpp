@@ -2214,6 +2214,8 @@ void extOccupyChunkLineSeeds() {
     for (std::string line; std::getline(in, line);)
         if (!line.empty())
             seed("event_lines", bytes({0}), line);
+}
+
 // ---- Following jobs: the search service's pages, the job-ID index, the
 // live-reconfiguration history ----
 
