@@ -138,6 +138,18 @@ TEST_F(JobEventIterTest, IndexSendsTheWalkStraightToTheBackupWithTheJob) {
     EXPECT_EQ(cursor.curNum, 0);
 }
 
+// The index cursor starts at the oldest block while the walk has read
+// back-up 3 already: a block naming that back-up again is passed over.
+TEST_F(JobEventIterTest, IndexNeverSendsTheWalkBack) {
+    const std::string indexPath = dir + "/index";
+    ASSERT_EQ(updateJobIdIndexFile(indexPath.c_str(), (dir + "/zjq.events").c_str(), 3), 0);
+    ASSERT_EQ(openJobIdIndexCursor(indexPath.c_str(), &index), 0);
+    openAt(3);
+    std::vector<int> from;
+    EXPECT_EQ(walk({5}, &index, &from), (std::vector<std::int64_t>{1001, 2002, 4001}));
+    EXPECT_EQ(from, (std::vector<int>{3, 2, 0}));
+}
+
 TEST_F(JobEventIterTest, IndexWithoutTheJobGoesOnWithTheCurrentFile) {
     const std::string indexPath = dir + "/index";
     ASSERT_EQ(updateJobIdIndexFile(indexPath.c_str(), (dir + "/zjq.events").c_str(), 3), 0);
