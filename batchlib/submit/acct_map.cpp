@@ -66,8 +66,8 @@ bool acctFileTrusted(int fd, const char *userName) {
     const char *user = accountPart(userName);
     const bool ownerOk = strcasecmp(sd->owner, user) == 0 ||
                          (admins[0] != '\0' && strcasecmp(sd->owner, admins) == 0);
-    const bool aclOk = sd->numAces == 1 && sd->aces != nullptr &&
-                       strcasecmp(sd->aces[0].name, user) == 0;
+    const bool aclOk =
+        sd->numAces == 1 && sd->aces != nullptr && strcasecmp(sd->aces[0].name, user) == 0;
     freeSecurityDescriptorInfo(sd);
     if (!ownerOk || !aclOk) {
         logMessage(LOG_ERR, "%s: Permissions on .zqvhosts incorrect.", kAcctFn);
@@ -100,7 +100,8 @@ bool acctMapReserve(acctMapBuf *b, std::size_t need) {
 // white space turned into ',' when asked.
 void acctMapPut(acctMapBuf *b, const char *name, bool commas) {
     const std::size_t n = strnlen(name, ACCT_MAP_NAME_MAX);
-    for (std::size_t i = 0; i < n; ++i) b->text[b->len++] = commas && isBlank(name[i]) ? ',' : name[i];
+    for (std::size_t i = 0; i < n; ++i)
+        b->text[b->len++] = commas && isBlank(name[i]) ? ',' : name[i];
     b->text[b->len++] = ' ';
     b->text[b->len] = '\0';
 }

@@ -126,7 +126,8 @@ bool jfReserve(subReqBytes *out, int used, int *capacity, long need) {
     if (used + need <= *capacity)
         return true;
     const long grow = need > 4096 ? need : 4096;
-    char *grown = static_cast<char *>(std::realloc(out->data, static_cast<std::size_t>(*capacity + grow)));
+    char *grown =
+        static_cast<char *>(std::realloc(out->data, static_cast<std::size_t>(*capacity + grow)));
     if (grown == nullptr)
         return false;
     out->data = grown;
@@ -164,18 +165,18 @@ int isJobFileExcludedVar(const submitJobReq *req, const char *variable) {
     for (const auto &row : kExcludedVars) {
         const std::size_t n = std::strlen(row.prefix);
         switch (row.match) {
-        case JF_EXACT:
-            if (std::strncmp(variable, row.prefix, n) == 0)
-                return 1;
-            break;
-        case JF_ANY_CASE:
-            if (strncasecmp(variable, row.prefix, n) == 0)
-                return 1;
-            break;
-        case JF_EXACT_BATCH_ONLY:
-            if (!interactive && std::strncmp(variable, row.prefix, n) == 0)
-                return 1;
-            break;
+            case JF_EXACT:
+                if (std::strncmp(variable, row.prefix, n) == 0)
+                    return 1;
+                break;
+            case JF_ANY_CASE:
+                if (strncasecmp(variable, row.prefix, n) == 0)
+                    return 1;
+                break;
+            case JF_EXACT_BATCH_ONLY:
+                if (!interactive && std::strncmp(variable, row.prefix, n) == 0)
+                    return 1;
+                break;
         }
     }
     return 0;

@@ -29,16 +29,35 @@ void digestNoMem(const char *fn, long size) {
 
 // The request's strings that take part, in order.
 char *submitReq::*const kDigestTexts[] = {
-    &submitReq::jobName,     &submitReq::queue,          &submitReq::resReq,
-    &submitReq::hostSpec,    &submitReq::dependCond,     &submitReq::timeEvent,
-    &submitReq::subHomeDir,  &submitReq::inFile,         &submitReq::outFile,
-    &submitReq::errFile,     &submitReq::command,        &submitReq::inFileSpool,
-    &submitReq::commandSpool, &submitReq::chkpntDir,     &submitReq::jobFile,
-    &submitReq::fromHost,    &submitReq::cwd,            &submitReq::preExecCmd,
-    &submitReq::mailUser,    &submitReq::projectName,    &submitReq::loginShell,
-    &submitReq::schedHostType, &submitReq::userGroup,    &submitReq::exceptList,
-    &submitReq::rsvId,       &submitReq::warningAction,  &submitReq::jobGroup,
-    &submitReq::sla,         &submitReq::licenseProject,
+    &submitReq::jobName,
+    &submitReq::queue,
+    &submitReq::resReq,
+    &submitReq::hostSpec,
+    &submitReq::dependCond,
+    &submitReq::timeEvent,
+    &submitReq::subHomeDir,
+    &submitReq::inFile,
+    &submitReq::outFile,
+    &submitReq::errFile,
+    &submitReq::command,
+    &submitReq::inFileSpool,
+    &submitReq::commandSpool,
+    &submitReq::chkpntDir,
+    &submitReq::jobFile,
+    &submitReq::fromHost,
+    &submitReq::cwd,
+    &submitReq::preExecCmd,
+    &submitReq::mailUser,
+    &submitReq::projectName,
+    &submitReq::loginShell,
+    &submitReq::schedHostType,
+    &submitReq::userGroup,
+    &submitReq::exceptList,
+    &submitReq::rsvId,
+    &submitReq::warningAction,
+    &submitReq::jobGroup,
+    &submitReq::sla,
+    &submitReq::licenseProject,
 };
 
 std::size_t textLen(const char *t) {
@@ -98,8 +117,8 @@ int md5sfAuthData(const zqvAuth *auth, char **buf, int *len) {
     std::snprintf(uid, sizeof uid, "%d", auth->uid);
     std::snprintf(gid, sizeof gid, "%d", auth->gid);
     std::snprintf(dlen, sizeof dlen, "%d", auth->len);
-    const bool withData = (auth->kind == 2 || auth->kind == 3) && auth->len > 0 &&
-                          auth->data != nullptr;
+    const bool withData =
+        (auth->kind == 2 || auth->kind == 3) && auth->len > 0 && auth->data != nullptr;
     const std::size_t user = strnlen(auth->username, sizeof auth->username);
     const std::size_t total = std::strlen(uid) + std::strlen(gid) + user + std::strlen(dlen) +
                               (withData ? static_cast<std::size_t>(auth->len) : 0);
@@ -138,7 +157,8 @@ int genDigest(const char *reqText, int reqLen, const zqvAuth *auth, std::time_t 
     unsigned char key[DIGEST_KEY_LEN];
     getRequestDigestKey(key);
     const long size = static_cast<long>(reqLen) + authLen + timeLen + DIGEST_KEY_LEN;
-    unsigned char *input = static_cast<unsigned char *>(std::malloc(static_cast<std::size_t>(size)));
+    unsigned char *input =
+        static_cast<unsigned char *>(std::malloc(static_cast<std::size_t>(size)));
     if (input == nullptr) {
         digestNoMem("genDigest", size);
         std::free(authText);
@@ -203,8 +223,8 @@ int loadRequestDigestKey(const char *path, unsigned char key[DIGEST_KEY_LEN]) {
     struct stat st {};
     char text[64];
     ssize_t n = -1;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == geteuid() || st.st_uid == 0) &&
+        (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
         n = read(fd, text, sizeof text - 1);
     close(fd);
     if (n < 2 * DIGEST_KEY_LEN)

@@ -76,23 +76,23 @@ void copyLimits(const submitJobReq *req, submitReq *wire, bool convert) {
         const std::int32_t v = req->rLimits[i];
         const std::int64_t v64 = req->rLimits64[i];
         switch (kLimitRules[i]) {
-        case LIMIT_NON_NEGATIVE_RAW:
-            if (v >= 0)
-                wire->rLimits[i] = v;
-            break;
-        case LIMIT_POSITIVE_RAW:
-            if (v > 0)
-                wire->rLimits[i] = v;
-            break;
-        case LIMIT_POSITIVE_MEM:
-        case LIMIT_NON_NEGATIVE_MEM: {
-            const bool zeroOk = kLimitRules[i] == LIMIT_NON_NEGATIVE_MEM;
-            if (v > 0 || (zeroOk && v == 0))
-                wire->rLimits[i] = static_cast<std::int32_t>(v * factor);
-            if (v64 > 0 || (zeroOk && v64 == 0))
-                wire->rLimits64[i] = v64 * factor;
-            break;
-        }
+            case LIMIT_NON_NEGATIVE_RAW:
+                if (v >= 0)
+                    wire->rLimits[i] = v;
+                break;
+            case LIMIT_POSITIVE_RAW:
+                if (v > 0)
+                    wire->rLimits[i] = v;
+                break;
+            case LIMIT_POSITIVE_MEM:
+            case LIMIT_NON_NEGATIVE_MEM: {
+                const bool zeroOk = kLimitRules[i] == LIMIT_NON_NEGATIVE_MEM;
+                if (v > 0 || (zeroOk && v == 0))
+                    wire->rLimits[i] = static_cast<std::int32_t>(v * factor);
+                if (v64 > 0 || (zeroOk && v64 == 0))
+                    wire->rLimits64[i] = v64 * factor;
+                break;
+            }
         }
     }
 }
@@ -146,8 +146,8 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
             return -1;
         for (int i = 0; i < req->numAskedHosts; ++i) {
             const char *h = req->askedHosts[i];
-            const bool range = h != nullptr && std::strchr(h, '[') != nullptr &&
-                               std::strchr(h, ']') != nullptr;
+            const bool range =
+                h != nullptr && std::strchr(h, '[') != nullptr && std::strchr(h, ']') != nullptr;
             if (h == nullptr || (std::strlen(h) >= 63 && !range)) {
                 zjqerrno = ZJQE_BAD_HOST;
                 reply->errorItem = i;
@@ -214,7 +214,8 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     } else {
         wire->userGroup = gCommonEmpty;
     }
-    if ((req->options & ZJQ_SUB_USER_GROUP) != 0 && (req->options4 & ZJQ_SUB4_EXCLUDE_USER_GROUPS) != 0) {
+    if ((req->options & ZJQ_SUB_USER_GROUP) != 0 &&
+        (req->options4 & ZJQ_SUB4_EXCLUDE_USER_GROUPS) != 0) {
         zjqerrno = kErrExcludeAndGroup;
         return -1;
     }
@@ -237,11 +238,13 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     }
     wire->sla = textIf((req->options2 & ZJQ_SUB2_SLA) != 0, req->sla);
     wire->app = textIf((req->options3 & ZJQ_SUB3_APP) != 0, req->app);
-    wire->licenseProject = textIf((req->options2 & ZJQ_SUB2_LICENSE_PROJECT) != 0, req->licenseProject);
+    wire->licenseProject =
+        textIf((req->options2 & ZJQ_SUB2_LICENSE_PROJECT) != 0, req->licenseProject);
     wire->submitTime = std::time(nullptr);
     wire->exceptList = textIf((req->options & ZJQ_SUB_EXCEPTION) != 0, req->exceptList);
     wire->userPriority = (req->options2 & ZJQ_SUB2_JOB_PRIORITY) != 0 ? req->userPriority : -1;
-    wire->warningAction = textIf((req->options2 & ZJQ_SUB_JOB_WARNING_ACTION) != 0, req->warningAction);
+    wire->warningAction =
+        textIf((req->options2 & ZJQ_SUB_JOB_WARNING_ACTION) != 0, req->warningAction);
     wire->warningTimePeriod =
         (req->options2 & ZJQ_SUB_JOB_ACTION_WARNING_TIME) != 0 ? req->warningTimePeriod : -1;
     wire->rsvId = textIf((req->options2 & ZJQ_SUB2_USE_RSV) != 0, req->rsvId);
@@ -265,9 +268,10 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     } else {
         wire->postExecCmd = gCommonEmpty;
     }
-    wire->runtimeEstimation = (req->options3 & ZJQ_SUB3_RUNTIME_ESTIMATION) != 0 && req->runtimeEstimation >= 0
-                                  ? req->runtimeEstimation
-                                  : -1;
+    wire->runtimeEstimation =
+        (req->options3 & ZJQ_SUB3_RUNTIME_ESTIMATION) != 0 && req->runtimeEstimation >= 0
+            ? req->runtimeEstimation
+            : -1;
     if ((req->options3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD) != 0) {
         if (req->notifyCmd == nullptr)
             return -1;
@@ -327,8 +331,8 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     }
     std::free(wire->dataGrp);
     wire->dataGrp = dataGrp;
-    if ((req->options4 & ZJQ_SUB4_ORPHAN_TERM_NO_WAIT) != 0 && (req->options & ZJQ_SUB_DEPEND_COND) == 0 &&
-        (req->options & ZJQ_SUB_MODIFY) == 0) {
+    if ((req->options4 & ZJQ_SUB4_ORPHAN_TERM_NO_WAIT) != 0 &&
+        (req->options & ZJQ_SUB_DEPEND_COND) == 0 && (req->options & ZJQ_SUB_MODIFY) == 0) {
         zjqerrno = kErrOrphanNoDepend;
         return -1;
     }

@@ -165,14 +165,16 @@ int getUserTGT(subReqBytes *tgt) {
     const bool krbLog = logClassFlags[LC2_KRB] != 0;
     if (krb5Init(batchParams[BT_ZJQ_KRB_LIB_PATH].value, 0) < 0) {
         if (krbLog)
-            logMessage(LOG_DEBUG, "%s: initialize krb5 lib error!but job submission proceeds as normal",
+            logMessage(LOG_DEBUG,
+                       "%s: initialize krb5 lib error!but job submission proceeds as normal",
                        "getUserTGT");
         return 0;
     }
     krb5TicketBlob blob{0, nullptr};
     if (krb5_getforwardable_ticket(&blob) < 0) {
         if (krbLog)
-            logMessage(LOG_DEBUG, "%s: get forwardable TGT error!but job submission proceeds as normal",
+            logMessage(LOG_DEBUG,
+                       "%s: get forwardable TGT error!but job submission proceeds as normal",
                        "getUserTGT");
         return 0;
     }
@@ -247,8 +249,8 @@ int getUserInfo(submitReq *wire, submitJobReq *req) {
     char user[512];
     if (getZQVUser_(user, sizeof user) < 0) {
         if (driverTrace())
-            logMessage(LOG_DEBUG, "%s: getZQVUser_() failed, qwzerrno=%d, errno=%d", "getUserInfo()",
-                       qwzerrno, errno);
+            logMessage(LOG_DEBUG, "%s: getZQVUser_() failed, qwzerrno=%d, errno=%d",
+                       "getUserInfo()", qwzerrno, errno);
         return -1;
     }
     wire->cwd = gSubmitCwd;
@@ -270,8 +272,8 @@ int getUserInfo(submitReq *wire, submitJobReq *req) {
     std::snprintf(gCachedCwd, sizeof gCachedCwd, "%.4095s", gSubmitCwd);
     if (isXvetRequired(0) && runBatchXvet(getXvetEData(), req) < 0) {
         if (driverTrace())
-            logMessage(LOG_DEBUG, "%s: runBatchXvet() failed, zjqerrno=%d qwzerrno=%d", "getUserInfo()",
-                       zjqerrno, qwzerrno);
+            logMessage(LOG_DEBUG, "%s: runBatchXvet() failed, zjqerrno=%d qwzerrno=%d",
+                       "getUserInfo()", zjqerrno, qwzerrno);
         return -1;
     }
     int error = 0;
@@ -298,8 +300,8 @@ std::int64_t subJob(submitJobReq *req, submitReq *wire, submitJobReply *reply, z
     bool ok = true;
     if (getOtherParams(req, wire, reply, auth, spoolNames) < 0) {
         if (driverTrace())
-            logMessage(LOG_DEBUG, "%s: getOtherParams() failed, zjqerrno=%d qwzerrno=%d errno=%d", "subJob()",
-                       zjqerrno, qwzerrno, errno);
+            logMessage(LOG_DEBUG, "%s: getOtherParams() failed, zjqerrno=%d qwzerrno=%d errno=%d",
+                       "subJob()", zjqerrno, qwzerrno, errno);
         ok = false;
     } else if (req->subEnvVars != nullptr && (req->options4 & ZQV_SUB4_SUB_ENV_VARS) != 0 &&
                processEnvVarRequest(req) != 0) {
@@ -308,7 +310,8 @@ std::int64_t subJob(submitJobReq *req, submitReq *wire, submitJobReply *reply, z
     subReqBytes jobFile{0, nullptr};
     if (ok && createJobInfoFile(req, &jobFile) < 0) {
         if (driverTrace())
-            logMessage(LOG_DEBUG, "%s: createJobInfoFile() failed, zjqerrno=%d", "subJob()", zjqerrno);
+            logMessage(LOG_DEBUG, "%s: createJobInfoFile() failed, zjqerrno=%d", "subJob()",
+                       zjqerrno);
         ok = false;
     }
     wire->submitExt = req->submitExt;
@@ -328,8 +331,8 @@ std::int64_t subJob(submitJobReq *req, submitReq *wire, submitJobReply *reply, z
         sock = createQwioSock(wire);
         if (sock < 0) {
             if (driverTrace())
-                logMessage(LOG_DEBUG, "%s: createQwioSock() failed, zjqerrno=%d qwzerrno=%d", "subJob()",
-                           zjqerrno, qwzerrno);
+                logMessage(LOG_DEBUG, "%s: createQwioSock() failed, zjqerrno=%d qwzerrno=%d",
+                           "subJob()", zjqerrno, qwzerrno);
             ok = false;
         }
     }
@@ -351,7 +354,8 @@ std::int64_t subJob(submitJobReq *req, submitReq *wire, submitJobReply *reply, z
             if (fdText != nullptr) {
                 const int fd = std::atoi(fdText);
                 char ack[4];
-                handOver = write(fd, &result, sizeof result) == sizeof result && read(fd, ack, sizeof ack) == 4;
+                handOver = write(fd, &result, sizeof result) == sizeof result &&
+                           read(fd, ack, sizeof ack) == 4;
                 close(fd);
             }
             if (handOver && (req->options2 & ZJQ_SUB2_INTERACTIVE_DETACH) == 0) {
@@ -372,10 +376,11 @@ std::int64_t subJob(submitJobReq *req, submitReq *wire, submitJobReply *reply, z
                 continue;
             const char *host = getSpoolHostBySpoolFile(spooled);
             if (removeSpooledFile(const_cast<char *>(host != nullptr ? host : ""), spooled) < 0)
-                std::fprintf(stderr,
-                             "Submission failed, and the spooled file <%s> can not be removed on host <%s>, "
-                             "please manually remove it\n",
-                             spooled, host != nullptr ? host : "");
+                std::fprintf(
+                    stderr,
+                    "Submission failed, and the spooled file <%s> can not be removed on host <%s>, "
+                    "please manually remove it\n",
+                    spooled, host != nullptr ? host : "");
         }
     }
     releaseJobEnvTable();
@@ -405,13 +410,16 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
     zjqerrno = ZJQE_BAD_ARG;
     zqvAuth auth{};
     submitReq wire{};
-    for (char *t : {req->resReq, req->dependCond, req->preExecCmd, req->mailUser, req->timeEvent, req->jobName,
-                    req->queue, req->inFile, req->outFile, req->errFile, req->chkpntDir, req->projectName,
-                    req->userGroup, req->rsvId, req->jobGroup, req->sla, req->extsched, req->warningAction,
-                    req->licenseProject, req->app, req->cwd, req->postExecCmd, req->requeueEValues,
-                    req->networkReq, req->notifyCmd, req->jobDescription})
+    for (char *t : {req->resReq,    req->dependCond,    req->preExecCmd,     req->mailUser,
+                    req->timeEvent, req->jobName,       req->queue,          req->inFile,
+                    req->outFile,   req->errFile,       req->chkpntDir,      req->projectName,
+                    req->userGroup, req->rsvId,         req->jobGroup,       req->sla,
+                    req->extsched,  req->warningAction, req->licenseProject, req->app,
+                    req->cwd,       req->postExecCmd,   req->requeueEValues, req->networkReq,
+                    req->notifyCmd, req->jobDescription})
         stripIf(t);
-    for (int i = 0; req->askedHosts != nullptr && i < req->numAskedHosts; ++i) stripIf(req->askedHosts[i]);
+    for (int i = 0; req->askedHosts != nullptr && i < req->numAskedHosts; ++i)
+        stripIf(req->askedHosts[i]);
     for (int i = 0; req->askedClusters != nullptr && i < req->numAskedClusters; ++i)
         stripIf(req->askedClusters[i]);
 
@@ -432,7 +440,8 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
     }
     if ((req->options4 & ZJQ_SUB4_EXCLUDE_USER_GROUPS) != 0 && defGroup != nullptr) {
         for (int i = 0; req->excludeUsrGroups != nullptr && i < req->numExcludeUsrGroups; ++i)
-            if (req->excludeUsrGroups[i] != nullptr && std::strcmp(req->excludeUsrGroups[i], defGroup) == 0) {
+            if (req->excludeUsrGroups[i] != nullptr &&
+                std::strcmp(req->excludeUsrGroups[i], defGroup) == 0) {
                 zjqerrno = kErrExcludeDefaultGroup;
                 return -1;
             }
@@ -488,8 +497,8 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
 
     if (getCommonParams(req, &wire, reply) < 0) {
         if (driverTrace())
-            logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d", "zjq_submit()",
-                       zjqerrno, qwzerrno);
+            logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d",
+                       "zjq_submit()", zjqerrno, qwzerrno);
         return fail();
     }
     makeCleanToRunXvet();
@@ -500,8 +509,8 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
     }
     if (getUserInfo(&wire, req) < 0) {
         if (driverTrace())
-            logMessage(LOG_DEBUG, "%s: getUserInfo() failed, zjqerrno=%d qwzerrno=%d", "zjq_submit()", zjqerrno,
-                       qwzerrno);
+            logMessage(LOG_DEBUG, "%s: getUserInfo() failed, zjqerrno=%d qwzerrno=%d",
+                       "zjq_submit()", zjqerrno, qwzerrno);
         restoreModifyFiles();
         return fail();
     }
@@ -518,13 +527,15 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
             return fail();
         }
         if (driverTrace())
-            logMessage(LOG_DEBUG, "%s: the paramemter for -env is: %s", "zjq_submit()", req->subEnvVars);
+            logMessage(LOG_DEBUG, "%s: the paramemter for -env is: %s", "zjq_submit()",
+                       req->subEnvVars);
     }
     xvetModifyEnv(nullptr);
     if ((req->options & ZJQ_SUB_PROJECT_NAME) != 0 && req->projectName != nullptr) {
         const std::size_t n = std::strlen(req->projectName);
         if (n > kProjectMax) {
-            std::fprintf(stderr, "%s: The length of the project name cannot exceed 511 characters.\n",
+            std::fprintf(stderr,
+                         "%s: The length of the project name cannot exceed 511 characters.\n",
                          req->projectName);
             restoreModifyFiles();
             freeXvetEnvContent(nullptr);
@@ -538,8 +549,8 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
     freeText(&wire.dataGrp);
     if (getCommonParams(req, &wire, reply) < 0) {
         if (driverTrace())
-            logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d", "zjq_submit()",
-                       zjqerrno, qwzerrno);
+            logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d",
+                       "zjq_submit()", zjqerrno, qwzerrno);
         restoreModifyFiles();
         freeXvetEnvContent(nullptr);
         return fail();
@@ -547,7 +558,8 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
     if (paramIs(BT_ZQV_INTERACTIVE_STDERR, "y") || paramIs(BT_ZQV_INTERACTIVE_STDERR, "n")) {
         const char *v = paramIs(BT_ZQV_INTERACTIVE_STDERR, "y") ? "y" : "n";
         if (putEnvVar("ZQV_INTERACTIVE_STDERR", v) != 0)
-            logMessage(LOG_ERR, "%s: %s() failed, %s.", "zjq_submit()", "putenv", "ZQV_INTERACTIVE_STDERR");
+            logMessage(LOG_ERR, "%s: %s() failed, %s.", "zjq_submit()", "putenv",
+                       "ZQV_INTERACTIVE_STDERR");
     }
     if (char *exitValues = std::getenv("ZJQ_SUCCESS_EXIT_VALUES"); exitValues != nullptr) {
         bool bad = false;
@@ -569,7 +581,8 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
         return fail();
     }
     if (newGpuSyntax && (wire.options & ZJQ_SUB_RES_REQ) != 0 && req->resReq != nullptr &&
-        (std::strstr(req->resReq, "ngpus_shared") != nullptr || std::strstr(req->resReq, "ngpus_excl_t") != nullptr ||
+        (std::strstr(req->resReq, "ngpus_shared") != nullptr ||
+         std::strstr(req->resReq, "ngpus_excl_t") != nullptr ||
          std::strstr(req->resReq, "ngpus_excl_p") != nullptr)) {
         zjqerrno = kErrGpuOldSyntax;
         return fail();
@@ -578,8 +591,8 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
         const int savedZjq = zjqerrno;
         const int savedQwz = qwzerrno;
         if (driverTrace())
-            logMessage(LOG_DEBUG, "%s: authTicketTokens_() failed, zjqerrno=%d qwzerrno=%d", "zjq_submit()",
-                       zjqerrno, qwzerrno);
+            logMessage(LOG_DEBUG, "%s: authTicketTokens_() failed, zjqerrno=%d qwzerrno=%d",
+                       "zjq_submit()", zjqerrno, qwzerrno);
         runPostvet("-1", "");
         freeXvetEnvContent(nullptr);
         zjqerrno = savedZjq;
@@ -601,7 +614,8 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
     for (;;) {
         if (triesLeft != kUnlimitedTries)
             --triesLeft;
-        result = restart ? subRestart(req, &wire, reply, &auth, 1, flags) : subJob(req, &wire, reply, &auth);
+        result = restart ? subRestart(req, &wire, reply, &auth, 1, flags)
+                         : subJob(req, &wire, reply, &auth);
         if (result >= 0 || triesLeft <= 0 || !isThresholdError(zjqerrno))
             break;
         // A pause the master asks for that is not a whole positive number of
@@ -616,7 +630,8 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
         retrySleep_(pause);
     }
     char jobIdText[512];
-    std::snprintf(jobIdText, sizeof jobIdText, "%lld", static_cast<long long>(result < 0 ? -1 : result));
+    std::snprintf(jobIdText, sizeof jobIdText, "%lld",
+                  static_cast<long long>(result < 0 ? -1 : result));
     runPostvet(jobIdText, result >= 0 && reply->queue != nullptr ? reply->queue : "");
     freeXvetEnvContent(nullptr);
     freeAfsTokens(&wire.tokens);

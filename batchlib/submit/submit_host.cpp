@@ -144,7 +144,8 @@ int isDefaultSpoolDisabled() {
     if (value == nullptr || strcasecmp(value, "y") != 0)
         return 0;
     batchParamRec *params = zjq_getparams(nullptr, nullptr, 0);
-    return params == nullptr || params->JOB_SPOOL_DIR == nullptr || params->JOB_SPOOL_DIR[0] == '\0';
+    return params == nullptr || params->JOB_SPOOL_DIR == nullptr ||
+           params->JOB_SPOOL_DIR[0] == '\0';
 }
 
 int stripHomeDirPath(char *path, const char *home) {
@@ -164,7 +165,8 @@ int stripHomeDirPath(char *path, const char *home) {
         return 0;
     char *copy = strdup(rest);
     if (copy == nullptr) {
-        std::fprintf(stderr, "%s: %s() failed, %s.\n", "stripHomeDirPath", "calloc", std::strerror(errno));
+        std::fprintf(stderr, "%s: %s() failed, %s.\n", "stripHomeDirPath", "calloc",
+                     std::strerror(errno));
         return -1;
     }
     std::strcpy(path, copy);
@@ -188,7 +190,8 @@ int parseRequeueExitValues(submitReq *wire, const char *text) {
     }
     wire->requeueEValues = normal != nullptr ? normal : strdup("");
     requeueExitValue *values = nullptr;
-    const int count = buildRequeueExitValues(&values, wire->requeueEValues, nullptr, REQUEUE_BUILD_STRICT);
+    const int count =
+        buildRequeueExitValues(&values, wire->requeueEValues, nullptr, REQUEUE_BUILD_STRICT);
     std::free(copy);
     if (count < 0 || wire->requeueEValues == nullptr) {
         std::free(values);
@@ -268,11 +271,14 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     } else {
         wire->inFile = gHostEmpty;
     }
-    if (takeText((o & ZJQ_SUB_MAIL_USER) != 0, req->mailUser, 511, ZJQE_SYS_CALL, &wire->mailUser) < 0 ||
+    if (takeText((o & ZJQ_SUB_MAIL_USER) != 0, req->mailUser, 511, ZJQE_SYS_CALL, &wire->mailUser) <
+            0 ||
         takeText((o & ZJQ_SUB_PROJECT_NAME) != 0, req->projectName, 511, ZJQE_BAD_ARG,
                  &wire->projectName) < 0 ||
-        takeText((o & ZJQ_SUB_OUT_FILE) != 0, req->outFile, 4094, ZJQE_SYS_CALL, &wire->outFile) < 0 ||
-        takeText((o & ZJQ_SUB_ERR_FILE) != 0, req->errFile, 4094, ZJQE_SYS_CALL, &wire->errFile) < 0)
+        takeText((o & ZJQ_SUB_OUT_FILE) != 0, req->outFile, 4094, ZJQE_SYS_CALL, &wire->outFile) <
+            0 ||
+        takeText((o & ZJQ_SUB_ERR_FILE) != 0, req->errFile, 4094, ZJQE_SYS_CALL, &wire->errFile) <
+            0)
         return -1;
     if ((o & ZJQ_SUB_CHKPNT_PERIOD) != 0) {
         if ((o & ZJQ_SUB_CHKPNT_DIR) == 0 || req->chkpntPeriod < 0)
@@ -304,8 +310,8 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     } else {
         wire->migThreshold = -1;
     }
-    if (takeText((req->options3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD) != 0, req->notifyCmd, 4094, ZJQE_SYS_CALL,
-                 &wire->notifyCmd) < 0)
+    if (takeText((req->options3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD) != 0, req->notifyCmd, 4094,
+                 ZJQE_SYS_CALL, &wire->notifyCmd) < 0)
         return -1;
 
     // Task counts.
@@ -389,12 +395,13 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
             char *at = std::strstr(req->command, word.c_str());
             if (at != nullptr) {
                 const std::size_t pre = static_cast<std::size_t>(at - req->command);
-                const std::size_t total = std::strlen(req->command) - word.size() + std::strlen(cmdSpool) + 1;
+                const std::size_t total =
+                    std::strlen(req->command) - word.size() + std::strlen(cmdSpool) + 1;
                 char *grown = static_cast<char *>(std::malloc(total));
                 if (grown == nullptr)
                     return refuse(ZJQE_NO_MEM);
-                std::snprintf(grown, total, "%.*s%s%s", static_cast<int>(pre), req->command, cmdSpool,
-                              at + word.size());
+                std::snprintf(grown, total, "%.*s%s%s", static_cast<int>(pre), req->command,
+                              cmdSpool, at + word.size());
                 // The request's command is the caller's; the new text replaces it in place
                 // when it fits, else the request takes the new text.
                 if (std::strlen(grown) <= std::strlen(req->command)) {
@@ -412,7 +419,8 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
         std::free(wire->command);
         wire->command = copy;
     }
-    wire->apsString = (req->options3 & ZJQ_SUB3_ABSOLUTE_PRIORITY) != 0 && req->spsString != nullptr &&
+    wire->apsString = (req->options3 & ZJQ_SUB3_ABSOLUTE_PRIORITY) != 0 &&
+                              req->spsString != nullptr &&
                               (req->delOptions3 & ZJQ_SUB3_ABSOLUTE_PRIORITY) == 0
                           ? req->spsString
                           : gHostEmpty;
@@ -486,7 +494,8 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     }
     if (stripHomeDirPath(wire->cwd, home.c_str()) < 0)
         return refuse(ZJQE_NO_MEM);
-    if (wire->subcwd != nullptr && wire->subcwd[0] != '\0' && stripHomeDirPath(wire->subcwd, home.c_str()) < 0)
+    if (wire->subcwd != nullptr && wire->subcwd[0] != '\0' &&
+        stripHomeDirPath(wire->subcwd, home.c_str()) < 0)
         return refuse(ZJQE_NO_MEM);
 
     if ((req->options3 & ZJQ_SUB3_JOB_REQUEUE) != 0) {
@@ -513,7 +522,8 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
 
     // The user's host file.
     wire->allocHosts = nullptr;
-    if ((req->options4 & ZJQ_SUB4_HOST_FILE) != 0 && req->hostFile != nullptr && req->hostFile[0] != '\0') {
+    if ((req->options4 & ZJQ_SUB4_HOST_FILE) != 0 && req->hostFile != nullptr &&
+        req->hostFile[0] != '\0') {
         char path[SUBMIT_PATH_BUF];
         if (hostFilePath(req, wire, path) < 0)
             return -1;
@@ -521,13 +531,15 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
         wire->allocHostfilePath = strdup(path);
         if (wire->allocHostfilePath == nullptr)
             return refuse(ZJQE_NO_MEM);
-        const bool counts = (req->numProcessors != 0 || req->maxNumProcessors != 0) &&
-                            !(wire->numProcessors == SUB_PROC_RESET_XVET &&
-                              wire->maxNumProcessors == SUB_PROC_RESET_XVET) &&
-                            !(wire->numProcessors == SUB_PROC_RESET && wire->maxNumProcessors == SUB_PROC_RESET);
+        const bool counts =
+            (req->numProcessors != 0 || req->maxNumProcessors != 0) &&
+            !(wire->numProcessors == SUB_PROC_RESET_XVET &&
+              wire->maxNumProcessors == SUB_PROC_RESET_XVET) &&
+            !(wire->numProcessors == SUB_PROC_RESET && wire->maxNumProcessors == SUB_PROC_RESET);
         if ((o & ZJQ_SUB_HOSTS) != 0 || counts) {
             const char *hpc = batchParams[BT_ZJQ_ENABLE_HPC_ALLOCATION].value;
-            return refuse(hpc != nullptr && strcasecmp(hpc, "Y") == 0 ? kErrHostFileHpc : kErrHostFileUser);
+            return refuse(hpc != nullptr && strcasecmp(hpc, "Y") == 0 ? kErrHostFileHpc
+                                                                      : kErrHostFileUser);
         }
         const int hosts = readHostFile(path, &wire->allocHosts, &reply->errorItem);
         if (hosts < 1)

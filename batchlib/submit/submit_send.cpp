@@ -47,18 +47,18 @@ bool_t submitBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
 
 // The 35 plain texts of the request.
 char *submitReq::*const kPlainTexts[] = {
-    &submitReq::queue,          &submitReq::fromHost,     &submitReq::dependCond,
-    &submitReq::timeEvent,      &submitReq::jobName,      &submitReq::command,
-    &submitReq::jobFile,        &submitReq::inFile,       &submitReq::outFile,
-    &submitReq::errFile,        &submitReq::inFileSpool,  &submitReq::commandSpool,
-    &submitReq::preExecCmd,     &submitReq::hostSpec,     &submitReq::chkpntDir,
-    &submitReq::subHomeDir,     &submitReq::cwd,          &submitReq::mailUser,
-    &submitReq::projectName,    &submitReq::exceptList,   &submitReq::rsvId,
-    &submitReq::userGroup,      &submitReq::jobGroup,     &submitReq::sla,
-    &submitReq::extsched,       &submitReq::warningAction, &submitReq::licenseProject,
-    &submitReq::loginShell,     &submitReq::schedHostType, &submitReq::app,
-    &submitReq::apsString,      &submitReq::flow_id,      &submitReq::subcwd,
-    &submitReq::outdir,         &submitReq::postExecCmd,
+    &submitReq::queue,       &submitReq::fromHost,      &submitReq::dependCond,
+    &submitReq::timeEvent,   &submitReq::jobName,       &submitReq::command,
+    &submitReq::jobFile,     &submitReq::inFile,        &submitReq::outFile,
+    &submitReq::errFile,     &submitReq::inFileSpool,   &submitReq::commandSpool,
+    &submitReq::preExecCmd,  &submitReq::hostSpec,      &submitReq::chkpntDir,
+    &submitReq::subHomeDir,  &submitReq::cwd,           &submitReq::mailUser,
+    &submitReq::projectName, &submitReq::exceptList,    &submitReq::rsvId,
+    &submitReq::userGroup,   &submitReq::jobGroup,      &submitReq::sla,
+    &submitReq::extsched,    &submitReq::warningAction, &submitReq::licenseProject,
+    &submitReq::loginShell,  &submitReq::schedHostType, &submitReq::app,
+    &submitReq::apsString,   &submitReq::flow_id,       &submitReq::subcwd,
+    &submitReq::outdir,      &submitReq::postExecCmd,
 };
 static_assert(sizeof kPlainTexts / sizeof kPlainTexts[0] == 35);
 
@@ -221,8 +221,9 @@ std::int64_t send_batch(submitReq *wire, void *, submitJobReply *reply, zqvAuth 
     }
     if (sendTrace())
         logMessage(LOG_DEBUG1,
-                   (wire->options & ZJQ_SUB_RESTART) != 0 ? "%s: qhb says job <%s> has been restarted"
-                                                          : "%s: qhb says job <%s> has been submitted",
+                   (wire->options & ZJQ_SUB_RESTART) != 0
+                       ? "%s: qhb says job <%s> has been restarted"
+                       : "%s: qhb says job <%s> has been submitted",
                    "send_batch", jobIdToStr(reply->jobId));
     return reply->jobId;
 }
@@ -244,7 +245,8 @@ void printSubmitted(submitJobReq *req, std::int64_t jobId, submitJobReply *reply
     FILE *out = std::getenv("VQPOST_STDERR") != nullptr ? stderr : stdout;
     const char *queue = reply->queue != nullptr ? reply->queue : "";
     if ((req->options & ZJQ_SUB_QUEUE) == 0 && (req->options & ZJQ_SUB_RESTART) == 0)
-        std::fprintf(out, "Job <%s> is submitted to default queue <%s>.\n", jobIdToStr(jobId), queue);
+        std::fprintf(out, "Job <%s> is submitted to default queue <%s>.\n", jobIdToStr(jobId),
+                     queue);
     else
         std::fprintf(out, "Job <%s> is submitted to queue <%s>.\n", jobIdToStr(jobId), queue);
     std::fflush(stdout);
