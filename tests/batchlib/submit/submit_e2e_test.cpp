@@ -122,18 +122,16 @@ TEST_F(SubmitE2E, ThresholdRetriesEndWithTheTriesAndCanBeQuiet) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.report["result"], c.result);
         EXPECT_EQ(r.report["pause"], c.pause);
-        if (c.result == "-1")
+        if (c.result == "-1") {
             EXPECT_EQ(r.report["zjqerrno"], "229");
-        EXPECT_EQ(qhb->count(fakes::QHB_SUBMIT) - before, c.requests);
-        before = qhb->count(fakes::QHB_SUBMIT);
-        // What a case left of its script is not used by the next.
-        qhb->script(fakes::QHB_SUBMIT, {});
-        if (c.requests == 1) {
-            qhb->scriptRepeat(fakes::QHB_SUBMIT,
-                              fakes::replyWith(0, fakes::submitReplyBody(1, "x", "", 0)), 1);
-            probe(kAB);
-            before = qhb->count(fakes::QHB_SUBMIT);
         }
+        EXPECT_EQ(qhb->count(fakes::QHB_SUBMIT) - before, c.requests);
+        // A case of one try leaves the acceptance of its script unused: the
+        // next submission takes it, so that every case starts afresh.
+        if (c.requests == 1) {
+            EXPECT_EQ(probe(kAB).report["result"], "1234");
+        }
+        before = qhb->count(fakes::QHB_SUBMIT);
     }
 }
 
