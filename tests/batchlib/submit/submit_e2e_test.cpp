@@ -342,4 +342,40 @@ TEST_F(SubmitE2E, DefaultQueueIsTakenOutOfTheRequestInBothModes) {
     EXPECT_STREQ(seen[1]->req.queue, "normal");
 }
 
+TEST_F(SubmitE2E, DriverRefusalsBeforeTheExchange) {
+    struct Case {
+        const char *name;
+        std::string fixture;
+        std::vector<std::string> env;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"default group excluded",
+         std::string(kAB) + "options4 0x1000\nexcludeUsrGroup g1\n",
+         {"ZJQ_DEFAULT_USERGROUP=g1"},
+         "829"},
+        {"GPU option without the new syntax",
+         std::string(kAB) + "options4 0x10000000\n",
+         {},
+         "760"},
+        {"old GPU resource with the new syntax",
+         std::string(kAB) + "options 0x40000\nresReq rusage[ngpus_shared=1]\n",
+         {"ZJQ_GPU_NEW_SYNTAX=y"},
+         "759"},
+        {"empty first word", "command ;x\n", {}, "40"},
+        {"asked host of 63",
+         std::string(kAB) + "options 0x4\naskedHost " + std::string(63, 'h') + "\n",
+         {},
+         "23"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProbeRun r = probe(c.fixture, c.env);
+        EXPECT_EQ(r.report["result"], "-1");
+        EXPECT_EQ(r.report["zjqerrno"], c.err);
+        EXPECT_EQ(r.status, 1);
+    }
+    EXPECT_EQ(qhb->count(fakes::QHB_SUBMIT), 0);
+}
+
 }  // namespace
