@@ -29,12 +29,12 @@ bool acctTrace() {
     return (logClassMask & LC_TRACE) != 0;
 }
 
-bool isBlank(char c) {
+bool acctIsBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-const char *skipBlanks(const char *p) {
-    while (*p != '\0' && isBlank(*p)) ++p;
+const char *acctSkipBlanks(const char *p) {
+    while (*p != '\0' && acctIsBlank(*p)) ++p;
     return p;
 }
 
@@ -46,7 +46,7 @@ const char *acctTempDir() {
 }
 
 // The account part of a name that may carry a domain.
-const char *accountPart(const char *name) {
+const char *acctAccountPart(const char *name) {
     const char *slash = std::strrchr(name, '\\');
     return slash != nullptr ? slash + 1 : name;
 }
@@ -63,7 +63,7 @@ bool acctFileTrusted(int fd, const char *userName) {
     }
     char admins[40] = "";
     getAdminGroupName(admins);
-    const char *user = accountPart(userName);
+    const char *user = acctAccountPart(userName);
     const bool ownerOk = strcasecmp(sd->owner, user) == 0 ||
                          (admins[0] != '\0' && strcasecmp(sd->owner, admins) == 0);
     const bool aclOk =
@@ -101,7 +101,7 @@ bool acctMapReserve(acctMapBuf *b, std::size_t need) {
 void acctMapPut(acctMapBuf *b, const char *name, bool commas) {
     const std::size_t n = strnlen(name, ACCT_MAP_NAME_MAX);
     for (std::size_t i = 0; i < n; ++i)
-        b->text[b->len++] = commas && isBlank(name[i]) ? ',' : name[i];
+        b->text[b->len++] = commas && acctIsBlank(name[i]) ? ',' : name[i];
     b->text[b->len++] = ' ';
     b->text[b->len] = '\0';
 }
@@ -124,37 +124,37 @@ int parseAcctMapLine(const char *line, char **host, char **user, char **directio
     };
     if (h == nullptr || u == nullptr || d == nullptr)
         return fail();
-    const char *p = skipBlanks(line);
+    const char *p = acctSkipBlanks(line);
     std::size_t n = 0;
-    while (p[n] != '\0' && !isBlank(p[n])) ++n;
+    while (p[n] != '\0' && !acctIsBlank(p[n])) ++n;
     if (n == 0 || std::memchr(p, '"', n) != nullptr)
         return fail();
     std::memcpy(h, p, n);
-    p = skipBlanks(p + n);
+    p = acctSkipBlanks(p + n);
     if (*p == '\0')
         return fail();
     if (*p == '"') {
         const char *close = std::strchr(p + 1, '"');
-        if (close == nullptr || (close[1] != '\0' && !isBlank(close[1])))
+        if (close == nullptr || (close[1] != '\0' && !acctIsBlank(close[1])))
             return fail();
-        const char *from = skipBlanks(p + 1);
+        const char *from = acctSkipBlanks(p + 1);
         const char *to = close;
-        while (to > from && isBlank(to[-1])) --to;
+        while (to > from && acctIsBlank(to[-1])) --to;
         if (to <= from)
             return fail();
         std::memcpy(u, from, static_cast<std::size_t>(to - from));
         p = close + 1;
     } else {
         n = 0;
-        while (p[n] != '\0' && !isBlank(p[n])) ++n;
+        while (p[n] != '\0' && !acctIsBlank(p[n])) ++n;
         if (std::memchr(p, '"', n) != nullptr)
             return fail();
         std::memcpy(u, p, n);
         p += n;
     }
-    p = skipBlanks(p);
+    p = acctSkipBlanks(p);
     n = 0;
-    while (p[n] != '\0' && !isBlank(p[n])) ++n;
+    while (p[n] != '\0' && !acctIsBlank(p[n])) ++n;
     if (n > 0) {
         std::memcpy(d, p, n);
         if (std::strcmp(d, "send") != 0 && std::strcmp(d, "recv") != 0)

@@ -22,13 +22,13 @@ extern char **environ;
 
 namespace {
 
-constexpr const char *kStartPrefix = "start /i ";
-constexpr int kStartPrefixLen = 9;
-constexpr const char *kTrapLines = "$ZJQ_TRAPSIGS\n$ZJQ_RCP1\n$ZJQ_RCP2\n$ZJQ_RCP3\n";
-constexpr const char *kUserInput = "# ZJQWORK: User input\n";
-constexpr const char *kUserEnd = "\nExitStat=$?\nwait\n# ZJQWORK: End user input\ntrue\n";
-constexpr const char *kExitLine = "exit `expr $? \"|\" $ExitStat`\n";
-constexpr const char *kEDataLine = "# ZJQWORK: edata\n";
+constexpr const char *kJfStartPrefix = "start /i ";
+constexpr int kJfStartPrefixLen = 9;
+constexpr const char *kJfTrapLines = "$ZJQ_TRAPSIGS\n$ZJQ_RCP1\n$ZJQ_RCP2\n$ZJQ_RCP3\n";
+constexpr const char *kJfUserInput = "# ZJQWORK: User input\n";
+constexpr const char *kJfUserEnd = "\nExitStat=$?\nwait\n# ZJQWORK: End user input\ntrue\n";
+constexpr const char *kJfExitLine = "exit `expr $? \"|\" $ExitStat`\n";
+constexpr const char *kJfEDataLine = "# ZJQWORK: edata\n";
 
 // How a prefix of the variable text is compared.
 enum jfMatch { JF_EXACT, JF_ANY_CASE, JF_EXACT_BATCH_ONLY };
@@ -37,7 +37,7 @@ enum jfMatch { JF_EXACT, JF_ANY_CASE, JF_EXACT_BATCH_ONLY };
 const struct {
     const char *prefix;
     jfMatch match;
-} kExcludedVars[] = {
+} kJfExcludedVars[] = {
     {"ZJQ_JOBID=", JF_EXACT},
     {"ZJQ_HOSTS=", JF_EXACT},
     {"ZJQ_QUEUE=", JF_EXACT},
@@ -82,7 +82,7 @@ const struct {
 const struct {
     const char *name;
     unsigned id;
-} kExtensionVars[] = {
+} kJfExtensionVars[] = {
     {"ZJQ_CONTAINER_IMAGE", JF_EXT_CONTAINER_IMAGE},
     {"ZJQ_DOCKER_IMAGE_AFFINITY", JF_EXT_IMAGE_AFFINITY},
     {"ZJQ_JOBAFF_REQ", JF_EXT_JOBAFF_REQ},
@@ -93,7 +93,7 @@ bool jfTrace() {
 }
 
 // A shell name: a letter or underscore, then letters, digits and underscores.
-bool isShellName(const char *name, std::size_t len) {
+bool jfIsShellName(const char *name, std::size_t len) {
     if (len == 0 || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
         return false;
     for (std::size_t i = 1; i < len; ++i)
@@ -103,13 +103,13 @@ bool isShellName(const char *name, std::size_t len) {
 }
 
 // Length of a value between single quotes, each ' written as '\''.
-std::size_t quotedLen(const char *value) {
+std::size_t jfQuotedLen(const char *value) {
     std::size_t n = 0;
     for (const char *p = value; *p != '\0'; ++p) n += *p == '\'' ? 4 : 1;
     return n;
 }
 
-char *putQuoted(char *at, const char *value) {
+char *jfPutQuoted(char *at, const char *value) {
     for (const char *p = value; *p != '\0'; ++p) {
         if (*p == '\'') {
             std::memcpy(at, "'\\''", 4);
@@ -141,8 +141,8 @@ void jfFree(subReqBytes *out) {
     out->len = 0;
 }
 
-void recordExtensionValue(submitJobReq *req, const char *name, const char *value) {
-    for (const auto &row : kExtensionVars) {
+void jfRecordExtensionValue(submitJobReq *req, const char *name, const char *value) {
+    for (const auto &row : kJfExtensionVars) {
         if (std::strcmp(name, row.name) == 0) {
             addIdValuePair(&req->submitExt, row.id, value);
             return;
@@ -162,7 +162,7 @@ void recordExtensionValue(submitJobReq *req, const char *name, const char *value
 
 int isJobFileExcludedVar(const submitJobReq *req, const char *variable) {
     const bool interactive = (req->options & ZJQ_SUB_INTERACTIVE) != 0;
-    for (const auto &row : kExcludedVars) {
+    for (const auto &row : kJfExcludedVars) {
         const std::size_t n = std::strlen(row.prefix);
         switch (row.match) {
             case JF_EXACT:
@@ -208,7 +208,7 @@ int addEnvToJobInfoFile(submitJobReq *req, subReqBytes *out, const char *variabl
     }
     const std::size_t nameLen = std::strlen(copy);
     // A name that is not a shell name would make the line run it as a command.
-    if (!isShellName(copy, nameLen)) {
+    if (!jfIsShellName(copy, nameLen)) {
         if (jfTrace())
             logMessage(LOG_DEBUG, "%s: environment variable <%s> is not a shell name, left out",
                        "addEnvToJobInfoFile()", copy);
@@ -216,7 +216,7 @@ int addEnvToJobInfoFile(submitJobReq *req, subReqBytes *out, const char *variabl
         return 0;
     }
     // NAME='value'; export NAME\n
-    const long cost = static_cast<long>(2 * nameLen + quotedLen(value)) + 14;
+    const long cost = static_cast<long>(2 * nameLen + jfQuotedLen(value)) + 14;
     if (!jfReserve(out, *used, capacity, cost + 1)) {
         std::free(copy);
         jfFree(out);
@@ -227,7 +227,7 @@ int addEnvToJobInfoFile(submitJobReq *req, subReqBytes *out, const char *variabl
     std::memcpy(at, copy, nameLen);
     at += nameLen;
     std::memcpy(at, "='", 2);
-    at = putQuoted(at + 2, value);
+    at = jfPutQuoted(at + 2, value);
     std::memcpy(at, "'; export ", 10);
     at += 10;
     std::memcpy(at, copy, nameLen);
@@ -235,7 +235,7 @@ int addEnvToJobInfoFile(submitJobReq *req, subReqBytes *out, const char *variabl
     *at++ = '\n';
     *at = '\0';
     *used = static_cast<int>(at - out->data);
-    recordExtensionValue(req, copy, value);
+    jfRecordExtensionValue(req, copy, value);
     std::free(copy);
     return 0;
 }
@@ -244,7 +244,7 @@ void appendEData(subReqBytes *out, const xvetEData *edata) {
     const int edLen = edata != nullptr && edata->data != nullptr && edata->len > 0 ? edata->len : 0;
     char *text = out->data;
     std::size_t used = std::strlen(text);
-    used += static_cast<std::size_t>(std::sprintf(text + used, "%s%d\n", kEDataLine, edLen));
+    used += static_cast<std::size_t>(std::sprintf(text + used, "%s%d\n", kJfEDataLine, edLen));
     if (edLen > 0)
         std::memcpy(text + used + 1, edata->data, static_cast<std::size_t>(edLen));
     out->len = static_cast<int>(used) + 1 + edLen;
@@ -265,13 +265,13 @@ int createJobInfoFile(submitJobReq *req, subReqBytes *out) {
     const xvetEData *edata = getXvetEData();
     const long edLen = edata->data != nullptr && edata->len > 0 ? edata->len : 0;
     const long cmdLen = static_cast<long>(std::strlen(command));
-    const long prefixLen = prefix ? kStartPrefixLen : 0;
+    const long prefixLen = prefix ? kJfStartPrefixLen : 0;
     char version[16];
     std::snprintf(version, sizeof version, "%d", ZQV_HDR_VERSION);
     long size = cmdLen + prefixLen + edLen + 339 + static_cast<long>(std::strlen(version)) + 36;
     char *acct = acctMapText;
     if (acct != nullptr)
-        size += static_cast<long>(quotedLen(acct)) + 38;
+        size += static_cast<long>(jfQuotedLen(acct)) + 38;
     if (size < 4096)
         size = 4096;
     int capacity = static_cast<int>(size);
@@ -284,7 +284,7 @@ int createJobInfoFile(submitJobReq *req, subReqBytes *out) {
     at += std::sprintf(at, "#! /bin/sh\n\n");
     if (acct != nullptr) {
         at += std::sprintf(at, "ZJQ_ACCT_MAP='");
-        at = putQuoted(at, acct);
+        at = jfPutQuoted(at, acct);
         at += std::sprintf(at, "'; export ZJQ_ACCT_MAP\n");
         std::free(acct);
         acctMapText = nullptr;
@@ -315,10 +315,10 @@ int createJobInfoFile(submitJobReq *req, subReqBytes *out) {
         logMessage(LOG_DEBUG, "%s:length=%d, size=%d, jf->len=%d, numEnv=%d", "createJobInfoFile",
                    used, capacity, out->len, numEnv);
     at = out->data + used;
-    at += std::sprintf(at, "%s%s%s", kTrapLines, kUserInput, prefix ? kStartPrefix : "");
+    at += std::sprintf(at, "%s%s%s", kJfTrapLines, kJfUserInput, prefix ? kJfStartPrefix : "");
     std::memcpy(at, command, static_cast<std::size_t>(cmdLen));
     at += cmdLen;
-    std::sprintf(at, "%s%s", kUserEnd, kExitLine);
+    std::sprintf(at, "%s%s", kJfUserEnd, kJfExitLine);
     appendEData(out, edata);
     if (fromExt)
         removeIdValuePair(&req->submitExt, JF_EXT_COMMAND);

@@ -60,12 +60,12 @@ char *submitReq::*const kDigestTexts[] = {
     &submitReq::licenseProject,
 };
 
-std::size_t textLen(const char *t) {
+std::size_t digestTextLen(const char *t) {
     return t != nullptr ? std::strlen(t) : 0;
 }
 
 // The built-in key: the digest of a fixed text, made at run time.
-void builtInKey(unsigned char key[DIGEST_KEY_LEN]) {
+void digestBuiltInKey(unsigned char key[DIGEST_KEY_LEN]) {
     static const char seed[] = "ZQV batch request digest key 1";
     MD5_CTX ctx;
     MD5Init(&ctx);
@@ -73,7 +73,7 @@ void builtInKey(unsigned char key[DIGEST_KEY_LEN]) {
     MD5Final(key, &ctx);
 }
 
-int hexValue(int c) {
+int digestHexValue(int c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     c = std::tolower(c);
@@ -86,9 +86,9 @@ int hexValue(int c) {
 
 int md5StrSubmitReq(const submitReq *req, char **buf, int *len) {
     std::size_t total = 0;
-    for (char *submitReq::*m : kDigestTexts) total += textLen(req->*m);
+    for (char *submitReq::*m : kDigestTexts) total += digestTextLen(req->*m);
     const int hosts = req->askedHosts != nullptr ? req->numAskedHosts : 0;
-    for (int i = 0; i < hosts; ++i) total += textLen(req->askedHosts[i]);
+    for (int i = 0; i < hosts; ++i) total += digestTextLen(req->askedHosts[i]);
     *buf = nullptr;
     *len = 0;
     if (total == 0)
@@ -100,7 +100,7 @@ int md5StrSubmitReq(const submitReq *req, char **buf, int *len) {
     }
     std::size_t at = 0;
     auto put = [&](const char *t) {
-        const std::size_t n = textLen(t);
+        const std::size_t n = digestTextLen(t);
         if (n > 0)
             std::memcpy(out + at, t, n);
         at += n;
@@ -231,8 +231,8 @@ int loadRequestDigestKey(const char *path, unsigned char key[DIGEST_KEY_LEN]) {
         return -1;
     unsigned char value[DIGEST_KEY_LEN];
     for (int i = 0; i < DIGEST_KEY_LEN; ++i) {
-        const int hi = hexValue(static_cast<unsigned char>(text[2 * i]));
-        const int lo = hexValue(static_cast<unsigned char>(text[2 * i + 1]));
+        const int hi = digestHexValue(static_cast<unsigned char>(text[2 * i]));
+        const int lo = digestHexValue(static_cast<unsigned char>(text[2 * i + 1]));
         if (hi < 0 || lo < 0)
             return -1;
         value[i] = static_cast<unsigned char>(hi << 4 | lo);
@@ -246,7 +246,7 @@ int loadRequestDigestKey(const char *path, unsigned char key[DIGEST_KEY_LEN]) {
 }
 
 void getRequestDigestKey(unsigned char key[DIGEST_KEY_LEN]) {
-    builtInKey(key);
+    digestBuiltInKey(key);
     const char *path = std::getenv(DIGEST_KEY_FILE_ENV);
     if (path == nullptr || *path == '\0')
         return;

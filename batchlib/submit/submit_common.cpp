@@ -15,45 +15,38 @@
 #include "batchlib/conf/extsched_check.h"
 #include "batchlib/records/small_parsers.h"
 #include "batchlib/records/zjq_errno.h"
+#include "batchlib/submit/submit_errors.h"
 
 namespace {
 
 char gCommonEmpty[] = "";
-
-// Refusal numbers that are not yet named in the error enumeration.
-constexpr int kErrTermBeforeBegin = 37;
-constexpr int kErrExtsched = 225;
-constexpr int kErrNotifyCmd = 356;
-constexpr int kErrNetworkChkpnt = 600;
-constexpr int kErrOrphanNoDepend = 725;
-constexpr int kErrExcludeAndGroup = 830;
 
 bool commonTrace() {
     return (logClassMask & LC_TRACE) != 0;
 }
 
 // The request's text when its bit is set, else the empty text.
-char *textIf(bool set, char *text) {
+char *commonTextIf(bool set, char *text) {
     return set && text != nullptr ? text : gCommonEmpty;
 }
 
-char *orEmpty(char *text) {
+char *commonOrEmpty(char *text) {
     return text != nullptr ? text : gCommonEmpty;
 }
 
-bool tooLong(const char *text, std::size_t max) {
+bool commonTooLong(const char *text, std::size_t max) {
     return std::strlen(text) > max;
 }
 
 // How one limit index travels.
-enum limitRule {
+enum commonLimitRule {
     LIMIT_NON_NEGATIVE_RAW,  // at least 0, unconverted; no 64-bit value
     LIMIT_POSITIVE_MEM,      // above 0, converted, both widths
     LIMIT_NON_NEGATIVE_MEM,  // at least 0, converted, both widths
     LIMIT_POSITIVE_RAW,      // above 0, unconverted; no 64-bit value
 };
 
-const limitRule kLimitRules[ZQV_RLIM_NLIMITS] = {
+const commonLimitRule kCommonLimitRules[ZQV_RLIM_NLIMITS] = {
     LIMIT_NON_NEGATIVE_RAW,  // CPU time
     LIMIT_POSITIVE_MEM,      // file size
     LIMIT_POSITIVE_MEM,      // data
@@ -68,14 +61,14 @@ const limitRule kLimitRules[ZQV_RLIM_NLIMITS] = {
     LIMIT_POSITIVE_RAW,      // threads
 };
 
-void copyLimits(const submitJobReq *req, submitReq *wire, bool convert) {
+void copyCommonLimits(const submitJobReq *req, submitReq *wire, bool convert) {
     const std::int64_t factor = convert ? 1024 : 1;
     for (int i = 0; i < ZQV_RLIM_NLIMITS; ++i) {
         wire->rLimits[i] = -1;
         wire->rLimits64[i] = -1;
         const std::int32_t v = req->rLimits[i];
         const std::int64_t v64 = req->rLimits64[i];
-        switch (kLimitRules[i]) {
+        switch (kCommonLimitRules[i]) {
             case LIMIT_NON_NEGATIVE_RAW:
                 if (v >= 0)
                     wire->rLimits[i] = v;
@@ -86,7 +79,7 @@ void copyLimits(const submitJobReq *req, submitReq *wire, bool convert) {
                 break;
             case LIMIT_POSITIVE_MEM:
             case LIMIT_NON_NEGATIVE_MEM: {
-                const bool zeroOk = kLimitRules[i] == LIMIT_NON_NEGATIVE_MEM;
+                const bool zeroOk = kCommonLimitRules[i] == LIMIT_NON_NEGATIVE_MEM;
                 if (v > 0 || (zeroOk && v == 0))
                     wire->rLimits[i] = static_cast<std::int32_t>(v * factor);
                 if (v64 > 0 || (zeroOk && v64 == 0))
@@ -124,9 +117,9 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     } else {
         wire->dependCond = gCommonEmpty;
     }
-    wire->timeEvent = textIf((req->options & ZJQ_SUB_TIME_EVENT) != 0, req->timeEvent);
+    wire->timeEvent = commonTextIf((req->options & ZJQ_SUB_TIME_EVENT) != 0, req->timeEvent);
     if ((req->options & ZJQ_SUB_PRE_EXEC) != 0) {
-        if (req->preExecCmd == nullptr || tooLong(req->preExecCmd, 4094))
+        if (req->preExecCmd == nullptr || commonTooLong(req->preExecCmd, 4094))
             return -1;
         wire->preExecCmd = req->preExecCmd;
     } else {
@@ -168,7 +161,7 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
         wire->askedClusters = nullptr;
     }
     if ((req->options & ZJQ_SUB_HOST_SPEC) != 0) {
-        if (req->hostSpec == nullptr || tooLong(req->hostSpec, 62))
+        if (req->hostSpec == nullptr || commonTooLong(req->hostSpec, 62))
             return -1;
         wire->hostSpec = req->hostSpec;
     } else {
@@ -194,10 +187,10 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
         wire->options |= ZJQ_SUB_RLIMIT_UNIT_KB;
         convert = false;
     }
-    copyLimits(req, wire, convert);
+    copyCommonLimits(req, wire, convert);
 
     if (req->beginTime > 0 && req->termTime > 0 && req->termTime < req->beginTime) {
-        zjqerrno = kErrTermBeforeBegin;
+        zjqerrno = ZJQE_SUB_TERM_BEFORE_BEGIN;
         return -1;
     }
     if ((req->options & ZJQ_SUB_USER_GROUP) != 0) {
@@ -205,7 +198,7 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
             zjqerrno = ZJQE_BAD_ARG;
             return -1;
         }
-        if (tooLong(req->userGroup, 511)) {
+        if (commonTooLong(req->userGroup, 511)) {
             zjqerrno = ZJQE_BAD_ARG;
             errno = ENAMETOOLONG;
             return -1;
@@ -216,7 +209,7 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     }
     if ((req->options & ZJQ_SUB_USER_GROUP) != 0 &&
         (req->options4 & ZJQ_SUB4_EXCLUDE_USER_GROUPS) != 0) {
-        zjqerrno = kErrExcludeAndGroup;
+        zjqerrno = ZJQE_SUB_EXCLUDE_AND_GROUP;
         return -1;
     }
     if ((req->options4 & ZJQ_SUB4_EXCLUDE_USER_GROUPS) != 0) {
@@ -227,7 +220,7 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
         wire->excludeUsrGroups = nullptr;
     }
     if ((req->options2 & ZJQ_SUB2_JOB_GROUP) != 0) {
-        if (req->jobGroup == nullptr || tooLong(req->jobGroup, 511) ||
+        if (req->jobGroup == nullptr || commonTooLong(req->jobGroup, 511) ||
             !isValidJobGroupPath(req->jobGroup)) {
             zjqerrno = ZJQE_BAD_JOBGROUP;
             return -1;
@@ -236,21 +229,21 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     } else {
         wire->jobGroup = gCommonEmpty;
     }
-    wire->sla = textIf((req->options2 & ZJQ_SUB2_SLA) != 0, req->sla);
-    wire->app = textIf((req->options3 & ZJQ_SUB3_APP) != 0, req->app);
+    wire->sla = commonTextIf((req->options2 & ZJQ_SUB2_SLA) != 0, req->sla);
+    wire->app = commonTextIf((req->options3 & ZJQ_SUB3_APP) != 0, req->app);
     wire->licenseProject =
-        textIf((req->options2 & ZJQ_SUB2_LICENSE_PROJECT) != 0, req->licenseProject);
+        commonTextIf((req->options2 & ZJQ_SUB2_LICENSE_PROJECT) != 0, req->licenseProject);
     wire->submitTime = std::time(nullptr);
-    wire->exceptList = textIf((req->options & ZJQ_SUB_EXCEPTION) != 0, req->exceptList);
+    wire->exceptList = commonTextIf((req->options & ZJQ_SUB_EXCEPTION) != 0, req->exceptList);
     wire->userPriority = (req->options2 & ZJQ_SUB2_JOB_PRIORITY) != 0 ? req->userPriority : -1;
     wire->warningAction =
-        textIf((req->options2 & ZJQ_SUB_JOB_WARNING_ACTION) != 0, req->warningAction);
+        commonTextIf((req->options2 & ZJQ_SUB_JOB_WARNING_ACTION) != 0, req->warningAction);
     wire->warningTimePeriod =
         (req->options2 & ZJQ_SUB_JOB_ACTION_WARNING_TIME) != 0 ? req->warningTimePeriod : -1;
-    wire->rsvId = textIf((req->options2 & ZJQ_SUB2_USE_RSV) != 0, req->rsvId);
+    wire->rsvId = commonTextIf((req->options2 & ZJQ_SUB2_USE_RSV) != 0, req->rsvId);
     if ((req->options2 & ZJQ_SUB_EXTSCHED_PARAM) != 0) {
         if (req->extsched == nullptr || !extSyntaxChk(req->extsched)) {
-            zjqerrno = kErrExtsched;
+            zjqerrno = ZJQE_SUB_EXTSCHED;
             std::fprintf(stderr, "%s\n", getExtSyntaxErrMsg());
             return -1;
         }
@@ -262,7 +255,7 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     wire->extraData.data = gCommonEmpty;
     wire->apsString = gCommonEmpty;
     if ((req->options3 & ZJQ_SUB3_POST_EXEC) != 0) {
-        if (req->postExecCmd == nullptr || tooLong(req->postExecCmd, 4094))
+        if (req->postExecCmd == nullptr || commonTooLong(req->postExecCmd, 4094))
             return -1;
         wire->postExecCmd = req->postExecCmd;
     } else {
@@ -275,8 +268,8 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     if ((req->options3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD) != 0) {
         if (req->notifyCmd == nullptr)
             return -1;
-        if (tooLong(req->notifyCmd, 4095)) {
-            zjqerrno = kErrNotifyCmd;
+        if (commonTooLong(req->notifyCmd, 4095)) {
+            zjqerrno = ZJQE_SUB_NOTIFY_CMD;
             return -1;
         }
         wire->notifyCmd = req->notifyCmd;
@@ -286,7 +279,7 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     if ((req->options3 & ZJQ_SUB_JOB_DESCRIPTION) != 0) {
         if (req->jobDescription == nullptr)
             return -1;
-        if (tooLong(req->jobDescription, 4094)) {
+        if (commonTooLong(req->jobDescription, 4094)) {
             zjqerrno = ZJQE_DESC_TOO_LONG;
             return -1;
         }
@@ -296,10 +289,10 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
         wire->jobDescription = gCommonEmpty;
     }
     wire->submitExt = req->submitExt;
-    wire->flow_id = orEmpty(req->flow_id);
-    wire->outdir = orEmpty(req->outdir);
-    wire->vyqTmpls = orEmpty(req->vyqTmpls);
-    wire->vyqVmActions = orEmpty(req->vyqVmActions);
+    wire->flow_id = commonOrEmpty(req->flow_id);
+    wire->outdir = commonOrEmpty(req->outdir);
+    wire->vyqTmpls = commonOrEmpty(req->vyqTmpls);
+    wire->vyqVmActions = commonOrEmpty(req->vyqVmActions);
     wire->extraData2.len = 0;
     wire->extraData2.data = nullptr;
     if ((req->options4 & ZJQ_SUB4_NETWORK) != 0) {
@@ -312,7 +305,7 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
         }
         if ((req->options & ZJQ_SUB_CHKPNT_DIR) != 0) {
             std::free(net.protocols);
-            zjqerrno = kErrNetworkChkpnt;
+            zjqerrno = ZJQE_SUB_NETWORK_CHKPNT;
             return -1;
         }
         std::free(wire->network.protocols);
@@ -333,7 +326,7 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     wire->dataGrp = dataGrp;
     if ((req->options4 & ZJQ_SUB4_ORPHAN_TERM_NO_WAIT) != 0 &&
         (req->options & ZJQ_SUB_DEPEND_COND) == 0 && (req->options & ZJQ_SUB_MODIFY) == 0) {
-        zjqerrno = kErrOrphanNoDepend;
+        zjqerrno = ZJQE_SUB_ORPHAN_NO_DEPEND;
         return -1;
     }
     if (commonTrace())

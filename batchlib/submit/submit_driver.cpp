@@ -29,6 +29,7 @@
 #include "batchlib/submit/acct_map.h"
 #include "batchlib/submit/job_file.h"
 #include "batchlib/submit/submit_common.h"
+#include "batchlib/submit/submit_errors.h"
 #include "batchlib/submit/submit_host.h"
 #include "batchlib/submit/submit_seams.h"
 #include "batchlib/submit/submit_send.h"
@@ -44,19 +45,10 @@
 
 namespace {
 
-constexpr int kUnlimitedTries = 2147483647;
-constexpr int kErrPendThreshold = 229;
-constexpr int kErrActiveThreshold = 746;
-constexpr int kErrPendSlotsThreshold = 764;
-constexpr int kErrExitValueRange = 296;
-constexpr int kErrExitValueRepeat = 297;
-constexpr int kErrExitValueNone = 298;
-constexpr int kErrGpuOldSyntax = 759;
-constexpr int kErrGpuNoSyntax = 760;
-constexpr int kErrExcludeDefaultGroup = 829;
-constexpr unsigned kExtFullProject = 1062;
-constexpr int kProjectMax = 511;
-constexpr int kProjectWire = 59;
+constexpr int kDriverUnlimitedTries = 2147483647;
+constexpr unsigned kDriverExtFullProject = 1062;
+constexpr int kDriverProjectMax = 511;
+constexpr int kDriverProjectWire = 59;
 
 // The submission working directory, kept between the jobs of a pack.
 char gSubmitCwd[SUBMIT_PATH_BUF];
@@ -66,24 +58,24 @@ bool driverTrace() {
     return (logClassMask & LC_TRACE) != 0;
 }
 
-bool paramIs(int row, const char *a, const char *b = nullptr) {
+bool driverParamIs(int row, const char *a, const char *b = nullptr) {
     const char *v = batchParams[row].value;
     return v != nullptr && (strcasecmp(v, a) == 0 || (b != nullptr && strcasecmp(v, b) == 0));
 }
 
-const char *envSet(const char *name) {
+const char *driverEnvSet(const char *name) {
     const char *v = std::getenv(name);
     return v != nullptr && v[0] != '\0' ? v : nullptr;
 }
 
-void stripIf(char *text) {
+void driverStripIf(char *text) {
     if (text != nullptr)
         stripNewlines(text);
 }
 
 // Stores a default in a request member: a heap copy in copy mode (the old
 // text freed), else the environment's own text.
-bool putDefault(char **member, const char *value, bool copyMode) {
+bool driverPutDefault(char **member, const char *value, bool copyMode) {
     if (!copyMode) {
         *member = const_cast<char *>(value);
         return true;
@@ -96,27 +88,28 @@ bool putDefault(char **member, const char *value, bool copyMode) {
     return true;
 }
 
-void freeText(char **text) {
+void driverFreeText(char **text) {
     std::free(*text);
     *text = nullptr;
 }
 
-void restoreModifyFiles() {
+void driverRestoreModifyFiles() {
     if (xvetModifyFileSet)
         putEnvVar("ZJQ_SUB_MODIFY_FILE", "");
     if (xvetModifyEnvFileSet)
         putEnvVar("ZJQ_SUB_MODIFY_ENVFILE", "");
 }
 
-void runPostvet(const char *jobIdText, const char *queue) {
+void driverRunPostvet(const char *jobIdText, const char *queue) {
     makeCleanToRunXpostvet(jobIdText, queue);
     if (runXpostvet() < 0)
         logMessage(LOG_WARNING, "%s: %s() failed, %s.", "zjq_submit()", "runXpostvet",
                    "jobSubmissionRequest");
 }
 
-bool isThresholdError(int err) {
-    return err == kErrPendThreshold || err == kErrActiveThreshold || err == kErrPendSlotsThreshold;
+bool driverIsThresholdError(int err) {
+    return err == ZJQE_SUB_PEND_THRESHOLD || err == ZJQE_SUB_ACTIVE_THRESHOLD ||
+           err == ZJQE_SUB_PEND_SLOTS_THRESHOLD;
 }
 
 win::BOOL ignoreConsoleCtrl(win::DWORD) {
@@ -139,20 +132,20 @@ int checkSuccessExitValues(char *text) {
         const int value = isIntStr(word) ? strToIntInRange(word, 256, -1) : 2147483647;
         if (value == 2147483647) {
             std::fprintf(stderr, "%s: ", word);
-            zjqerrno = kErrExitValueRange;
+            zjqerrno = ZJQE_SUB_EXIT_VALUE_RANGE;
             rc = -1;
             break;
         }
         if (!seen.insert(value).second) {
             std::fprintf(stderr, "%s: ", word);
-            zjqerrno = kErrExitValueRepeat;
+            zjqerrno = ZJQE_SUB_EXIT_VALUE_REPEAT;
             rc = -1;
             break;
         }
     }
     if (rc == 0 && words == 0) {
         std::fprintf(stderr, "%s: ", text != nullptr ? text : "");
-        zjqerrno = kErrExitValueNone;
+        zjqerrno = ZJQE_SUB_EXIT_VALUE_NONE;
         rc = -1;
     }
     std::free(copy);
@@ -385,14 +378,14 @@ std::int64_t subJob(submitJobReq *req, submitReq *wire, submitJobReply *reply, z
     }
     releaseJobEnvTable();
     if ((wire->options3 & ZJQ_SUB3_JOB_REQUEUE) != 0) {
-        freeText(&wire->requeueEValues);
+        driverFreeText(&wire->requeueEValues);
         std::free(wire->requeueExitValues.values);
         wire->requeueExitValues = ::requeueExitValues{0, nullptr};
     }
-    freeText(&wire->resReq);
-    freeText(&wire->allocHostfilePath);
+    driverFreeText(&wire->resReq);
+    driverFreeText(&wire->allocHostfilePath);
     freeAllocHostInfo(&wire->allocHosts);
-    freeText(&wire->command);
+    driverFreeText(&wire->command);
     return result;
 }
 
@@ -405,7 +398,7 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
     }
     const bool copyMode = (flags & ZJQ_SUBMIT_COPY) != 0;
     for (int i = 0; req->excludeUsrGroups != nullptr && i < req->numExcludeUsrGroups; ++i)
-        stripIf(req->excludeUsrGroups[i]);
+        driverStripIf(req->excludeUsrGroups[i]);
     xvetModifyFileSet = xvetModifyEnvFileSet = 0;
     zjqerrno = ZJQE_BAD_ARG;
     zqvAuth auth{};
@@ -417,22 +410,22 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
                     req->extsched,  req->warningAction, req->licenseProject, req->app,
                     req->cwd,       req->postExecCmd,   req->requeueEValues, req->networkReq,
                     req->notifyCmd, req->jobDescription})
-        stripIf(t);
+        driverStripIf(t);
     for (int i = 0; req->askedHosts != nullptr && i < req->numAskedHosts; ++i)
-        stripIf(req->askedHosts[i]);
+        driverStripIf(req->askedHosts[i]);
     for (int i = 0; req->askedClusters != nullptr && i < req->numAskedClusters; ++i)
-        stripIf(req->askedClusters[i]);
+        driverStripIf(req->askedClusters[i]);
 
     // Wire members the calls below allocate, released on every way out.
     auto freeWire = [&]() {
-        freeText(&wire.subcwd);
-        freeText(&wire.dataGrp);
-        freeText(&wire.network.protocols);
+        driverFreeText(&wire.subcwd);
+        driverFreeText(&wire.dataGrp);
+        driverFreeText(&wire.network.protocols);
     };
 
-    const char *defGroup = envSet("ZJQ_DEFAULT_USERGROUP");
+    const char *defGroup = driverEnvSet("ZJQ_DEFAULT_USERGROUP");
     if ((req->options & ZJQ_SUB_USER_GROUP) == 0 && defGroup != nullptr) {
-        if (!putDefault(&req->userGroup, defGroup, copyMode)) {
+        if (!driverPutDefault(&req->userGroup, defGroup, copyMode)) {
             zjqerrno = ZJQE_NO_MEM;
             return -1;
         }
@@ -442,11 +435,11 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
         for (int i = 0; req->excludeUsrGroups != nullptr && i < req->numExcludeUsrGroups; ++i)
             if (req->excludeUsrGroups[i] != nullptr &&
                 std::strcmp(req->excludeUsrGroups[i], defGroup) == 0) {
-                zjqerrno = kErrExcludeDefaultGroup;
+                zjqerrno = ZJQE_SUB_EXCLUDE_DEFAULT_GROUP;
                 return -1;
             }
     }
-    const char *defResReq = envSet("ZJQ_DEFAULT_RESREQ");
+    const char *defResReq = driverEnvSet("ZJQ_DEFAULT_RESREQ");
     if ((req->options & ZJQ_SUB_RES_REQ) == 0 && defResReq != nullptr) {
         char *copy = strdup(defResReq);
         if (copy == nullptr) {
@@ -461,10 +454,10 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
     bool defaultQueue = false;
     const bool restart = (req->options & ZJQ_SUB_RESTART) != 0;
     auto applyDefaultQueue = [&]() {
-        const char *defQueue = envSet("ZJQ_DEFAULTQUEUE");
+        const char *defQueue = driverEnvSet("ZJQ_DEFAULTQUEUE");
         if ((req->options & ZJQ_SUB_QUEUE) != 0 || defQueue == nullptr)
             return true;
-        if (!putDefault(&req->queue, defQueue, copyMode))
+        if (!driverPutDefault(&req->queue, defQueue, copyMode))
             return false;
         req->options |= ZJQ_SUB_QUEUE;
         defaultQueue = true;
@@ -511,12 +504,12 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
         if (driverTrace())
             logMessage(LOG_DEBUG, "%s: getUserInfo() failed, zjqerrno=%d qwzerrno=%d",
                        "zjq_submit()", zjqerrno, qwzerrno);
-        restoreModifyFiles();
+        driverRestoreModifyFiles();
         return fail();
     }
     if (!applyDefaultQueue()) {
         zjqerrno = ZJQE_NO_MEM;
-        restoreModifyFiles();
+        driverRestoreModifyFiles();
         return fail();
     }
     xvetModifyJobOption(req, flags);
@@ -533,30 +526,31 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
     xvetModifyEnv(nullptr);
     if ((req->options & ZJQ_SUB_PROJECT_NAME) != 0 && req->projectName != nullptr) {
         const std::size_t n = std::strlen(req->projectName);
-        if (n > kProjectMax) {
+        if (n > kDriverProjectMax) {
             std::fprintf(stderr,
                          "%s: The length of the project name cannot exceed 511 characters.\n",
                          req->projectName);
-            restoreModifyFiles();
+            driverRestoreModifyFiles();
             freeXvetEnvContent(nullptr);
             return fail();
         }
-        if (n > kProjectWire) {
-            addIdValuePair(&req->submitExt, kExtFullProject, req->projectName);
-            req->projectName[kProjectWire] = '\0';
+        if (n > kDriverProjectWire) {
+            addIdValuePair(&req->submitExt, kDriverExtFullProject, req->projectName);
+            req->projectName[kDriverProjectWire] = '\0';
         }
     }
-    freeText(&wire.dataGrp);
+    driverFreeText(&wire.dataGrp);
     if (getCommonParams(req, &wire, reply) < 0) {
         if (driverTrace())
             logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d",
                        "zjq_submit()", zjqerrno, qwzerrno);
-        restoreModifyFiles();
+        driverRestoreModifyFiles();
         freeXvetEnvContent(nullptr);
         return fail();
     }
-    if (paramIs(BT_ZQV_INTERACTIVE_STDERR, "y") || paramIs(BT_ZQV_INTERACTIVE_STDERR, "n")) {
-        const char *v = paramIs(BT_ZQV_INTERACTIVE_STDERR, "y") ? "y" : "n";
+    if (driverParamIs(BT_ZQV_INTERACTIVE_STDERR, "y") ||
+        driverParamIs(BT_ZQV_INTERACTIVE_STDERR, "n")) {
+        const char *v = driverParamIs(BT_ZQV_INTERACTIVE_STDERR, "y") ? "y" : "n";
         if (putEnvVar("ZQV_INTERACTIVE_STDERR", v) != 0)
             logMessage(LOG_ERR, "%s: %s() failed, %s.", "zjq_submit()", "putenv",
                        "ZQV_INTERACTIVE_STDERR");
@@ -571,20 +565,20 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
         }
         if (bad) {
             freeXvetEnvContent(nullptr);
-            restoreModifyFiles();
+            driverRestoreModifyFiles();
             return fail();
         }
     }
-    const bool newGpuSyntax = paramIs(BT_ZJQ_GPU_NEW_SYNTAX, "y", "extend");
+    const bool newGpuSyntax = driverParamIs(BT_ZJQ_GPU_NEW_SYNTAX, "y", "extend");
     if (!newGpuSyntax && (wire.options4 & ZJQ_SUB4_GPU_REQ) != 0) {
-        zjqerrno = kErrGpuNoSyntax;
+        zjqerrno = ZJQE_SUB_GPU_NO_SYNTAX;
         return fail();
     }
     if (newGpuSyntax && (wire.options & ZJQ_SUB_RES_REQ) != 0 && req->resReq != nullptr &&
         (std::strstr(req->resReq, "ngpus_shared") != nullptr ||
          std::strstr(req->resReq, "ngpus_excl_t") != nullptr ||
          std::strstr(req->resReq, "ngpus_excl_p") != nullptr)) {
-        zjqerrno = kErrGpuOldSyntax;
+        zjqerrno = ZJQE_SUB_GPU_OLD_SYNTAX;
         return fail();
     }
     if (authTicketTokens_(&auth, nullptr, nullptr, nullptr) == -1) {
@@ -593,30 +587,30 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
         if (driverTrace())
             logMessage(LOG_DEBUG, "%s: authTicketTokens_() failed, zjqerrno=%d qwzerrno=%d",
                        "zjq_submit()", zjqerrno, qwzerrno);
-        runPostvet("-1", "");
+        driverRunPostvet("-1", "");
         freeXvetEnvContent(nullptr);
         zjqerrno = savedZjq;
         qwzerrno = savedQwz;
-        freeText(&auth.data);
+        driverFreeText(&auth.data);
         return fail();
     }
     wire.extraData2 = subReqBytes{0, nullptr};
-    if (paramIs(BT_ZJQ_KRB_TGT_FWD, "y") || paramIs(BT_ZQV_FORWARD_USER_TGT, "y"))
+    if (driverParamIs(BT_ZJQ_KRB_TGT_FWD, "y") || driverParamIs(BT_ZQV_FORWARD_USER_TGT, "y"))
         getUserTGT(&wire.extraData2);
-    int triesLeft = kUnlimitedTries;
+    int triesLeft = kDriverUnlimitedTries;
     if (const char *tries = std::getenv("ZJQ_NTRIES"); tries != nullptr)
         triesLeft = std::atoi(tries);
     exportArmParentCorrelator(req);
     if (restart)
-        freeText(&wire.subcwd);
+        driverFreeText(&wire.subcwd);
 
     std::int64_t result = -1;
     for (;;) {
-        if (triesLeft != kUnlimitedTries)
+        if (triesLeft != kDriverUnlimitedTries)
             --triesLeft;
         result = restart ? subRestart(req, &wire, reply, &auth, 1, flags)
                          : subJob(req, &wire, reply, &auth);
-        if (result >= 0 || triesLeft <= 0 || !isThresholdError(zjqerrno))
+        if (result >= 0 || triesLeft <= 0 || !driverIsThresholdError(zjqerrno))
             break;
         // A pause the master asks for that is not a whole positive number of
         // seconds would loop without a pause or sleep for ever: 1 second.
@@ -626,20 +620,20 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
                 std::fprintf(stderr, "%s: ", reply->errorText);
             std::fprintf(stderr, "%s. Retrying in %d seconds...\n", zjq_errmsg(), pause);
         }
-        freeText(&reply->errorText);
+        driverFreeText(&reply->errorText);
         retrySleep_(pause);
     }
     char jobIdText[512];
     std::snprintf(jobIdText, sizeof jobIdText, "%lld",
                   static_cast<long long>(result < 0 ? -1 : result));
-    runPostvet(jobIdText, result >= 0 && reply->queue != nullptr ? reply->queue : "");
+    driverRunPostvet(jobIdText, result >= 0 && reply->queue != nullptr ? reply->queue : "");
     freeXvetEnvContent(nullptr);
     freeAfsTokens(&wire.tokens);
-    freeText(&auth.data);
-    freeText(&wire.extraData2.data);
+    driverFreeText(&auth.data);
+    driverFreeText(&wire.extraData2.data);
     wire.extraData2.len = 0;
     freeWire();
     dropDefaultQueue();
-    restoreModifyFiles();
+    driverRestoreModifyFiles();
     return result;
 }

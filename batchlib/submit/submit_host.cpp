@@ -22,6 +22,7 @@
 #include "batchlib/conf/exit_values.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"
+#include "batchlib/submit/submit_errors.h"
 #include "batchlib/submit/submit_seams.h"
 #include "batchlib/transport/batch_params.h"
 #include "winlib/identity.h"
@@ -30,65 +31,53 @@ namespace {
 
 char gHostEmpty[] = "";
 
-constexpr int kErrEmptyJob = 40;
-constexpr int kErrSignal = 41;
-constexpr int kErrJobName = 42;
-constexpr int kErrWarnTime = 187;
-constexpr int kErrWarnAction = 224;
-constexpr int kErrSpoolDisabled = 265;
-constexpr int kErrCwdTooLong = 291;
-constexpr int kErrNetworkChkpnt = 600;
-constexpr int kErrHostFileUser = 657;
-constexpr int kErrHostFileHpc = 685;
-constexpr int kErrDataReq = 718;
-
-constexpr const char *kScriptMarker = "SCRIPT_\n";
-constexpr const char *kViewPrefix = "vaultctl setview -exec \"cd $QWZ_SUBCWD;";
+constexpr const char *kHostScriptMarker = "SCRIPT_\n";
+constexpr const char *kHostViewPrefix = "vaultctl setview -exec \"cd $QWZ_SUBCWD;";
 
 // A refusal with a number: set it and fail.
-int refuse(int err) {
+int hostRefuse(int err) {
     zjqerrno = err;
     return -1;
 }
 
 // A refusal for a name that is too long.
-int refuseTooLong(int err) {
+int hostRefuseTooLong(int err) {
     zjqerrno = err;
     errno = ENAMETOOLONG;
     return -1;
 }
 
-bool isCmdWordEnd(char c) {
+bool isHostCmdWordEnd(char c) {
     return c == '\0' || c == ';' || c == ' ' || c == '&' || c == '>' || c == '<' || c == '|' ||
            c == '\t' || c == '\n';
 }
 
 // A checked text member: present (35) and at most max characters (err).
-int takeText(bool set, char *text, std::size_t max, int tooLongErr, char **out) {
+int hostTakeText(bool set, char *text, std::size_t max, int tooLongErr, char **out) {
     if (!set) {
         *out = gHostEmpty;
         return 0;
     }
     if (text == nullptr)
-        return refuse(ZJQE_BAD_ARG);
+        return hostRefuse(ZJQE_BAD_ARG);
     if (std::strlen(text) > max)
-        return refuseTooLong(tooLongErr);
+        return hostRefuseTooLong(tooLongErr);
     *out = text;
     return 0;
 }
 
 // The work buffers of one call: both hold the command texts.
-struct hostWork {
+struct hostWorkBufs {
     char *cmd = nullptr;
     char *script = nullptr;
-    ~hostWork() {
+    ~hostWorkBufs() {
         std::free(cmd);
         std::free(script);
     }
 };
 
 // The spool path of a copy result {host, path}, which is freed.
-int takeSpoolPath(char **copied, char *dest) {
+int hostTakeSpoolPath(char **copied, char *dest) {
     const char *path = copied[1] != nullptr ? copied[1] : "";
     const bool tooLong = std::strlen(path) > SUBMIT_PATH_BUF - 1;
     if (!tooLong)
@@ -96,7 +85,7 @@ int takeSpoolPath(char **copied, char *dest) {
     std::free(copied[0]);
     std::free(copied[1]);
     std::free(copied);
-    return tooLong ? refuseTooLong(ZJQE_SYS_CALL) : 0;
+    return tooLong ? hostRefuseTooLong(ZJQE_SYS_CALL) : 0;
 }
 
 // The path of the user's host file.
@@ -111,7 +100,7 @@ int hostFilePath(const submitJobReq *req, const submitReq *wire, char *out) {
         if (getWorkDir(dir) == nullptr) {
             if ((logClassMask & LC_TRACE) != 0)
                 logMessage(LOG_DEBUG, "%s: mygetwd_() failed, %m", "getOtherParams");
-            return refuse(ZJQE_SYS_CALL);
+            return hostRefuse(ZJQE_SYS_CALL);
         }
         std::snprintf(out, SUBMIT_PATH_BUF, "%s", (std::string(dir) + "/" + name).c_str());
     } else if (wire->subcwd == nullptr) {
@@ -178,7 +167,7 @@ int parseRequeueExitValues(submitReq *wire, const char *text) {
     // The copy is sized from the text, so a list of any length is checked whole.
     char *copy = strdup(text != nullptr ? text : "");
     if (copy == nullptr)
-        return refuse(ZJQE_NO_MEM);
+        return hostRefuse(ZJQE_NO_MEM);
     wire->requeueEValues = nullptr;
     wire->requeueExitValues.numValues = 0;
     wire->requeueExitValues.values = nullptr;
@@ -205,11 +194,11 @@ int parseRequeueExitValues(submitReq *wire, const char *text) {
 }
 
 char *commandScriptPart(char *text) {
-    char *first = std::strstr(text, kScriptMarker);
+    char *first = std::strstr(text, kHostScriptMarker);
     if (first == nullptr)
         return text;
-    char *script = first + std::strlen(kScriptMarker);
-    char *second = std::strstr(script, kScriptMarker);
+    char *script = first + std::strlen(kHostScriptMarker);
+    char *second = std::strstr(script, kHostScriptMarker);
     if (second != nullptr) {
         char *cut = second;
         if (cut > script && cut[-1] == '\n')
@@ -235,7 +224,7 @@ void foldCommandLine(char *text) {
 
 int commandFirstWordLen(const char *text) {
     int n = 0;
-    while (!isCmdWordEnd(text[n])) ++n;
+    while (!isHostCmdWordEnd(text[n])) ++n;
     return n;
 }
 
@@ -244,7 +233,7 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     const std::uint32_t o = req->options;
     if ((o & ZJQ_SUB_JOB_NAME) != 0) {
         if (req->jobName == nullptr || std::strlen(req->jobName) > 4094)
-            return refuse(kErrJobName);
+            return hostRefuse(ZJQE_SUB_JOB_NAME);
         wire->jobName = req->jobName;
     } else {
         wire->jobName = gHostEmpty;
@@ -254,31 +243,31 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     wire->inFileSpool = gHostEmpty;
     wire->commandSpool = gHostEmpty;
     if ((o & ZJQ_SUB_IN_FILE) != 0) {
-        if (takeText(true, req->inFile, 4094, ZJQE_SYS_CALL, &wire->inFile) < 0)
+        if (hostTakeText(true, req->inFile, 4094, ZJQE_SYS_CALL, &wire->inFile) < 0)
             return -1;
     } else if ((req->options2 & ZJQ_SUB2_IN_FILE_SPOOL) != 0) {
         if (req->inFile == nullptr)
-            return refuse(ZJQE_BAD_ARG);
+            return hostRefuse(ZJQE_BAD_ARG);
         if (std::strlen(req->inFile) > 4094)
-            return refuseTooLong(ZJQE_SYS_CALL);
+            return hostRefuseTooLong(ZJQE_SYS_CALL);
         if (isDefaultSpoolDisabled())
-            return refuse(kErrSpoolDisabled);
+            return hostRefuse(ZJQE_SUB_SPOOL_DISABLED);
         char **copied = copyFileToSpool(req->inFile, 0);
-        if (copied == nullptr || takeSpoolPath(copied, inSpool) < 0)
+        if (copied == nullptr || hostTakeSpoolPath(copied, inSpool) < 0)
             return -1;
         wire->inFileSpool = inSpool;
         wire->inFile = req->inFile;
     } else {
         wire->inFile = gHostEmpty;
     }
-    if (takeText((o & ZJQ_SUB_MAIL_USER) != 0, req->mailUser, 511, ZJQE_SYS_CALL, &wire->mailUser) <
-            0 ||
-        takeText((o & ZJQ_SUB_PROJECT_NAME) != 0, req->projectName, 511, ZJQE_BAD_ARG,
-                 &wire->projectName) < 0 ||
-        takeText((o & ZJQ_SUB_OUT_FILE) != 0, req->outFile, 4094, ZJQE_SYS_CALL, &wire->outFile) <
-            0 ||
-        takeText((o & ZJQ_SUB_ERR_FILE) != 0, req->errFile, 4094, ZJQE_SYS_CALL, &wire->errFile) <
-            0)
+    if (hostTakeText((o & ZJQ_SUB_MAIL_USER) != 0, req->mailUser, 511, ZJQE_SYS_CALL,
+                     &wire->mailUser) < 0 ||
+        hostTakeText((o & ZJQ_SUB_PROJECT_NAME) != 0, req->projectName, 511, ZJQE_BAD_ARG,
+                     &wire->projectName) < 0 ||
+        hostTakeText((o & ZJQ_SUB_OUT_FILE) != 0, req->outFile, 4094, ZJQE_SYS_CALL,
+                     &wire->outFile) < 0 ||
+        hostTakeText((o & ZJQ_SUB_ERR_FILE) != 0, req->errFile, 4094, ZJQE_SYS_CALL,
+                     &wire->errFile) < 0)
         return -1;
     if ((o & ZJQ_SUB_CHKPNT_PERIOD) != 0) {
         if ((o & ZJQ_SUB_CHKPNT_DIR) == 0 || req->chkpntPeriod < 0)
@@ -288,11 +277,11 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
         wire->chkpntPeriod = 0;
     }
     if ((o & ZJQ_SUB_CHKPNT_DIR) != 0) {
-        if (takeText(true, req->chkpntDir, 4000, ZJQE_SYS_CALL, &wire->chkpntDir) < 0)
+        if (hostTakeText(true, req->chkpntDir, 4000, ZJQE_SYS_CALL, &wire->chkpntDir) < 0)
             return -1;
         wire->options |= ZJQ_SUB_CHKPNT_DIR;
         if ((wire->options4 & ZJQ_SUB4_NETWORK) != 0)
-            return refuse(kErrNetworkChkpnt);
+            return hostRefuse(ZJQE_SUB_NETWORK_CHKPNT);
     } else {
         wire->chkpntDir = gHostEmpty;
     }
@@ -310,13 +299,13 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     } else {
         wire->migThreshold = -1;
     }
-    if (takeText((req->options3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD) != 0, req->notifyCmd, 4094,
-                 ZJQE_SYS_CALL, &wire->notifyCmd) < 0)
+    if (hostTakeText((req->options3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD) != 0, req->notifyCmd, 4094,
+                     ZJQE_SYS_CALL, &wire->notifyCmd) < 0)
         return -1;
 
     // Task counts.
     if (req->numProcessors < 0 || req->maxNumProcessors < req->numProcessors)
-        return refuse(ZJQE_BAD_ARG);
+        return hostRefuse(ZJQE_BAD_ARG);
     if (req->numProcessors == 0 && req->maxNumProcessors == 0) {
         req->options2 |= ZJQ_SUB2_USE_DEF_PROCLIMIT;
         wire->options2 |= ZJQ_SUB2_USE_DEF_PROCLIMIT;
@@ -329,9 +318,9 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     }
     if ((o & ZJQ_SUB_LOGIN_SHELL) != 0) {
         if (req->loginShell == nullptr)
-            return refuse(ZJQE_BAD_ARG);
+            return hostRefuse(ZJQE_BAD_ARG);
         if (std::strlen(req->loginShell) > 58)
-            return refuseTooLong(ZJQE_BAD_ARG);
+            return hostRefuseTooLong(ZJQE_BAD_ARG);
         wire->loginShell = req->loginShell;
     } else {
         wire->loginShell = gHostEmpty;
@@ -342,39 +331,39 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
 
     // The command, folded into one line.
     if (req->command == nullptr)
-        return refuse(kErrEmptyJob);
-    hostWork work;
+        return hostRefuse(ZJQE_SUB_EMPTY_JOB);
+    hostWorkBufs work;
     const std::size_t cmdSize = std::strlen(req->command) + 1;
     const std::size_t bufSize = cmdSize > SUBMIT_PATH_BUF ? cmdSize : SUBMIT_PATH_BUF;
     work.cmd = static_cast<char *>(std::malloc(bufSize));
     work.script = static_cast<char *>(std::malloc(bufSize));
     if (work.cmd == nullptr || work.script == nullptr)
-        return refuse(ZJQE_NO_MEM);
+        return hostRefuse(ZJQE_NO_MEM);
     std::memcpy(work.cmd, req->command, cmdSize);
     std::strcpy(work.script, commandScriptPart(work.cmd));
     foldCommandLine(work.script);
     const int wordLen = commandFirstWordLen(work.script);
     if (wordLen == 0 && work.script[0] != ' ')
-        return refuse(kErrEmptyJob);
+        return hostRefuse(ZJQE_SUB_EMPTY_JOB);
     std::free(wire->command);
     wire->command = strdup(work.script);
     if (wire->command == nullptr)
-        return refuse(ZJQE_NO_MEM);
+        return hostRefuse(ZJQE_NO_MEM);
     if ((req->options2 & ZJQ_SUB2_MODIFY_CMD) != 0 && req->newCommand != nullptr) {
         if (commandFirstWordLen(req->newCommand) == 0 && req->newCommand[0] != ' ')
-            return refuse(kErrEmptyJob);
+            return hostRefuse(ZJQE_SUB_EMPTY_JOB);
         foldCommandLine(req->newCommand);
     }
     if ((req->options2 & ZJQ_SUB2_JOB_CMD_SPOOL) != 0) {
         if (isDefaultSpoolDisabled())
-            return refuse(kErrSpoolDisabled);
+            return hostRefuse(ZJQE_SUB_SPOOL_DISABLED);
         const bool modify = (o & ZJQ_SUB_MODIFY) != 0;
         const char *from = nullptr;
         int len = 0;
         if (modify) {
             char *copy = strdup(req->newCommand != nullptr ? req->newCommand : "");
             if (copy == nullptr)
-                return refuse(ZJQE_NO_MEM);
+                return hostRefuse(ZJQE_NO_MEM);
             std::free(wire->command);
             wire->command = copy;
             from = req->newCommand != nullptr ? req->newCommand : "";
@@ -384,10 +373,10 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
             from = getNextCmdWord(commandScriptPart(work.cmd), &len);
         }
         if (from == nullptr)
-            return refuse(kErrEmptyJob);
+            return hostRefuse(ZJQE_SUB_EMPTY_JOB);
         std::string word(from, static_cast<std::size_t>(len));
         char **copied = copyFileToSpool(word.c_str(), 1);
-        if (copied == nullptr || takeSpoolPath(copied, cmdSpool) < 0)
+        if (copied == nullptr || hostTakeSpoolPath(copied, cmdSpool) < 0)
             return -1;
         wire->commandSpool = cmdSpool;
         if (!modify) {
@@ -399,7 +388,7 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
                     std::strlen(req->command) - word.size() + std::strlen(cmdSpool) + 1;
                 char *grown = static_cast<char *>(std::malloc(total));
                 if (grown == nullptr)
-                    return refuse(ZJQE_NO_MEM);
+                    return hostRefuse(ZJQE_NO_MEM);
                 std::snprintf(grown, total, "%.*s%s%s", static_cast<int>(pre), req->command,
                               cmdSpool, at + word.size());
                 // The request's command is the caller's; the new text replaces it in place
@@ -415,7 +404,7 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     } else if ((req->options2 & ZJQ_SUB2_MODIFY_CMD) != 0 && req->newCommand != nullptr) {
         char *copy = strdup(req->newCommand);
         if (copy == nullptr)
-            return refuse(ZJQE_NO_MEM);
+            return hostRefuse(ZJQE_NO_MEM);
         std::free(wire->command);
         wire->command = copy;
     }
@@ -426,7 +415,7 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
                           : gHostEmpty;
 
     // The command name the task lists know.
-    const char *view = std::strstr(work.script, kViewPrefix);
+    const char *view = std::strstr(work.script, kHostViewPrefix);
     std::string taskName;
     if (view != nullptr && std::strlen(view) > 40) {
         const char *from = view + 40;
@@ -439,7 +428,7 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
 
     const char *myHost = qwz_getmyhostname2();
     if (myHost == nullptr)
-        return refuse(ZJQE_QWZ_LIB);
+        return hostRefuse(ZJQE_QWZ_LIB);
     if ((o & ZJQ_SUB_RES_REQ) != 0 && req->resReq != nullptr && wire->resReq != nullptr) {
         std::strcpy(wire->resReq, req->resReq);
     } else if (wire->resReq == nullptr) {
@@ -447,7 +436,7 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
         isEligibleRemoteTask(taskName.c_str(), &listed, 2);
         wire->resReq = listed != nullptr ? listed : strdup("");
         if (wire->resReq == nullptr)
-            return refuse(ZJQE_NO_MEM);
+            return hostRefuse(ZJQE_NO_MEM);
     }
     wire->fromHost = const_cast<char *>(myHost);
     const mode_t mask = umask(077);
@@ -463,9 +452,9 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
 
     nt::passwd *pw = getpwnamWithHome(auth != nullptr ? auth->username : nullptr);
     if (pw == nullptr || pw->pw_dir == nullptr)
-        return refuse(ZJQE_SYS_CALL);
+        return hostRefuse(ZJQE_SYS_CALL);
     if (std::strlen(pw->pw_dir) >= 255)
-        return refuseTooLong(ZJQE_SYS_CALL);
+        return hostRefuseTooLong(ZJQE_SYS_CALL);
     const std::string home = pw->pw_dir;
 
     // The job's working directory.
@@ -482,21 +471,21 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
         const std::size_t n = std::strlen(jobDir);
         if (isAbsolutePath(jobDir)) {
             if (n > SUBMIT_PATH_BUF - 1)
-                return refuse(kErrCwdTooLong);
+                return hostRefuse(ZJQE_SUB_CWD_TOO_LONG);
             std::strcpy(wire->cwd, jobDir);
         } else {
             const std::size_t have = std::strlen(wire->cwd);
             if (have + n + 2 > SUBMIT_PATH_BUF - 2)
-                return refuse(kErrCwdTooLong);
+                return hostRefuse(ZJQE_SUB_CWD_TOO_LONG);
             wire->cwd[have] = '/';
             std::strcpy(wire->cwd + have + 1, jobDir);
         }
     }
     if (stripHomeDirPath(wire->cwd, home.c_str()) < 0)
-        return refuse(ZJQE_NO_MEM);
+        return hostRefuse(ZJQE_NO_MEM);
     if (wire->subcwd != nullptr && wire->subcwd[0] != '\0' &&
         stripHomeDirPath(wire->subcwd, home.c_str()) < 0)
-        return refuse(ZJQE_NO_MEM);
+        return hostRefuse(ZJQE_NO_MEM);
 
     if ((req->options3 & ZJQ_SUB3_JOB_REQUEUE) != 0) {
         if (parseRequeueExitValues(wire, req->requeueEValues) < 0)
@@ -510,15 +499,15 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     if ((o & ZJQ_SUB_WINDOW_SIG) != 0) {
         wire->sigValue = sigToPortable(req->sigValue);
         if (wire->sigValue < 0 || wire->sigValue > 31)
-            return refuse(kErrSignal);
+            return hostRefuse(ZJQE_SUB_SIGNAL);
     } else {
         wire->sigValue = 0;
     }
     if (wire->warningAction != nullptr && wire->warningAction[0] != '\0' &&
         sigNameToNum(wire->warningAction) < 0)
-        return refuse(kErrWarnAction);
+        return hostRefuse(ZJQE_SUB_WARN_ACTION);
     if (wire->warningTimePeriod != -1 && wire->warningTimePeriod <= 0)
-        return refuse(kErrWarnTime);
+        return hostRefuse(ZJQE_SUB_WARN_TIME);
 
     // The user's host file.
     wire->allocHosts = nullptr;
@@ -530,7 +519,7 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
         std::free(wire->allocHostfilePath);
         wire->allocHostfilePath = strdup(path);
         if (wire->allocHostfilePath == nullptr)
-            return refuse(ZJQE_NO_MEM);
+            return hostRefuse(ZJQE_NO_MEM);
         const bool counts =
             (req->numProcessors != 0 || req->maxNumProcessors != 0) &&
             !(wire->numProcessors == SUB_PROC_RESET_XVET &&
@@ -538,8 +527,8 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
             !(wire->numProcessors == SUB_PROC_RESET && wire->maxNumProcessors == SUB_PROC_RESET);
         if ((o & ZJQ_SUB_HOSTS) != 0 || counts) {
             const char *hpc = batchParams[BT_ZJQ_ENABLE_HPC_ALLOCATION].value;
-            return refuse(hpc != nullptr && strcasecmp(hpc, "Y") == 0 ? kErrHostFileHpc
-                                                                      : kErrHostFileUser);
+            return hostRefuse(hpc != nullptr && strcasecmp(hpc, "Y") == 0 ? ZJQE_SUB_HOSTFILE_HPC
+                                                                          : ZJQE_SUB_HOSTFILE_USER);
         }
         const int hosts = readHostFile(path, &wire->allocHosts, &reply->errorItem);
         if (hosts < 1)
@@ -551,9 +540,9 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
         std::free(wire->allocHostfilePath);
         wire->allocHostfilePath = strdup("");
         if (wire->allocHostfilePath == nullptr)
-            return refuse(ZJQE_NO_MEM);
+            return hostRefuse(ZJQE_NO_MEM);
     }
     if ((req->options4 & (ZJQ_SUB4_DATA_REQ | ZJQ_SUB4_DATA_USER_GROUP)) != 0)
-        return refuse(kErrDataReq);
+        return hostRefuse(ZJQE_SUB_DATA_REQ);
     return 0;
 }

@@ -29,24 +29,24 @@ bool sendTrace() {
     return (logClassMask & LC_TRACE) != 0;
 }
 
-int roundUp4(std::size_t n) {
+int sendRoundUp4(std::size_t n) {
     return static_cast<int>((n + 3) & ~static_cast<std::size_t>(3));
 }
 
 // What one text takes in the encoding: its length word and its bytes padded
 // to four, and for a text long enough to travel in the long-string list the
 // kind and length words of its entry there.
-int textNeed(const char *text) {
+int sendTextNeed(const char *text) {
     const std::size_t n = text != nullptr ? std::strlen(text) : 0;
-    return 4 + roundUp4(n) + (n >= 60 ? 8 : 0);
+    return 4 + sendRoundUp4(n) + (n >= 60 ? 8 : 0);
 }
 
-bool_t submitBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
+bool_t sendSubmitBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
     return xdr_submitReq(xdrs, static_cast<submitReq *>(body), hdr);
 }
 
 // The 35 plain texts of the request.
-char *submitReq::*const kPlainTexts[] = {
+char *submitReq::*const kSendPlainTexts[] = {
     &submitReq::queue,       &submitReq::fromHost,      &submitReq::dependCond,
     &submitReq::timeEvent,   &submitReq::jobName,       &submitReq::command,
     &submitReq::jobFile,     &submitReq::inFile,        &submitReq::outFile,
@@ -60,10 +60,10 @@ char *submitReq::*const kPlainTexts[] = {
     &submitReq::apsString,   &submitReq::flow_id,       &submitReq::subcwd,
     &submitReq::outdir,      &submitReq::postExecCmd,
 };
-static_assert(sizeof kPlainTexts / sizeof kPlainTexts[0] == 35);
+static_assert(sizeof kSendPlainTexts / sizeof kSendPlainTexts[0] == 35);
 
 // The reply of a request the master answered without a body.
-void emptyReply(submitJobReply *reply) {
+void sendEmptyReply(submitJobReply *reply) {
     static char noQueue[] = "";
     reply->queue = noQueue;
     reply->jobId = 0;
@@ -75,38 +75,39 @@ void emptyReply(submitJobReply *reply) {
 
 int xdrsize_submitReq(const submitReq *w) {
     int size = 2108;
-    for (char *submitReq::*m : kPlainTexts) size += textNeed(w->*m);
+    for (char *submitReq::*m : kSendPlainTexts) size += sendTextNeed(w->*m);
     if (w->resReq != nullptr)
-        size += textNeed(w->resReq) + 8;
-    size += textNeed(w->requeueEValues) + 44;
+        size += sendTextNeed(w->resReq) + 8;
+    size += sendTextNeed(w->requeueEValues) + 44;
     size += 24 * (w->requeueExitValues.numValues > 0 ? w->requeueExitValues.numValues : 0);
     auto names = [&](int count, char *const *texts) {
-        for (int i = 0; texts != nullptr && i < count; ++i) size += textNeed(texts[i]) + 4;
+        for (int i = 0; texts != nullptr && i < count; ++i) size += sendTextNeed(texts[i]) + 4;
     };
     names(w->numAskedHosts, w->askedHosts);
     names(w->numAskedClusters, w->askedClusters);
     names(w->numExcludeUsrGroups, w->excludeUsrGroups);
     for (int i = 0; w->xf != nullptr && i < w->nxf; ++i)
-        size += textNeed(w->xf[i].subFn) + textNeed(w->xf[i].execFn) + 52;
-    size += 4 + roundUp4(w->extraData.len > 0 ? static_cast<std::size_t>(w->extraData.len) : 0);
-    size += 4 + roundUp4(w->extraData2.len > 0 ? static_cast<std::size_t>(w->extraData2.len) : 0);
-    size += textNeed(w->notifyCmd) + textNeed(w->jobDescription);
+        size += sendTextNeed(w->xf[i].subFn) + sendTextNeed(w->xf[i].execFn) + 52;
+    size += 4 + sendRoundUp4(w->extraData.len > 0 ? static_cast<std::size_t>(w->extraData.len) : 0);
+    size +=
+        4 + sendRoundUp4(w->extraData2.len > 0 ? static_cast<std::size_t>(w->extraData2.len) : 0);
+    size += sendTextNeed(w->notifyCmd) + sendTextNeed(w->jobDescription);
     size += xdrsize_idValueList(w->submitExt);
     size += 108;
     for (const char *t : {w->vyqTmpls, w->vyqVmActions, w->allocHostfilePath, w->dataGrp})
         if (t != nullptr)
-            size += textNeed(t) + 8;
+            size += sendTextNeed(t) + 8;
     size += xdrsize_submitReqTextRec(&w->network);
     if (w->allocHosts != nullptr) {
         size += 8 + 4;
         for (int i = 0; i < w->allocHosts->count; ++i)
-            size += 12 + textNeed(w->allocHosts->allocHosts[i]);
+            size += 12 + sendTextNeed(w->allocHosts->allocHosts[i]);
     } else {
         size += 8 + 4;
     }
     for (int i = 0; w->stinFile != nullptr && i < w->nStinFile; ++i)
-        size += textNeed(w->stinFile[i].host) + 8 + textNeed(w->stinFile[i].name) + 8 + 40 +
-                textNeed(w->stinFile[i].hash);
+        size += sendTextNeed(w->stinFile[i].host) + 8 + sendTextNeed(w->stinFile[i].name) + 8 + 40 +
+                sendTextNeed(w->stinFile[i].hash);
     return size;
 }
 
@@ -161,7 +162,7 @@ std::int64_t send_batch(submitReq *wire, void *, submitJobReply *reply, zqvAuth 
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
     hdr.opcode = QHB_SUBMIT_JOB;
-    if (!xdr_encodeMsg(&xdrs, wire, &hdr, submitBody, 0, auth)) {
+    if (!xdr_encodeMsg(&xdrs, wire, &hdr, sendSubmitBody, 0, auth)) {
         xdr_destroy(&xdrs);
         zjqerrno = ZJQE_XDR;
         std::free(buf);
@@ -185,7 +186,7 @@ std::int64_t send_batch(submitReq *wire, void *, submitJobReply *reply, zqvAuth 
     zjqerrno = hdr.opcode;
     if (cc == 0 || body == nullptr) {
         std::free(body);
-        emptyReply(reply);
+        sendEmptyReply(reply);
         // An accepting reply without its record is no acceptance.
         if (zjqerrno == ZJQE_NO_ERROR)
             zjqerrno = ZJQE_PROTOCOL;
