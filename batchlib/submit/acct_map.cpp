@@ -16,6 +16,7 @@
 #include "baselib/runtime/log_class.h"
 #include "batchlib/records/zjq_errno.h"
 #include "winlib/identity.h"
+#include "winlib/qwz_errno.h"
 #include "winlib/security.h"
 #include "winlib/win_path.h"
 
@@ -108,8 +109,12 @@ void acctMapPut(acctMapBuf *b, const char *name, bool commas) {
 
 }  // namespace
 
-int parseAcctMapLine(const char *line, char **host, char **user, char **direction) {
+// parseAcctMapLine, telling a line that could not be split for want of
+// memory (*noMem) from an invalid one.
+static int splitAcctMapLine(const char *line, char **host, char **user, char **direction,
+                            bool *noMem) {
     *host = *user = *direction = nullptr;
+    *noMem = false;
     if (line == nullptr)
         return -1;
     const std::size_t size = std::strlen(line) + 1;
@@ -122,8 +127,10 @@ int parseAcctMapLine(const char *line, char **host, char **user, char **directio
         std::free(d);
         return -1;
     };
-    if (h == nullptr || u == nullptr || d == nullptr)
+    if (h == nullptr || u == nullptr || d == nullptr) {
+        *noMem = true;
         return fail();
+    }
     const char *p = acctSkipBlanks(line);
     std::size_t n = 0;
     while (p[n] != '\0' && !acctIsBlank(p[n])) ++n;
@@ -168,6 +175,14 @@ int parseAcctMapLine(const char *line, char **host, char **user, char **directio
         std::free(d);
     }
     return 0;
+}
+
+int parseAcctMapLine(const char *line, char **host, char **user, char **direction) {
+    bool noMem = false;
+    const int rc = splitAcctMapLine(line, host, user, direction, &noMem);
+    if (noMem)
+        zjqerrno = ZJQE_NO_MEM;
+    return rc;
 }
 
 char *acctMapGet(int *error, const char *userName) {
@@ -223,9 +238,17 @@ char *acctMapGet(int *error, const char *userName) {
     bool noMem = b.text == nullptr;
     if (!noMem)
         b.text[0] = '\0';
+    // A line reader that cannot make its buffer ends the file early: that is
+    // memory running out, not the end of the map.
+    qwzerrno = 0;
     for (char *line; !noMem && (line = getNextLine_(fp, 1)) != nullptr;) {
         char *host = nullptr, *user = nullptr, *dir = nullptr;
-        if (parseAcctMapLine(line, &host, &user, &dir) < 0) {
+        bool lineNoMem = false;
+        if (splitAcctMapLine(line, &host, &user, &dir, &lineNoMem) < 0) {
+            if (lineNoMem) {
+                noMem = true;
+                break;
+            }
             if (acctTrace())
                 logMessage(LOG_DEBUG, "%s: invalid line <%s> in file <%s>", kAcctFn, line, path);
             continue;
@@ -247,6 +270,8 @@ char *acctMapGet(int *error, const char *userName) {
         std::free(user);
         std::free(dir);
     }
+    if (qwzerrno == QWZE_MALLOC)
+        noMem = true;
     std::fclose(fp);
     if (noMem) {
         std::free(b.text);

@@ -16,5 +16,6 @@ extern char *acctMapText;
 // (zjqerrno 55) when memory ran out.
 char *acctMapGet(int *error, const char *userName);
 // Splits one line into host, user and direction (null when absent): 0 with
-// three heap texts, or -1 for an invalid line.
+// three heap texts, or -1 for an invalid line (zjqerrno 55 when it could not
+// be split for want of memory).
 int parseAcctMapLine(const char *line, char **host, char **user, char **direction);
