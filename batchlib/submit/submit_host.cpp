@@ -13,6 +13,7 @@
 #include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/runtime/profiler.h"
 #include "baselib/runtime/signals.h"
 #include "baselib/runtime/text.h"
 #include "baselib/runtime/tokens.h"
@@ -530,7 +531,12 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
             return hostRefuse(hpc != nullptr && strcasecmp(hpc, "Y") == 0 ? ZJQE_SUB_HOSTFILE_HPC
                                                                           : ZJQE_SUB_HOSTFILE_USER);
         }
+        // The read is timed like the library's other calls.
+        static std::uint32_t site = 0;
+        timingBracket timing;
+        timingBegin(&timing, 0, timeLevel, &site, "getAllocHosts");
         const int hosts = readHostFile(path, &wire->allocHosts, &reply->errorItem);
+        timingEnd(&timing);
         if (hosts < 1)
             return -1;
         wire->numProcessors = wire->maxNumProcessors = hosts;
