@@ -45,10 +45,11 @@ TEST(AcctMapLine, FieldsAndInvalidLines) {
         if (c.rc == 0) {
             EXPECT_STREQ(host, c.host);
             EXPECT_STREQ(user, c.user);
-            if (c.dir == nullptr)
+            if (c.dir == nullptr) {
                 EXPECT_EQ(dir, nullptr);
-            else
+            } else {
                 EXPECT_STREQ(dir, c.dir);
+            }
         } else {
             EXPECT_EQ(host, nullptr);
         }

@@ -172,8 +172,9 @@ TEST_F(OtherParams, CommandsAreFoldedOrRefusedAsEmpty) {
         const Run r = run([&](submitJobReq &q) { q.command = cmd.data(); });
         EXPECT_EQ(r.rc, c.rc);
         EXPECT_EQ(r.err, c.err);
-        if (c.wire != nullptr)
+        if (c.wire != nullptr) {
             EXPECT_EQ(r.command, c.wire);
+        }
     }
     EXPECT_EQ(run([](submitJobReq &q) { q.command = nullptr; }).err, 40);
 }
