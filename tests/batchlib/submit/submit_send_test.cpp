@@ -164,6 +164,16 @@ TEST_F(SubmitSend, RequestKeepsItsOwnExternalSchedulerTextOnEveryWayOut) {
     EXPECT_EQ(first.ownExtsched, "own");
 }
 
+TEST_F(SubmitSend, RequestThatDoesNotEncodeFailsBeforeTheExchange) {
+    // A host specification longer than its wire form holds cannot be encoded.
+    std::string longSpec(80, 's');
+    wire.wire.hostSpec = longSpec.data();
+    EXPECT_EQ(send_batch(&wire.wire, nullptr, &reply, &auth), -1);
+    EXPECT_EQ(zjqerrno, 61);
+    EXPECT_EQ(wire.wire.extsched, own);
+    EXPECT_EQ(qhb->count(fakes::QHB_SUBMIT), 0);
+}
+
 TEST_F(SubmitSend, RefusalWithABodyFillsTheReply) {
     qhb->script(fakes::QHB_SUBMIT, {fakes::replyWith(229, fakes::submitReplyBody(0, "", "q", 30))});
     setenv("ZJQ_NTRIES", "1", 1);
