@@ -16,7 +16,7 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/submit/acct_map.h"
-#include "batchlib/submit/submit_seams.h"
+#include "batchlib/submit/env_option.h"
 
 extern char **environ;
 

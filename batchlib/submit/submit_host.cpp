@@ -23,8 +23,9 @@
 #include "batchlib/conf/exit_values.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"
+#include "batchlib/submit/spool_files.h"
 #include "batchlib/submit/submit_errors.h"
-#include "batchlib/submit/submit_seams.h"
+#include "batchlib/submit/task_lists.h"
 #include "batchlib/transport/batch_params.h"
 #include "winlib/identity.h"
 
