@@ -2240,6 +2240,19 @@ void extOccupyChunkLineSeeds() {
             seed("event_lines", bytes({0}), line);
 }
 
+// The job and task finish golden files (the writer's lines and lines of
+// older versions) through the line reader and the file readers.
+void finishRecordLineSeeds() {
+    for (const char *name : {"finish_records.events", "finish_versions.events"}) {
+        const std::string text = readText(src / "tests/fixtures/events" / name);
+        for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                seed("event_lines", bytes({0}), line);
+    }
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2302,6 +2315,7 @@ int main(int argc, char **argv) {
     resizeRecordLineSeeds();
     jobControlRecordLineSeeds();
     extOccupyChunkLineSeeds();
+    finishRecordLineSeeds();
     acctMapSeeds();
     return 0;
 }

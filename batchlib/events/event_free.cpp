@@ -9,9 +9,9 @@
 #include "batchlib/events/data_stage_record.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_types.h"
+#include "batchlib/events/ext_msg_records.h"
 #include "batchlib/events/fanout_records.h"
 #include "batchlib/events/force_record.h"
-#include "batchlib/events/ext_msg_records.h"
 #include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/host_records.h"
@@ -27,6 +27,7 @@
 #include "batchlib/events/resize_records.h"
 #include "batchlib/events/rsv_finish_record.h"
 #include "batchlib/events/signal_records.h"
+#include "batchlib/events/task_finish_record.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 7 HOST_CTRL
     freeEmptyLog,               // 8 QHB_DIE
     freeEmptyLog,               // 9 UNFULFILL
-    freeEmptyLog,               // 10 JOB_FINISH
+    freeJobFinishLogRec,        // 10 JOB_FINISH
     freeLoadIndexLogRec,  // 11 LOAD_INDEX
     freeChkpntLogRec,  // 12 CHKPNT
     freeMigLogRec,  // 13 MIG
@@ -93,7 +94,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 56 (no name)
     freeEmptyLog,               // 57 (no name)
     freeEmptyLog,               // 58 METRIC_LOG
-    freeEmptyLog,               // 59 TASK_FINISH
+    freeTaskFinishLogRec,       // 59 TASK_FINISH
     freeResizeNotifyStartLogRec,  // 60 JOB_RESIZE_NOTIFY_START
     freeEmptyLog,               // 61 JOB_RESIZE_NOTIFY_ACCEPT
     freeEmptyLog,               // 62 JOB_RESIZE_NOTIFY_DONE
