@@ -1038,6 +1038,31 @@ void submitReplySeeds() {
     keyVal kv{txt("exit"), txt("0")};
     jobOutcomeEnt outcome{1, 42, 1700000000, 2, 3, 1, &kv};
     seedRecord(t, 8, xdr_jobOutcomeEnt, &outcome);
+    // The submission client's replies: a threshold refusal and an array element.
+    submitReplyRec refusal{0, txt(""), 1, txt("q")};
+    seedRecord(t, 0, xdr_submitReplyRec, &refusal);
+    submitReplyRec element{(std::int64_t{3} << 32) | 12, txt("normal"), 0, txt("")};
+    seedRecord(t, 0, xdr_submitReplyRec, &element);
+}
+
+// ---- User account maps ----
+
+// The lines and files of the account-map tests, as one line (0) and as a
+// whole file (1).
+void acctMapSeeds() {
+    const std::string t = "acct_map";
+    const char *lines[] = {
+        "hostA ann",           "hostA \"John Smith\" send",
+        "hostA ann recv",      "hostA +",
+        "hostA \"John\"x",     "hostA \"  \"",
+        "host\"A ann",         "hostA ann both",
+        "  hostA\tann send x",
+    };
+    for (const char *l : lines) seed(t, bytes({0}), l);
+    seed(t, bytes({1}), "hostA ann\nhostB bob\n");
+    seed(t, bytes({1}),
+         "# comment\nhostA \"John Smith\"\nhostB +\nhostC cy recv\nbad\nhostD \\\nann\n");
+    seed(t, bytes({1}), std::string(70, 'h') + " " + std::string(80, 'u') + "\n");
 }
 
 // ---- Group information, load indices, queue elements, batch structs ----
@@ -2345,5 +2370,6 @@ int main(int argc, char **argv) {
     extOccupyChunkLineSeeds();
     finishRecordLineSeeds();
     eventFollowSeeds();
+    acctMapSeeds();
     return 0;
 }
