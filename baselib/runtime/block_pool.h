@@ -11,6 +11,7 @@
 
 #include <malloc.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,7 +56,34 @@ struct ThreadPool {
     }
 };
 
-inline thread_local ThreadPool tPool;
+// The thread's pool, reached through a plain pointer so that the hot path
+// pays no thread-local initialisation check; the pool itself is made on the
+// thread's first call and released when the thread ends.  Once released,
+// blocks go straight to and from malloc (a later thread-local destructor
+// may still give blocks back).
+inline constinit thread_local ThreadPool *tPool = nullptr;
+inline constinit thread_local bool tPoolGone = false;
+
+struct PoolOwner {
+    ThreadPool pool;
+    ~PoolOwner() {
+        tPool = nullptr;
+        tPoolGone = true;
+    }
+};
+
+[[gnu::noinline]] inline ThreadPool *makePool() {
+    if (tPoolGone)
+        return nullptr;
+    thread_local PoolOwner owner;
+    tPool = &owner.pool;
+    return tPool;
+}
+
+inline ThreadPool *pool() {
+    ThreadPool *p = tPool;
+    return p != nullptr ? p : makePool();
+}
 
 inline void poison(void *block, std::size_t n) {
 #ifdef ZQV_POOL_ASAN
@@ -75,21 +103,17 @@ inline void unpoison(void *block, std::size_t n) {
 #endif
 }
 
-// The class whose blocks hold at least n bytes.
+// The class whose blocks hold at least n bytes (n at most kMaxPooled).
 inline int classFor(std::size_t n) {
-    int c = 0;
-    while ((std::size_t{1} << (kMinShift + c)) < n) c++;
-    return c;
+    const int width = n > 1 ? std::bit_width(n - 1) : 0;
+    return width > kMinShift ? width - kMinShift : 0;
 }
 
 // The class whose size a block of usable size n covers, or -1 below the
 // smallest.
 inline int classCovered(std::size_t n) {
-    if (n < (std::size_t{1} << kMinShift))
-        return -1;
-    int c = 0;
-    while (c + 1 < kClasses && (std::size_t{1} << (kMinShift + c + 1)) <= n) c++;
-    return c;
+    const int c = std::bit_width(n) - 1 - kMinShift;
+    return c < 0 ? -1 : c < kClasses ? c : kClasses - 1;
 }
 
 }  // namespace block_pool_detail
@@ -102,12 +126,15 @@ inline void *poolMalloc(std::size_t n) {
         n = 1;
     if (n > block_pool_detail::kMaxPooled)
         return std::malloc(n);
+    block_pool_detail::ThreadPool *pool = block_pool_detail::pool();
+    if (pool == nullptr)
+        return std::malloc(n);
     const int c = block_pool_detail::classFor(n);
     const std::size_t size = std::size_t{1} << (block_pool_detail::kMinShift + c);
-    block_pool_detail::ClassList &l = block_pool_detail::tPool.lists[c];
+    block_pool_detail::ClassList &l = pool->lists[c];
     void *block;
     if (l.count > 0) {
-        block_pool_detail::tPool.kept -= size;
+        pool->kept -= size;
         block = l.blocks[--l.count];
     } else {
         block = std::malloc(size);
@@ -149,17 +176,19 @@ inline char *poolStrdup(const char *text) {
 inline void poolFree(void *block) {
     if (block == nullptr)
         return;
+    block_pool_detail::ThreadPool *pool = block_pool_detail::pool();
     const std::size_t usable = malloc_usable_size(block);
-    const int c =
-        usable <= block_pool_detail::kMaxPooled * 2 ? block_pool_detail::classCovered(usable) : -1;
+    const int c = pool != nullptr && usable <= block_pool_detail::kMaxPooled * 2
+                      ? block_pool_detail::classCovered(usable)
+                      : -1;
     const std::size_t size = c >= 0 ? std::size_t{1} << (block_pool_detail::kMinShift + c) : 0;
-    if (c < 0 || block_pool_detail::tPool.lists[c].count == block_pool_detail::kPerClass ||
-        block_pool_detail::tPool.kept + size > block_pool_detail::kMaxKept) {
+    if (c < 0 || pool->lists[c].count == block_pool_detail::kPerClass ||
+        pool->kept + size > block_pool_detail::kMaxKept) {
         std::free(block);
         return;
     }
-    block_pool_detail::ClassList &l = block_pool_detail::tPool.lists[c];
+    block_pool_detail::ClassList &l = pool->lists[c];
     block_pool_detail::poison(block, size);
     l.blocks[l.count++] = block;
-    block_pool_detail::tPool.kept += size;
+    pool->kept += size;
 }
