@@ -46,12 +46,47 @@ struct ClassList {
     void *blocks[kPerClass];
 };
 
+// One block of the record-text arena; its bytes follow it.
+struct TextChunk {
+    TextChunk *older;
+    std::size_t size;
+    char *data() { return reinterpret_cast<char *>(this + 1); }
+    bool holds(const void *p) {
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const auto from = reinterpret_cast<std::uintptr_t>(data());
+        return at >= from && at < from + size;
+    }
+};
+
+// The first chunk's bytes, and the largest chunk kept across a reset.
+inline constexpr std::size_t kFirstTextChunk = std::size_t{16} << 10;
+inline constexpr std::size_t kKeptTextChunk = std::size_t{256} << 10;
+#ifdef ZQV_POOL_ASAN
+// Under AddressSanitizer texts are kept apart, so a write past one is seen.
+inline constexpr std::size_t kTextGap = 8;
+#else
+inline constexpr std::size_t kTextGap = 0;
+#endif
+
+struct TextArena {
+    TextChunk *chunk = nullptr;  // the newest; older ones live until the reset
+    char *next = nullptr;
+    char *end = nullptr;
+    int open = 0;  // record-text scopes open on the thread
+};
+
 struct ThreadPool {
     ClassList lists[kClasses];
     std::size_t kept = 0;
+    TextArena texts;
     ~ThreadPool() {
         for (ClassList &l : lists) {
             while (l.count > 0) std::free(l.blocks[--l.count]);
+        }
+        while (texts.chunk != nullptr) {
+            TextChunk *older = texts.chunk->older;
+            std::free(texts.chunk);
+            texts.chunk = older;
         }
     }
 };
@@ -116,6 +151,30 @@ inline int classCovered(std::size_t n) {
     return c < 0 ? -1 : c < kClasses ? c : kClasses - 1;
 }
 
+// True when p is a text of the thread's record-text arena.
+inline bool inTexts(TextArena &a, const void *p) {
+    for (TextChunk *c = a.chunk; c != nullptr; c = c->older)
+        if (c->holds(p))
+            return true;
+    return false;
+}
+
+// Makes room for need bytes in a new chunk; false when memory runs out.
+[[gnu::noinline]] inline bool growTexts(TextArena &a, std::size_t need) {
+    std::size_t size = a.chunk != nullptr ? a.chunk->size * 2 : kFirstTextChunk;
+    while (size < need) size *= 2;
+    auto *c = static_cast<TextChunk *>(std::malloc(sizeof(TextChunk) + size));
+    if (c == nullptr)
+        return false;
+    c->older = a.chunk;
+    c->size = size;
+    poison(c->data(), size);
+    a.chunk = c;
+    a.next = c->data();
+    a.end = c->data() + size;
+    return true;
+}
+
 }  // namespace block_pool_detail
 
 // A block of n bytes (at least 1), not cleared; null when memory runs out.
@@ -172,11 +231,15 @@ inline char *poolStrdup(const char *text) {
 
 // Gives a malloc block back (null is ignored): kept for reuse on the
 // calling thread's list of its size, or freed when that list is full or
-// the block is larger than the pool keeps.
+// the block is larger than the pool keeps.  A text of the record-text
+// arena is left to the arena's reset.
 inline void poolFree(void *block) {
     if (block == nullptr)
         return;
     block_pool_detail::ThreadPool *pool = block_pool_detail::pool();
+    if (pool != nullptr && pool->texts.chunk != nullptr &&
+        block_pool_detail::inTexts(pool->texts, block))
+        return;  // a record text: it goes with the arena's reset
     const std::size_t usable = malloc_usable_size(block);
     const int c = pool != nullptr && usable <= block_pool_detail::kMaxPooled * 2
                       ? block_pool_detail::classCovered(usable)
@@ -191,4 +254,74 @@ inline void poolFree(void *block) {
     block_pool_detail::poison(block, size);
     l.blocks[l.count++] = block;
     pool->kept += size;
+}
+
+// ---- Record texts ----
+//
+// A reader that decodes record after record into the same storage can have
+// the texts of one record taken from a bump arena of the thread instead of
+// one block each: while a PoolRecordTexts scope is open, poolRecordText
+// hands out arena bytes, poolFree of such a text does nothing, and
+// poolResetRecordTexts takes them all back at once when the record goes.
+// An arena text must never reach free() or realloc(); only the decoders
+// whose texts are released by poolFree alone take their texts from here.
+// One reader of the thread owns the arena: the reset ends every text of it.
+
+// Marks the thread's decode of one record: texts asked for through
+// poolRecordText come from the arena until the scope closes.
+class PoolRecordTexts {
+  public:
+    PoolRecordTexts() : pool_(block_pool_detail::pool()) {
+        if (pool_ != nullptr)
+            pool_->texts.open++;
+    }
+    ~PoolRecordTexts() {
+        if (pool_ != nullptr)
+            pool_->texts.open--;
+    }
+    PoolRecordTexts(const PoolRecordTexts &) = delete;
+    PoolRecordTexts &operator=(const PoolRecordTexts &) = delete;
+
+  private:
+    block_pool_detail::ThreadPool *pool_;
+};
+
+// n bytes (at least 1) for a text: from the arena inside a PoolRecordTexts
+// scope, else as poolMalloc.  Not cleared; null when memory runs out.
+inline char *poolRecordText(std::size_t n) {
+    block_pool_detail::ThreadPool *pool = block_pool_detail::tPool;
+    if (pool == nullptr || pool->texts.open == 0 || n > block_pool_detail::kMaxPooled)
+        return static_cast<char *>(poolMalloc(n));
+    block_pool_detail::TextArena &a = pool->texts;
+    if (n == 0)
+        n = 1;
+    const std::size_t need = ((n + 7) & ~std::size_t{7}) + block_pool_detail::kTextGap;
+    if (static_cast<std::size_t>(a.end - a.next) < need && !block_pool_detail::growTexts(a, need))
+        return nullptr;
+    char *text = a.next;
+    a.next += need;
+    block_pool_detail::unpoison(text, n);
+    return text;
+}
+
+// Takes every text of the arena back (none may be used after this); keeps
+// the newest chunk unless it grew large.
+inline void poolResetRecordTexts() {
+    block_pool_detail::ThreadPool *pool = block_pool_detail::tPool;
+    if (pool == nullptr || pool->texts.chunk == nullptr)
+        return;
+    block_pool_detail::TextArena &a = pool->texts;
+    while (a.chunk->older != nullptr) {
+        block_pool_detail::TextChunk *older = a.chunk->older;
+        a.chunk->older = older->older;
+        std::free(older);
+    }
+    if (a.chunk->size > block_pool_detail::kKeptTextChunk) {
+        std::free(a.chunk);
+        a.chunk = nullptr;
+        a.next = a.end = nullptr;
+        return;
+    }
+    block_pool_detail::poison(a.chunk->data(), a.chunk->size);
+    a.next = a.chunk->data();
 }
