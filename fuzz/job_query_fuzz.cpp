@@ -44,11 +44,13 @@ void wholeRecord(const fuzz::Input &in, ZQVHeader *hdr) {
     rd->decoded = true;
     if (fuzz::decodeFrom(in.data(), in.size(), [&](XDR *x) {
             // The query decodes the record's texts into the
-            // record-text arena.
-            PoolRecordTexts texts;
+            // reader's arena.
+            PoolRecordTexts texts(&rd->texts, true);
             return xdr_jobInfoReply(x, &rd->reply, hdr);
-        }))
+        })) {
+        PoolRecordTexts texts(&rd->texts, false);
         fillJobRecord(rd.get(), *hdr, nullptr, nullptr);
+    }
     releaseDecodedJob(rd.get(), nullptr, hdr);
     dropCarriedUsage(rd.get());
 }

@@ -68,25 +68,37 @@ inline constexpr std::size_t kTextGap = 8;
 inline constexpr std::size_t kTextGap = 0;
 #endif
 
-struct TextArena {
-    TextChunk *chunk = nullptr;  // the newest; older ones live until the reset
+}  // namespace block_pool_detail
+
+// The texts of one record, owned by its reader (see "Record texts" below).
+class PoolTextArena {
+  public:
+    PoolTextArena() = default;
+    ~PoolTextArena() {
+        while (chunk != nullptr) {
+            block_pool_detail::TextChunk *older = chunk->older;
+            std::free(chunk);
+            chunk = older;
+        }
+    }
+    PoolTextArena(const PoolTextArena &) = delete;
+    PoolTextArena &operator=(const PoolTextArena &) = delete;
+
+    block_pool_detail::TextChunk *chunk = nullptr;  // the newest; older ones live until the reset
     char *next = nullptr;
     char *end = nullptr;
-    int open = 0;  // record-text scopes open on the thread
 };
+
+namespace block_pool_detail {
 
 struct ThreadPool {
     ClassList lists[kClasses];
     std::size_t kept = 0;
-    TextArena texts;
+    PoolTextArena *texts = nullptr;  // the arena of the open record-text scope
+    bool takeTexts = false;          // and whether texts are taken from it
     ~ThreadPool() {
         for (ClassList &l : lists) {
             while (l.count > 0) std::free(l.blocks[--l.count]);
-        }
-        while (texts.chunk != nullptr) {
-            TextChunk *older = texts.chunk->older;
-            std::free(texts.chunk);
-            texts.chunk = older;
         }
     }
 };
@@ -152,7 +164,7 @@ inline int classCovered(std::size_t n) {
 }
 
 // True when p is a text of the thread's record-text arena.
-inline bool inTexts(TextArena &a, const void *p) {
+inline bool inTexts(const PoolTextArena &a, const void *p) {
     for (TextChunk *c = a.chunk; c != nullptr; c = c->older)
         if (c->holds(p))
             return true;
@@ -160,7 +172,7 @@ inline bool inTexts(TextArena &a, const void *p) {
 }
 
 // Makes room for need bytes in a new chunk; false when memory runs out.
-[[gnu::noinline]] inline bool growTexts(TextArena &a, std::size_t need) {
+[[gnu::noinline]] inline bool growTexts(PoolTextArena &a, std::size_t need) {
     std::size_t size = a.chunk != nullptr ? a.chunk->size * 2 : kFirstTextChunk;
     while (size < need) size *= 2;
     auto *c = static_cast<TextChunk *>(std::malloc(sizeof(TextChunk) + size));
@@ -237,8 +249,8 @@ inline void poolFree(void *block) {
     if (block == nullptr)
         return;
     block_pool_detail::ThreadPool *pool = block_pool_detail::pool();
-    if (pool != nullptr && pool->texts.chunk != nullptr &&
-        block_pool_detail::inTexts(pool->texts, block))
+    if (pool != nullptr && pool->texts != nullptr &&
+        block_pool_detail::inTexts(*pool->texts, block))
         return;  // a record text: it goes with the arena's reset
     const std::size_t usable = malloc_usable_size(block);
     const int c = pool != nullptr && usable <= block_pool_detail::kMaxPooled * 2
@@ -259,40 +271,51 @@ inline void poolFree(void *block) {
 // ---- Record texts ----
 //
 // A reader that decodes record after record into the same storage can have
-// the texts of one record taken from a bump arena of the thread instead of
-// one block each: while a PoolRecordTexts scope is open, poolRecordText
-// hands out arena bytes, poolFree of such a text does nothing, and
-// poolResetRecordTexts takes them all back at once when the record goes.
-// An arena text must never reach free() or realloc(); only the decoders
-// whose texts are released by poolFree alone take their texts from here.
-// One reader of the thread owns the arena: the reset ends every text of it.
+// the texts of one record taken from a bump arena it owns instead of one
+// block each.  While a PoolRecordTexts scope of the arena is open on the
+// thread, poolFree of one of its texts does nothing, and (for a decode
+// scope) poolRecordText hands out its bytes; poolResetRecordTexts takes
+// them all back at once when the record goes.  An arena text must never
+// reach free() or realloc(), nor be given back outside a scope of its
+// arena: only the decoders whose texts are released by poolFree alone take
+// their texts from here, and the reader keeps a scope open wherever its
+// record is decoded, completed or released.
 
-// Marks the thread's decode of one record: texts asked for through
-// poolRecordText come from the arena until the scope closes.
+// Opens a scope of arena on the calling thread (the previous one comes back
+// when it closes): decode set, texts asked for through poolRecordText come
+// from the arena; either way poolFree leaves the arena's texts alone.
 class PoolRecordTexts {
   public:
-    PoolRecordTexts() : pool_(block_pool_detail::pool()) {
-        if (pool_ != nullptr)
-            pool_->texts.open++;
+    PoolRecordTexts(PoolTextArena *arena, bool decode) : pool_(block_pool_detail::pool()) {
+        if (pool_ == nullptr)
+            return;
+        before_ = pool_->texts;
+        takeBefore_ = pool_->takeTexts;
+        pool_->texts = arena;
+        pool_->takeTexts = decode && arena != nullptr;
     }
     ~PoolRecordTexts() {
-        if (pool_ != nullptr)
-            pool_->texts.open--;
+        if (pool_ == nullptr)
+            return;
+        pool_->texts = before_;
+        pool_->takeTexts = takeBefore_;
     }
     PoolRecordTexts(const PoolRecordTexts &) = delete;
     PoolRecordTexts &operator=(const PoolRecordTexts &) = delete;
 
   private:
     block_pool_detail::ThreadPool *pool_;
+    PoolTextArena *before_ = nullptr;
+    bool takeBefore_ = false;
 };
 
-// n bytes (at least 1) for a text: from the arena inside a PoolRecordTexts
-// scope, else as poolMalloc.  Not cleared; null when memory runs out.
+// n bytes (at least 1) for a text: from the arena of an open decode scope,
+// else as poolMalloc.  Not cleared; null when memory runs out.
 inline char *poolRecordText(std::size_t n) {
     block_pool_detail::ThreadPool *pool = block_pool_detail::tPool;
-    if (pool == nullptr || pool->texts.open == 0 || n > block_pool_detail::kMaxPooled)
+    if (pool == nullptr || !pool->takeTexts || n > block_pool_detail::kMaxPooled)
         return static_cast<char *>(poolMalloc(n));
-    block_pool_detail::TextArena &a = pool->texts;
+    PoolTextArena &a = *pool->texts;
     if (n == 0)
         n = 1;
     const std::size_t need = ((n + 7) & ~std::size_t{7}) + block_pool_detail::kTextGap;
@@ -306,11 +329,10 @@ inline char *poolRecordText(std::size_t n) {
 
 // Takes every text of the arena back (none may be used after this); keeps
 // the newest chunk unless it grew large.
-inline void poolResetRecordTexts() {
-    block_pool_detail::ThreadPool *pool = block_pool_detail::tPool;
-    if (pool == nullptr || pool->texts.chunk == nullptr)
+inline void poolResetRecordTexts(PoolTextArena *arena) {
+    if (arena == nullptr || arena->chunk == nullptr)
         return;
-    block_pool_detail::TextArena &a = pool->texts;
+    PoolTextArena &a = *arena;
     while (a.chunk->older != nullptr) {
         block_pool_detail::TextChunk *older = a.chunk->older;
         a.chunk->older = older->older;

@@ -386,6 +386,7 @@ bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoF
 
 void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr) {
     if (rd->decoded && fields == nullptr) {
+        PoolRecordTexts texts(&rd->texts, false);
         // The owner's name and the submission are the decoder's caller
         // storage; the submission's codec releases what it allocated itself.
         rd->reply.user = nullptr;
@@ -397,7 +398,7 @@ void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVH
         current.version = ZQV_HDR_VERSION;
         xdr_freeWith_(xdr_submitReq, &rd->submit, &current);
         // The texts the free routines left to the arena go all at once.
-        poolResetRecordTexts();
+        poolResetRecordTexts(&rd->texts);
     } else if (rd->decoded) {
         jobInfoFieldList list = *fields;
         jobInfoQueryReply frame{&list, &rd->reply};

@@ -33,13 +33,16 @@ TEST(BlockPool, GivenBackBlocksServeTheirSizeClassAgain) {
     poolFree(nullptr);
 }
 
-// Texts of one record come from the arena inside a scope only, survive their
-// poolFree, and are taken back together by the reset.
+// Texts of one record come from the arena inside a decode scope only,
+// survive their poolFree inside any scope of the arena, and are taken back
+// together by the reset.
 TEST(BlockPool, RecordTextsComeFromTheArenaUntilItsReset) {
+    PoolTextArena arena;
     char *outside = poolRecordText(10);  // no scope: an ordinary block
     ASSERT_NE(outside, nullptr);
+    char *kept = nullptr;
     {
-        PoolRecordTexts scope;
+        PoolRecordTexts scope(&arena, true);
         char *first = poolRecordText(6);
         char *second = poolRecordText(40);
         char *empty = poolRecordText(0);
@@ -60,37 +63,51 @@ TEST(BlockPool, RecordTextsComeFromTheArenaUntilItsReset) {
         std::memset(more, 'y', 12000);
         EXPECT_EQ(second[39], 'x');
         poolFree(more);
+        kept = second;
+        // A scope that only completes the record takes nothing from the
+        // arena, and still leaves its texts alone.
+        PoolRecordTexts completing(&arena, false);
+        char *plain = poolRecordText(10);
+        poolFree(kept);
+        EXPECT_EQ(kept[0], 'x');
+        std::free(plain);
+    }
+    {
+        PoolRecordTexts releasing(&arena, false);
+        poolFree(kept);
     }
     // The outside block is still an ordinary one: free() takes it.
     std::free(outside);
-    poolResetRecordTexts();
+    poolResetRecordTexts(&arena);
     {
-        PoolRecordTexts scope;
+        PoolRecordTexts scope(&arena, true);
         // After the reset the kept chunk serves the next record from its start.
         char *again = poolRecordText(6);
         EXPECT_NE(again, nullptr);
         poolFree(again);
     }
-    poolResetRecordTexts();
-    poolResetRecordTexts();  // a second reset with nothing in use is harmless
+    poolResetRecordTexts(&arena);
+    poolResetRecordTexts(&arena);  // a second reset with nothing in use is harmless
 }
 
 #ifdef ZQV_POOL_ASAN
 TEST(BlockPoolDeathTest, RecordTextUsedAfterTheResetOrPastItsSizeIsReported) {
     EXPECT_DEATH(
         {
+            PoolTextArena arena;
             char *t;
             {
-                PoolRecordTexts scope;
+                PoolRecordTexts scope(&arena, true);
                 t = poolRecordText(12);
             }
-            poolResetRecordTexts();
+            poolResetRecordTexts(&arena);
             std::exit(static_cast<volatile char *>(t)[0]);
         },
         "use-after-poison");
     EXPECT_DEATH(
         {
-            PoolRecordTexts scope;
+            PoolTextArena arena;
+            PoolRecordTexts scope(&arena, true);
             auto *t = static_cast<volatile char *>(poolRecordText(12));
             poolRecordText(12);
             t[11] = 1;
