@@ -3,7 +3,8 @@
 // thread's list of its size class and handed out again, so a reader of
 // many records stops calling the allocator once warm.  Every block is an
 // ordinary malloc block: what the pool hands out may be released with
-// free(), and poolFree takes any malloc block.
+// free(), and poolFree takes any malloc block.  The texts of a reader's
+// record-text arena (at the end) are the one exception.
 //
 // Kept in this header alone (inline), so that the batched sanitizer build
 // of the library's sources is not regrouped by a source of its own.
@@ -163,7 +164,7 @@ inline int classCovered(std::size_t n) {
     return c < 0 ? -1 : c < kClasses ? c : kClasses - 1;
 }
 
-// True when p is a text of the thread's record-text arena.
+// True when p is a text of the arena.
 inline bool inTexts(const PoolTextArena &a, const void *p) {
     for (TextChunk *c = a.chunk; c != nullptr; c = c->older)
         if (c->holds(p))
