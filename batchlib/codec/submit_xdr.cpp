@@ -61,6 +61,12 @@ enum {
 // elsewhere since is left alone.
 void restoreStorage(submitReq *req) {
     subReqStorageOwned &owned = req->storageOwned;
+    // Mostly the codec owns none of them (an earlier restore cleared the
+    // record, and a record of the caller's buffers takes none): nothing to do.
+    bool any = false;
+    for (const char *own : owned.alloc) any = any || own != nullptr;
+    if (!any)
+        return;
     for (int i = 0; i < kNumStorage; i++) {
         char *&cell = req->*kStorage[i].member;
         if (owned.alloc[i] != nullptr && cell == owned.alloc[i]) {
