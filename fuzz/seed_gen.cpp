@@ -2172,6 +2172,62 @@ void statusRecordLineSeeds() {
             seed("event_lines", bytes({0}), line);
 }
 
+// Every line of the resize and data-staging golden file through the line
+// reader, and the whole file through the file readers.
+void resizeRecordLineSeeds() {
+    const std::string text = readText(src / "tests/fixtures/events/resize_records.events");
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            seed("event_lines", bytes({0}), line);
+}
+
+// Every line of the job control golden file through the line reader and
+// the whole file through the file readers; the older lines of the record
+// tests through the line reader.
+void jobControlRecordLineSeeds() {
+    const std::string text = readText(src / "tests/fixtures/events/job_control_records.events");
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            seed("event_lines", bytes({0}), line);
+    const std::regex old(
+        "\\\\\"(CHKPNT|MIG|JOB_SIGNAL|JOB_SIGACT|JOB_FORCE|MIG_TIMEOUT|"
+        "JOB_FANOUT_INFO)\\\\\" .*");
+    for (const char *test : {"tests/batchlib/events/signal_records_test.cpp",
+                             "tests/batchlib/events/chkpnt_records_test.cpp",
+                             "tests/batchlib/events/force_record_test.cpp",
+                             "tests/batchlib/events/fanout_records_test.cpp"})
+        for (const std::string &lit : literals(src / test, old))
+            seed("event_lines", bytes({0}), unescape(lit));
+}
+
+// Every line of the attribute, message, occupy, chunk and profile golden
+// file through the line reader, and the whole file through the file readers.
+void extOccupyChunkLineSeeds() {
+    const std::string text = readText(src / "tests/fixtures/events/ext_occupy_chunk.events");
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            seed("event_lines", bytes({0}), line);
+}
+
+// The job and task finish golden files (the writer's lines and lines of
+// older versions) through the line reader and the file readers.
+void finishRecordLineSeeds() {
+    for (const char *name : {"finish_records.events", "finish_versions.events"}) {
+        const std::string text = readText(src / "tests/fixtures/events" / name);
+        for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                seed("event_lines", bytes({0}), line);
+    }
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2231,5 +2287,9 @@ int main(int argc, char **argv) {
     startEventSeeds();
     familyRecordLineSeeds();
     statusRecordLineSeeds();
+    resizeRecordLineSeeds();
+    jobControlRecordLineSeeds();
+    extOccupyChunkLineSeeds();
+    finishRecordLineSeeds();
     return 0;
 }

@@ -26,7 +26,7 @@ constexpr size_t EVENT_BLOCK_SIZE = 32768;
 constexpr int DEFAULT_STREAM_BUF = 32768;
 constexpr size_t INCLUDE_PATH_MAX = 4096;
 
-bool isWhite(int c) {
+bool confLineIsWhite(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -153,7 +153,7 @@ char *readLineCore(Next &&next, int *lineNum, int strip, TextBuf &cooked, TextBu
                 if (d == '\n') {
                     ++*lineNum;
                     ok = store(' ', ' ');
-                } else if (isWhite(d)) {
+                } else if (confLineIsWhite(d)) {
                     ok = store(' ', ' ');
                 } else {
                     ok = store('\\', '\\') && store(d, d);
@@ -163,7 +163,7 @@ char *readLineCore(Next &&next, int *lineNum, int strip, TextBuf &cooked, TextBu
                 continue;
             }
         }
-        if (!store(isWhite(c) ? ' ' : c, c))
+        if (!store(confLineIsWhite(c) ? ' ' : c, c))
             return trimmed();
     }
 
@@ -386,13 +386,13 @@ char *getNextWordBuf(char **cursor, char *buf, int size) {
     if (!cursor || !*cursor || !buf || size < 2)
         return nullptr;
     const char *p = *cursor;
-    while (isWhite(static_cast<unsigned char>(*p))) ++p;
+    while (confLineIsWhite(static_cast<unsigned char>(*p))) ++p;
     if (*p == '\0') {
         *cursor = const_cast<char *>(p);
         return nullptr;
     }
     int n = 0;
-    while (*p && !isWhite(static_cast<unsigned char>(*p)) && n < size - 1) buf[n++] = *p++;
+    while (*p && !confLineIsWhite(static_cast<unsigned char>(*p)) && n < size - 1) buf[n++] = *p++;
     buf[n] = '\0';
     *cursor = const_cast<char *>(p);
     return buf;
@@ -412,7 +412,8 @@ char *getNextWordKeepBlanks(char **cursor) {
     if (*start == '\0')
         return nullptr;
     size_t n = 0;
-    while (n < sizeof word - 1 && *p && (p < start || !isWhite(static_cast<unsigned char>(*p))))
+    while (n < sizeof word - 1 && *p &&
+           (p < start || !confLineIsWhite(static_cast<unsigned char>(*p))))
         word[n++] = *p++;
     word[n] = '\0';
     *cursor = const_cast<char *>(p);
@@ -424,11 +425,11 @@ char *getNextListWord(char **cursor) {
     if (!cursor || !*cursor)
         return nullptr;
     const char *p = *cursor;
-    while (isWhite(static_cast<unsigned char>(*p))) ++p;
+    while (confLineIsWhite(static_cast<unsigned char>(*p))) ++p;
     *cursor = const_cast<char *>(p);
     size_t n = 0;
-    while (*p && !isWhite(static_cast<unsigned char>(*p)) && *p != ',' && *p != '[' && *p != ']' &&
-           n < sizeof word - 1)
+    while (*p && !confLineIsWhite(static_cast<unsigned char>(*p)) && *p != ',' && *p != '[' &&
+           *p != ']' && n < sizeof word - 1)
         word[n++] = *p++;
     if (n == 0)
         return nullptr;
@@ -441,7 +442,7 @@ char *getNextWordBracketBuf(char **cursor, char *buf, int size) {
     if (!cursor || !*cursor || !buf || size < 2)
         return nullptr;
     const char *p = *cursor;
-    while (isWhite(static_cast<unsigned char>(*p))) ++p;
+    while (confLineIsWhite(static_cast<unsigned char>(*p))) ++p;
     *cursor = const_cast<char *>(p);
     if (*p == '\0')
         return nullptr;
@@ -452,12 +453,12 @@ char *getNextWordBracketBuf(char **cursor, char *buf, int size) {
         if (inBracket) {
             if (c == ']')
                 inBracket = false;
-            else if (isWhite(c)) {
+            else if (confLineIsWhite(c)) {
                 ++p;
                 continue;
             }
         } else {
-            if (isWhite(c))
+            if (confLineIsWhite(c))
                 break;
             // Blanks are dropped only up to a ']' that closes the bracket.
             if (c == '[' && std::strchr(p + 1, ']'))
@@ -672,7 +673,7 @@ char *getNextEnclosedWord(char **cursor, int open, int close) {
     if (!cursor || !*cursor)
         return nullptr;
     const char *p = *cursor;
-    while (isWhite(static_cast<unsigned char>(*p))) ++p;
+    while (confLineIsWhite(static_cast<unsigned char>(*p))) ++p;
     *cursor = const_cast<char *>(p);
     if (*p == '\0')
         return nullptr;
@@ -687,7 +688,7 @@ char *getNextEnclosedWord(char **cursor, int open, int close) {
             return nullptr;
         }
         for (const char *q = p + 1; q < end; ++q) {
-            if (!isWhite(static_cast<unsigned char>(*q)) && !enclosedBuf.push(*q)) {
+            if (!confLineIsWhite(static_cast<unsigned char>(*q)) && !enclosedBuf.push(*q)) {
                 qwzerrno = QWZE_MALLOC;
                 return nullptr;
             }
@@ -696,7 +697,7 @@ char *getNextEnclosedWord(char **cursor, int open, int close) {
         return enclosedBuf.data;
     }
     const char *start = p;
-    while (*p && !isWhite(static_cast<unsigned char>(*p))) ++p;
+    while (*p && !confLineIsWhite(static_cast<unsigned char>(*p))) ++p;
     if (!enclosedBuf.append(start, static_cast<size_t>(p - start))) {
         qwzerrno = QWZE_MALLOC;
         return nullptr;
@@ -784,7 +785,8 @@ int getIncludeFileName(const char *text, char *path, const char *fileName, int l
     size_t hash = rest.find('#');
     if (hash != std::string_view::npos)
         rest = rest.substr(0, hash);
-    while (!rest.empty() && isWhite(static_cast<unsigned char>(rest.back()))) rest.remove_suffix(1);
+    while (!rest.empty() && confLineIsWhite(static_cast<unsigned char>(rest.back())))
+        rest.remove_suffix(1);
     if (rest.size() < 2 || rest.back() != '"')
         return notEnclosed();
     std::string_view inner = rest.substr(1, rest.size() - 2);

@@ -72,16 +72,16 @@ std::uint32_t slotState(const procTabEnt &e) {
     return e.flags & PROC_STATE_MASK;
 }
 
-void closeIf(win::HANDLE h) {
+void procTabCloseIf(win::HANDLE h) {
     if (h != nullptr && h != win::INVALID_HANDLE_VALUE)
         win::CloseHandle(h);
 }
 
 // Closes a slot's handles and frees it; the caller holds the lock.
 void freeSlot(int i) {
-    closeIf(procTab[i].hThread);
-    closeIf(procTab[i].hProcess);
-    closeIf(procTab[i].hJobThread);
+    procTabCloseIf(procTab[i].hThread);
+    procTabCloseIf(procTab[i].hProcess);
+    procTabCloseIf(procTab[i].hJobThread);
     procTab[i] = procTabEnt{};
     --numProc;
 }

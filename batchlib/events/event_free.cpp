@@ -3,9 +3,15 @@
 #include <cstdlib>
 
 #include "batchlib/events/calendar_records.h"
+#include "batchlib/events/chkpnt_records.h"
+#include "batchlib/events/chunk_records.h"
 #include "batchlib/events/control_records.h"
+#include "batchlib/events/data_stage_record.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_types.h"
+#include "batchlib/events/ext_msg_records.h"
+#include "batchlib/events/fanout_records.h"
+#include "batchlib/events/force_record.h"
 #include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/host_records.h"
@@ -15,9 +21,13 @@
 #include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
+#include "batchlib/events/occupy_records.h"
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
+#include "batchlib/events/resize_records.h"
 #include "batchlib/events/rsv_finish_record.h"
+#include "batchlib/events/signal_records.h"
+#include "batchlib/events/task_finish_record.h"
 
 namespace {
 
@@ -35,15 +45,15 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 7 HOST_CTRL
     freeEmptyLog,               // 8 QHB_DIE
     freeEmptyLog,               // 9 UNFULFILL
-    freeEmptyLog,               // 10 JOB_FINISH
+    freeJobFinishLogRec,        // 10 JOB_FINISH
     freeLoadIndexLogRec,  // 11 LOAD_INDEX
-    freeEmptyLog,               // 12 CHKPNT
-    freeEmptyLog,               // 13 MIG
+    freeChkpntLogRec,  // 12 CHKPNT
+    freeMigLogRec,  // 13 MIG
     freeJobStartBody,           // 14 PRE_EXEC_START
     freeEmptyLog,               // 15 QHB_START
     freeJobStartBody,           // 16 JOB_ROUTE
     freeJobNewLogRec,           // 17 JOB_MODIFY
-    freeEmptyLog,               // 18 JOB_SIGNAL
+    freeSignalLogRec,  // 18 JOB_SIGNAL
     freeCalendarLogRec,  // 19 CAL_NEW
     freeCalendarLogRec,  // 20 CAL_MODIFY
     freeCalendarLogRec,  // 21 CAL_DELETE
@@ -54,10 +64,10 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeJobMsgLogRec,  // 26 JOB_MSG
     freeJobMsgLogRec,  // 27 JOB_MSG_ACK
     freeEmptyLog,               // 28 JOB_REQUEUE
-    freeEmptyLog,               // 29 JOB_OCCUPY_REQ
+    freeJobOccupyReqLogRec,  // 29 JOB_OCCUPY_REQ
     freeEmptyLog,               // 30 JOB_VACATED
     freeEmptyLog,               // 31 (no name)
-    freeEmptyLog,               // 32 JOB_SIGACT
+    freeJobSigactLogRec,  // 32 JOB_SIGACT
     freeEmptyLog,               // 33 (no name)
     freeQndJobStatusLogRec,     // 34 QND_JOB_STATUS
     freeJobStartAcceptBody,     // 35 JOB_START_ACCEPT
@@ -67,14 +77,14 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeJgrpLogRec,  // 39 GRP_ADD
     freeJgrpLogRec,  // 40 GRP_MOD
     freeJgrpCtrlLogRec,  // 41 GRP_CTRL
-    freeEmptyLog,               // 42 JOB_FORCE
+    freeJobForceLogRec,  // 42 JOB_FORCE
     freeEmptyLog,               // 43 LOG_SWITCH
     freeJobModLogRec,           // 44 JOB_MODIFY2
     freeJgrpStatusLogRec,  // 45 GRP_STATUS
     freeEmptyLog,               // 46 JOB_ATTR_SET
-    freeEmptyLog,               // 47 JOB_EXT_MSG
-    freeEmptyLog,               // 48 JOB_ATTA_DATA
-    freeEmptyLog,               // 49 JOB_CHUNK
+    freeJobExternalMsgLogRec,  // 47 JOB_EXT_MSG
+    freeJobAttaDataLogRec,  // 48 JOB_ATTA_DATA
+    freeJobChunkLogRec,  // 49 JOB_CHUNK
     freeUnreportedStatusLogRec,  // 50 QND_UNREPORTED_STATUS
     freeAdrsvFinishLogRec,  // 51 EVENT_ADRSV_FINISH
     freeEmptyLog,               // 52 EVENT_HGHOST_CTRL
@@ -84,13 +94,13 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 56 (no name)
     freeEmptyLog,               // 57 (no name)
     freeEmptyLog,               // 58 METRIC_LOG
-    freeEmptyLog,               // 59 TASK_FINISH
-    freeEmptyLog,               // 60 JOB_RESIZE_NOTIFY_START
+    freeTaskFinishLogRec,       // 59 TASK_FINISH
+    freeResizeNotifyStartLogRec,  // 60 JOB_RESIZE_NOTIFY_START
     freeEmptyLog,               // 61 JOB_RESIZE_NOTIFY_ACCEPT
     freeEmptyLog,               // 62 JOB_RESIZE_NOTIFY_DONE
-    freeEmptyLog,               // 63 JOB_RESIZE_RELEASE
-    freeEmptyLog,               // 64 JOB_RESIZE_CANCEL
-    freeEmptyLog,               // 65 JOB_RESIZE
+    freeResizeReleaseLogRec,  // 63 JOB_RESIZE_RELEASE
+    freeResizeCancelLogRec,  // 64 JOB_RESIZE_CANCEL
+    freeResizeLogRec,  // 65 JOB_RESIZE
     freeEmptyLog,               // 66 (no name)
     freeEmptyLog,               // 67 (no name)
     freeEmptyLog,               // 68 JOB_FINISH2
@@ -101,15 +111,15 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeJobAcceptAckLogRec,  // 73 JOB_ACCEPTACK
     freeJobProvisionStartBody,  // 74 JOB_PROVISION_START
     freeJobProvisionEndBody,    // 75 JOB_PROVISION_END
-    freeEmptyLog,               // 76 JOB_FANOUT_INFO
+    freeJobFanoutInfoLogRec,  // 76 JOB_FANOUT_INFO
     freeHostPowerStatusLogRec,  // 77 HOST_POWER_STATUS
     freeProvHostLogRec,  // 78 JOB_PROV_HOST
     freeEmptyLog,               // 79 MIG_TIMEOUT
     freeQndAsyncStatusReqLogRec,  // 80 QND_ASYNC_JOB_STATUS_REQ
     freeEmptyLog,               // 81 QND_ASYNC_JOB_STATUS_REPLY
     freeEmptyLog,               // 82 QND_JOB_START_ACCEPT
-    freeEmptyLog,               // 83 JOB_RESIZE_REQUEST
-    freeEmptyLog,               // 84 JOB_DATA_STAGE
+    freeResizeRequestLogRec,  // 83 JOB_RESIZE_REQUEST
+    freeDataStageLogRec,  // 84 JOB_DATA_STAGE
     freeHostClosureLockLogRec,  // 85 HOST_CLOSURE_LOCK_ID_CTRL
     freeAttrChangeLogRec,  // 86 ATTR_CREATE
     freeAttrChangeLogRec,  // 87 ATTR_DELETE

@@ -6,8 +6,14 @@
 #include <cstdio>
 
 #include "batchlib/events/calendar_records.h"
+#include "batchlib/events/chkpnt_records.h"
+#include "batchlib/events/chunk_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/daemon_records.h"
+#include "batchlib/events/data_stage_record.h"
+#include "batchlib/events/ext_msg_records.h"
+#include "batchlib/events/fanout_records.h"
+#include "batchlib/events/force_record.h"
 #include "batchlib/events/forward_records.h"
 #include "batchlib/events/group_records.h"
 #include "batchlib/events/host_records.h"
@@ -19,9 +25,13 @@
 #include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
+#include "batchlib/events/occupy_records.h"
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
+#include "batchlib/events/resize_records.h"
 #include "batchlib/events/rsv_finish_record.h"
+#include "batchlib/events/signal_records.h"
+#include "batchlib/events/task_finish_record.h"
 
 // The bodies of the event types.  Each record family adds its own member as
 // its reader and writer land; a type without a member keeps a zeroed body.
@@ -61,15 +71,38 @@ union logBody {
     jobExecuteLog jobExecute;
     jobProvisionStartLog jobProvisionStart;
     jobProvisionEndLog jobProvisionEnd;
-    jobSwitchLog jobSwitch;                      // JOB_SWITCH
-    jobSwitch2Log jobSwitch2;                    // JOB_SWITCH2
-    jobMoveLog jobMove;                          // JOB_MOVE
-    jobStatusLog jobStatus;                      // JOB_STATUS
-    qndJobStatusLog qndJobStatus;                // QND_JOB_STATUS
-    unreportedStatusLog unreportedStatus;        // QND_UNREPORTED_STATUS
-    qndAsyncStatusReqLog qndAsyncStatusReq;      // QND_ASYNC_JOB_STATUS_REQ
-    qndAsyncStatusReplyLog qndAsyncStatusReply;  // QND_ASYNC_JOB_STATUS_REPLY
-    qndJobStartAcceptLog qndJobStartAccept;      // QND_JOB_START_ACCEPT
+    jobSwitchLog jobSwitch;                          // JOB_SWITCH
+    jobSwitch2Log jobSwitch2;                        // JOB_SWITCH2
+    jobMoveLog jobMove;                              // JOB_MOVE
+    jobStatusLog jobStatus;                          // JOB_STATUS
+    qndJobStatusLog qndJobStatus;                    // QND_JOB_STATUS
+    unreportedStatusLog unreportedStatus;            // QND_UNREPORTED_STATUS
+    qndAsyncStatusReqLog qndAsyncStatusReq;          // QND_ASYNC_JOB_STATUS_REQ
+    qndAsyncStatusReplyLog qndAsyncStatusReply;      // QND_ASYNC_JOB_STATUS_REPLY
+    qndJobStartAcceptLog qndJobStartAccept;          // QND_JOB_START_ACCEPT
+    chkpntLog chkpnt;                                // CHKPNT
+    migLog mig;                                      // MIG
+    signalLog signal;                                // JOB_SIGNAL
+    jobSigactLog jobSigact;                          // JOB_SIGACT
+    jobForceLog jobForce;                            // JOB_FORCE
+    jobFanoutInfoLog jobFanoutInfo;                  // JOB_FANOUT_INFO
+    migTimeoutLog migTimeout;                        // MIG_TIMEOUT
+    jobFinishLog jobFinish;                          // JOB_FINISH
+    taskFinishLog taskFinish;                        // TASK_FINISH
+    jobResizeRequestLog jobResizeRequest;            // JOB_RESIZE_REQUEST
+    jobResizeNotifyStartLog jobResizeNotifyStart;    // JOB_RESIZE_NOTIFY_START
+    jobResizeNotifyAcceptLog jobResizeNotifyAccept;  // JOB_RESIZE_NOTIFY_ACCEPT
+    jobResizeNotifyDoneLog jobResizeNotifyDone;      // JOB_RESIZE_NOTIFY_DONE
+    jobResizeCancelLog jobResizeCancel;              // JOB_RESIZE_CANCEL
+    jobResizeReleaseLog jobResizeRelease;            // JOB_RESIZE_RELEASE
+    jobResizeLog jobResize;                          // JOB_RESIZE
+    jobDataStageLog jobDataStage;                    // JOB_DATA_STAGE
+    jobSetAttrLog jobSetAttr;                        // JOB_ATTR_SET
+    jobExternalMsgLog jobExternalMsg;                // JOB_EXT_MSG, JOB_ATTA_DATA
+    jobOccupyReqLog jobOccupyReq;                    // JOB_OCCUPY_REQ
+    jobVacatedLog jobVacated;                        // JOB_VACATED
+    jobChunkLog jobChunk;                            // JOB_CHUNK
+    cpuProfileLog cpuProfile;                        // CPUPROFILE_STATUS
 };
 
 struct logRec {
