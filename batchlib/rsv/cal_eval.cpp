@@ -36,11 +36,13 @@ int calWeekdayOfDate(int date) {
 }
 // The last day of the date's month.
 int calMonthEndOf(int date) {
-    return calDateNum(calYearOfDate(date), calMonthOfDate(date), calMonthDays(calMonthOfDate(date), calYearOfDate(date)));
+    return calDateNum(calYearOfDate(date), calMonthOfDate(date),
+                      calMonthDays(calMonthOfDate(date), calYearOfDate(date)));
 }
 // The first day of the month k months after the date's month.
 int calMonthStartAfter(int date, int k) {
-    const std::int64_t m = static_cast<std::int64_t>(calYearOfDate(date)) * 12 + calMonthOfDate(date) + k;
+    const std::int64_t m =
+        static_cast<std::int64_t>(calYearOfDate(date)) * 12 + calMonthOfDate(date) + k;
     return calDateNum(static_cast<int>(m / 12), static_cast<int>(m % 12), 1);
 }
 
@@ -183,7 +185,8 @@ static dateList *calEvalDayItem(const calDayItem *item, int a, int b) {
         if (item->kind >= 0 && item->kind <= 6)
             take = w == item->kind;
         else if (item->kind == CAL_DAY_MONTHDAYS)
-            take = item->range && calDayOfDate(d) >= item->range->start && calDayOfDate(d) <= item->range->end;
+            take = item->range && calDayOfDate(d) >= item->range->start &&
+                   calDayOfDate(d) <= item->range->end;
         else if (item->kind == CAL_DAY_WEEKDAYS)
             take = item->range && w + 1 >= item->range->start && w + 1 <= item->range->end;
         else if (item->kind == CAL_DAY_DAY || item->kind == CAL_DAY_EVERY)
@@ -215,7 +218,7 @@ static calRangeNode *calYearRanges(const calYearItem *items, int first, int last
             case CAL_YEAR_DATES:
                 if (y->range != nullptr)
                     calAddRange(&ranges, y->kind, y->range->start,
-                             y->range->end < last ? y->range->end : last);
+                                y->range->end < last ? y->range->end : last);
                 break;
             case CAL_YEAR_EVERY:
             case CAL_YEAR_EVERY_FISCAL:
@@ -226,10 +229,10 @@ static calRangeNode *calYearRanges(const calYearItem *items, int first, int last
             case CAL_YEAR_FISCAL_RANGE:
                 if (y->range != nullptr)
                     calForSelected(y->range->start,
-                                y->range->end < lastYear ? y->range->end : lastYear, y->range->step,
-                                [&](int year) {
-                                    addYear(y->kind, year, y->kind == CAL_YEAR_FISCAL_RANGE);
-                                });
+                                   y->range->end < lastYear ? y->range->end : lastYear,
+                                   y->range->step, [&](int year) {
+                                       addYear(y->kind, year, y->kind == CAL_YEAR_FISCAL_RANGE);
+                                   });
                 break;
             default:
                 break;
@@ -282,8 +285,9 @@ static calRangeNode *calMonthRanges(const calMonthItem *items, const calRangeNod
                 if (sel == nullptr)
                     sel = &all;
                 const std::int64_t end = calFromEnd(sel->end, months);
-                calForSelected(calFromEnd(sel->start, months), end < months ? end : months, sel->step,
-                            [&](int n) { calNthMonths(&out, m->kind, r, months, n, n); });
+                calForSelected(calFromEnd(sel->start, months), end < months ? end : months,
+                               sel->step,
+                               [&](int n) { calNthMonths(&out, m->kind, r, months, n, n); });
                 break;
             }
             case CAL_MONTH_WEEKS: {
@@ -293,10 +297,10 @@ static calRangeNode *calMonthRanges(const calMonthItem *items, const calRangeNod
                 const int sunday = calAddDays(r->first, -calWeekdayOfDate(r->first));
                 const std::int64_t end = calFromEnd(sel->end, weeks);
                 calForSelected(calFromEnd(sel->start, weeks), end < weeks ? end : weeks, sel->step,
-                            [&](int n) {
-                                const int a = calAddDays(sunday, 7 * (n - 1));
-                                calAddRange(&out, m->kind, a, calAddDays(a, 6));
-                            });
+                               [&](int n) {
+                                   const int a = calAddDays(sunday, 7 * (n - 1));
+                                   calAddRange(&out, m->kind, a, calAddDays(a, 6));
+                               });
                 break;
             }
             case CAL_MONTH_QUARTERS: {

@@ -10,6 +10,7 @@
 // right-recursive rules do.
 #include "batchlib/rsv/cal_expr.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -52,6 +53,19 @@ int calNumberValue(const std::string &text) {
     if (text.empty())
         return 0;
     return strToIntInRange(text.c_str(), INT_MAX, -1);
+}
+
+// The text of a number or name token.  A character whose code is one of
+// those token numbers carries no text: its value is empty (a number 0), not
+// the text of an earlier token.
+void calTokenValue(int tok, std::string *val) {
+    const unsigned char c = static_cast<unsigned char>(lexText[0]);
+    const bool own =
+        tok == TOK_INTEGER ? (c >= '0' && c <= '9') : tok == TOK_NAME && std::isalpha(c);
+    if (own && lexTokenText != nullptr)
+        *val = lexTokenText;
+    else
+        val->clear();
 }
 
 }  // namespace
@@ -221,10 +235,7 @@ class CalExprParser {
 
     static int lexNext(std::string *val) {
         int t = exprLex();
-        if ((t == TOK_INTEGER || t == TOK_NAME) && lexTokenText != nullptr)
-            *val = lexTokenText;
-        else
-            val->clear();
+        calTokenValue(t, val);
         return t;
     }
     void next() {
@@ -1102,10 +1113,7 @@ class TimeListParser {
 
     void next() {
         tok_ = exprLex();
-        if ((tok_ == TOK_INTEGER || tok_ == TOK_NAME) && lexTokenText != nullptr)
-            val_ = lexTokenText;
-        else
-            val_.clear();
+        calTokenValue(tok_, &val_);
     }
     bool values(int *list);
 };
