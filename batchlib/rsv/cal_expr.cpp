@@ -57,15 +57,19 @@ int calNumberValue(const std::string &text) {
 
 // The text of a number or name token.  A character whose code is one of
 // those token numbers carries no text: its value is empty (a number 0), not
-// the text of an earlier token.
-void calTokenValue(int tok, std::string *val) {
+// the text of an earlier token.  False when the scanner had no memory to
+// keep the token's text.
+bool calTokenValue(int tok, std::string *val) {
     const unsigned char c = static_cast<unsigned char>(lexText[0]);
     const bool own =
         tok == TOK_INTEGER ? (c >= '0' && c <= '9') : tok == TOK_NAME && std::isalpha(c);
-    if (own && lexTokenText != nullptr)
-        *val = lexTokenText;
-    else
-        val->clear();
+    val->clear();
+    if (!own)
+        return true;
+    if (lexTokenText == nullptr)
+        return false;
+    *val = lexTokenText;
+    return true;
 }
 
 }  // namespace
@@ -233,9 +237,12 @@ class CalExprParser {
     std::vector<calExprNode *> dateNodes_;
     dateList *curDates_ = nullptr;
 
-    static int lexNext(std::string *val) {
+    int lexNext(std::string *val) {
         int t = exprLex();
-        calTokenValue(t, val);
+        if (!calTokenValue(t, val)) {
+            fail_ = CalFail::NoMem;
+            return TOK_EOF;
+        }
         return t;
     }
     void next() {
@@ -974,8 +981,9 @@ CalFail CalExprParser::run(calExprNode **tree) {
             if (tok_ == TOK_EOF) {
                 if (!reduce(false))
                     return fail_;
-                *tree = operand;
-                return CalFail::None;
+                if (fail_ == CalFail::None)
+                    *tree = operand;
+                return fail_;
             }
             syntax();
             return fail_;
@@ -1113,7 +1121,10 @@ class TimeListParser {
 
     void next() {
         tok_ = exprLex();
-        calTokenValue(tok_, &val_);
+        if (!calTokenValue(tok_, &val_)) {
+            noMem_ = true;
+            tok_ = TOK_EOF;
+        }
     }
     bool values(int *list);
 };
@@ -1195,7 +1206,7 @@ bool TimeListParser::run(calTimeList *result) {
         }
         result->duration = n > INT_MAX ? INT_MAX : static_cast<int>(n);
     }
-    return tok_ == TOK_EOF;
+    return !noMem_ && tok_ == TOK_EOF;
 }
 
 }  // namespace
