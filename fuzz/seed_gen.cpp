@@ -77,6 +77,7 @@
 #include "batchlib/codec/usage_tree_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/param_section.h"
+#include "batchlib/events/jobid_index.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "fuzz/descriptor_roots.h"
@@ -2204,6 +2205,58 @@ void jobControlRecordLineSeeds() {
             seed("event_lines", bytes({0}), unescape(lit));
 }
 
+// ---- Following jobs: the search service's pages, the job-ID index, the
+// live-reconfiguration history ----
+
+void eventFollowSeeds() {
+    const fs::path walk = src / "tests/fixtures/events/walk";
+    std::string lines;
+    for (const char *f : {"zjq.events.3", "zjq.events.2", "zjq.events.1", "zjq.events"})
+        lines += readText(walk / f);
+    const std::string pages[] = {
+        httpOk("scroll_id=abc\nrecord_number=20\n\"E1\" \"10.108\" 1\n\"E2\" \"10.108\" 2\n") +
+            httpOk("record_number=0\n"),
+        httpOk("scroll_id=page1\nrecord_number=9\n" + lines) + httpOk("record_number=0\n"),
+        httpOk("record_number=0 of 0\n\"E1\" \"10.108\" 1\n"),
+    };
+    for (const std::string &p : pages)
+        for (int choice : {0, 1, 2, 3}) {
+            seed("vtg_pages", bytes({choice, 255, 255, 255, 255}), p);
+            seed("vtg_pages", bytes({choice, 15, 2, 40, 0}), p);
+        }
+
+    // An index over the walk fixture's back-ups, as the update writes it.
+    const fs::path dir = fs::temp_directory_path() / "zqv-seed-jobid-index";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char *f : {"zjq.events.1", "zjq.events.2", "zjq.events.3"}) {
+        fs::copy_file(walk / f, dir / f);
+        seed("jobid_index", bytes({1}), readText(walk / f));
+        seed("jobid_index", bytes({2}), readText(walk / f));
+    }
+    const std::string index = (dir / "index").string();
+    if (updateJobIdIndexFile(index.c_str(), (dir / "zjq.events").string().c_str(), 3) == 0) {
+        std::string text = readText(index);
+        // The head's time changes from run to run: write a fixed one.
+        char head[81];
+        std::snprintf(head, sizeof head, "%-79s\n", "#ZQV_JOBID_INDEX_FILE 10.108 3 1700000000");
+        text.replace(0, 80, head);
+        seed("jobid_index", bytes({0, 5, 8, 10, 99}), text);
+        seed("jobid_index", bytes({0, 99, 98, 97, 96}), text);
+        seed("jobid_index", bytes({2}), text);
+    } else {
+        std::cerr << "fuzz_seed_gen: the job-ID index update failed\n";
+    }
+    fs::remove_all(dir);
+
+    const std::string history = readText(src / "tests/fixtures/events/live_history.lines");
+    seed("live_history", bytes({0}), history);
+    std::istringstream in(history);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            seed("live_history", bytes({1}), line);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2265,5 +2318,6 @@ int main(int argc, char **argv) {
     statusRecordLineSeeds();
     resizeRecordLineSeeds();
     jobControlRecordLineSeeds();
+    eventFollowSeeds();
     return 0;
 }

@@ -1,0 +1,109 @@
+// Event records from a buffered stream and from the event search service.
+#include "batchlib/events/stream_readers.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "baselib/runtime/log.h"
+#include "baselib/runtime/log_class.h"
+#include "batchlib/events/event_head.h"
+#include "batchlib/events/event_reader.h"
+#include "batchlib/events/event_service.h"
+#include "batchlib/events/event_types.h"
+#include "batchlib/records/zjq_errno.h"
+#include "winlib/qwz_errno.h"
+
+namespace {
+
+logRec *streamRecordSlot = nullptr;
+logRec *streamNextSlot = nullptr;
+logRec *vtgBlockSlot = nullptr;
+
+// Parses the head of line and reads its body into rec; rec, or null with
+// zjqerrno.
+logRec *streamParseLine(char *line, logRec *rec, const evHeadRules &rules) {
+    char *body = nullptr;
+    const int rc = parseEventHead(line, rec, rules, &body);
+    if (rc != 0) {
+        zjqerrno = rc;
+        return nullptr;
+    }
+    if (logClassMask & LC_TRACE)
+        logMessage(LOG_DEBUG2, "%s: log.type=%x", rules.func, rec->type);
+    zjqerrno = 0;
+    readEventRecord(body, rec);
+    return zjqerrno == 0 ? rec : nullptr;
+}
+
+logRec *streamReadRecord(logRec **slot, bufStream *stream, int *lineNum, char **lineCopy) {
+    static const char fn[] = "zjq_geteventrecord()";
+    logRec *rec = renewEventSlot(slot);
+    if (rec == nullptr)
+        return nullptr;
+    if (lineNum != nullptr)
+        ++*lineNum;
+    int physical = 0;
+    int eof = 0;
+    char *line = readStreamLine(stream, &physical, 0, &eof);
+    if (line == nullptr) {
+        zjqerrno = qwzerrno == QWZE_MALLOC ? ZJQE_NO_MEM : eof ? ZJQE_EOF : ZJQE_READ_BOUNDARY;
+        return nullptr;
+    }
+    while (line[0] == '#') {
+        line = readStreamLine(stream, &physical, 0, &eof);
+        if (line == nullptr) {
+            zjqerrno = qwzerrno == QWZE_MALLOC ? ZJQE_NO_MEM : ZJQE_EOF;
+            return nullptr;
+        }
+    }
+    if (lineCopy != nullptr) {
+        char *copy = strdup(line);
+        if (copy == nullptr) {
+            zjqerrno = ZJQE_NO_MEM;
+            return nullptr;
+        }
+        std::free(*lineCopy);
+        *lineCopy = copy;
+    }
+    if (logClassMask & LC_TRACE)
+        logMessage(LOG_DEBUG2, "%s: line=%s", fn, line);
+    const evHeadRules rules{
+        EV_HEAD_VERSION_FIRST,
+        EV_HEAD_TEXT_NAME | EV_HEAD_TEXT_VERSION | EV_HEAD_TEXT_VERSION_VALUE | EV_HEAD_TEXT_TIME,
+        fn, 0};
+    return streamParseLine(line, rec, rules);
+}
+
+}  // namespace
+
+logRec *getEventRecordFromStream(bufStream *stream, int *lineNum, char **lineCopy) {
+    return streamReadRecord(&streamRecordSlot, stream, lineNum, lineCopy);
+}
+
+logRec *readNextStreamEventRec(bufStream *stream, int *lineNum) {
+    return streamReadRecord(&streamNextSlot, stream, lineNum, nullptr);
+}
+
+logRec *getEventRecFromVtgBlock(int sock, int *lineNum, char *lineCopy) {
+    static const char fn[] = "zjq_geteventrec";
+    logRec *rec = renewEventSlot(&vtgBlockSlot);
+    if (rec == nullptr)
+        return nullptr;
+    if (lineNum != nullptr)
+        ++*lineNum;
+    char *line;
+    do {
+        qwzerrno = QWZE_NO_ERR;
+        line = getLineFromVTG(sock);
+        if (line == nullptr) {
+            zjqerrno = qwzerrno == QWZE_MALLOC ? ZJQE_NO_MEM : ZJQE_EOF;
+            return nullptr;
+        }
+    } while (line[0] == '#');
+    if (logClassMask & LC_TRACE)
+        logMessage(LOG_DEBUG2, "%s: line=%s", fn, line);
+    if (lineCopy != nullptr)
+        std::strcpy(lineCopy, line);
+    const evHeadRules rules{EV_HEAD_VERSION_FIRST, 0, fn, 0};
+    return streamParseLine(line, rec, rules);
+}
