@@ -34,3 +34,7 @@ int LiC_checkValue(sectKey *keyTable, int row, liveConfReq *req, char **replyTex
 // on a refusal; 0 when they refused nothing, else -1.
 int LiC_checkValueForActions(liveConfReq *req, sectKey *keyTable, int row, char **replyText);
 int LiC_checkValue4KeyObj(liveConfReq *req, sectKey *keyTable, int row, char **replyText);
+
+// The number of states of the value grammar's parser (built on first use;
+// 0 when memory ran out).  For the tests.
+int LiC_valueGrammarStates();
