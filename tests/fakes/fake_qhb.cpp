@@ -707,7 +707,9 @@ QhbAction liveConfReply(int code, const std::string &text) {
     XDR xdrs;
     xdrmem_create(&xdrs, body.data(), static_cast<unsigned>(body.size()), XDR_ENCODE);
     char *cell = const_cast<char *>(text.c_str());
-    const bool ok = xdr_var_stringOrEmpty(&xdrs, &cell, nullptr);
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    const bool ok = xdr_var_stringOrEmpty(&xdrs, &cell, &hdr);
     body.resize(ok ? xdr_getpos(&xdrs) : 0);
     xdr_destroy(&xdrs);
     return replyWith(code, body);
