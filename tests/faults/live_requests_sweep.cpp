@@ -94,6 +94,7 @@ class LiveRequestSweep : public QhbTest {
                 }
             });
         EXPECT_GT(allocations, 0);
+        RecordProperty("allocations", static_cast<int>(allocations));
         EXPECT_TRUE(faults::noLeaksSoFar());
     }
 };
