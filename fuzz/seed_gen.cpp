@@ -2257,6 +2257,29 @@ void eventFollowSeeds() {
             seed("live_history", bytes({1}), line);
 }
 
+// ---- Live change requests: reply texts and key-value strings ----
+
+void liveRequestSeeds() {
+    // The reply texts of the compaction tests.
+    const std::regex replyText(".*;.*");
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/liveconf/reply_text_test.cpp", replyText))
+        seed("live_requests", bytes({0}), unescape(lit));
+    seed("live_requests", bytes({0}),
+         "Unknown user <u1> cannot join the group; Unknown user <u2> cannot join the group");
+    // The key-value strings of the key tests, under a few object types and
+    // actions: user group update and create, queue update, limit update and
+    // create, host add, user set, advance reservation update.
+    const std::regex keyValues("[ ;]*[A-Za-z_/0-9]+ *=.*");
+    const int kinds[][2] = {{1, 2}, {1, 3}, {5, 2}, {6, 2}, {6, 3}, {2, 3}, {0, 7}, {11, 2}};
+    for (const char *test : {"tests/batchlib/liveconf/key_tables_test.cpp",
+                             "tests/batchlib/liveconf/key_check_test.cpp",
+                             "tests/batchlib/liveconf/live_requests_test.cpp"})
+        for (const std::string &lit : literals(src / test, keyValues))
+            for (const auto &k : kinds)
+                seed("live_requests", bytes({1, k[0], k[1]}), unescape(lit));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2319,5 +2342,6 @@ int main(int argc, char **argv) {
     resizeRecordLineSeeds();
     jobControlRecordLineSeeds();
     eventFollowSeeds();
+    liveRequestSeeds();
     return 0;
 }
