@@ -54,6 +54,7 @@ struct QhbSeen {
     // the authentication record, and the bytes they were decoded from.
     std::vector<QhbLiveConf> liveConf;
     std::string liveConfBody;
+    std::string head;  // the header's bytes as received (16, 24 or 72)
 };
 
 // One reply packet.
