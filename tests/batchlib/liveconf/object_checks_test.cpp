@@ -547,3 +547,24 @@ TEST_F(ObjectCheckAccounts, NewUserGroupNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the whole key check the grammar refuses the threshold first and
+// its value is dropped before the host check runs.
+TEST(ObjectCheckThroughKeys, GrammarRefusesThresholdBeforeTheHostCheck) {
+    char identity[] = "h1";
+    char keyValues[] = "r1m=3.5 / 4.0; MXJ=4";
+    liveConfReq req{LIC_ACT_UPDATE, LIC_OBJ_HOST, identity, keyValues, nullptr, 1};
+    char *reply = static_cast<char *>(std::calloc(LIVE_MSG_TEXT_SIZE, 1));
+    sectKey *table = nullptr;
+    EXPECT_EQ(LiC_parseCheckKeyValues(&req, &table, 1, &reply), -1);
+    EXPECT_STREQ(reply, "<3.5 / 4.0> is not valid value for the key <r1m>");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[findKeyIndex(table, "r1m")].value, nullptr);
+    EXPECT_STREQ(table[findKeyIndex(table, "MXJ")].value, "4");
+    LiC_freeKeyTable(table);
+    std::free(reply);
+}
+
+}  // namespace
