@@ -2304,6 +2304,39 @@ void finishRecordLineSeeds() {
     }
 }
 
+// The value checker: the values of its tests, each under the key whose
+// kinds they were checked against (the rows of value_check_fuzz.cpp).
+void valueCheckSeeds() {
+    const std::pair<int, const char *> values[] = {
+        {0, "[u1, 10] [u2, 20]"},
+        {0, "[u1, 0]"},
+        {0, "u1@ all"},
+        {0, "[default, 1] [others, 3]"},
+        {1, "a b a"},
+        {1, "all"},
+        {1, "~u1 !a* g1@"},
+        {1, "a:b"},
+        {1, "allremote others Others ALL user_shares allx full usershares *"},
+        {1, "(a b)"},
+        {1, "host[1-3,5,7 - 9] 1 - 5 others@ a-b 1a 007 grp/"},
+        {2, "g1[full,usershares] u2"},
+        {2, "g1[full]"},
+        {3, "USER_SHARES[[u1, 1] [others, 2]]"},
+        {3, "USER_SHARES[]"},
+        {3, "USER_SHARES[[others@, 1] [u1, 2]]"},
+        {4, "10"},
+        {4, "!"},
+        {4, ".5"},
+        {5, "10%"},
+        {5, "010%"},
+        {6, "h1 h2 h1"},
+        {7, "3.5/4.0"},
+        {7, "+1/2 1.5/-2"},
+        {7, "3.5 / 4.0"},
+    };
+    for (auto [row, value] : values) seed("value_check", bytes({row}), std::string(value));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2369,5 +2402,6 @@ int main(int argc, char **argv) {
     liveRequestSeeds();
     extOccupyChunkLineSeeds();
     finishRecordLineSeeds();
+    valueCheckSeeds();
     return 0;
 }

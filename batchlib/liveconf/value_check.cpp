@@ -579,12 +579,15 @@ struct valueStack {
         const int wanted =
             capacity == 0 ? VALUE_STACK_START : std::min(capacity * 2, VALUE_STACK_MAX);
         auto *s = static_cast<int *>(std::realloc(states, wanted * sizeof(int)));
-        if (s == nullptr)
+        if (s != nullptr)
+            states = s;
+        auto *v = s == nullptr
+                      ? nullptr
+                      : static_cast<const char **>(std::realloc(values, wanted * sizeof(char *)));
+        if (v == nullptr) {
+            logMessage(LOG_ERR, "%s: Memory allocation failed.", "LiC_checkValue");
             return false;
-        states = s;
-        auto *v = static_cast<const char **>(std::realloc(values, wanted * sizeof(char *)));
-        if (v == nullptr)
-            return false;
+        }
         values = v;
         capacity = wanted;
         return true;
