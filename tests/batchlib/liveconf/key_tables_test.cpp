@@ -15,16 +15,16 @@
 
 namespace {
 
-struct ReplyText {
+struct TableReply {
     char *text = static_cast<char *>(std::calloc(LIVE_MSG_TEXT_SIZE, 1));
-    ~ReplyText() { std::free(text); }
+    ~TableReply() { std::free(text); }
     std::string str() const { return text; }
 };
 
-struct KeyTable {
+struct TableKeys {
     sectKey *keys;
-    explicit KeyTable(sectKey *k) : keys(k) {}
-    ~KeyTable() { LiC_freeKeyTable(keys); }
+    explicit TableKeys(sectKey *k) : keys(k) {}
+    ~TableKeys() { LiC_freeKeyTable(keys); }
     const char *value(const char *key) const {
         const int i = findKeyIndex(keys, key);
         return i < 0 ? "(no key)" : keys[i].value;
@@ -33,25 +33,25 @@ struct KeyTable {
 
 // One key as the tables of the object types list it: name, kinds and the
 // cells for addmember, rmmember, update, create, delete and set.
-struct KeyRow {
+struct TableKeyRow {
     const char *key;
     int kinds;
     const char *cells;
 };
 
-struct ObjectKeys {
+struct TableObjectKeys {
     int type;
-    std::vector<KeyRow> rows;
+    std::vector<TableKeyRow> rows;
 };
 
-const char *const NONE = "000000";
-const char *const ALL = "111111";
-const char *const UCDS = "001111";
+const char *const kCellsNone = "000000";
+const char *const kCellsAll = "111111";
+const char *const kCellsUpCrDlSet = "001111";
 
-const std::vector<ObjectKeys> &expectedTables() {
-    static const std::vector<ObjectKeys> tables = {
+const std::vector<TableObjectKeys> &expectedKeyTables() {
+    static const std::vector<TableObjectKeys> tables = {
         {LIC_OBJ_USER,
-         {{"USER_NAME", 0, NONE},
+         {{"USER_NAME", 0, kCellsNone},
           {"MAX_JOBS", 0x10, "001001"},
           {"JL/P", 0x10, "001001"},
           {"MAX_PEND_JOBS", 0x10, "001001"},
@@ -59,105 +59,107 @@ const std::vector<ObjectKeys> &expectedTables() {
           {"PRIORITY", 0x10, "001001"}}},
         {LIC_OBJ_USERGROUP,
          {{"USER_NAME", 0, "000011"},
-          {"MAX_JOBS", 0x10, UCDS},
-          {"JL/P", 0x10, UCDS},
-          {"MAX_PEND_JOBS", 0x10, UCDS},
-          {"MAX_PEND_SLOTS", 0x10, UCDS},
+          {"MAX_JOBS", 0x10, kCellsUpCrDlSet},
+          {"JL/P", 0x10, kCellsUpCrDlSet},
+          {"MAX_PEND_JOBS", 0x10, kCellsUpCrDlSet},
+          {"MAX_PEND_SLOTS", 0x10, kCellsUpCrDlSet},
           {"GROUP_NAME", 0, "000011"},
           {"GROUP_MEMBER", 0, "111211"},
-          {"USER_SHARES", 0x96, ALL},
+          {"USER_SHARES", 0x96, kCellsAll},
           {"GROUP_ADMIN", 0x8050, "000111"},
-          {"PRIORITY", 0x10, UCDS}}},
+          {"PRIORITY", 0x10, kCellsUpCrDlSet}}},
         {LIC_OBJ_HOST,
-         {{"HOST_NAME", 0, NONE},     {"MXJ", 0x10, "001100"},   {"JL/U", 0x10, "001100"},
-          {"EXIT_RATE", 0, "001100"}, {"io", 0, "001100"},       {"it", 0, "001100"},
-          {"ls", 0, "001100"},        {"mem", 0, "001100"},      {"pg", 0, "001100"},
-          {"r15s", 0, "001100"},      {"r1m", 0, "001100"},      {"r15m", 0, "001100"},
-          {"swp", 0, "001100"},       {"tmp", 0, "001100"},      {"ut", 0, "001100"},
-          {"hostname", 0, NONE},      {"model", 0, "000100"},    {"type", 0, "000100"},
-          {"server", 0, NONE},        {"RESOURCES", 0, "000100"}}},
+         {{"HOST_NAME", 0, kCellsNone}, {"MXJ", 0x10, "001100"},   {"JL/U", 0x10, "001100"},
+          {"EXIT_RATE", 0, "001100"},   {"io", 0, "001100"},       {"it", 0, "001100"},
+          {"ls", 0, "001100"},          {"mem", 0, "001100"},      {"pg", 0, "001100"},
+          {"r15s", 0, "001100"},        {"r1m", 0, "001100"},      {"r15m", 0, "001100"},
+          {"swp", 0, "001100"},         {"tmp", 0, "001100"},      {"ut", 0, "001100"},
+          {"hostname", 0, kCellsNone},  {"model", 0, "000100"},    {"type", 0, "000100"},
+          {"server", 0, kCellsNone},    {"RESOURCES", 0, "000100"}}},
         {LIC_OBJ_HOSTGROUP,
-         {{"GROUP_NAME", 0, NONE},
+         {{"GROUP_NAME", 0, kCellsNone},
           {"GROUP_MEMBER", 0, "111000"},
-          {"CONDENSE", 0, NONE},
-          {"GROUP_TYPE", 0, NONE},
-          {"GROUP_ADMIN", 0x8040, NONE}}},
+          {"CONDENSE", 0, kCellsNone},
+          {"GROUP_TYPE", 0, kCellsNone},
+          {"GROUP_ADMIN", 0x8040, kCellsNone}}},
         {LIC_OBJ_QUEUE,
-         {{"QUEUE_NAME", 0, NONE},
+         {{"QUEUE_NAME", 0, kCellsNone},
           {"UJOB_LIMIT", 0x10, "001000"},
           {"PJOB_LIMIT", 0x10, "001000"},
           {"QJOB_LIMIT", 0x10, "001000"},
           {"HJOB_LIMIT", 0x10, "001000"},
           {"FAIRSHARE", 0x95, "111000"},
-          {"USERS", 0, NONE},
-          {"ADMINISTRATORS", 0, NONE},
-          {"FWD_USERS", 0, NONE}}},
+          {"USERS", 0, kCellsNone},
+          {"ADMINISTRATORS", 0, kCellsNone},
+          {"FWD_USERS", 0, kCellsNone}}},
         {LIC_OBJ_LIMIT,
          {{"NAME", 0, "000010"},
-          {"QUEUES", 0, ALL},
-          {"PER_QUEUE", 0, ALL},
-          {"USERS", 0, ALL},
-          {"PER_USER", 0, ALL},
-          {"HOSTS", 0, ALL},
-          {"PER_HOST", 0, ALL},
-          {"PROJECTS", 0, ALL},
-          {"PER_PROJECT", 0, ALL},
-          {"LIC_PROJECTS", 0, ALL},
-          {"PER_LIC_PROJECT", 0, ALL},
-          {"CLUSTERS", 0, ALL},
-          {"PER_CLUSTER", 0, ALL},
-          {"APPS", 0, ALL},
-          {"PER_APP", 0, ALL},
-          {"SLOTS", 0x10, UCDS},
-          {"SLOTS_PER_PROCESSOR", 0x10, UCDS},
-          {"MEM", 0x30, UCDS},
+          {"QUEUES", 0, kCellsAll},
+          {"PER_QUEUE", 0, kCellsAll},
+          {"USERS", 0, kCellsAll},
+          {"PER_USER", 0, kCellsAll},
+          {"HOSTS", 0, kCellsAll},
+          {"PER_HOST", 0, kCellsAll},
+          {"PROJECTS", 0, kCellsAll},
+          {"PER_PROJECT", 0, kCellsAll},
+          {"LIC_PROJECTS", 0, kCellsAll},
+          {"PER_LIC_PROJECT", 0, kCellsAll},
+          {"CLUSTERS", 0, kCellsAll},
+          {"PER_CLUSTER", 0, kCellsAll},
+          {"APPS", 0, kCellsAll},
+          {"PER_APP", 0, kCellsAll},
+          {"SLOTS", 0x10, kCellsUpCrDlSet},
+          {"SLOTS_PER_PROCESSOR", 0x10, kCellsUpCrDlSet},
+          {"MEM", 0x30, kCellsUpCrDlSet},
           {"MEM_PERCENTAGE", 0, "000011"},
-          {"TMP", 0x30, UCDS},
+          {"TMP", 0x30, kCellsUpCrDlSet},
           {"TMP_PERCENTAGE", 0, "000011"},
-          {"SWP", 0x30, UCDS},
+          {"SWP", 0x30, kCellsUpCrDlSet},
           {"SWP_PERCENTAGE", 0, "000011"},
-          {"JOBS", 0x10, UCDS},
-          {"FWD_SLOTS", 0x10, UCDS},
-          {"FWD_TASKS", 0x10, UCDS},
-          {"ELIGIBLE_PEND_JOBS", 0x10, UCDS},
-          {"LICENSE", 0x6, ALL},
-          {"RESOURCE", 0x6, ALL},
-          {"INELIGIBLE", 0, UCDS},
-          {"JOBS_PER_SCHED_CYCLE", 0x10, UCDS}}},
+          {"JOBS", 0x10, kCellsUpCrDlSet},
+          {"FWD_SLOTS", 0x10, kCellsUpCrDlSet},
+          {"FWD_TASKS", 0x10, kCellsUpCrDlSet},
+          {"ELIGIBLE_PEND_JOBS", 0x10, kCellsUpCrDlSet},
+          {"LICENSE", 0x6, kCellsAll},
+          {"RESOURCE", 0x6, kCellsAll},
+          {"INELIGIBLE", 0, kCellsUpCrDlSet},
+          {"JOBS_PER_SCHED_CYCLE", 0x10, kCellsUpCrDlSet}}},
         {LIC_OBJ_GPOOL,
-         {{"NAME", 0, NONE}, {"DISTRIBUTION", 0x1e, "111000"}, {"ADMINISTRATORS", 0, NONE}}},
+         {{"NAME", 0, kCellsNone},
+          {"DISTRIBUTION", 0x1e, "111000"},
+          {"ADMINISTRATORS", 0, kCellsNone}}},
         {LIC_OBJ_SERVICECLASS,
-         {{"NAME", 0, NONE},
+         {{"NAME", 0, kCellsNone},
           {"ACCESS_CONTROL", 0, "111100"},
-          {"AUTO_ATTACH", 0, NONE},
-          {"CONSUMER", 0, NONE},
-          {"CONTROL_ACTION", 0, NONE},
+          {"AUTO_ATTACH", 0, kCellsNone},
+          {"CONSUMER", 0, kCellsNone},
+          {"CONTROL_ACTION", 0, kCellsNone},
           {"DESCRIPTION", 0, "001100"},
-          {"ZAN_RES_REQ", 0, NONE},
-          {"ZAN_RESOURCE_GROUP", 0, NONE},
-          {"GOALS", 0, NONE},
-          {"MAX_HOST_IDLE_TIME", 0, NONE},
-          {"PRIORITY", 0, NONE},
-          {"USER_GROUP", 0, NONE}}},
+          {"ZAN_RES_REQ", 0, kCellsNone},
+          {"ZAN_RESOURCE_GROUP", 0, kCellsNone},
+          {"GOALS", 0, kCellsNone},
+          {"MAX_HOST_IDLE_TIME", 0, kCellsNone},
+          {"PRIORITY", 0, kCellsNone},
+          {"USER_GROUP", 0, kCellsNone}}},
     };
     return tables;
 }
 
 TEST(KeyTables, EveryObjectTypeRowMatchesItsKeys) {
     std::vector<bool> seen(LIC_OBJ_COUNT, false);
-    for (const ObjectKeys &o : expectedTables()) {
+    for (const TableObjectKeys &o : expectedKeyTables()) {
         seen[o.type] = true;
         const LiC_objectCheckRow *row = LiC_objectCheckTable(o.type);
         ASSERT_NE(row, nullptr);
         ASSERT_NE(row->keyTable, nullptr) << o.type;
         ASSERT_NE(row->check, nullptr) << o.type;
-        KeyTable keys(row->keyTable());
+        TableKeys keys(row->keyTable());
         int rowCount = -1;
         const LiC_keyActions *actions = row->actions(&rowCount);
         ASSERT_EQ(LiC_keyCount(keys.keys), static_cast<int>(o.rows.size())) << o.type;
         ASSERT_EQ(rowCount, static_cast<int>(o.rows.size())) << o.type;
         for (std::size_t i = 0; i < o.rows.size(); ++i) {
-            const KeyRow &r = o.rows[i];
+            const TableKeyRow &r = o.rows[i];
             EXPECT_STREQ(keys.keys[i].key, r.key) << o.type;
             EXPECT_EQ(keys.keys[i].column, r.kinds) << r.key;
             EXPECT_EQ(keys.keys[i].value, nullptr) << r.key;
@@ -182,7 +184,7 @@ TEST(KeyTables, EveryObjectTypeRowMatchesItsKeys) {
 TEST(KeyTables, FurtherTables) {
     struct Case {
         sectKey *(*make)();
-        std::vector<KeyRow> rows;
+        std::vector<TableKeyRow> rows;
     } cases[] = {
         {LiC_serviceClassAttachKeyTable,
          {{"NAME", 0, ""},
@@ -201,7 +203,7 @@ TEST(KeyTables, FurtherTables) {
           {"ADMIN", 0x40, ""}}},
     };
     for (const Case &c : cases) {
-        KeyTable keys(c.make());
+        TableKeys keys(c.make());
         ASSERT_EQ(LiC_keyCount(keys.keys), static_cast<int>(c.rows.size()));
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
             EXPECT_STREQ(keys.keys[i].key, c.rows[i].key);
@@ -211,16 +213,16 @@ TEST(KeyTables, FurtherTables) {
 }
 
 TEST(KeyTables, CopiesAndHelpers) {
-    KeyTable queue(LiC_queueKeyTable());
+    TableKeys queue(LiC_queueKeyTable());
     ASSERT_EQ(setKeyValueByName(queue.keys, "UJOB_LIMIT", "5"), 0);
-    KeyTable copy(copyKeyList(queue.keys, LiC_keyCount(queue.keys)));
+    TableKeys copy(copyKeyList(queue.keys, LiC_keyCount(queue.keys)));
     ASSERT_NE(copy.keys, nullptr);
     EXPECT_NE(copy.keys[1].key, queue.keys[1].key);  // names are copied
     EXPECT_STREQ(copy.value("UJOB_LIMIT"), "5");
     EXPECT_NE(copy.keys[1].value, queue.keys[1].value);
     EXPECT_EQ(copy.keys[5].column, 0x95);
 
-    KeyTable part(copyKeyList(queue.keys, 2));
+    TableKeys part(copyKeyList(queue.keys, 2));
     EXPECT_EQ(LiC_keyCount(part.keys), 2);
     EXPECT_EQ(copyKeyList(nullptr, 2), nullptr);
 
@@ -310,8 +312,8 @@ TEST(KeyValueStrings, Split) {
          {{"MAX_JOBS", "1"}, {"PRIORITY", nullptr}}},
     };
     for (const Case &c : cases) {
-        KeyTable keys(LiC_objectCheckTable(c.type)->keyTable());
-        ReplyText reply;
+        TableKeys keys(LiC_objectCheckTable(c.type)->keyTable());
+        TableReply reply;
         zjqerrno = 99;
         EXPECT_EQ(LiC_readKeyValueString(keys.keys, c.text, &reply.text), c.result) << c.text;
         EXPECT_EQ(zjqerrno, c.result == 0 ? 0 : ZJQE_BAD_ARG) << c.text;
@@ -327,11 +329,11 @@ TEST(KeyValueStrings, Split) {
 }
 
 TEST(KeyValueStrings, MissingTableOrReplyText) {
-    ReplyText reply;
+    TableReply reply;
     EXPECT_EQ(LiC_readKeyValueString(nullptr, "MAX_JOBS=1", &reply.text), -1);
     EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
     EXPECT_EQ(reply.str(), "Parameters error at checking key-vaule string");
-    KeyTable keys(LiC_userKeyTable());
+    TableKeys keys(LiC_userKeyTable());
     EXPECT_EQ(LiC_readKeyValueString(keys.keys, "MAX_JOBS=1", nullptr), -1);
     EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
     EXPECT_EQ(keys.value("MAX_JOBS"), nullptr);
@@ -365,15 +367,15 @@ TEST(KeyActions, KeysAgainstTheAction) {
     };
     for (const Case &c : cases) {
         const LiC_objectCheckRow *row = LiC_objectCheckTable(c.type);
-        KeyTable keys(row->keyTable());
-        ReplyText scratch;
+        TableKeys keys(row->keyTable());
+        TableReply scratch;
         ASSERT_EQ(LiC_readKeyValueString(keys.keys, c.text, &scratch.text), 0) << c.text;
         int rows = 0;
         const LiC_keyActions *actions = row->actions(&rows);
         liveConfReq req{};
         req.actions = c.action;
         req.object_type = c.type;
-        ReplyText reply;
+        TableReply reply;
         EXPECT_EQ(LiC_checkKeywordsActions(actions, rows, keys.keys, &req, &reply.text), c.result)
             << c.text;
         EXPECT_EQ(reply.str(), c.message) << c.text;
@@ -381,7 +383,7 @@ TEST(KeyActions, KeysAgainstTheAction) {
             EXPECT_EQ(req.actions, LIC_ACT_DELETE);
         }
     }
-    ReplyText reply;
+    TableReply reply;
     liveConfReq req{};
     EXPECT_EQ(LiC_checkKeywordsActions(nullptr, 0, nullptr, &req, &reply.text), 0);
     EXPECT_EQ(reply.str(), "Invalid keyword checking");

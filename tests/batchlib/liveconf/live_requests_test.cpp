@@ -19,12 +19,12 @@
 namespace {
 
 // A request whose texts the test owns (it points into itself: never moved).
-struct Req {
-    Req(const Req &) = delete;
-    Req &operator=(const Req &) = delete;
+struct LiveReq {
+    LiveReq(const LiveReq &) = delete;
+    LiveReq &operator=(const LiveReq &) = delete;
     std::string identity, keyValues, comments;
     liveConfReq req{};
-    Req(int action, int type, std::string id, std::string kv, int seq = 1)
+    LiveReq(int action, int type, std::string id, std::string kv, int seq = 1)
         : identity(std::move(id)), keyValues(std::move(kv)) {
         req.actions = action;
         req.object_type = type;
@@ -42,14 +42,14 @@ class LiveRequestTest : public QhbTest {
         LiC_setResultMode(0);
         QhbTest::TearDown();
     }
-    int send(Req &r) {
+    int send(LiveReq &r) {
         std::free(reply);
         reply = nullptr;
         return zjq_sendLiveConfReq(&r.req, &reply);
     }
-    int sendList(std::deque<Req> &reqs) {
+    int sendList(std::deque<LiveReq> &reqs) {
         std::vector<liveConfReq> entries;
-        for (Req &r : reqs) entries.push_back(r.req);
+        for (LiveReq &r : reqs) entries.push_back(r.req);
         liveConfReqList list{static_cast<int>(entries.size()), entries.data()};
         std::free(reply);
         reply = nullptr;
@@ -69,7 +69,7 @@ class LiveRequestTest : public QhbTest {
 };
 
 TEST_F(LiveRequestTest, DashIdentityIsRefusedAndNothingSent) {
-    Req r(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "-", "UJOB_LIMIT=5");
+    LiveReq r(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "-", "UJOB_LIMIT=5");
     EXPECT_EQ(send(r), -1);
     EXPECT_EQ(zjqerrno, ZJQE_LIVE_REJECTED);
     EXPECT_EQ(text(), "<-> is not a vaild value for object <queue>");
@@ -77,7 +77,7 @@ TEST_F(LiveRequestTest, DashIdentityIsRefusedAndNothingSent) {
 }
 
 TEST_F(LiveRequestTest, SecondDeleteIsCheckedAsDeleteAndSentAsItIs) {
-    Req r(LIC_ACT_DELETE2, LIC_OBJ_USERGROUP, "ug1", "");
+    LiveReq r(LIC_ACT_DELETE2, LIC_OBJ_USERGROUP, "ug1", "");
     EXPECT_EQ(send(r), 0) << text();
     EXPECT_EQ(zjqerrno, 0);
     EXPECT_EQ(r.req.actions, LIC_ACT_DELETE2);
@@ -89,7 +89,7 @@ TEST_F(LiveRequestTest, SecondDeleteIsCheckedAsDeleteAndSentAsItIs) {
 }
 
 TEST_F(LiveRequestTest, DisableRunsNoCheckAndClearsTheReplyText) {
-    Req r(LIC_ACT_DISABLE, LIC_OBJ_QUEUE, "-", ";; whatever");
+    LiveReq r(LIC_ACT_DISABLE, LIC_OBJ_QUEUE, "-", ";; whatever");
     reply = static_cast<char *>(std::calloc(1, 1));
     char *mine = reply;
     EXPECT_EQ(zjq_sendLiveConfReq(&r.req, &reply), 0);
@@ -108,7 +108,7 @@ TEST_F(LiveRequestTest, DisableRunsNoCheckAndClearsTheReplyText) {
 }
 
 TEST_F(LiveRequestTest, UserGroupUpdateWithoutKeysIsSent) {
-    Req r(LIC_ACT_UPDATE, LIC_OBJ_USERGROUP, "ug1", "");
+    LiveReq r(LIC_ACT_UPDATE, LIC_OBJ_USERGROUP, "ug1", "");
     EXPECT_EQ(send(r), 0) << text();
     EXPECT_EQ(text(), "");
     EXPECT_EQ(received(fakes::QHB_LIVE_CONF).size(), 1u);
@@ -136,7 +136,7 @@ TEST_F(LiveRequestTest, ReplyCodesAndTexts) {
     };
     for (const Case &c : cases) {
         qhb->script(fakes::QHB_LIVE_CONF, {fakes::liveConfReply(c.code, c.text)});
-        Req r(LIC_ACT_ADDMEMBER, LIC_OBJ_USERGROUP, "ug1", "GROUP_MEMBER=u1 u2");
+        LiveReq r(LIC_ACT_ADDMEMBER, LIC_OBJ_USERGROUP, "ug1", "GROUP_MEMBER=u1 u2");
         EXPECT_EQ(send(r), c.result) << c.code << " " << c.text;
         EXPECT_EQ(zjqerrno, c.code) << c.text;
         EXPECT_EQ(text(), c.after) << c.code;
@@ -147,7 +147,7 @@ TEST_F(LiveRequestTest, ReplyCodesAndTexts) {
 TEST_F(LiveRequestTest, LongReplyTextIsCutToTheBuffer) {
     const std::string longText = std::string(3000, 'a') + "; " + std::string(3000, 'b');
     qhb->script(fakes::QHB_LIVE_CONF, {fakes::liveConfReply(430, longText)});
-    Req r(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1", "UJOB_LIMIT=5");
+    LiveReq r(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1", "UJOB_LIMIT=5");
     EXPECT_EQ(send(r), 2);
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(std::strlen(reply), static_cast<std::size_t>(LIVE_MSG_TEXT_SIZE - 1));
@@ -157,7 +157,7 @@ TEST_F(LiveRequestTest, LongReplyTextIsCutToTheBuffer) {
 TEST_F(LiveRequestTest, BrokenRepliesAndExchanges) {
     // A text code without a decodable text.
     qhb->script(fakes::QHB_LIVE_CONF, {fakes::replyWith(430, std::string("\0\0\0\x09x", 5))});
-    Req r(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1", "UJOB_LIMIT=5");
+    LiveReq r(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1", "UJOB_LIMIT=5");
     EXPECT_EQ(send(r), -1);
     EXPECT_EQ(zjqerrno, ZJQE_XDR);
     // No answer at all.
@@ -188,7 +188,7 @@ TEST_F(LiveRequestTest, LocalRefusalsCountTheirMessages) {
         {LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1", "", 1, 431, "Key-value string required."},
     };
     for (const Case &c : cases) {
-        Req r(c.action, c.type, c.identity, c.kv);
+        LiveReq r(c.action, c.type, c.identity, c.kv);
         EXPECT_EQ(send(r), c.result) << c.kv;
         EXPECT_EQ(zjqerrno, c.error) << c.kv;
         EXPECT_EQ(text(), c.message);
@@ -198,7 +198,7 @@ TEST_F(LiveRequestTest, LocalRefusalsCountTheirMessages) {
 }
 
 TEST_F(LiveRequestTest, GoldenBytesOfOneRequest) {
-    Req r(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1", "UJOB_LIMIT=5", 1);
+    LiveReq r(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1", "UJOB_LIMIT=5", 1);
     ASSERT_EQ(send(r), 0) << text();
     const std::vector<fakes::QhbSeen> seen = qhb->requests();
     ASSERT_EQ(seen.size(), 1u);
@@ -218,7 +218,7 @@ TEST_F(LiveRequestTest, GoldenBytesOfOneRequest) {
 }
 
 TEST_F(LiveRequestTest, ListIsCheckedWholeThenSent) {
-    std::deque<Req> reqs;
+    std::deque<LiveReq> reqs;
     reqs.emplace_back(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1", " ;UJOB_LIMIT=5", 1);
     reqs.emplace_back(LIC_ACT_DELETE2, LIC_OBJ_LIMIT, "l1", "", 2);
     reqs.emplace_back(LIC_ACT_DISABLE, LIC_OBJ_QUEUE, "-", "", 3);
@@ -242,7 +242,7 @@ TEST_F(LiveRequestTest, ListIsCheckedWholeThenSent) {
 
 TEST_F(LiveRequestTest, ListStopsAtTheFirstRefusal) {
     {
-        std::deque<Req> reqs;
+        std::deque<LiveReq> reqs;
         reqs.emplace_back(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1", "UJOB_LIMIT=5");
         reqs.emplace_back(LIC_ACT_DELETE2, LIC_OBJ_USERGROUP, "-", "");
         reqs.emplace_back(LIC_ACT_CREATE, LIC_OBJ_QUEUE, "q2", "");
@@ -252,7 +252,7 @@ TEST_F(LiveRequestTest, ListStopsAtTheFirstRefusal) {
         EXPECT_EQ(reqs[1].req.actions, LIC_ACT_DELETE2);
     }
     {
-        std::deque<Req> reqs;
+        std::deque<LiveReq> reqs;
         reqs.emplace_back(LIC_ACT_CREATE, LIC_OBJ_QUEUE, "q2", "");
         reqs.emplace_back(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "-", "UJOB_LIMIT=5");
         EXPECT_EQ(sendList(reqs), 1);
@@ -260,7 +260,7 @@ TEST_F(LiveRequestTest, ListStopsAtTheFirstRefusal) {
         EXPECT_EQ(text(), "Live reconfiguration does not support <create> for the object <queue> ");
     }
     {
-        std::deque<Req> reqs;
+        std::deque<LiveReq> reqs;
         reqs.emplace_back(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1", "UJOB_LIMIT=5");
         reqs.emplace_back(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q2", "UJOB_LIMIT=x; QJOB_LIMIT=y");
         EXPECT_EQ(sendList(reqs), 2);
@@ -288,7 +288,7 @@ TEST_F(LiveRequestTest, ListReplyCodes) {
     };
     for (const Case &c : cases) {
         qhb->script(fakes::QHB_LIVE_CONF_LIST, {fakes::liveConfReply(c.code, c.text)});
-        std::deque<Req> reqs;
+        std::deque<LiveReq> reqs;
         reqs.emplace_back(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1", "UJOB_LIMIT=5");
         EXPECT_EQ(sendList(reqs), c.result) << c.code;
         EXPECT_EQ(zjqerrno, c.code);

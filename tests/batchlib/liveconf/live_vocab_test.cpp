@@ -16,13 +16,13 @@
 namespace {
 
 // A reply text as the senders make it.
-struct ReplyText {
+struct VocabReply {
     char *text = static_cast<char *>(std::calloc(LIVE_MSG_TEXT_SIZE, 1));
-    ~ReplyText() { std::free(text); }
+    ~VocabReply() { std::free(text); }
     std::string str() const { return text; }
 };
 
-liveConfReq makeReq(int action, int type, const char *identity, const char *keyValues = nullptr) {
+liveConfReq vocabReq(int action, int type, const char *identity, const char *keyValues = nullptr) {
     liveConfReq req{};
     req.actions = action;
     req.object_type = type;
@@ -34,7 +34,7 @@ liveConfReq makeReq(int action, int type, const char *identity, const char *keyV
 // The matrix written out from the table of object types against actions
 // (codes 0 to 7: addmember, rmmember, update, create, delete, delete,
 // disable, set).
-const char *const expectedMatrix[LIC_OBJ_COUNT] = {
+const char *const vocabMatrix[LIC_OBJ_COUNT] = {
     "00100001",  // user
     "11111101",  // usergroup
     "00110000",  // host
@@ -78,7 +78,7 @@ TEST(LiveVocab, NamesOfObjectTypesAndActions) {
 TEST(LiveVocab, SupportMatrixEveryCell) {
     for (int t = 0; t < LIC_OBJ_COUNT; ++t)
         for (int a = 0; a <= LIC_ACT_SET; ++a)
-            EXPECT_EQ(LiC_isActionAllowed(t, a) != 0, expectedMatrix[t][a] == '1')
+            EXPECT_EQ(LiC_isActionAllowed(t, a) != 0, vocabMatrix[t][a] == '1')
                 << LiC_objectTypeName(t) << " " << a;
     EXPECT_EQ(LiC_isActionAllowed(LIC_OBJ_USERGROUP, 8), 0);
     EXPECT_EQ(LiC_isActionAllowed(LIC_OBJ_USERGROUP, -1), 0);
@@ -115,15 +115,15 @@ TEST(LiveVocab, IdentityDashIsRefused) {
         {nullptr, LIC_OBJ_QUEUE, 0, ""},
     };
     for (const Case &c : cases) {
-        ReplyText reply;
-        liveConfReq req = makeReq(LIC_ACT_UPDATE, c.type, c.identity);
+        VocabReply reply;
+        liveConfReq req = vocabReq(LIC_ACT_UPDATE, c.type, c.identity);
         zjqerrno = 0;
         EXPECT_EQ(LiC_checkIdentity(&req, &reply.text), c.result);
         EXPECT_EQ(reply.str(), c.message);
         EXPECT_EQ(zjqerrno, c.result < 0 ? ZJQE_LIVE_REJECTED : 0);
     }
-    ReplyText reply;
-    liveConfReq req = makeReq(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1");
+    VocabReply reply;
+    liveConfReq req = vocabReq(LIC_ACT_UPDATE, LIC_OBJ_QUEUE, "q1");
     EXPECT_EQ(LiC_checkIdentity(nullptr, &reply.text), -1);
     EXPECT_EQ(LiC_checkIdentity(&req, nullptr), -1);
 }
@@ -148,8 +148,8 @@ TEST(LiveVocab, ObjectActionsAgainstTheMatrix) {
         {-1, LIC_OBJ_LIMIT, 0, "invalid Live Reconfig Request"},
     };
     for (const Case &c : cases) {
-        ReplyText reply;
-        liveConfReq req = makeReq(c.action, c.type, "x");
+        VocabReply reply;
+        liveConfReq req = vocabReq(c.action, c.type, "x");
         EXPECT_EQ(LiC_checkObjectActions(&req, &reply.text) != 0, c.allowed != 0) << c.message;
         EXPECT_EQ(reply.str(), c.message);
     }
@@ -167,7 +167,7 @@ TEST(LiveVocab, SpecialDeletes) {
         {LIC_ACT_UPDATE, LIC_OBJ_USERGROUP, 0, 0, 0},
     };
     for (const Case &c : cases) {
-        liveConfReq req = makeReq(c.action, c.type, "x");
+        liveConfReq req = vocabReq(c.action, c.type, "x");
         EXPECT_EQ(LiC_isDeleteUserGroup(&req) != 0, c.userGroup != 0);
         EXPECT_EQ(LiC_isDeleteHost(&req) != 0, c.host != 0);
         EXPECT_EQ(LiC_isDeleteServiceClass(&req) != 0, c.serviceClass != 0);
@@ -196,7 +196,7 @@ TEST(LiveVocab, LeadingSeparatorsAreStripped) {
 }
 
 TEST(LiveVocab, DumpLogsOnlyUnderTheDebugClass) {
-    liveConfReq req = makeReq(LIC_ACT_CREATE, LIC_OBJ_HOST, "h1", "MXJ=4");
+    liveConfReq req = vocabReq(LIC_ACT_CREATE, LIC_OBJ_HOST, "h1", "MXJ=4");
     req.seqNumber = 3;
     {
         LogCapture log;
@@ -242,7 +242,7 @@ TEST(LiveVocab, FreeupReleasesTextAndPairs) {
 }
 
 TEST(LiveMessages, AppendJoinsWithSemicolons) {
-    ReplyText reply;
+    VocabReply reply;
     LiC_appendMsg(LOG_ERR, "t", &reply.text, "first <%s>", "a");
     EXPECT_EQ(reply.str(), "first <a>");
     LiC_appendMsg(LOG_ERR, "t", &reply.text, "second %d", 2);
@@ -257,7 +257,7 @@ TEST(LiveMessages, AppendJoinsWithSemicolons) {
 }
 
 TEST(LiveMessages, FullTextIsLeftAndTheMessageStillLogged) {
-    ReplyText reply;
+    VocabReply reply;
     std::memset(reply.text, 'x', LIVE_MSG_TEXT_SIZE - 1);
     LogCapture log;
     LiC_appendMsg(LOG_ERR, "fill", &reply.text, "one more");
@@ -266,14 +266,14 @@ TEST(LiveMessages, FullTextIsLeftAndTheMessageStillLogged) {
     EXPECT_TRUE(LogCapture::saw("fill: one more"));
 
     // Near the end the message is cut at the buffer's end.
-    ReplyText near;
+    VocabReply near;
     std::memset(near.text, 'y', LIVE_MSG_TEXT_SIZE - 6);
     LiC_appendMsg(LOG_ERR, "fill", &near.text, "abcdefgh");
     EXPECT_EQ(near.str(), std::string(LIVE_MSG_TEXT_SIZE - 6, 'y') + "; abc");
 }
 
 TEST(LiveMessages, DebugLevelLogsOnlyUnderTheClass) {
-    ReplyText reply;
+    VocabReply reply;
     LogCapture log;
     logClassFlags[LC2_LIVECONF] = 0;
     LiC_appendMsg(LOG_DEBUG, "quiet", &reply.text, "kept");

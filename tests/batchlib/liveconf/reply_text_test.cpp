@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string compacted(const std::string &in) {
+std::string compactedText(const std::string &in) {
     char *text = static_cast<char *>(std::calloc(LIVE_MSG_TEXT_SIZE, 1));
     std::memcpy(text, in.data(), in.size());
     LiC_compactReplyText(&text);
@@ -63,7 +63,7 @@ TEST(ReplyCompaction, Cases) {
         {"a;b;b;c;d", "a;b;b;c;d"},
         {"a;b;b;b;c", "a; b; c"},
     };
-    for (const Case &c : cases) EXPECT_EQ(compacted(c.in), c.out) << c.in;
+    for (const Case &c : cases) EXPECT_EQ(compactedText(c.in), c.out) << c.in;
 }
 
 TEST(ReplyCompaction, NeverLongerAndAlwaysTerminated) {
@@ -73,7 +73,7 @@ TEST(ReplyCompaction, NeverLongerAndAlwaysTerminated) {
         in += "Unknown user <u> cannot join the group; ";
     in += "Unknown user <v> cannot join the group";
     ASSERT_GT(in.size(), 4000u);
-    const std::string out = compacted(in);
+    const std::string out = compactedText(in);
     EXPECT_EQ(out, "Unknown users <u v> cannot join the group");
     LiC_compactReplyText(nullptr);
     char *none = nullptr;
