@@ -2205,6 +2205,30 @@ void jobControlRecordLineSeeds() {
             seed("event_lines", bytes({0}), unescape(lit));
 }
 
+// Every line of the attribute, message, occupy, chunk and profile golden
+// file through the line reader, and the whole file through the file readers.
+void extOccupyChunkLineSeeds() {
+    const std::string text = readText(src / "tests/fixtures/events/ext_occupy_chunk.events");
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            seed("event_lines", bytes({0}), line);
+}
+
+// The job and task finish golden files (the writer's lines and lines of
+// older versions) through the line reader and the file readers.
+void finishRecordLineSeeds() {
+    for (const char *name : {"finish_records.events", "finish_versions.events"}) {
+        const std::string text = readText(src / "tests/fixtures/events" / name);
+        for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                seed("event_lines", bytes({0}), line);
+    }
+}
+
 // ---- Following jobs: the search service's pages, the job-ID index, the
 // live-reconfiguration history ----
 
@@ -2278,30 +2302,6 @@ void liveRequestSeeds() {
         for (const std::string &lit : literals(src / test, keyValues))
             for (const auto &k : kinds)
                 seed("live_requests", bytes({1, k[0], k[1]}), unescape(lit));
-}
-
-// Every line of the attribute, message, occupy, chunk and profile golden
-// file through the line reader, and the whole file through the file readers.
-void extOccupyChunkLineSeeds() {
-    const std::string text = readText(src / "tests/fixtures/events/ext_occupy_chunk.events");
-    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            seed("event_lines", bytes({0}), line);
-}
-
-// The job and task finish golden files (the writer's lines and lines of
-// older versions) through the line reader and the file readers.
-void finishRecordLineSeeds() {
-    for (const char *name : {"finish_records.events", "finish_versions.events"}) {
-        const std::string text = readText(src / "tests/fixtures/events" / name);
-        for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty())
-                seed("event_lines", bytes({0}), line);
-    }
 }
 
 // The value checker: the values of its tests, each under the key whose
@@ -2398,10 +2398,10 @@ int main(int argc, char **argv) {
     statusRecordLineSeeds();
     resizeRecordLineSeeds();
     jobControlRecordLineSeeds();
-    eventFollowSeeds();
-    liveRequestSeeds();
     extOccupyChunkLineSeeds();
     finishRecordLineSeeds();
+    eventFollowSeeds();
+    liveRequestSeeds();
     valueCheckSeeds();
     return 0;
 }
