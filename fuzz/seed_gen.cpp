@@ -2321,6 +2321,62 @@ void calendarSeeds() {
         seed("calendar", bytes({1}), lit);
 }
 
+// ---- Live change requests: reply texts and key-value strings ----
+
+void liveRequestSeeds() {
+    // The reply texts of the compaction tests.
+    const std::regex replyText(".*;.*");
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/liveconf/reply_text_test.cpp", replyText))
+        seed("live_requests", bytes({0}), unescape(lit));
+    seed("live_requests", bytes({0}),
+         "Unknown user <u1> cannot join the group; Unknown user <u2> cannot join the group");
+    // The key-value strings of the key tests, under a few object types and
+    // actions: user group update and create, queue update, limit update and
+    // create, host add, user set, advance reservation update.
+    const std::regex keyValues("[ ;]*[A-Za-z_/0-9]+ *=.*");
+    const int kinds[][2] = {{1, 2}, {1, 3}, {5, 2}, {6, 2}, {6, 3}, {2, 3}, {0, 7}, {11, 2}};
+    for (const char *test : {"tests/batchlib/liveconf/key_tables_test.cpp",
+                             "tests/batchlib/liveconf/key_check_test.cpp",
+                             "tests/batchlib/liveconf/live_requests_test.cpp"})
+        for (const std::string &lit : literals(src / test, keyValues))
+            for (const auto &k : kinds)
+                seed("live_requests", bytes({1, k[0], k[1]}), unescape(lit));
+}
+
+// The value checker: the values of its tests, each under the key whose
+// kinds they were checked against (the rows of value_check_fuzz.cpp).
+void valueCheckSeeds() {
+    const std::pair<int, const char *> values[] = {
+        {0, "[u1, 10] [u2, 20]"},
+        {0, "[u1, 0]"},
+        {0, "u1@ all"},
+        {0, "[default, 1] [others, 3]"},
+        {1, "a b a"},
+        {1, "all"},
+        {1, "~u1 !a* g1@"},
+        {1, "a:b"},
+        {1, "allremote others Others ALL user_shares allx full usershares *"},
+        {1, "(a b)"},
+        {1, "host[1-3,5,7 - 9] 1 - 5 others@ a-b 1a 007 grp/"},
+        {2, "g1[full,usershares] u2"},
+        {2, "g1[full]"},
+        {3, "USER_SHARES[[u1, 1] [others, 2]]"},
+        {3, "USER_SHARES[]"},
+        {3, "USER_SHARES[[others@, 1] [u1, 2]]"},
+        {4, "10"},
+        {4, "!"},
+        {4, ".5"},
+        {5, "10%"},
+        {5, "010%"},
+        {6, "h1 h2 h1"},
+        {7, "3.5/4.0"},
+        {7, "+1/2 1.5/-2"},
+        {7, "3.5 / 4.0"},
+    };
+    for (auto [row, value] : values) seed("value_check", bytes({row}), std::string(value));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2387,5 +2443,7 @@ int main(int argc, char **argv) {
     eventFollowSeeds();
     acctMapSeeds();
     calendarSeeds();
+    liveRequestSeeds();
+    valueCheckSeeds();
     return 0;
 }
