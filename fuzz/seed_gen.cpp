@@ -2288,6 +2288,28 @@ void valueCheckSeeds() {
         {7, "3.5 / 4.0"},
     };
     for (auto [row, value] : values) seed("value_check", bytes({row}), std::string(value));
+// Every line of the attribute, message, occupy, chunk and profile golden
+// file through the line reader, and the whole file through the file readers.
+void extOccupyChunkLineSeeds() {
+    const std::string text = readText(src / "tests/fixtures/events/ext_occupy_chunk.events");
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            seed("event_lines", bytes({0}), line);
+}
+
+// The job and task finish golden files (the writer's lines and lines of
+// older versions) through the line reader and the file readers.
+void finishRecordLineSeeds() {
+    for (const char *name : {"finish_records.events", "finish_versions.events"}) {
+        const std::string text = readText(src / "tests/fixtures/events" / name);
+        for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                seed("event_lines", bytes({0}), line);
+    }
 }
 
 int main(int argc, char **argv) {
@@ -2353,5 +2375,7 @@ int main(int argc, char **argv) {
     jobControlRecordLineSeeds();
     eventFollowSeeds();
     valueCheckSeeds();
+    extOccupyChunkLineSeeds();
+    finishRecordLineSeeds();
     return 0;
 }

@@ -4,10 +4,12 @@
 
 #include "batchlib/events/calendar_records.h"
 #include "batchlib/events/chkpnt_records.h"
+#include "batchlib/events/chunk_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/data_stage_record.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_types.h"
+#include "batchlib/events/ext_msg_records.h"
 #include "batchlib/events/fanout_records.h"
 #include "batchlib/events/force_record.h"
 #include "batchlib/events/forward_records.h"
@@ -19,11 +21,13 @@
 #include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
+#include "batchlib/events/occupy_records.h"
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
 #include "batchlib/events/resize_records.h"
 #include "batchlib/events/rsv_finish_record.h"
 #include "batchlib/events/signal_records.h"
+#include "batchlib/events/task_finish_record.h"
 
 namespace {
 
@@ -41,7 +45,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 7 HOST_CTRL
     freeEmptyLog,               // 8 QHB_DIE
     freeEmptyLog,               // 9 UNFULFILL
-    freeEmptyLog,               // 10 JOB_FINISH
+    freeJobFinishLogRec,        // 10 JOB_FINISH
     freeLoadIndexLogRec,  // 11 LOAD_INDEX
     freeChkpntLogRec,  // 12 CHKPNT
     freeMigLogRec,  // 13 MIG
@@ -60,7 +64,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeJobMsgLogRec,  // 26 JOB_MSG
     freeJobMsgLogRec,  // 27 JOB_MSG_ACK
     freeEmptyLog,               // 28 JOB_REQUEUE
-    freeEmptyLog,               // 29 JOB_OCCUPY_REQ
+    freeJobOccupyReqLogRec,  // 29 JOB_OCCUPY_REQ
     freeEmptyLog,               // 30 JOB_VACATED
     freeEmptyLog,               // 31 (no name)
     freeJobSigactLogRec,  // 32 JOB_SIGACT
@@ -78,9 +82,9 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeJobModLogRec,           // 44 JOB_MODIFY2
     freeJgrpStatusLogRec,  // 45 GRP_STATUS
     freeEmptyLog,               // 46 JOB_ATTR_SET
-    freeEmptyLog,               // 47 JOB_EXT_MSG
-    freeEmptyLog,               // 48 JOB_ATTA_DATA
-    freeEmptyLog,               // 49 JOB_CHUNK
+    freeJobExternalMsgLogRec,  // 47 JOB_EXT_MSG
+    freeJobAttaDataLogRec,  // 48 JOB_ATTA_DATA
+    freeJobChunkLogRec,  // 49 JOB_CHUNK
     freeUnreportedStatusLogRec,  // 50 QND_UNREPORTED_STATUS
     freeAdrsvFinishLogRec,  // 51 EVENT_ADRSV_FINISH
     freeEmptyLog,               // 52 EVENT_HGHOST_CTRL
@@ -90,7 +94,7 @@ const eventBodyRelease eventReleaseTable[EVENT_TYPE_MAX + 1] = {
     freeEmptyLog,               // 56 (no name)
     freeEmptyLog,               // 57 (no name)
     freeEmptyLog,               // 58 METRIC_LOG
-    freeEmptyLog,               // 59 TASK_FINISH
+    freeTaskFinishLogRec,       // 59 TASK_FINISH
     freeResizeNotifyStartLogRec,  // 60 JOB_RESIZE_NOTIFY_START
     freeEmptyLog,               // 61 JOB_RESIZE_NOTIFY_ACCEPT
     freeEmptyLog,               // 62 JOB_RESIZE_NOTIFY_DONE

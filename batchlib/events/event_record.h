@@ -7,9 +7,11 @@
 
 #include "batchlib/events/calendar_records.h"
 #include "batchlib/events/chkpnt_records.h"
+#include "batchlib/events/chunk_records.h"
 #include "batchlib/events/control_records.h"
 #include "batchlib/events/daemon_records.h"
 #include "batchlib/events/data_stage_record.h"
+#include "batchlib/events/ext_msg_records.h"
 #include "batchlib/events/fanout_records.h"
 #include "batchlib/events/force_record.h"
 #include "batchlib/events/forward_records.h"
@@ -23,11 +25,13 @@
 #include "batchlib/events/job_switch_record.h"
 #include "batchlib/events/load_index_records.h"
 #include "batchlib/events/message_records.h"
+#include "batchlib/events/occupy_records.h"
 #include "batchlib/events/qnd_status_record.h"
 #include "batchlib/events/requeue_records.h"
 #include "batchlib/events/resize_records.h"
 #include "batchlib/events/rsv_finish_record.h"
 #include "batchlib/events/signal_records.h"
+#include "batchlib/events/task_finish_record.h"
 
 // The bodies of the event types.  Each record family adds its own member as
 // its reader and writer land; a type without a member keeps a zeroed body.
@@ -83,6 +87,8 @@ union logBody {
     jobForceLog jobForce;                            // JOB_FORCE
     jobFanoutInfoLog jobFanoutInfo;                  // JOB_FANOUT_INFO
     migTimeoutLog migTimeout;                        // MIG_TIMEOUT
+    jobFinishLog jobFinish;                          // JOB_FINISH
+    taskFinishLog taskFinish;                        // TASK_FINISH
     jobResizeRequestLog jobResizeRequest;            // JOB_RESIZE_REQUEST
     jobResizeNotifyStartLog jobResizeNotifyStart;    // JOB_RESIZE_NOTIFY_START
     jobResizeNotifyAcceptLog jobResizeNotifyAccept;  // JOB_RESIZE_NOTIFY_ACCEPT
@@ -91,6 +97,12 @@ union logBody {
     jobResizeReleaseLog jobResizeRelease;            // JOB_RESIZE_RELEASE
     jobResizeLog jobResize;                          // JOB_RESIZE
     jobDataStageLog jobDataStage;                    // JOB_DATA_STAGE
+    jobSetAttrLog jobSetAttr;                        // JOB_ATTR_SET
+    jobExternalMsgLog jobExternalMsg;                // JOB_EXT_MSG, JOB_ATTA_DATA
+    jobOccupyReqLog jobOccupyReq;                    // JOB_OCCUPY_REQ
+    jobVacatedLog jobVacated;                        // JOB_VACATED
+    jobChunkLog jobChunk;                            // JOB_CHUNK
+    cpuProfileLog cpuProfile;                        // CPUPROFILE_STATUS
 };
 
 struct logRec {

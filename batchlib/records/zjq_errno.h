@@ -22,6 +22,7 @@ enum ZjqErrno {
     ZJQE_UNKNOWN_EVENT = 45,
     ZJQE_EVENT_FORMAT = 46,
     ZJQE_EOF = 47,
+    ZJQE_QHB_INTERNAL = 50,
     ZJQE_INTERNAL = 52,
     ZJQE_QWZ_LIB = 53,
     ZJQE_SYS_CALL = 54,

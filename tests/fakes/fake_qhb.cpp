@@ -333,6 +333,9 @@ void FakeQhb::serve(int fd, int conn) {
         seen.conn = conn;
         seen.handshake = shook;
         seen.hdr = hdr;
+        seen.head.assign(hbuf, (hdr.reserved1 & ZQV_HDR_EXTENDED) ? ZQV_HDR_SIZE_ENHANCED
+                               : useStrictChecking_()             ? ZQV_HDR_SIZE_STRICT
+                                                                  : ZQV_HDR_SIZE_PLAIN);
         if (hdr.length > 64u * 1024 * 1024)
             return;  // no test sends that much: a damaged header
         seen.body.resize(hdr.length);

@@ -40,6 +40,7 @@ struct QhbSeen {
     std::string authData;  // the data bytes (authLen of them)
     std::string body;      // every byte after the header
     std::string extra;     // the extra block, when the opcode expects one
+    std::string head;      // the header's bytes as received (16, 24 or 72)
 };
 
 // One reply packet.
