@@ -2257,6 +2257,53 @@ void eventFollowSeeds() {
             seed("live_history", bytes({1}), line);
 }
 
+// ---- Live change requests: reply texts and key-value strings ----
+
+void liveRequestSeeds() {
+    // The reply texts of the compaction tests.
+    const std::regex replyText(".*;.*");
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/liveconf/reply_text_test.cpp", replyText))
+        seed("live_requests", bytes({0}), unescape(lit));
+    seed("live_requests", bytes({0}),
+         "Unknown user <u1> cannot join the group; Unknown user <u2> cannot join the group");
+    // The key-value strings of the key tests, under a few object types and
+    // actions: user group update and create, queue update, limit update and
+    // create, host add, user set, advance reservation update.
+    const std::regex keyValues("[ ;]*[A-Za-z_/0-9]+ *=.*");
+    const int kinds[][2] = {{1, 2}, {1, 3}, {5, 2}, {6, 2}, {6, 3}, {2, 3}, {0, 7}, {11, 2}};
+    for (const char *test : {"tests/batchlib/liveconf/key_tables_test.cpp",
+                             "tests/batchlib/liveconf/key_check_test.cpp",
+                             "tests/batchlib/liveconf/live_requests_test.cpp"})
+        for (const std::string &lit : literals(src / test, keyValues))
+            for (const auto &k : kinds)
+                seed("live_requests", bytes({1, k[0], k[1]}), unescape(lit));
+}
+
+// Every line of the attribute, message, occupy, chunk and profile golden
+// file through the line reader, and the whole file through the file readers.
+void extOccupyChunkLineSeeds() {
+    const std::string text = readText(src / "tests/fixtures/events/ext_occupy_chunk.events");
+    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            seed("event_lines", bytes({0}), line);
+}
+
+// The job and task finish golden files (the writer's lines and lines of
+// older versions) through the line reader and the file readers.
+void finishRecordLineSeeds() {
+    for (const char *name : {"finish_records.events", "finish_versions.events"}) {
+        const std::string text = readText(src / "tests/fixtures/events" / name);
+        for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                seed("event_lines", bytes({0}), line);
+    }
+}
+
 // The value checker: the values of its tests, each under the key whose
 // kinds they were checked against (the rows of value_check_fuzz.cpp).
 void valueCheckSeeds() {
@@ -2288,28 +2335,6 @@ void valueCheckSeeds() {
         {7, "3.5 / 4.0"},
     };
     for (auto [row, value] : values) seed("value_check", bytes({row}), std::string(value));
-// Every line of the attribute, message, occupy, chunk and profile golden
-// file through the line reader, and the whole file through the file readers.
-void extOccupyChunkLineSeeds() {
-    const std::string text = readText(src / "tests/fixtures/events/ext_occupy_chunk.events");
-    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            seed("event_lines", bytes({0}), line);
-}
-
-// The job and task finish golden files (the writer's lines and lines of
-// older versions) through the line reader and the file readers.
-void finishRecordLineSeeds() {
-    for (const char *name : {"finish_records.events", "finish_versions.events"}) {
-        const std::string text = readText(src / "tests/fixtures/events" / name);
-        for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty())
-                seed("event_lines", bytes({0}), line);
-    }
 }
 
 int main(int argc, char **argv) {
@@ -2374,8 +2399,9 @@ int main(int argc, char **argv) {
     resizeRecordLineSeeds();
     jobControlRecordLineSeeds();
     eventFollowSeeds();
-    valueCheckSeeds();
+    liveRequestSeeds();
     extOccupyChunkLineSeeds();
     finishRecordLineSeeds();
+    valueCheckSeeds();
     return 0;
 }

@@ -48,9 +48,11 @@ bool replyBringsText(int code, bool list) {
 // when no reply text can be had.
 bool takeReplyText(char *body, int len, char **replyText) {
     char *text = nullptr;
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
     XDR in;
     xdrmem_create(&in, body, static_cast<unsigned>(len > 0 ? len : 0), XDR_DECODE);
-    const bool_t ok = body != nullptr && xdr_var_stringOrEmpty(&in, &text, nullptr);
+    const bool_t ok = body != nullptr && xdr_var_stringOrEmpty(&in, &text, &hdr);
     xdr_destroy(&in);
     if (!ok) {
         std::free(text);

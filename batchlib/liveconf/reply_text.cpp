@@ -158,7 +158,11 @@ void LiC_compactReplyText(char **replyText) {
             out += "; ";
         out += renderReplyMessage(m);
     }
-    const std::size_t n = out.size() < LIVE_MSG_TEXT_SIZE - 1 ? out.size() : LIVE_MSG_TEXT_SIZE - 1;
-    std::memcpy(*replyText, out.data(), n);
-    (*replyText)[n] = '\0';
+    // Messages joined by a bare ';' (a text from the wire) come back joined
+    // by "; ": a rebuilt text that grew is not written, so the text never
+    // grows and never loses a message.
+    if (out.size() > text.size())
+        return;
+    std::memcpy(*replyText, out.data(), out.size());
+    (*replyText)[out.size()] = '\0';
 }

@@ -15,9 +15,11 @@
 #include <sstream>
 
 #include "baselib/xdr/auth_xdr.h"
+#include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/descriptor_records_xdr.h"
 #include "batchlib/codec/extsched_info_xdr.h"
 #include "batchlib/codec/host_info_xdr.h"
+#include "batchlib/codec/live_conf_xdr.h"
 #include "batchlib/records/id_lists.h"
 
 namespace fakes {
@@ -37,6 +39,38 @@ struct connReader {
 int readThrough(std::intptr_t handle, char *buf, int len) {
     auto *r = reinterpret_cast<connReader *>(handle);
     return r->read(r->owner, r->fd, buf, len) ? len : 0;
+}
+
+void keepLiveConf(QhbSeen *seen, const liveConfReq &req) {
+    QhbLiveConf c;
+    c.actions = req.actions;
+    c.objectType = req.object_type;
+    c.identity = req.identity != nullptr ? req.identity : "";
+    c.keyValue = req.key_value != nullptr ? req.key_value : "";
+    c.comments = req.comments != nullptr ? req.comments : "";
+    c.seq = req.seqNumber;
+    seen->liveConf.push_back(c);
+}
+
+// Decodes the change (136) or list of changes (137) that follows the
+// authentication record; nothing is kept when it does not decode.
+void decodeLiveConf(XDR *xdrs, ZQVHeader *hdr, QhbSeen *seen) {
+    const unsigned from = xdr_getpos(xdrs);
+    seen->liveConfBody = seen->body.substr(from);
+    XDR fx;
+    xdrmem_create(&fx, nullptr, 0, XDR_FREE);
+    if (hdr->opcode == QHB_LIVE_CONF) {
+        liveConfReq req{};
+        if (xdr_liveConfReq(xdrs, &req, hdr))
+            keepLiveConf(seen, req);
+        xdr_liveConfReq(&fx, &req, hdr);
+    } else {
+        liveConfReqList list{};
+        if (xdr_liveConfReqList(xdrs, &list, hdr))
+            for (int i = 0; i < list.count; ++i) keepLiveConf(seen, list.reqs[i]);
+        xdr_liveConfReqList(&fx, &list, hdr);
+    }
+    xdr_destroy(&fx);
 }
 
 }  // namespace
@@ -374,6 +408,8 @@ void FakeQhb::serve(int fd, int conn) {
                 if (auth.data != nullptr && auth.len > 0)
                     seen.authData.assign(auth.data, static_cast<std::size_t>(auth.len));
             }
+            if (seen.authOk && (hdr.opcode == QHB_LIVE_CONF || hdr.opcode == QHB_LIVE_CONF_LIST))
+                decodeLiveConf(&ax, &hdr, &seen);
             xdr_destroy(&ax);
             XDR fx;
             xdrmem_create(&fx, nullptr, 0, XDR_FREE);
@@ -667,6 +703,19 @@ std::string attrInfoReplyBody(const std::string &path) {
     attrInfoReply reply{static_cast<int>(records.size()),
                         records.empty() ? nullptr : records.data()};
     return attrReplyBytes(xdr_attrInfoReply, xdrsize_attrInfoReply, &reply);
+}
+
+QhbAction liveConfReply(int code, const std::string &text) {
+    std::string body(8 + text.size() + 4, '\0');
+    XDR xdrs;
+    xdrmem_create(&xdrs, body.data(), static_cast<unsigned>(body.size()), XDR_ENCODE);
+    char *cell = const_cast<char *>(text.c_str());
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    const bool ok = xdr_var_stringOrEmpty(&xdrs, &cell, &hdr);
+    body.resize(ok ? xdr_getpos(&xdrs) : 0);
+    xdr_destroy(&xdrs);
+    return replyWith(code, body);
 }
 
 }  // namespace fakes

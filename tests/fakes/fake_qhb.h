@@ -26,6 +26,16 @@
 
 namespace fakes {
 
+// One change as the daemon decoded it.
+struct QhbLiveConf {
+    int actions = 0;
+    int objectType = 0;
+    std::string identity;
+    std::string keyValue;
+    std::string comments;
+    int seq = 0;
+};
+
 // One request as the daemon received it.
 struct QhbSeen {
     int conn = 0;            // number of the connection (1 = first accepted)
@@ -40,7 +50,11 @@ struct QhbSeen {
     std::string authData;  // the data bytes (authLen of them)
     std::string body;      // every byte after the header
     std::string extra;     // the extra block, when the opcode expects one
-    std::string head;      // the header's bytes as received (16, 24 or 72)
+    // Live change requests (136 one, 137 a list): the changes decoded after
+    // the authentication record, and the bytes they were decoded from.
+    std::vector<QhbLiveConf> liveConf;
+    std::string liveConfBody;
+    std::string head;  // the header's bytes as received (16, 24 or 72)
 };
 
 // One reply packet.
@@ -188,5 +202,13 @@ std::string attrErrReplyBody(const char *attrName, const char *hostName);
 // info_reply.txt); "" when the file cannot be read, a line does not parse,
 // or the reply does not encode.
 std::string attrInfoReplyBody(const std::string &path);
+
+// Live change requests: one change (136) and a list (137).
+constexpr int QHB_LIVE_CONF = 136;
+constexpr int QHB_LIVE_CONF_LIST = 137;
+
+// An answer with the reply code and a reply text as its body (the codes
+// whose body is a text: 0 for a list, 430, 431, 432, 453, 220, 815 to 828).
+QhbAction liveConfReply(int code, const std::string &text);
 
 }  // namespace fakes

@@ -59,6 +59,9 @@ TEST(ReplyCompaction, Cases) {
          "MEM value <150%> exceeds 100%; v <%s%n %d>"},
         // Empty segments are no messages.
         {"x;; ;x;", "x"},
+        // A rebuilt text never grows: bare ';' joins keep the text as it was.
+        {"a;b;b;c;d", "a;b;b;c;d"},
+        {"a;b;b;b;c", "a; b; c"},
     };
     for (const Case &c : cases) EXPECT_EQ(compacted(c.in), c.out) << c.in;
 }
