@@ -14,6 +14,7 @@
 #include "batchlib/records/zjq_errno.h"
 #include "winlib/qwz_errno.h"
 
+// Completed later: the live-reconfiguration library takes this release over.
 void freeLiveConfHistRec(liveConfHistRec *rec) {
     if (rec == nullptr)
         return;

@@ -36,8 +36,7 @@ struct liveConfHistRec {
 
 // Frees version, user, the request with its three texts, each result's
 // three texts and the result array, and reserved; not the record itself.
-// Nothing for null.  Completed later: the live-reconfiguration library takes
-// this routine over.
+// Nothing for null.
 void freeLiveConfHistRec(liveConfHistRec *rec);
 
 // Parses one history line into a new record in *place (which must be null).

@@ -1,11 +1,14 @@
 // Event records from a buffered stream and from the event search service.
 #include "batchlib/events/stream_readers.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "batchlib/events/event_fields.h"
 #include "batchlib/events/event_head.h"
 #include "batchlib/events/event_reader.h"
 #include "batchlib/events/event_service.h"
@@ -33,6 +36,19 @@ logRec *streamParseLine(char *line, logRec *rec, const evHeadRules &rules) {
     zjqerrno = 0;
     readEventRecord(body, rec);
     return zjqerrno == 0 ? rec : nullptr;
+}
+
+// True when the line ends right after its second quoted string (the
+// version): the time is missing, which the stream reader reports as a bad
+// version.
+bool streamVersionEndsLine(const char *line) {
+    std::string buf(std::strlen(line) + 1, '\0');
+    const int n = readQuotedStr(line, buf.data());
+    if (n < 0 || line[n] == '\0')
+        return false;
+    const char *rest = line + n + 1;
+    const int m = readQuotedStr(rest, buf.data());
+    return m >= 0 && rest[m] == '\0';
 }
 
 logRec *streamReadRecord(logRec **slot, bufStream *stream, int *lineNum, char **lineCopy) {
@@ -71,7 +87,11 @@ logRec *streamReadRecord(logRec **slot, bufStream *stream, int *lineNum, char **
         EV_HEAD_VERSION_FIRST,
         EV_HEAD_TEXT_NAME | EV_HEAD_TEXT_VERSION | EV_HEAD_TEXT_VERSION_VALUE | EV_HEAD_TEXT_TIME,
         fn, 0};
-    return streamParseLine(line, rec, rules);
+    logRec *got = streamParseLine(line, rec, rules);
+    if (got == nullptr && zjqerrno == ZJQE_EVENT_FORMAT &&
+        std::strcmp(eventErrMsg, "bad eventTimeStamp") == 0 && streamVersionEndsLine(line))
+        std::snprintf(eventErrMsg, sizeof eventErrMsg, "%s", "bad eventVersion");
+    return got;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "batchlib/events/event_types.h"
 #include "batchlib/records/zjq_errno.h"
 #include "tests/fakes/http_service.h"
+#include "tests/fakes/log_capture.h"
 
 namespace {
 
@@ -137,6 +138,18 @@ TEST_F(JobEventIterTest, IndexSendsTheWalkStraightToTheBackupWithTheJob) {
     EXPECT_EQ(cursor.curNum, 0);
 }
 
+// The index cursor starts at the oldest block while the walk has read
+// back-up 3 already: a block naming that back-up again is passed over.
+TEST_F(JobEventIterTest, IndexNeverSendsTheWalkBack) {
+    const std::string indexPath = dir + "/index";
+    ASSERT_EQ(updateJobIdIndexFile(indexPath.c_str(), (dir + "/zjq.events").c_str(), 3), 0);
+    ASSERT_EQ(openJobIdIndexCursor(indexPath.c_str(), &index), 0);
+    openAt(3);
+    std::vector<int> from;
+    EXPECT_EQ(walk({5}, &index, &from), (std::vector<std::int64_t>{1001, 2002, 4001}));
+    EXPECT_EQ(from, (std::vector<int>{3, 2, 0}));
+}
+
 TEST_F(JobEventIterTest, IndexWithoutTheJobGoesOnWithTheCurrentFile) {
     const std::string indexPath = dir + "/index";
     ASSERT_EQ(updateJobIdIndexFile(indexPath.c_str(), (dir + "/zjq.events").c_str(), 3), 0);
@@ -184,6 +197,18 @@ TEST_F(JobEventIterTest, ModeChangeIsNoLogSwitch) {
                                                   nullptr, nullptr))
         times.push_back(rec->eventTime);
     EXPECT_EQ(times, (std::vector<std::int64_t>{2002, 3001, 3003, 4001, 4002}));
+}
+
+TEST_F(JobEventIterTest, CurrentFileWithoutItsHeadIsReadFromItsStart) {
+    std::ofstream(dir + "/zjq.events", std::ios::trunc) << requeue(4001, 5) << requeue(4002, 6);
+    openAt(1);
+    LogCapture log;
+    EXPECT_EQ(walk({}), (std::vector<std::int64_t>{3001, 3003, 4001, 4002}));
+    bool warned = false;
+    for (const auto &l : LogCapture::lines())
+        warned |= l.second.find("zjqGetNextJobEvent: fscanf(" + dir +
+                                "/zjq.events) warning: old event file format") != std::string::npos;
+    EXPECT_TRUE(warned);
 }
 
 TEST_F(JobEventIterTest, NextFileThatCannotBeOpenedEndsWith54) {

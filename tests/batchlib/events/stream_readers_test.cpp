@@ -56,6 +56,7 @@ TEST_F(StreamReaderTest, HeadFaultsNameTheirField) {
         {"\"JOB_REQUEUE\"", "bad eventName"},
         {"\"JOB_REQUEUE\" \"10.1080000000\" 5 1 0 16", "bad eventVersion"},
         {"\"JOB_REQUEUE\" \"0\" 5 1 0 16", "bad eventVersion"},
+        {"\"JOB_REQUEUE\" \"10.108\"", "bad eventVersion"},
         {"\"JOB_REQUEUE\" \"10.108\" later 1 0 16", "bad eventTimeStamp"},
     };
     for (const Case &c : cases) {
