@@ -766,7 +766,8 @@ int LiC_checkValue4KeyObj(liveConfReq *req, sectKey *keyTable, int row, char **r
 
 int LiC_checkValue(sectKey *keyTable, int row, liveConfReq *req, char **replyText) {
     static const char *const FN = "LiC_checkValue";
-    if (req == nullptr || keyTable == nullptr || row < 0 || keyTable[row].value == nullptr)
+    if (req == nullptr || keyTable == nullptr || row < 0 || keyTable[row].key == nullptr ||
+        keyTable[row].value == nullptr)
         return -1;
     const char *key = keyTable[row].key;
     const char *value = keyTable[row].value;

@@ -11,6 +11,7 @@
 #include "baselib/conf/section.h"
 #include "batchlib/codec/live_conf_xdr.h"
 #include "batchlib/liveconf/live_vocab.h"
+#include "batchlib/liveconf/object_checks.h"
 #include "batchlib/liveconf/value_check.h"
 #include "batchlib/records/live_msg.h"
 #include "tests/fakes/log_capture.h"
@@ -52,6 +53,62 @@ TEST(ValueCheckSweep, AFailedAllocationRefusesTheValue) {
             }
         });
     EXPECT_GT(allocations, 4);
+    EXPECT_TRUE(faults::noLeaksSoFar());
+}
+
+}  // namespace
+
+namespace {
+
+// A threshold whose copy cannot be made is one refusal, "Out of memory".
+TEST(ObjectChecksSweep, LoadThresholdCopyFailureIsOneRefusal) {
+    char key[] = "r1m";
+    char value[] = "3.5/4.0";
+    sectKey table[2] = {{key, value, 0}, {nullptr, nullptr, 0}};
+    char reply[LIVE_MSG_TEXT_SIZE];
+    int refusals = 0;
+    const long allocations = faults::sweepAllocations(
+        [&] {
+            reply[0] = '\0';
+            char *text = reply;
+            refusals = LiC_checkLoadThreshold(table, 0, 0, 10, &text);
+        },
+        [&](long n, bool injected) {
+            EXPECT_EQ(refusals, injected ? 1 : 0) << "allocation " << n;
+            EXPECT_STREQ(reply, injected ? "Out of memory" : "") << "allocation " << n;
+        });
+    EXPECT_GT(allocations, 0);
+    EXPECT_TRUE(faults::noLeaksSoFar());
+}
+
+// A distribution that runs out of memory ends with no entries.
+TEST(ObjectChecksSweep, DistributionEndsWithNoEntries) {
+    char key[] = "DISTRIBUTION";
+    char value[] = "[p1, 60%] [p2, 7] [p3, 1]";
+    sectKey table[2] = {{key, value, 0x1e}, {nullptr, nullptr, 0}};
+    char reply[LIVE_MSG_TEXT_SIZE];
+    int count = -1;
+    LiC_guarPoolShare *shares = nullptr;
+    const long allocations = faults::sweepAllocations(
+        [&] {
+            reply[0] = '\0';
+            char *text = reply;
+            shares = LiC_checkGuarPoolDistribution(table, &text, &count);
+        },
+        [&](long n, bool injected) {
+            if (injected) {
+                EXPECT_EQ(shares, nullptr) << "allocation " << n;
+                EXPECT_EQ(count, 0) << "allocation " << n;
+            } else {
+                ASSERT_NE(shares, nullptr);
+                EXPECT_EQ(count, 3);
+                EXPECT_STREQ(shares[2].poolName, "p3");
+            }
+            EXPECT_STREQ(reply, "") << "allocation " << n;
+            LiC_freeGuarPoolShares(shares, count);
+            shares = nullptr;
+        });
+    EXPECT_GT(allocations, 0);
     EXPECT_TRUE(faults::noLeaksSoFar());
 }
 
