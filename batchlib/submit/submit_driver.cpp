@@ -30,6 +30,7 @@
 #include "batchlib/submit/arm_glue.h"
 #include "batchlib/submit/env_option.h"
 #include "batchlib/submit/job_file.h"
+#include "batchlib/submit/pack_mode.h"
 #include "batchlib/submit/qwio_start.h"
 #include "batchlib/submit/restart_submit.h"
 #include "batchlib/submit/spool_files.h"
@@ -242,6 +243,43 @@ int createQwioSock(submitReq *wire) {
     return sock;
 }
 
+namespace {
+
+// The external check before submission.  For a job of a pack file its output
+// goes to the null device (the platform's "NUL"), so the pack's own output
+// stays readable; a null device that does not open leaves the output alone.
+int runPackAwareXvet(submitJobReq *req) {
+    if (!packMode)
+        return runBatchXvet(getXvetEData(), req);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int savedOut = -1, savedErr = -1;
+    if (null < 0) {
+        logMessage(LOG_ERR, "%s: %s() failed, %m.", "getUserInfo()", "open");
+    } else {
+        savedOut = dup(STDOUT_FILENO);
+        savedErr = dup(STDERR_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    const int rc = runBatchXvet(getXvetEData(), req);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (savedOut >= 0) {
+        dup2(savedOut, STDOUT_FILENO);
+        close(savedOut);
+    }
+    if (savedErr >= 0) {
+        dup2(savedErr, STDERR_FILENO);
+        close(savedErr);
+    }
+    return rc;
+}
+
+}  // namespace
+
 int getUserInfo(submitReq *wire, submitJobReq *req) {
     char user[512];
     if (getZQVUser_(user, sizeof user) < 0) {
@@ -251,6 +289,19 @@ int getUserInfo(submitReq *wire, submitJobReq *req) {
         return -1;
     }
     wire->cwd = gSubmitCwd;
+    // The later jobs of a pack file without per-job checks take the
+    // directory an earlier job found, and no check or account map.
+    if (packMode && !packMxvet && gCachedCwd[0] != '\0') {
+        std::snprintf(gSubmitCwd, sizeof gSubmitCwd, "%s", gCachedCwd);
+        char *cached = strdup(gSubmitCwd);
+        if (cached == nullptr) {
+            zjqerrno = ZJQE_NO_MEM;
+            return -1;
+        }
+        std::free(wire->subcwd);
+        wire->subcwd = cached;
+        return 0;
+    }
     char dir[QWZ_WORKDIR_SIZE];
     if (getWorkDir(dir) == nullptr) {
         if (driverTrace())
@@ -267,7 +318,7 @@ int getUserInfo(submitReq *wire, submitJobReq *req) {
     std::free(wire->subcwd);
     wire->subcwd = sub;
     std::snprintf(gCachedCwd, sizeof gCachedCwd, "%.4095s", gSubmitCwd);
-    if (isXvetRequired(0) && runBatchXvet(getXvetEData(), req) < 0) {
+    if (isXvetRequired(0) && (!packMode || packMxvet) && runPackAwareXvet(req) < 0) {
         if (driverTrace())
             logMessage(LOG_DEBUG, "%s: runBatchXvet() failed, zjqerrno=%d qwzerrno=%d",
                        "getUserInfo()", zjqerrno, qwzerrno);

@@ -1,0 +1,3 @@
+#include "batchlib/submit/pack_mode.h"
+
+int packMode = 0;

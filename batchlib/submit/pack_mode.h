@@ -1,0 +1,7 @@
+// Whether a pack submission is under way: the submission calls, the external
+// check and the option parser treat the jobs of a pack file differently.
+#pragma once
+
+// 1 while a pack submission prepares its jobs, else 0.  Process-wide, without
+// a lock: one submission runs at a time in a process.
+extern int packMode;
