@@ -2176,10 +2176,10 @@ void startEventSeeds() {
             seed("affinity_alloc", "", unescape(lit));
 }
 
-// Every line of the record-family golden file through the line reader, and
-// the whole file through the file readers.
-void familyRecordLineSeeds() {
-    const std::string text = readText(src / "tests/fixtures/events/family_records.events");
+// Every line of a golden event file through the line reader, and the whole
+// file through the file readers.
+void goldenEventFileSeeds(const char *name) {
+    const std::string text = readText(src / "tests/fixtures/events" / name);
     for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -2187,38 +2187,8 @@ void familyRecordLineSeeds() {
             seed("event_lines", bytes({0}), line);
 }
 
-// Every line of the status, switch and move golden file through the line
-// reader, and the whole file through the file readers.
-void statusRecordLineSeeds() {
-    const std::string text = readText(src / "tests/fixtures/events/status_records.events");
-    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            seed("event_lines", bytes({0}), line);
-}
-
-// Every line of the resize and data-staging golden file through the line
-// reader, and the whole file through the file readers.
-void resizeRecordLineSeeds() {
-    const std::string text = readText(src / "tests/fixtures/events/resize_records.events");
-    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            seed("event_lines", bytes({0}), line);
-}
-
-// Every line of the job control golden file through the line reader and
-// the whole file through the file readers; the older lines of the record
-// tests through the line reader.
-void jobControlRecordLineSeeds() {
-    const std::string text = readText(src / "tests/fixtures/events/job_control_records.events");
-    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            seed("event_lines", bytes({0}), line);
+// The older lines of the job control record tests through the line reader.
+void jobControlOldLineSeeds() {
     const std::regex old(
         "\\\\\"(CHKPNT|MIG|JOB_SIGNAL|JOB_SIGACT|JOB_FORCE|MIG_TIMEOUT|"
         "JOB_FANOUT_INFO)\\\\\" .*");
@@ -2228,30 +2198,6 @@ void jobControlRecordLineSeeds() {
                              "tests/batchlib/events/fanout_records_test.cpp"})
         for (const std::string &lit : literals(src / test, old))
             seed("event_lines", bytes({0}), unescape(lit));
-}
-
-// Every line of the attribute, message, occupy, chunk and profile golden
-// file through the line reader, and the whole file through the file readers.
-void extOccupyChunkLineSeeds() {
-    const std::string text = readText(src / "tests/fixtures/events/ext_occupy_chunk.events");
-    for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            seed("event_lines", bytes({0}), line);
-}
-
-// The job and task finish golden files (the writer's lines and lines of
-// older versions) through the line reader and the file readers.
-void finishRecordLineSeeds() {
-    for (const char *name : {"finish_records.events", "finish_versions.events"}) {
-        const std::string text = readText(src / "tests/fixtures/events" / name);
-        for (int reader : {1, 3}) seed("event_lines", bytes({reader}), text);
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty())
-                seed("event_lines", bytes({0}), line);
-    }
 }
 
 // ---- Following jobs: the search service's pages, the job-ID index, the
@@ -2434,12 +2380,13 @@ int main(int argc, char **argv) {
     eventCoreSeeds();
     jobRecordLineSeeds();
     startEventSeeds();
-    familyRecordLineSeeds();
-    statusRecordLineSeeds();
-    resizeRecordLineSeeds();
-    jobControlRecordLineSeeds();
-    extOccupyChunkLineSeeds();
-    finishRecordLineSeeds();
+    for (const char *golden : {"family_records.events", "status_records.events",
+                               "resize_records.events", "job_control_records.events"})
+        goldenEventFileSeeds(golden);
+    jobControlOldLineSeeds();
+    for (const char *golden :
+         {"ext_occupy_chunk.events", "finish_records.events", "finish_versions.events"})
+        goldenEventFileSeeds(golden);
     eventFollowSeeds();
     acctMapSeeds();
     calendarSeeds();
