@@ -220,7 +220,14 @@ void gatherEvents() {
             if (t.pid == pid && std::find(tids.begin(), tids.end(), t.tid) == tids.end())
                 found.push_back(jobEvent{4, pid, t.tid, 0, 0, 0});
     }
-    for (auto &e : found) mon.pending.push_back(e);
+    // Starts before ends: a root that started a child and ended at once
+    // leaves the job to the child.
+    for (auto &e : found)
+        if (e.kind != 5)
+            mon.pending.push_back(e);
+    for (auto &e : found)
+        if (e.kind == 5)
+            mon.pending.push_back(e);
 }
 
 void removeThread(std::uint32_t tid) {
