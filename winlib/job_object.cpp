@@ -20,12 +20,8 @@
 
 namespace {
 
-std::mutex procRootLock;
-std::string procRootDir = "/proc";
-
 std::string procRoot() {
-    std::lock_guard<std::mutex> g(procRootLock);
-    return procRootDir;
+    return "/proc";
 }
 
 bool jobTraceOn() {
@@ -65,7 +61,8 @@ bool groupMembers(int pgid, std::vector<int> *out) {
             continue;
         int pid = std::atoi(e->d_name);
         procFacts f{};
-        if (readProcFacts(pid, &f) && f.pgid == pgid)
+        // An ended process that is not yet collected is no member.
+        if (readProcFacts(pid, &f) && f.pgid == pgid && f.state != 'Z')
             out->push_back(pid);
     }
     closedir(d);
@@ -73,11 +70,6 @@ bool groupMembers(int pgid, std::vector<int> *out) {
 }
 
 }  // namespace
-
-void setProcRoot(const char *dir) {
-    std::lock_guard<std::mutex> g(procRootLock);
-    procRootDir = dir && *dir ? dir : "/proc";
-}
 
 int readProcFacts(int pid, procFacts *facts) {
     if (pid <= 0 || facts == nullptr)
@@ -109,6 +101,7 @@ int readProcFacts(int pid, procFacts *facts) {
     facts->utime = static_cast<double>(ut) / ticks;
     facts->stime = static_cast<double>(st) / ticks;
     facts->threads = static_cast<int>(threads);
+    facts->state = state;
     std::string status;
     if (readSmallFile(base + "/status", &status)) {
         facts->rssBytes = statusKb(status, "VmRSS:");
@@ -130,8 +123,10 @@ win::HANDLE openJobObjectByPid(std::uint32_t pid) {
         win::SetLastError(win::ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    // The job lives while any process of the group does.
-    if (kill(-pgid, 0) != 0 && errno != EPERM) {
+    // The job lives while any process of the group runs (an ended one that
+    // is not yet collected does not count).
+    std::vector<int> members;
+    if (!groupMembers(pgid, &members) || members.empty()) {
         win::SetLastError(win::ERROR_FILE_NOT_FOUND);
         return nullptr;
     }

@@ -34,15 +34,12 @@ struct procFacts {
     std::uint64_t peakBytes;  // largest resident set
     std::uint64_t swapBytes;  // swapped out (the page-file use)
     int threads;
+    char state;  // R, S, T, Z ...
 };
 
-// Fills *facts for a live process; 0 when it cannot be read (gone, a
-// zombie's memory reads as 0).  The root form reads /proc of another tree
-// (tests).
+// Fills *facts for a process; 0 when it cannot be read (gone).  A zombie's
+// memory reads as 0.
 int readProcFacts(int pid, procFacts *facts);
-
-// The /proc folder read by this unit ("/proc" unless a test sets another).
-void setProcRoot(const char *dir);
 
 // "Global\ZQVJob%u" with the root process id, always terminated within size;
 // the formatted length.

@@ -19,7 +19,8 @@ bool usageTraceOn() {
 }  // namespace
 
 std::int32_t jobUsageSeconds_(std::int32_t seconds, std::int32_t microseconds) {
-    return microseconds > 499999 ? seconds + 1 : seconds;
+    // More than half a second rounds up; exactly half does not.
+    return microseconds > 500000 ? seconds + 1 : seconds;
 }
 
 std::int64_t jobUsageMemUnits_(std::int64_t bytes) {

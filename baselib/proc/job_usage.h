@@ -17,7 +17,7 @@ int getJRusageForJobObject_(std::uint32_t pid, win::HANDLE job, jRusage *usage);
 // the process cannot be read or is not in the job.
 int addProcessJRusage_(std::uint32_t pid, win::HANDLE job, jRusage *usage);
 
-// Whole seconds of a time: one more when the microseconds exceed 499999.
+// Whole seconds of a time: one more when more than half a second is left.
 std::int32_t jobUsageSeconds_(std::int32_t seconds, std::int32_t microseconds);
 
 // A byte count in the limits unit (ZQV_UNIT_FOR_LIMITS), else in kilobytes.

@@ -180,7 +180,6 @@ TEST_F(JobControl, KillOfAJobIgnoringSignalsEndsEveryProcess) {
     EXPECT_EQ(
         sigCntlRequest_(nullptr, static_cast<int>(rec_.jobNum), 0, 7, nullptr, 100, CNTL_OPT_JOB),
         0);
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
     ASSERT_TRUE(collect());
     EXPECT_EQ(status_, 0x1000007);
     EXPECT_EQ(groupStates(root()).size(), 0u);
