@@ -140,7 +140,7 @@ static_assert(sizeof twinPairs / sizeof twinPairs[0] == 27, "27 twin pairs");
 
 // Windows errors of a file open that name the network.
 constexpr std::uint32_t ERROR_BAD_NETPATH = 53;
-constexpr std::uint32_t ERROR_REQ_NOT_ACCEP = 71;
+constexpr std::uint32_t PARAMS_ERROR_REQ_NOT_ACCEP = 71;
 constexpr std::uint32_t ERROR_NETWORK_UNREACHABLE = 1231;
 constexpr std::uint32_t ERROR_HOST_UNREACHABLE = 1232;
 
@@ -531,7 +531,7 @@ int readfileconfenv(confParamEnt *listA, confParamEnt *listB, const char *path,
     FILE *fp = std::fopen(path, "r");
     if (fp == nullptr) {
         std::uint32_t winErr = win::winErrorFromErrno(errno);
-        if (winErr == ERROR_REQ_NOT_ACCEP) {
+        if (winErr == PARAMS_ERROR_REQ_NOT_ACCEP) {
             logMessage(LOG_ERR, "%s: The file server accepts no new connections. <%s>",
                        "readfileconfenv", path);
             qwzerrno = QWZE_NO_NETWORK;
