@@ -259,7 +259,8 @@ int setBufToJRusage(const char *body, int size, jRusage *usage) {
     }
     std::int32_t npgids = getLe32(p);
     p += 4;
-    if (npgids < 0 || npgids > (end - p - 4) / 4) {
+    // The group ids and nthreads after them must lie in the body.
+    if (npgids < 0 || end - p < 4 || npgids > (end - p - 4) / 4) {
         freeJRusageLists_(usage);
         return -1;
     }

@@ -58,6 +58,7 @@ struct jobMonitor {
     time_t lastCheck = 0;
     win::HANDLE pipe = nullptr;
     bool listFailed = false;
+    long long scanMs = 0;  // how long the last scan of the group took
 };
 jobMonitor mon;
 std::size_t listLimit = 0;
@@ -340,8 +341,13 @@ int waitForQTRKEvent_(jobEvent *ev, win::DWORD timeoutMs) {
         return 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (mon.pending.empty())
+        if (mon.pending.empty()) {
+            auto before = std::chrono::steady_clock::now();
             gatherEvents();
+            mon.scanMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - before)
+                             .count();
+        }
         if (!mon.pending.empty()) {
             *ev = mon.pending.front();
             mon.pending.pop_front();
@@ -352,7 +358,10 @@ int waitForQTRKEvent_(jobEvent *ev, win::DWORD timeoutMs) {
                         .count();
         if (left <= 0)
             return 0;
-        int slice = static_cast<int>(std::min<long long>(left, kScanMs));
+        // A large job takes long to scan: the monitor waits four times as
+        // long as its last scan took, so that it keeps to a fifth of a CPU.
+        int slice = static_cast<int>(
+            std::min<long long>(left, std::max<long long>(kScanMs, 4 * mon.scanMs)));
         int fd = win::handleFd(mon.pipe);
         if (fd >= 0) {
             // A waiting request ends the wait, so that it is served at once.

@@ -161,6 +161,8 @@ TEST(ControlPipeUsage, CountsBeyondTheBodyAreRefused) {
         {36, -3, 188},      {16, 2, 20},     // the body ends before the pairs
         {16, 2, 36},                         // ... and before npgids
         {16, 2, 44},                         // ... and before nthreads
+        {16, 2, 40},                         // ... right after npgids
+        {36, 0, 41},                         // no group ids, and nthreads cut
     };
     for (const Case &c : cases) {
         std::vector<char> copy(body, body + 188);
