@@ -176,7 +176,6 @@ TEST_F(JobControl, KillOfAJobThatEndsOnSigintAnswersThatItEnded) {
 TEST_F(JobControl, KillOfAJobIgnoringSignalsEndsEveryProcess) {
     ASSERT_TRUE(start({"ignore", "spawn", "2", "20000", "sleep", "20000"}));
     ASSERT_TRUE(eventually([&] { return groupStates(root()).size() == 3; }));
-    auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(
         sigCntlRequest_(nullptr, static_cast<int>(rec_.jobNum), 0, 7, nullptr, 100, CNTL_OPT_JOB),
         0);
@@ -226,8 +225,9 @@ TEST_F(JobControl, NoDriverGivesDebugModeAndABadCheckIntervalIsIgnored) {
     logClassMask = savedClasses;
     EXPECT_TRUE(
         LogCapture::saw("jobCntlThrd: invalid value of ZQV_JOB_PROC_CHKINTERVAL abc, ignored"));
-    if (kernelBefore)
+    if (kernelBefore) {
         EXPECT_TRUE(LogCapture::saw("jobCntlThrd: Use Debug-Mode QTRK"));
+    }
 }
 
 TEST_F(JobControl, ListsThatCannotGrowEndTheJobNotTheProcess) {
