@@ -77,6 +77,7 @@
 #include "batchlib/codec/usage_tree_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/param_section.h"
+#include "batchlib/events/jobid_index.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "fuzz/descriptor_roots.h"
@@ -1037,6 +1038,31 @@ void submitReplySeeds() {
     keyVal kv{txt("exit"), txt("0")};
     jobOutcomeEnt outcome{1, 42, 1700000000, 2, 3, 1, &kv};
     seedRecord(t, 8, xdr_jobOutcomeEnt, &outcome);
+    // The submission client's replies: a threshold refusal and an array element.
+    submitReplyRec refusal{0, txt(""), 1, txt("q")};
+    seedRecord(t, 0, xdr_submitReplyRec, &refusal);
+    submitReplyRec element{(std::int64_t{3} << 32) | 12, txt("normal"), 0, txt("")};
+    seedRecord(t, 0, xdr_submitReplyRec, &element);
+}
+
+// ---- User account maps ----
+
+// The lines and files of the account-map tests, as one line (0) and as a
+// whole file (1).
+void acctMapSeeds() {
+    const std::string t = "acct_map";
+    const char *lines[] = {
+        "hostA ann",           "hostA \"John Smith\" send",
+        "hostA ann recv",      "hostA +",
+        "hostA \"John\"x",     "hostA \"  \"",
+        "host\"A ann",         "hostA ann both",
+        "  hostA\tann send x",
+    };
+    for (const char *l : lines) seed(t, bytes({0}), l);
+    seed(t, bytes({1}), "hostA ann\nhostB bob\n");
+    seed(t, bytes({1}),
+         "# comment\nhostA \"John Smith\"\nhostB +\nhostC cy recv\nbad\nhostD \\\nann\n");
+    seed(t, bytes({1}), std::string(70, 'h') + " " + std::string(80, 'u') + "\n");
 }
 
 // ---- Group information, load indices, queue elements, batch structs ----
@@ -2248,6 +2274,73 @@ void cntlPipeSeeds() {
     seed("cntl_pipe", bytes({1}), block({10, 20, 0, 0, 1, 9, 9, 1, 9, 1}, 172));
 }
 
+// ---- Following jobs: the search service's pages, the job-ID index, the
+// live-reconfiguration history ----
+
+void eventFollowSeeds() {
+    const fs::path walk = src / "tests/fixtures/events/walk";
+    std::string lines;
+    for (const char *f : {"zjq.events.3", "zjq.events.2", "zjq.events.1", "zjq.events"})
+        lines += readText(walk / f);
+    const std::string pages[] = {
+        httpOk("scroll_id=abc\nrecord_number=20\n\"E1\" \"10.108\" 1\n\"E2\" \"10.108\" 2\n") +
+            httpOk("record_number=0\n"),
+        httpOk("scroll_id=page1\nrecord_number=9\n" + lines) + httpOk("record_number=0\n"),
+        httpOk("record_number=0 of 0\n\"E1\" \"10.108\" 1\n"),
+    };
+    for (const std::string &p : pages)
+        for (int choice : {0, 1, 2, 3}) {
+            seed("vtg_pages", bytes({choice, 255, 255, 255, 255}), p);
+            seed("vtg_pages", bytes({choice, 15, 2, 40, 0}), p);
+        }
+
+    // An index over the walk fixture's back-ups, as the update writes it.
+    const fs::path dir = fs::temp_directory_path() / "zqv-seed-jobid-index";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char *f : {"zjq.events.1", "zjq.events.2", "zjq.events.3"}) {
+        fs::copy_file(walk / f, dir / f);
+        seed("jobid_index", bytes({1}), readText(walk / f));
+        seed("jobid_index", bytes({2}), readText(walk / f));
+    }
+    const std::string index = (dir / "index").string();
+    if (updateJobIdIndexFile(index.c_str(), (dir / "zjq.events").string().c_str(), 3) == 0) {
+        std::string text = readText(index);
+        // The head's time changes from run to run: write a fixed one.
+        char head[81];
+        std::snprintf(head, sizeof head, "%-79s\n", "#ZQV_JOBID_INDEX_FILE 10.108 3 1700000000");
+        text.replace(0, 80, head);
+        seed("jobid_index", bytes({0, 5, 8, 10, 99}), text);
+        seed("jobid_index", bytes({0, 99, 98, 97, 96}), text);
+        seed("jobid_index", bytes({2}), text);
+    } else {
+        std::cerr << "fuzz_seed_gen: the job-ID index update failed\n";
+    }
+    fs::remove_all(dir);
+
+    const std::string history = readText(src / "tests/fixtures/events/live_history.lines");
+    seed("live_history", bytes({0}), history);
+    std::istringstream in(history);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            seed("live_history", bytes({1}), line);
+}
+
+// The calendar expressions, day:hour:minute texts and time-of-day lists the
+// calendar tests try.
+void calendarSeeds() {
+    const std::regex calText("[-0-9A-Za-z:*(),/!|&@ '\\\\\"]+");
+    for (const char *test :
+         {"tests/batchlib/rsv/cal_expr_test.cpp", "tests/batchlib/rsv/cal_eval_test.cpp"})
+        for (const std::string &lit : literals(src / test, calText)) {
+            seed("calendar", bytes({0}), unescape(lit));
+            seed("calendar", bytes({2}), unescape(lit));
+        }
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/rsv/cal_dates_test.cpp", std::regex("[-0-9:a]*")))
+        seed("calendar", bytes({1}), lit);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2312,5 +2405,8 @@ int main(int argc, char **argv) {
     extOccupyChunkLineSeeds();
     finishRecordLineSeeds();
     cntlPipeSeeds();
+    eventFollowSeeds();
+    acctMapSeeds();
+    calendarSeeds();
     return 0;
 }

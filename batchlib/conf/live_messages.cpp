@@ -8,11 +8,6 @@
 
 #include "baselib/runtime/log.h"
 
-// Completed later: the reply text is left as it is.
-int LiC_appendMsg(int, const char *, char **, const char *, ...) {
-    return 0;
-}
-
 namespace {
 
 bool liveBlank(char c) {

@@ -3,11 +3,7 @@
 // instead of the configuration log.
 #pragma once
 
-// Formats a message, logs it under reporter at level and appends it to
-// *messageBuffer (a heap text the caller frees).  0, or -1 when it could not
-// be collected.  Completed later: nothing is logged or collected yet.
-int LiC_appendMsg(int level, const char *reporter, char **messageBuffer, const char *format, ...)
-    __attribute__((format(printf, 4, 5)));
+#include "batchlib/records/live_msg.h"
 
 // Checks the brackets of a queue's FAIRSHARE value from USER_SHARES on:
 // "USER_SHARES[[owner, n] ...]".  1 when well bracketed (an absent value

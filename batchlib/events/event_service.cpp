@@ -1,5 +1,6 @@
 // Client of the event search service: request texts shared with the
-// command's analytics client, and the reader of the service's HTTP replies.
+// command's analytics client, the reader of the service's HTTP replies, the
+// paged query and its line reader.
 #include "batchlib/events/event_service.h"
 
 #include <poll.h>
@@ -17,8 +18,13 @@
 #include <string_view>
 
 #include "baselib/comm/channel.h"
+#include "baselib/conf/conf_line.h"
 #include "baselib/runtime/log.h"
+#include "batchlib/records/zjq_errno.h"
+#include "winlib/qwz_errno.h"
 
+int vtgChannel = -1;
+const char *vtgRequestHead = nullptr;
 char *vtgRequestBody = nullptr;
 int vtgDebug = 0;
 int vtgConnectionLost = 0;
@@ -184,6 +190,11 @@ char *readReply(int chfd, int *capacity, const char *fname, ReplyEnd &how) {
     std::memcpy(digits, lenValue.data(), lenValue.size());
     digits[lenValue.size()] = '\0';
     const long expected = std::strtol(digits, nullptr, 10);
+    if (expected > VTG_MAX_REPLY_LENGTH) {
+        logMessage(LOG_ERR, "%s Content-Length %ld is above the limit of %ld bytes", fname,
+                   expected, VTG_MAX_REPLY_LENGTH);
+        return refuse(ReplyEnd::Refused);
+    }
 
     // The body bytes that came with the end of the head all came in one
     // receive, so they fit the first block with its end mark.
@@ -195,21 +206,30 @@ char *readReply(int chfd, int *capacity, const char *fname, ReplyEnd &how) {
         copyToDebug(chunk, n);
         if (n <= 0)
             break;
-        char *grown = static_cast<char *>(std::realloc(block, *capacity + kChunk));
-        if (grown == nullptr) {
-            logMessage(LOG_ERR, "%s realloc fail!", fname);
-            std::free(block);
-            return nullptr;
+        // Room for the chunk and the end mark, doubling (never beyond what
+        // the announced length needs, unless more than that arrives), so
+        // that a long body is copied a bounded number of times.
+        const long need = have + n + 1;
+        if (need > *capacity) {
+            const long roundedNeed = (need + kChunk - 1) / kChunk * kChunk;
+            const long limit = std::max(roundedNeed, (expected + 1 + kChunk - 1) / kChunk * kChunk);
+            const long newCap = std::min(std::max(2L * *capacity, roundedNeed), limit);
+            char *grown =
+                static_cast<char *>(std::realloc(block, static_cast<std::size_t>(newCap)));
+            if (grown == nullptr) {
+                logMessage(LOG_ERR, "%s realloc fail!", fname);
+                std::free(block);
+                return nullptr;
+            }
+            block = grown;
+            *capacity = static_cast<int>(newCap);
         }
-        block = grown;
-        *capacity += kChunk;
         std::memcpy(block + have, chunk, static_cast<std::size_t>(n));
         have += n;
     }
     if (vtgDebug)
         std::fputc('\n', stderr);
-    // Every later chunk grew the block by a whole chunk, so the end mark
-    // always fits.
+    // Every chunk was given room for the end mark.
     block[have] = '\0';
     return block;
 }
@@ -257,4 +277,124 @@ char *readBlockFromVTG_(int *chfd, int *capacity) {
 
 void setVtgHeadTimeout(int ms) {
     headTimeoutMs = ms > 0 ? ms : kDefaultHeadTimeoutMs;
+}
+
+namespace {
+
+// The query the line reader is paging through.
+struct vtgQueryState {
+    char *block = nullptr;   // the reply block being read
+    char *cursor = nullptr;  // the next line of it
+    std::string scrollId;    // the last id the service sent
+    bool haveScrollId = false;
+};
+vtgQueryState vtgQuery;
+
+void dropVtgBlock() {
+    std::free(vtgQuery.block);
+    vtgQuery.block = nullptr;
+    vtgQuery.cursor = nullptr;
+}
+
+// Fetches the next page into the query state; false when none came.
+bool fetchVtgPage(int chfd) {
+    dropVtgBlock();
+    int capacity = 0;
+    vtgQuery.block = getBlockFromVTG(chfd, &capacity,
+                                     vtgQuery.haveScrollId ? vtgQuery.scrollId.c_str() : nullptr);
+    vtgQuery.cursor = vtgQuery.block;
+    return vtgQuery.block != nullptr;
+}
+
+}  // namespace
+
+char *getBlockFromVTG(int chfd, int *capacity, const char *scrollId) {
+    static const char fn[] = "getBlockFromVTG";
+    const char *body = scrollId != nullptr ? buildScrollReqBody(scrollId) : vtgRequestBody;
+    if (body == nullptr || vtgRequestHead == nullptr)
+        return nullptr;
+    const std::size_t headLen = std::strlen(vtgRequestHead);
+    const std::size_t bodyLen = std::strlen(body);
+    char lenLine[64];
+    const int lenLineLen =
+        std::snprintf(lenLine, sizeof lenLine, "Content-Length: %zu\r\n\r\n", bodyLen);
+    const std::size_t total = headLen + static_cast<std::size_t>(lenLineLen) + bodyLen;
+    if (total > static_cast<std::size_t>(INT32_MAX)) {
+        logMessage(LOG_ERR, "%s request of %zu bytes is too long", fn, total);
+        return nullptr;
+    }
+    char *request = static_cast<char *>(std::calloc(total + 1, 1));
+    if (request == nullptr) {
+        // The library never ends the process: the caller sees no memory.
+        logMessage(LOG_ERR, "%s calloc failed!", fn);
+        zjqerrno = ZJQE_NO_MEM;
+        qwzerrno = QWZE_MALLOC;
+        return nullptr;
+    }
+    std::memcpy(request, vtgRequestHead, headLen);
+    std::memcpy(request + headLen, lenLine, static_cast<std::size_t>(lenLineLen));
+    std::memcpy(request + headLen + lenLineLen, body, bodyLen);
+    if (vtgDebug) {
+        std::fprintf(stderr, "%s\n", request);
+        std::fflush(stderr);
+    }
+    const int sent = chanSendAll_(chfd, request, static_cast<int>(total));
+    std::free(request);
+    if (sent != static_cast<int>(total))
+        return nullptr;
+    vtgConnectionLost = 0;
+    char *block = readBlockFromVTG(chfd, capacity);
+    if (vtgConnectionLost) {
+        // The reader logged that the service closed the connection.
+        vtgConnectionLost = 0;
+        zjqerrno = ZJQE_EOF;
+    }
+    return block;
+}
+
+char *getNextLineFromVTG(int chfd) {
+    if (vtgQuery.block == nullptr && !fetchVtgPage(chfd))
+        return nullptr;
+    for (;;) {
+        int lineNum = 0;
+        char *line = getNextNonBlankLineStr(&vtgQuery.cursor, &lineNum, 0);
+        if (line == nullptr) {
+            if (qwzerrno == QWZE_MALLOC)
+                return nullptr;
+            if (!fetchVtgPage(chfd))
+                return nullptr;
+            continue;
+        }
+        if (std::strncmp(line, "record_number=0", 15) == 0) {
+            dropVtgBlock();
+            return nullptr;
+        }
+        if (std::strlen(line) < 100 && std::strstr(line, "record_number") != nullptr)
+            continue;
+        if (std::strncmp(line, "scroll_id=", 10) == 0) {
+            try {
+                vtgQuery.scrollId.assign(std::strchr(line, '=') + 1);
+                vtgQuery.haveScrollId = true;
+            } catch (...) {
+                qwzerrno = QWZE_MALLOC;
+                return nullptr;
+            }
+            continue;
+        }
+        return line;
+    }
+}
+
+char *getLineFromVTG(int chfd) {
+    return getNextLineFromVTG(chfd);
+}
+
+const char *vtgScrollId() {
+    return vtgQuery.haveScrollId ? vtgQuery.scrollId.c_str() : nullptr;
+}
+
+void resetVtgQuery() {
+    dropVtgBlock();
+    vtgQuery.scrollId.clear();
+    vtgQuery.haveScrollId = false;
 }

@@ -21,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
+#include "batchlib/codec/submit_xdr.h"
 #include "tests/fakes/loopback_server.h"
 
 namespace fakes {
@@ -188,5 +190,40 @@ std::string attrErrReplyBody(const char *attrName, const char *hostName);
 // info_reply.txt); "" when the file cannot be read, a line does not parse,
 // or the reply does not encode.
 std::string attrInfoReplyBody(const std::string &path);
+
+// ---- Job submission (opcode 1) ----
+
+constexpr int QHB_SUBMIT = 1;
+
+// A recorded submission request decoded with the library's codecs: the
+// header, the authentication record and the wire request (released with the
+// object).  When its extsched holds a framed digest, the digest is checked
+// again with the key setting of this process (the same one the library
+// reads), and extsched is given back its own text.
+class SubmitSeen {
+  public:
+    explicit SubmitSeen(const QhbSeen &seen);
+    ~SubmitSeen();
+    SubmitSeen(const SubmitSeen &) = delete;
+    SubmitSeen &operator=(const SubmitSeen &) = delete;
+
+    bool ok = false;  // header, authentication and request all decoded
+    ZQVHeader hdr{};
+    zqvAuth auth{};
+    submitReq req{};
+    std::string extschedSent;   // the extsched text as it travelled
+    bool digestFramed = false;  // it held a framed digest
+    bool digestMatch = false;   // and the digest recomputed here agreed
+    std::string ownExtsched;    // the request's own text inside the frame
+
+    // The job file text up to its terminating zero, and the bytes after it.
+    std::string jobFileText() const;
+    std::string jobFileEData() const;
+};
+
+// The body of a submission reply: job ID, queue, item and text, encoded at
+// the version; "" when it does not encode.
+std::string submitReplyBody(std::int64_t jobId, const std::string &queue, const std::string &text,
+                            int item, int version = ZQV_HDR_VERSION);
 
 }  // namespace fakes

@@ -448,4 +448,33 @@ void HttpService::serve(int fd, int connNumber) {
     }
 }
 
+HttpHandler eventPagesHandler(std::vector<std::string> lines, std::size_t pageSize) {
+    if (pageSize == 0)
+        pageSize = lines.size() > 0 ? lines.size() : 1;
+    return [lines, pageSize](const HttpRequest &req) {
+        // The page an id stands for: "page<N>".
+        std::size_t page = 0;
+        const std::string key = "\"scroll_id\":\t\"";
+        const std::size_t at = req.body.find(key);
+        if (at != std::string::npos) {
+            const std::size_t from = at + key.size();
+            const std::string id = req.body.substr(from, req.body.find('"', from) - from);
+            if (id.rfind("page", 0) != 0 || id.size() == 4 ||
+                id.find_first_not_of("0123456789", 4) != std::string::npos)
+                return HttpResponse{404, {}, "unknown scroll id"};
+            page = std::stoul(id.substr(4));
+        }
+        HttpResponse r;
+        if (page * pageSize >= lines.size() && !(page == 0 && lines.empty())) {
+            r.body = "record_number=0\n";
+            return r;
+        }
+        r.body = "scroll_id=page" + std::to_string(page + 1) + "\n";
+        r.body += "record_number=" + std::to_string(lines.size()) + "\n";
+        for (std::size_t i = page * pageSize; i < lines.size() && i < (page + 1) * pageSize; ++i)
+            r.body += lines[i] + "\n";
+        return r;
+    };
+}
+
 }  // namespace fakes

@@ -118,4 +118,12 @@ class HttpService {
     std::thread thread_;
 };
 
+// A handler that serves event lines a page at a time, as the event search
+// service does.  A request whose body carries no "scroll_id" member gets the
+// first page, one that carries the id a page handed out gets the page after
+// it; each page is "scroll_id=<id>\n", "record_number=<lines in all>\n" and
+// up to pageSize lines (pageSize 0: all of them), and the request past the
+// last page gets "record_number=0\n".  An unknown id gets 404.
+HttpHandler eventPagesHandler(std::vector<std::string> lines, std::size_t pageSize);
+
 }  // namespace fakes

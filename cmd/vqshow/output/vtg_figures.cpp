@@ -23,7 +23,6 @@ jobEnergyInfo *currentJobEnergy = nullptr;
 jobIOInfo *currentJobIO = nullptr;
 int vtgIoRequestCount = 0;
 int vtgServiceGone = 0;
-int vtgChannel = -1;
 
 namespace {
 

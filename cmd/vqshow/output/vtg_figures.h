@@ -3,11 +3,13 @@
 // or over HTTPS through postJsonRequest.
 #pragma once
 
+#include "batchlib/events/event_service.h"
+
 struct jobInfoRec;
 
-// The connection to the analytics service: -1 none, -2 HTTPS to the request
-// address, else a channel.  The command's start-up opens it.
-extern int vtgChannel;
+// The connection to the analytics service is the library's vtgChannel: -1
+// none, -2 HTTPS to the request address, else a channel.  The command's
+// start-up opens it.
 
 // Energy a job consumed (owned by the caller, released with free()).
 struct jobEnergyInfo {
