@@ -188,6 +188,33 @@ TEST_F(JobControl, KillOfAJobIgnoringSignalsEndsEveryProcess) {
         -1);
 }
 
+TEST_F(JobControl, KillSparingOneProcessLeavesItRunning) {
+    ASSERT_TRUE(start({"spawn", "2", "20000", "sleep", "20000"}));
+    int job = static_cast<int>(rec_.jobNum);
+    // Once the monitor lists the children, a kill sparing the root ends them.
+    ASSERT_TRUE(eventually(
+        [&] {
+            jRusage ru{};
+            bool all = procGetRusage_(job, &ru, CNTL_OPT_JOB) == 0 && ru.npids == 4;
+            freeJRusageLists_(&ru);
+            return all;
+        },
+        5000));
+    EXPECT_EQ(rawExchange(jobSocket(), "1033 7 0 " + std::to_string(root())), "1025 7");
+    // The children end (their parent, the root, has not collected them).
+    auto running = [&] {
+        std::size_t n = 0;
+        for (auto &[pid, state] : groupStates(root())) n += state != 'Z';
+        return n;
+    };
+    EXPECT_TRUE(eventually([&] { return running() == 1; }));
+    EXPECT_NE(groupStates(root())[root()], 'Z');
+    // The root ends on SIGINT within the grace time of a whole kill.
+    EXPECT_EQ(rawExchange(jobSocket(), "1024 7 3000"), "1025 1032");
+    ASSERT_TRUE(collect());
+    EXPECT_EQ(status_, 0x1000007);
+}
+
 TEST_F(JobControl, UsageThroughTheJobPipe) {
     ASSERT_TRUE(start({"spawn", "2", "20000", "sleep", "20000"}));
     ASSERT_TRUE(eventually([&] { return groupStates(root()).size() == 3; }));
