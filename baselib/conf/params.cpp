@@ -17,6 +17,7 @@
 #include "baselib/hostnames/addr_pattern.h"
 #include "baselib/hostnames/host_cache.h"
 #include "baselib/proc/nt_lib.h"
+#include "baselib/proc/tpq_info.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/text.h"
@@ -391,6 +392,8 @@ void handSettingsToPlatform() {
     ntSetParamReader(tableValue);
     ntSetLogClassReader(getLogClassMask);
     handIdentitySettingsToPlatform();
+    // The process-information file is named after the cached host name.
+    setTPQHostNameFn(qwz_getmyhostname2);
 }
 
 const char *listValue(const confParamEnt *list, const char *name) {

@@ -32,9 +32,10 @@ enum tpqParamIndex {
 };
 extern tpqParamEnt tpqParams[TPQ_PARAM_COUNT + 1];
 
-// The local host name the path is made with; the host-name layer, above
-// this one, registers qwz_getmyhostname2 at start-up (without it the
-// system's host name is used).  Returns the previous one.
+// The local host name the path is made with; the configuration layer,
+// above this one, registers qwz_getmyhostname2 when it hands its settings to
+// the platform (until then the system's host name is used).  Returns the
+// previous one.
 using tpqHostNameFn = const char *(*)();
 tpqHostNameFn setTPQHostNameFn(tpqHostNameFn fn);
 
