@@ -2200,6 +2200,26 @@ void jobControlOldLineSeeds() {
             seed("event_lines", bytes({0}), unescape(lit));
 }
 
+// Control-pipe request texts and usage block bodies (the block of two
+// processes of the tests, and one of a single process).
+void cntlPipeSeeds() {
+    for (const char *text : {"1024 11 0", "1033 7 500 1234", "1033 16 0 1234", "1024 1026 0",
+                             "1025 1031", "not numbers", "1024 7 3000"})
+        seed("cntl_pipe", bytes({0}), std::string(text, std::strlen(text) + 1));
+    auto block = [](std::initializer_list<std::int32_t> words, int size) {
+        std::string b(static_cast<std::size_t>(size), '\0');
+        std::size_t at = 0;
+        for (std::int32_t w : words) {
+            for (int k = 0; k < 4; ++k)
+                b[at + k] = static_cast<char>(static_cast<std::uint32_t>(w) >> (8 * k));
+            at += 4;
+        }
+        return b;
+    };
+    seed("cntl_pipe", bytes({1}), block({2048, 4096, 7, 3, 2, 100, 100, 101, 100, 1, 100, 5}, 188));
+    seed("cntl_pipe", bytes({1}), block({10, 20, 0, 0, 1, 9, 9, 1, 9, 1}, 172));
+}
+
 // ---- Following jobs: the search service's pages, the job-ID index, the
 // live-reconfiguration history ----
 
@@ -2387,6 +2407,7 @@ int main(int argc, char **argv) {
     for (const char *golden :
          {"ext_occupy_chunk.events", "finish_records.events", "finish_versions.events"})
         goldenEventFileSeeds(golden);
+    cntlPipeSeeds();
     eventFollowSeeds();
     acctMapSeeds();
     calendarSeeds();

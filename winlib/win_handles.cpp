@@ -368,6 +368,34 @@ HANDLE processHandleFromPid(int pid) {
     return newHandle(HandleKind::Process, std::make_shared<ProcessObject>(pid, fd, false));
 }
 
+namespace {
+
+// A job object: the process group whose id is its root process's id.
+struct JobObject : Object {
+    int pgid;
+    explicit JobObject(int g) : pgid(g) {}
+    int waitFd() const override { return -1; }
+};
+
+}  // namespace
+
+HANDLE jobHandleForGroup(int pgid) {
+    if (pgid <= 0)
+        return fail(ERROR_INVALID_PARAMETER), nullptr;
+    std::shared_ptr<JobObject> obj(new (std::nothrow) JobObject(pgid));
+    if (!obj)
+        return fail(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+    HANDLE h = newHandle(HandleKind::Job, obj);
+    if (h == nullptr)
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return h;
+}
+
+int jobGroupId(HANDLE job) {
+    auto *j = as<JobObject>(job, HandleKind::Job);
+    return j ? j->pgid : -1;
+}
+
 int processId(HANDLE process) {
     auto *p = as<ProcessObject>(process, HandleKind::Process);
     return p ? p->pid : -1;

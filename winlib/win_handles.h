@@ -49,6 +49,10 @@ BOOL ResetEvent(HANDLE event);
 // Processes: a handle for a child started by this process (by pid).
 HANDLE processHandleFromPid(int pid);
 int processId(HANDLE process);
+// Job objects are process groups: a handle naming the group pgid (nothing is
+// checked), and the group a job handle names (-1 for other handles).
+HANDLE jobHandleForGroup(int pgid);
+int jobGroupId(HANDLE job);
 // Makes later processHandleFromPid calls watch the child through a waiting
 // thread, as on kernels without pidfds (used by tests of that path).
 void useProcessWaiterThreads(BOOL on);

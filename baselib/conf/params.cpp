@@ -17,6 +17,7 @@
 #include "baselib/hostnames/addr_pattern.h"
 #include "baselib/hostnames/host_cache.h"
 #include "baselib/proc/nt_lib.h"
+#include "baselib/proc/tpq_info.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/text.h"
@@ -140,7 +141,7 @@ static_assert(sizeof twinPairs / sizeof twinPairs[0] == 27, "27 twin pairs");
 
 // Windows errors of a file open that name the network.
 constexpr std::uint32_t ERROR_BAD_NETPATH = 53;
-constexpr std::uint32_t ERROR_REQ_NOT_ACCEP = 71;
+constexpr std::uint32_t PARAMS_ERROR_REQ_NOT_ACCEP = 71;
 constexpr std::uint32_t ERROR_NETWORK_UNREACHABLE = 1231;
 constexpr std::uint32_t ERROR_HOST_UNREACHABLE = 1232;
 
@@ -391,6 +392,8 @@ void handSettingsToPlatform() {
     ntSetParamReader(tableValue);
     ntSetLogClassReader(getLogClassMask);
     handIdentitySettingsToPlatform();
+    // The process-information file is named after the cached host name.
+    setTPQHostNameFn(qwz_getmyhostname2);
 }
 
 const char *listValue(const confParamEnt *list, const char *name) {
@@ -531,7 +534,7 @@ int readfileconfenv(confParamEnt *listA, confParamEnt *listB, const char *path,
     FILE *fp = std::fopen(path, "r");
     if (fp == nullptr) {
         std::uint32_t winErr = win::winErrorFromErrno(errno);
-        if (winErr == ERROR_REQ_NOT_ACCEP) {
+        if (winErr == PARAMS_ERROR_REQ_NOT_ACCEP) {
             logMessage(LOG_ERR, "%s: The file server accepts no new connections. <%s>",
                        "readfileconfenv", path);
             qwzerrno = QWZE_NO_NETWORK;

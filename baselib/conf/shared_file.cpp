@@ -32,7 +32,7 @@ clusterConf *clusterConfRec = nullptr;
 namespace {
 
 // Windows error of a file server that accepts no new connections.
-constexpr std::uint32_t ERROR_REQ_NOT_ACCEP = 71;
+constexpr std::uint32_t SHARED_FILE_ERROR_REQ_NOT_ACCEP = 71;
 
 // Closes a FILE at the end of a scope.
 struct FileCloser {
@@ -139,7 +139,7 @@ sharedConf *qwz_readshared(const char *path) {
     FilePtr fp(std::fopen(path, "r"));
     if (!fp) {
         int err = errno;
-        if (win::winErrorFromErrno(err) == ERROR_REQ_NOT_ACCEP) {
+        if (win::winErrorFromErrno(err) == SHARED_FILE_ERROR_REQ_NOT_ACCEP) {
             qwzerrno = QWZE_NO_NETWORK;
             return nullptr;
         }
@@ -306,7 +306,7 @@ clusterConf *qwz_readcluster_ex(const char *path, qwzInfo *info, int requireAdmi
     FilePtr fp(std::fopen(path, "r"));
     if (!fp) {
         int err = errno;
-        if (win::winErrorFromErrno(err) == ERROR_REQ_NOT_ACCEP) {
+        if (win::winErrorFromErrno(err) == SHARED_FILE_ERROR_REQ_NOT_ACCEP) {
             logMessage(LOG_INFO, "%s: %s(%s) failed.", "qwz_readcluster_ex", "fopen", path);
             qwzerrno = QWZE_NO_NETWORK;
             return nullptr;

@@ -394,6 +394,27 @@ procSigHandler procSignal_(int sig, procSigHandler handler) {
     return old;
 }
 
+void procCntlPipeUsers_(char *u1, char *u2, std::size_t size) {
+    if (procTab == nullptr) {
+        snprintf(u1, size, "%s", "");
+        snprintf(u2, size, "%s", "");
+        return;
+    }
+    lockMutex_(&procLock);
+    snprintf(u1, size, "%s", pipeUser1);
+    snprintf(u2, size, "%s", pipeUser2);
+    unlockMutex_(&procLock);
+}
+
+procSigHandler procSigHandlerOf_(int sig) {
+    if (sig < 1 || sig >= kNumSignals || procTab == nullptr)
+        return PROC_SIG_DFL;
+    lockMutex_(&procLock);
+    procSigHandler h = sigHandlers[sig];
+    unlockMutex_(&procLock);
+    return h;
+}
+
 int getExitProcInfo(win::HANDLE process, int *status, zqvRusage *ru) {
     // The exit code is read first: on this platform a child's usage is known
     // once it has been collected.

@@ -74,6 +74,13 @@ procSigHandler procSignal_(int sig, procSigHandler handler);
 // child).  The child's pid, 0 for a job, or -1 with the reason in *status.
 int procWaitChld_(int pid, int *status, zqvRusage *ru, int options);
 
+// The two users allowed to make requests that act on the process control
+// pipe, copied into u1 and u2 (size bytes each; empty before the pipe exists).
+void procCntlPipeUsers_(char *u1, char *u2, std::size_t size);
+
+// The handler installed for signal 1..31 (PROC_SIG_DFL for other numbers).
+procSigHandler procSigHandlerOf_(int sig);
+
 // Status word and usage of an ended process; 0 or -1 (status 86).
 int getExitProcInfo(win::HANDLE process, int *status, zqvRusage *ru);
 

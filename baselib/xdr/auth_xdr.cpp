@@ -13,7 +13,7 @@ bool kindHasData(std::int32_t kind) {
     return kind >= 2 && kind <= 4;
 }
 
-std::uint64_t padded(std::uint32_t n) {
+std::uint64_t authPadded(std::uint32_t n) {
     return (std::uint64_t{n} + 3u) & ~std::uint64_t{3};
 }
 
@@ -30,7 +30,7 @@ bool_t authData(XDR *xdrs, zqvAuth *auth) {
             return FALSE;
         return xdr_u_int(xdrs, &n) && (n == 0 || xdr_opaque(xdrs, auth->data, n));
     }
-    if (auth->len < 0 || padded(n) + 4 > xdrBytesLeft_(xdrs) + std::uint64_t{0})
+    if (auth->len < 0 || authPadded(n) + 4 > xdrBytesLeft_(xdrs) + std::uint64_t{0})
         return FALSE;
     std::uint32_t sent = 0;
     if (!xdr_u_int(xdrs, &sent) || sent > n)
@@ -265,7 +265,7 @@ bool_t tokenElem(XDR *xdrs, void *elem, ZQVHeader *, void *) {
         return TRUE;
     std::uint32_t n = static_cast<std::uint32_t>(tok->block2Len);
     if (decode) {
-        if (padded(n) + 4 > xdrBytesLeft_(xdrs))
+        if (authPadded(n) + 4 > xdrBytesLeft_(xdrs))
             return FALSE;
         tok->block2 = static_cast<char *>(calloc(n, 1));
         if (tok->block2 == nullptr)
