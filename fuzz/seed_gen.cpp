@@ -2281,6 +2281,21 @@ void eventFollowSeeds() {
             seed("live_history", bytes({1}), line);
 }
 
+// The calendar expressions, day:hour:minute texts and time-of-day lists the
+// calendar tests try.
+void calendarSeeds() {
+    const std::regex calText("[-0-9A-Za-z:*(),/!|&@ '\\\\\"]+");
+    for (const char *test :
+         {"tests/batchlib/rsv/cal_expr_test.cpp", "tests/batchlib/rsv/cal_eval_test.cpp"})
+        for (const std::string &lit : literals(src / test, calText)) {
+            seed("calendar", bytes({0}), unescape(lit));
+            seed("calendar", bytes({2}), unescape(lit));
+        }
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/rsv/cal_dates_test.cpp", std::regex("[-0-9:a]*")))
+        seed("calendar", bytes({1}), lit);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2345,5 +2360,6 @@ int main(int argc, char **argv) {
     extOccupyChunkLineSeeds();
     finishRecordLineSeeds();
     eventFollowSeeds();
+    calendarSeeds();
     return 0;
 }
