@@ -684,7 +684,7 @@ namespace {
 // Encodes a reply record with the local header; "" when it does not encode.
 template <typename Rec>
 std::string rsvReplyBytes(bool_t (*codec)(XDR *, Rec *, ZQVHeader *), Rec *rec,
-                          std::size_t size = 1 << 16) {
+                          std::size_t size = 1 << 16, std::uint16_t *reserved0 = nullptr) {
     std::string buf(size, '\0');
     ZQVHeader hdr{};
     initZQVHeader(&hdr);
@@ -693,6 +693,8 @@ std::string rsvReplyBytes(bool_t (*codec)(XDR *, Rec *, ZQVHeader *), Rec *rec,
     const bool ok = codec(&xdrs, rec, &hdr);
     buf.resize(ok ? xdr_getpos(&xdrs) : 0);
     xdr_destroy(&xdrs);
+    if (reserved0 != nullptr)
+        *reserved0 = hdr.reserved0;
     return buf;
 }
 
@@ -706,7 +708,7 @@ std::vector<QhbPacket> rsvCode(int code, std::string body = {}) {
 
 // The reply to the reservation query: one entry per held id, with a host,
 // a job, a disabled period and a parameter.
-std::string rsvFakeInfoBody(const std::vector<std::string> &ids) {
+QhbPacket rsvFakeInfoReply(const std::vector<std::string> &ids) {
     std::list<std::string> texts;
     auto keep = [&texts](const std::string &t) { return texts.emplace_back(t).data(); };
     std::vector<rsvInfoEnt> ents(ids.size());
@@ -741,7 +743,10 @@ std::string rsvFakeInfoBody(const std::vector<std::string> &ids) {
         e.kvs = &kvs[i];
     }
     rsvInfoReply reply{static_cast<int>(ents.size()), ents.empty() ? nullptr : ents.data()};
-    return rsvReplyBytes(xdr_rsvInfoReply, &reply);
+    // The header tells the client that the parameter lists travel.
+    QhbPacket packet;
+    packet.body = rsvReplyBytes(xdr_rsvInfoReply, &reply, 1 << 16, &packet.reserved0);
+    return packet;
 }
 
 std::string rsvFakePolicyBody(const std::vector<std::string> &names, int position) {
@@ -814,7 +819,7 @@ std::shared_ptr<QhbRsvState> serveReservations(FakeQhb &qhb, QhbRsvFixture fixtu
     });
     qhb.setHandler(47, [state](const QhbSeen &) {
         std::lock_guard<std::mutex> lock(state->mu);
-        return rsvCode(0, rsvFakeInfoBody(state->fixture.rsvIds));
+        return std::vector<QhbPacket>{rsvFakeInfoReply(state->fixture.rsvIds)};
     });
     qhb.setHandler(48, [state](const QhbSeen &seen) {
         infoReq req{};
