@@ -2296,6 +2296,18 @@ void calendarSeeds() {
         seed("calendar", bytes({1}), lit);
 }
 
+// The -exec option texts the reservation tests try.
+void rsvExecSeeds() {
+    const std::regex execText("[-0-9A-Za-z_/=,\\[\\] ]+");
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/rsv/rsv_exec_cmd_test.cpp", execText)) {
+        seed("rsv_exec", bytes({0}), lit);
+        if (!lit.empty() && lit[0] == '[')
+            seed("rsv_exec", bytes({3}), lit);
+    }
+    seed("rsv_exec", bytes({3}), "[ shift = -5 ] = cmd");
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2361,5 +2373,6 @@ int main(int argc, char **argv) {
     finishRecordLineSeeds();
     eventFollowSeeds();
     calendarSeeds();
+    rsvExecSeeds();
     return 0;
 }
