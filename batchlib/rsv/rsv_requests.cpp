@@ -31,6 +31,10 @@ namespace {
 // Room for the header of the requests that change reservations.
 constexpr std::size_t kRsvChangeHeadRoom = 128;
 
+// Marks a request buffer that could not be had, for the call that reports
+// it through the base library's error number; never left in zjqerrno.
+constexpr int kRsvNoBuffer = -ZJQE_NO_MEM;
+
 struct rsvFreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
@@ -560,10 +564,12 @@ int zjq_guaranteedResourcePoolInfo(guarPoolInfoReq *req, guarPoolEnt **ents, int
     ZQVHeader replyHdr{};
     const int len = rsvExchange(RSV_REQ_GUAR_POOL_INFO, req, rsvPoolReqBody,
                                 static_cast<std::size_t>(xdrsize_guarPoolInfoReq(req)), true,
-                                ZJQE_QWZ_LIB, &reply, &replyHdr);
+                                kRsvNoBuffer, &reply, &replyHdr);
     if (len < 0) {
-        if (zjqerrno == ZJQE_QWZ_LIB)
+        if (zjqerrno == kRsvNoBuffer) {
             qwzerrno = QWZE_MALLOC;
+            zjqerrno = ZJQE_QWZ_LIB;
+        }
         return -1;
     }
     if (zjqerrno == 0 && len > 0) {
