@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "baselib/cluster/xtree_xdr.h"
+#include "baselib/runtime/log_class.h"
 #include "batchlib/codec/info_req_xdr.h"
+#include "tests/fakes/log_capture.h"
 #include "tests/fakes/qhb_test_fixture.h"
 
 namespace {
@@ -482,6 +484,27 @@ TEST_F(RsvRequestTest, GuaranteedPools) {
     EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
     EXPECT_EQ(zjq_guaranteedResourcePoolInfo(&req, nullptr, &n), -1);
     EXPECT_EQ(qhb->count(RSV_REQ_GUAR_POOL_INFO), sent);
+}
+
+TEST(RsvPoolTrace, BadArgumentLoggedUnderTheTraceClasses) {
+    guarPoolEnt *pools = nullptr;
+    int n = 0;
+    const std::uint32_t savedMask = logClassMask;
+    for (std::uint32_t mask : {0u, LC_TRACE, LC_EXEC}) {
+        SCOPED_TRACE(mask);
+        LogCapture log;
+        logClassMask = mask;
+        EXPECT_EQ(zjq_guaranteedResourcePoolInfo(nullptr, &pools, &n), -1);
+        logClassMask = savedMask;
+        std::vector<std::string> texts;
+        for (const auto &line : LogCapture::lines()) texts.push_back(line.second);
+        if (mask == 0)
+            EXPECT_TRUE(texts.empty());
+        else
+            EXPECT_EQ(texts,
+                      std::vector<std::string>{"zjq_guaranteedResourcePoolInfo: Bad argument for "
+                                               "guaranteedResourcePoolInfo call. "});
+    }
 }
 
 TEST(RsvName, Rules) {
