@@ -46,8 +46,9 @@ TEST(RsvExecSweep, CopyGivesTheRecordOrNoMemory) {
         },
         [&copied](long n, bool injected) {
             EXPECT_EQ(copied, !injected) << "allocation " << n;
-            if (injected)
+            if (injected) {
                 EXPECT_EQ(zjqerrno, ZJQE_NO_MEM);
+            }
         });
     freeRsvExecCmd(&orig);
 }

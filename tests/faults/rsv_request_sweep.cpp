@@ -60,8 +60,9 @@ TEST_F(RsvRequestSweep, PoolsGiveEveryPoolOrFail) {
             }
         },
         [&](long k, bool injected) {
-            if (!injected)
+            if (!injected) {
                 EXPECT_EQ(rc, 0) << "allocation " << k;
+            }
         },
         400);
     EXPECT_GT(noBuffer, 0);
