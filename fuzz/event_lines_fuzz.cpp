@@ -1,6 +1,7 @@
 // Event lines through every head order: zjq_readeventrecord on one line, the
 // file readers over a memory file (plain and scrambled lines), the text
-// entry points, decryptLine, the first record's time and the line counter.
+// entry points, decryptLine, the first record's time and the line counter;
+// a line read is also copied, and the copy written once its source is gone.
 // First byte: the routine (and one that checks the numeric field reader
 // against scanf).  A test record family stands in for
 // JOB_START_ACCEPT so that the body field readers are reached too.
@@ -19,6 +20,7 @@
 #include "batchlib/events/event_scramble.h"
 #include "batchlib/events/event_types.h"
 #include "batchlib/events/event_write.h"
+#include "batchlib/events/record_copy.h"
 #include "batchlib/records/free_copy.h"
 #include "batchlib/records/zjq_errno.h"
 #include "fuzz/fuzz_input.h"
@@ -81,9 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int lineNum = 0;
     switch (what % 10) {
         case 0: {
+            // The record read (whole or in part) and its copy: the source
+            // goes first, the copy must stand on its own.
             logRec rec;
             zjq_readeventrecord(line.data(), &rec);
+            logRec copy{};
+            copyEventRecord(&copy, &rec);
             freeLogRec(&rec);
+            std::memset(&rec, 0x5a, sizeof rec);
+            std::size_t len = 0;
+            int err = 0;
+            std::free(formatEventLine(&copy, &len, &err));
+            freeLogRec(&copy);
             break;
         }
         case 1:

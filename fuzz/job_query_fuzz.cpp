@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "baselib/runtime/block_pool.h"
 #include "batchlib/client/job_record_fill.h"
 #include "batchlib/codec/job_query_reply_xdr.h"
 #include "batchlib/codec/job_query_xdr.h"
@@ -41,9 +42,15 @@ void wholeRecord(const fuzz::Input &in, ZQVHeader *hdr) {
     rd->buffers = buffers.get();
     attachRecordBuffers(rd.get());
     rd->decoded = true;
-    if (fuzz::decodeFrom(in.data(), in.size(),
-                         [&](XDR *x) { return xdr_jobInfoReply(x, &rd->reply, hdr); }))
+    if (fuzz::decodeFrom(in.data(), in.size(), [&](XDR *x) {
+            // The query decodes the record's texts into the
+            // reader's arena.
+            PoolRecordTexts texts(&rd->texts, true);
+            return xdr_jobInfoReply(x, &rd->reply, hdr);
+        })) {
+        PoolRecordTexts texts(&rd->texts, false);
         fillJobRecord(rd.get(), *hdr, nullptr, nullptr);
+    }
     releaseDecodedJob(rd.get(), nullptr, hdr);
     dropCarriedUsage(rd.get());
 }

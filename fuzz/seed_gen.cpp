@@ -1038,6 +1038,31 @@ void submitReplySeeds() {
     keyVal kv{txt("exit"), txt("0")};
     jobOutcomeEnt outcome{1, 42, 1700000000, 2, 3, 1, &kv};
     seedRecord(t, 8, xdr_jobOutcomeEnt, &outcome);
+    // The submission client's replies: a threshold refusal and an array element.
+    submitReplyRec refusal{0, txt(""), 1, txt("q")};
+    seedRecord(t, 0, xdr_submitReplyRec, &refusal);
+    submitReplyRec element{(std::int64_t{3} << 32) | 12, txt("normal"), 0, txt("")};
+    seedRecord(t, 0, xdr_submitReplyRec, &element);
+}
+
+// ---- User account maps ----
+
+// The lines and files of the account-map tests, as one line (0) and as a
+// whole file (1).
+void acctMapSeeds() {
+    const std::string t = "acct_map";
+    const char *lines[] = {
+        "hostA ann",           "hostA \"John Smith\" send",
+        "hostA ann recv",      "hostA +",
+        "hostA \"John\"x",     "hostA \"  \"",
+        "host\"A ann",         "hostA ann both",
+        "  hostA\tann send x",
+    };
+    for (const char *l : lines) seed(t, bytes({0}), l);
+    seed(t, bytes({1}), "hostA ann\nhostB bob\n");
+    seed(t, bytes({1}),
+         "# comment\nhostA \"John Smith\"\nhostB +\nhostC cy recv\nbad\nhostD \\\nann\n");
+    seed(t, bytes({1}), std::string(70, 'h') + " " + std::string(80, 'u') + "\n");
 }
 
 // ---- Group information, load indices, queue elements, batch structs ----
@@ -2308,6 +2333,62 @@ void rsvExecSeeds() {
     seed("rsv_exec", bytes({3}), "[ shift = -5 ] = cmd");
 }
 
+// ---- Live change requests: reply texts and key-value strings ----
+
+void liveRequestSeeds() {
+    // The reply texts of the compaction tests.
+    const std::regex replyText(".*;.*");
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/liveconf/reply_text_test.cpp", replyText))
+        seed("live_requests", bytes({0}), unescape(lit));
+    seed("live_requests", bytes({0}),
+         "Unknown user <u1> cannot join the group; Unknown user <u2> cannot join the group");
+    // The key-value strings of the key tests, under a few object types and
+    // actions: user group update and create, queue update, limit update and
+    // create, host add, user set, advance reservation update.
+    const std::regex keyValues("[ ;]*[A-Za-z_/0-9]+ *=.*");
+    const int kinds[][2] = {{1, 2}, {1, 3}, {5, 2}, {6, 2}, {6, 3}, {2, 3}, {0, 7}, {11, 2}};
+    for (const char *test : {"tests/batchlib/liveconf/key_tables_test.cpp",
+                             "tests/batchlib/liveconf/key_check_test.cpp",
+                             "tests/batchlib/liveconf/live_requests_test.cpp"})
+        for (const std::string &lit : literals(src / test, keyValues))
+            for (const auto &k : kinds)
+                seed("live_requests", bytes({1, k[0], k[1]}), unescape(lit));
+}
+
+// The value checker: the values of its tests, each under the key whose
+// kinds they were checked against (the rows of value_check_fuzz.cpp).
+void valueCheckSeeds() {
+    const std::pair<int, const char *> values[] = {
+        {0, "[u1, 10] [u2, 20]"},
+        {0, "[u1, 0]"},
+        {0, "u1@ all"},
+        {0, "[default, 1] [others, 3]"},
+        {1, "a b a"},
+        {1, "all"},
+        {1, "~u1 !a* g1@"},
+        {1, "a:b"},
+        {1, "allremote others Others ALL user_shares allx full usershares *"},
+        {1, "(a b)"},
+        {1, "host[1-3,5,7 - 9] 1 - 5 others@ a-b 1a 007 grp/"},
+        {2, "g1[full,usershares] u2"},
+        {2, "g1[full]"},
+        {3, "USER_SHARES[[u1, 1] [others, 2]]"},
+        {3, "USER_SHARES[]"},
+        {3, "USER_SHARES[[others@, 1] [u1, 2]]"},
+        {4, "10"},
+        {4, "!"},
+        {4, ".5"},
+        {5, "10%"},
+        {5, "010%"},
+        {6, "h1 h2 h1"},
+        {7, "3.5/4.0"},
+        {7, "+1/2 1.5/-2"},
+        {7, "3.5 / 4.0"},
+    };
+    for (auto [row, value] : values) seed("value_check", bytes({row}), std::string(value));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2372,7 +2453,10 @@ int main(int argc, char **argv) {
     extOccupyChunkLineSeeds();
     finishRecordLineSeeds();
     eventFollowSeeds();
+    acctMapSeeds();
     calendarSeeds();
+    liveRequestSeeds();
+    valueCheckSeeds();
     rsvExecSeeds();
     return 0;
 }

@@ -79,3 +79,9 @@ int updateUserCacheEntry(userCacheEntry *entry, const nt::passwd *rec);
 // The clock of the user cache (time() unless replaced); returns the previous.
 using NtClock = std::time_t (*)();
 NtClock ntSetIdentityClock(NtClock clock);
+
+// Completed later: the account record of a user with the real home directory
+// (the Linux account's, or HOME for the caller's own account when it names a
+// directory), else the system's temporary directory; null when the user is
+// unknown.  The record is the getpwnam family's static one.
+nt::passwd *getpwnamWithHome(const char *name);

@@ -3,7 +3,8 @@
 // thread's list of its size class and handed out again, so a reader of
 // many records stops calling the allocator once warm.  Every block is an
 // ordinary malloc block: what the pool hands out may be released with
-// free(), and poolFree takes any malloc block.
+// free(), and poolFree takes any malloc block.  The texts of a reader's
+// record-text arena (at the end) are the one exception.
 //
 // Kept in this header alone (inline), so that the batched sanitizer build
 // of the library's sources is not regrouped by a source of its own.
@@ -11,6 +12,7 @@
 
 #include <malloc.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,9 +47,56 @@ struct ClassList {
     void *blocks[kPerClass];
 };
 
+// One block of the record-text arena; its bytes follow it.
+struct TextChunk {
+    TextChunk *older;
+    std::size_t size;
+    char *data() { return reinterpret_cast<char *>(this + 1); }
+    bool holds(const void *p) {
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const auto from = reinterpret_cast<std::uintptr_t>(data());
+        return at >= from && at < from + size;
+    }
+};
+
+// The first chunk's bytes, and the largest chunk kept across a reset.
+inline constexpr std::size_t kFirstTextChunk = std::size_t{16} << 10;
+inline constexpr std::size_t kKeptTextChunk = std::size_t{256} << 10;
+#ifdef ZQV_POOL_ASAN
+// Under AddressSanitizer texts are kept apart, so a write past one is seen.
+inline constexpr std::size_t kTextGap = 8;
+#else
+inline constexpr std::size_t kTextGap = 0;
+#endif
+
+}  // namespace block_pool_detail
+
+// The texts of one record, owned by its reader (see "Record texts" below).
+class PoolTextArena {
+  public:
+    PoolTextArena() = default;
+    ~PoolTextArena() {
+        while (chunk != nullptr) {
+            block_pool_detail::TextChunk *older = chunk->older;
+            std::free(chunk);
+            chunk = older;
+        }
+    }
+    PoolTextArena(const PoolTextArena &) = delete;
+    PoolTextArena &operator=(const PoolTextArena &) = delete;
+
+    block_pool_detail::TextChunk *chunk = nullptr;  // the newest; older ones live until the reset
+    char *next = nullptr;
+    char *end = nullptr;
+};
+
+namespace block_pool_detail {
+
 struct ThreadPool {
     ClassList lists[kClasses];
     std::size_t kept = 0;
+    PoolTextArena *texts = nullptr;  // the arena of the open record-text scope
+    bool takeTexts = false;          // and whether texts are taken from it
     ~ThreadPool() {
         for (ClassList &l : lists) {
             while (l.count > 0) std::free(l.blocks[--l.count]);
@@ -55,7 +104,34 @@ struct ThreadPool {
     }
 };
 
-inline thread_local ThreadPool tPool;
+// The thread's pool, reached through a plain pointer so that the hot path
+// pays no thread-local initialisation check; the pool itself is made on the
+// thread's first call and released when the thread ends.  Once released,
+// blocks go straight to and from malloc (a later thread-local destructor
+// may still give blocks back).
+inline constinit thread_local ThreadPool *tPool = nullptr;
+inline constinit thread_local bool tPoolGone = false;
+
+struct PoolOwner {
+    ThreadPool pool;
+    ~PoolOwner() {
+        tPool = nullptr;
+        tPoolGone = true;
+    }
+};
+
+[[gnu::noinline]] inline ThreadPool *makePool() {
+    if (tPoolGone)
+        return nullptr;
+    thread_local PoolOwner owner;
+    tPool = &owner.pool;
+    return tPool;
+}
+
+inline ThreadPool *pool() {
+    ThreadPool *p = tPool;
+    return p != nullptr ? p : makePool();
+}
 
 inline void poison(void *block, std::size_t n) {
 #ifdef ZQV_POOL_ASAN
@@ -75,21 +151,41 @@ inline void unpoison(void *block, std::size_t n) {
 #endif
 }
 
-// The class whose blocks hold at least n bytes.
+// The class whose blocks hold at least n bytes (n at most kMaxPooled).
 inline int classFor(std::size_t n) {
-    int c = 0;
-    while ((std::size_t{1} << (kMinShift + c)) < n) c++;
-    return c;
+    const int width = n > 1 ? std::bit_width(n - 1) : 0;
+    return width > kMinShift ? width - kMinShift : 0;
 }
 
 // The class whose size a block of usable size n covers, or -1 below the
 // smallest.
 inline int classCovered(std::size_t n) {
-    if (n < (std::size_t{1} << kMinShift))
-        return -1;
-    int c = 0;
-    while (c + 1 < kClasses && (std::size_t{1} << (kMinShift + c + 1)) <= n) c++;
-    return c;
+    const int c = std::bit_width(n) - 1 - kMinShift;
+    return c < 0 ? -1 : c < kClasses ? c : kClasses - 1;
+}
+
+// True when p is a text of the arena.
+inline bool inTexts(const PoolTextArena &a, const void *p) {
+    for (TextChunk *c = a.chunk; c != nullptr; c = c->older)
+        if (c->holds(p))
+            return true;
+    return false;
+}
+
+// Makes room for need bytes in a new chunk; false when memory runs out.
+[[gnu::noinline]] inline bool growTexts(PoolTextArena &a, std::size_t need) {
+    std::size_t size = a.chunk != nullptr ? a.chunk->size * 2 : kFirstTextChunk;
+    while (size < need) size *= 2;
+    auto *c = static_cast<TextChunk *>(std::malloc(sizeof(TextChunk) + size));
+    if (c == nullptr)
+        return false;
+    c->older = a.chunk;
+    c->size = size;
+    poison(c->data(), size);
+    a.chunk = c;
+    a.next = c->data();
+    a.end = c->data() + size;
+    return true;
 }
 
 }  // namespace block_pool_detail
@@ -102,12 +198,15 @@ inline void *poolMalloc(std::size_t n) {
         n = 1;
     if (n > block_pool_detail::kMaxPooled)
         return std::malloc(n);
+    block_pool_detail::ThreadPool *pool = block_pool_detail::pool();
+    if (pool == nullptr)
+        return std::malloc(n);
     const int c = block_pool_detail::classFor(n);
     const std::size_t size = std::size_t{1} << (block_pool_detail::kMinShift + c);
-    block_pool_detail::ClassList &l = block_pool_detail::tPool.lists[c];
+    block_pool_detail::ClassList &l = pool->lists[c];
     void *block;
     if (l.count > 0) {
-        block_pool_detail::tPool.kept -= size;
+        pool->kept -= size;
         block = l.blocks[--l.count];
     } else {
         block = std::malloc(size);
@@ -145,21 +244,107 @@ inline char *poolStrdup(const char *text) {
 
 // Gives a malloc block back (null is ignored): kept for reuse on the
 // calling thread's list of its size, or freed when that list is full or
-// the block is larger than the pool keeps.
+// the block is larger than the pool keeps.  A text of the record-text
+// arena is left to the arena's reset.
 inline void poolFree(void *block) {
     if (block == nullptr)
         return;
+    block_pool_detail::ThreadPool *pool = block_pool_detail::pool();
+    if (pool != nullptr && pool->texts != nullptr &&
+        block_pool_detail::inTexts(*pool->texts, block))
+        return;  // a record text: it goes with the arena's reset
     const std::size_t usable = malloc_usable_size(block);
-    const int c =
-        usable <= block_pool_detail::kMaxPooled * 2 ? block_pool_detail::classCovered(usable) : -1;
+    const int c = pool != nullptr && usable <= block_pool_detail::kMaxPooled * 2
+                      ? block_pool_detail::classCovered(usable)
+                      : -1;
     const std::size_t size = c >= 0 ? std::size_t{1} << (block_pool_detail::kMinShift + c) : 0;
-    if (c < 0 || block_pool_detail::tPool.lists[c].count == block_pool_detail::kPerClass ||
-        block_pool_detail::tPool.kept + size > block_pool_detail::kMaxKept) {
+    if (c < 0 || pool->lists[c].count == block_pool_detail::kPerClass ||
+        pool->kept + size > block_pool_detail::kMaxKept) {
         std::free(block);
         return;
     }
-    block_pool_detail::ClassList &l = block_pool_detail::tPool.lists[c];
+    block_pool_detail::ClassList &l = pool->lists[c];
     block_pool_detail::poison(block, size);
     l.blocks[l.count++] = block;
-    block_pool_detail::tPool.kept += size;
+    pool->kept += size;
+}
+
+// ---- Record texts ----
+//
+// A reader that decodes record after record into the same storage can have
+// the texts of one record taken from a bump arena it owns instead of one
+// block each.  While a PoolRecordTexts scope of the arena is open on the
+// thread, poolFree of one of its texts does nothing, and (for a decode
+// scope) poolRecordText hands out its bytes; poolResetRecordTexts takes
+// them all back at once when the record goes.  An arena text must never
+// reach free() or realloc(), nor be given back outside a scope of its
+// arena: only the decoders whose texts are released by poolFree alone take
+// their texts from here, and the reader keeps a scope open wherever its
+// record is decoded, completed or released.
+
+// Opens a scope of arena on the calling thread (the previous one comes back
+// when it closes): decode set, texts asked for through poolRecordText come
+// from the arena; either way poolFree leaves the arena's texts alone.
+class PoolRecordTexts {
+  public:
+    PoolRecordTexts(PoolTextArena *arena, bool decode) : pool_(block_pool_detail::pool()) {
+        if (pool_ == nullptr)
+            return;
+        before_ = pool_->texts;
+        takeBefore_ = pool_->takeTexts;
+        pool_->texts = arena;
+        pool_->takeTexts = decode && arena != nullptr;
+    }
+    ~PoolRecordTexts() {
+        if (pool_ == nullptr)
+            return;
+        pool_->texts = before_;
+        pool_->takeTexts = takeBefore_;
+    }
+    PoolRecordTexts(const PoolRecordTexts &) = delete;
+    PoolRecordTexts &operator=(const PoolRecordTexts &) = delete;
+
+  private:
+    block_pool_detail::ThreadPool *pool_;
+    PoolTextArena *before_ = nullptr;
+    bool takeBefore_ = false;
+};
+
+// n bytes (at least 1) for a text: from the arena of an open decode scope,
+// else as poolMalloc.  Not cleared; null when memory runs out.
+inline char *poolRecordText(std::size_t n) {
+    block_pool_detail::ThreadPool *pool = block_pool_detail::tPool;
+    if (pool == nullptr || !pool->takeTexts || n > block_pool_detail::kMaxPooled)
+        return static_cast<char *>(poolMalloc(n));
+    PoolTextArena &a = *pool->texts;
+    if (n == 0)
+        n = 1;
+    const std::size_t need = ((n + 7) & ~std::size_t{7}) + block_pool_detail::kTextGap;
+    if (static_cast<std::size_t>(a.end - a.next) < need && !block_pool_detail::growTexts(a, need))
+        return nullptr;
+    char *text = a.next;
+    a.next += need;
+    block_pool_detail::unpoison(text, n);
+    return text;
+}
+
+// Takes every text of the arena back (none may be used after this); keeps
+// the newest chunk unless it grew large.
+inline void poolResetRecordTexts(PoolTextArena *arena) {
+    if (arena == nullptr || arena->chunk == nullptr)
+        return;
+    PoolTextArena &a = *arena;
+    while (a.chunk->older != nullptr) {
+        block_pool_detail::TextChunk *older = a.chunk->older;
+        a.chunk->older = older->older;
+        std::free(older);
+    }
+    if (a.chunk->size > block_pool_detail::kKeptTextChunk) {
+        std::free(a.chunk);
+        a.chunk = nullptr;
+        a.next = a.end = nullptr;
+        return;
+    }
+    block_pool_detail::poison(a.chunk->data(), a.chunk->size);
+    a.next = a.chunk->data();
 }

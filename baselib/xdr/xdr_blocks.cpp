@@ -148,12 +148,13 @@ bool_t xdrDecodeFixedStr_(XDR *xdrs, char *field, std::size_t fieldSize, std::ui
 namespace {
 
 // Decodes a string of at most max bytes into a new text.
-bool_t decodeNewStr(XDR *xdrs, char **text, std::uint32_t max) {
+bool_t decodeNewStr(XDR *xdrs, char **text, std::uint32_t max, bool record = false) {
     *text = nullptr;
     std::uint32_t n = 0;
     // A memory stream that holds the whole text is copied from directly.
     if (xdrMemPeekWord_(xdrs, &n) && n <= max && padded(n) + 4 <= xdrs->x_handy) {
-        char *block = static_cast<char *>(poolMalloc(std::size_t{n} + 1));
+        char *block = record ? poolRecordText(std::size_t{n} + 1)
+                             : static_cast<char *>(poolMalloc(std::size_t{n} + 1));
         if (block == nullptr)
             return FALSE;
         std::memcpy(block, static_cast<const char *>(xdrs->x_private) + 4, n);
@@ -167,7 +168,8 @@ bool_t decodeNewStr(XDR *xdrs, char **text, std::uint32_t max) {
         return FALSE;
     if (!xdrSetPos_(xdrs, pos))
         return FALSE;
-    char *block = static_cast<char *>(poolMalloc(std::size_t{n} + 1));
+    char *block = record ? poolRecordText(std::size_t{n} + 1)
+                         : static_cast<char *>(poolMalloc(std::size_t{n} + 1));
     if (block == nullptr)
         return FALSE;
     if (!xdrDecodeFixedStr_(xdrs, block, std::size_t{n} + 1, n)) {
@@ -197,6 +199,14 @@ bool_t xdrStrMax_(XDR *xdrs, char **text, std::uint32_t max) {
             return TRUE;
     }
     return FALSE;
+}
+
+bool_t xdrRecordStr_(XDR *xdrs, char **text, std::uint32_t max) {
+    if (text == nullptr)
+        return FALSE;
+    if (xdrs->x_op == XDR_DECODE)
+        return decodeNewStr(xdrs, text, max, true);
+    return xdrStrMax_(xdrs, text, max);
 }
 
 bool_t xdr_dynString(XDR *xdrs, char **text) {

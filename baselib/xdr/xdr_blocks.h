@@ -168,6 +168,11 @@ bool_t xdr_dynString(XDR *xdrs, char **text);
 // allocates, free releases and clears.
 bool_t xdrStrMax_(XDR *xdrs, char **text, std::uint32_t max);
 
+// As xdrStrMax_, but a decode inside a PoolRecordTexts scope (see the
+// block pool) takes the text from the thread's record-text arena: such a
+// text is released with poolFree only, never with free().
+bool_t xdrRecordStr_(XDR *xdrs, char **text, std::uint32_t max);
+
 // Second entry point of the same codec.
 bool_t xdr_dynString2(XDR *xdrs, char **text);
 

@@ -876,6 +876,11 @@ bool bound(const WireEntry &e) {
 }
 
 bool skipTo(XDR *xdrs, u_int start, std::int64_t size) {
+    // A field read to its exact end on a memory stream: nothing to move.
+    if (xdrIsMemDecode_(xdrs) && size >= 0 &&
+        static_cast<std::uint64_t>(static_cast<char *>(xdrs->x_private) - xdrs->x_base) ==
+            std::uint64_t{start} + static_cast<std::uint64_t>(size))
+        return true;
     if (size < 0 ||
         static_cast<std::uint64_t>(size) > xdrBytesLeft_(xdrs) + (xdrGetPos_(xdrs) - start))
         return false;

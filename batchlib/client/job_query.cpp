@@ -699,6 +699,9 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
               [&] { xdrmem_create(&xdrs, body, gClassic.lastHdr.length, XDR_DECODE); });
     gClassic.reader.decoded = true;
     const bool_t ok = timedCall(READ_TIMING_LEVEL, &decodeSite, "xdr_jobInfoReply", [&] {
+        // The record's texts come from the reader's arena, taken back
+        // whole when the record is released.
+        PoolRecordTexts texts(&gClassic.reader.texts, true);
         return xdr_jobInfoReply(&xdrs, &gClassic.reader.reply, &gClassic.lastHdr);
     });
     timedCall(READ_TIMING_LEVEL, &destroySite, "xdr_destroy", [&] { xdr_destroy(&xdrs); });
@@ -709,8 +712,9 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
         return nullptr;
     }
 
-    // Fill the record.
+    // Fill the record (its completion may give texts of the arena back).
     bool filled = false;
+    PoolRecordTexts texts(&gClassic.reader.texts, false);
     try {
         filled = fillRecord(groups);
     } catch (...) {

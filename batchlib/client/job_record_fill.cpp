@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/str_util.h"
@@ -307,7 +308,7 @@ bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr, bool sel,
             zjqerrno = ZJQE_NO_MEM;
             return false;
         }
-        std::free(r.apsText);
+        poolFree(r.apsText);  // may be a record text
         r.apsText = dash;
     }
     j.apsDetail = r.apsText;
@@ -385,6 +386,7 @@ bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoF
 
 void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr) {
     if (rd->decoded && fields == nullptr) {
+        PoolRecordTexts texts(&rd->texts, false);
         // The owner's name and the submission are the decoder's caller
         // storage; the submission's codec releases what it allocated itself.
         rd->reply.user = nullptr;
@@ -395,6 +397,8 @@ void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVH
         ZQVHeader current{};
         current.version = ZQV_HDR_VERSION;
         xdr_freeWith_(xdr_submitReq, &rd->submit, &current);
+        // The texts the free routines left to the arena go all at once.
+        poolResetRecordTexts(&rd->texts);
     } else if (rd->decoded) {
         jobInfoFieldList list = *fields;
         jobInfoQueryReply frame{&list, &rd->reply};

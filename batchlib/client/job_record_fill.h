@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/xdr/header.h"
 #include "batchlib/client/network_req.h"
 #include "batchlib/codec/job_query_reply_xdr.h"
@@ -42,6 +43,9 @@ struct JobRecordReader {
     futureAllocRsrc *allocRsrc = nullptr;    // selected records: copy of the planned resources
     int numAllocRsrc = 0;
     WholeRecordBuffers *buffers = nullptr;  // whole records: the decoder's storage
+    // Whole records: the record's texts, decoded, completed and released
+    // inside scopes of this arena (PoolRecordTexts).
+    PoolTextArena texts;
 };
 
 // Points the whole-record decoder's storage members of reader->reply at

@@ -17,9 +17,17 @@ bool peekLength(XDR *xdrs, u_int *len) {
     return ok;
 }
 
-// Decodes a string of any length the stream holds into a new buffer from
-// alloc (length + 1 bytes).  On failure the buffer is freed and *text null.
-bool decodeAnyString(XDR *xdrs, char **text, bool zeroed) {
+// A buffer of n bytes for a decoded text: a record text (see
+// poolRecordText), or a pooled block, cleared when zeroed.
+[[gnu::always_inline]] inline char *textBuffer(std::size_t n, bool zeroed, bool record) {
+    if (record)
+        return poolRecordText(n);
+    return static_cast<char *>(zeroed ? poolCalloc(n, 1) : poolMalloc(n));
+}
+
+// Decodes a string of any length the stream holds into a new buffer of
+// length + 1 bytes.  On failure the buffer is freed and *text null.
+bool decodeAnyString(XDR *xdrs, char **text, bool zeroed, bool record = false) {
     *text = nullptr;
     u_int len = 0;
     // A memory stream that holds the whole text is copied from directly.
@@ -28,7 +36,7 @@ bool decodeAnyString(XDR *xdrs, char **text, bool zeroed) {
             return false;
         const std::uint32_t wire = ((len + 3u) & ~3u) + 4u;
         if (wire <= xdrs->x_handy) {
-            char *buf = static_cast<char *>(zeroed ? poolCalloc(len + 1, 1) : poolMalloc(len + 1));
+            char *buf = textBuffer(len + 1, zeroed, record);
             if (buf == nullptr)
                 return false;
             std::memcpy(buf, static_cast<const char *>(xdrs->x_private) + 4, len);
@@ -43,7 +51,7 @@ bool decodeAnyString(XDR *xdrs, char **text, bool zeroed) {
     // The bytes of the string must be in the stream before we allocate.
     if (len > xdrBytesLeft_(xdrs) || len >= UINT32_MAX - 8)
         return false;
-    char *buf = static_cast<char *>(zeroed ? poolCalloc(len + 1, 1) : poolMalloc(len + 1));
+    char *buf = textBuffer(len + 1, zeroed, record);
     if (buf == nullptr)
         return false;
     if (!xdr_string(xdrs, &buf, len)) {
@@ -76,6 +84,14 @@ bool_t varString(XDR *xdrs, char **text, bool zeroed) {
 bool_t xdr_var_string2(XDR *xdrs, char **text) {
     if (xdrs == nullptr || text == nullptr)
         return FALSE;
+    return varString(xdrs, text, false);
+}
+
+bool_t xdrRecordText_(XDR *xdrs, char **text) {
+    if (xdrs == nullptr || text == nullptr)
+        return FALSE;
+    if (xdrs->x_op == XDR_DECODE)
+        return decodeAnyString(xdrs, text, false, true) ? TRUE : FALSE;
     return varString(xdrs, text, false);
 }
 

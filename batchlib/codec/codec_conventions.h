@@ -27,6 +27,11 @@ constexpr int ZJQ_XDR_MAX_COUNT = 1 << 24;
 // bytes with malloc, free releases and clears.  0 for a null address.
 bool_t xdr_var_string2(XDR *xdrs, char **text);
 
+// As xdr_var_string2, but a decode inside a PoolRecordTexts scope takes the
+// text from the thread's record-text arena: such a text is released with
+// poolFree only, never with free().
+bool_t xdrRecordText_(XDR *xdrs, char **text);
+
 // As xdr_var_string2, but decode allocates with calloc and a failure is
 // logged; after a failed decode the text is freed and the address cleared.
 bool_t xdr_VAR_stringA(XDR *xdrs, char **text);

@@ -51,10 +51,10 @@ bool decoding(XDR *xdrs) {
 bool reqStr(XDR *xdrs, char **text) {
     if (decoding(xdrs))
         *text = nullptr;
-    if (xdr_dynString(xdrs, text))
+    if (xdrRecordStr_(xdrs, text, UINT32_MAX - 4))
         return true;
     if (decoding(xdrs)) {
-        free(*text);
+        poolFree(*text);
         *text = nullptr;
     }
     return false;
@@ -144,10 +144,10 @@ void freeExtMsgTexts(jobInfoReply *rec, int upto, bool names) {
         extMsgEnt *m = rec->extMsgs[i];
         if (m == nullptr)
             continue;
-        free(m->desc);
+        poolFree(m->desc);
         m->desc = nullptr;
         if (names) {
-            free(m->userName);
+            poolFree(m->userName);
             m->userName = nullptr;
         }
     }
@@ -158,8 +158,8 @@ void freeExtMsgs(jobInfoReply *rec) {
         for (int i = 0; i < rec->numExtMsgs; i++) {
             if (rec->extMsgs[i] == nullptr)
                 continue;
-            free(rec->extMsgs[i]->desc);
-            free(rec->extMsgs[i]->userName);
+            poolFree(rec->extMsgs[i]->desc);
+            poolFree(rec->extMsgs[i]->userName);
             free(rec->extMsgs[i]);
         }
         free(rec->extMsgs);
@@ -181,8 +181,8 @@ bool headPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
     auto freeGroups = [&] {
         if (decoding(xdrs)) {
-            free(rec->parentGroup);
-            free(rec->groupName);
+            poolFree(rec->parentGroup);
+            poolFree(rec->groupName);
             rec->parentGroup = rec->groupName = nullptr;
         }
     };
@@ -320,9 +320,9 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             !reqStr(xdrs, &rec->execHome) || !reqStr(xdrs, &rec->execCwd) ||
             !reqStr(xdrs, &rec->execUser)) {
             if (dec) {
-                free(rec->execHome);
-                free(rec->execCwd);
-                free(rec->execUser);
+                poolFree(rec->execHome);
+                poolFree(rec->execCwd);
+                poolFree(rec->execUser);
                 rec->execHome = rec->execCwd = rec->execUser = nullptr;
             }
             return failed("xdr_int | xdr_var_string");
@@ -641,9 +641,9 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         if (dec)
             rec->appResReq = rec->queueResReq = rec->combinedResReq = rec->effectiveResReq =
                 nullptr;
-        if (!xdr_var_string2(xdrs, &rec->appResReq) || !xdr_var_string2(xdrs, &rec->queueResReq) ||
-            !xdr_var_string2(xdrs, &rec->combinedResReq) ||
-            !xdr_var_string2(xdrs, &rec->effectiveResReq))
+        if (!xdrRecordText_(xdrs, &rec->appResReq) || !xdrRecordText_(xdrs, &rec->queueResReq) ||
+            !xdrRecordText_(xdrs, &rec->combinedResReq) ||
+            !xdrRecordText_(xdrs, &rec->effectiveResReq))
             return false;
         if (!forwardIds(xdrs, rec))
             return failed("xdr_int");
@@ -891,9 +891,9 @@ bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     submitReq *sub = rec->submit;
     if (dec) {
         rec->user[0] = '\0';
-        free(sub->dependCond);
-        free(sub->timeEvent);
-        free(sub->jobName);
+        poolFree(sub->dependCond);
+        poolFree(sub->timeEvent);
+        poolFree(sub->jobName);
         sub->dependCond = sub->timeEvent = sub->jobName = nullptr;
     }
     stringBuf user{rec->user, JOBREC_USER_LEN};
@@ -909,9 +909,9 @@ bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         if (!reqStr(xdrs, &sub->dependCond) || !reqStr(xdrs, &sub->timeEvent) ||
             !xdr_time_t(xdrs, &sub->submitTime) || !reqStr(xdrs, &sub->jobName)) {
             if (dec) {
-                free(sub->dependCond);
-                free(sub->timeEvent);
-                free(sub->jobName);
+                poolFree(sub->dependCond);
+                poolFree(sub->timeEvent);
+                poolFree(sub->jobName);
                 sub->dependCond = sub->timeEvent = sub->jobName = nullptr;
             }
             return FALSE;

@@ -61,6 +61,12 @@ enum {
 // elsewhere since is left alone.
 void restoreStorage(submitReq *req) {
     subReqStorageOwned &owned = req->storageOwned;
+    // Mostly the codec owns none of them (an earlier restore cleared the
+    // record, and a record of the caller's buffers takes none): nothing to do.
+    bool any = false;
+    for (const char *own : owned.alloc) any = any || own != nullptr;
+    if (!any)
+        return;
     for (int i = 0; i < kNumStorage; i++) {
         char *&cell = req->*kStorage[i].member;
         if (owned.alloc[i] != nullptr && cell == owned.alloc[i]) {
@@ -213,7 +219,7 @@ bool codeText(XDR *xdrs, char **text) {
     if (xdrs->x_op == XDR_ENCODE)
         return submitXdrEncText(xdrs, *text);
     *text = nullptr;
-    return xdr_var_string2(xdrs, text);
+    return xdrRecordText_(xdrs, text);
 }
 
 // A text whose long values travel in the list under kind.
@@ -393,7 +399,7 @@ void applyLongStr(submitReq *req, longStrEntry *ent, bool alt) {
         return;
     char *text = ent->text;
     auto replaceOwned = [&](char *&member) {
-        std::free(member);
+        poolFree(member);
         member = text;
         ent->text = nullptr;
     };
@@ -443,7 +449,7 @@ void applyLongStr(submitReq *req, longStrEntry *ent, bool alt) {
                 return;
             char *&member =
                 ent->kind == SUBREQ_LS_XF_SUBFN ? req->xf[index].subFn : req->xf[index].execFn;
-            std::free(member);
+            poolFree(member);
             member = copy;
             return;
         }
@@ -709,7 +715,7 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
             return false;
         for (int i = 0; decode && i < list2.count && i < MAX_LONG_STRS; i++)
             if (list2.entries[i].kind == SUBREQ_LS_POST_EXEC) {
-                std::free(r->postExecCmd);
+                poolFree(r->postExecCmd);
                 r->postExecCmd = list2.entries[i].text;
                 list2.entries[i].text = nullptr;
             }
@@ -844,7 +850,7 @@ bool_t xdr_xfRequest(XDR *xdrs, xfRequest *xf, ZQVHeader *hdr, void *ctx) {
                             : own.entries[i].kind == SUBREQ_LS_XF_EXECFN ? &xf->execFn
                                                                          : nullptr;
             if (member != nullptr) {
-                std::free(*member);
+                poolFree(*member);
                 *member = own.entries[i].text;
                 own.entries[i].text = nullptr;
             }

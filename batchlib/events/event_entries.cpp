@@ -16,6 +16,7 @@
 #include "batchlib/events/event_reader.h"
 #include "batchlib/events/event_scramble.h"
 #include "batchlib/events/event_types.h"
+#include "batchlib/events/record_copy.h"
 #include "batchlib/events/rsv_finish_record.h"
 #include "batchlib/records/zjq_errno.h"
 #include "winlib/qwz_errno.h"
@@ -28,6 +29,7 @@ logRec *evEntriesRecordSlot = nullptr;
 logRec *evEntriesNextRecordSlot = nullptr;
 logRec *evEntriesNewJobSlot = nullptr;
 logRec *evEntriesByLineSlot = nullptr;
+logRec *evEntriesCopySlot = nullptr;
 
 // Phase totals of zjq_geteventrec_decrypt, user and system seconds.
 enum { EV_PHASE_READ, EV_PHASE_FREE, EV_PHASE_CALLOC, EV_PHASE_LINE, EV_PHASES };
@@ -223,22 +225,47 @@ logRec *readNextEventRecord(FILE *fp, int *lineNum) {
     return evEntriesReadRecord(&evEntriesNextRecordSlot, fp, lineNum, nullptr);
 }
 
-// Completed later: the older record layout is filled by its converter.
-int convertLogRecToOldLayout(logRec *, const logRec *) {
-    return -1;
+// This library keeps one record layout: the older layout of a record is its
+// copy, made for the types the copy admits.
+int convertLogRecToOldLayout(logRec *newRec, const logRec *rec) {
+    return copyEventRecord(newRec, rec);
 }
+
+namespace {
+
+// A new record the caller owns, filled from rec by the record copy.  A type
+// the copy does not admit leaves it cleared (its type stays 0); a copy that
+// fails part-way is released and gives null with zjqerrno 55.
+logRec *evEntriesOwnCopy(const logRec *rec) {
+    auto *copy = static_cast<logRec *>(std::calloc(1, sizeof(logRec)));
+    if (!copy) {
+        zjqerrno = ZJQE_NO_MEM;
+        return nullptr;
+    }
+    if (copyEventRecord(copy, rec) != 0 && copy->type != 0) {
+        freeLogRec(copy);
+        std::free(copy);
+        zjqerrno = ZJQE_NO_MEM;
+        return nullptr;
+    }
+    return copy;
+}
+
+}  // namespace
 
 logRec *readNextEventRecOldLayout(FILE *fp, int *lineNum) {
     const logRec *rec = zjq_geteventrec(fp, lineNum, nullptr);
     if (!rec)
         return nullptr;
-    auto *old = static_cast<logRec *>(std::calloc(1, sizeof(logRec)));
-    if (!old) {
-        zjqerrno = ZJQE_NO_MEM;
+    return evEntriesOwnCopy(rec);
+}
+
+logRec *getEventRecCopy(FILE *fp, int *lineNum) {
+    const logRec *rec =
+        readEventFromFile(&evEntriesCopySlot, fp, lineNum, nullptr, 0, "getEventRecCopy");
+    if (!rec)
         return nullptr;
-    }
-    convertLogRecToOldLayout(old, rec);
-    return old;
+    return evEntriesOwnCopy(rec);
 }
 
 logRec *zjq_getnewjob_from_string(char *line) {

@@ -16,10 +16,21 @@ logRec *zjq_geteventrec_decrypt(FILE *fp, int *lineNum);
 // replaced by a new copy of the line (the caller frees the last one).
 logRec *zjq_geteventrecord(FILE *fp, int *lineNum, char **lineCopy);
 logRec *readNextEventRecord(FILE *fp, int *lineNum);
-// The next record in the older layout, a new record the caller owns.
+// The next record in the older layout, a new record the caller owns
+// (freeLogRec, then free); a type without an older layout gives a cleared
+// record.  Null with zjqerrno at the end of the file, for a bad line, or
+// when memory runs out (55; nothing is left allocated).
 logRec *readNextEventRecOldLayout(FILE *fp, int *lineNum);
-// Fills newRec in the older layout from rec; -1 for the types it has none for.
+// Fills the cleared newRec in the older layout from rec: the record copy of
+// copyEventRecord, with its results; -1 without touching newRec for the
+// types it has none for.
 int convertLogRecToOldLayout(logRec *newRec, const logRec *rec);
+// The next record of the file (read into a record slot of this call) as a
+// copy the caller owns (freeLogRec, then free), valid across later reads; a
+// type the copy does not admit gives a cleared record.  Null with zjqerrno
+// at the end of the file, for a bad line, or when the copy cannot be made
+// (55; nothing is left allocated).
+logRec *getEventRecCopy(FILE *fp, int *lineNum);
 // Parses one JOB_NEW or JOB_ACCEPT line; null for any other type (logged,
 // zjqerrno 45).
 logRec *zjq_getnewjob_from_string(char *line);

@@ -294,12 +294,16 @@ static calRangeNode *calMonthRanges(const calMonthItem *items, const calRangeNod
                 const calRange all{1, weeks, 1};
                 if (sel == nullptr)
                     sel = &all;
-                const int sunday = calAddDays(r->first, -calWeekdayOfDate(r->first));
+                int weekStart = calAddDays(r->first, -calWeekdayOfDate(r->first));
+                int weekNumber = 1;
                 const std::int64_t end = calFromEnd(sel->end, weeks);
                 calForSelected(calFromEnd(sel->start, weeks), end < weeks ? end : weeks, sel->step,
                                [&](int n) {
-                                   const int a = calAddDays(sunday, 7 * (n - 1));
-                                   calAddRange(&out, m->kind, a, calAddDays(a, 6));
+                                   // Stepped on from the week before, so a long
+                                   // span costs one walk over its days.
+                                   weekStart = calAddDays(weekStart, 7 * (n - weekNumber));
+                                   weekNumber = n;
+                                   calAddRange(&out, m->kind, weekStart, calAddDays(weekStart, 6));
                                });
                 break;
             }

@@ -23,10 +23,13 @@
 #include "batchlib/codec/guar_pool_xdr.h"
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/codec/info_req_xdr.h"
+#include "batchlib/codec/live_conf_xdr.h"
 #include "batchlib/codec/rsv_info_xdr.h"
 #include "batchlib/codec/rsv_request_xdr.h"
+#include "batchlib/codec/submit_reply_xdr.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"
+#include "batchlib/submit/request_digest.h"
 
 namespace fakes {
 
@@ -45,6 +48,38 @@ struct connReader {
 int readThrough(std::intptr_t handle, char *buf, int len) {
     auto *r = reinterpret_cast<connReader *>(handle);
     return r->read(r->owner, r->fd, buf, len) ? len : 0;
+}
+
+void keepLiveConf(QhbSeen *seen, const liveConfReq &req) {
+    QhbLiveConf c;
+    c.actions = req.actions;
+    c.objectType = req.object_type;
+    c.identity = req.identity != nullptr ? req.identity : "";
+    c.keyValue = req.key_value != nullptr ? req.key_value : "";
+    c.comments = req.comments != nullptr ? req.comments : "";
+    c.seq = req.seqNumber;
+    seen->liveConf.push_back(c);
+}
+
+// Decodes the change (136) or list of changes (137) that follows the
+// authentication record; nothing is kept when it does not decode.
+void decodeLiveConf(XDR *xdrs, ZQVHeader *hdr, QhbSeen *seen) {
+    const unsigned from = xdr_getpos(xdrs);
+    seen->liveConfBody = seen->body.substr(from);
+    XDR fx;
+    xdrmem_create(&fx, nullptr, 0, XDR_FREE);
+    if (hdr->opcode == QHB_LIVE_CONF) {
+        liveConfReq req{};
+        if (xdr_liveConfReq(xdrs, &req, hdr))
+            keepLiveConf(seen, req);
+        xdr_liveConfReq(&fx, &req, hdr);
+    } else {
+        liveConfReqList list{};
+        if (xdr_liveConfReqList(xdrs, &list, hdr))
+            for (int i = 0; i < list.count; ++i) keepLiveConf(seen, list.reqs[i]);
+        xdr_liveConfReqList(&fx, &list, hdr);
+    }
+    xdr_destroy(&fx);
 }
 
 }  // namespace
@@ -382,6 +417,8 @@ void FakeQhb::serve(int fd, int conn) {
                 if (auth.data != nullptr && auth.len > 0)
                     seen.authData.assign(auth.data, static_cast<std::size_t>(auth.len));
             }
+            if (seen.authOk && (hdr.opcode == QHB_LIVE_CONF || hdr.opcode == QHB_LIVE_CONF_LIST))
+                decodeLiveConf(&ax, &hdr, &seen);
             xdr_destroy(&ax);
             XDR fx;
             xdrmem_create(&fx, nullptr, 0, XDR_FREE);
@@ -675,6 +712,97 @@ std::string attrInfoReplyBody(const std::string &path) {
     attrInfoReply reply{static_cast<int>(records.size()),
                         records.empty() ? nullptr : records.data()};
     return attrReplyBytes(xdr_attrInfoReply, xdrsize_attrInfoReply, &reply);
+}
+
+SubmitSeen::SubmitSeen(const QhbSeen &seen) : hdr(seen.hdr) {
+    std::string body = seen.body;
+    XDR xdrs;
+    xdrmem_create(&xdrs, body.data(), static_cast<unsigned>(body.size()), XDR_DECODE);
+    ok = xdr_zqvAuth(&xdrs, &auth, &hdr) && xdr_submitReq(&xdrs, &req, &hdr);
+    xdr_destroy(&xdrs);
+    if (!ok || req.extsched == nullptr)
+        return;
+    extschedSent = req.extsched;
+    // len|text|32|digest|len|time
+    const std::string &t = extschedSent;
+    std::size_t bar = t.find('|');
+    if (bar == std::string::npos)
+        return;
+    const std::size_t ownLen = std::strtoul(t.substr(0, bar).c_str(), nullptr, 10);
+    std::size_t at = bar + 1;
+    if (at + ownLen + 4 + 32 > t.size() || t.compare(at + ownLen, 4, "|32|") != 0)
+        return;
+    ownExtsched = t.substr(at, ownLen);
+    const std::string digest = t.substr(at + ownLen + 4, 32);
+    at += ownLen + 4 + 32;
+    if (at >= t.size() || t[at] != '|')
+        return;
+    const std::size_t bar2 = t.find('|', at + 1);
+    if (bar2 == std::string::npos)
+        return;
+    const std::string timeText = t.substr(bar2 + 1);
+    digestFramed = std::to_string(timeText.size()) == t.substr(at + 1, bar2 - at - 1) &&
+                   timeText == std::to_string(static_cast<int>(req.submitTime));
+    if (!digestFramed)
+        return;
+    char *text = nullptr;
+    int len = 0;
+    char again[33] = "";
+    if (md5StrSubmitReq(&req, &text, &len) == 0 &&
+        genDigest(text, len, &auth, req.submitTime, again) == 0)
+        digestMatch = digest == again;
+    std::free(text);
+}
+
+SubmitSeen::~SubmitSeen() {
+    XDR xdrs;
+    xdrmem_create(&xdrs, nullptr, 0, XDR_FREE);
+    xdr_submitReq(&xdrs, &req, &hdr);
+    xdr_zqvAuth(&xdrs, &auth, &hdr);
+    xdr_destroy(&xdrs);
+}
+
+std::string SubmitSeen::jobFileText() const {
+    if (req.extraData.data == nullptr || req.extraData.len <= 0)
+        return {};
+    return std::string(req.extraData.data,
+                       strnlen(req.extraData.data, static_cast<std::size_t>(req.extraData.len)));
+}
+
+std::string SubmitSeen::jobFileEData() const {
+    const std::string text = jobFileText();
+    if (static_cast<int>(text.size()) + 1 >= req.extraData.len)
+        return {};
+    return std::string(req.extraData.data + text.size() + 1,
+                       static_cast<std::size_t>(req.extraData.len) - text.size() - 1);
+}
+
+std::string submitReplyBody(std::int64_t jobId, const std::string &queue, const std::string &text,
+                            int item, int version) {
+    std::string q = queue, t = text;
+    submitReplyRec rec{jobId, q.data(), item, t.data()};
+    ZQVHeader hdr{};
+    hdr.version = static_cast<decltype(hdr.version)>(version);
+    std::string buf(static_cast<std::size_t>(xdrsize_submitReplyRec(&rec)) + 64, '\0');
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    const bool ok = xdr_submitReplyRec(&xdrs, &rec, &hdr);
+    buf.resize(ok ? xdr_getpos(&xdrs) : 0);
+    xdr_destroy(&xdrs);
+    return buf;
+}
+
+QhbAction liveConfReply(int code, const std::string &text) {
+    std::string body(8 + text.size() + 4, '\0');
+    XDR xdrs;
+    xdrmem_create(&xdrs, body.data(), static_cast<unsigned>(body.size()), XDR_ENCODE);
+    char *cell = const_cast<char *>(text.c_str());
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    const bool ok = xdr_var_stringOrEmpty(&xdrs, &cell, &hdr);
+    body.resize(ok ? xdr_getpos(&xdrs) : 0);
+    xdr_destroy(&xdrs);
+    return replyWith(code, body);
 }
 
 // ---- Reservations ----

@@ -27,9 +27,20 @@
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
+#include "batchlib/codec/submit_xdr.h"
 #include "tests/fakes/loopback_server.h"
 
 namespace fakes {
+
+// One change as the daemon decoded it.
+struct QhbLiveConf {
+    int actions = 0;
+    int objectType = 0;
+    std::string identity;
+    std::string keyValue;
+    std::string comments;
+    int seq = 0;
+};
 
 // One request as the daemon received it.
 struct QhbSeen {
@@ -45,7 +56,11 @@ struct QhbSeen {
     std::string authData;  // the data bytes (authLen of them)
     std::string body;      // every byte after the header
     std::string extra;     // the extra block, when the opcode expects one
-    std::string head;      // the header's bytes as received (16, 24 or 72)
+    // Live change requests (136 one, 137 a list): the changes decoded after
+    // the authentication record, and the bytes they were decoded from.
+    std::vector<QhbLiveConf> liveConf;
+    std::string liveConfBody;
+    std::string head;  // the header's bytes as received (16, 24 or 72)
 };
 
 // One reply packet.
@@ -193,6 +208,48 @@ std::string attrErrReplyBody(const char *attrName, const char *hostName);
 // info_reply.txt); "" when the file cannot be read, a line does not parse,
 // or the reply does not encode.
 std::string attrInfoReplyBody(const std::string &path);
+
+// ---- Job submission (opcode 1) ----
+
+constexpr int QHB_SUBMIT = 1;
+
+// A recorded submission request decoded with the library's codecs: the
+// header, the authentication record and the wire request (released with the
+// object).  When its extsched holds a framed digest, the digest is checked
+// again with the key setting of this process (the same one the library
+// reads), and extsched is given back its own text.
+class SubmitSeen {
+  public:
+    explicit SubmitSeen(const QhbSeen &seen);
+    ~SubmitSeen();
+    SubmitSeen(const SubmitSeen &) = delete;
+    SubmitSeen &operator=(const SubmitSeen &) = delete;
+
+    bool ok = false;  // header, authentication and request all decoded
+    ZQVHeader hdr{};
+    zqvAuth auth{};
+    submitReq req{};
+    std::string extschedSent;   // the extsched text as it travelled
+    bool digestFramed = false;  // it held a framed digest
+    bool digestMatch = false;   // and the digest recomputed here agreed
+    std::string ownExtsched;    // the request's own text inside the frame
+
+    // The job file text up to its terminating zero, and the bytes after it.
+    std::string jobFileText() const;
+    std::string jobFileEData() const;
+};
+
+// The body of a submission reply: job ID, queue, item and text, encoded at
+// the version; "" when it does not encode.
+std::string submitReplyBody(std::int64_t jobId, const std::string &queue, const std::string &text,
+                            int item, int version = ZQV_HDR_VERSION);
+// Live change requests: one change (136) and a list (137).
+constexpr int QHB_LIVE_CONF = 136;
+constexpr int QHB_LIVE_CONF_LIST = 137;
+
+// An answer with the reply code and a reply text as its body (the codes
+// whose body is a text: 0 for a list, 430, 431, 432, 453, 220, 815 to 828).
+QhbAction liveConfReply(int code, const std::string &text);
 
 // ---- Reservations ----
 

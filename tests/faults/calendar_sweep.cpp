@@ -55,8 +55,9 @@ TEST(CalendarSweep, ParseGivesTheTreeOrNoMemory) {
         },
         [](long n, bool injected) {
             EXPECT_EQ(sweepCal.refCount, 0) << "allocation " << n;
-            if (!injected)
+            if (!injected) {
                 EXPECT_EQ(calParseErrno, 0);
+            }
         });
     calLookupHook = nullptr;
     calReleaseHook = nullptr;

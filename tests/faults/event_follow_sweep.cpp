@@ -55,8 +55,9 @@ TEST(EventFollowSweep, HistoryRecordIsWholeOrRefusedWith55) {
                 EXPECT_EQ(zjqerrno, ZJQE_NO_MEM);
                 // The parser's failure is said in the text; the line
                 // reader's is not.
-                if (msg != nullptr && msg[0] != '\0')
+                if (msg != nullptr && msg[0] != '\0') {
                     EXPECT_STREQ(msg, "Memory allocation failed");
+                }
             }
             std::free(msg);
         },

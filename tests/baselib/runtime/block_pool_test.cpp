@@ -33,7 +33,89 @@ TEST(BlockPool, GivenBackBlocksServeTheirSizeClassAgain) {
     poolFree(nullptr);
 }
 
+// Texts of one record come from the arena inside a decode scope only,
+// survive their poolFree inside any scope of the arena, and are taken back
+// together by the reset.
+TEST(BlockPool, RecordTextsComeFromTheArenaUntilItsReset) {
+    PoolTextArena arena;
+    char *outside = poolRecordText(10);  // no scope: an ordinary block
+    ASSERT_NE(outside, nullptr);
+    char *kept = nullptr;
+    {
+        PoolRecordTexts scope(&arena, true);
+        char *first = poolRecordText(6);
+        char *second = poolRecordText(40);
+        char *empty = poolRecordText(0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(empty, nullptr);
+        std::memcpy(first, "queue", 6);
+        std::memset(second, 'x', 40);
+        // Given back, an arena text stays as it was until the reset.
+        poolFree(first);
+        EXPECT_STREQ(first, "queue");
+        EXPECT_NE(second, first);
+        // Texts larger than a first chunk still come (a larger chunk).
+        char *large = poolRecordText(8000);
+        char *more = poolRecordText(12000);
+        ASSERT_NE(large, nullptr);
+        ASSERT_NE(more, nullptr);
+        std::memset(more, 'y', 12000);
+        EXPECT_EQ(second[39], 'x');
+        poolFree(more);
+        kept = second;
+        // A scope that only completes the record takes nothing from the
+        // arena, and still leaves its texts alone.
+        PoolRecordTexts completing(&arena, false);
+        char *plain = poolRecordText(10);
+        poolFree(kept);
+        EXPECT_EQ(kept[0], 'x');
+        std::free(plain);
+    }
+    {
+        PoolRecordTexts releasing(&arena, false);
+        poolFree(kept);
+    }
+    // The outside block is still an ordinary one: free() takes it.
+    std::free(outside);
+    poolResetRecordTexts(&arena);
+    {
+        PoolRecordTexts scope(&arena, true);
+        // After the reset the kept chunk serves the next record from its start.
+        char *again = poolRecordText(6);
+        EXPECT_NE(again, nullptr);
+        poolFree(again);
+    }
+    poolResetRecordTexts(&arena);
+    poolResetRecordTexts(&arena);  // a second reset with nothing in use is harmless
+}
+
 #ifdef ZQV_POOL_ASAN
+TEST(BlockPoolDeathTest, RecordTextUsedAfterTheResetOrPastItsSizeIsReported) {
+    EXPECT_DEATH(
+        {
+            PoolTextArena arena;
+            char *t;
+            {
+                PoolRecordTexts scope(&arena, true);
+                t = poolRecordText(12);
+            }
+            poolResetRecordTexts(&arena);
+            std::exit(static_cast<volatile char *>(t)[0]);
+        },
+        "use-after-poison");
+    EXPECT_DEATH(
+        {
+            PoolTextArena arena;
+            PoolRecordTexts scope(&arena, true);
+            auto *t = static_cast<volatile char *>(poolRecordText(12));
+            poolRecordText(12);
+            t[11] = 1;
+            t[12] = 1;
+        },
+        "use-after-poison");
+}
+
 TEST(BlockPoolDeathTest, ReadAfterGiveBackIsReported) {
     EXPECT_DEATH(
         {

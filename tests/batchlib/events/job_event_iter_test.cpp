@@ -288,8 +288,9 @@ TEST_F(JobRecFromFileTest, WhereTheJobNumberStands) {
         lines(std::string(c.line) + "\n");
         const logRec *rec = next({42});
         EXPECT_EQ(rec != nullptr, c.matches42);
-        if (!c.matches42)
+        if (!c.matches42) {
             EXPECT_EQ(zjqerrno, ZJQE_EOF);
+        }
     }
     // A body whose number does not scan is handed to its reader, which
     // reports the fault.

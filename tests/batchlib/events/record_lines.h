@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "batchlib/events/event_fields.h"
 #include "batchlib/events/event_free.h"
@@ -100,6 +103,17 @@ inline FILE *openLimitedSink(limitedSink *sink) {
     if (fp)
         std::setvbuf(fp, nullptr, _IONBF, 0);
     return fp;
+}
+
+// The event fixture files (tests/fixtures/events/*.events), sorted.
+inline std::vector<std::string> eventFixtureFiles() {
+    std::vector<std::string> files;
+    for (const auto &entry :
+         std::filesystem::directory_iterator(std::string(ZQV_FIXTURES_DIR) + "/events"))
+        if (entry.path().extension() == ".events")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace evrec_test

@@ -71,6 +71,7 @@ TEST(CalEval, PatternsOverAWindow) {
         {"yy(2020,2030,3):jan:1", 20240001, 20261131, {20260001}},
         {"2024-:dec:25", 20240001, 20251131, {20241125, 20251125}},
         {"fy:aug:1", 20250001, 20251131, {20250701}},
+        {"range(2025/1/1,2025/12/31):week(2,-1,26):sun", 20240001, 20261131, {20250005, 20250606}},
     };
     for (const Case &c : cases) EXPECT_EQ(eval(c.text, c.first, c.last), c.days) << c.text;
 }

@@ -1,0 +1,187 @@
+// Tests of the exchange of one submission: the request buffer's size, the
+// digest's framed text around the exchange, and the reply.
+#include "batchlib/submit/submit_send.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "baselib/xdr/auth_xdr.h"
+#include "baselib/xdr/header.h"
+#include "batchlib/transport/init.h"
+#include "tests/fakes/qhb_test_fixture.h"
+
+namespace {
+
+char *submitReq::*const kPlain[] = {
+    &submitReq::queue,       &submitReq::fromHost,      &submitReq::dependCond,
+    &submitReq::timeEvent,   &submitReq::jobName,       &submitReq::command,
+    &submitReq::jobFile,     &submitReq::inFile,        &submitReq::outFile,
+    &submitReq::errFile,     &submitReq::inFileSpool,   &submitReq::commandSpool,
+    &submitReq::preExecCmd,  &submitReq::hostSpec,      &submitReq::chkpntDir,
+    &submitReq::subHomeDir,  &submitReq::cwd,           &submitReq::mailUser,
+    &submitReq::projectName, &submitReq::exceptList,    &submitReq::rsvId,
+    &submitReq::userGroup,   &submitReq::jobGroup,      &submitReq::sla,
+    &submitReq::extsched,    &submitReq::warningAction, &submitReq::licenseProject,
+    &submitReq::loginShell,  &submitReq::schedHostType, &submitReq::app,
+    &submitReq::apsString,   &submitReq::flow_id,       &submitReq::subcwd,
+    &submitReq::outdir,      &submitReq::postExecCmd,
+};
+
+// A complete wire request whose 35 plain texts are the given ones (the
+// host-sized members and the two paths without a long form cut to what their
+// wire form holds).
+struct WireFixture {
+    std::vector<std::string> texts;
+    std::string empty;
+    submitReq wire{};
+
+    explicit WireFixture(const std::vector<std::size_t> &lengths) {
+        texts.reserve(40);
+        for (std::size_t i = 0; i < 35; ++i) {
+            std::size_t n = lengths[i % lengths.size()];
+            if (kPlain[i] == &submitReq::hostSpec || kPlain[i] == &submitReq::fromHost)
+                n = n > 63 ? 63 : n;
+            if (kPlain[i] == &submitReq::jobFile || kPlain[i] == &submitReq::subHomeDir)
+                n = n > 255 ? 255 : n;
+            texts.emplace_back(n, static_cast<char>('a' + i % 26));
+            wire.*kPlain[i] = texts.back().data();
+        }
+        for (char **t :
+             {&wire.resReq, &wire.requeueEValues, &wire.notifyCmd, &wire.jobDescription,
+              &wire.vyqTmpls, &wire.vyqVmActions, &wire.allocHostfilePath, &wire.dataGrp})
+            *t = empty.data();
+        wire.network.nInstance = -1;
+        wire.numProcessors = wire.maxNumProcessors = 1;
+    }
+};
+
+bool_t wireBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
+    return xdr_submitReq(xdrs, static_cast<submitReq *>(body), hdr);
+}
+
+// Encodes the request into a buffer of exactly the size the exchange gives it.
+bool encodesInItsBuffer(submitReq *wire, zqvAuth *auth) {
+    const int size = xdrsize_submitReq(wire) + xdrsize_submitReqExtra(wire) + xdrsize_zqvAuth(auth);
+    std::vector<char> buf(static_cast<std::size_t>(size));
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(size), XDR_ENCODE);
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    hdr.opcode = QHB_SUBMIT_JOB;
+    const int ok = xdr_encodeMsg(&xdrs, wire, &hdr, wireBody, 0, auth);
+    xdr_destroy(&xdrs);
+    return ok != 0;
+}
+
+TEST(SubmitBuffer, EveryTextLengthFitsTheRequestBuffer) {
+    zqvAuth auth{};
+    std::strcpy(auth.username, "ann");
+    // Each remainder modulo 4 for short, medium and long-list texts, every
+    // text at once at the worst remainder, and mixtures of them.
+    const std::vector<std::vector<std::size_t>> tables = {
+        {0},
+        {1},
+        {2},
+        {3},
+        {4},
+        {5},
+        {6},
+        {7},
+        {57},
+        {58},
+        {59},
+        {60},
+        {61},
+        {62},
+        {253},
+        {254},
+        {255},
+        {256},
+        {257},
+        {258},
+        {259},
+        {1021},
+        {1022},
+        {1023},
+        {1024},
+        {1, 2, 3, 4},
+        {2, 6, 10, 14},
+        {255, 1, 254, 2},
+    };
+    for (const auto &lengths : tables) {
+        SCOPED_TRACE(::testing::PrintToString(lengths));
+        WireFixture f(lengths);
+        EXPECT_TRUE(encodesInItsBuffer(&f.wire, &auth));
+    }
+}
+
+class SubmitSend : public QhbTest {
+  protected:
+    void SetUp() override {
+        QhbTest::SetUp();
+        std::strcpy(auth.username, "ann");
+        wire.wire.extsched = own;
+        commIntegrityCheck = 1;
+    }
+    void TearDown() override {
+        commIntegrityCheck = 0;
+        std::free(reply.errorText);
+        QhbTest::TearDown();
+    }
+
+    WireFixture wire{{3}};
+    char own[8] = "own";
+    zqvAuth auth{};
+    submitJobReply reply{};
+};
+
+TEST_F(SubmitSend, RequestKeepsItsOwnExternalSchedulerTextOnEveryWayOut) {
+    qhb->script(fakes::QHB_SUBMIT,
+                {fakes::replyWith(0, fakes::submitReplyBody(77, "normal", "ok", 0)),
+                 fakes::dropConnection(), fakes::replyWith(229)});
+    setenv("ZJQ_NTRIES", "1", 1);
+    EXPECT_EQ(send_batch(&wire.wire, nullptr, &reply, &auth), 77);
+    EXPECT_EQ(wire.wire.extsched, own);
+    EXPECT_STREQ(reply.queue, "normal");
+    EXPECT_STREQ(reply.errorText, "ok");
+    std::free(reply.errorText);
+    reply.errorText = nullptr;
+    EXPECT_EQ(send_batch(&wire.wire, nullptr, &reply, &auth), -1);
+    EXPECT_EQ(wire.wire.extsched, own);
+    EXPECT_EQ(send_batch(&wire.wire, nullptr, &reply, &auth), -1);
+    EXPECT_EQ(zjqerrno, 229);
+    EXPECT_EQ(wire.wire.extsched, own);
+    unsetenv("ZJQ_NTRIES");
+    const std::vector<fakes::QhbSeen> seen = qhb->requests();
+    ASSERT_FALSE(seen.empty());
+    fakes::SubmitSeen first(seen[0]);
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(first.extschedSent.rfind("3|own|32|", 0), 0u);
+    EXPECT_TRUE(first.digestMatch);
+    EXPECT_EQ(first.ownExtsched, "own");
+}
+
+TEST_F(SubmitSend, RequestThatDoesNotEncodeFailsBeforeTheExchange) {
+    // A host specification longer than its wire form holds cannot be encoded.
+    std::string longSpec(80, 's');
+    wire.wire.hostSpec = longSpec.data();
+    EXPECT_EQ(send_batch(&wire.wire, nullptr, &reply, &auth), -1);
+    EXPECT_EQ(zjqerrno, 61);
+    EXPECT_EQ(wire.wire.extsched, own);
+    EXPECT_EQ(qhb->count(fakes::QHB_SUBMIT), 0);
+}
+
+TEST_F(SubmitSend, RefusalWithABodyFillsTheReply) {
+    qhb->script(fakes::QHB_SUBMIT, {fakes::replyWith(229, fakes::submitReplyBody(0, "", "q", 30))});
+    setenv("ZJQ_NTRIES", "1", 1);
+    EXPECT_EQ(send_batch(&wire.wire, nullptr, &reply, &auth), -1);
+    unsetenv("ZJQ_NTRIES");
+    EXPECT_EQ(zjqerrno, 229);
+    EXPECT_STREQ(reply.errorText, "q");
+    EXPECT_EQ(reply.errorItem, 30);
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// subprobe: submits one job built from a request fixture and reports the
+// outcome.  The fixture holds one "name value" line per request member (the
+// value with C escapes \n, \t, \\ and \"); repeated askedHost and
+// excludeUsrGroup lines build the name lists, "rLimit I V" and "rLimit64 I V"
+// set limits, "ext ID VALUE" an extension value and "flags N" the flags of
+// zjq_submit.  The report (result, zjqerrno, the reply and what the call left
+// in the request) goes to the file named second, else to standard output.
+// An interactive or waiting submission runs in a child process, since an
+// accepted one ends its process.  Exit status: 0 when a job ID above 0 came
+// back, 1 otherwise, 2 for an unusable fixture or a failed initialisation.
+// The retry pauses are recorded in the report (pause=N) instead of slept.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/submit_job_req.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/submit/submit_driver.h"
+#include "batchlib/transport/init.h"
+#include "batchlib/transport/master_call.h"
+
+namespace {
+
+std::list<std::string> gTexts;  // storage of every text the request points at
+std::vector<char *> gHosts, gGroups;
+std::vector<int> gPauses;  // the retry pauses, recorded instead of slept
+
+void recordPause(int seconds) {
+    gPauses.push_back(seconds);
+}
+
+char *keep(const std::string &text) {
+    return gTexts.emplace_back(text).data();
+}
+
+std::string unescape(const std::string &in) {
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\' || i + 1 == in.size()) {
+            out += in[i];
+            continue;
+        }
+        const char c = in[++i];
+        out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+    }
+    return out;
+}
+
+std::string escape(const char *text) {
+    if (text == nullptr)
+        return "(null)";
+    std::string out;
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (*p == '\n')
+            out += "\\n";
+        else if (*p == '\\')
+            out += "\\\\";
+        else
+            out += *p;
+    }
+    return out;
+}
+
+const struct {
+    const char *name;
+    char *submitJobReq::*member;
+} kTexts[] = {
+    {"jobName", &submitJobReq::jobName},
+    {"queue", &submitJobReq::queue},
+    {"resReq", &submitJobReq::resReq},
+    {"hostSpec", &submitJobReq::hostSpec},
+    {"dependCond", &submitJobReq::dependCond},
+    {"timeEvent", &submitJobReq::timeEvent},
+    {"inFile", &submitJobReq::inFile},
+    {"outFile", &submitJobReq::outFile},
+    {"errFile", &submitJobReq::errFile},
+    {"command", &submitJobReq::command},
+    {"newCommand", &submitJobReq::newCommand},
+    {"chkpntDir", &submitJobReq::chkpntDir},
+    {"preExecCmd", &submitJobReq::preExecCmd},
+    {"mailUser", &submitJobReq::mailUser},
+    {"projectName", &submitJobReq::projectName},
+    {"loginShell", &submitJobReq::loginShell},
+    {"userGroup", &submitJobReq::userGroup},
+    {"exceptList", &submitJobReq::exceptList},
+    {"rsvId", &submitJobReq::rsvId},
+    {"jobGroup", &submitJobReq::jobGroup},
+    {"sla", &submitJobReq::sla},
+    {"extsched", &submitJobReq::extsched},
+    {"warningAction", &submitJobReq::warningAction},
+    {"licenseProject", &submitJobReq::licenseProject},
+    {"app", &submitJobReq::app},
+    {"spsString", &submitJobReq::spsString},
+    {"postExecCmd", &submitJobReq::postExecCmd},
+    {"cwd", &submitJobReq::cwd},
+    {"requeueEValues", &submitJobReq::requeueEValues},
+    {"notifyCmd", &submitJobReq::notifyCmd},
+    {"jobDescription", &submitJobReq::jobDescription},
+    {"flow_id", &submitJobReq::flow_id},
+    {"outdir", &submitJobReq::outdir},
+    {"networkReq", &submitJobReq::networkReq},
+    {"hostFile", &submitJobReq::hostFile},
+    {"subEnvVars", &submitJobReq::subEnvVars},
+};
+
+const struct {
+    const char *name;
+    std::uint32_t submitJobReq::*member;
+} kWords[] = {
+    {"options", &submitJobReq::options},         {"options2", &submitJobReq::options2},
+    {"options3", &submitJobReq::options3},       {"options4", &submitJobReq::options4},
+    {"delOptions", &submitJobReq::delOptions},   {"delOptions2", &submitJobReq::delOptions2},
+    {"delOptions3", &submitJobReq::delOptions3}, {"delOptions4", &submitJobReq::delOptions4},
+};
+
+const struct {
+    const char *name;
+    std::int32_t submitJobReq::*member;
+} kInts[] = {
+    {"numProcessors", &submitJobReq::numProcessors},
+    {"maxNumProcessors", &submitJobReq::maxNumProcessors},
+    {"sigValue", &submitJobReq::sigValue},
+    {"userPriority", &submitJobReq::userPriority},
+    {"warningTimePeriod", &submitJobReq::warningTimePeriod},
+    {"runtimeEstimation", &submitJobReq::runtimeEstimation},
+    {"initChkpntPeriod", &submitJobReq::initChkpntPeriod},
+    {"migThreshold", &submitJobReq::migThreshold},
+};
+
+const struct {
+    const char *name;
+    std::int64_t submitJobReq::*member;
+} kLongs[] = {
+    {"beginTime", &submitJobReq::beginTime},
+    {"termTime", &submitJobReq::termTime},
+    {"chkpntPeriod", &submitJobReq::chkpntPeriod},
+};
+
+// One fixture line into the request; false when it names nothing known.
+bool applyLine(submitJobReq *req, int *flags, const std::string &name, const std::string &value) {
+    for (const auto &row : kTexts)
+        if (name == row.name) {
+            req->*row.member = keep(unescape(value));
+            return true;
+        }
+    for (const auto &row : kWords)
+        if (name == row.name) {
+            req->*row.member = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
+            return true;
+        }
+    for (const auto &row : kInts)
+        if (name == row.name) {
+            req->*row.member = static_cast<std::int32_t>(std::strtol(value.c_str(), nullptr, 0));
+            return true;
+        }
+    for (const auto &row : kLongs)
+        if (name == row.name) {
+            req->*row.member = std::strtoll(value.c_str(), nullptr, 0);
+            return true;
+        }
+    std::istringstream in(value);
+    if (name == "askedHost") {
+        gHosts.push_back(keep(unescape(value)));
+    } else if (name == "excludeUsrGroup") {
+        gGroups.push_back(keep(unescape(value)));
+    } else if (name == "rLimit" || name == "rLimit64") {
+        int index = -1;
+        long long v = 0;
+        if (!(in >> index >> v) || index < 0 || index >= ZQV_RLIM_NLIMITS)
+            return false;
+        if (name == "rLimit")
+            req->rLimits[index] = static_cast<std::int32_t>(v);
+        else
+            req->rLimits64[index] = v;
+    } else if (name == "ext") {
+        unsigned id = 0;
+        std::string text;
+        if (!(in >> id))
+            return false;
+        std::getline(in >> std::ws, text);
+        addIdValuePair(&req->submitExt, id, unescape(text).c_str());
+    } else if (name == "flags") {
+        *flags = static_cast<int>(std::strtol(value.c_str(), nullptr, 0));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void report(FILE *out, std::int64_t result, const submitJobReq &req, const submitJobReply &reply) {
+    std::fprintf(out, "result=%lld\nzjqerrno=%d\n", static_cast<long long>(result), zjqerrno);
+    std::fprintf(out, "reply.jobId=%lld\nreply.queue=%s\nreply.errorText=%s\nreply.errorItem=%d\n",
+                 static_cast<long long>(reply.jobId), escape(reply.queue).c_str(),
+                 escape(reply.errorText).c_str(), reply.errorItem);
+    std::fprintf(out, "req.options=0x%x\nreq.options2=0x%x\nreq.queue=%s\nreq.projectName=%s\n",
+                 req.options, req.options2, escape(req.queue).c_str(),
+                 escape(req.projectName).c_str());
+    std::fprintf(out, "req.extsched=%s\nreq.ext1062=%s\n", escape(req.extsched).c_str(),
+                 escape(findIdValue(req.submitExt, 1062)).c_str());
+    for (int p : gPauses) std::fprintf(out, "pause=%d\n", p);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: subprobe FIXTURE [REPORT]\n");
+        return 2;
+    }
+    submitJobReq req;
+    initSubmitJobReq(&req);
+    int flags = 0;
+    std::ifstream fixture(argv[1]);
+    if (!fixture) {
+        std::fprintf(stderr, "subprobe: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    for (std::string line; std::getline(fixture, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::size_t sp = line.find(' ');
+        const std::string name = line.substr(0, sp);
+        const std::string value = sp == std::string::npos ? "" : line.substr(sp + 1);
+        if (!applyLine(&req, &flags, name, value)) {
+            std::fprintf(stderr, "subprobe: bad fixture line <%s>\n", line.c_str());
+            return 2;
+        }
+    }
+    if (!gHosts.empty()) {
+        req.numAskedHosts = static_cast<int>(gHosts.size());
+        req.askedHosts = gHosts.data();
+    }
+    if (!gGroups.empty()) {
+        req.numExcludeUsrGroups = static_cast<int>(gGroups.size());
+        req.excludeUsrGroups = gGroups.data();
+    }
+    if (zjq_init(argv[0]) < 0) {
+        std::fprintf(stderr, "subprobe: zjq_init failed, zjqerrno=%d\n", zjqerrno);
+        return 2;
+    }
+    const bool handsOver = ((req.options & ZJQ_SUB_INTERACTIVE) != 0 &&
+                            (req.options2 & ZJQ_SUB2_INTERACTIVE_DETACH) == 0) ||
+                           (req.options2 & ZJQ_SUB2_BLOCK) != 0;
+    pid_t child = 0;
+    if (handsOver) {
+        std::fflush(nullptr);
+        child = fork();
+        if (child < 0)
+            return 2;
+        if (child > 0) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+        }
+    }
+    setRetrySleep_(recordPause);
+    submitJobReply reply{};
+    const std::int64_t result = zjq_submit(&req, &reply, flags);
+    FILE *out = argc > 2 ? std::fopen(argv[2], "w") : stdout;
+    if (out == nullptr)
+        return 2;
+    report(out, result, req, reply);
+    if (out != stdout)
+        std::fclose(out);
+    std::free(reply.errorText);
+    freeIdValueList(&req.submitExt);
+    return result > 0 ? 0 : 1;
+}
