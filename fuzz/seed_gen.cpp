@@ -2287,6 +2287,18 @@ void calendarSeeds() {
         seed("calendar", bytes({1}), lit);
 }
 
+// The -exec option texts the reservation tests try.
+void rsvExecSeeds() {
+    const std::regex execText("[-0-9A-Za-z_/=,\\[\\] ]+");
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/rsv/rsv_exec_cmd_test.cpp", execText)) {
+        seed("rsv_exec", bytes({0}), lit);
+        if (!lit.empty() && lit[0] == '[')
+            seed("rsv_exec", bytes({3}), lit);
+    }
+    seed("rsv_exec", bytes({3}), "[ shift = -5 ] = cmd");
+}
+
 // ---- Live change requests: reply texts and key-value strings ----
 
 void liveRequestSeeds() {
@@ -2413,5 +2425,6 @@ int main(int argc, char **argv) {
     calendarSeeds();
     liveRequestSeeds();
     valueCheckSeeds();
+    rsvExecSeeds();
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,10 +20,15 @@
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/descriptor_records_xdr.h"
 #include "batchlib/codec/extsched_info_xdr.h"
+#include "batchlib/codec/guar_pool_xdr.h"
 #include "batchlib/codec/host_info_xdr.h"
+#include "batchlib/codec/info_req_xdr.h"
 #include "batchlib/codec/live_conf_xdr.h"
+#include "batchlib/codec/rsv_info_xdr.h"
+#include "batchlib/codec/rsv_request_xdr.h"
 #include "batchlib/codec/submit_reply_xdr.h"
 #include "batchlib/records/id_lists.h"
+#include "batchlib/records/zjq_errno.h"
 #include "batchlib/submit/request_digest.h"
 
 namespace fakes {
@@ -796,6 +803,194 @@ QhbAction liveConfReply(int code, const std::string &text) {
     body.resize(ok ? xdr_getpos(&xdrs) : 0);
     xdr_destroy(&xdrs);
     return replyWith(code, body);
+}
+
+// ---- Reservations ----
+
+namespace {
+
+// Encodes a reply record with the local header; "" when it does not encode.
+template <typename Rec>
+std::string rsvReplyBytes(bool_t (*codec)(XDR *, Rec *, ZQVHeader *), Rec *rec,
+                          std::size_t size = 1 << 16, std::uint16_t *reserved0 = nullptr) {
+    std::string buf(size, '\0');
+    ZQVHeader hdr{};
+    initZQVHeader(&hdr);
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    const bool ok = codec(&xdrs, rec, &hdr);
+    buf.resize(ok ? xdr_getpos(&xdrs) : 0);
+    xdr_destroy(&xdrs);
+    if (reserved0 != nullptr)
+        *reserved0 = hdr.reserved0;
+    return buf;
+}
+
+bool_t rsvFakeIdText(XDR *xdrs, char **id, ZQVHeader *) {
+    return xdr_var_string2(xdrs, id);
+}
+
+std::vector<QhbPacket> rsvCode(int code, std::string body = {}) {
+    return {QhbPacket{code, std::move(body)}};
+}
+
+// The reply to the reservation query: one entry per held id, with a host,
+// a job, a disabled period and a parameter.
+QhbPacket rsvFakeInfoReply(const std::vector<std::string> &ids) {
+    std::list<std::string> texts;
+    auto keep = [&texts](const std::string &t) { return texts.emplace_back(t).data(); };
+    std::vector<rsvInfoEnt> ents(ids.size());
+    std::vector<rsvAllocEnt> hosts(ids.size());
+    std::vector<std::int64_t> jobIds(ids.size());
+    std::vector<int> jobStatus(ids.size(), 4);
+    std::vector<std::array<char *, 2>> disabled(ids.size());
+    std::vector<PKVP> pairs(ids.size());
+    std::vector<PKVPs> kvs(ids.size());
+    for (std::size_t i = 0; i < ids.size(); i++) {
+        hosts[i] = rsvAllocEnt{keep("hostA"), 8, 8, 4, 1, 1};
+        jobIds[i] = 100 + static_cast<std::int64_t>(i);
+        disabled[i] = {keep("2025/3/1-2025/3/3"), nullptr};
+        pairs[i] = PKVP{0, keep("queues"), keep("normal"), nullptr};
+        kvs[i] = PKVPs{1, keep("Mon Jan  6 08:00:00 2025"), &pairs[i]};
+        rsvInfoEnt &e = ents[i];
+        e.options = 0x1;
+        e.rsvId = keep(ids[i]);
+        e.name = keep(ids[i].substr(0, ids[i].find('#')));
+        e.numRsvHosts = 1;
+        e.rsvHosts = &hosts[i];
+        e.timeWindow = keep("1736150400-1736236800");
+        e.numRsvJobs = 1;
+        e.jobIds = &jobIds[i];
+        e.jobStatus = &jobStatus[i];
+        e.disabledDurations = disabled[i].data();
+        e.desc = keep("fixture " + ids[i]);
+        e.state = 1;
+        e.nextInstance = keep("");
+        e.rsvName = keep("");
+        e.rsvUnit = keep("Slot");
+        e.kvs = &kvs[i];
+    }
+    rsvInfoReply reply{static_cast<int>(ents.size()), ents.empty() ? nullptr : ents.data()};
+    // The header tells the client that the parameter lists travel.
+    QhbPacket packet;
+    packet.body = rsvReplyBytes(xdr_rsvInfoReply, &reply, 1 << 16, &packet.reserved0);
+    return packet;
+}
+
+std::string rsvFakePolicyBody(const std::vector<std::string> &names, int position) {
+    std::list<std::string> texts;
+    std::vector<rsvPolicyInfoEnt> ents(names.size());
+    for (std::size_t i = 0; i < names.size(); i++) {
+        ents[i].text[0] = texts.emplace_back(names[i]).data();
+        ents[i].text[1] = texts.emplace_back("alice bob").data();
+        ents[i].text[2] = texts.emplace_back("hostA").data();
+        ents[i].text[3] = texts.emplace_back("8:0-18:0").data();
+    }
+    rsvNameInfoReply reply{position, static_cast<int>(ents.size()),
+                           ents.empty() ? nullptr : ents.data()};
+    return rsvReplyBytes(xdr_rsvNameInfoReply, &reply);
+}
+
+std::string rsvFakePoolBody(const std::vector<std::string> &names) {
+    std::list<std::string> texts;
+    auto keep = [&texts](const std::string &t) { return texts.emplace_back(t).data(); };
+    std::vector<guarPoolEnt> pools(names.size());
+    for (std::size_t i = 0; i < names.size(); i++) {
+        guarPoolEnt &p = pools[i];
+        p.poolName = keep(names[i]);
+        p.poolText = keep("slots");
+        p.poolType = 1;
+        p.poolText2 = keep("");
+        p.poolText3 = keep("");
+        p.poolText4 = keep("");
+        p.poolValues[0] = 16;
+        p.summary.admins = keep("");
+    }
+    guarPoolInfoReply reply{static_cast<int>(pools.size()), pools.empty() ? nullptr : pools.data()};
+    return rsvReplyBytes(xdr_guarPoolInfoReply, &reply);
+}
+
+bool rsvFakeHolds(const std::vector<std::string> &list, const char *name) {
+    return name != nullptr && std::find(list.begin(), list.end(), name) != list.end();
+}
+
+}  // namespace
+
+std::shared_ptr<QhbRsvState> serveReservations(FakeQhb &qhb, QhbRsvFixture fixture) {
+    auto state = std::make_shared<QhbRsvState>();
+    state->fixture = std::move(fixture);
+    qhb.setHandler(45, [state](const QhbSeen &seen) {
+        rsvAddReq req{};
+        if (!decodeQhbBody(seen, xdr_rsvAddReq, &req))
+            return rsvCode(ZJQE_XDR);
+        std::string owner = (req.options & 0x4) || req.name == nullptr ? "system" : req.name;
+        owner = owner.substr(0, owner.find(' '));
+        xdr_freeWith_(xdr_rsvAddReq, &req, nullptr);
+        std::lock_guard<std::mutex> lock(state->mu);
+        std::string id = owner + "#" + std::to_string(state->fixture.nextId++);
+        state->fixture.rsvIds.push_back(id);
+        char *text = id.data();
+        return rsvCode(0, rsvReplyBytes(rsvFakeIdText, &text, id.size() + 16));
+    });
+    qhb.setHandler(46, [state](const QhbSeen &seen) {
+        rsvDelReq req{};
+        if (!decodeQhbBody(seen, xdr_rsvDelReq, &req))
+            return rsvCode(ZJQE_XDR);
+        std::lock_guard<std::mutex> lock(state->mu);
+        std::vector<std::string> &ids = state->fixture.rsvIds;
+        auto it = req.rsvId != nullptr ? std::find(ids.begin(), ids.end(), req.rsvId) : ids.end();
+        xdr_freeWith_(xdr_rsvDelReq, &req, nullptr);
+        if (it == ids.end())
+            return rsvCode(191);
+        ids.erase(it);
+        return rsvCode(0);
+    });
+    qhb.setHandler(47, [state](const QhbSeen &) {
+        std::lock_guard<std::mutex> lock(state->mu);
+        return std::vector<QhbPacket>{rsvFakeInfoReply(state->fixture.rsvIds)};
+    });
+    qhb.setHandler(48, [state](const QhbSeen &seen) {
+        infoReq req{};
+        if (!decodeQhbBody(seen, xdr_infoReq, &req))
+            return rsvCode(ZJQE_XDR);
+        std::lock_guard<std::mutex> lock(state->mu);
+        std::vector<std::string> found;
+        int missing = -1;
+        for (int i = 0; i < req.numNames && missing < 0; i++) {
+            if (rsvFakeHolds(state->fixture.policies, req.names[i]))
+                found.emplace_back(req.names[i]);
+            else
+                missing = i;
+        }
+        const bool all = (req.options & 0x1) != 0;
+        freeInfoReq(&req);
+        if (missing >= 0)
+            return rsvCode(208, rsvFakePolicyBody({}, missing));
+        return rsvCode(0, rsvFakePolicyBody(all ? state->fixture.policies : found, 0));
+    });
+    qhb.setHandler(125, [state](const QhbSeen &seen) {
+        rsvModReq req{};
+        if (!decodeQhbBody(seen, xdr_rsvModReq, &req))
+            return rsvCode(ZJQE_XDR);
+        std::lock_guard<std::mutex> lock(state->mu);
+        const bool held = rsvFakeHolds(state->fixture.rsvIds, req.rsvId);
+        xdr_freeWith_(xdr_rsvModReq, &req, nullptr);
+        return rsvCode(held ? 0 : 191);
+    });
+    qhb.setHandler(135, [state](const QhbSeen &seen) {
+        guarPoolInfoReq req{};
+        if (!decodeQhbBody(seen, xdr_guarPoolInfoReq, &req))
+            return rsvCode(ZJQE_XDR);
+        std::lock_guard<std::mutex> lock(state->mu);
+        std::vector<std::string> names;
+        for (int i = 0; i < req.numPools; i++)
+            if (rsvFakeHolds(state->fixture.pools, req.poolNames[i]))
+                names.emplace_back(req.poolNames[i]);
+        const bool all = req.numPools == 0;
+        xdr_freeWith_(xdr_guarPoolInfoReq, &req, nullptr);
+        return rsvCode(0, rsvFakePoolBody(all ? state->fixture.pools : names));
+    });
+    return state;
 }
 
 }  // namespace fakes

@@ -16,13 +16,17 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <rpc/xdr.h>
+
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
+#include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/submit_xdr.h"
 #include "tests/fakes/loopback_server.h"
 
@@ -246,5 +250,47 @@ constexpr int QHB_LIVE_CONF_LIST = 137;
 // An answer with the reply code and a reply text as its body (the codes
 // whose body is a text: 0 for a list, 430, 431, 432, 453, 220, 815 to 828).
 QhbAction liveConfReply(int code, const std::string &text);
+
+// ---- Reservations ----
+
+// Decodes a recorded request's authentication record and then its body
+// into rec with the codec; false when either does not decode (rec then
+// holds nothing).
+template <typename Rec>
+bool decodeQhbBody(const QhbSeen &seen, bool_t (*codec)(XDR *, Rec *, ZQVHeader *), Rec *rec) {
+    std::string body = seen.body;
+    ZQVHeader hdr = seen.hdr;
+    XDR xdrs;
+    xdrmem_create(&xdrs, body.data(), static_cast<unsigned>(body.size()), XDR_DECODE);
+    zqvAuth auth{};
+    bool ok = xdr_zqvAuth(&xdrs, &auth, &hdr);
+    xdr_freeWith_(xdr_zqvAuth, &auth, &hdr);
+    ok = ok && codec(&xdrs, rec, &hdr);
+    xdr_destroy(&xdrs);
+    if (!ok)
+        xdr_freeWith_(codec, rec, &hdr);
+    return ok;
+}
+
+// The reservations, policies and pools the daemon answers from.  The add
+// request creates "<first user>#<n>" (or "system#<n>") with n counting
+// from nextId; removing or modifying an id it does not hold is answered
+// with 191; a policy name it does not hold with 208 and that name's
+// position.
+struct QhbRsvFixture {
+    std::vector<std::string> rsvIds{"alice#1", "bob#2"};
+    std::vector<std::string> policies{"policyA", "policyB"};
+    std::vector<std::string> pools{"pool1", "pool2"};
+    int nextId = 3;
+};
+
+// Serves the reservation requests 45, 46, 47, 48, 125 and 135 from the
+// fixture, which they change; the returned state stays shared with the
+// daemon's handlers (lock its mutex to read it while the daemon runs).
+struct QhbRsvState {
+    std::mutex mu;
+    QhbRsvFixture fixture;
+};
+std::shared_ptr<QhbRsvState> serveReservations(FakeQhb &qhb, QhbRsvFixture fixture = {});
 
 }  // namespace fakes
