@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_entries.h"
 #include "batchlib/events/event_scramble.h"
 #include "tests/batchlib/events/record_lines.h"
+#include "tests/batchlib/events/uid_lookup.h"
 #include "tests/fakes/log_capture.h"
 #include "winlib/user_map.h"
 
@@ -20,31 +22,19 @@ using evrec_test::familyReadLine;
 
 namespace {
 
-int extMsgTestUidOk(int uid, char *name, int len) {
-    std::snprintf(name, static_cast<std::size_t>(len), "user%d", uid);
-    return 0;
-}
-int extMsgTestUidFails(int, char *, int) {
-    return -1;
-}
-
-// Installs a user-ID lookup for the test and puts the process's back after.
+// Installs a user-ID lookup for the test; the process's comes back after.
 class ExtMsgRecords : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_ = *idOpsRecord();
-        useLookup(extMsgTestUidOk);
-    }
-    void TearDown() override { *idOpsRecord() = saved_; }
-    static void useLookup(GetZQVUserByUidFn fn) {
-        idOps *ops = idOpsRecord();
-        ops->initialized = 1;
-        ops->failed = 0;
-        ops->getZQVUserByUid_ = fn;
+    void SetUp() override { lookup_.emplace(false); }
+    void TearDown() override { lookup_.reset(); }
+    // From here on every user-ID lookup fails.
+    void failLookups() {
+        lookup_.reset();
+        lookup_.emplace(true);
     }
 
   private:
-    idOps saved_{};
+    std::optional<evrec_test::uidLookup> lookup_;
 };
 
 char extMsgDesc[] = "disk \"low\"";
@@ -228,7 +218,7 @@ TEST_F(ExtMsgRecords, BadLinesNameTheirField) {
 }
 
 TEST_F(ExtMsgRecords, FailedUserLookupIsLogged) {
-    useLookup(extMsgTestUidFails);
+    failLookups();
     LogCapture log;
     familyReadLine r("\"JOB_EXT_MSG\" \"4\" 9 42 3 1 501 100 77 6 \"hi\"");
     EXPECT_EQ(r.err, ZJQE_QWZ_LIB);

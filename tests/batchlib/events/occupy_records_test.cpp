@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "batchlib/events/event_bodies.h"
 #include "tests/batchlib/events/record_lines.h"
+#include "tests/batchlib/events/uid_lookup.h"
 #include "tests/fakes/log_capture.h"
 #include "winlib/user_map.h"
 
@@ -20,31 +22,19 @@ using evrec_test::familyReadLine;
 
 namespace {
 
-int occTestUidOk(int uid, char *name, int len) {
-    std::snprintf(name, static_cast<std::size_t>(len), "user%d", uid);
-    return 0;
-}
-int occTestUidFails(int, char *, int) {
-    return -1;
-}
-
-// Installs a user-ID lookup for the test and puts the process's back after.
+// Installs a user-ID lookup for the test; the process's comes back after.
 class OccupyRecords : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_ = *idOpsRecord();
-        useLookup(occTestUidOk);
-    }
-    void TearDown() override { *idOpsRecord() = saved_; }
-    static void useLookup(GetZQVUserByUidFn fn) {
-        idOps *ops = idOpsRecord();
-        ops->initialized = 1;
-        ops->failed = 0;
-        ops->getZQVUserByUid_ = fn;
+    void SetUp() override { lookup_.emplace(false); }
+    void TearDown() override { lookup_.reset(); }
+    // From here on every user-ID lookup fails.
+    void failLookups() {
+        lookup_.reset();
+        lookup_.emplace(true);
     }
 
   private:
-    idOps saved_{};
+    std::optional<evrec_test::uidLookup> lookup_;
 };
 
 // A request on the heap, as the list's destructor releases it.
@@ -180,7 +170,7 @@ TEST_F(OccupyRecords, OldLinesTakeIndexZeroAndLookTheUserUp) {
             << c.line;
     }
 
-    useLookup(occTestUidFails);
+    failLookups();
     for (const char *reader : {"readJobOccupyReq", "readJobVacated"}) {
         LogCapture log;
         familyReadLine r(reader[7] == 'O' ? "\"JOB_OCCUPY_REQ\" \"3\" 9 42 501 1 c1 5 1 h1"
