@@ -248,72 +248,8 @@ int jfnRanges(evBodyReader &rd, jobFinishLog *r) {
     return 0;
 }
 
-// Adds the GPU entry's first value to the host's pairs; the list is left as
-// it was when memory runs out.
-int jfnMerge(hostRusage *h, const GPURusage *g) {
-    char *key = putstr_("HOST_GPU_USAGE");
-    char *value = putstr_(g->kvs[0].value ? g->kvs[0].value : "");
-    PKVP *grown =
-        key && value
-            ? static_cast<PKVP *>(std::realloc(
-                  h->params.entries, sizeof(PKVP) * static_cast<std::size_t>(h->params.count + 1)))
-            : nullptr;
-    if (!grown) {
-        std::free(key);
-        std::free(value);
-        return ZJQE_NO_MEM;
-    }
-    h->params.entries = grown;
-    grown[h->params.count] = PKVP{0, key, value, nullptr};
-    ++h->params.count;
-    return 0;
-}
-
 int jfnGpus(evBodyReader &rd, jobFinishLog *r) {
-    std::int32_t n = 0;
-    JFN_TRY(rd.num("%s offset[%d:%d] numGPURusages", &n));
-    if (n <= 0)
-        return 0;
-    if (!jfnFits(rd, n, 5))
-        return rd.refuse("%s offset[%d:%d] numGPURusages", 1);
-    r->GPURusages =
-        static_cast<GPURusage *>(std::calloc(static_cast<std::size_t>(n), sizeof(GPURusage)));
-    if (!r->GPURusages)
-        return ZJQE_NO_MEM;
-    r->numGPURusages = n;
-    // The hosts by name, the first entry of a name winning: one look-up per
-    // GPU entry keeps the merge linear in the hosts.
-    std::unordered_map<std::string_view, hostRusage *> byName;
-    try {
-        byName.reserve(static_cast<std::size_t>(r->numhRusage > 0 ? r->numhRusage : 0));
-        for (std::int32_t i = 0; r->hRusage && i < r->numhRusage; ++i)
-            if (r->hRusage[i].hostName)
-                byName.emplace(r->hRusage[i].hostName, &r->hRusage[i]);
-    } catch (const std::bad_alloc &) {
-        return ZJQE_NO_MEM;
-    }
-    for (std::int32_t i = 0; i < n; ++i) {
-        GPURusage *g = &r->GPURusages[i];
-        JFN_TRY(rd.str("GPURusage hostname", &g->hostname));
-        std::int32_t kvs = 0;
-        JFN_TRY(rd.num("%s offset[%d:%d] gRusage->numkvs", &kvs));
-        if (kvs <= 0)
-            continue;
-        if (!jfnFits(rd, kvs, 6))
-            return rd.refuse("%s offset[%d:%d] gRusage->numkvs", 1);
-        g->kvs = static_cast<keyVal *>(std::calloc(static_cast<std::size_t>(kvs), sizeof(keyVal)));
-        if (!g->kvs)
-            return ZJQE_NO_MEM;
-        g->numkvs = kvs;
-        for (std::int32_t k = 0; k < kvs; ++k) {
-            JFN_TRY(rd.str("GPURusage key", &g->kvs[k].key));
-            JFN_TRY(rd.str("GPURusage value", &g->kvs[k].value));
-        }
-        const auto it = byName.find(g->hostname);
-        if (it != byName.end())
-            JFN_TRY(jfnMerge(it->second, g));
-    }
-    return 0;
+    return readGPURusages(rd, r->hRusage, r->numhRusage, 5, &r->numGPURusages, &r->GPURusages);
 }
 
 int jfnStorage(evBodyReader &rd, jobFinishLog *r) {

@@ -102,48 +102,61 @@ int jstHosts(evBodyReader &rd, jobStatusLog *r) {
     return 0;
 }
 
-// Adds the GPU entry's first value to the host's pairs.
-int jstMerge(hostRusage *h, const GPURusage *g) {
-    PKVP *grown = static_cast<PKVP *>(std::realloc(
-        h->params.entries, sizeof(PKVP) * static_cast<std::size_t>(h->params.count + 1)));
-    if (!grown)
+}  // namespace
+
+namespace {
+
+// Adds the GPU entry's first value to the host's pairs; the list is left as
+// it was when memory runs out.
+int gpuUsageMerge(hostRusage *h, const GPURusage *g) {
+    char *key = strdup("HOST_GPU_USAGE");
+    char *value = strdup(g->kvs[0].value ? g->kvs[0].value : "");
+    PKVP *grown =
+        key && value
+            ? static_cast<PKVP *>(std::realloc(
+                  h->params.entries, sizeof(PKVP) * static_cast<std::size_t>(h->params.count + 1)))
+            : nullptr;
+    if (!grown) {
+        std::free(key);
+        std::free(value);
         return ZJQE_NO_MEM;
+    }
     h->params.entries = grown;
-    PKVP &e = grown[h->params.count];
-    e = PKVP{};
-    e.key = strdup("HOST_GPU_USAGE");
-    e.value = strdup(g->kvs[0].value ? g->kvs[0].value : "");
+    grown[h->params.count] = PKVP{0, key, value, nullptr};
     ++h->params.count;
-    return e.key && e.value ? 0 : ZJQE_NO_MEM;
+    return 0;
 }
 
-int jstGpus(evBodyReader &rd, jobStatusLog *r) {
+}  // namespace
+
+int readGPURusages(evBodyReader &rd, hostRusage *hosts, std::int32_t numHosts,
+                   std::size_t minEntryChars, std::int32_t *count, GPURusage **entries) {
     std::int32_t n = 0;
     JST_TRY(rd.num("%s offset[%d:%d] numGPURusages", &n));
     if (n < 1)
         return 0;
-    if (!rd.fits(n, 6))
+    if (!rd.fits(n, minEntryChars))
         return rd.refuse("%s offset[%d:%d] numGPURusages", 1);
-    r->GPURusages =
+    *entries =
         static_cast<GPURusage *>(std::calloc(static_cast<std::size_t>(n), sizeof(GPURusage)));
-    if (!r->GPURusages)
+    if (!*entries)
         return ZJQE_NO_MEM;
-    r->numGPURusages = n;
+    *count = n;
     // The end of the line, measured once: a pair takes six characters at least.
     const char *const lineEnd = rd.cur + std::strlen(rd.cur);
     // The hosts by name, the first entry of a name winning: one look-up per
     // GPU entry keeps the merge linear in the hosts.
     std::unordered_map<std::string_view, hostRusage *> byName;
     try {
-        byName.reserve(static_cast<std::size_t>(r->numhRusage));
-        for (std::int32_t i = 0; i < r->numhRusage; ++i)
-            if (r->hRusage[i].hostName)
-                byName.emplace(r->hRusage[i].hostName, &r->hRusage[i]);
+        byName.reserve(static_cast<std::size_t>(numHosts > 0 ? numHosts : 0));
+        for (std::int32_t i = 0; hosts && i < numHosts; ++i)
+            if (hosts[i].hostName)
+                byName.emplace(hosts[i].hostName, &hosts[i]);
     } catch (const std::bad_alloc &) {
         return ZJQE_NO_MEM;
     }
     for (std::int32_t i = 0; i < n; ++i) {
-        GPURusage *g = &r->GPURusages[i];
+        GPURusage *g = &(*entries)[i];
         JST_TRY(rd.str("GPURusage hostname", &g->hostname));
         std::int32_t kvs = 0;
         JST_TRY(rd.num("%s offset[%d:%d] gRusage->numkvs", &kvs));
@@ -161,9 +174,15 @@ int jstGpus(evBodyReader &rd, jobStatusLog *r) {
         }
         const auto it = byName.find(g->hostname);
         if (it != byName.end())
-            JST_TRY(jstMerge(it->second, g));
+            JST_TRY(gpuUsageMerge(it->second, g));
     }
     return 0;
+}
+
+namespace {
+
+int jstGpus(evBodyReader &rd, jobStatusLog *r) {
+    return readGPURusages(rd, r->hRusage, r->numhRusage, 6, &r->numGPURusages, &r->GPURusages);
 }
 
 int jstBody(evBodyReader &rd, jobStatusLog *r) {

@@ -3,6 +3,7 @@
 // finished job and its GPU usage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -62,6 +63,16 @@ int readJobStatus(char *cursor, jobStatusLog *rec);
 int writeJobStatus(FILE *fp, const jobStatusLog *rec);
 // The release of the release table.
 void freeJobStatusLogRec(logRec *rec);
+
+struct evBodyReader;
+// Reads the GPU usage entries of a status or finish line (their count, then
+// each host name with its pairs) into *entries and *count, and adds each
+// entry's first value as "HOST_GPU_USAGE" to the pairs of the first host
+// usage entry of its host.  minEntryChars is the least a GPU entry takes on
+// the line, which bounds the count before anything is allocated.  0, 46 or
+// 55; after a failure the entries read so far stay for the release.
+int readGPURusages(evBodyReader &rd, hostRusage *hosts, std::int32_t numHosts,
+                   std::size_t minEntryChars, std::int32_t *count, GPURusage **entries);
 
 // Releases count host usage entries (host names, pairs) and the array.
 void freeHostRusageArray(std::int32_t *count, hostRusage **array);
