@@ -439,12 +439,14 @@ int scanSubmitOptions(int argc, char **argv, const char *optionSpec, submitJobRe
     st.ext2Mask = ext2Mask;
     st.msgBuf = msgBuf;
     st.plainStart = req->options == 0;
-    if (subOptResetAlternatives() != 0) {
+    // Every parse starts from an empty alternatives list, so that a later
+    // parse in the process merges no alternatives of an earlier one.
+    if (resetRusageAltList(&resReqRusageAlts) != 0) {
         zjqerrno = ZJQE_NO_MEM;
         return -1;
     }
     for (const char *name : kClearedVars) putEnvVar(name, "");
-    for (int i = 0; i < SUB_REQ_SECTIONS; i++) st.firstMerge[i] = -1;
+    initResReqMergeState(&st.merge);
 
     int rc = 0;
     for (;;) {
@@ -462,9 +464,6 @@ int scanSubmitOptions(int argc, char **argv, const char *optionSpec, submitJobRe
             break;
     }
     frameFreeCopy(st);
-    for (auto &text : st.mergedSect) {
-        std::free(text);
-        text = nullptr;
-    }
+    freeResReqMergeState(&st.merge);
     return rc;
 }

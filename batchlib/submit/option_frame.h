@@ -5,10 +5,9 @@
 
 #include <cstdint>
 
-struct submitJobReq;
+#include "batchlib/submit/res_req_merge.h"
 
-// Sections of a resource requirement that several -R values merge.
-constexpr int SUB_REQ_SECTIONS = 8;
+struct submitJobReq;
 
 // The state of one call of scanSubmitOptions.
 struct SubOptState {
@@ -31,22 +30,19 @@ struct SubOptState {
     char *arg;
 
     // Per-call state.
-    int plainStart;       // options was 0 on entry
-    char *argCopy;        // scratch copy of the argument (subOptCopyArg); freed per option
-    int numIForms;        // -I forms given
-    int numK;             // -K given
-    int nGiven;           // -N given
-    int nnGiven;          // -Nn given
-    int neGiven;          // -Ne given
-    int numRunEstimates;  // -We, -We+, -Wep given
-    int numXF;            // -XF given
-    int severalR;         // more than one -R
-    int compoundR;        // an -R value is compound or alternative
-    int multiPhaseR;      // an -R value has a multi-phase rusage
-    // The merge state of the -R values.
-    char *mergedSect[SUB_REQ_SECTIONS];
-    int firstMerge[SUB_REQ_SECTIONS];
-    int sectCount[SUB_REQ_SECTIONS];
+    int plainStart;          // options was 0 on entry
+    char *argCopy;           // scratch copy of the argument (subOptCopyArg); freed per option
+    int numIForms;           // -I forms given
+    int numK;                // -K given
+    int nGiven;              // -N given
+    int nnGiven;             // -Nn given
+    int neGiven;             // -Ne given
+    int numRunEstimates;     // -We, -We+, -Wep given
+    int numXF;               // -XF given
+    int severalR;            // more than one -R
+    int compoundR;           // an -R value is compound or alternative
+    int multiPhaseR;         // an -R value has a multi-phase rusage
+    resReqMergeState merge;  // of the -R values
 };
 
 // A letter group: 0 to go on with the next option, -1 when the option was
@@ -152,9 +148,6 @@ int subOptLimitSet(const submitJobReq *req, int index);
 
 // ---- Several -R values ----
 
-// Starts the rusage alternatives list of the -R merge empty for this parse.
-// 0, or -1 when memory runs out.
-int subOptResetAlternatives();
 // After the last option, when more than one -R was given: merges the last
 // value and replaces resReq by the merged requirement.  0, or the failed
 // merge's result after its message.

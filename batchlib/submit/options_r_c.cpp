@@ -7,10 +7,6 @@ int subOptGroupRtoC(SubOptState &st) {
 }
 
 // Completed later with the -R merge.
-int subOptResetAlternatives() {
-    return 0;
-}
-
 int subOptMergeLastReq(SubOptState & /*st*/) {
     return 0;
 }
