@@ -1,5 +1,6 @@
 // The submission options -R to -Z and of the letter groups a, b and c.
 #include "batchlib/submit/option_frame.h"
+#include "batchlib/submit/submit_options.h"
 
 // Completed later: every option of the group raises.
 int subOptGroupRtoC(SubOptState &st) {
@@ -9,4 +10,9 @@ int subOptGroupRtoC(SubOptState &st) {
 // Completed later with the -R merge.
 int subOptMergeLastReq(SubOptState & /*st*/) {
     return 0;
+}
+
+// Completed later.
+int addExcept(submitJobReq *, const char *, char **) {
+    return -1;
 }
