@@ -251,17 +251,32 @@ int subOptBegins(const SubOptState &st, const char *prefix) {
 
 // ---- Messages ----
 
-void subOptReport(const SubOptState &st, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    if (st.msgBuf != nullptr && *st.msgBuf != nullptr) {
+namespace {
+
+void frameReportV(char **msgBuf, const char *fmt, va_list ap) {
+    if (msgBuf != nullptr && *msgBuf != nullptr) {
         // Formatted aside first: an argument may point into the buffer.
         char text[SUB_OPT_MSG_SIZE];
         std::vsnprintf(text, sizeof text, fmt, ap);
-        std::memcpy(*st.msgBuf, text, std::strlen(text) + 1);
+        std::memcpy(*msgBuf, text, std::strlen(text) + 1);
     } else {
         std::vfprintf(stderr, fmt, ap);
     }
+}
+
+}  // namespace
+
+void subOptReport(const SubOptState &st, const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    frameReportV(st.msgBuf, fmt, ap);
+    va_end(ap);
+}
+
+void subOptReportTo(char **msgBuf, const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    frameReportV(msgBuf, fmt, ap);
     va_end(ap);
 }
 
@@ -335,8 +350,11 @@ int subOptResetRule(SubOptState &st, const SubResetForm &f) {
         frameSetResetMark(st.req, f);
         return SUB_RESET_DONE;
     }
+    if (f.step2 == SUB_STEP2_NONE)
+        return SUB_RESET_GO_ON;
     const std::size_t stem = std::strlen(f.form) - 1;
-    if ((f.anyText || std::strncmp(st.opt, f.form, stem) == 0) && frameResetMarked(st.req, f))
+    if ((f.step2 == SUB_STEP2_ANY_TEXT || std::strncmp(st.opt, f.form, stem) == 0) &&
+        frameResetMarked(st.req, f))
         return subOptResetConflict(st, f.reportConflict);
     return SUB_RESET_GO_ON;
 }

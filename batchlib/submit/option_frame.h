@@ -89,6 +89,8 @@ int subOptBegins(const SubOptState &st, const char *prefix);
 // no newline added.
 void subOptReport(const SubOptState &st, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
+// Report with the message buffer alone.
+void subOptReportTo(char **msgBuf, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 void subOptPrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // The batch error text: "%s" into the buffer when given, else
 // zjq_printerrNoNewline(prefix).
@@ -127,8 +129,13 @@ struct SubResetForm {
     std::uint32_t givenBits;  // the bits that tell the option given; 0: the mark's bits
     int keepsMeaning;         // outside modify mode the form goes on as the option
     int reportConflict;       // the conflict is reported instead of printed
-    int anyText;              // step 2 refuses every text of the branch
+    int step2;                // SUB_STEP2_PREFIX, SUB_STEP2_ANY_TEXT or SUB_STEP2_NONE
 };
+
+// What step 2 of the reset rule refuses while the mark is set: the texts
+// that begin with the form without its "n", every text of the branch, or
+// nothing (the option finds its member set and skips itself).
+enum { SUB_STEP2_PREFIX = 0, SUB_STEP2_ANY_TEXT = 1, SUB_STEP2_NONE = 2 };
 
 enum {
     SUB_RESET_GO_ON = 0,  // go on with the option

@@ -29,6 +29,11 @@ int scanSubmitOptions(int argc, char **argv, const char *optionSpec, submitJobRe
                       std::uint32_t options3Mask, std::uint32_t options4Mask, std::uint32_t extMask,
                       std::uint32_t ext2Mask, char **msgBuf);
 
+// Adds a condition (leading blanks dropped) to the request's exception
+// list, joined to the earlier ones by ";".  0, or -1 when memory runs out
+// (after its message, reported into *msgBuf or printed).
+int addExcept(submitJobReq *req, const char *condition, char **msgBuf);
+
 // 1 when a * b, both as single-precision floats, stays below 2^31, else 0.
 int checkIntProduct(int a, int b);
 
