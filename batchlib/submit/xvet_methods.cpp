@@ -38,10 +38,10 @@ void xvetFreeListEntry(listEntry *entry) {
     freeXvetEnt(reinterpret_cast<xvetEnt *>(entry));
 }
 
-// Cuts the argument [start, end) to its form without trailing white space
-// (a white space character preceded by an odd number of backslashes stays)
-// and without its escaping backslashes, into out (cleared first).
-void xvetUnescapeArg(const char *start, const char *end, char *out, size_t *outLen) {
+// The argument [start, end) without trailing white space (a white space
+// character preceded by an odd number of backslashes stays) and without its
+// escaping backslashes: its length, and the text in out when out is not null.
+size_t xvetUnescapeArg(const char *start, const char *end, char *out) {
     while (end > start && xvetIsWhite(end[-1])) {
         size_t slashes = 0;
         for (const char *p = end - 1; p > start && p[-1] == '\\'; --p) ++slashes;
@@ -53,10 +53,13 @@ void xvetUnescapeArg(const char *start, const char *end, char *out, size_t *outL
     for (const char *p = start; p < end; ++p) {
         if (*p == '\\' && p + 1 < end && xvetIsEscapable(p[1]))
             ++p;
-        out[n++] = *p;
+        if (out != nullptr)
+            out[n] = *p;
+        ++n;
     }
-    out[n] = '\0';
-    *outLen = n;
+    if (out != nullptr)
+        out[n] = '\0';
+    return n;
 }
 
 std::uint32_t subExtWordOf(const idValueList *ext, unsigned int id) {
@@ -108,8 +111,8 @@ int parseXvetArgList(char **cursor, char **joined, int build) {
         return XVET_PARSE_PAREN_MISMATCH;
     const char *p = *cursor;
     char *result = nullptr;
-    // The working buffer holds one argument without its escapes; no argument
-    // is longer than the rest of the text.
+    // When building, the working buffer holds one argument without its
+    // escapes; no argument is longer than the rest of the text.
     char *arg = nullptr;
     int count = 1;
     int rc = XVET_PARSE_OK;
@@ -142,7 +145,7 @@ int parseXvetArgList(char **cursor, char **joined, int build) {
                 break;
             }
         }
-        if (arg == nullptr) {
+        if (build && arg == nullptr) {
             arg = static_cast<char *>(std::malloc(std::strlen(start) + 1));
             if (arg == nullptr) {
                 logMessage(LOG_ERR, "%s: %s() failed, %m.", "parseXvetArgList", "malloc");
@@ -150,8 +153,7 @@ int parseXvetArgList(char **cursor, char **joined, int build) {
                 break;
             }
         }
-        size_t len = 0;
-        xvetUnescapeArg(start, p, arg, &len);
+        const size_t len = xvetUnescapeArg(start, p, arg);
         if (len > static_cast<size_t>(XVET_MAX_ARG_LEN)) {
             rc = XVET_PARSE_ARG_TOO_LONG;
             break;
@@ -184,18 +186,12 @@ int parseXvetArgList(char **cursor, char **joined, int build) {
 int parseXvetNameAndArgs(const char *text, linkedList **list) {
     if (text == nullptr)
         return XVET_PARSE_OK;
-    char *copy = xvetCopyN(text, std::strlen(text));
-    if (copy == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed, %m.", "parseXvetNameAndArgs", "calloc");
-        return XVET_PARSE_NO_MEMORY;
-    }
     const bool building = list != nullptr;
     linkedList *methods = nullptr;
     if (building) {
         methods = listCreate("xvet list");
         if (methods == nullptr) {
             logMessage(LOG_ERR, "%s: %s() failed, %m.", "parseXvetNameAndArgs", "listCreate");
-            std::free(copy);
             return XVET_PARSE_NO_MEMORY;
         }
     }
@@ -203,9 +199,11 @@ int parseXvetNameAndArgs(const char *text, linkedList **list) {
     xvetEnt *current = nullptr;  // the method just named (in the list once named)
     bool named = false;          // a name was read since the last argument list
     xvetEnt *pending = nullptr;  // allocated, not yet in the list
-    char *nameStart = nullptr;
+    const char *nameStart = nullptr;
     int rc = XVET_PARSE_OK;
-    char *p = copy;
+    // The scan only reads the text; the argument reader takes a writable
+    // cursor but never writes through it.
+    char *p = const_cast<char *>(text);
     while (rc == XVET_PARSE_OK) {
         const char c = *p;
         if (state == BETWEEN) {
@@ -286,7 +284,6 @@ int parseXvetNameAndArgs(const char *text, linkedList **list) {
             state = BETWEEN;
         }
     }
-    std::free(copy);
     freeXvetEnt(pending);
     if (rc != XVET_PARSE_OK) {
         freeXvetList(methods);
