@@ -306,12 +306,16 @@ const char legacyBannerText[] =
 
 }  // namespace
 
+const char *productBanner() {
+    return isLegacyNamingConfigured() ? legacyBannerText : bannerText;
+}
+
 // The product banner is only looked up when it is printed.
 void initInvokeCmdV(int argc, char **argv) {
     const bool printsBanner = argc >= 2 && argv != nullptr && argv[0] != nullptr &&
                               argv[1] != nullptr && std::strcmp(argv[1], "-V") == 0;
     const char *banner = nullptr;
     if (printsBanner)
-        banner = isLegacyNamingConfigured() ? legacyBannerText : bannerText;
+        banner = productBanner();
     initInvokeCmd(argc, argv, banner);
 }

@@ -61,6 +61,9 @@ clusterConf *getMyClusterConf(const char *clusterName, qwzInfo *info);
 // with the local host name (static text); otherwise the text itself.
 const char *fixDisplayEnv(const char *text);
 
+// The product banner (the older text when legacy naming is configured).
+const char *productBanner();
+
 // Records the base name of argv[0] in ZQV_INVOKE_CMD; with "-V" as the second
 // word prints the product banner on standard error and exits with 0.
 void initInvokeCmdV(int argc, char **argv);

@@ -1,3 +1,4 @@
 #include "batchlib/submit/pack_mode.h"
 
 int packMode = 0;
+char *packFileName = nullptr;
