@@ -741,6 +741,16 @@ TEST_F(SubmitOptions, MethodTextFollowsTheConfiguredMethods) {
     EXPECT_STREQ(subAdditionalMethods, "m2 m1(x)");  // kept from the earlier parse
 }
 
+// A method text longer than any fixed buffer would hold is kept whole.
+TEST_F(SubmitOptions, LongMethodTextIsKeptWhole) {
+    std::string text;
+    for (int i = 0; i < 40; i++)
+        text += (i ? " m" : "m") + std::to_string(i) + "(" + std::string(1000, 'a') + ")";
+    ASSERT_EQ(parse({"-a", text}), 0);
+    EXPECT_EQ(ext(1060), text);
+    EXPECT_GT(text.size(), 16416u);
+}
+
 TEST_F(SubmitOptions, MethodsRaiseAfterAPackFile) {
     std::string file = "jobs.pack";
     packFileName = file.data();
