@@ -23,11 +23,9 @@ struct jobAffTerm {
 
 // Releases the record's table (entries and buckets, keeping their data),
 // frees the table and the name.  Null is ignored.
-// Completed later with the job-affinity requirement parser.
 void freeJobAffReq(jobAffNamedTab *rec);
 // Releases the term's attribute table with its entries' data (each through
 // freeJobAffReq, then freed), frees the table and sets the count to 0.
-// Completed later with the job-affinity requirement parser.
 void clearJobAffAttrList(jobAffTerm *term);
 
 // The single-record forms: release the record's content, free the record

@@ -15,6 +15,7 @@
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/submit/pack_mode.h"
 #include "batchlib/submit/submit_options.h"
+#include "batchlib/submit/xvet_methods.h"
 #include "batchlib/transport/errors.h"
 #include "batchlib/transport/exc_handlers.h"
 #include "winlib/getopt.h"
@@ -117,9 +118,10 @@ int frameResetGiven(const submitJobReq *req, const SubResetForm &f) {
             return (*frameOptWord(r, f.word) & given) != 0;
         case SUB_MARK_LIMIT:
             return subOptLimitSet(req, f.word);
-        case SUB_MARK_EXT:  // completed later with the extension-word helpers
+        case SUB_MARK_EXT:
+            return (getSubExtOptions(req->submitExt) & given) != 0;
         case SUB_MARK_EXT2:
-            return 0;
+            return (getSubExtBits(req->submitExt, SUB_EXT_BITS_ID) & given) != 0;
         case SUB_MARK_BEGIN:
             return req->beginTime != 0 && req->beginTime != SUB_LIMIT_RESET;
         case SUB_MARK_TERM:
@@ -135,9 +137,10 @@ int frameResetMarked(const submitJobReq *req, const SubResetForm &f) {
             return (*frameDelWord(r, f.word) & f.bits) != 0;
         case SUB_MARK_LIMIT:
             return req->rLimits[f.word] == SUB_LIMIT_RESET;
-        case SUB_MARK_EXT:  // completed later with the extension-word helpers
+        case SUB_MARK_EXT:
+            return (getSubExtOptions(req->submitExt) & f.bits) != 0;
         case SUB_MARK_EXT2:
-            return 0;
+            return (getSubExtBits(req->submitExt, SUB_EXT_BITS_ID) & f.bits) != 0;
         case SUB_MARK_BEGIN:
             return req->beginTime == SUB_LIMIT_RESET;
         case SUB_MARK_TERM:
@@ -154,8 +157,11 @@ void frameSetResetMark(submitJobReq *req, const SubResetForm &f) {
         case SUB_MARK_LIMIT:
             req->rLimits[f.word] = SUB_LIMIT_RESET;
             break;
-        case SUB_MARK_EXT:  // completed later with the extension-word helpers
+        case SUB_MARK_EXT:
+            setSubExtOptions(&req->submitExt, f.bits);
+            break;
         case SUB_MARK_EXT2:
+            setSubExtBits(&req->submitExt, f.bits, SUB_EXT_BITS_ID);
             break;
         case SUB_MARK_BEGIN:
             req->beginTime = SUB_LIMIT_RESET;
