@@ -4,17 +4,16 @@
 
 #include "batchlib/records/submit_job_req.h"
 
-// Room of the working texts of one -f specification.
-constexpr int XF_SPEC_MAX = 8703;  // characters of a specification
-constexpr int XF_OP_MAX = 511;     // of the operator text
-constexpr int XF_PART_MAX = 4095;  // of the local and of the remote part
-
 // Entries the array starts with and grows by.
 constexpr int XF_ARRAY_STEP = 10;
 
-// Appends the entry of "local op [remote]" to req->xf (the module's array).
-// 0, or -1 after the message went into *msgBuf (when given) or to standard
-// error.
+// Appends the entry of "local op [remote]" to req->xf, which points at the
+// module's array: allocated on first use, and afresh for every request of a
+// pack file (the old one then stays with the request that holds it); it
+// grows by XF_ARRAY_STEP entries.  The texts are sized from the
+// specification, whatever its length.  0, or -1 after the message went into
+// *msgBuf (SUB_OPT_MSG_SIZE bytes, when msgBuf and *msgBuf are given) or to
+// standard error.
 int parseXF(submitJobReq *req, const char *spec, char **msgBuf);
 // The events of the text ("start", "exit", "done", "suspend", any case),
 // each once, lower case, in the order given, joined by one blank (heap; the
