@@ -306,7 +306,7 @@ const char legacyBannerText[] =
 
 }  // namespace
 
-const char *productBanner() {
+const char *versionBannerText() {
     return isLegacyNamingConfigured() ? legacyBannerText : bannerText;
 }
 
@@ -316,6 +316,6 @@ void initInvokeCmdV(int argc, char **argv) {
                               argv[1] != nullptr && std::strcmp(argv[1], "-V") == 0;
     const char *banner = nullptr;
     if (printsBanner)
-        banner = productBanner();
+        banner = versionBannerText();
     initInvokeCmd(argc, argv, banner);
 }

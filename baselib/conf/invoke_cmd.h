@@ -62,7 +62,7 @@ clusterConf *getMyClusterConf(const char *clusterName, qwzInfo *info);
 const char *fixDisplayEnv(const char *text);
 
 // The product banner (the older text when legacy naming is configured).
-const char *productBanner();
+const char *versionBannerText();
 
 // Records the base name of argv[0] in ZQV_INVOKE_CMD; with "-V" as the second
 // word prints the product banner on standard error and exits with 0.

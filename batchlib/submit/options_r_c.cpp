@@ -246,7 +246,7 @@ int optRcU(SubOptState &st) {
 int optRcV(SubOptState &st) {
     if (subOptPackFile())
         return subOptPackRefused(st);
-    std::fputs(productBanner(), stderr);
+    std::fputs(versionBannerText(), stderr);
     std::exit(0);
 }
 
