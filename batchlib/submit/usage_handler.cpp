@@ -9,3 +9,9 @@ void prtSubmitUsage(int /*options*/, char * /*msgBuf*/) {}
 void registerSubmitUsage() {
     setSubmitUsagePrinter(prtSubmitUsage);
 }
+
+// Completed later: the records of the help table.
+const cmdHelpEnt vqpostHelpTable[] = {
+    {"", "", "", "Submits a job for execution.\n"},
+    {nullptr, nullptr, nullptr, nullptr},
+};
