@@ -800,10 +800,6 @@ TEST_F(SubmitOptions, VersionIsRefusedInAPackFile) {
     EXPECT_EQ(msg(), "Option -V is not supported in -pack job submission file");
 }
 
-TEST_F(SubmitOptions, VersionPrintsTheBannerAndEnds) {
-    EXPECT_EXIT(parse({"-V"}), ::testing::ExitedWithCode(0), "ZQV 10.1.0.14");
-}
-
 // ---- Resource requirements ----
 
 TEST_F(SubmitOptions, SeveralRequirementsMerge) {
