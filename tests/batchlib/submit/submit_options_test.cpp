@@ -751,6 +751,30 @@ TEST_F(SubmitOptions, LongMethodTextIsKeptWhole) {
     EXPECT_GT(text.size(), 16416u);
 }
 
+TEST_F(SubmitOptions, MethodsAndAPackFileExcludeEachOther) {
+    EXPECT_EQ(parse({"-pack", "jobs.pack", "-a", "m1"}), -1);
+    EXPECT_EQ(gRaises, 1);
+    EXPECT_EQ(nt::optind, 5);
+    releaseRequest();
+    packFileName = nullptr;
+    std::free(subAdditionalMethods);
+    subAdditionalMethods = nullptr;
+    gRaises = 0;
+    EXPECT_EQ(parse({"-a", "m1", "-pack", "jobs.pack"}), -1);
+    EXPECT_EQ(gRaises, 1);
+    EXPECT_EQ(packFileName, nullptr);
+}
+
+TEST_F(SubmitOptions, OrphanTerminationNeedsADependency) {
+    EXPECT_EQ(parse({"-ti"}), -1);
+    EXPECT_EQ(msg(), "Cannot specify -ti without -w");
+    releaseRequest();
+    EXPECT_EQ(parse({"-ti", "-w", "done(12)"}), 0);
+    releaseRequest();
+    req.options = ZJQ_SUB_RESTART;  // not a plain start
+    EXPECT_EQ(parse({"-ti"}), 0);
+}
+
 TEST_F(SubmitOptions, MethodsRaiseAfterAPackFile) {
     std::string file = "jobs.pack";
     packFileName = file.data();
