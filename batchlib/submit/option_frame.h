@@ -42,6 +42,9 @@ struct SubOptState {
     int severalR;            // more than one -R
     int compoundR;           // an -R value is compound or alternative
     int multiPhaseR;         // an -R value has a multi-phase rusage
+    int errFileGiven;        // -e given (-o compares its file with it)
+    int outFileGiven;        // -o given (-e compares its file with it)
+    int jsdlSeen;            // a -jsdl form was taken
     resReqMergeState merge;  // of the -R values
 };
 

@@ -9,6 +9,15 @@
 // accepted one ends its process.  Exit status: 0 when a job ID above 0 came
 // back, 1 otherwise, 2 for an unusable fixture or a failed initialisation.
 // The retry pauses are recorded in the report (pause=N) instead of slept.
+//
+// subprobe --scan [--modify] [--restart] [--options N] [--msgbuf] [--pack]
+// [--zs-arg] [--cmd NAME] -- WORD...: parses the words as the options of a
+// submission command (NAME, vqpost by default) with the submission option
+// parser, every option listed and every mask open, and prints the result,
+// zjqerrno, the message buffer (with --msgbuf) and the request's members
+// that are set.  The usage printer is registered as the library start
+// registers it, so a refused option prints the usage and ends the process;
+// -help and -V end it too.  Exit status 0 when the parse returned 0, else 1.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +34,15 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/submit_job_req.h"
 #include "batchlib/records/zjq_errno.h"
+#include "batchlib/submit/pack_mode.h"
 #include "batchlib/submit/submit_driver.h"
+#include "batchlib/submit/submit_options.h"
+#include "batchlib/submit/usage_handler.h"
+#include "batchlib/transport/exc_handlers.h"
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/master_call.h"
+#include "tests/fakes/submit_option_spec.h"
+#include "winlib/getopt.h"
 
 namespace {
 
@@ -210,11 +225,88 @@ void report(FILE *out, std::int64_t result, const submitJobReq &req, const submi
     for (int p : gPauses) std::fprintf(out, "pause=%d\n", p);
 }
 
+// What a parse set in the request, one "name=value" line per member.
+void reportScan(const submitJobReq &req) {
+    for (const auto &row : kWords)
+        if (req.*row.member != 0)
+            std::printf("req.%s=0x%x\n", row.name, req.*row.member);
+    for (const auto &row : kTexts)
+        if (req.*row.member != nullptr)
+            std::printf("req.%s=%s\n", row.name, escape(req.*row.member).c_str());
+    for (const auto &row : kInts)
+        if (req.*row.member != 0)
+            std::printf("req.%s=%d\n", row.name, req.*row.member);
+    for (const auto &row : kLongs)
+        if (req.*row.member != 0)
+            std::printf("req.%s=%lld\n", row.name, static_cast<long long>(req.*row.member));
+    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
+        if (req.rLimits[i] != SUB_LIMIT_NOT_SET)
+            std::printf("req.rLimits[%d]=%d\n", i, req.rLimits[i]);
+        if (req.rLimits64[i] != SUB_LIMIT_NOT_SET)
+            std::printf("req.rLimits64[%d]=%lld\n", i, static_cast<long long>(req.rLimits64[i]));
+    }
+    for (int i = 0; req.submitExt != nullptr && i < req.submitExt->count; i++)
+        std::printf("req.ext%u=%s\n", req.submitExt->ids[i],
+                    escape(req.submitExt->values[i]).c_str());
+}
+
+int scanMain(int argc, char **argv) {
+    submitJobReq req;
+    initSubmitJobReq(&req);
+    bool withBuf = false, zsArg = false;
+    std::string cmd = "vqpost";
+    int i = 2;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; i++) {
+        const std::string a = argv[i];
+        if (a == "--modify")
+            req.options |= ZJQ_SUB_MODIFY;
+        else if (a == "--restart")
+            req.options |= ZJQ_SUB_RESTART;
+        else if (a == "--options" && i + 1 < argc)
+            req.options |= static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 0));
+        else if (a == "--msgbuf")
+            withBuf = true;
+        else if (a == "--pack")
+            packMode = 1;
+        else if (a == "--zs-arg")
+            zsArg = true;
+        else if (a == "--cmd" && i + 1 < argc)
+            cmd = argv[++i];
+        else {
+            std::fprintf(stderr, "subprobe: bad scan argument <%s>\n", argv[i]);
+            return 2;
+        }
+    }
+    std::vector<char *> words{cmd.data()};
+    for (i++; i < argc; i++) words.push_back(argv[i]);
+    words.push_back(nullptr);
+    if (initExceptionTable() != 0 || zjq_catch("ZJQ_BAD_VQPOSTARGS", usageExceptionHandler) != 0)
+        return 2;
+    registerSubmitUsage();
+    std::vector<char> buf(SUB_OPT_MSG_SIZE, '\0');
+    char *bufPtr = buf.data();
+    const std::string spec = submitOptionSpec(zsArg);
+    nt::optind = 1;
+    const int rc = scanSubmitOptions(static_cast<int>(words.size()) - 1, words.data(), spec.c_str(),
+                                     &req, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
+                                     0xffffffffu, 0xffffffffu, withBuf ? &bufPtr : nullptr);
+    std::printf("result=%d\nzjqerrno=%d\n", rc, zjqerrno);
+    if (withBuf)
+        std::printf("msg=%s\n", escape(buf.data()).c_str());
+    reportScan(req);
+    std::free(req.resReq);
+    std::free(req.exceptList);
+    freeIdValueList(&req.submitExt);
+    return rc == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--scan") == 0)
+        return scanMain(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: subprobe FIXTURE [REPORT]\n");
+        std::fprintf(stderr, "usage: subprobe FIXTURE [REPORT] | --scan [FLAGS] -- WORD...\n");
         return 2;
     }
     submitJobReq req;
