@@ -1114,6 +1114,8 @@ void xvetApplyModifyLines(FILE *fp, submitJobReq *req, int mode) {
     int lineNum = 0;
     for (char *line; (line = getNextNonBlankLine(fp, &lineNum, 1)) != nullptr;)
         xmApplyLine(rd, line);
+    if (req->maxNumProcessors < req->numProcessors)
+        req->maxNumProcessors = req->numProcessors;
 }
 
 submitJobReq *xvetModifyJobOption(submitJobReq *req, int mode) {
@@ -1123,8 +1125,6 @@ submitJobReq *xvetModifyJobOption(submitJobReq *req, int mode) {
     if (FILE *fp = openXvetDeltaFile(path, kXmFunc); fp != nullptr) {
         xvetApplyModifyLines(fp, req, mode);
         std::fclose(fp);
-        if (req->maxNumProcessors < req->numProcessors)
-            req->maxNumProcessors = req->numProcessors;
         unlink(path.c_str());
     }
     return compactXfRequests(req);

@@ -34,8 +34,9 @@ const xvetParamEnt *findXvetParam(const char *name);
 // the request; returns the request.  A line that cannot be applied is
 // logged at LOG_WARNING and skipped.
 submitJobReq *xvetModifyJobOption(submitJobReq *req, int mode);
-// Applies the lines of an open file to the request (no removal, no
-// compaction), as xvetModifyJobOption does.
+// Applies the lines of an open file to the request as xvetModifyJobOption
+// does, the maximum task count raised to the minimum (no removal, no
+// compaction).
 void xvetApplyModifyLines(FILE *fp, submitJobReq *req, int mode);
 // xvetModifyJobOption with mode 0, then xvetModifyEnv with this request.
 void xvetApplyChanges(submitJobReq *req);
