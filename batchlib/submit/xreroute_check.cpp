@@ -53,6 +53,11 @@ const char *xrerouteAdditionalText() {
     return gXrAdditional;
 }
 
+void resetXrerouteArgs() {
+    std::free(gXrAdditional);
+    gXrAdditional = nullptr;
+}
+
 int xrerouteProgramExists() {
     for (const char *name : {"xreroute.exe", "xreroute.bat", "xreroute.cmd"})
         if (xvetServerFileExists(name))

@@ -30,3 +30,5 @@ int xrerouteProgramExists();
 char *rangeJobIdToStr(const jobSwitchReq *req);
 // The additional text kept by setXrerouteArgs, or null.
 const char *xrerouteAdditionalText();
+// Forgets the additional text, as at the start of a process.
+void resetXrerouteArgs();

@@ -21,8 +21,10 @@
 #include "baselib/runtime/settings.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/submit_job_req.h"
+#include "batchlib/submit/xreroute_check.h"
 #include "batchlib/submit/xvet_check.h"
 #include "batchlib/transport/batch_params.h"
+#include "tests/baselib/auth/auth_test_util.h"
 
 namespace xvettest {
 
@@ -68,6 +70,15 @@ class XvetTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(std::string(getTempDir()), tmpDir());
+        // The programs run only for a caller with a scheduler user name.
+        ASSERT_EQ(initNtLib_(), 0);
+        idOps *ops = idOpsRecord();
+        ops->initialized = 1;
+        ops->failed = 0;
+        ops->getZQVUser_ = authtest::fakeGetZQVUser;
+        ops->getZQVUserByUid_ = authtest::fakeGetZQVUserByUid;
+        ops->getOSUid_ = authtest::fakeGetOSUid;
+        authtest::currentUser = "alice";
         server = tmpDir() + "/server-" + std::to_string(++serial());
         std::filesystem::create_directories(server);
         setBatchParam(BT_ZQV_SERVERDIR, server.c_str());
@@ -82,6 +93,7 @@ class XvetTest : public ::testing::Test {
                               "ZJQ_SUB_MODIFY_ENVFILE", "ZJQ_SWITCH_MODIFY_FILE", "ZJQ_SUB_POST",
                               "ZJQ_XVET_METHOD", "ZJQ_SUB_ADDITIONAL", "ZJQ_SWITCH_ADDITIONAL"})
             unsetenv(v);
+        resetXrerouteArgs();
         initSubmitJobReq(&req);
     }
     void TearDown() override {
