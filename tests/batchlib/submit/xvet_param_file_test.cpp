@@ -16,7 +16,6 @@
 #include "baselib/hostnames/host_cache.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/submit/pack_mode.h"
-#include "batchlib/submit/res_req_check.h"
 #include "batchlib/submit/submit_options.h"
 #include "batchlib/submit/xvet_methods.h"
 #include "tests/batchlib/submit/xvet_fixture.h"
@@ -283,15 +282,23 @@ TEST_F(ParamFile, RowsOfTheRequestAsATable) {
 }
 
 TEST_F(ParamFile, MemoryUsageRowsRoundUp) {
-    static char text[] = "rusage[mem=1.2]";
-    float probe[2] = {0, 0};
-    if (getMaxValFromRusage_r(text, &req, probe) != 0)
-        GTEST_SKIP() << "the requirement check is not there yet";
-    req.resReq = text;
-    EXPECT_EQ(rows(), "ZJQ_SUB_MEM_USAGE=2\n");
-    static char none[] = "rusage[mem=0]";
-    req.resReq = none;
-    EXPECT_EQ(rows(), "");
+    const struct {
+        const char *resReq;
+        const char *rows;
+    } cases[] = {
+        {"rusage[mem=1.2]", "ZJQ_SUB_MEM_USAGE=2\n"},
+        {"rusage[mem=0]", ""},
+        {"rusage[mem=100:swp=50.5]", "ZJQ_SUB_MEM_USAGE=100\nZJQ_SUB_SWP_USAGE=51\n"},
+        {"rusage[mem=100|mem=300]", ""},  // refused by the check: no rows
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.resReq);
+        std::string text = c.resReq;
+        req.resReq = text.data();
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(text, c.resReq);
+    }
+    req.resReq = nullptr;
 }
 
 TEST_F(ParamFile, AdditionalTextsAndTheirVariables) {
