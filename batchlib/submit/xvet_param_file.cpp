@@ -29,7 +29,7 @@
 
 namespace {
 
-using Word = std::uint32_t submitJobReq::*;
+using ParmWord = std::uint32_t submitJobReq::*;
 
 enum class ParmForm { Quoted, QuotedSq, Number, Number64, Flag, RerunN };
 
@@ -38,97 +38,107 @@ enum class ParmForm { Quoted, QuotedSq, Number, Number64, Flag, RerunN };
 // when it is set in the reset word.
 struct ParmRow {
     const char *name;
-    Word word;
-    Word del;
+    ParmWord word;
+    ParmWord del;
     std::uint32_t bit;
     ParmForm form;
     char *submitJobReq::*text;
     std::int32_t submitJobReq::*number;
 };
 
-constexpr Word O1 = &submitJobReq::options, D1 = &submitJobReq::delOptions;
-constexpr Word O2 = &submitJobReq::options2, D2 = &submitJobReq::delOptions2;
-constexpr Word O3 = &submitJobReq::options3, D3 = &submitJobReq::delOptions3;
-constexpr Word O4 = &submitJobReq::options4, D4 = &submitJobReq::delOptions4;
+constexpr ParmWord kParmO1 = &submitJobReq::options, kParmD1 = &submitJobReq::delOptions;
+constexpr ParmWord kParmO2 = &submitJobReq::options2, kParmD2 = &submitJobReq::delOptions2;
+constexpr ParmWord kParmO3 = &submitJobReq::options3, kParmD3 = &submitJobReq::delOptions3;
+constexpr ParmWord kParmO4 = &submitJobReq::options4, kParmD4 = &submitJobReq::delOptions4;
 
-using R = submitJobReq;
-constexpr ParmForm Q = ParmForm::Quoted, F = ParmForm::Flag, N = ParmForm::Number;
+using ParmReq = submitJobReq;
+constexpr ParmForm kParmQ = ParmForm::Quoted, kParmF = ParmForm::Flag, kParmN = ParmForm::Number;
 
 const ParmRow kParmRows[] = {
-    {"ZJQ_SUB_JOB_NAME", O1, D1, 0x1, Q, &R::jobName, nullptr},
-    {"ZJQ_SUB_QUEUE", O1, D1, 0x2, Q, &R::queue, nullptr},
-    {"ZJQ_SUB_IN_FILE", O1, D1, 0x8, Q, &R::inFile, nullptr},
-    {"ZJQ_SUB_OUT_FILE", O1, D1, 0x10, Q, &R::outFile, nullptr},
-    {"ZJQ_SUB_ERR_FILE", O1, D1, 0x20, Q, &R::errFile, nullptr},
-    {"ZJQ_SUB_EXCLUSIVE", O1, D1, 0x40, F, nullptr, nullptr},
-    {"ZJQ_SUB_NOTIFY_END", O1, D1, 0x80, F, nullptr, nullptr},
-    {"ZJQ_SUB_NOTIFY_BEGIN", O1, D1, 0x100, F, nullptr, nullptr},
-    {"ZJQ_SUB_USER_GROUP", O1, D1, 0x200, Q, &R::userGroup, nullptr},
-    {"ZJQ_SUB_CHKPNT_PERIOD", O1, D1, 0x400, ParmForm::Number64, nullptr, nullptr},
-    {"ZJQ_SUB_CHKPNT_DIR", O1, D1, 0x800, Q, &R::chkpntDir, nullptr},
-    {"ZJQ_SUB_RESTART_FORCE", O1, D1, 0x1000, F, nullptr, nullptr},
-    {"ZJQ_SUB_RESTART", O1, D1, 0x2000, F, nullptr, nullptr},
-    {"ZJQ_SUB_RERUNNABLE", O1, D1, 0x4000, F, nullptr, nullptr},
-    {"ZJQ_SUB_RERUNNABLE", O3, nullptr, 0x100, ParmForm::RerunN, nullptr, nullptr},
-    {"ZJQ_SUB_WINDOW_SIG", O1, D1, 0x8000, F, nullptr, nullptr},
-    {"ZJQ_SUB_HOST_SPEC", O1, D1, 0x10000, Q, &R::hostSpec, nullptr},
-    {"ZJQ_SUB_DEPEND_COND", O1, D1, 0x20000, Q, &R::dependCond, nullptr},
-    {"ZJQ_SUB_RES_REQ", O1, D1, 0x40000, Q, &R::resReq, nullptr},
-    {"ZJQ_SUB_PRE_EXEC", O1, D1, 0x100000, Q, &R::preExecCmd, nullptr},
-    {"ZJQ_SUB_LOGIN_SHELL", O1, D1, 0x200000, Q, &R::loginShell, nullptr},
-    {"ZJQ_SUB_MAIL_USER", O1, D1, 0x400000, Q, &R::mailUser, nullptr},
-    {"ZJQ_SUB_MODIFY", O1, D1, 0x800000, F, nullptr, nullptr},
-    {"ZJQ_SUB_MODIFY_ONCE", O1, D1, 0x1000000, F, nullptr, nullptr},
-    {"ZJQ_SUB_PROJECT_NAME", O1, D1, 0x2000000, ParmForm::QuotedSq, &R::projectName, nullptr},
-    {"ZJQ_SUB_INTERACTIVE", O1, D1, 0x4000000, F, nullptr, nullptr},
-    {"ZJQ_SUB_PTY", O1, D1, 0x8000000, F, nullptr, nullptr},
-    {"ZJQ_SUB_PTY_SHELL", O1, D1, 0x10000000, F, nullptr, nullptr},
-    {"ZJQ_SUB_TIME_EVENT", O1, D1, 0x40000000, Q, &R::timeEvent, nullptr},
-    {"ZJQ_SUB_EXCEPTION", O1, D1, 0x20000000, Q, &R::exceptList, nullptr},
-    {"ZJQ_SUB_HOLD", O2, D2, 0x1, F, nullptr, nullptr},
-    {"ZJQ_SUB2_JOB_PRIORITY", O2, D2, 0x200, N, nullptr, &R::userPriority},
-    {"ZJQ_SUB2_IN_FILE_SPOOL", O2, D2, 0x80, Q, &R::inFile, nullptr},
-    {"ZJQ_SUB2_JOB_CMD_SPOOL", O2, D2, 0x100, F, nullptr, nullptr},
-    {"ZJQ_SUB2_USE_RSV", O2, D2, 0x8000, Q, &R::rsvId, nullptr},
-    {"ZJQ_SUB2_JOB_GROUP", O2, D2, 0x40000, Q, &R::jobGroup, nullptr},
-    {"ZJQ_SUB2_SLA", O2, D2, 0x80000, Q, &R::sla, nullptr},
-    {"ZJQ_SUB_JOB_WARNING_ACTION", O2, D2, 0x4000, Q, &R::warningAction, nullptr},
-    {"ZJQ_SUB_JOB_ACTION_WARNING_TIME", O2, D2, 0x2000, N, nullptr, &R::warningTimePeriod},
-    {"ZJQ_SUB2_LICENSE_PROJECT", O2, D2, 0x200000, Q, &R::licenseProject, nullptr},
-    {"ZJQ_SUB3_APP", O3, D3, 0x1, Q, &R::app, nullptr},
-    {"ZJQ_SUB3_ABSOLUTE_PRIORITY", O3, D3, 0x4, Q, &R::spsString, nullptr},
-    {"ZJQ_SUB3_POST_EXEC", O3, D3, 0x10, Q, &R::postExecCmd, nullptr},
-    {"ZJQ_SUB3_USER_SHELL_LIMITS", O3, D3, 0x20, F, nullptr, nullptr},
-    {"ZJQ_SUB3_CWD", O3, D3, 0x40, Q, &R::cwd, nullptr},
-    {"ZJQ_SUB3_RUNTIME_ESTIMATION", O3, D3, 0x80, N, nullptr, &R::runtimeEstimation},
-    {"ZJQ_SUB3_JOB_REQUEUE", O3, D3, 0x200, Q, &R::requeueEValues, nullptr},
-    {"ZJQ_SUB3_INIT_CHKPNT_PERIOD", O3, D3, 0x400, N, nullptr, &R::initChkpntPeriod},
-    {"ZJQ_SUB3_MIG", O3, D3, 0x800, N, nullptr, &R::migThreshold},
-    {"ZJQ_SUB3_RUNTIME_ESTIMATION_ACC", O3, D3, 0x4000, N, nullptr, &R::runtimeEstimation},
-    {"ZJQ_SUB3_RUNTIME_ESTIMATION_PERC", O3, D3, 0x8000, N, nullptr, &R::runtimeEstimation},
-    {"ZJQ_SUB3_INTERACTIVE_SSH", O3, D3, 0x10000, F, nullptr, nullptr},
-    {"ZJQ_SUB3_XJOB_SSH", O3, D3, 0x20000, F, nullptr, nullptr},
-    {"ZJQ_SUB3_AUTO_RESIZABLE", O3, D3, 0x40000, F, nullptr, nullptr},
-    {"ZJQ_SUB3_RESIZE_NOTIFY_CMD", O3, D3, 0x80000, Q, &R::notifyCmd, nullptr},
-    {"ZJQ_SUB3_INTERACTIVE_TTY", O3, D3, 0x200000, F, nullptr, nullptr},
-    {"ZJQ_SUB3_XFJOB", O3, D3, 0x800000, F, nullptr, nullptr},
-    {"ZJQ_SUB3_XFJOB_EXCLUSIVE", O3, D3, 0x1000000, F, nullptr, nullptr},
-    {"ZJQ_SUB_JOB_DESCRIPTION", O3, D3, 0x2000000, ParmForm::QuotedSq, &R::jobDescription, nullptr},
-    {"ZJQ_SUB4_OUTDIR", O4, D4, 0x40, Q, &R::outdir, nullptr},
-    {"ZJQ_SUB4_VYQ_MTYPE_VM", O4, D4, 0x4, F, nullptr, nullptr},
-    {"ZJQ_SUB4_VYQ_MTYPE_PM", O4, D4, 0x8, F, nullptr, nullptr},
-    {"ZJQ_SUB4_VYQ_MTYPE_ANY", O4, D4, 0x20, F, nullptr, nullptr},
-    {"ZJQ_SUB4_VYQ_TEMPLATE", O4, D4, 0x2, Q, &R::vyqTmpls, nullptr},
-    {"ZJQ_SUB4_VYQ_PREEMPTACTION_VM", O4, D4, 0x10, Q, &R::vyqVmActions, nullptr},
-    {"ZJQ_SUB4_VYQ_MIGRATABLE", O4, D4, 0x80000, F, nullptr, nullptr},
-    {"ZJQ_SUB4_VYQ_NOT_MIGRATABLE", O4, D4, 0x100000, F, nullptr, nullptr},
-    {"ZJQ_SUB4_NETWORK", O4, D4, 0x200, Q, &R::networkReq, nullptr},
-    {"ZJQ_SUB4_ORPHAN_TERM_NO_WAIT", O4, D4, 0x8000, F, nullptr, nullptr},
-    {"ZJQ_SUB4_HOST_FILE", O4, D4, 0x10000, Q, &R::hostFile, nullptr},
-    {"ZJQ_SUB4_DATA_REQ", O4, D4, 0x200000, Q, &R::dataReq, nullptr},
-    {"ZJQ_SUB4_DATA_USER_GROUP", O4, D4, 0x800000, Q, &R::dataGrp, nullptr},
-    {"ZQV_SUB4_SUB_ENV_VARS", O4, D4, 0x40000, Q, &R::subEnvVars, nullptr},
-    {"ZJQ_SUB_MEM_SWAP_HOST_LIMIT", O4, D4, 0x20000, F, nullptr, nullptr},
+    {"ZJQ_SUB_JOB_NAME", kParmO1, kParmD1, 0x1, kParmQ, &ParmReq::jobName, nullptr},
+    {"ZJQ_SUB_QUEUE", kParmO1, kParmD1, 0x2, kParmQ, &ParmReq::queue, nullptr},
+    {"ZJQ_SUB_IN_FILE", kParmO1, kParmD1, 0x8, kParmQ, &ParmReq::inFile, nullptr},
+    {"ZJQ_SUB_OUT_FILE", kParmO1, kParmD1, 0x10, kParmQ, &ParmReq::outFile, nullptr},
+    {"ZJQ_SUB_ERR_FILE", kParmO1, kParmD1, 0x20, kParmQ, &ParmReq::errFile, nullptr},
+    {"ZJQ_SUB_EXCLUSIVE", kParmO1, kParmD1, 0x40, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_NOTIFY_END", kParmO1, kParmD1, 0x80, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_NOTIFY_BEGIN", kParmO1, kParmD1, 0x100, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_USER_GROUP", kParmO1, kParmD1, 0x200, kParmQ, &ParmReq::userGroup, nullptr},
+    {"ZJQ_SUB_CHKPNT_PERIOD", kParmO1, kParmD1, 0x400, ParmForm::Number64, nullptr, nullptr},
+    {"ZJQ_SUB_CHKPNT_DIR", kParmO1, kParmD1, 0x800, kParmQ, &ParmReq::chkpntDir, nullptr},
+    {"ZJQ_SUB_RESTART_FORCE", kParmO1, kParmD1, 0x1000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_RESTART", kParmO1, kParmD1, 0x2000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_RERUNNABLE", kParmO1, kParmD1, 0x4000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_RERUNNABLE", kParmO3, nullptr, 0x100, ParmForm::RerunN, nullptr, nullptr},
+    {"ZJQ_SUB_WINDOW_SIG", kParmO1, kParmD1, 0x8000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_HOST_SPEC", kParmO1, kParmD1, 0x10000, kParmQ, &ParmReq::hostSpec, nullptr},
+    {"ZJQ_SUB_DEPEND_COND", kParmO1, kParmD1, 0x20000, kParmQ, &ParmReq::dependCond, nullptr},
+    {"ZJQ_SUB_RES_REQ", kParmO1, kParmD1, 0x40000, kParmQ, &ParmReq::resReq, nullptr},
+    {"ZJQ_SUB_PRE_EXEC", kParmO1, kParmD1, 0x100000, kParmQ, &ParmReq::preExecCmd, nullptr},
+    {"ZJQ_SUB_LOGIN_SHELL", kParmO1, kParmD1, 0x200000, kParmQ, &ParmReq::loginShell, nullptr},
+    {"ZJQ_SUB_MAIL_USER", kParmO1, kParmD1, 0x400000, kParmQ, &ParmReq::mailUser, nullptr},
+    {"ZJQ_SUB_MODIFY", kParmO1, kParmD1, 0x800000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_MODIFY_ONCE", kParmO1, kParmD1, 0x1000000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_PROJECT_NAME", kParmO1, kParmD1, 0x2000000, ParmForm::QuotedSq, &ParmReq::projectName,
+     nullptr},
+    {"ZJQ_SUB_INTERACTIVE", kParmO1, kParmD1, 0x4000000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_PTY", kParmO1, kParmD1, 0x8000000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_PTY_SHELL", kParmO1, kParmD1, 0x10000000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_TIME_EVENT", kParmO1, kParmD1, 0x40000000, kParmQ, &ParmReq::timeEvent, nullptr},
+    {"ZJQ_SUB_EXCEPTION", kParmO1, kParmD1, 0x20000000, kParmQ, &ParmReq::exceptList, nullptr},
+    {"ZJQ_SUB_HOLD", kParmO2, kParmD2, 0x1, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB2_JOB_PRIORITY", kParmO2, kParmD2, 0x200, kParmN, nullptr, &ParmReq::userPriority},
+    {"ZJQ_SUB2_IN_FILE_SPOOL", kParmO2, kParmD2, 0x80, kParmQ, &ParmReq::inFile, nullptr},
+    {"ZJQ_SUB2_JOB_CMD_SPOOL", kParmO2, kParmD2, 0x100, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB2_USE_RSV", kParmO2, kParmD2, 0x8000, kParmQ, &ParmReq::rsvId, nullptr},
+    {"ZJQ_SUB2_JOB_GROUP", kParmO2, kParmD2, 0x40000, kParmQ, &ParmReq::jobGroup, nullptr},
+    {"ZJQ_SUB2_SLA", kParmO2, kParmD2, 0x80000, kParmQ, &ParmReq::sla, nullptr},
+    {"ZJQ_SUB_JOB_WARNING_ACTION", kParmO2, kParmD2, 0x4000, kParmQ, &ParmReq::warningAction,
+     nullptr},
+    {"ZJQ_SUB_JOB_ACTION_WARNING_TIME", kParmO2, kParmD2, 0x2000, kParmN, nullptr,
+     &ParmReq::warningTimePeriod},
+    {"ZJQ_SUB2_LICENSE_PROJECT", kParmO2, kParmD2, 0x200000, kParmQ, &ParmReq::licenseProject,
+     nullptr},
+    {"ZJQ_SUB3_APP", kParmO3, kParmD3, 0x1, kParmQ, &ParmReq::app, nullptr},
+    {"ZJQ_SUB3_ABSOLUTE_PRIORITY", kParmO3, kParmD3, 0x4, kParmQ, &ParmReq::spsString, nullptr},
+    {"ZJQ_SUB3_POST_EXEC", kParmO3, kParmD3, 0x10, kParmQ, &ParmReq::postExecCmd, nullptr},
+    {"ZJQ_SUB3_USER_SHELL_LIMITS", kParmO3, kParmD3, 0x20, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB3_CWD", kParmO3, kParmD3, 0x40, kParmQ, &ParmReq::cwd, nullptr},
+    {"ZJQ_SUB3_RUNTIME_ESTIMATION", kParmO3, kParmD3, 0x80, kParmN, nullptr,
+     &ParmReq::runtimeEstimation},
+    {"ZJQ_SUB3_JOB_REQUEUE", kParmO3, kParmD3, 0x200, kParmQ, &ParmReq::requeueEValues, nullptr},
+    {"ZJQ_SUB3_INIT_CHKPNT_PERIOD", kParmO3, kParmD3, 0x400, kParmN, nullptr,
+     &ParmReq::initChkpntPeriod},
+    {"ZJQ_SUB3_MIG", kParmO3, kParmD3, 0x800, kParmN, nullptr, &ParmReq::migThreshold},
+    {"ZJQ_SUB3_RUNTIME_ESTIMATION_ACC", kParmO3, kParmD3, 0x4000, kParmN, nullptr,
+     &ParmReq::runtimeEstimation},
+    {"ZJQ_SUB3_RUNTIME_ESTIMATION_PERC", kParmO3, kParmD3, 0x8000, kParmN, nullptr,
+     &ParmReq::runtimeEstimation},
+    {"ZJQ_SUB3_INTERACTIVE_SSH", kParmO3, kParmD3, 0x10000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB3_XJOB_SSH", kParmO3, kParmD3, 0x20000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB3_AUTO_RESIZABLE", kParmO3, kParmD3, 0x40000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB3_RESIZE_NOTIFY_CMD", kParmO3, kParmD3, 0x80000, kParmQ, &ParmReq::notifyCmd, nullptr},
+    {"ZJQ_SUB3_INTERACTIVE_TTY", kParmO3, kParmD3, 0x200000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB3_XFJOB", kParmO3, kParmD3, 0x800000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB3_XFJOB_EXCLUSIVE", kParmO3, kParmD3, 0x1000000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB_JOB_DESCRIPTION", kParmO3, kParmD3, 0x2000000, ParmForm::QuotedSq,
+     &ParmReq::jobDescription, nullptr},
+    {"ZJQ_SUB4_OUTDIR", kParmO4, kParmD4, 0x40, kParmQ, &ParmReq::outdir, nullptr},
+    {"ZJQ_SUB4_VYQ_MTYPE_VM", kParmO4, kParmD4, 0x4, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB4_VYQ_MTYPE_PM", kParmO4, kParmD4, 0x8, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB4_VYQ_MTYPE_ANY", kParmO4, kParmD4, 0x20, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB4_VYQ_TEMPLATE", kParmO4, kParmD4, 0x2, kParmQ, &ParmReq::vyqTmpls, nullptr},
+    {"ZJQ_SUB4_VYQ_PREEMPTACTION_VM", kParmO4, kParmD4, 0x10, kParmQ, &ParmReq::vyqVmActions,
+     nullptr},
+    {"ZJQ_SUB4_VYQ_MIGRATABLE", kParmO4, kParmD4, 0x80000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB4_VYQ_NOT_MIGRATABLE", kParmO4, kParmD4, 0x100000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB4_NETWORK", kParmO4, kParmD4, 0x200, kParmQ, &ParmReq::networkReq, nullptr},
+    {"ZJQ_SUB4_ORPHAN_TERM_NO_WAIT", kParmO4, kParmD4, 0x8000, kParmF, nullptr, nullptr},
+    {"ZJQ_SUB4_HOST_FILE", kParmO4, kParmD4, 0x10000, kParmQ, &ParmReq::hostFile, nullptr},
+    {"ZJQ_SUB4_DATA_REQ", kParmO4, kParmD4, 0x200000, kParmQ, &ParmReq::dataReq, nullptr},
+    {"ZJQ_SUB4_DATA_USER_GROUP", kParmO4, kParmD4, 0x800000, kParmQ, &ParmReq::dataGrp, nullptr},
+    {"ZQV_SUB4_SUB_ENV_VARS", kParmO4, kParmD4, 0x40000, kParmQ, &ParmReq::subEnvVars, nullptr},
+    {"ZJQ_SUB_MEM_SWAP_HOST_LIMIT", kParmO4, kParmD4, 0x20000, kParmF, nullptr, nullptr},
 };
 
 enum class ExtForm { YesNo, Bare, Quoted, Flag };

@@ -20,14 +20,14 @@ namespace {
 
 using xvettest::XvetTest;
 
-std::vector<std::string> names(linkedList *list) {
+std::vector<std::string> envListNames(linkedList *list) {
     std::vector<std::string> out;
     for (listEntry *e = list->forw; e != reinterpret_cast<listEntry *>(list); e = e->forw)
         out.push_back(reinterpret_cast<xvetEnvVarEnt *>(e)->name);
     return out;
 }
 
-void freeNames(linkedList *list) {
+void envFreeList(linkedList *list) {
     for (listEntry *e = list->forw; e != reinterpret_cast<listEntry *>(list);) {
         listEntry *next = e->forw;
         std::free(reinterpret_cast<xvetEnvVarEnt *>(e)->name);
@@ -65,17 +65,17 @@ TEST_F(EnvFile, LinesSetTheVariablesAndTheJobAttributes) {
     EXPECT_STREQ(std::getenv("ZJQ_CONTAINER_IMAGE"), "img:1");
     EXPECT_STREQ(findIdValue(req.submitExt, 1083), "img:1");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(names(list), (std::vector<std::string>{"XVT_FOO", "XVT_BAR", "XVT_EMPTY",
-                                                     "ZJQ_CONTAINER_IMAGE", "XVT_FOO"}));
+    EXPECT_EQ(envListNames(list), (std::vector<std::string>{"XVT_FOO", "XVT_BAR", "XVT_EMPTY",
+                                                            "ZJQ_CONTAINER_IMAGE", "XVT_FOO"}));
     EXPECT_FALSE(std::filesystem::exists(path));
-    freeNames(list);
+    envFreeList(list);
 
     // Without a file the list comes back empty; without a request only the
     // variable is set.
     xvetModifyEnv(&list, nullptr);
     ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(names(list).empty());
-    freeNames(list);
+    EXPECT_TRUE(envListNames(list).empty());
+    envFreeList(list);
     xvettest::writeFile(path, "ZJQ_CONTAINER_IMAGE=other\n");
     freeIdValueList(&req.submitExt);
     xvetModifyEnv(nullptr, nullptr);

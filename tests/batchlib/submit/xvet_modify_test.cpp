@@ -24,7 +24,7 @@ namespace {
 using xvettest::XvetTest;
 
 // Frees what the lines put into a request that started empty.
-void releaseRequest(submitJobReq &r, int mode) {
+void modReleaseRequest(submitJobReq &r, int mode) {
     for (const xvetParamEnt *row = xvetParamTable; row->name != nullptr; ++row) {
         const bool text = row->kind == 2 || row->kind == 6 || row->kind == 10 ||
                           (row->kind == 18 && row->bit != ZJQ_QLK_SUB_CLUSTERS);
@@ -51,19 +51,19 @@ void releaseRequest(submitJobReq &r, int mode) {
     initSubmitJobReq(&r);
 }
 
-void applyText(submitJobReq &r, const std::string &text, int mode) {
+void modApplyText(submitJobReq &r, const std::string &text, int mode) {
     FILE *fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
     ASSERT_NE(fp, nullptr);
     xvetApplyModifyLines(fp, &r, mode);
     std::fclose(fp);
 }
 
-std::string ext(const submitJobReq &r, unsigned id) {
+std::string modExt(const submitJobReq &r, unsigned id) {
     const char *v = findIdValue(r.submitExt, id);
     return v != nullptr ? v : "(none)";
 }
 
-struct LineCase {
+struct ModLineCase {
     const char *name;
     std::string lines;
     int mode;
@@ -72,13 +72,13 @@ struct LineCase {
     std::string message;  // a warning that must be logged; "" for none
 };
 
-constexpr const char *kBadQueue =
+constexpr const char *kModBadQueue =
     "xvetModifyJobOption: Bad value(night) read from $ZJQ_SUB_MODIFY_FILE for parameter "
     "ZJQ_SUB_QUEUE, the setting will be ignored.";
 
-const std::vector<LineCase> &lineCases() {
+const std::vector<ModLineCase> &modLineCases() {
     static const auto none = [](submitJobReq &) {};
-    static const std::vector<LineCase> cases = {
+    static const std::vector<ModLineCase> cases = {
         {"quoted queue", "ZJQ_SUB_QUEUE=\"night\"\n", 0, none,
          [](const submitJobReq &r) {
              EXPECT_STREQ(r.queue, "night");
@@ -90,7 +90,7 @@ const std::vector<LineCase> &lineCases() {
              EXPECT_EQ(r.queue, nullptr);
              EXPECT_EQ(r.options, 0u);
          },
-         kBadQueue},
+         kModBadQueue},
         {"queue reset", "ZJQ_SUB_QUEUE=SUB_RESET\n", 0,
          [](submitJobReq &r) { r.options = ZJQ_SUB_QUEUE; },
          [](const submitJobReq &r) {
@@ -152,7 +152,7 @@ const std::vector<LineCase> &lineCases() {
          [](const submitJobReq &r) {
              EXPECT_EQ(r.rLimits[0], 60);
              EXPECT_EQ(r.rLimits[ZQV_RLIMIT_RSS], 4194304);
-             EXPECT_EQ(ext(r, IDV_HARD_MEM_LIMIT), "Y");
+             EXPECT_EQ(modExt(r, IDV_HARD_MEM_LIMIT), "Y");
              EXPECT_EQ(r.rLimits[ZQV_RLIMIT_SWAP], -1);
              EXPECT_EQ(r.rLimits64[ZQV_RLIMIT_SWAP], 3145728000LL);
              EXPECT_EQ(r.options2, ZJQ_SUB2_CATEGORY_A);
@@ -162,7 +162,7 @@ const std::vector<LineCase> &lineCases() {
          [](const submitJobReq &r) {
              EXPECT_EQ(r.rLimits[ZQV_RLIMIT_RSS], -2);
              EXPECT_EQ(r.rLimits64[ZQV_RLIMIT_RSS], -2);
-             EXPECT_EQ(ext(r, IDV_HARD_MEM_LIMIT), "N");
+             EXPECT_EQ(modExt(r, IDV_HARD_MEM_LIMIT), "N");
          },
          ""},
         {"runtime percentage out of range", "ZJQ_SUB3_RUNTIME_ESTIMATION_PERC=150\n", 0, none,
@@ -188,50 +188,50 @@ const std::vector<LineCase> &lineCases() {
          [](const submitJobReq &r) { EXPECT_EQ(r.runtimeEstimation, 30 << 24); }, ""},
         {"pending time limit", "ZJQ_SUB4_PEND_TIME_LIMIT=\"1:30\"\n", 0, none,
          [](const submitJobReq &r) {
-             EXPECT_EQ(ext(r, 1030), "5400");
+             EXPECT_EQ(modExt(r, 1030), "5400");
              EXPECT_EQ(r.options4, ZJQ_SUB4_PEND_TIME_LIMIT);
          },
          ""},
         {"energy collection", "ZJQ_SUB4_COLLECT_ENERGY_USAGE=\"energy\"\n", 0, none,
-         [](const submitJobReq &r) { EXPECT_EQ(ext(r, 1028), "ENERGY"); }, ""},
+         [](const submitJobReq &r) { EXPECT_EQ(modExt(r, 1028), "ENERGY"); }, ""},
         {"stage value", "ZJQ_SUB4_STAGE=\"s\"\n", 0, none,
          [](const submitJobReq &r) { EXPECT_EQ(r.options4, 0u); },
          "Bad value(\"s\") read from $ZJQ_SUB_MODIFY_FILE for parameter ZJQ_SUB4_STAGE"},
         {"stage reset", "ZJQ_SUB4_STAGE=SUB_RESET\n", 0, none,
          [](const submitJobReq &r) { EXPECT_EQ(r.delOptions4, ZJQ_SUB4_STAGE); }, ""},
         {"core isolation out of range", "ZJQ_SUB5_CORE_ISOLATION=7\n", 0, none,
-         [](const submitJobReq &r) { EXPECT_EQ(ext(r, 1047), "(none)"); },
+         [](const submitJobReq &r) { EXPECT_EQ(modExt(r, 1047), "(none)"); },
          "xvetModifyJobOption: Bad value(7) read from $ZJQ_SUB_MODIFY_FILE for parameter "
          "ZJQ_SUB5_CORE_ISOLATION, the setting will be ignored. The value of this parameter can "
          "only be SUB_RESET or an integer. Valid integer values must be greater or equal to 0 and "
          "less than or equal to 6."},
         {"SMT 0 and core isolation 6", "ZJQ_SUB5_SMT=0\nZJQ_SUB5_CORE_ISOLATION=6\n", 0, none,
          [](const submitJobReq &r) {
-             EXPECT_EQ(ext(r, 1084), "0");
-             EXPECT_EQ(ext(r, 1047), "6");
+             EXPECT_EQ(modExt(r, 1084), "0");
+             EXPECT_EQ(modExt(r, 1047), "6");
              EXPECT_EQ(getSubExtOptions(r.submitExt), ZJQ_SUB5_SMT | ZJQ_SUB5_CORE_ISOLATION);
          },
          ""},
         {"compute-node memory 0", "ZJQ_SUB5_CN_MEM=0\n", 0, none,
-         [](const submitJobReq &r) { EXPECT_EQ(ext(r, 1048), "(none)"); },
+         [](const submitJobReq &r) { EXPECT_EQ(modExt(r, 1048), "(none)"); },
          "parameter ZJQ_SUB5_CN_MEM, the setting will be ignored. The value of this parameter can "
          "only be SUB_RESET or an integer."},
         {"QXW set then reset", "ZJQ_SUB5_QXW=\"Y\"\n", 0,
          [](submitJobReq &r) { setSubExtOptions(&r.submitExt, ZJQ_SUB5_QXW_RESET); },
          [](const submitJobReq &r) {
              EXPECT_EQ(getSubExtOptions(r.submitExt), ZJQ_SUB5_QXW);
-             EXPECT_EQ(ext(r, 1049), "Y");
+             EXPECT_EQ(modExt(r, 1049), "Y");
          },
          ""},
         {"QXW reset", "ZJQ_SUB5_QXW=Y\nZJQ_SUB5_QXW=SUB_RESET\n", 0, none,
          [](const submitJobReq &r) {
              EXPECT_EQ(getSubExtOptions(r.submitExt), ZJQ_SUB5_QXW_RESET);
-             EXPECT_EQ(ext(r, 1049), "(none)");
+             EXPECT_EQ(modExt(r, 1049), "(none)");
          },
          ""},
         {"job affinity", "ZJQ_SUB6_JOBAFF=\"same(\"x\")\"\n", 0, none,
          [](const submitJobReq &r) {
-             EXPECT_EQ(ext(r, 1104), "same(\"x\")");
+             EXPECT_EQ(modExt(r, 1104), "same(\"x\")");
              EXPECT_EQ(getSubExtBits(r.submitExt, SUB_EXT_BITS_ID), ZJQ_SUB6_JOBAFF);
          },
          ""},
@@ -307,11 +307,11 @@ const std::vector<LineCase> &lineCases() {
 class ModifyFile : public XvetTest {};
 
 TEST_F(ModifyFile, LinesAndTheirMessagesAsATable) {
-    for (const LineCase &c : lineCases()) {
+    for (const ModLineCase &c : modLineCases()) {
         SCOPED_TRACE(c.name);
         LogCapture log;
         c.setup(req);
-        applyText(req, c.lines, c.mode);
+        modApplyText(req, c.lines, c.mode);
         c.check(req);
         if (c.message.empty()) {
             for (const auto &line : LogCapture::lines())
@@ -319,21 +319,21 @@ TEST_F(ModifyFile, LinesAndTheirMessagesAsATable) {
         } else {
             EXPECT_TRUE(LogCapture::saw(c.message)) << c.message;
         }
-        releaseRequest(req, c.mode);
+        modReleaseRequest(req, c.mode);
     }
 }
 
 TEST_F(ModifyFile, FileTransfersReplaceTheEntries) {
     LogCapture log;
-    applyText(req,
-              "ZJQ_SUB_OTHER_FILES=4\n"
-              "ZJQ_SUB_OTHER_FILES_0=\"in.dat > /tmp/in.dat\"\n"
-              "ZJQ_SUB_OTHER_FILES_1=\"out.dat << out.dat\"\n"
-              "ZJQ_SUB_OTHER_FILES_2=\"u @> /u\"\n"
-              "ZJQ_SUB_OTHER_FILES_3=\"a >b\"\n"
-              "ZJQ_SUB_OTHER_FILES_4=\"x > y\"\n"
-              "ZJQ_SUB_OTHER_FILES_x=\"x > y\"\n",
-              0);
+    modApplyText(req,
+                 "ZJQ_SUB_OTHER_FILES=4\n"
+                 "ZJQ_SUB_OTHER_FILES_0=\"in.dat > /tmp/in.dat\"\n"
+                 "ZJQ_SUB_OTHER_FILES_1=\"out.dat << out.dat\"\n"
+                 "ZJQ_SUB_OTHER_FILES_2=\"u @> /u\"\n"
+                 "ZJQ_SUB_OTHER_FILES_3=\"a >b\"\n"
+                 "ZJQ_SUB_OTHER_FILES_4=\"x > y\"\n"
+                 "ZJQ_SUB_OTHER_FILES_x=\"x > y\"\n",
+                 0);
     compactXfRequests(&req);
     ASSERT_EQ(req.nxf, 3);
     EXPECT_STREQ(req.xf[0].subFn, "in.dat");
@@ -355,21 +355,21 @@ TEST_F(ModifyFile, FileTransfersReplaceTheEntries) {
 
     // A count that does not fit 32 bits sizes nothing.
     LogCapture again;
-    applyText(req, "ZJQ_SUB_OTHER_FILES=4294967296\n", 0);
+    modApplyText(req, "ZJQ_SUB_OTHER_FILES=4294967296\n", 0);
     EXPECT_EQ(req.nxf, 3);
     EXPECT_TRUE(
         LogCapture::saw("Bad value(4294967296) read from $ZJQ_SUB_MODIFY_FILE for "
                         "parameter ZJQ_SUB_OTHER_FILES, the setting will be ignored. The "
                         "value of this parameter can only be SUB_RESET or an integer."));
-    applyText(req, "ZJQ_SUB_OTHER_FILES=SUB_RESET\n", 0);
+    modApplyText(req, "ZJQ_SUB_OTHER_FILES=SUB_RESET\n", 0);
     EXPECT_EQ(req.nxf, 0);
     EXPECT_EQ(req.xf, nullptr);
     EXPECT_EQ(req.delOptions, ZJQ_SUB_OTHER_FILES);
-    releaseRequest(req, 0);
+    modReleaseRequest(req, 0);
 }
 
 TEST_F(ModifyFile, MultiLineCommandBecomesAHereDocument) {
-    applyText(req, "ZJQ_SUB_COMMAND_LINE=\"echo a\\\ndate\"\n", 0);
+    modApplyText(req, "ZJQ_SUB_COMMAND_LINE=\"echo a\\\ndate\"\n", 0);
     const std::string expected =
         "(cat <<_USER_\\SCRIPT_\necho a\ndate\n"
         "\n_USER_SCRIPT_\n) > $ZJQ_CHKFILENAME.shell\nchmod u+x $ZJQ_CHKFILENAME.shell\n"
@@ -381,7 +381,7 @@ TEST_F(ModifyFile, MultiLineCommandBecomesAHereDocument) {
     EXPECT_STREQ(wrapMultiLineCommand("one line"), "one line");
     EXPECT_EQ(std::string(wrapMultiLineCommand("echo a\ndate")), expected);
     EXPECT_EQ(wrapMultiLineCommand(nullptr), nullptr);
-    releaseRequest(req, 0);
+    modReleaseRequest(req, 0);
 }
 
 TEST(ModifyValueTests, FormsAsATable) {
@@ -435,7 +435,7 @@ TEST_F(ModifyFile, TheDeltaFileIsAppliedOnceAndOnlyWhenSafe) {
     xvetModifyJobOption(&req, 1);
     EXPECT_STREQ(req.queue, "night");
     EXPECT_FALSE(std::filesystem::exists(path));
-    releaseRequest(req, 1);
+    modReleaseRequest(req, 1);
     xvetModifyJobOption(&req, 1);
     EXPECT_EQ(req.queue, nullptr);
 

@@ -126,7 +126,7 @@ TEST_F(ParamFile, AFolderThatCannotTakeTheFileFailsWithError54) {
     EXPECT_EQ(zjqerrno, 54);
 }
 
-struct RowCase {
+struct ParamRowCase {
     const char *name;
     std::function<void(submitJobReq &)> setup;
     int mode;
@@ -141,7 +141,7 @@ TEST_F(ParamFile, RowsOfTheRequestAsATable) {
     static char empty[] = "";
     static char *noHost[] = {empty};
     static xfRequest xf[] = {{a, ta, XF_OP_SUB2EXEC}, {a, ta, XF_OP_URL | XF_OP_EXEC2SUB_APPEND}};
-    const std::vector<RowCase> cases = {
+    const std::vector<ParamRowCase> cases = {
         {"empty request", [](submitJobReq &) {}, 0, ""},
         {"queue reset", [](submitJobReq &r) { r.delOptions = ZJQ_SUB_QUEUE; }, 0,
          "ZJQ_SUB_QUEUE=SUB_RESET\n"},
@@ -272,7 +272,7 @@ TEST_F(ParamFile, RowsOfTheRequestAsATable) {
          },
          0, "ZJQ_SUB_EXTSCHED_PARAM=\"a\"b\"\n"},
     };
-    for (const RowCase &c : cases) {
+    for (const ParamRowCase &c : cases) {
         SCOPED_TRACE(c.name);
         freeIdValueList(&req.submitExt);
         initSubmitJobReq(&req);
