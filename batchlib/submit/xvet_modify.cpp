@@ -227,10 +227,14 @@ bool xmInteger(const char *value, std::int32_t *out) {
     return true;
 }
 
-// A heap copy kept by the request; the earlier value is left to its owner.
-void xmPutText(char **member, const char *text) {
-    if (char *copy = putstr_(text); copy != nullptr)
+// A heap copy kept by the request.  A request that owns its strings frees
+// the one it replaces; otherwise that one is left to its owner.
+void xmPutText(char **member, const char *text, bool owning) {
+    if (char *copy = putstr_(text); copy != nullptr) {
+        if (owning)
+            std::free(*member);
         *member = copy;
+    }
 }
 
 // One read of the file: the mode and the state of the runtime percentage.
@@ -394,7 +398,7 @@ void xmKindString(XmRead &rd, const xvetParamEnt &row, const char *value) {
         *member = copy;
         convertCusValInResreq(member);
     } else {
-        xmPutText(member, inner);
+        xmPutText(member, inner, rd.owning);
     }
     xmSet(req->options, req->delOptions, row.bit);
 }
@@ -434,7 +438,7 @@ void xmKindWordString(XmRead &rd, const xvetParamEnt &row, const char *value, st
             return;
         }
     }
-    xmPutText(xmText(req, row.target), inner);
+    xmPutText(xmText(req, row.target), inner, rd.owning);
     if (envVars)
         return;
     xmSet(word, del, row.bit);
@@ -845,7 +849,7 @@ void xmApplyLine(XmRead &rd, char *line) {
                        kXmFunc, value, kXmSubFile, name.c_str());
             return;
         }
-        xmPutText(&req->extsched, text);
+        xmPutText(&req->extsched, text, rd.owning);
         req->options2 |= ZJQ_SUB_EXTSCHED_PARAM;
         return;
     }

@@ -85,6 +85,11 @@ const std::vector<ModLineCase> &modLineCases() {
              EXPECT_EQ(r.options, ZJQ_SUB_QUEUE);
          },
          ""},
+        // A request that owns its strings loses none it replaces (a leak
+        // would be reported at the end of the test program).
+        {"owned queue replaced twice", "ZJQ_SUB_QUEUE=\"a\"\nZJQ_SUB_QUEUE=\"b\"\n", 1,
+         [](submitJobReq &r) { r.queue = strdup("old"); },
+         [](const submitJobReq &r) { EXPECT_STREQ(r.queue, "b"); }, ""},
         {"unquoted queue", "ZJQ_SUB_QUEUE=night\n", 0, none,
          [](const submitJobReq &r) {
              EXPECT_EQ(r.queue, nullptr);
