@@ -18,6 +18,7 @@
 #include "batchlib/submit/pack_mode.h"
 #include "batchlib/submit/submit_options.h"
 #include "batchlib/submit/xvet_methods.h"
+#include "batchlib/submit/xvet_modify.h"
 #include "tests/batchlib/submit/xvet_fixture.h"
 #include "winlib/identity.h"
 
@@ -299,6 +300,20 @@ TEST_F(ParamFile, MemoryUsageRowsRoundUp) {
         EXPECT_EQ(text, c.resReq);
     }
     req.resReq = nullptr;
+}
+
+// The GPU row rebuilds the requirement from the extension values that the
+// modification file (or the option parser) stored.
+TEST_F(ParamFile, GpuRequirementRebuiltFromTheExtensionValues) {
+    req.options4 = ZJQ_SUB4_GPU_REQ;
+    const std::string defaults = rows();
+    EXPECT_EQ(defaults.rfind("ZJQ_SUB4_GPU_REQ=\"num=1", 0), 0u) << defaults;
+    const std::string text = "num=2/host:mode=EXCLUSIVE_PROCESS:mps=per_socket";
+    std::string file = "ZJQ_SUB4_GPU_REQ=\"" + text + "\"\n";
+    FILE *fp = fmemopen(file.data(), file.size(), "r");
+    xvetApplyModifyLines(fp, &req, 0);
+    std::fclose(fp);
+    EXPECT_EQ(rows(), "ZJQ_SUB4_GPU_REQ=\"num=2/host:mode=exclusive_process:mps=per_socket\"\n");
 }
 
 TEST_F(ParamFile, AdditionalTextsAndTheirVariables) {
