@@ -2287,6 +2287,13 @@ void calendarSeeds() {
         seed("calendar", bytes({1}), lit);
 }
 
+// The ZJQ_VQPOST_ERR_RETRY values of the retry tests.
+void retrySettingSeeds() {
+    for (const std::string &lit : literals(src / "tests/batchlib/submit/submit_retry_test.cpp",
+                                           std::regex("(RETRY_CNT|ERR_TYPE)[][A-Z_0-9 ]*")))
+        seed("retry_setting", {}, lit);
+}
+
 // The -exec option texts the reservation tests try.
 void rsvExecSeeds() {
     const std::regex execText("[-0-9A-Za-z_/=,\\[\\] ]+");
@@ -2426,5 +2433,6 @@ int main(int argc, char **argv) {
     liveRequestSeeds();
     valueCheckSeeds();
     rsvExecSeeds();
+    retrySettingSeeds();
     return 0;
 }
