@@ -2290,8 +2290,15 @@ void calendarSeeds() {
 // The ZJQ_VQPOST_ERR_RETRY values of the retry tests.
 void retrySettingSeeds() {
     for (const std::string &lit : literals(src / "tests/batchlib/submit/submit_retry_test.cpp",
-                                           std::regex("(RETRY_CNT|ERR_TYPE)[][A-Z_0-9 ]*")))
+                                           std::regex("(RETRY_CNT|ERR_TYPE)[\\[\\]A-Za-z_0-9 ]*")))
         seed("retry_setting", {}, lit);
+}
+
+// The task files of the task list tests.
+void taskFileSeeds() {
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/submit/task_lists_test.cpp", std::regex("[Bb]egin .*")))
+        for (int keep : {0, 1}) seed("task_file", bytes({keep}), unescape(lit));
 }
 
 // The -exec option texts the reservation tests try.
@@ -2434,5 +2441,6 @@ int main(int argc, char **argv) {
     valueCheckSeeds();
     rsvExecSeeds();
     retrySettingSeeds();
+    taskFileSeeds();
     return 0;
 }
