@@ -240,13 +240,14 @@ int addEnvToJobInfoFile(submitJobReq *req, subReqBytes *out, const char *variabl
     return 0;
 }
 
-void appendEData(subReqBytes *out, const xvetEData *edata) {
-    const int edLen = edata != nullptr && edata->data != nullptr && edata->len > 0 ? edata->len : 0;
+void appendEData(subReqBytes *out, const eData *edata) {
+    const int edLen =
+        edata != nullptr && edata->text != nullptr && edata->length > 0 ? edata->length : 0;
     char *text = out->data;
     std::size_t used = std::strlen(text);
     used += static_cast<std::size_t>(std::sprintf(text + used, "%s%d\n", kJfEDataLine, edLen));
     if (edLen > 0)
-        std::memcpy(text + used + 1, edata->data, static_cast<std::size_t>(edLen));
+        std::memcpy(text + used + 1, edata->text, static_cast<std::size_t>(edLen));
     out->len = static_cast<int>(used) + 1 + edLen;
 }
 
@@ -262,8 +263,8 @@ int createJobInfoFile(submitJobReq *req, subReqBytes *out) {
     const bool trace = jfTrace();
     if (trace)
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "createJobInfoFile");
-    const xvetEData *edata = getXvetEData();
-    const long edLen = edata->data != nullptr && edata->len > 0 ? edata->len : 0;
+    const eData *edata = getXvetEData();
+    const long edLen = edata->text != nullptr && edata->length > 0 ? edata->length : 0;
     const long cmdLen = static_cast<long>(std::strlen(command));
     const long prefixLen = prefix ? kJfStartPrefixLen : 0;
     char version[16];

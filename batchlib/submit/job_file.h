@@ -28,7 +28,7 @@ int addEnvToJobInfoFile(submitJobReq *req, subReqBytes *out, const char *variabl
                         int *capacity);
 // Writes the edata lines at the end of the text (which must have room for
 // them and the edata) and sets out->len.
-void appendEData(subReqBytes *out, const xvetEData *edata);
+void appendEData(subReqBytes *out, const eData *edata);
 
 // 1 when a variable text NAME=value stays out of the job file of the request.
 int isJobFileExcludedVar(const submitJobReq *req, const char *variable);

@@ -39,6 +39,8 @@
 #include "batchlib/submit/submit_host.h"
 #include "batchlib/submit/submit_send.h"
 #include "batchlib/submit/xvet_check.h"
+#include "batchlib/submit/xvet_env.h"
+#include "batchlib/submit/xvet_modify.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/errors.h"
 #include "batchlib/transport/init.h"
@@ -105,9 +107,9 @@ void driverRestoreModifyFiles() {
         putEnvVar("ZJQ_SUB_MODIFY_ENVFILE", "");
 }
 
-void driverRunPostvet(const char *jobIdText, const char *queue) {
+void driverRunPostvet(submitJobReq *req, const char *jobIdText, const char *queue) {
     makeCleanToRunXpostvet(jobIdText, queue);
-    if (runXpostvet() < 0)
+    if (runXpostvet(req) < 0)
         logMessage(LOG_WARNING, "%s: %s() failed, %s.", "zjq_submit()", "runXpostvet",
                    "jobSubmissionRequest");
 }
@@ -250,7 +252,7 @@ namespace {
 // stays readable; a null device that does not open leaves the output alone.
 int runPackAwareXvet(submitJobReq *req) {
     if (!packMode)
-        return runBatchXvet(getXvetEData(), req);
+        return runBatchXvet(getXvetEData(), req, 0);
     std::fflush(stdout);
     std::fflush(stderr);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -264,7 +266,7 @@ int runPackAwareXvet(submitJobReq *req) {
         dup2(null, STDERR_FILENO);
         close(null);
     }
-    const int rc = runBatchXvet(getXvetEData(), req);
+    const int rc = runBatchXvet(getXvetEData(), req, 0);
     std::fflush(stdout);
     std::fflush(stderr);
     if (savedOut >= 0) {
@@ -318,7 +320,7 @@ int getUserInfo(submitReq *wire, submitJobReq *req) {
     std::free(wire->subcwd);
     wire->subcwd = sub;
     std::snprintf(gCachedCwd, sizeof gCachedCwd, "%.4095s", gSubmitCwd);
-    if (isXvetRequired(0) && (!packMode || packMxvet) && runPackAwareXvet(req) < 0) {
+    if (isXvetRequired(req, 0) && (!packMode || packMxvet) && runPackAwareXvet(req) < 0) {
         if (driverTrace())
             logMessage(LOG_DEBUG, "%s: runBatchXvet() failed, zjqerrno=%d qwzerrno=%d",
                        "getUserInfo()", zjqerrno, qwzerrno);
@@ -578,7 +580,7 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
             logMessage(LOG_DEBUG, "%s: the paramemter for -env is: %s", "zjq_submit()",
                        req->subEnvVars);
     }
-    xvetModifyEnv(nullptr);
+    xvetModifyEnv(nullptr, nullptr);
     if ((req->options & ZJQ_SUB_PROJECT_NAME) != 0 && req->projectName != nullptr) {
         const std::size_t n = std::strlen(req->projectName);
         if (n > kDriverProjectMax) {
@@ -642,7 +644,7 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
         if (driverTrace())
             logMessage(LOG_DEBUG, "%s: authTicketTokens_() failed, zjqerrno=%d qwzerrno=%d",
                        "zjq_submit()", zjqerrno, qwzerrno);
-        driverRunPostvet("-1", "");
+        driverRunPostvet(req, "-1", "");
         freeXvetEnvContent(nullptr);
         zjqerrno = savedZjq;
         qwzerrno = savedQwz;
@@ -681,7 +683,7 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
     char jobIdText[512];
     std::snprintf(jobIdText, sizeof jobIdText, "%lld",
                   static_cast<long long>(result < 0 ? -1 : result));
-    driverRunPostvet(jobIdText, result >= 0 && reply->queue != nullptr ? reply->queue : "");
+    driverRunPostvet(req, jobIdText, result >= 0 && reply->queue != nullptr ? reply->queue : "");
     freeXvetEnvContent(nullptr);
     freeAfsTokens(&wire.tokens);
     driverFreeText(&auth.data);

@@ -21,8 +21,8 @@ class JobFile : public ::testing::Test {
     void TearDown() override {
         std::free(out.data);
         freeIdValueList(&req.submitExt);
-        getXvetEData()->len = 0;
-        getXvetEData()->data = nullptr;
+        getXvetEData()->length = 0;
+        getXvetEData()->text = nullptr;
     }
 
     std::string build(std::vector<std::string> env, const char *command = "run") {
@@ -122,8 +122,8 @@ TEST_F(JobFile, AccountMapCommandExtensionAndEData) {
     acctMapText = strdup("hostA o'brien ");
     addIdValuePair(&req.submitExt, JF_EXT_COMMAND, "from-ext");
     char edata[] = {'a', '\0', 'b'};
-    getXvetEData()->data = edata;
-    getXvetEData()->len = 3;
+    getXvetEData()->text = edata;
+    getXvetEData()->length = 3;
     const std::string text = build({"ZJQ_CONTAINER_IMAGE=img", "JOB_GPU_VENDOR=nvidia"});
     EXPECT_EQ(
         text.rfind(

@@ -32,6 +32,8 @@
 #include "batchlib/transport/master_call.h"
 #include "winlib/qwz_errno.h"
 
+extern char **environ;
+
 namespace {
 
 std::list<std::string> gTexts;  // storage of every text the request points at
@@ -219,6 +221,28 @@ void report(FILE *out, std::int64_t result, const submitJobReq &req, const submi
     for (int p : gPauses) std::fprintf(out, "pause=%d\n", p);
 }
 
+// Frees the texts the library stored in the request on its own (the
+// external check's changes are copies the caller owns): every text member
+// that is neither one of the fixture's texts nor inside the environment.
+void releaseLibraryTexts(submitJobReq &req) {
+    auto ours = [](const char *p) {
+        for (const std::string &t : gTexts)
+            if (p == t.data())
+                return true;
+        for (char **e = environ; e != nullptr && *e != nullptr; ++e)
+            if (p >= *e && p <= *e + std::strlen(*e))
+                return true;
+        return false;
+    };
+    for (const auto &row : kTexts) {
+        char *p = req.*row.member;
+        if (p != nullptr && !ours(p) && row.member != &submitJobReq::command &&
+            row.member != &submitJobReq::newCommand)
+            std::free(p);
+        req.*row.member = nullptr;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -283,6 +307,7 @@ int main(int argc, char **argv) {
     if (out != stdout)
         std::fclose(out);
     std::free(reply.errorText);
+    releaseLibraryTexts(req);
     freeIdValueList(&req.submitExt);
     return result > 0 ? 0 : 1;
 }
