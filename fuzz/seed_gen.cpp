@@ -2301,6 +2301,13 @@ void taskFileSeeds() {
         for (int keep : {0, 1}) seed("task_file", bytes({keep}), unescape(lit));
 }
 
+// The -env option texts of the environment option tests.
+void envOptionSeeds() {
+    for (const std::string &lit : literals(src / "tests/batchlib/submit/env_option_test.cpp",
+                                           std::regex("[-A-Za-z_0-9,~=' ]+")))
+        seed("env_option", {}, unescape(lit));
+}
+
 // The -exec option texts the reservation tests try.
 void rsvExecSeeds() {
     const std::regex execText("[-0-9A-Za-z_/=,\\[\\] ]+");
@@ -2442,5 +2449,6 @@ int main(int argc, char **argv) {
     rsvExecSeeds();
     retrySettingSeeds();
     taskFileSeeds();
+    envOptionSeeds();
     return 0;
 }
