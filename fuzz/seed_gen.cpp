@@ -2287,6 +2287,27 @@ void calendarSeeds() {
         seed("calendar", bytes({1}), lit);
 }
 
+// The ZJQ_VQPOST_ERR_RETRY values of the retry tests.
+void retrySettingSeeds() {
+    for (const std::string &lit : literals(src / "tests/batchlib/submit/submit_retry_test.cpp",
+                                           std::regex("(RETRY_CNT|ERR_TYPE)[\\[\\]A-Za-z_0-9 ]*")))
+        seed("retry_setting", {}, lit);
+}
+
+// The task files of the task list tests.
+void taskFileSeeds() {
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/submit/task_lists_test.cpp", std::regex("[Bb]egin .*")))
+        for (int keep : {0, 1}) seed("task_file", bytes({keep}), unescape(lit));
+}
+
+// The -env option texts of the environment option tests.
+void envOptionSeeds() {
+    for (const std::string &lit : literals(src / "tests/batchlib/submit/env_option_test.cpp",
+                                           std::regex("[-A-Za-z_0-9,~=' ]+")))
+        seed("env_option", {}, unescape(lit));
+}
+
 // The -exec option texts the reservation tests try.
 void rsvExecSeeds() {
     const std::regex execText("[-0-9A-Za-z_/=,\\[\\] ]+");
@@ -2353,6 +2374,54 @@ void valueCheckSeeds() {
         {7, "3.5 / 4.0"},
     };
     for (auto [row, value] : values) seed("value_check", bytes({row}), std::string(value));
+}
+
+// ---- External check delta files ----
+
+// The modified-parameter lines of the tests in the three modes, and the
+// environment files of the tests for both readers.
+void xvetDeltaSeeds() {
+    const std::string m = "xvet_modify";
+    const char *files[] = {
+        "ZJQ_SUB_QUEUE=\"night\"\n",
+        "ZJQ_SUB_QUEUE=night\nZJQ_SUB_QUEUE=SUB_RESET\nZJQ_SUB_QUEUE=  \n",
+        "ZJQ_SWITCH_QUEUE=\"q2\"\nZJQ_SUB_QUEUE=\"q3\"\n",
+        "  ZJQ_SUB_EXCLUSIVE = Y # set\nZJQ_SUB_NOTIFY_BEGIN=y\nZJQ_SUB_NOSUCH=1\n",
+        "ZJQ_SUB_NUM_PROCESSORS=8\nZJQ_SUB_MAX_NUM_TASKS=SUB_RESET\n",
+        "ZJQ_SUB_RLIMIT_CPU=012\nZJQ_SUB_RLIMIT_CPU=-1\nZJQ_SUB_RLIMIT_CPU=4294967296\n"
+        "ZJQ_SUB_RLIMIT_CPU=60\nZJQ_SUB_RLIMIT_RSS=4G!\nZJQ_SUB_RLIMIT_SWAP=3000G\n",
+        "ZJQ_SUB3_RUNTIME_ESTIMATION_PERC=150\nZJQ_SUB3_RUNTIME_ESTIMATION_PERC=50\n",
+        "ZJQ_SUB4_PEND_TIME_LIMIT=\"1:30\"\nZJQ_SUB4_COLLECT_ENERGY_USAGE=\"energy\"\n"
+        "ZJQ_SUB4_STAGE=\"s\"\nZJQ_SUB4_STAGE=SUB_RESET\nZJQ_SUB_FREQUENCY=\"2.5\"\n"
+        "ZJQ_SUB4_GPU_REQ=\"num=2:mode=shared\"\n",
+        "ZJQ_SUB5_CORE_ISOLATION=7\nZJQ_SUB5_SMT=0\nZJQ_SUB5_CN_MEM=0\n"
+        "ZJQ_SUB5_QXW=\"Y\"\nZJQ_SUB5_QXW=SUB_RESET\nZJQ_SUB5_ALLOC_FLAGS=\"a b\"\n",
+        "ZJQ_SUB6_JOBAFF=\"same(\"x\")\"\nZJQ_SUB6_NOTIFY_EXIT=SUB_RESET\n"
+        "ZJQ_SUB6_NOTIFY_EXIT=Y\nZJQ_SUB_NOTIFY_END=bad\nZJQ_SUB_RERUNNABLE=N\n",
+        "ZJQ_SUB2_JOB_GROUP=\"/g\"\nZJQ_SUB_EXTSCHED_PARAM=a=b\n"
+        "ZJQ_SUB_EXTSCHED_PARAM=\"x\"y\nZJQ_QLK_SUB_CLUSTERS=\"c1 c2\"\n"
+        "ZQV_SUB4_SUB_ENV_VARS=\"all\"\nZJQ_SUB_HOSTS=\"hA hB\"\nZJQ_SUB_HOSTS=SUB_RESET\n"
+        "ZJQ_SUB4_NETWORK=\"type=sn_all\"\n",
+        "ZJQ_SUB_COMMAND_LINE=\"echo a\\\ndate\"\nZJQ_SUB_MODIFY=Y\n"
+        "ZJQ_SUB_COMMAND_LINE=\"run \"x\"\"\nZJQ_SUB_RES_REQ=\"rusage[mem=1G]\"\n",
+        "ZJQ_SUB_OTHER_FILES=4\nZJQ_SUB_OTHER_FILES_0=\"in.dat > /tmp/in.dat\"\n"
+        "ZJQ_SUB_OTHER_FILES_1=\"out.dat << out.dat\"\nZJQ_SUB_OTHER_FILES_2=\"u @> /u\"\n"
+        "ZJQ_SUB_OTHER_FILES_3=\"a >b\"\nZJQ_SUB_OTHER_FILES_4=\"x > y\"\n"
+        "ZJQ_SUB_OTHER_FILES_x=\"x > y\"\nZJQ_SUB_OTHER_FILES=SUB_RESET\n",
+    };
+    for (const char *f : files)
+        for (std::uint8_t mode : {0, 1, 2}) seed(m, bytes({mode}), f);
+    const std::string e = "xvet_env";
+    const char *envs[] = {
+        "XVT_FOO=bar\nXVT_BAR = \"two words\" # comment\nXVT_EMPTY=\nno equal sign\n"
+        "ZJQ_CONTAINER_IMAGE=img:1\nXVT_FOO=again\n",
+        "JOB_GPU_VENDOR=nvidia\nZJQ_JOBAFF_REQ=\"a b\nZJQ_DOCKER_IMAGE_AFFINITY=y\n",
+    };
+    for (const char *f : envs)
+        for (std::uint8_t reader : {0, 1}) seed(e, bytes({reader}), f);
+    std::string many;
+    for (int i = 0; i < 51; ++i) many += "V" + std::to_string(i) + "=x\n";
+    seed(e, bytes({1}), many);
 }
 
 // ---- Submission option arguments ----
@@ -2439,127 +2508,84 @@ void submitOptionSeeds() {
     seed(t, bytes({4}), "-a\nm3\n-I\n-V");
     seed(t, bytes({8}), "-Cn\n-D\n0");
     seed(t, bytes({0xf0}), "-R\nmem>1\n-G\ng\n-X\nx\n-P\np");
-    // ---- External check delta files ----
+}
 
-    // The modified-parameter lines of the tests in the three modes, and the
-    // environment files of the tests for both readers.
-    void xvetDeltaSeeds() {
-        const std::string m = "xvet_modify";
-        const char *files[] = {
-            "ZJQ_SUB_QUEUE=\"night\"\n",
-            "ZJQ_SUB_QUEUE=night\nZJQ_SUB_QUEUE=SUB_RESET\nZJQ_SUB_QUEUE=  \n",
-            "ZJQ_SWITCH_QUEUE=\"q2\"\nZJQ_SUB_QUEUE=\"q3\"\n",
-            "  ZJQ_SUB_EXCLUSIVE = Y # set\nZJQ_SUB_NOTIFY_BEGIN=y\nZJQ_SUB_NOSUCH=1\n",
-            "ZJQ_SUB_NUM_PROCESSORS=8\nZJQ_SUB_MAX_NUM_TASKS=SUB_RESET\n",
-            "ZJQ_SUB_RLIMIT_CPU=012\nZJQ_SUB_RLIMIT_CPU=-1\nZJQ_SUB_RLIMIT_CPU=4294967296\n"
-            "ZJQ_SUB_RLIMIT_CPU=60\nZJQ_SUB_RLIMIT_RSS=4G!\nZJQ_SUB_RLIMIT_SWAP=3000G\n",
-            "ZJQ_SUB3_RUNTIME_ESTIMATION_PERC=150\nZJQ_SUB3_RUNTIME_ESTIMATION_PERC=50\n",
-            "ZJQ_SUB4_PEND_TIME_LIMIT=\"1:30\"\nZJQ_SUB4_COLLECT_ENERGY_USAGE=\"energy\"\n"
-            "ZJQ_SUB4_STAGE=\"s\"\nZJQ_SUB4_STAGE=SUB_RESET\nZJQ_SUB_FREQUENCY=\"2.5\"\n"
-            "ZJQ_SUB4_GPU_REQ=\"num=2:mode=shared\"\n",
-            "ZJQ_SUB5_CORE_ISOLATION=7\nZJQ_SUB5_SMT=0\nZJQ_SUB5_CN_MEM=0\n"
-            "ZJQ_SUB5_QXW=\"Y\"\nZJQ_SUB5_QXW=SUB_RESET\nZJQ_SUB5_ALLOC_FLAGS=\"a b\"\n",
-            "ZJQ_SUB6_JOBAFF=\"same(\"x\")\"\nZJQ_SUB6_NOTIFY_EXIT=SUB_RESET\n"
-            "ZJQ_SUB6_NOTIFY_EXIT=Y\nZJQ_SUB_NOTIFY_END=bad\nZJQ_SUB_RERUNNABLE=N\n",
-            "ZJQ_SUB2_JOB_GROUP=\"/g\"\nZJQ_SUB_EXTSCHED_PARAM=a=b\n"
-            "ZJQ_SUB_EXTSCHED_PARAM=\"x\"y\nZJQ_QLK_SUB_CLUSTERS=\"c1 c2\"\n"
-            "ZQV_SUB4_SUB_ENV_VARS=\"all\"\nZJQ_SUB_HOSTS=\"hA hB\"\nZJQ_SUB_HOSTS=SUB_RESET\n"
-            "ZJQ_SUB4_NETWORK=\"type=sn_all\"\n",
-            "ZJQ_SUB_COMMAND_LINE=\"echo a\\\ndate\"\nZJQ_SUB_MODIFY=Y\n"
-            "ZJQ_SUB_COMMAND_LINE=\"run \"x\"\"\nZJQ_SUB_RES_REQ=\"rusage[mem=1G]\"\n",
-            "ZJQ_SUB_OTHER_FILES=4\nZJQ_SUB_OTHER_FILES_0=\"in.dat > /tmp/in.dat\"\n"
-            "ZJQ_SUB_OTHER_FILES_1=\"out.dat << out.dat\"\nZJQ_SUB_OTHER_FILES_2=\"u @> /u\"\n"
-            "ZJQ_SUB_OTHER_FILES_3=\"a >b\"\nZJQ_SUB_OTHER_FILES_4=\"x > y\"\n"
-            "ZJQ_SUB_OTHER_FILES_x=\"x > y\"\nZJQ_SUB_OTHER_FILES=SUB_RESET\n",
-        };
-        for (const char *f : files)
-            for (std::uint8_t mode : {0, 1, 2}) seed(m, bytes({mode}), f);
-        const std::string e = "xvet_env";
-        const char *envs[] = {
-            "XVT_FOO=bar\nXVT_BAR = \"two words\" # comment\nXVT_EMPTY=\nno equal sign\n"
-            "ZJQ_CONTAINER_IMAGE=img:1\nXVT_FOO=again\n",
-            "JOB_GPU_VENDOR=nvidia\nZJQ_JOBAFF_REQ=\"a b\nZJQ_DOCKER_IMAGE_AFFINITY=y\n",
-        };
-        for (const char *f : envs)
-            for (std::uint8_t reader : {0, 1}) seed(e, bytes({reader}), f);
-        std::string many;
-        for (int i = 0; i < 51; ++i) many += "V" + std::to_string(i) + "=x\n";
-        seed(e, bytes({1}), many);
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::cerr << "usage: fuzz_seed_gen <source dir>\n";
+        return 2;
     }
-
-    int main(int argc, char **argv) {
-        if (argc != 2) {
-            std::cerr << "usage: fuzz_seed_gen <source dir>\n";
-            return 2;
-        }
-        src = argv[1];
-        // Earlier seeds go; the inputs of past findings (regress-*) stay.
-        if (fs::exists(src / "fuzz" / "corpus"))
-            for (const auto &e : fs::recursive_directory_iterator(src / "fuzz" / "corpus"))
-                if (e.is_regular_file() && e.path().filename().string().rfind("seed-", 0) == 0)
-                    fs::remove(e.path());
-        headerSeeds();
-        baseBlockSeeds();
-        hostRecordSeeds();
-        infoRecordSeeds();
-        jobQuerySeeds();
-        batchParamSeeds();
-        jobArgSeeds();
-        confSeeds();
-        formatSeeds();
-        formatDictionary();
-        jobPieceSeeds();
-        gpuRecordSeeds();
-        descriptorSeeds();
-        listSeeds();
-        submitReplySeeds();
-        batchStructSeeds();
-        jobKeyedSeeds();
-        analyticsReplySeeds();
-        portalReplySeeds();
-        perfMetricSeeds();
-        loadReplySeeds();
-        gpuTextSeeds();
-        jobTextSeeds();
-        progressTextSeeds();
-        smallRecordSeeds();
-        poolRecordSeeds();
-        queueInfoSeeds();
-        confCheckSeeds();
-        confWordSeeds();
-        cuMemberSeeds();
-        paramValueSeeds();
-        confValueSeeds();
-        batchConfFileSeeds();
-        paramOwnSeeds();
-        extschedSeeds();
-        rsvRecordSeeds();
-        limitRecordSeeds();
-        queuesFileSeeds();
-        groupListSeeds();
-        hostPartitionFileSeeds();
-        queueValueSeeds();
-        groupSectionSeeds();
-        queueParserSeeds();
-        eventCoreSeeds();
-        jobRecordLineSeeds();
-        startEventSeeds();
-        for (const char *golden : {"family_records.events", "status_records.events",
-                                   "resize_records.events", "job_control_records.events"})
-            goldenEventFileSeeds(golden);
-        jobControlOldLineSeeds();
-        for (const char *golden :
-             {"ext_occupy_chunk.events", "finish_records.events", "finish_versions.events"})
-            goldenEventFileSeeds(golden);
-        cntlPipeSeeds();
-        eventFollowSeeds();
-        acctMapSeeds();
-        xvetDeltaSeeds();
-        calendarSeeds();
-        liveRequestSeeds();
-        valueCheckSeeds();
-        rsvExecSeeds();
-        submitArgSeeds();
-        submitOptionSeeds();
-        return 0;
-    }
+    src = argv[1];
+    // Earlier seeds go; the inputs of past findings (regress-*) stay.
+    if (fs::exists(src / "fuzz" / "corpus"))
+        for (const auto &e : fs::recursive_directory_iterator(src / "fuzz" / "corpus"))
+            if (e.is_regular_file() && e.path().filename().string().rfind("seed-", 0) == 0)
+                fs::remove(e.path());
+    headerSeeds();
+    baseBlockSeeds();
+    hostRecordSeeds();
+    infoRecordSeeds();
+    jobQuerySeeds();
+    batchParamSeeds();
+    jobArgSeeds();
+    confSeeds();
+    formatSeeds();
+    formatDictionary();
+    jobPieceSeeds();
+    gpuRecordSeeds();
+    descriptorSeeds();
+    listSeeds();
+    submitReplySeeds();
+    batchStructSeeds();
+    jobKeyedSeeds();
+    analyticsReplySeeds();
+    portalReplySeeds();
+    perfMetricSeeds();
+    loadReplySeeds();
+    gpuTextSeeds();
+    jobTextSeeds();
+    progressTextSeeds();
+    smallRecordSeeds();
+    poolRecordSeeds();
+    queueInfoSeeds();
+    confCheckSeeds();
+    confWordSeeds();
+    cuMemberSeeds();
+    paramValueSeeds();
+    confValueSeeds();
+    batchConfFileSeeds();
+    paramOwnSeeds();
+    extschedSeeds();
+    rsvRecordSeeds();
+    limitRecordSeeds();
+    queuesFileSeeds();
+    groupListSeeds();
+    hostPartitionFileSeeds();
+    queueValueSeeds();
+    groupSectionSeeds();
+    queueParserSeeds();
+    eventCoreSeeds();
+    jobRecordLineSeeds();
+    startEventSeeds();
+    for (const char *golden : {"family_records.events", "status_records.events",
+                               "resize_records.events", "job_control_records.events"})
+        goldenEventFileSeeds(golden);
+    jobControlOldLineSeeds();
+    for (const char *golden :
+         {"ext_occupy_chunk.events", "finish_records.events", "finish_versions.events"})
+        goldenEventFileSeeds(golden);
+    cntlPipeSeeds();
+    eventFollowSeeds();
+    acctMapSeeds();
+    xvetDeltaSeeds();
+    calendarSeeds();
+    liveRequestSeeds();
+    valueCheckSeeds();
+    rsvExecSeeds();
+    retrySettingSeeds();
+    taskFileSeeds();
+    envOptionSeeds();
+    submitArgSeeds();
+    submitOptionSeeds();
+    return 0;
+}

@@ -11,6 +11,7 @@
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/text.h"
 #include "baselib/runtime/units.h"
+#include "winlib/qwz_errno.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ char **splitString(char *text, char sep, int *count) {
     std::size_t len = std::strlen(text);
     char **words = static_cast<char **>(std::calloc(len + 1, sizeof(char *)));
     if (words == nullptr) {
+        qwzerrno = QWZE_MALLOC;
         logMessage(LOG_DEBUG, "%s: calloc() failed", fn);
         return nullptr;
     }

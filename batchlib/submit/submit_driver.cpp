@@ -354,7 +354,7 @@ std::int64_t subJob(submitJobReq *req, submitReq *wire, submitJobReply *reply, z
                        "subJob()", zjqerrno, qwzerrno, errno);
         ok = false;
     } else if (req->subEnvVars != nullptr && (req->options4 & ZQV_SUB4_SUB_ENV_VARS) != 0 &&
-               processEnvVarRequest(req) != 0) {
+               processEnvVarRequest(req->subEnvVars) != 0) {
         ok = false;
     }
     subReqBytes jobFile{0, nullptr};

@@ -5,6 +5,7 @@
 // set limits, "ext ID VALUE" an extension value and "flags N" the flags of
 // zjq_submit.  The report (result, zjqerrno, the reply and what the call left
 // in the request) goes to the file named second, else to standard output.
+// A "call withretry" line submits through zjq_submit_withretry.
 // An interactive or waiting submission runs in a child process, since an
 // accepted one ends its process.  Exit status: 0 when a job ID above 0 came
 // back, 1 otherwise, 2 for an unusable fixture or a failed initialisation.
@@ -37,12 +38,14 @@
 #include "batchlib/submit/pack_mode.h"
 #include "batchlib/submit/submit_driver.h"
 #include "batchlib/submit/submit_options.h"
+#include "batchlib/submit/submit_retry.h"
 #include "batchlib/submit/usage_handler.h"
 #include "batchlib/transport/exc_handlers.h"
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/master_call.h"
 #include "tests/fakes/submit_option_spec.h"
 #include "winlib/getopt.h"
+#include "winlib/qwz_errno.h"
 
 extern char **environ;
 
@@ -50,7 +53,8 @@ namespace {
 
 std::list<std::string> gTexts;  // storage of every text the request points at
 std::vector<char *> gHosts, gGroups;
-std::vector<int> gPauses;  // the retry pauses, recorded instead of slept
+std::vector<int> gPauses;      // the retry pauses, recorded instead of slept
+std::string gCall = "submit";  // the submission call: submit or withretry
 
 void recordPause(int seconds) {
     gPauses.push_back(seconds);
@@ -206,6 +210,10 @@ bool applyLine(submitJobReq *req, int *flags, const std::string &name, const std
             return false;
         std::getline(in >> std::ws, text);
         addIdValuePair(&req->submitExt, id, unescape(text).c_str());
+    } else if (name == "call") {
+        if (value != "submit" && value != "withretry")
+            return false;
+        gCall = value;
     } else if (name == "flags") {
         *flags = static_cast<int>(std::strtol(value.c_str(), nullptr, 0));
     } else {
@@ -215,7 +223,8 @@ bool applyLine(submitJobReq *req, int *flags, const std::string &name, const std
 }
 
 void report(FILE *out, std::int64_t result, const submitJobReq &req, const submitJobReply &reply) {
-    std::fprintf(out, "result=%lld\nzjqerrno=%d\n", static_cast<long long>(result), zjqerrno);
+    std::fprintf(out, "result=%lld\nzjqerrno=%d\nqwzerrno=%d\n", static_cast<long long>(result),
+                 zjqerrno, qwzerrno);
     std::fprintf(out, "reply.jobId=%lld\nreply.queue=%s\nreply.errorText=%s\nreply.errorItem=%d\n",
                  static_cast<long long>(reply.jobId), escape(reply.queue).c_str(),
                  escape(reply.errorText).c_str(), reply.errorItem);
@@ -379,7 +388,8 @@ int main(int argc, char **argv) {
     }
     setRetrySleep_(recordPause);
     submitJobReply reply{};
-    const std::int64_t result = zjq_submit(&req, &reply, flags);
+    const std::int64_t result = gCall == "withretry" ? zjq_submit_withretry(&req, &reply, flags)
+                                                     : zjq_submit(&req, &reply, flags);
     FILE *out = argc > 2 ? std::fopen(argv[2], "w") : stdout;
     if (out == nullptr)
         return 2;
