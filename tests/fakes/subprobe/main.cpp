@@ -309,27 +309,29 @@ int scanMain(int argc, char **argv) {
     std::free(req.exceptList);
     freeIdValueList(&req.submitExt);
     return rc == 0 ? 0 : 1;
-    // Frees the texts the library stored in the request on its own (the
-    // external check's changes are copies the caller owns): every text member
-    // that is neither one of the fixture's texts nor inside the environment.
-    void releaseLibraryTexts(submitJobReq & req) {
-        auto ours = [](const char *p) {
-            for (const std::string &t : gTexts)
-                if (p == t.data())
-                    return true;
-            for (char **e = environ; e != nullptr && *e != nullptr; ++e)
-                if (p >= *e && p <= *e + std::strlen(*e))
-                    return true;
-            return false;
-        };
-        for (const auto &row : kTexts) {
-            char *p = req.*row.member;
-            if (p != nullptr && !ours(p) && row.member != &submitJobReq::command &&
-                row.member != &submitJobReq::newCommand)
-                std::free(p);
-            req.*row.member = nullptr;
-        }
+}
+
+// Frees the texts the library stored in the request on its own (the
+// external check's changes are copies the caller owns): every text member
+// that is neither one of the fixture's texts nor inside the environment.
+void releaseLibraryTexts(submitJobReq &req) {
+    auto ours = [](const char *p) {
+        for (const std::string &t : gTexts)
+            if (p == t.data())
+                return true;
+        for (char **e = environ; e != nullptr && *e != nullptr; ++e)
+            if (p >= *e && p <= *e + std::strlen(*e))
+                return true;
+        return false;
+    };
+    for (const auto &row : kTexts) {
+        char *p = req.*row.member;
+        if (p != nullptr && !ours(p) && row.member != &submitJobReq::command &&
+            row.member != &submitJobReq::newCommand)
+            std::free(p);
+        req.*row.member = nullptr;
     }
+}
 
 }  // namespace
 
