@@ -2272,6 +2272,13 @@ void eventFollowSeeds() {
             seed("live_history", bytes({1}), line);
 }
 
+// The live-reconfiguration model: the configuration files of its tests.
+void liveModelSeeds() {
+    for (const char *fixture :
+         {"zjq.users", "zjq.hosts", "zjq.queues", "zjq.limits", "zjq.users.cond"})
+        seed("live_model", bytes({}), readText(src / "tests/fixtures/liveconf" / fixture));
+}
+
 // The calendar expressions, day:hour:minute texts and time-of-day lists the
 // calendar tests try.
 void calendarSeeds() {
@@ -2426,5 +2433,6 @@ int main(int argc, char **argv) {
     liveRequestSeeds();
     valueCheckSeeds();
     rsvExecSeeds();
+    liveModelSeeds();
     return 0;
 }
