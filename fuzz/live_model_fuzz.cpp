@@ -53,7 +53,7 @@ std::vector<std::string> liveFuzzLines(const std::string &text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    char tmpl[] = "/tmp/livemodelfuzzXXXXXX";
+    char tmpl[] = "/dev/shm/livemodelfuzzXXXXXX";
     if (mkdtemp(tmpl) == nullptr)
         return 0;
     fuzzWorkDir() = tmpl;
@@ -67,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     LiC_enablePersist();
     LiC_setDisableCode(0, nullptr);
+    // The working directory was checked once; the check mode skips the probe.
+    LiC_setPersistCheckMode(1);
     LiC_confMappingInit(fuzzWorkDir().c_str(), 0, "qhb");
     const struct {
         int type;

@@ -499,6 +499,9 @@ LiC_lineEntry *LiC_createSectionEntry(linkedList *orgLines, LiC_lineListRec *fil
             if (section->name == nullptr)
                 return fail();
         } else if (original == LIC_LINE_TITLE) {
+            // A later title line (after an inactive Begin line, say) replaces
+            // the titles.
+            LiC_destroyValueList(section->titleList);
             section->format = 'T';
             section->titleList = listCreate("titleList");
             if (section->titleList == nullptr ||
