@@ -243,42 +243,83 @@ int LiC_addMember(sectKey *keyList, liveConfReq *req) {
 void LiC_tidySeparators(linkedList *list, LiC_itemInfoEntry *before, LiC_itemInfoEntry *start) {
     if (list == nullptr)
         return;
-    // Blanks left between the place and a following value, or between a
-    // bracket and the place, go; a continuation line left without a member
-    // is joined to the line before it.
-    LiC_itemInfoEntry *runStart =
-        before != nullptr ? LiC_next(list, before) : LiC_first<LiC_itemInfoEntry>(list);
-    for (auto *e = before; e != nullptr && e != start; e = LiC_prev(list, e)) {
+    auto afterBlanksIsContinuation = [&](LiC_itemInfoEntry *newline) {
+        auto *p = LiC_prev(list, newline);
+        while (p != nullptr && (p->type == LIC_TOK_BLANKS || p->type == LIC_TOK_TABS))
+            p = LiC_prev(list, p);
+        return p != nullptr && p->type == LIC_TOK_CONTINUATION;
+    };
+    // Where the run of separators begins: walking back from the place.
+    LiC_itemInfoEntry *runStart = nullptr;
+    bool afterOpen = false;
+    for (LiC_itemInfoEntry *e = before;; e = LiC_prev(list, e)) {
+        if (e == nullptr) {
+            runStart = LiC_first<LiC_itemInfoEntry>(list);
+            break;
+        }
+        if (e == start) {
+            runStart = LiC_next(list, e);
+            afterOpen = e->type == LIC_TOK_EQUAL || e->type == LIC_TOK_BRACKET;
+            break;
+        }
         if (LiC_isValueEntry(e))
             return;
-        if (e->type == LIC_TOK_EQUAL || e->type == LIC_TOK_BRACKET)
+        if (e->type == LIC_TOK_EQUAL || e->type == LIC_TOK_BRACKET) {
+            runStart = LiC_next(list, e);
+            afterOpen = true;
             break;
+        }
         if (e->type == LIC_TOK_NEWLINE) {
-            auto *p = LiC_prev(list, e);
-            while (p != nullptr && (p->type == LIC_TOK_BLANKS || p->type == LIC_TOK_TABS))
-                p = LiC_prev(list, p);
-            if (p != nullptr && p->type == LIC_TOK_CONTINUATION)
-                runStart = p;
+            runStart = afterBlanksIsContinuation(e) ? LiC_next(list, e) : e;
             break;
         }
-        runStart = e;
     }
-    LiC_itemInfoEntry *runEnd = runStart;
-    bool continuation = false;
-    for (auto *e = runStart; e != nullptr; e = LiC_next(list, e)) {
-        if (LiC_isValueEntry(e))
+    // Where it ends: walking forward from the place.
+    bool noted = false;
+    LiC_itemInfoEntry *runEnd = nullptr;  // exclusive; null is the list's end
+    for (auto *f = before != nullptr ? LiC_next(list, before) : LiC_first<LiC_itemInfoEntry>(list);;
+         f = LiC_next(list, f)) {
+        if (f == nullptr)
+            break;
+        if (LiC_isValueEntry(f))
             return;
-        if (e->type == LIC_TOK_CONTINUATION)
-            continuation = true;
-        if (e->type == LIC_TOK_BRACKET || e->type == LIC_TOK_NEWLINE) {
-            runEnd = e;
+        if (f->type == LIC_TOK_CONTINUATION)
+            noted = true;
+        if (f->type == LIC_TOK_BRACKET) {
+            runEnd = f;
             break;
         }
-        runEnd = LiC_next(list, e);
+        if (f->type == LIC_TOK_NEWLINE) {
+            if (afterBlanksIsContinuation(f)) {
+                runEnd = LiC_next(list, f);
+                noted = true;
+            } else {
+                runEnd = f;
+            }
+            break;
+        }
     }
-    if (runStart == nullptr || runEnd == nullptr || !continuation)
-        return;
-    LiC_removeEntries(list, runStart, runEnd, nullptr);
+    if (afterOpen) {
+        auto *g = runEnd;
+        while (g != nullptr && !LiC_isValueEntry(g) && g->type != LIC_TOK_BRACKET &&
+               g->type != LIC_TOK_KEY)
+            g = LiC_next(list, g);
+        if (g != nullptr && LiC_isValueEntry(g))
+            runEnd = g;
+    }
+    if (!noted && runStart != nullptr) {
+        // A continuation before the run joins the lines around the place.
+        for (auto *g = LiC_prev(list, runStart);
+             g != nullptr && g != start && !LiC_isValueEntry(g) && g->type != LIC_TOK_EQUAL &&
+             g->type != LIC_TOK_BRACKET;
+             g = LiC_prev(list, g))
+            if (g->type == LIC_TOK_CONTINUATION) {
+                runStart = g;
+                break;
+            }
+    }
+    if (runStart != nullptr && runStart != runEnd)
+        LiC_removeEntries(list, runStart, runEnd, nullptr);
 }
 
 int LiC_rmOneKeyInItem(LiC_itemEntry *item, const char *cmpKey, const char *key,
@@ -292,13 +333,38 @@ int LiC_rmOneKeyInItem(LiC_itemEntry *item, const char *cmpKey, const char *key,
         return 0;
     }
     const bool horizontal = item->section->format == 'H';
-    if (horizontal && memberKeyBefore(item->valueList, begin) == nullptr) {
-        logMessage(LOG_ERR, "%s: can't find the key:<%s>", fn, key);
-        return -1;
+    if (horizontal) {
+        // The key's logical line must end with a newline before the next key.
+        bool newline = false, continued = false;
+        for (auto *e = LiC_next(item->valueList, end); e != nullptr && e->type != LIC_TOK_KEY;
+             e = LiC_next(item->valueList, e)) {
+            if (e->type == LIC_TOK_CONTINUATION)
+                continued = true;
+            else if (e->type == LIC_TOK_NEWLINE && !continued) {
+                newline = true;
+                break;
+            } else if (e->type == LIC_TOK_NEWLINE) {
+                continued = false;
+            }
+        }
+        auto *prev = LiC_prev(item->valueList, begin);
+        if (!newline || (prev != nullptr && prev->type == LIC_TOK_KEY)) {
+            logMessage(LOG_ERR, "%s: the value of the key <%s> doesn't contain the line feed", fn,
+                       key);
+            return -1;
+        }
+        if (memberKeyBefore(item->valueList, begin) == nullptr) {
+            logMessage(LOG_ERR, "%s: can't find the key:<%s>", fn, key);
+            return -1;
+        }
     }
     LiC_memberRange range;
     if (memberRangeOf(item, key, begin, end, range) != 0)
         return -1;
+    if (range.horizontalPlain)
+        while (range.stop != nullptr && range.stop->type != LIC_TOK_BRACKET &&
+               range.stop->type != LIC_TOK_NEWLINE)
+            range.stop = LiC_next(range.list, range.stop);
     linkedList *cut = LiC_createBracketValue(item->section, members);
     if (cut == nullptr) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "LiC_createBracketValue");

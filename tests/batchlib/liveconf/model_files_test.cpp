@@ -152,3 +152,72 @@ TEST_F(LiveFiles, FailedHandOverKeepsTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LiveFiles, MemberEditsKeepTheLayout) {
+    const struct {
+        int action;
+        const char *before;
+        const char *members;
+        const char *after;
+    } cases[] = {
+        // A full last line starts a continuation line indented like it.
+        {0, "USERS = u1 u2 \\\n        u3 u4\n", "u5",
+         "USERS = u1 u2 \\\n        u3 u4 \\\n        u5\n"},
+        {0, "USERS = u1 u2\n", "u3", "USERS = u1 u2 u3\n"},
+        // The only member of a continuation line goes with its line.
+        {1, "USERS = u1 u2 \\\n        u3 \\\n        u4\n", "u3",
+         "USERS = u1 u2 \\\n        u4\n"},
+        {1, "USERS = u1 u2 u3\n", "u1", "USERS = u2 u3\n"},
+        // The last member takes the key's line with it.
+        {1, "USERS = u1\nPRIORITY = 2\n", "u1", "PRIORITY = 2\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        LiC_confMappingFree();
+        LiC_confMappingInit(work.c_str(), 0, "qhb");
+        addConf(5, "Queue", QUEUES, "zjq.queues");
+        LiC_registerLineList(QUEUES, listCreate("lines"));
+        feedText(QUEUES, std::string("Begin Queue\nQUEUE_NAME = q\n") + c.before + "End Queue\n");
+        sectKey keys[] = {{"USERS", const_cast<char *>(c.members), 0}, {nullptr, nullptr, 0}};
+        liveConfReq req = request(c.action, 5, "q");
+        ASSERT_EQ(LiC_applyAction(keys, &req, 0), 0);
+        EXPECT_EQ(written(QUEUES),
+                  std::string("Begin Queue\nQUEUE_NAME = q\n") + c.after + "End Queue\n");
+    }
+}
+
+TEST_F(LiveFiles, AdminAttributesLeaveWithTheirMember) {
+    feedText(USERS, "Begin UserGroup\nGROUP_NAME\tGROUP_ADMIN\ng\t(a[full] b)\nEnd UserGroup\n");
+    sectKey keys[] = {{"GROUP_ADMIN", const_cast<char *>("a"), 0}, {nullptr, nullptr, 0}};
+    liveConfReq rm = request(1, 1, "g");
+    ASSERT_EQ(LiC_applyAction(keys, &rm, 0), 0);
+    EXPECT_EQ(written(USERS), "Begin UserGroup\nGROUP_NAME\tGROUP_ADMIN\ng\t(b)\nEnd UserGroup\n");
+}
+
+TEST_F(LiveFiles, AddedMemberReplacesItsEqual) {
+    feedText(QUEUES,
+             "Begin Queue\nQUEUE_NAME = q\nFAIRSHARE = USER_SHARES[[u1, 10] [u2, 5]]\nEnd Queue\n");
+    sectKey keys[] = {{"FAIRSHARE", const_cast<char *>("[u1, 20]"), 0}, {nullptr, nullptr, 0}};
+    liveConfReq add = request(0, 5, "q");
+    ASSERT_EQ(LiC_applyAction(keys, &add, 0), 0);
+    EXPECT_EQ(
+        written(QUEUES),
+        "Begin Queue\nQUEUE_NAME = q\nFAIRSHARE = USER_SHARES[[u1, 20] [u2, 5]]\nEnd Queue\n");
+}
+
+TEST_F(LiveFiles, SecondTitleLineReplacesTheFirst) {
+    // An inactive Begin line opens no section but makes the next line a title.
+    ASSERT_EQ(LiC_lineListenerFunc(USERS, "Begin User", 1), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(USERS, "USER_NAME\tMAX_JOBS", 1), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(USERS, "Begin User", 0), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(USERS, "USER_NAME", 1), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(USERS, "u1", 1), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(USERS, "End User", 1), 0);
+    EXPECT_EQ(written(USERS),
+              "Begin User\nUSER_NAME\tMAX_JOBS\nBegin User\nUSER_NAME\nu1\nEnd User\n");
+    EXPECT_NE(LiC_findItemByName(0, "u1"), nullptr);
+}
+
+}  // namespace
