@@ -221,3 +221,46 @@ TEST_F(LiveFiles, SecondTitleLineReplacesTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LiveFiles, HorizontalUpdateKeepsValuesPerLine) {
+    feedText(QUEUES, "Begin Queue\nQUEUE_NAME = q\nUSERS = a b c \\\n\td e f \\\n\tg\nEnd Queue\n");
+    ASSERT_EQ(LiC_updateOneKeyInItem(LiC_findItemByName(5, "q"), "USERS", "1 2 3 4 5 6 7"), 0);
+    EXPECT_EQ(
+        written(QUEUES),
+        "Begin Queue\nQUEUE_NAME = q\nUSERS = 1 2 3 \\\n        4 5 6 \\\n        7\nEnd Queue\n");
+}
+
+TEST_F(LiveFiles, NewHostGoesToTheBestMatchingSection) {
+    feedFixture(HOSTS, "zjq.hosts", "zjq.hosts");
+    sectKey modelKeys[] = {{"HOST_NAME", const_cast<char *>("hostn"), 0},
+                           {"MXJ", const_cast<char *>("8"), 0},
+                           {"model", const_cast<char *>("m1"), 0},
+                           {nullptr, nullptr, 0}};
+    liveConfReq add = request(3, 2, "hostn");
+    ASSERT_EQ(LiC_applyAction(modelKeys, &add, 0), 0);
+    EXPECT_NE(written(HOSTS).find("hostc\t\t2\t!\t!\t1\nhostn\t8\tm1\t!\t1\nEnd Host\n"),
+              std::string::npos)
+        << written(HOSTS);
+    sectKey loadKeys[] = {{"HOST_NAME", const_cast<char *>("hostm"), 0},
+                          {"r1m", const_cast<char *>("2.0"), 0},
+                          {nullptr, nullptr, 0}};
+    add.identity = const_cast<char *>("hostm");
+    ASSERT_EQ(LiC_applyAction(loadKeys, &add, 0), 0);
+    EXPECT_NE(written(HOSTS).find("hostb\t\t!\t3.5/4.0\t1\nhostm\t()\t2.0\t1\nEnd Host\n"),
+              std::string::npos)
+        << written(HOSTS);
+}
+
+TEST_F(LiveFiles, ClusterFileHasNoControlSumInTheMaster) {
+    addConf(9, "GuaranteedResourcePool", 5, "zqv.cluster.c1");
+    writeAll(confDir() + "/zqv.cluster.c1", "x\n");
+    writeAll(confDir() + "/zjq.users", "y\n");
+    LiC_createControlSums();
+    hTab *sums = LiC_getControlSumTable();
+    EXPECT_EQ(h_getEnt_(sums, (confDir() + "/zqv.cluster.c1").c_str()), nullptr);
+    EXPECT_NE(h_getEnt_(sums, (confDir() + "/zjq.users").c_str()), nullptr);
+}
+
+}  // namespace
