@@ -159,10 +159,20 @@ TEST_F(LiveEdits, ControlSumsFindHandEditsAndGoodChecksClearOnlySomeCodes) {
     const std::string path = confDir() + "/zjq.users";
     EXPECT_EQ(LiC_CreateAConfControlSum(path.c_str(), "zjq.users", 0), nullptr);
     EXPECT_EQ(LiC_CheckObjectConfControlSum(), 0);
-    // A good check leaves a disabling code other than 8 alone.
-    LiC_setDisableCode(5, nullptr);
-    EXPECT_EQ(LiC_CheckObjectConfControlSum(), 0);
-    EXPECT_EQ(LiC_getDisableCode(), 5u);
+    // A good check clears code 8 and the codes that do not disable, and
+    // leaves the other disabling codes alone.
+    for (unsigned code : {8u, 4u, 7u, 3u}) {
+        LiC_setDisableCode(0, nullptr);
+        LiC_setDisableCode(code, nullptr);
+        EXPECT_EQ(LiC_CheckObjectConfControlSum(), 0);
+        EXPECT_EQ(LiC_getDisableCode(), 0u) << code;
+    }
+    for (unsigned code : {1u, 5u, 9u, 10u}) {
+        LiC_setDisableCode(0, nullptr);
+        LiC_setDisableCode(code, nullptr);
+        EXPECT_EQ(LiC_CheckObjectConfControlSum(), 0);
+        EXPECT_EQ(LiC_getDisableCode(), code);
+    }
     LiC_setDisableCode(0, nullptr);
     writeAll(path, readAll(path) + "# by hand\n");
     EXPECT_EQ(LiC_CheckObjectConfControlSum(), -1);
