@@ -331,6 +331,15 @@ int LiC_updateOneKeyInItem(LiC_itemEntry *item, const char *key, const char *val
             logMessage(LOG_ERR, "%s: %s() failed.", fn, "LiC_addNewKeyToSection");
             return -1;
         }
+        // Single blanks between touching values of the new key, inside its
+        // list for FAIRSHARE and for a vertical list.
+        if (LiC_findEntryFromItem(item, key, &begin, &end) == 0) {
+            if ((fairshare || section->format == 'V') && begin->isList) {
+                auto *sub = static_cast<linkedList *>(begin->data);
+                return LiC_reflowValues(sub, LiC_first<LiC_itemInfoEntry>(sub), nullptr, 0, 0);
+            }
+            return LiC_reflowValues(item->valueList, begin, LiC_next(item->valueList, end), 0, 0);
+        }
         return 0;
     }
     linkedList *list = item->valueList;

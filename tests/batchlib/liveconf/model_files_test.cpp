@@ -34,6 +34,12 @@ TEST_F(LiveFiles, EmptyValuesByFormat) {
     EXPECT_EQ(written(LIMITS), "Begin Limit\nNAME = l1\nSLOTS = -\nEnd Limit\n");
 }
 
+TEST_F(LiveFiles, NewHorizontalKeyGetsBlanksBetweenTouchingValues) {
+    feedText(QUEUES, "Begin Queue\nQUEUE_NAME = q\nEnd Queue\n");
+    ASSERT_EQ(LiC_updateOneKeyInItem(LiC_findItemByName(5, "q"), "HOSTS", "(a)(b) c[1]"), 0);
+    EXPECT_EQ(written(QUEUES), "Begin Queue\nQUEUE_NAME = q\nHOSTS=(a) (b) c[1]\nEnd Queue\n");
+}
+
 TEST_F(LiveFiles, NewColumnReachesEveryRow) {
     feedText(USERS, "Begin User\nUSER_NAME\tMAX_JOBS\nu1\t10\nu2\t20\nEnd User\n");
     ASSERT_EQ(LiC_updateOneKeyInItem(LiC_findItemByName(0, "u2"), "PRIORITY", "7"), 0);
