@@ -270,3 +270,18 @@ TEST_F(LiveFiles, ClusterFileHasNoControlSumInTheMaster) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LiveFiles, FailedBackupNamesItsPath) {
+    writeAll(confDir() + "/zjq.users", "x\n");
+    ASSERT_EQ(rmdir(work.c_str()), 0);
+    EXPECT_EQ(LiC_backupConfFile("zjq.users"), -1);
+    EXPECT_EQ(LiC_getDisableCode(), 5u);
+    EXPECT_EQ(std::string(LiC_getDisableMessage()),
+              "Live reconfiguration disabled due to error writing configuration file <" + work +
+                  "/zjq.users.bak>.\nYou must make ZQV_LIVE_CONFDIR accessible and run vqcontrol "
+                  "qhbrestart or vqcontrol reconfig to use vqlive.");
+}
+
+}  // namespace
