@@ -285,3 +285,21 @@ TEST_F(LiveFiles, FailedBackupNamesItsPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LiveFiles, HorizontalItemKeepsInactiveAndBlankLines) {
+    // An inactive line before the first key and a line of blanks inside the
+    // item are written back as they came.
+    ASSERT_EQ(LiC_lineListenerFunc(QUEUES, "Begin Queue", 1), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(QUEUES, "PRIORITY = 1", 0), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(QUEUES, "QUEUE_NAME = q", 1), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(QUEUES, "   ", 1), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(QUEUES, "UJOB_LIMIT = 5", 1), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(QUEUES, "End Queue", 1), 0);
+    EXPECT_EQ(written(QUEUES),
+              "Begin Queue\nPRIORITY = 1\nQUEUE_NAME = q\n   \nUJOB_LIMIT = 5\nEnd Queue\n");
+    EXPECT_NE(LiC_findItemByName(5, "q"), nullptr);
+}
+
+}  // namespace
