@@ -2574,6 +2574,13 @@ void xvetMethodSeeds() {
     seed("xvet_methods", "", "m(" + std::string(1025, 'x') + ")");
 }
 
+// The live-reconfiguration model: the configuration files of its tests.
+void liveModelSeeds() {
+    for (const char *fixture :
+         {"zjq.users", "zjq.hosts", "zjq.queues", "zjq.limits", "zjq.users.cond"})
+        seed("live_model", bytes({}), readText(src / "tests/fixtures/liveconf" / fixture));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2653,5 +2660,6 @@ int main(int argc, char **argv) {
     xvetMethodSeeds();
     submitArgSeeds();
     submitOptionSeeds();
+    liveModelSeeds();
     return 0;
 }

@@ -14,30 +14,6 @@
 #include "batchlib/records/zjq_errno.h"
 #include "winlib/qwz_errno.h"
 
-// Completed later: the live-reconfiguration library takes this release over.
-void freeLiveConfHistRec(liveConfHistRec *rec) {
-    if (rec == nullptr)
-        return;
-    std::free(rec->version);
-    std::free(rec->user);
-    if (rec->request != nullptr) {
-        std::free(rec->request->identity);
-        std::free(rec->request->key_value);
-        std::free(rec->request->comments);
-        std::free(rec->request);
-    }
-    for (int i = 0; rec->results != nullptr && i < rec->numResult; ++i) {
-        std::free(rec->results[i].identity);
-        std::free(rec->results[i].keyValues);
-        std::free(rec->results[i].impactedFile);
-    }
-    std::free(rec->results);
-    std::free(rec->reserved);
-    rec->version = rec->user = rec->reserved = nullptr;
-    rec->request = nullptr;
-    rec->results = nullptr;
-}
-
 namespace {
 
 // The cursor's offset from the start of the history line.
