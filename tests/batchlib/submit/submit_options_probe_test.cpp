@@ -44,4 +44,30 @@ TEST(SubmitOptionsProbe, RefusalWithABufferReturns) {
     EXPECT_EQ(run.err, "");
 }
 
+// A raise prints the usage of the command that the options word selects
+// and ends the process with -1; with a message buffer nothing is printed
+// and the parse returns -1.
+TEST(SubmitOptionsProbe, RefusedOptionPrintsTheUsageAndEnds) {
+    ProgramRun run = scan({"--modify"}, {"-B", "-Y"});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err.rfind("Usage: vqalter [-h] [-V] [-x | -xn]\n", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+    run = scan({"--modify"}, {"-Cn", "-Ln", "-Lp", "x"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "You cannot modify and reset at the same time");
+    run = scan({}, {"-Cn"});  // a reset form with an argument, outside modify mode
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.err.find("vqpost"), std::string::npos) << run.err;
+    run = scan({"--msgbuf"}, {"-Y"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("result=-1\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(SubmitOptionsProbe, HelpEndsWithZero) {
+    const ProgramRun run = scan({}, {"-help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+}
+
 }  // namespace

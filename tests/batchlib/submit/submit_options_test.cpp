@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/runtime/text.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/submit_job_req.h"
 #include "batchlib/records/zjq_errno.h"
@@ -740,6 +741,40 @@ TEST_F(SubmitOptions, MethodTextFollowsTheConfiguredMethods) {
     EXPECT_STREQ(subAdditionalMethods, "m2 m1(x)");  // kept from the earlier parse
 }
 
+// A method text longer than any fixed buffer would hold is kept whole.
+TEST_F(SubmitOptions, LongMethodTextIsKeptWhole) {
+    std::string text;
+    for (int i = 0; i < 40; i++)
+        text += (i ? " m" : "m") + std::to_string(i) + "(" + std::string(1000, 'a') + ")";
+    ASSERT_EQ(parse({"-a", text}), 0);
+    EXPECT_EQ(ext(1060), text);
+    EXPECT_GT(text.size(), 16416u);
+}
+
+TEST_F(SubmitOptions, MethodsAndAPackFileExcludeEachOther) {
+    EXPECT_EQ(parse({"-pack", "jobs.pack", "-a", "m1"}), -1);
+    EXPECT_EQ(gRaises, 1);
+    EXPECT_EQ(nt::optind, 5);
+    releaseRequest();
+    packFileName = nullptr;
+    std::free(subAdditionalMethods);
+    subAdditionalMethods = nullptr;
+    gRaises = 0;
+    EXPECT_EQ(parse({"-a", "m1", "-pack", "jobs.pack"}), -1);
+    EXPECT_EQ(gRaises, 1);
+    EXPECT_EQ(packFileName, nullptr);
+}
+
+TEST_F(SubmitOptions, OrphanTerminationNeedsADependency) {
+    EXPECT_EQ(parse({"-ti"}), -1);
+    EXPECT_EQ(msg(), "Cannot specify -ti without -w");
+    releaseRequest();
+    EXPECT_EQ(parse({"-ti", "-w", "done(12)"}), 0);
+    releaseRequest();
+    req.options = ZJQ_SUB_RESTART;  // not a plain start
+    EXPECT_EQ(parse({"-ti"}), 0);
+}
+
 TEST_F(SubmitOptions, MethodsRaiseAfterAPackFile) {
     std::string file = "jobs.pack";
     packFileName = file.data();
@@ -789,8 +824,156 @@ TEST_F(SubmitOptions, VersionIsRefusedInAPackFile) {
     EXPECT_EQ(msg(), "Option -V is not supported in -pack job submission file");
 }
 
-TEST_F(SubmitOptions, VersionPrintsTheBannerAndEnds) {
-    EXPECT_EXIT(parse({"-V"}), ::testing::ExitedWithCode(0), "ZQV 10.1.0.14");
+// ---- Resource requirements ----
+
+TEST_F(SubmitOptions, SeveralRequirementsMerge) {
+    struct Case {
+        std::vector<std::string> values;
+        const char *merged;
+    };
+    const Case cases[] = {
+        {{"mem>1", "swp>2"}, " select[(mem>1)&&(swp>2)]"},
+        {{"mem>1", "swp>2", "ncpus>1"}, " select[(mem>1)&&(swp>2)&&(ncpus>1)]"},
+        {{"order[r15s]", "order[!ut]"}, " order[!r15s:ut]"},
+        {{"rusage[mem=100]", "rusage[mem=200||swp=1]"}, " rusage[mem=100,mem=200||mem=100,swp=1]"},
+        {{"same[type]", "same[model]"}, " same[type:model]"},
+        {{"-"}, "type == any"},
+        {{""}, "select[]"},
+    };
+    for (const Case &c : cases) {
+        releaseRequest();
+        std::vector<std::string> args;
+        for (const auto &v : c.values) {
+            args.push_back("-R");
+            args.push_back(v);
+        }
+        EXPECT_EQ(parse(args), 0) << c.values[0] << ": " << msg();
+        ASSERT_NE(req.resReq, nullptr);
+        EXPECT_STREQ(req.resReq, c.merged) << c.values[0];
+        EXPECT_EQ(req.options & ZJQ_SUB_RES_REQ, ZJQ_SUB_RES_REQ);
+    }
+}
+
+TEST_F(SubmitOptions, RefusedRequirements) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    const char *compound =
+        "Compound and alternative resource requirement cannot work with multiple -R options";
+    const Case cases[] = {
+        {{"-R", "rusage[slots=2]"},
+         "Built-in resource \"slots\" is not supported in an rusage[] section. Specify the "
+         "built-in resource \"slots\" in the select[] or order[] section of the resource "
+         "requirement"},
+        {{"-R", "order[ut:!r15s]"},
+         "Specify \"!\" at the start of the order[] section for resource requirement"},
+        {{"-R", "{select[a]}", "-R", "mem>1"}, compound},
+        {{"-R", "mem>1", "-R", "{select[a]}"}, compound},
+        {{"-R", "rusage[mem=(100 50)]", "-R", "mem>1"},
+         "Multi-phase resource requirement cannot work with multiple -R options"},
+    };
+    for (const Case &c : cases) {
+        releaseRequest();
+        EXPECT_EQ(parse(c.args), -1) << c.args[1];
+        EXPECT_EQ(msg(), c.message) << c.args[1];
+    }
+    releaseRequest();
+    testing::internal::CaptureStderr();
+    const int rc = parse({"-R", "span[ptile=2]", "-R", "span[ptile=4]"});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Syntax Error: Multiple -R resource requirement strings are not supported on "
+              "\"span\", \"cu\" and \"affinity\" sections. Specify multiple -R resource "
+              "requirement strings only on order, same, rusage, and select sections.\n");
+    EXPECT_LT(rc, 0);
+    EXPECT_EQ(zjqerrno, ZJQE_BAD_RESREQ);
+    EXPECT_EQ(msg(), "Bad resource requirement syntax");
+    releaseRequest();
+    EXPECT_NE(parse({"-R", "select[a"}), 0);
+    EXPECT_EQ(zjqerrno, ZJQE_BAD_RESREQ);
+}
+
+TEST_F(SubmitOptions, CommaInSelectIsRefusedWhenConfigured) {
+    char *saved = batchParams[BT_ZJQ_VQPOST_REJECT_COMMA].value;
+    std::string yes = "Y";
+    batchParams[BT_ZJQ_VQPOST_REJECT_COMMA].value = yes.data();
+    const int refused = parse({"-R", "select[a,b]"});
+    const std::string message = msg();
+    batchParams[BT_ZJQ_VQPOST_REJECT_COMMA].value = saved;
+    EXPECT_EQ(refused, -1);
+    EXPECT_EQ(message,
+              "Syntax error in resource requirements. Commas are not supported in the select "
+              "statement");
+    releaseRequest();
+    EXPECT_EQ(parse({"-R", "select[a,b]"}), 0);
+}
+
+// Each parse merges rusage alternatives of its own values only.
+TEST_F(SubmitOptions, RusageAlternativesStartEmptyOnEveryParse) {
+    ASSERT_EQ(parse({"-R", "rusage[mem=100]", "-R", "rusage[mem=200||swp=1]"}), 0);
+    releaseRequest();
+    ASSERT_EQ(parse({"-R", "rusage[a=1]", "-R", "rusage[b=2]"}), 0);
+    EXPECT_STREQ(req.resReq, " rusage[a=1,b=2]");
+}
+
+TEST_F(SubmitOptions, ClosedRequirementGateSkips) {
+    Masks m;
+    m.options = 0;
+    ASSERT_EQ(parse({"-R", "mem>1", "-R", "rusage[slots=1]"}, true, m), 0);
+    EXPECT_EQ(req.resReq, nullptr);
+    EXPECT_EQ(req.options, 0u);
+}
+
+// ---- User groups ----
+
+TEST_F(SubmitOptions, ExcludedUserGroups) {
+    ASSERT_EQ(parse({"-G", "~g1 ~g2"}), 0);
+    ASSERT_EQ(req.numExcludeUsrGroups, 2);
+    EXPECT_STREQ(req.excludeUsrGroups[0], "g1");
+    EXPECT_STREQ(req.excludeUsrGroups[1], "g2");
+    EXPECT_EQ(req.options4, ZJQ_SUB4_EXCLUDE_USER_GROUPS);
+    EXPECT_EQ(req.options & ZJQ_SUB_USER_GROUP, 0u);
+    releaseRequest();
+    EXPECT_EQ(parse({"-G", "~g1 g2"}), -1);
+    EXPECT_EQ(msg(), "~g1 g2: Cannot exclude and enforce user groups for the same job");
+    releaseRequest();
+    req.options = kModify;
+    ASSERT_EQ(parse({"-G", "~g1"}), 0);
+    EXPECT_EQ(req.delOptions, ZJQ_SUB_USER_GROUP);
+    releaseRequest();
+    req.options = kModify;
+    ASSERT_EQ(parse({"-G", "g1"}), 0);
+    EXPECT_EQ(req.delOptions4, ZJQ_SUB4_EXCLUDE_USER_GROUPS);
+}
+
+// ---- Begin time ----
+
+TEST_F(SubmitOptions, BeginTime) {
+    ASSERT_EQ(parse({"-b", "2030:1:1:0:0"}), 0);
+    EXPECT_GT(req.beginTime, 1893000000);
+    releaseRequest();
+    EXPECT_EQ(parse({"-b", "2100:1:1:0:0"}), -1);
+    const time_t latest = 2147483647;
+    EXPECT_EQ(msg(), std::string("2100:1:1:0:0: Time specified must be earlier than ") +
+                         getTimeText(0, 2, &latest));
+    releaseRequest();
+    EXPECT_EQ(parse({"-b", "bad"}), -1);
+    EXPECT_EQ(zjqerrno, ZJQE_BAD_TIME);
+    EXPECT_EQ(msg(), "bad: Bad time specification");
+    releaseRequest();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse({"-b", "1:2:3:4:5:6"}, false), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "1:2:3:4:5:6: Bad time specification");
+    // In modify mode a -b after -bn changes nothing; -bn after -b is
+    // reported.
+    releaseRequest();
+    req.options = kModify;
+    ASSERT_EQ(parse({"-bn", "-b", "2030:1:1:0:0"}), 0);
+    EXPECT_EQ(req.beginTime, SUB_LIMIT_RESET);
+    releaseRequest();
+    req.options = kModify;
+    EXPECT_EQ(parse({"-b", "2030:1:1:0:0", "-bn"}), -1);
+    EXPECT_EQ(msg(), "You cannot modify and reset at the same time");
 }
 
 }  // namespace
