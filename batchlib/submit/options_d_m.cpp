@@ -106,9 +106,6 @@ constexpr unsigned kDmIdJobAff = 1104;
 constexpr std::uint32_t kDmCategoryA = ZJQ_SUB2_CATEGORY_A;  // 0x800
 constexpr std::uint32_t kDmCategoryB = ZJQ_SUB2_CATEGORY_B;  // 0x1000
 
-// Completed later: the submission command's help table.
-const cmdHelpEnt kDmHelpTable[] = {{"", "", "", "vqpost"}, {nullptr, nullptr, nullptr, nullptr}};
-
 // The empty text that an error file equal to the output file becomes.
 char dmEmptyErrFile[1] = "";
 
@@ -557,7 +554,7 @@ int dmHelp(SubOptState &st) {
     if (subOptPackFile())
         return subOptPackRefused(st);
     const char *topic = st.argc > 2 ? st.argv[2] : nullptr;
-    if (prtCmdHelp(st.argv[0], topic, kDmHelpTable) == 0)
+    if (prtCmdHelp(st.argv[0], topic, vqpostHelpTable) == 0)
         subOptRaise(st);
     // The process ends here, without the exit handlers.
     std::fflush(stdout);
