@@ -2355,6 +2355,53 @@ void valueCheckSeeds() {
     for (auto [row, value] : values) seed("value_check", bytes({row}), std::string(value));
 }
 
+// ---- Submission options ----
+
+void submitOptionSeeds() {
+    const std::string t = "submit_options";
+    const char *vectors[] = {
+        "-R\nmem>1\n-R\nswp>2",
+        "-R\norder[r15s]\n-R\norder[!ut]",
+        "-R\nrusage[mem=100]\n-R\nrusage[mem=200||swp=1]",
+        "-R\nspan[ptile=2]\n-R\nspan[ptile=4]",
+        "-R\n-\n-R\n{select[a]}",
+        "-c\n10:30/hostA\n-W\n5/hostB",
+        "-We\n1:30\n-Wep\n12.5",
+        "-Wep\n100.01",
+        "-T\n2147483647",
+        "-M\n2G!\n-C\n0\n-D\n0\n-F\n1M\n-S\n10x",
+        "-G\n~g1 ~g2\n-G\n~g1 g2",
+        "-I\n-K\n-Ip",
+        "-J\na[1-3]\n-I",
+        "-N\n-Ne\n-Nn",
+        "-O\n0123456789012345678901234567890123456789xyz",
+        "-P\nit's\n-Q\n1 2",
+        "-X\na\n-X\n   b",
+        "-Z\ncmd\n-Zs",
+        "-a\nm2 m1(x, y)\n-a\nm1(x",
+        "-b\n2100:1:1:0:0\n-b\nbad",
+        "-core_isolation\n6\n-cn_mem\n12\n-cn_cu\nx\n-qhx\nq\n-clusters\nc1 c2",
+        "-alloc_flags\nf\n-app\nprof\n-aps\n10\n-ar\n-cwd\n/tmp\n-U\nr1",
+        "-XF\n-E\npre\n-Ep\npost\n-L\n/bin/sh\n-Lp\nlp\n-H\n-B",
+    };
+    for (const char *v : vectors) seed(t, bytes({0}), v);
+    const char *modifyVectors[] = {
+        "-Bn\n-B",
+        "-C\n100\n-Cn",
+        "-Ln\n-Lp\nx",
+        "-We\n10\n-Wep\n5",
+        "-Zsn\n-Zs",
+        "-bn\n-b\n1:00",
+        "-alloc_flagsn\n-alloc_flags\nf",
+        "-Rn\n-R\nmem>1",
+        "-Mn\n-Tn\n-Wen\n-cn\n-clustersn\n-core_isolationn",
+    };
+    for (const char *v : modifyVectors) seed(t, bytes({1}), v);
+    seed(t, bytes({4}), "-a\nm3\n-I\n-V");
+    seed(t, bytes({8}), "-Cn\n-D\n0");
+    seed(t, bytes({0xf0}), "-R\nmem>1\n-G\ng\n-X\nx\n-P\np");
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2426,5 +2473,6 @@ int main(int argc, char **argv) {
     liveRequestSeeds();
     valueCheckSeeds();
     rsvExecSeeds();
+    submitOptionSeeds();
     return 0;
 }

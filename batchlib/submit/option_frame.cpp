@@ -30,25 +30,26 @@ char *subAdditionalMethods = nullptr;
 namespace {
 
 // The messages of the frame.
-const char kResetConflictMsg[] = "You cannot modify and reset at the same time";
-const char kPackRefusedMsg[] = "Option -%s is not supported in -pack job submission file";
-const char kNoMemoryMsg[] = "Memory allocation failed";
-const char kHostSpecTwiceMsg[] = "More than one host_spec is specified: <%s> and <%s>";
-const char kSizeLimitMsg[] =
+const char kFrameResetConflictMsg[] = "You cannot modify and reset at the same time";
+const char kFramePackRefusedMsg[] = "Option -%s is not supported in -pack job submission file";
+const char kFrameNoMemoryMsg[] = "Memory allocation failed";
+const char kFrameHostSpecTwiceMsg[] = "More than one host_spec is specified: <%s> and <%s>";
+const char kFrameSizeLimitMsg[] =
     "%s value <%s> is not valid. Limit must be a positive integer. You can use the following "
     "units for the limit: KB (or K), MB (or M), GB (or G), TB (or T), PB (or P), EB (or E), ZB "
     "(or Z)";
-const char kTiWithoutWMsg[] = "Cannot specify -ti without -w";
-const char kTiEmptyWMsg[] = "Cannot specify -ti with an empty -w string";
-const char kProjectTooLongMsg[] = "%s: The length of the project name cannot exceed 511 characters";
-const char kInteractiveArrayMsg[] = "Interactive job not supported for job arrays";
-const char kArrayKMsg[] = "Job array doesn't support -K option";
-const char kXFMsg[] = "-XF: ssh X11 forwarding job is not supported on Windows";
+const char kFrameTiWithoutWMsg[] = "Cannot specify -ti without -w";
+const char kFrameTiEmptyWMsg[] = "Cannot specify -ti with an empty -w string";
+const char kFrameProjectTooLongMsg[] =
+    "%s: The length of the project name cannot exceed 511 characters";
+const char kFrameInteractiveArrayMsg[] = "Interactive job not supported for job arrays";
+const char kFrameArrayKMsg[] = "Job array doesn't support -K option";
+const char kFrameXFMsg[] = "-XF: ssh X11 forwarding job is not supported on Windows";
 
 // The variables that an earlier parse's options may have left in the
 // environment.
-const char *const kClearedVars[] = {"ZJQ_SHMODE", "ZJQ_USEPTY", "ZJQ_DOCKER_OPTIONS",
-                                    "ZJQ_CONTAINER_OPTIONS", "ZJQ_DOCKER_LIMITS_OPTIONS"};
+const char *const kFrameClearedVars[] = {"ZJQ_SHMODE", "ZJQ_USEPTY", "ZJQ_DOCKER_OPTIONS",
+                                         "ZJQ_CONTAINER_OPTIONS", "ZJQ_DOCKER_LIMITS_OPTIONS"};
 
 // The letter groups, found by a prefix of the option text (the three
 // families tested in another letter's group come first) or by its first
@@ -186,16 +187,16 @@ int frameEndOfOptions(SubOptState &st) {
     frameFreeCopy(st);
     if (st.plainStart && (req->options4 & ZJQ_SUB4_ORPHAN_TERM_NO_WAIT) != 0 &&
         (req->options & ZJQ_SUB_DEPEND_COND) == 0) {
-        subOptReport(st, kTiWithoutWMsg);
+        subOptReport(st, kFrameTiWithoutWMsg);
         return -1;
     }
     if ((st.plainStart || subOptModify(st)) && (req->options4 & ZJQ_SUB4_ORPHAN_TERM_NO_WAIT) &&
         req->dependCond != nullptr && req->dependCond[0] == '\0') {
-        subOptReport(st, kTiEmptyWMsg);
+        subOptReport(st, kFrameTiEmptyWMsg);
         return -1;
     }
     if (req->projectName != nullptr && std::strlen(req->projectName) > 511) {
-        subOptReport(st, kProjectTooLongMsg, req->projectName);
+        subOptReport(st, kFrameProjectTooLongMsg, req->projectName);
         return -1;
     }
     if (st.severalR) {
@@ -206,15 +207,15 @@ int frameEndOfOptions(SubOptState &st) {
     const bool jobArray = (req->options & ZJQ_SUB_JOB_NAME) != 0 && req->jobName != nullptr &&
                           std::strchr(req->jobName, '[') != nullptr;
     if (jobArray && (req->options & ZJQ_SUB_INTERACTIVE) != 0) {
-        subOptReport(st, kInteractiveArrayMsg);
+        subOptReport(st, kFrameInteractiveArrayMsg);
         return -1;
     }
     if (jobArray && (req->options2 & ZJQ_SUB2_BLOCK) != 0) {
-        subOptReport(st, kArrayKMsg);
+        subOptReport(st, kFrameArrayKMsg);
         return -1;
     }
     if (st.numXF > 0) {
-        subOptReport(st, kXFMsg);
+        subOptReport(st, kFrameXFMsg);
         return -1;
     }
     if (std::ftell(stdin) == 0)
@@ -309,19 +310,19 @@ int subOptRaise(const SubOptState &st) {
 
 int subOptResetConflict(const SubOptState &st, int report) {
     if (report)
-        subOptReport(st, kResetConflictMsg);
+        subOptReport(st, kFrameResetConflictMsg);
     else
-        subOptPrint(kResetConflictMsg);
+        subOptPrint(kFrameResetConflictMsg);
     return -1;
 }
 
 int subOptPackRefused(const SubOptState &st) {
-    subOptReport(st, kPackRefusedMsg, st.opt);
+    subOptReport(st, kFramePackRefusedMsg, st.opt);
     return -1;
 }
 
 int subOptNoMemory(const SubOptState &st) {
-    subOptReport(st, kNoMemoryMsg);
+    subOptReport(st, kFrameNoMemoryMsg);
     return -1;
 }
 
@@ -396,7 +397,7 @@ int subOptSizeLimit(SubOptState &st, int index, const char *name, int unit, int 
             req->rLimits[index] = static_cast<std::int32_t>(value);
         return 0;
     }
-    subOptReport(st, kSizeLimitMsg, name, arg);
+    subOptReport(st, kFrameSizeLimitMsg, name, arg);
     return -1;
 }
 
@@ -408,7 +409,7 @@ int subOptHostSpec(SubOptState &st) {
     char *host = slash + 1;
     st.req->options |= ZJQ_SUB_HOST_SPEC;
     if (st.req->hostSpec != nullptr && std::strcmp(st.req->hostSpec, host) != 0) {
-        subOptReport(st, kHostSpecTwiceMsg, st.req->hostSpec, host);
+        subOptReport(st, kFrameHostSpecTwiceMsg, st.req->hostSpec, host);
         return -1;
     }
     st.req->hostSpec = host;
@@ -469,7 +470,7 @@ int scanSubmitOptions(int argc, char **argv, const char *optionSpec, submitJobRe
         zjqerrno = ZJQE_NO_MEM;
         return -1;
     }
-    for (const char *name : kClearedVars) putEnvVar(name, "");
+    for (const char *name : kFrameClearedVars) putEnvVar(name, "");
     initResReqMergeState(&st.merge);
 
     int rc = 0;

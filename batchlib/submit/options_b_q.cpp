@@ -18,39 +18,39 @@
 namespace {
 
 // The messages of this group.
-const char kGroupExcludeEnforceMsg[] =
+const char kBqGroupExcludeEnforceMsg[] =
     "%s: Cannot exclude and enforce user groups for the same job";
-const char kGroupTooLongMsg[] = "%s:  user group name too long";
-const char kLibErrorMsg[] = "%s";
-const char kDisplayMsg[] =
+const char kBqGroupTooLongMsg[] = "%s:  user group name too long";
+const char kBqLibErrorMsg[] = "%s";
+const char kBqDisplayMsg[] =
     "You cannot submit an interactive X-window job without setting the DISPLAY environment "
     "variable. \nDefine DISPLAY in your environment before submitting interactive X-window job";
-const char kLicenseProjectTooLongMsg[] = "%s: licenseProject is too long";
-const char kNnAndNeMsg[] = "Cannot specify -Nn and -Ne at the same time";
-const char kNAndNeMsg[] = "Cannot specify -N and -Ne at the same time";
-const char kProjectQuotesMsg[] =
+const char kBqLicenseProjectTooLongMsg[] = "%s: licenseProject is too long";
+const char kBqNnAndNeMsg[] = "Cannot specify -Nn and -Ne at the same time";
+const char kBqNAndNeMsg[] = "Cannot specify -N and -Ne at the same time";
+const char kBqProjectQuotesMsg[] =
     "%s: Project names cannot contain single quotes ('), or double quotes (\")";
-const char kProjectTooLongMsg[] =
+const char kBqProjectTooLongMsg[] =
     "%s: The length of the project name cannot exceed 511 characters.";
-const char kRequeueTooLongMsg[] = "%s: Requeue exit values are too long";
+const char kBqRequeueTooLongMsg[] = "%s: Requeue exit values are too long";
 
 // The reset forms of the group.
-const SubResetForm kResetB = {"Bn", SUB_MARK_DEL, 1, ZJQ_SUB_NOTIFY_BEGIN, 0, 1, 0, 0};
-const SubResetForm kResetC = {"Cn", SUB_MARK_LIMIT, ZQV_RLIMIT_CORE, 0, 0, 0, 0, 0};
-const SubResetForm kResetD = {"Dn", SUB_MARK_LIMIT, ZQV_RLIMIT_DATA, 0, 0, 0, 0, 0};
-const SubResetForm kResetF = {"Fn", SUB_MARK_LIMIT, ZQV_RLIMIT_FSIZE, 0, 0, 0, 0, 0};
-const SubResetForm kResetE = {"En", SUB_MARK_DEL, 1, ZJQ_SUB_PRE_EXEC, 0, 0, 0, 0};
-const SubResetForm kResetEp = {"Epn", SUB_MARK_DEL, 3, ZJQ_SUB3_POST_EXEC, 0, 0, 0, 0};
-const SubResetForm kResetG = {"Gn", SUB_MARK_DEL, 1, ZJQ_SUB_USER_GROUP, 0, 0, 0, 0};
-const SubResetForm kResetH = {"Hn", SUB_MARK_DEL, 2, ZJQ_SUB_HOLD, 0, 1, 0, 0};
-const SubResetForm kResetJ = {"Jn", SUB_MARK_DEL, 1, ZJQ_SUB_JOB_NAME, 0, 1, 0, 0};
-const SubResetForm kResetJd = {"Jdn", SUB_MARK_DEL, 3, ZJQ_SUB_JOB_DESCRIPTION, 0, 1, 0, 0};
-const SubResetForm kResetLp = {"Lpn", SUB_MARK_DEL, 2, ZJQ_SUB2_LICENSE_PROJECT, 0, 1, 0, 0};
-const SubResetForm kResetL = {"Ln", SUB_MARK_DEL, 1, ZJQ_SUB_LOGIN_SHELL, 0, 1, 0, 0};
-const SubResetForm kResetM = {"Mn", SUB_MARK_LIMIT, ZQV_RLIMIT_RSS, 0, 0, 0, 0, 0};
-const SubResetForm kResetN = {"Nn", SUB_MARK_DEL, 1, ZJQ_SUB_NOTIFY_END, 0, 1, 0, 0};
-const SubResetForm kResetP = {"Pn", SUB_MARK_DEL, 1, ZJQ_SUB_PROJECT_NAME, 0, 0, 0, 0};
-const SubResetForm kResetQ = {"Qn", SUB_MARK_DEL, 3, ZJQ_SUB3_JOB_REQUEUE, 0, 0, 0, 0};
+const SubResetForm kBqResetB = {"Bn", SUB_MARK_DEL, 1, ZJQ_SUB_NOTIFY_BEGIN, 0, 1, 0, 0};
+const SubResetForm kBqResetC = {"Cn", SUB_MARK_LIMIT, ZQV_RLIMIT_CORE, 0, 0, 0, 0, 0};
+const SubResetForm kBqResetD = {"Dn", SUB_MARK_LIMIT, ZQV_RLIMIT_DATA, 0, 0, 0, 0, 0};
+const SubResetForm kBqResetF = {"Fn", SUB_MARK_LIMIT, ZQV_RLIMIT_FSIZE, 0, 0, 0, 0, 0};
+const SubResetForm kBqResetE = {"En", SUB_MARK_DEL, 1, ZJQ_SUB_PRE_EXEC, 0, 0, 0, 0};
+const SubResetForm kBqResetEp = {"Epn", SUB_MARK_DEL, 3, ZJQ_SUB3_POST_EXEC, 0, 0, 0, 0};
+const SubResetForm kBqResetG = {"Gn", SUB_MARK_DEL, 1, ZJQ_SUB_USER_GROUP, 0, 0, 0, 0};
+const SubResetForm kBqResetH = {"Hn", SUB_MARK_DEL, 2, ZJQ_SUB_HOLD, 0, 1, 0, 0};
+const SubResetForm kBqResetJ = {"Jn", SUB_MARK_DEL, 1, ZJQ_SUB_JOB_NAME, 0, 1, 0, 0};
+const SubResetForm kBqResetJd = {"Jdn", SUB_MARK_DEL, 3, ZJQ_SUB_JOB_DESCRIPTION, 0, 1, 0, 0};
+const SubResetForm kBqResetLp = {"Lpn", SUB_MARK_DEL, 2, ZJQ_SUB2_LICENSE_PROJECT, 0, 1, 0, 0};
+const SubResetForm kBqResetL = {"Ln", SUB_MARK_DEL, 1, ZJQ_SUB_LOGIN_SHELL, 0, 1, 0, 0};
+const SubResetForm kBqResetM = {"Mn", SUB_MARK_LIMIT, ZQV_RLIMIT_RSS, 0, 0, 0, 0, 0};
+const SubResetForm kBqResetN = {"Nn", SUB_MARK_DEL, 1, ZJQ_SUB_NOTIFY_END, 0, 1, 0, 0};
+const SubResetForm kBqResetP = {"Pn", SUB_MARK_DEL, 1, ZJQ_SUB_PROJECT_NAME, 0, 0, 0, 0};
+const SubResetForm kBqResetQ = {"Qn", SUB_MARK_DEL, 3, ZJQ_SUB3_JOB_REQUEUE, 0, 0, 0, 0};
 
 void optBqCategory(SubOptState &st, std::uint32_t bit) {
     st.req->options2 |= bit;
@@ -77,28 +77,28 @@ int optBqSizeLimit(SubOptState &st, const SubResetForm &form, int index, const c
 int optBqB(SubOptState &st) {
     optBqCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optBqResetDone(st, kResetB, &rc))
+    if (optBqResetDone(st, kBqResetB, &rc))
         return rc;
     st.req->options |= ZJQ_SUB_NOTIFY_BEGIN;
     return 0;
 }
 
 int optBqC(SubOptState &st) {
-    return optBqSizeLimit(st, kResetC, ZQV_RLIMIT_CORE, "CORELIMIT", 0, 1);
+    return optBqSizeLimit(st, kBqResetC, ZQV_RLIMIT_CORE, "CORELIMIT", 0, 1);
 }
 
 int optBqD(SubOptState &st) {
-    return optBqSizeLimit(st, kResetD, ZQV_RLIMIT_DATA, "DATALIMIT", 0, 0);
+    return optBqSizeLimit(st, kBqResetD, ZQV_RLIMIT_DATA, "DATALIMIT", 0, 0);
 }
 
 int optBqF(SubOptState &st) {
-    return optBqSizeLimit(st, kResetF, ZQV_RLIMIT_FSIZE, "FILELIMIT", UNIT_KB, 0);
+    return optBqSizeLimit(st, kBqResetF, ZQV_RLIMIT_FSIZE, "FILELIMIT", UNIT_KB, 0);
 }
 
 int optBqE(SubOptState &st) {
     optBqCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optBqResetDone(st, kResetE, &rc))
+    if (optBqResetDone(st, kBqResetE, &rc))
         return rc;
     if (subOptGate(st.mask, ZJQ_SUB_PRE_EXEC)) {
         st.req->preExecCmd = st.arg;
@@ -110,7 +110,7 @@ int optBqE(SubOptState &st) {
 int optBqEp(SubOptState &st) {
     optBqCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optBqResetDone(st, kResetEp, &rc))
+    if (optBqResetDone(st, kBqResetEp, &rc))
         return rc;
     if (subOptGate(st.mask3, ZJQ_SUB3_POST_EXEC)) {
         st.req->postExecCmd = st.arg;
@@ -123,7 +123,7 @@ int optBqG(SubOptState &st) {
     submitJobReq *req = st.req;
     optBqCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optBqResetDone(st, kResetG, &rc))
+    if (optBqResetDone(st, kBqResetG, &rc))
         return rc;
     if (subOptModify(st) && (req->delOptions4 & ZJQ_SUB4_EXCLUDE_USER_GROUPS) != 0)
         return subOptResetConflict(st, 0);
@@ -132,10 +132,10 @@ int optBqG(SubOptState &st) {
     if (mbStrChr(st.arg, '~') != nullptr) {
         if (parseExclUserGroups(st.arg, &req->excludeUsrGroups, &req->numExcludeUsrGroups) != 0) {
             if (zjqerrno == ZJQE_SUB_EXCLUDE_AND_GROUP) {
-                subOptReport(st, kGroupExcludeEnforceMsg, st.arg);
+                subOptReport(st, kBqGroupExcludeEnforceMsg, st.arg);
             } else {
                 zjqerrno = ZJQE_QWZ_LIB;
-                subOptReport(st, kLibErrorMsg, getLibErrMsg());
+                subOptReport(st, kBqLibErrorMsg, getLibErrMsg());
             }
             return -1;
         }
@@ -147,7 +147,7 @@ int optBqG(SubOptState &st) {
         return 0;
     }
     if (std::strlen(st.arg) >= 512) {
-        subOptReport(st, kGroupTooLongMsg, st.arg);
+        subOptReport(st, kBqGroupTooLongMsg, st.arg);
         return -1;
     }
     req->userGroup = st.arg;
@@ -159,7 +159,7 @@ int optBqG(SubOptState &st) {
 
 int optBqH(SubOptState &st) {
     int rc = 0;
-    if (optBqResetDone(st, kResetH, &rc))
+    if (optBqResetDone(st, kBqResetH, &rc))
         return rc;
     st.req->options2 |= ZJQ_SUB_HOLD;
     return 0;
@@ -171,7 +171,7 @@ struct OptBqIForm {
     std::uint32_t options;
     std::uint32_t options3;
 };
-const OptBqIForm kIForms[] = {
+const OptBqIForm kBqIForms[] = {
     {"I", ZJQ_SUB_INTERACTIVE, 0},
     {"Ip", ZJQ_SUB_INTERACTIVE | ZJQ_SUB_PTY, 0},
     {"Is", ZJQ_SUB_INTERACTIVE | ZJQ_SUB_PTY | ZJQ_SUB_PTY_SHELL, 0},
@@ -187,13 +187,13 @@ int optBqI(SubOptState &st) {
     if (st.numIForms > 0 || st.numK > 0)
         return subOptRaise(st);
     const OptBqIForm *form = nullptr;
-    for (const auto &row : kIForms)
+    for (const auto &row : kBqIForms)
         if (subOptIs(st, row.text))
             form = &row;
     if (form == nullptr)
         return subOptRaise(st);
     if ((form->options3 & ZJQ_SUB3_XJOB_SSH) != 0 && std::getenv("DISPLAY") == nullptr) {
-        subOptReport(st, kDisplayMsg);
+        subOptReport(st, kBqDisplayMsg);
         return -1;
     }
     st.req->options |= form->options;
@@ -207,7 +207,7 @@ int optBqJ(SubOptState &st) {
     const bool description = subOptBegins(st, "Jd");
     optBqCategory(st, description ? ZJQ_SUB2_CATEGORY_A : ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optBqResetDone(st, kResetJ, &rc) || optBqResetDone(st, kResetJd, &rc))
+    if (optBqResetDone(st, kBqResetJ, &rc) || optBqResetDone(st, kBqResetJd, &rc))
         return rc;
     if (subOptIs(st, "J") && subOptGate(st.mask, ZJQ_SUB_JOB_NAME)) {
         req->jobName = st.arg;
@@ -234,11 +234,11 @@ int optBqL(SubOptState &st) {
     submitJobReq *req = st.req;
     optBqCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optBqResetDone(st, kResetLp, &rc) || optBqResetDone(st, kResetL, &rc))
+    if (optBqResetDone(st, kBqResetLp, &rc) || optBqResetDone(st, kBqResetL, &rc))
         return rc;
     if (subOptIs(st, "Lp")) {
         if (std::strlen(st.arg) >= 2048) {
-            subOptReport(st, kLicenseProjectTooLongMsg, st.arg);
+            subOptReport(st, kBqLicenseProjectTooLongMsg, st.arg);
             return -1;
         }
         req->licenseProject = st.arg;
@@ -253,7 +253,7 @@ int optBqL(SubOptState &st) {
 int optBqM(SubOptState &st) {
     submitJobReq *req = st.req;
     optBqCategory(st, ZJQ_SUB2_CATEGORY_A);
-    const int r = subOptResetRule(st, kResetM);
+    const int r = subOptResetRule(st, kBqResetM);
     if (r == SUB_RESET_DONE) {
         clearHardMemLimit(&req->submitExt);
         return 0;
@@ -279,7 +279,7 @@ int optBqN(SubOptState &st) {
     if (subOptIs(st, "Ne")) {
         st.neGiven = 1;
         if (st.nnGiven || st.nGiven) {
-            subOptReport(st, st.nnGiven ? kNnAndNeMsg : kNAndNeMsg);
+            subOptReport(st, st.nnGiven ? kBqNnAndNeMsg : kBqNAndNeMsg);
             return -1;
         }
         if (subOptGate(st.ext2Mask, ZJQ_SUB6_NOTIFY_EXIT))
@@ -293,12 +293,12 @@ int optBqN(SubOptState &st) {
     else
         st.nGiven = 1;
     if (st.neGiven) {
-        subOptReport(st, reset ? kNnAndNeMsg : kNAndNeMsg);
+        subOptReport(st, reset ? kBqNnAndNeMsg : kBqNAndNeMsg);
         return -1;
     }
     setSubExtBits(&req->submitExt, ZJQ_SUB6_NOTIFY_EXIT_RESET, SUB_EXT_BITS_ID);
     int rc = 0;
-    if (optBqResetDone(st, kResetN, &rc))
+    if (optBqResetDone(st, kBqResetN, &rc))
         return rc;
     req->options |= ZJQ_SUB_NOTIFY_END;
     return 0;
@@ -318,16 +318,16 @@ int optBqO(SubOptState &st) {
 int optBqP(SubOptState &st) {
     optBqCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optBqResetDone(st, kResetP, &rc))
+    if (optBqResetDone(st, kBqResetP, &rc))
         return rc;
     if (strHasAnyChar(st.arg, "'\"")) {
-        subOptReport(st, kProjectQuotesMsg, st.arg);
+        subOptReport(st, kBqProjectQuotesMsg, st.arg);
         return -1;
     }
     if (!subOptGate(st.mask, ZJQ_SUB_PROJECT_NAME))
         return 0;
     if (std::strlen(st.arg) >= 512) {
-        subOptReport(st, kProjectTooLongMsg, st.arg);
+        subOptReport(st, kBqProjectTooLongMsg, st.arg);
         return -1;
     }
     st.req->projectName = st.arg;
@@ -338,13 +338,13 @@ int optBqP(SubOptState &st) {
 int optBqQ(SubOptState &st) {
     optBqCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optBqResetDone(st, kResetQ, &rc))
+    if (optBqResetDone(st, kBqResetQ, &rc))
         return rc;
     if (!subOptGate(st.mask3, ZJQ_SUB3_JOB_REQUEUE))
         return 0;
     st.req->options3 |= ZJQ_SUB3_JOB_REQUEUE;
     if (std::strlen(st.arg) >= 512) {
-        subOptReport(st, kRequeueTooLongMsg, st.arg);
+        subOptReport(st, kBqRequeueTooLongMsg, st.arg);
         return -1;
     }
     st.req->requeueEValues = st.arg;

@@ -29,89 +29,90 @@
 namespace {
 
 // The messages of this group.
-const char kRejectCommaMsg[] =
+const char kRcRejectCommaMsg[] =
     "Syntax error in resource requirements. Commas are not supported in the select statement";
-const char kOrderBangMsg[] =
+const char kRcOrderBangMsg[] =
     "Specify \"!\" at the start of the order[] section for resource requirement";
-const char kRusageSlotsMsg[] =
+const char kRcRusageSlotsMsg[] =
     "Built-in resource \"slots\" is not supported in an rusage[] section. Specify the built-in "
     "resource \"slots\" in the select[] or order[] section of the resource requirement";
-const char kThreadNotPositiveMsg[] = "%s: THREADLIMIT value should be a positive integer\n";
-const char kThreadTooBigMsg[] = "%s: THREADLIMIT value is too big\n";
-const char kEstimateTwiceMsg[] =
+const char kRcThreadNotPositiveMsg[] = "%s: THREADLIMIT value should be a positive integer\n";
+const char kRcThreadTooBigMsg[] = "%s: THREADLIMIT value is too big\n";
+const char kRcEstimateTwiceMsg[] =
     "You must use only one of -We, -We+, or -Wep to modify estimated run time";
-const char kEstimateHostMsg[] =
+const char kRcEstimateHostMsg[] =
     "%s: Host specification is not allowed for -We+ or -Wep. Execution host specification will "
     "be used";
-const char kPercentSymbolMsg[] = "%s: Do not include the '%%' symbol when running vqalter -Wep";
-const char kBadPercentMsg[] = "%s: Bad percentage specification";
-const char kPercentDigitsMsg[] = "%s: More than 2 digits after the decimal point";
-const char kPercentRangeMsg[] =
+const char kRcPercentSymbolMsg[] = "%s: Do not include the '%%' symbol when running vqalter -Wep";
+const char kRcBadPercentMsg[] = "%s: Bad percentage specification";
+const char kRcPercentDigitsMsg[] = "%s: More than 2 digits after the decimal point";
+const char kRcPercentRangeMsg[] =
     "%s: Completion percentage must be a value greater than 0 and less than or equal to 100";
-const SubMinuteMsgs kRuntimeMsgs = {"%s: Bad RUNTIME specification",
-                                    "%s: RUNTIME value should be a positive integer",
-                                    "%s: RUNTIME value is too big"};
-const SubMinuteMsgs kRunLimitMsgs = {"%s: Bad RUNLIMIT specification",
-                                     "%s: RUNLIMIT value should be a positive integer",
-                                     "%s: RUNLIMIT value is too big"};
-const SubMinuteMsgs kCpuLimitMsgs = {"%s: Bad CPULIMIT specification",
-                                     "%s: CPULIMIT value should be a positive integer",
-                                     "%s: CPULIMIT value is too big"};
-const char kExceptNoMemMsg[] = "%s: %s() failed, %s.";
-const char kExceptGrowMsg[] = "Unable to allocate memory for -X option";
-const char kExclusiveMsg[] = "%s options are exclusive";
-const char kExclusiveNames[] = "Zsn|Zs|Z";
-const char kFileTooLongMsg[] = "%s: File name too long";
-const char kSpoolDisabledMsg[] = "The SPOOL_DIR Feature is disabled";
-const char kParenMismatchMsg[] = "%s: Parentheses specifying xvet/xpostvet arguments do not match";
-const char kParenUseMsg[] = "%s: Incorrect use of xvet/xpostvet argument parentheses";
-const char kTooManyArgsMsg[] = "%s: The number of xvet/xpostvet arguments exceeds %d";
-const char kArgTooLongMsg[] = "%s: Xvet/Xpostvet argument exceeds %d characters";
-const char kAppTooLongMsg[] = "%s: Application profile name too long";
-const char kLaterThanMsg[] = "%s: Time specified must be earlier than %s";
-const char kTwoTextsMsg[] = "%s: %s";
-const char kLibErrorMsg[] = "%s";
-const char kCwdTooLongMsg[] = "%s: current working directory name too long";
+const SubMinuteMsgs kRcRuntimeMsgs = {"%s: Bad RUNTIME specification",
+                                      "%s: RUNTIME value should be a positive integer",
+                                      "%s: RUNTIME value is too big"};
+const SubMinuteMsgs kRcRunLimitMsgs = {"%s: Bad RUNLIMIT specification",
+                                       "%s: RUNLIMIT value should be a positive integer",
+                                       "%s: RUNLIMIT value is too big"};
+const SubMinuteMsgs kRcCpuLimitMsgs = {"%s: Bad CPULIMIT specification",
+                                       "%s: CPULIMIT value should be a positive integer",
+                                       "%s: CPULIMIT value is too big"};
+const char kRcExceptNoMemMsg[] = "%s: %s() failed, %s.";
+const char kRcExceptGrowMsg[] = "Unable to allocate memory for -X option";
+const char kRcExclusiveMsg[] = "%s options are exclusive";
+const char kRcExclusiveNames[] = "Zsn|Zs|Z";
+const char kRcFileTooLongMsg[] = "%s: File name too long";
+const char kRcSpoolDisabledMsg[] = "The SPOOL_DIR Feature is disabled";
+const char kRcParenMismatchMsg[] =
+    "%s: Parentheses specifying xvet/xpostvet arguments do not match";
+const char kRcParenUseMsg[] = "%s: Incorrect use of xvet/xpostvet argument parentheses";
+const char kRcTooManyArgsMsg[] = "%s: The number of xvet/xpostvet arguments exceeds %d";
+const char kRcArgTooLongMsg[] = "%s: Xvet/Xpostvet argument exceeds %d characters";
+const char kRcAppTooLongMsg[] = "%s: Application profile name too long";
+const char kRcLaterThanMsg[] = "%s: Time specified must be earlier than %s";
+const char kRcTwoTextsMsg[] = "%s: %s";
+const char kRcLibErrorMsg[] = "%s";
+const char kRcCwdTooLongMsg[] = "%s: current working directory name too long";
 
 // Extension ids of the values set here.
-constexpr unsigned kIdRawMethods = 1004;
-constexpr unsigned kIdQhx = 1046;
-constexpr unsigned kIdCoreIsolation = 1047;
-constexpr unsigned kIdCnMem = 1048;
-constexpr unsigned kIdAllocFlags = 1051;
-constexpr unsigned kIdCnCu = 1057;
-constexpr unsigned kIdMethods = 1060;
+constexpr unsigned kRcIdRawMethods = 1004;
+constexpr unsigned kRcIdQhx = 1046;
+constexpr unsigned kRcIdCoreIsolation = 1047;
+constexpr unsigned kRcIdCnMem = 1048;
+constexpr unsigned kRcIdAllocFlags = 1051;
+constexpr unsigned kRcIdCnCu = 1057;
+constexpr unsigned kRcIdMethods = 1060;
 
 // The reset forms of the group.
-const SubResetForm kResetR = {"Rn", SUB_MARK_DEL, 1, ZJQ_SUB_RES_REQ, 0, 0, 0, 0};
-const SubResetForm kResetS = {"Sn", SUB_MARK_LIMIT, ZQV_RLIMIT_STACK, 0, 0, 0, 0, 0};
-const SubResetForm kResetT = {"Tn", SUB_MARK_LIMIT, ZQV_RLIMIT_THREAD, 0, 0, 0, 0, 0};
-const SubResetForm kResetU = {"Un", SUB_MARK_DEL, 2, ZJQ_SUB2_USE_RSV, 0, 0, 0, 0};
-const SubResetForm kResetW = {"Wn", SUB_MARK_LIMIT, ZQV_RLIMIT_RUN, 0, 0, 0, 0, 0};
-const SubResetForm kResetWe = {"Wen", SUB_MARK_DEL, 3, ZJQ_SUB3_RUNTIME_ESTIMATION, 0, 0, 0, 0};
-const SubResetForm kResetX = {"Xn", SUB_MARK_DEL, 1, ZJQ_SUB_EXCEPTION, 0, 0, 0, 0};
-const SubResetForm kResetZs = {"Zsn", SUB_MARK_DEL, 2, ZJQ_SUB2_JOB_CMD_SPOOL, 0, 1, 0, 0};
-const SubResetForm kResetAllocFlags = {
+const SubResetForm kRcResetR = {"Rn", SUB_MARK_DEL, 1, ZJQ_SUB_RES_REQ, 0, 0, 0, 0};
+const SubResetForm kRcResetS = {"Sn", SUB_MARK_LIMIT, ZQV_RLIMIT_STACK, 0, 0, 0, 0, 0};
+const SubResetForm kRcResetT = {"Tn", SUB_MARK_LIMIT, ZQV_RLIMIT_THREAD, 0, 0, 0, 0, 0};
+const SubResetForm kRcResetU = {"Un", SUB_MARK_DEL, 2, ZJQ_SUB2_USE_RSV, 0, 0, 0, 0};
+const SubResetForm kRcResetW = {"Wn", SUB_MARK_LIMIT, ZQV_RLIMIT_RUN, 0, 0, 0, 0, 0};
+const SubResetForm kRcResetWe = {"Wen", SUB_MARK_DEL, 3, ZJQ_SUB3_RUNTIME_ESTIMATION, 0, 0, 0, 0};
+const SubResetForm kRcResetX = {"Xn", SUB_MARK_DEL, 1, ZJQ_SUB_EXCEPTION, 0, 0, 0, 0};
+const SubResetForm kRcResetZs = {"Zsn", SUB_MARK_DEL, 2, ZJQ_SUB2_JOB_CMD_SPOOL, 0, 1, 0, 0};
+const SubResetForm kRcResetAllocFlags = {
     "alloc_flagsn", SUB_MARK_EXT, 0, ZJQ_SUB5_ALLOC_FLAGS_RESET, ZJQ_SUB5_ALLOC_FLAGS, 0, 0, 0};
-const SubResetForm kResetApp = {"appn", SUB_MARK_DEL, 3, ZJQ_SUB3_APP, 0, 0, 0, 0};
-const SubResetForm kResetAps = {"apsn", SUB_MARK_DEL, 3, ZJQ_SUB3_ABSOLUTE_PRIORITY, 0, 0, 0, 0};
-const SubResetForm kResetAr = {"arn", SUB_MARK_DEL, 3, ZJQ_SUB3_AUTO_RESIZABLE, 0, 1, 0, 0};
+const SubResetForm kRcResetApp = {"appn", SUB_MARK_DEL, 3, ZJQ_SUB3_APP, 0, 0, 0, 0};
+const SubResetForm kRcResetAps = {"apsn", SUB_MARK_DEL, 3, ZJQ_SUB3_ABSOLUTE_PRIORITY, 0, 0, 0, 0};
+const SubResetForm kRcResetAr = {"arn", SUB_MARK_DEL, 3, ZJQ_SUB3_AUTO_RESIZABLE, 0, 1, 0, 0};
 // A later -b finds beginTime set and is skipped: no second step.
-const SubResetForm kResetB = {"bn", SUB_MARK_BEGIN, 0, 0, 0, 0, 1, SUB_STEP2_NONE};
-const SubResetForm kResetCoreIsolation = {"core_isolationn",
-                                          SUB_MARK_EXT,
-                                          0,
-                                          ZJQ_SUB5_CORE_ISOLATION_RESET,
-                                          ZJQ_SUB5_CORE_ISOLATION,
-                                          0,
-                                          0,
-                                          0};
-const SubResetForm kResetCnMem = {
+const SubResetForm kRcResetB = {"bn", SUB_MARK_BEGIN, 0, 0, 0, 0, 1, SUB_STEP2_NONE};
+const SubResetForm kRcResetCoreIsolation = {"core_isolationn",
+                                            SUB_MARK_EXT,
+                                            0,
+                                            ZJQ_SUB5_CORE_ISOLATION_RESET,
+                                            ZJQ_SUB5_CORE_ISOLATION,
+                                            0,
+                                            0,
+                                            0};
+const SubResetForm kRcResetCnMem = {
     "cn_memn", SUB_MARK_EXT, 0, ZJQ_SUB5_CN_MEM_RESET, ZJQ_SUB5_CN_MEM, 0, 0, 0};
-const SubResetForm kResetClusters = {
+const SubResetForm kRcResetClusters = {
     "clustersn", SUB_MARK_DEL, 4, ZJQ_QLK_SUB_CLUSTERS, 0, 0, 0, 0};
-const SubResetForm kResetCwd = {"cwdn", SUB_MARK_DEL, 3, ZJQ_SUB3_CWD, 0, 0, 0, 0};
-const SubResetForm kResetC = {"cn", SUB_MARK_LIMIT, ZQV_RLIMIT_CPU, 0, 0, 0, 0, 0};
+const SubResetForm kRcResetCwd = {"cwdn", SUB_MARK_DEL, 3, ZJQ_SUB3_CWD, 0, 0, 0, 0};
+const SubResetForm kRcResetC = {"cn", SUB_MARK_LIMIT, ZQV_RLIMIT_CPU, 0, 0, 0, 0, 0};
 
 // The exception list's capacity, and the list it belongs to.
 std::size_t exceptCapacity = 0;
@@ -140,7 +141,7 @@ int optRcMergeFailed(SubOptState &st, int rc) {
 int optRcR(SubOptState &st) {
     submitJobReq *req = st.req;
     int rc = 0;
-    if (optRcResetDone(st, kResetR, &rc))
+    if (optRcResetDone(st, kRcResetR, &rc))
         return rc;
     if (!st.compoundR)
         st.compoundR = isCompoundResReq(st.arg);
@@ -175,14 +176,14 @@ int optRcR(SubOptState &st) {
     const char *reject = batchParams[BT_ZJQ_VQPOST_REJECT_COMMA].value;
     if (reject != nullptr && strcasecmp(reject, "y") == 0 &&
         mbStrChr(sections[RES_REQ_SELECT], ',') != nullptr) {
-        subOptReport(st, kRejectCommaMsg);
+        subOptReport(st, kRcRejectCommaMsg);
         return -1;
     }
     char *order = sections[RES_REQ_ORDER];
     if (std::strcmp(order, " ") != 0) {
         trimWhiteSpace(order);
         if (!checkBangAtStart(order, nullptr)) {
-            subOptReport(st, kOrderBangMsg);
+            subOptReport(st, kRcOrderBangMsg);
             return -1;
         }
     }
@@ -190,7 +191,7 @@ int optRcR(SubOptState &st) {
     if (std::strcmp(rusage, " ") != 0) {
         trimWhiteSpace(rusage);
         if (hasSlotsKeyword(rusage)) {
-            subOptReport(st, kRusageSlotsMsg);
+            subOptReport(st, kRcRusageSlotsMsg);
             return -1;
         }
     }
@@ -201,7 +202,7 @@ int optRcR(SubOptState &st) {
 int optRcS(SubOptState &st) {
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optRcResetDone(st, kResetS, &rc))
+    if (optRcResetDone(st, kRcResetS, &rc))
         return rc;
     return subOptSizeLimit(st, ZQV_RLIMIT_STACK, "STACKLIMIT", 0, 0);
 }
@@ -210,22 +211,22 @@ int optRcT(SubOptState &st) {
     submitJobReq *req = st.req;
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optRcResetDone(st, kResetT, &rc))
+    if (optRcResetDone(st, kRcResetT, &rc))
         return rc;
     if (req->rLimits[ZQV_RLIMIT_THREAD] != SUB_LIMIT_NOT_SET)
         return 0;
     if (!isIntStr(st.arg)) {
-        subOptReport(st, kThreadNotPositiveMsg, st.arg);
+        subOptReport(st, kRcThreadNotPositiveMsg, st.arg);
         return -1;
     }
     const int value = std::atoi(st.arg);
     req->rLimits[ZQV_RLIMIT_THREAD] = value;
     if (value < 1) {
-        subOptReport(st, kThreadNotPositiveMsg, st.arg);
+        subOptReport(st, kRcThreadNotPositiveMsg, st.arg);
         return -1;
     }
     if (!checkIntProduct(value, 1)) {
-        subOptReport(st, kThreadTooBigMsg, st.arg);
+        subOptReport(st, kRcThreadTooBigMsg, st.arg);
         return -1;
     }
     return 0;
@@ -234,7 +235,7 @@ int optRcT(SubOptState &st) {
 int optRcU(SubOptState &st) {
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optRcResetDone(st, kResetU, &rc))
+    if (optRcResetDone(st, kRcResetU, &rc))
         return rc;
     if (subOptGate(st.mask2, ZJQ_SUB2_USE_RSV)) {
         st.req->options2 |= ZJQ_SUB2_USE_RSV;
@@ -260,7 +261,8 @@ bool optRcPercentPart(const char *text, int *value) {
 }
 
 int optRcPercentBad(SubOptState &st) {
-    subOptReport(st, std::strchr(st.argCopy, '%') != nullptr ? kPercentSymbolMsg : kBadPercentMsg,
+    subOptReport(st,
+                 std::strchr(st.argCopy, '%') != nullptr ? kRcPercentSymbolMsg : kRcBadPercentMsg,
                  st.argCopy);
     return -1;
 }
@@ -276,7 +278,7 @@ int optRcPercentage(SubOptState &st) {
     if (dot != nullptr) {
         const char *fraction = dot + 1;
         if (std::strlen(fraction) >= 3) {
-            subOptReport(st, kPercentDigitsMsg, st.argCopy);
+            subOptReport(st, kRcPercentDigitsMsg, st.argCopy);
             return -1;
         }
         if (!optRcPercentPart(fraction, &hundredths))
@@ -286,7 +288,7 @@ int optRcPercentage(SubOptState &st) {
     }
     const long long value = static_cast<long long>(whole) * 100 + hundredths;
     if (value <= 0 || value > 10000) {
-        subOptReport(st, kPercentRangeMsg, st.argCopy);
+        subOptReport(st, kRcPercentRangeMsg, st.argCopy);
         return -1;
     }
     st.req->runtimeEstimation = static_cast<std::int32_t>((static_cast<unsigned>(whole) << 24) |
@@ -298,13 +300,13 @@ int optRcWe(SubOptState &st) {
     submitJobReq *req = st.req;
     optRcCategory(st, ZJQ_SUB2_CATEGORY_A);
     int rc = 0;
-    if (optRcResetDone(st, kResetWe, &rc))
+    if (optRcResetDone(st, kRcResetWe, &rc))
         return rc;
     if (!subOptGate(st.mask3, ZJQ_SUB3_RUNTIME_ESTIMATION))
         return 0;
     req->options3 |= ZJQ_SUB3_RUNTIME_ESTIMATION;
     if (subOptModify(st) && st.numRunEstimates > 0) {
-        subOptReport(st, kEstimateTwiceMsg);
+        subOptReport(st, kRcEstimateTwiceMsg);
         return -1;
     }
     st.numRunEstimates++;
@@ -318,22 +320,22 @@ int optRcWe(SubOptState &st) {
         return -1;
     const char *slash = std::strchr(st.arg, '/');
     if ((accumulated || percentage) && slash != nullptr && slash[1] != '\0') {
-        subOptReport(st, kEstimateHostMsg, st.argCopy);
+        subOptReport(st, kRcEstimateHostMsg, st.argCopy);
         return -1;
     }
     if (percentage)
         return optRcPercentage(st);
-    return subOptMinuteLimit(st, &req->runtimeEstimation, kRuntimeMsgs);
+    return subOptMinuteLimit(st, &req->runtimeEstimation, kRcRuntimeMsgs);
 }
 
 int optRcW(SubOptState &st) {
     optRcCategory(st, ZJQ_SUB2_CATEGORY_A);
     int rc = 0;
-    if (optRcResetDone(st, kResetW, &rc))
+    if (optRcResetDone(st, kRcResetW, &rc))
         return rc;
     if (st.req->rLimits[ZQV_RLIMIT_RUN] != SUB_LIMIT_NOT_SET)
         return 0;
-    return subOptMinuteLimit(st, &st.req->rLimits[ZQV_RLIMIT_RUN], kRunLimitMsgs);
+    return subOptMinuteLimit(st, &st.req->rLimits[ZQV_RLIMIT_RUN], kRcRunLimitMsgs);
 }
 
 int optRcXF(SubOptState &st) {
@@ -346,7 +348,7 @@ int optRcXF(SubOptState &st) {
 int optRcX(SubOptState &st) {
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optRcResetDone(st, kResetX, &rc))
+    if (optRcResetDone(st, kRcResetX, &rc))
         return rc;
     if (!subOptGate(st.mask, ZJQ_SUB_EXCEPTION))
         return 0;
@@ -360,11 +362,11 @@ int optRcZ(SubOptState &st) {
     submitJobReq *req = st.req;
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     if (((req->options2 | req->delOptions2) & ZJQ_SUB2_JOB_CMD_SPOOL) != 0) {
-        subOptReport(st, kExclusiveMsg, kExclusiveNames);
+        subOptReport(st, kRcExclusiveMsg, kRcExclusiveNames);
         return -1;
     }
     if (std::strlen(st.arg) >= 4096) {
-        subOptReport(st, kFileTooLongMsg, st.arg);
+        subOptReport(st, kRcFileTooLongMsg, st.arg);
         return -1;
     }
     req->newCommand = st.arg;
@@ -376,21 +378,21 @@ int optRcZs(SubOptState &st) {
     submitJobReq *req = st.req;
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     if (subSpoolDisabled == 1) {
-        subOptReport(st, kSpoolDisabledMsg);
+        subOptReport(st, kRcSpoolDisabledMsg);
         return -1;
     }
     if ((req->options2 & ZJQ_SUB2_MODIFY_CMD) != 0) {
-        subOptReport(st, kExclusiveMsg, kExclusiveNames);
+        subOptReport(st, kRcExclusiveMsg, kRcExclusiveNames);
         return -1;
     }
     int rc = 0;
-    if (optRcResetDone(st, kResetZs, &rc))
+    if (optRcResetDone(st, kRcResetZs, &rc))
         return rc;
     if (!subOptGate(st.mask2, ZJQ_SUB2_JOB_CMD_SPOOL))
         return 0;
     if (subOptModify(st)) {
         if (std::strlen(st.arg) > 4095) {
-            subOptReport(st, kFileTooLongMsg, st.arg);
+            subOptReport(st, kRcFileTooLongMsg, st.arg);
             return -1;
         }
         req->newCommand = st.arg;
@@ -424,16 +426,16 @@ int optRcMethods(SubOptState &st) {
         case XVET_PARSE_OK:
             break;
         case XVET_PARSE_PAREN_MISMATCH:
-            subOptReport(st, kParenMismatchMsg, st.arg);
+            subOptReport(st, kRcParenMismatchMsg, st.arg);
             return -1;
         case XVET_PARSE_PAREN_NO_NAME:
-            subOptReport(st, kParenUseMsg, st.arg);
+            subOptReport(st, kRcParenUseMsg, st.arg);
             return -1;
         case XVET_PARSE_TOO_MANY_ARGS:
-            subOptReport(st, kTooManyArgsMsg, st.arg, XVET_MAX_ARGS);
+            subOptReport(st, kRcTooManyArgsMsg, st.arg, XVET_MAX_ARGS);
             return -1;
         case XVET_PARSE_ARG_TOO_LONG:
-            subOptReport(st, kArgTooLongMsg, st.arg, XVET_MAX_ARG_LEN);
+            subOptReport(st, kRcArgTooLongMsg, st.arg, XVET_MAX_ARG_LEN);
             return -1;
         case XVET_PARSE_NO_MEMORY:
             return -1;
@@ -468,7 +470,7 @@ int optRcMethods(SubOptState &st) {
     freeXvetList(configured);
 
     if (subOptPackFile()) {
-        addIdValuePair(&req->submitExt, kIdRawMethods, st.arg);
+        addIdValuePair(&req->submitExt, kRcIdRawMethods, st.arg);
     } else {
         if (packFileName != nullptr)
             return subOptRaise(st);
@@ -478,17 +480,17 @@ int optRcMethods(SubOptState &st) {
         std::free(subAdditionalMethods);
         subAdditionalMethods = copy;
     }
-    addIdValuePair(&req->submitExt, kIdMethods, text.c_str());
+    addIdValuePair(&req->submitExt, kRcIdMethods, text.c_str());
     return 0;
 }
 
 int optRcAllocFlags(SubOptState &st) {
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optRcResetDone(st, kResetAllocFlags, &rc))
+    if (optRcResetDone(st, kRcResetAllocFlags, &rc))
         return rc;
     if (subOptGate(st.extMask, ZJQ_SUB5_ALLOC_FLAGS)) {
-        addIdValuePair(&st.req->submitExt, kIdAllocFlags, st.arg);
+        addIdValuePair(&st.req->submitExt, kRcIdAllocFlags, st.arg);
         setSubExtOptions(&st.req->submitExt, ZJQ_SUB5_ALLOC_FLAGS);
     }
     return 0;
@@ -497,12 +499,12 @@ int optRcAllocFlags(SubOptState &st) {
 int optRcApp(SubOptState &st) {
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optRcResetDone(st, kResetApp, &rc))
+    if (optRcResetDone(st, kRcResetApp, &rc))
         return rc;
     if (!subOptGate(st.mask3, ZJQ_SUB3_APP))
         return 0;
     if (std::strlen(st.arg) >= 61) {
-        subOptReport(st, kAppTooLongMsg, st.arg);
+        subOptReport(st, kRcAppTooLongMsg, st.arg);
         return -1;
     }
     st.req->options3 |= ZJQ_SUB3_APP;
@@ -513,7 +515,7 @@ int optRcApp(SubOptState &st) {
 int optRcAps(SubOptState &st) {
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optRcResetDone(st, kResetAps, &rc))
+    if (optRcResetDone(st, kRcResetAps, &rc))
         return rc;
     if (subOptGate(st.mask3, ZJQ_SUB3_ABSOLUTE_PRIORITY)) {
         st.req->spsString = st.arg;
@@ -525,7 +527,7 @@ int optRcAps(SubOptState &st) {
 int optRcAr(SubOptState &st) {
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optRcResetDone(st, kResetAr, &rc))
+    if (optRcResetDone(st, kRcResetAr, &rc))
         return rc;
     if (subOptGate(st.mask3, ZJQ_SUB3_AUTO_RESIZABLE))
         st.req->options3 |= ZJQ_SUB3_AUTO_RESIZABLE;
@@ -536,7 +538,7 @@ int optRcBegin(SubOptState &st) {
     submitJobReq *req = st.req;
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optRcResetDone(st, kResetB, &rc))
+    if (optRcResetDone(st, kRcResetB, &rc))
         return rc;
     if (req->beginTime != 0)
         return 0;
@@ -550,26 +552,26 @@ int optRcBegin(SubOptState &st) {
     }
     if (result == -2) {
         const time_t latest = 2147483647;
-        subOptReport(st, kLaterThanMsg, st.argCopy, getTimeText(0, 2, &latest));
+        subOptReport(st, kRcLaterThanMsg, st.argCopy, getTimeText(0, 2, &latest));
         return -1;
     }
     zjqerrno = ZJQE_BAD_TIME;
     if (st.msgBuf != nullptr && *st.msgBuf != nullptr)
-        subOptReport(st, kTwoTextsMsg, st.argCopy, zjq_errmsg());
+        subOptReport(st, kRcTwoTextsMsg, st.argCopy, zjq_errmsg());
     else
         zjq_printerrNoNewline(st.argCopy);
     return -1;
 }
 
 int optRcCnCu(SubOptState &st) {
-    if (findIdValue(st.req->submitExt, kIdCnCu) == nullptr)
-        addIdValuePair(&st.req->submitExt, kIdCnCu, st.arg);
+    if (findIdValue(st.req->submitExt, kRcIdCnCu) == nullptr)
+        addIdValuePair(&st.req->submitExt, kRcIdCnCu, st.arg);
     return 0;
 }
 
 int optRcQhx(SubOptState &st) {
     if (subOptGate(st.extMask, ZJQ_SUB5_CSM)) {
-        addIdValuePair(&st.req->submitExt, kIdQhx, st.arg);
+        addIdValuePair(&st.req->submitExt, kRcIdQhx, st.arg);
         setSubExtOptions(&st.req->submitExt, ZJQ_SUB5_CSM);
     }
     return 0;
@@ -586,45 +588,45 @@ void optRcStoreNumber(SubOptState &st, unsigned id, int value, std::uint32_t bit
 int optRcCoreIsolation(SubOptState &st) {
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optRcResetDone(st, kResetCoreIsolation, &rc))
+    if (optRcResetDone(st, kRcResetCoreIsolation, &rc))
         return rc;
     if (!subOptGate(st.extMask, ZJQ_SUB5_CORE_ISOLATION))
         return 0;
     const int level = strToIntInRange(st.arg, 7, -1);
     if (level == 2147483647) {
-        subOptReport(st, kTwoTextsMsg, "-core_isolation", "value must be 0|1|2|3|4|5|6");
+        subOptReport(st, kRcTwoTextsMsg, "-core_isolation", "value must be 0|1|2|3|4|5|6");
         return -1;
     }
-    optRcStoreNumber(st, kIdCoreIsolation, level, ZJQ_SUB5_CORE_ISOLATION);
+    optRcStoreNumber(st, kRcIdCoreIsolation, level, ZJQ_SUB5_CORE_ISOLATION);
     return 0;
 }
 
 int optRcCnMem(SubOptState &st) {
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optRcResetDone(st, kResetCnMem, &rc))
+    if (optRcResetDone(st, kRcResetCnMem, &rc))
         return rc;
     if (!subOptGate(st.extMask, ZJQ_SUB5_CN_MEM))
         return 0;
     if (!isIntStr(st.arg) || std::atoi(st.arg) <= 0) {
-        subOptReport(st, kTwoTextsMsg, "-cn_mem", "the value must be a positive integer");
+        subOptReport(st, kRcTwoTextsMsg, "-cn_mem", "the value must be a positive integer");
         return -1;
     }
-    optRcStoreNumber(st, kIdCnMem, std::atoi(st.arg), ZJQ_SUB5_CN_MEM);
+    optRcStoreNumber(st, kRcIdCnMem, std::atoi(st.arg), ZJQ_SUB5_CN_MEM);
     return 0;
 }
 
 int optRcClusters(SubOptState &st) {
     submitJobReq *req = st.req;
     int rc = 0;
-    if (optRcResetDone(st, kResetClusters, &rc))
+    if (optRcResetDone(st, kRcResetClusters, &rc))
         return rc;
     if (!subOptGate(st.mask4, ZJQ_QLK_SUB_CLUSTERS))
         return 0;
     req->options4 |= ZJQ_QLK_SUB_CLUSTERS;
     if (splitWordList(st.arg, &req->askedClusters, &req->numAskedClusters) != 0) {
         zjqerrno = ZJQE_QWZ_LIB;
-        subOptReport(st, kLibErrorMsg, getLibErrMsg());
+        subOptReport(st, kRcLibErrorMsg, getLibErrMsg());
         return -1;
     }
     if (req->numAskedClusters == 0)
@@ -635,12 +637,12 @@ int optRcClusters(SubOptState &st) {
 int optRcCwd(SubOptState &st) {
     optRcCategory(st, ZJQ_SUB2_CATEGORY_B);
     int rc = 0;
-    if (optRcResetDone(st, kResetCwd, &rc))
+    if (optRcResetDone(st, kRcResetCwd, &rc))
         return rc;
     if (!subOptGate(st.mask3, ZJQ_SUB3_CWD))
         return 0;
     if (std::strlen(st.arg) >= 4095) {
-        subOptReport(st, kCwdTooLongMsg, st.arg);
+        subOptReport(st, kRcCwdTooLongMsg, st.arg);
         return -1;
     }
     st.req->options3 |= ZJQ_SUB3_CWD;
@@ -651,11 +653,11 @@ int optRcCwd(SubOptState &st) {
 int optRcCpu(SubOptState &st) {
     optRcCategory(st, ZJQ_SUB2_CATEGORY_A);
     int rc = 0;
-    if (optRcResetDone(st, kResetC, &rc))
+    if (optRcResetDone(st, kRcResetC, &rc))
         return rc;
     if (st.req->rLimits[ZQV_RLIMIT_CPU] != SUB_LIMIT_NOT_SET)
         return 0;
-    return subOptMinuteLimit(st, &st.req->rLimits[ZQV_RLIMIT_CPU], kCpuLimitMsgs);
+    return subOptMinuteLimit(st, &st.req->rLimits[ZQV_RLIMIT_CPU], kRcCpuLimitMsgs);
 }
 
 // The rows of the group, in the order the texts are tried.
@@ -722,11 +724,11 @@ int addExcept(submitJobReq *req, const char *condition, char **msgBuf) {
         char *list = static_cast<char *>(std::malloc(capacity));
         if (list == nullptr) {
             if (msgBuf != nullptr && *msgBuf != nullptr) {
-                subOptReportTo(msgBuf, kExceptNoMemMsg, "addExcept", "malloc",
+                subOptReportTo(msgBuf, kRcExceptNoMemMsg, "addExcept", "malloc",
                                std::strerror(errno));
             } else {
                 zjqerrno = ZJQE_NO_MEM;
-                zjq_printerrNoNewline(kExceptGrowMsg);
+                zjq_printerrNoNewline(kRcExceptGrowMsg);
             }
             return -1;
         }
@@ -746,10 +748,10 @@ int addExcept(submitJobReq *req, const char *condition, char **msgBuf) {
                                                : std::malloc(capacity));
         if (list == nullptr) {
             if (msgBuf != nullptr && *msgBuf != nullptr) {
-                subOptReportTo(msgBuf, kExceptGrowMsg);
+                subOptReportTo(msgBuf, kRcExceptGrowMsg);
             } else {
                 zjqerrno = ZJQE_NO_MEM;
-                zjq_printerrNoNewline(kExceptGrowMsg);
+                zjq_printerrNoNewline(kRcExceptGrowMsg);
             }
             return -1;
         }

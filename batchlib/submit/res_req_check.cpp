@@ -27,7 +27,7 @@ bool resReqTracing() {
     return (logClassMask & (LC_TRACE | LC_RESREQ)) != 0;
 }
 
-bool resReqIsWhite(char c) {
+bool resCheckIsWhite(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -174,9 +174,9 @@ void trimWsInPlace(char **text) {
     if (text == nullptr || *text == nullptr)
         return;
     char *p = *text;
-    while (resReqIsWhite(*p)) ++p;
+    while (resCheckIsWhite(*p)) ++p;
     char *end = p + std::strlen(p);
-    while (end > p && resReqIsWhite(end[-1])) *--end = '\0';
+    while (end > p && resCheckIsWhite(end[-1])) *--end = '\0';
     *text = p;
 }
 
@@ -192,7 +192,7 @@ int isAlternativeResReq_r(const char *text) {
             ++closes;
         } else if (p[0] == '|' && p[1] == '|' && opens > 0 && opens == closes) {
             p += 2;
-            while (resReqIsWhite(*p)) ++p;
+            while (resCheckIsWhite(*p)) ++p;
             if (*p == '{')
                 return 1;
             continue;
@@ -220,7 +220,7 @@ int checkResReqStr_r(const char *text) {
     for (const char *at = std::strstr(from, "affinity"); at != nullptr;
          at = std::strstr(from, "affinity")) {
         const char *q = at + std::strlen("affinity");
-        while (resReqIsWhite(*q)) ++q;
+        while (resCheckIsWhite(*q)) ++q;
         if (*q != '[') {
             // Not a section: its text stays; the search goes on after the word.
             const size_t keep = static_cast<size_t>(at + std::strlen("affinity") - from);
@@ -417,7 +417,7 @@ int parseUsage_r(const char *alternative, float *maxVal, int /*flags*/) {
     if (alternative == nullptr)
         return 0;
     const char *p = alternative;
-    while (resReqIsWhite(*p)) ++p;
+    while (resCheckIsWhite(*p)) ++p;
     if (*p == '\0')
         return 0;
     if (std::strchr(alternative, ',') == nullptr &&
@@ -514,11 +514,11 @@ int parseUsageValues_r(char **cursor, int *count, float **values) {
     text[len - 1] = '\0';
     int n = 0;
     for (char *p = text + 1; *p != '\0';) {
-        while (resReqIsWhite(*p)) ++p;
+        while (resCheckIsWhite(*p)) ++p;
         if (*p == '\0')
             break;
         ++n;
-        while (*p != '\0' && !resReqIsWhite(*p)) ++p;
+        while (*p != '\0' && !resCheckIsWhite(*p)) ++p;
     }
     if (n == 0 || !resReqNewValues(values, n))
         return -1;
@@ -557,23 +557,23 @@ int parseUsageDuration_r(char **cursor, int *count, float **values) {
     for (const char *p = inside; *p != '\0'; ++p) {
         const char c = *p;
         if (c == 'm' || c == 'h' || c == 's') {
-            if (p[1] != '\0' && !resReqIsWhite(p[1]))
+            if (p[1] != '\0' && !resCheckIsWhite(p[1]))
                 return -1;
-        } else if (!(c >= '0' && c <= '9') && !resReqIsWhite(c)) {
+        } else if (!(c >= '0' && c <= '9') && !resCheckIsWhite(c)) {
             return -1;
         }
-        if (!resReqIsWhite(c) && (p == inside || resReqIsWhite(p[-1])))
+        if (!resCheckIsWhite(c) && (p == inside || resCheckIsWhite(p[-1])))
             ++n;
     }
     if (n == 0 || !resReqNewValues(values, n))
         return -1;
     int i = 0;
     for (const char *p = inside; *p != '\0';) {
-        while (resReqIsWhite(*p)) ++p;
+        while (resCheckIsWhite(*p)) ++p;
         if (*p == '\0')
             break;
         const char *start = p;
-        while (*p != '\0' && !resReqIsWhite(*p)) ++p;
+        while (*p != '\0' && !resCheckIsWhite(*p)) ++p;
         if (!resReqDurationValue(start, static_cast<size_t>(p - start), &(*values)[i++]))
             return -1;
     }
@@ -602,7 +602,7 @@ int parseSection_new_r(const char *text, char **sections) {
 
 int getNextSection_r(char *pos, char **start, char **next) {
     char *p = pos;
-    while (resReqIsWhite(*p)) ++p;
+    while (resCheckIsWhite(*p)) ++p;
     if (*p == '\0')
         return RESREQ_PIECE_END;
     int best = -1;
@@ -692,7 +692,7 @@ int parseSection_r(const char *text, char **sections) {
         for (char *at = std::strstr(buf, resReqKeywords[k]); at != nullptr;
              at = std::strstr(at + 1, resReqKeywords[k])) {
             const char *q = at + len;
-            while (resReqIsWhite(*q)) ++q;
+            while (resCheckIsWhite(*q)) ++q;
             if (*q == '[') {
                 found[k] = at;
                 break;

@@ -11,8 +11,8 @@
 
 namespace {
 
-ProgramRun scan(const std::vector<std::string> &flags, const std::vector<std::string> &words,
-                const std::vector<std::string> &env = {}) {
+ProgramRun probeScan(const std::vector<std::string> &flags, const std::vector<std::string> &words,
+                     const std::vector<std::string> &env = {}) {
     std::vector<std::string> argv{"subprobe", "--scan"};
     argv.insert(argv.end(), flags.begin(), flags.end());
     argv.push_back("--");
@@ -21,14 +21,14 @@ ProgramRun scan(const std::vector<std::string> &flags, const std::vector<std::st
 }
 
 TEST(SubmitOptionsProbe, VersionPrintsTheBannerAndExitsWithZero) {
-    const ProgramRun run = scan({}, {"-B", "-V", "-q"});
+    const ProgramRun run = probeScan({}, {"-B", "-V", "-q"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err.rfind("ZQV 10.1.0.14, Mar 02 2026\n", 0), 0u) << run.err;
     EXPECT_EQ(run.out, "");  // the parse never returned
 }
 
 TEST(SubmitOptionsProbe, ParsedRequestIsReported) {
-    const ProgramRun run = scan({}, {"-c", "10:30/hostA", "-J", "job"});
+    const ProgramRun run = probeScan({}, {"-c", "10:30/hostA", "-J", "job"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("result=0\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("req.rLimits[0]=37800\n"), std::string::npos) << run.out;
@@ -37,7 +37,7 @@ TEST(SubmitOptionsProbe, ParsedRequestIsReported) {
 }
 
 TEST(SubmitOptionsProbe, RefusalWithABufferReturns) {
-    const ProgramRun run = scan({"--msgbuf"}, {"-D", "0"});
+    const ProgramRun run = probeScan({"--msgbuf"}, {"-D", "0"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("result=-1\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("msg=DATALIMIT value <0> is not valid."), std::string::npos) << run.out;
@@ -48,24 +48,24 @@ TEST(SubmitOptionsProbe, RefusalWithABufferReturns) {
 // and ends the process with -1; with a message buffer nothing is printed
 // and the parse returns -1.
 TEST(SubmitOptionsProbe, RefusedOptionPrintsTheUsageAndEnds) {
-    ProgramRun run = scan({"--modify"}, {"-B", "-Y"});
+    ProgramRun run = probeScan({"--modify"}, {"-B", "-Y"});
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.err.rfind("Usage: vqalter [-h] [-V] [-x | -xn]\n", 0), 0u) << run.err;
     EXPECT_EQ(run.out, "");
-    run = scan({"--modify"}, {"-Cn", "-Ln", "-Lp", "x"});
+    run = probeScan({"--modify"}, {"-Cn", "-Ln", "-Lp", "x"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err, "You cannot modify and reset at the same time");
-    run = scan({}, {"-Cn"});  // a reset form with an argument, outside modify mode
+    run = probeScan({}, {"-Cn"});  // a reset form with an argument, outside modify mode
     EXPECT_EQ(run.status, 255);
     EXPECT_NE(run.err.find("vqpost"), std::string::npos) << run.err;
-    run = scan({"--msgbuf"}, {"-Y"});
+    run = probeScan({"--msgbuf"}, {"-Y"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("result=-1\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
 }
 
 TEST(SubmitOptionsProbe, HelpEndsWithZero) {
-    const ProgramRun run = scan({}, {"-help"});
+    const ProgramRun run = probeScan({}, {"-help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
 }

@@ -26,12 +26,12 @@
 
 namespace {
 
-constexpr std::uint32_t kModify = ZJQ_SUB_MODIFY;
-constexpr std::uint32_t kAll = 0xffffffffu;
+constexpr std::uint32_t kOptModify = ZJQ_SUB_MODIFY;
+constexpr std::uint32_t kOptAll = 0xffffffffu;
 
-struct Masks {
-    std::uint32_t options = kAll, options2 = kAll, options3 = kAll, options4 = kAll;
-    std::uint32_t ext = kAll, ext2 = kAll;
+struct OptMasks {
+    std::uint32_t options = kOptAll, options2 = kOptAll, options3 = kOptAll, options4 = kOptAll;
+    std::uint32_t ext = kOptAll, ext2 = kOptAll;
 };
 
 int gRaises = 0;
@@ -78,7 +78,7 @@ class SubmitOptions : public ::testing::Test {
 
     // Parses the words (the command name is put in front) with the message
     // buffer, or printing to standard error when withBuf is false.
-    int parse(const std::vector<std::string> &args, bool withBuf = true, Masks m = {},
+    int parse(const std::vector<std::string> &args, bool withBuf = true, OptMasks m = {},
               bool zsArg = false) {
         words.emplace_back("vqpost");
         const std::size_t first = words.size() - 1;
@@ -122,10 +122,10 @@ TEST_F(SubmitOptions, OptionsOutsideTheGroupsRaise) {
 }
 
 TEST_F(SubmitOptions, RaiseCarriesTheOptionsWord) {
-    req.options = kModify;
+    req.options = kOptModify;
     EXPECT_EQ(parse({"-B", "-Kx"}), -1);
     EXPECT_EQ(gRaises, 1);
-    EXPECT_EQ(static_cast<std::uint32_t>(gRaisedOptions), kModify | ZJQ_SUB_NOTIFY_BEGIN);
+    EXPECT_EQ(static_cast<std::uint32_t>(gRaisedOptions), kOptModify | ZJQ_SUB_NOTIFY_BEGIN);
 }
 
 TEST_F(SubmitOptions, EndOfOptionsChecks) {
@@ -147,7 +147,7 @@ TEST_F(SubmitOptions, EndOfOptionsChecks) {
          {},
          "Cannot specify -ti without -w"},
         {"ti with empty w",
-         kModify | ZJQ_SUB_DEPEND_COND,
+         kOptModify | ZJQ_SUB_DEPEND_COND,
          ZJQ_SUB4_ORPHAN_TERM_NO_WAIT,
          "",
          nullptr,
@@ -238,9 +238,9 @@ TEST_F(SubmitOptions, MessagesAreBoundedByTheBufferSize) {
     char *v[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
     spec = submitOptionSpec();
     nt::optind = 1;
-    EXPECT_EQ(
-        scanSubmitOptions(3, v, spec.c_str(), &req, kAll, kAll, kAll, kAll, kAll, kAll, &bufPtr),
-        -1);
+    EXPECT_EQ(scanSubmitOptions(3, v, spec.c_str(), &req, kOptAll, kOptAll, kOptAll, kOptAll,
+                                kOptAll, kOptAll, &bufPtr),
+              -1);
     EXPECT_EQ(std::strlen(guarded.data()), static_cast<std::size_t>(SUB_OPT_MSG_SIZE - 1));
     for (std::size_t i = SUB_OPT_MSG_SIZE; i < guarded.size(); i++) ASSERT_EQ(guarded[i], '#');
 }
@@ -275,7 +275,7 @@ TEST_F(SubmitOptions, ResetConflictsInModifyMode) {
     };
     for (const Case &c : cases) {
         releaseRequest();
-        req.options = kModify;
+        req.options = kOptModify;
         testing::internal::CaptureStderr();
         EXPECT_EQ(parse(c.args, true, {}, true), -1) << c.args[0];
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -287,7 +287,7 @@ TEST_F(SubmitOptions, ResetConflictsInModifyMode) {
 }
 
 TEST_F(SubmitOptions, ResetFormsSetTheirMarks) {
-    req.options = kModify;
+    req.options = kOptModify;
     ASSERT_EQ(parse({"-Bn", "-Cn", "-En", "-Mn", "-Rn", "-Tn", "-Wen", "-cn", "-bn",
                      "-core_isolationn", "-clustersn", "-Zsn"}),
               0);
@@ -337,7 +337,7 @@ TEST_F(SubmitOptions, ResetFormsOutsideModifyMode) {
 }
 
 TEST_F(SubmitOptions, GatesSkipAndUngatedOptionsAreTaken) {
-    Masks m;
+    OptMasks m;
     m.options = 0;
     ASSERT_EQ(parse({"-E", "pre", "-B", "-J", "job", "-X", "cond"}, true, m), 0);
     EXPECT_EQ(req.preExecCmd, nullptr);
@@ -481,7 +481,7 @@ TEST_F(SubmitOptions, RunTimeEstimates) {
         EXPECT_EQ(req.runtimeEstimation, c.estimate) << c.args[1];
     }
     releaseRequest();
-    req.options = kModify;
+    req.options = kOptModify;
     EXPECT_EQ(parse({"-We", "10", "-Wep", "5"}), -1);
     EXPECT_EQ(msg(), "You must use only one of -We, -We+, or -Wep to modify estimated run time");
 }
@@ -565,7 +565,7 @@ TEST_F(SubmitOptions, LengthLimits) {
 }
 
 TEST_F(SubmitOptions, ProjectQuotesAreRefusedBeforeTheGate) {
-    Masks m;
+    OptMasks m;
     m.options = 0;
     EXPECT_EQ(parse({"-P", "it's"}, true, m), -1);
     EXPECT_EQ(msg(), "it's: Project names cannot contain single quotes ('), or double quotes (\")");
@@ -679,15 +679,15 @@ TEST_F(SubmitOptions, ExceptionList) {
 }
 
 TEST_F(SubmitOptions, NewCommandOptionsExcludeEachOther) {
-    req.options = kModify;
+    req.options = kOptModify;
     EXPECT_EQ(parse({"-Zs", "cmd", "-Z", "other"}, true, {}, true), -1);
     EXPECT_EQ(msg(), "Zsn|Zs|Z options are exclusive");
     releaseRequest();
-    req.options = kModify;
+    req.options = kOptModify;
     EXPECT_EQ(parse({"-Z", "cmd", "-Zs", "other"}, true, {}, true), -1);
     EXPECT_EQ(msg(), "Zsn|Zs|Z options are exclusive");
     releaseRequest();
-    req.options = kModify;
+    req.options = kOptModify;
     ASSERT_EQ(parse({"-Zs", "cmd"}, true, {}, true), 0);
     EXPECT_STREQ(req.newCommand, "cmd");
     EXPECT_EQ(req.options2 & (ZJQ_SUB2_MODIFY_CMD | ZJQ_SUB2_JOB_CMD_SPOOL),
@@ -801,7 +801,7 @@ TEST_F(SubmitOptions, ExtensionWordOptions) {
     EXPECT_EQ(parse({"-cn_mem", "0"}), -1);
     EXPECT_EQ(msg(), "-cn_mem: the value must be a positive integer");
     releaseRequest();
-    Masks m;
+    OptMasks m;
     m.ext = 0;
     ASSERT_EQ(parse({"-core_isolation", "7", "-qhx", "q"}, true, m), 0);
     EXPECT_EQ(ext(SUB_EXT_OPTIONS_ID), "(none)");
@@ -917,7 +917,7 @@ TEST_F(SubmitOptions, RusageAlternativesStartEmptyOnEveryParse) {
 }
 
 TEST_F(SubmitOptions, ClosedRequirementGateSkips) {
-    Masks m;
+    OptMasks m;
     m.options = 0;
     ASSERT_EQ(parse({"-R", "mem>1", "-R", "rusage[slots=1]"}, true, m), 0);
     EXPECT_EQ(req.resReq, nullptr);
@@ -937,11 +937,11 @@ TEST_F(SubmitOptions, ExcludedUserGroups) {
     EXPECT_EQ(parse({"-G", "~g1 g2"}), -1);
     EXPECT_EQ(msg(), "~g1 g2: Cannot exclude and enforce user groups for the same job");
     releaseRequest();
-    req.options = kModify;
+    req.options = kOptModify;
     ASSERT_EQ(parse({"-G", "~g1"}), 0);
     EXPECT_EQ(req.delOptions, ZJQ_SUB_USER_GROUP);
     releaseRequest();
-    req.options = kModify;
+    req.options = kOptModify;
     ASSERT_EQ(parse({"-G", "g1"}), 0);
     EXPECT_EQ(req.delOptions4, ZJQ_SUB4_EXCLUDE_USER_GROUPS);
 }
@@ -967,11 +967,11 @@ TEST_F(SubmitOptions, BeginTime) {
     // In modify mode a -b after -bn changes nothing; -bn after -b is
     // reported.
     releaseRequest();
-    req.options = kModify;
+    req.options = kOptModify;
     ASSERT_EQ(parse({"-bn", "-b", "2030:1:1:0:0"}), 0);
     EXPECT_EQ(req.beginTime, SUB_LIMIT_RESET);
     releaseRequest();
-    req.options = kModify;
+    req.options = kOptModify;
     EXPECT_EQ(parse({"-b", "2030:1:1:0:0", "-bn"}), -1);
     EXPECT_EQ(msg(), "You cannot modify and reset at the same time");
 }
