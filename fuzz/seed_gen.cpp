@@ -2402,6 +2402,70 @@ void submitOptionSeeds() {
     seed(t, bytes({0xf0}), "-R\nmem>1\n-G\ng\n-X\nx\n-P\np");
 }
 
+// ---- Resource requirement checks and check-method texts ----
+
+// The requirement texts of the check tests: simple ones with the check bit
+// clear and set (mode bit 0), compound and alternative ones also through
+// the direct checks (mode bit 1).
+void resReqCheckSeeds() {
+    const char *simple[] = {
+        "select[type==any] rusage[mem=100:swp=50]",
+        "rusage[mem=(100 200 50):swap=10]",
+        "rusage[mem=5:swp=3 || mem=6]",
+        "rusage[mem=100|mem=300]",
+        "a&b",
+        "rusage[mem=2147483647]",
+        "rusage[ut=0.5:mem=10:threshold=5]",
+        "rusage[duration=10m:mem=5]",
+        "rusage[duration=(10 20h)]",
+        "\"rusage[mem=4]\"",
+        "type==any order[ut] rusage[mem=1] span[hosts=1] same[type] cu[type=x] filter[f]",
+        "rusage[mem=20] affinity[a|b]",
+        "select[a] select[b] rusage[mem=7]",
+        "rusage[mem=10] type==any",
+        "rusage[mem=abc]",
+        "rusage[mem=10",
+        "affinity[a|b",
+    };
+    for (const char *t : simple) {
+        seed("res_req_check", bytes({0}), t);
+        seed("res_req_check", bytes({1}), t);
+    }
+    std::string many = "rusage[mem=1";
+    for (int i = 1; i < 255; ++i) many += ",mem=1";
+    seed("res_req_check", bytes({0}), many + "]");
+    const char *compound[] = {
+        "2*{rusage[mem=100]} + {rusage[mem=300:swp=10]}",
+        "{2*{rusage[mem=5]} + {select[a]}} same[type]",
+        "same[type] {2*{rusage[mem=5]} + {select[a]}}",
+        "same[type] {2*{a}} same[model]",
+        "2*{{a}}",
+        "2147483647*{a} + 1*{b}",
+        "{rusage[mem=10]} || {rusage[mem=20]}@10",
+        "{a} || {b}@10 || {c}@5",
+        "{2*{rusage[mem=5]} + {b}} || {rusage[mem=1]}",
+        "{same[type] {{rusage[mem=4]}}} || {b}",
+        "{same[type] {{a} + {b}}} || {c}",
+        "{{2*{a} + {b}} same[type]} || {c}@30",
+        "{a} || {b}@",
+    };
+    for (const char *t : compound) seed("res_req_check", bytes({2}), t);
+}
+
+// The method texts of the check-method tests.
+void xvetMethodSeeds() {
+    const char *texts[] = {
+        "m1",        "m1(1, x y,) m2", "a(1) b a(2)", "m(a\\,b, c\\), d\\ )",
+        "m(x\\\\ )", "m( , )",         "(a)",         "m(a",
+        "m(a(b))",   "m1 m2(a) )",
+    };
+    for (const char *t : texts) seed("xvet_methods", "", t);
+    std::string many = "m(a";
+    for (int i = 1; i < 129; ++i) many += ",a";
+    seed("xvet_methods", "", many + ")");
+    seed("xvet_methods", "", "m(" + std::string(1025, 'x') + ")");
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2474,5 +2538,7 @@ int main(int argc, char **argv) {
     valueCheckSeeds();
     rsvExecSeeds();
     submitOptionSeeds();
+    resReqCheckSeeds();
+    xvetMethodSeeds();
     return 0;
 }
