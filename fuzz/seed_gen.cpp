@@ -2355,6 +2355,45 @@ void valueCheckSeeds() {
     for (auto [row, value] : values) seed("value_check", bytes({row}), std::string(value));
 }
 
+// ---- Submission option arguments ----
+
+// The texts of the requirement merge, time specification, job-affinity,
+// file-transfer, notification and embedded-option tests, each under its
+// reader's choice byte; the -R values also in pairs, as the merge takes
+// them.
+void submitArgSeeds() {
+    const std::string t = "submit_args";
+    const fs::path dir = src / "tests/batchlib/submit";
+    const std::string nul(1, '\0');
+    const std::vector<std::string> reqs = literals(
+        dir / "res_req_merge_test.cpp", std::regex("(?!Syntax|Compound|Multi).*[\\[>=-].*"));
+    for (std::size_t i = 0; i < reqs.size(); i++) {
+        seed(t, bytes({0, 0}), unescape(reqs[i]));
+        if (i + 1 < reqs.size())
+            seed(t, bytes({0, 0}), unescape(reqs[i]) + nul + unescape(reqs[i + 1]));
+    }
+    for (const std::string &lit : literals(src / "tests/batchlib/records/time_specs_test.cpp",
+                                           std::regex("[-0-9a-z:]{1,16}")))
+        seed(t, bytes({1, 0}), lit);
+    for (const std::string &lit : literals(dir / "job_affinity_test.cpp",
+                                           std::regex("(?!Error|Empty|Memory|untouched).{1,60}")))
+        for (int flags : {0, 1}) seed(t, bytes({2, flags}), unescape(lit));
+    const std::vector<std::string> specs =
+        literals(dir / "xfer_notify_test.cpp", std::regex("(?!Invalid).*[<>].*"));
+    std::string all;
+    for (const std::string &lit : specs) {
+        for (int flags : {0, 1, 2}) seed(t, bytes({3, flags}), unescape(lit));
+        all += (all.empty() ? "" : nul) + unescape(lit);
+    }
+    seed(t, bytes({3, 1}), all);
+    for (const std::string &lit :
+         literals(dir / "xfer_notify_test.cpp",
+                  std::regex("[A-Za-z ]*(start|exit|done|suspend|DONE)[A-Za-z ]*")))
+        seed(t, bytes({4, 0}), lit);
+    for (const std::string &lit : literals(dir / "opt_file_test.cpp", std::regex(".*VQPOST.*")))
+        seed(t, bytes({5, 0}), unescape(lit));
+}
+
 // ---- Submission options ----
 
 void submitOptionSeeds() {
@@ -2537,6 +2576,7 @@ int main(int argc, char **argv) {
     liveRequestSeeds();
     valueCheckSeeds();
     rsvExecSeeds();
+    submitArgSeeds();
     submitOptionSeeds();
     resReqCheckSeeds();
     xvetMethodSeeds();
