@@ -2355,6 +2355,45 @@ void valueCheckSeeds() {
     for (auto [row, value] : values) seed("value_check", bytes({row}), std::string(value));
 }
 
+// ---- Submission option arguments ----
+
+// The texts of the requirement merge, time specification, job-affinity,
+// file-transfer, notification and embedded-option tests, each under its
+// reader's choice byte; the -R values also in pairs, as the merge takes
+// them.
+void submitArgSeeds() {
+    const std::string t = "submit_args";
+    const fs::path dir = src / "tests/batchlib/submit";
+    const std::string nul(1, '\0');
+    const std::vector<std::string> reqs = literals(
+        dir / "res_req_merge_test.cpp", std::regex("(?!Syntax|Compound|Multi).*[\\[>=-].*"));
+    for (std::size_t i = 0; i < reqs.size(); i++) {
+        seed(t, bytes({0, 0}), unescape(reqs[i]));
+        if (i + 1 < reqs.size())
+            seed(t, bytes({0, 0}), unescape(reqs[i]) + nul + unescape(reqs[i + 1]));
+    }
+    for (const std::string &lit : literals(src / "tests/batchlib/records/time_specs_test.cpp",
+                                           std::regex("[-0-9a-z:]{1,16}")))
+        seed(t, bytes({1, 0}), lit);
+    for (const std::string &lit : literals(dir / "job_affinity_test.cpp",
+                                           std::regex("(?!Error|Empty|Memory|untouched).{1,60}")))
+        for (int flags : {0, 1}) seed(t, bytes({2, flags}), unescape(lit));
+    const std::vector<std::string> specs =
+        literals(dir / "xfer_notify_test.cpp", std::regex("(?!Invalid).*[<>].*"));
+    std::string all;
+    for (const std::string &lit : specs) {
+        for (int flags : {0, 1, 2}) seed(t, bytes({3, flags}), unescape(lit));
+        all += (all.empty() ? "" : nul) + unescape(lit);
+    }
+    seed(t, bytes({3, 1}), all);
+    for (const std::string &lit :
+         literals(dir / "xfer_notify_test.cpp",
+                  std::regex("[A-Za-z ]*(start|exit|done|suspend|DONE)[A-Za-z ]*")))
+        seed(t, bytes({4, 0}), lit);
+    for (const std::string &lit : literals(dir / "opt_file_test.cpp", std::regex(".*VQPOST.*")))
+        seed(t, bytes({5, 0}), unescape(lit));
+}
+
 // ---- Submission options ----
 
 void submitOptionSeeds() {
@@ -2400,6 +2439,70 @@ void submitOptionSeeds() {
     seed(t, bytes({4}), "-a\nm3\n-I\n-V");
     seed(t, bytes({8}), "-Cn\n-D\n0");
     seed(t, bytes({0xf0}), "-R\nmem>1\n-G\ng\n-X\nx\n-P\np");
+}
+
+// ---- Resource requirement checks and check-method texts ----
+
+// The requirement texts of the check tests: simple ones with the check bit
+// clear and set (mode bit 0), compound and alternative ones also through
+// the direct checks (mode bit 1).
+void resReqCheckSeeds() {
+    const char *simple[] = {
+        "select[type==any] rusage[mem=100:swp=50]",
+        "rusage[mem=(100 200 50):swap=10]",
+        "rusage[mem=5:swp=3 || mem=6]",
+        "rusage[mem=100|mem=300]",
+        "a&b",
+        "rusage[mem=2147483647]",
+        "rusage[ut=0.5:mem=10:threshold=5]",
+        "rusage[duration=10m:mem=5]",
+        "rusage[duration=(10 20h)]",
+        "\"rusage[mem=4]\"",
+        "type==any order[ut] rusage[mem=1] span[hosts=1] same[type] cu[type=x] filter[f]",
+        "rusage[mem=20] affinity[a|b]",
+        "select[a] select[b] rusage[mem=7]",
+        "rusage[mem=10] type==any",
+        "rusage[mem=abc]",
+        "rusage[mem=10",
+        "affinity[a|b",
+    };
+    for (const char *t : simple) {
+        seed("res_req_check", bytes({0}), t);
+        seed("res_req_check", bytes({1}), t);
+    }
+    std::string many = "rusage[mem=1";
+    for (int i = 1; i < 255; ++i) many += ",mem=1";
+    seed("res_req_check", bytes({0}), many + "]");
+    const char *compound[] = {
+        "2*{rusage[mem=100]} + {rusage[mem=300:swp=10]}",
+        "{2*{rusage[mem=5]} + {select[a]}} same[type]",
+        "same[type] {2*{rusage[mem=5]} + {select[a]}}",
+        "same[type] {2*{a}} same[model]",
+        "2*{{a}}",
+        "2147483647*{a} + 1*{b}",
+        "{rusage[mem=10]} || {rusage[mem=20]}@10",
+        "{a} || {b}@10 || {c}@5",
+        "{2*{rusage[mem=5]} + {b}} || {rusage[mem=1]}",
+        "{same[type] {{rusage[mem=4]}}} || {b}",
+        "{same[type] {{a} + {b}}} || {c}",
+        "{{2*{a} + {b}} same[type]} || {c}@30",
+        "{a} || {b}@",
+    };
+    for (const char *t : compound) seed("res_req_check", bytes({2}), t);
+}
+
+// The method texts of the check-method tests.
+void xvetMethodSeeds() {
+    const char *texts[] = {
+        "m1",        "m1(1, x y,) m2", "a(1) b a(2)", "m(a\\,b, c\\), d\\ )",
+        "m(x\\\\ )", "m( , )",         "(a)",         "m(a",
+        "m(a(b))",   "m1 m2(a) )",
+    };
+    for (const char *t : texts) seed("xvet_methods", "", t);
+    std::string many = "m(a";
+    for (int i = 1; i < 129; ++i) many += ",a";
+    seed("xvet_methods", "", many + ")");
+    seed("xvet_methods", "", "m(" + std::string(1025, 'x') + ")");
 }
 
 int main(int argc, char **argv) {
@@ -2473,6 +2576,9 @@ int main(int argc, char **argv) {
     liveRequestSeeds();
     valueCheckSeeds();
     rsvExecSeeds();
+    submitArgSeeds();
     submitOptionSeeds();
+    resReqCheckSeeds();
+    xvetMethodSeeds();
     return 0;
 }

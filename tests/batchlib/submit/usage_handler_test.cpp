@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -214,7 +215,8 @@ TEST(SubmitUsage, DeskPostWrapperPrintsItsTextFirst) {
     self[n] = '\0';
     const std::string dir = std::string(self).substr(0, std::string(self).rfind('/')) +
                             "/deskpost." + std::to_string(getpid());
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    if (mkdir(dir.c_str(), 0700) != 0)
+        GTEST_SKIP() << "no folder beside the test program: " << std::strerror(errno);
     const std::string wrapper = dir + "/VQDeskPost";  // the name is compared ignoring case
     if (link(self, wrapper.c_str()) != 0) {
         rmdir(dir.c_str());
