@@ -94,11 +94,12 @@ class SubOptionsDX : public ::testing::Test {
         buf.assign(SUB_OPT_MSG_SIZE, '\0');
         char *bufp = buf.data();
         nt::optind = 1;
-        testing::internal::CaptureStderr();
+        if (captureErr)
+            testing::internal::CaptureStderr();
         const int rc = scanSubmitOptions(static_cast<int>(argv.size() - 1), argv.data(),
                                          spec.c_str(), &req, m.options, m.options2, m.options3,
                                          m.options4, m.ext, m.ext2, withBuffer ? &bufp : nullptr);
-        err = testing::internal::GetCapturedStderr();
+        err = captureErr ? testing::internal::GetCapturedStderr() : "";
         msg = buf.c_str();
         return rc;
     }
@@ -111,6 +112,7 @@ class SubOptionsDX : public ::testing::Test {
     submitJobReq req;
     std::deque<std::string> words;  // the argument vectors outlive the request
     std::string buf, msg, err;
+    bool captureErr = true;  // keep standard error in err
 };
 
 // A table case: arguments, mode, expected result and message, and a check
@@ -790,7 +792,16 @@ using SubOptionsDXDeathTest = SubOptionsDX;
 
 TEST_F(SubOptionsDXDeathTest, HelpEndsTheProcessWithZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(parse({"-help"}), ::testing::ExitedWithCode(0), "");
+    captureErr = false;
+    // The topic is the word after -help; an unknown one raises first.
+    EXPECT_EXIT(parse({"-help", "-n"}), ::testing::ExitedWithCode(0),
+                "parallel job and specifies its number of tasks");
+    EXPECT_EXIT(
+        {
+            parse({"-help", "-bogus"});
+            std::fprintf(stderr, "not reached");
+        },
+        ::testing::ExitedWithCode(0), "-help: unknown option -bogus");
 }
 
 // ---- Group d ----
