@@ -721,6 +721,14 @@ TEST_F(SubOptionsDX, SignalsAndWarnings) {
              EXPECT_STREQ(r.warningAction, "BOGUS");
              EXPECT_TRUE(r.options2 & ZJQ_SUB_JOB_WARNING_ACTION);
          }},
+        // A second -wa replaces (and frees) the copy of the first.
+        {{"-wa", "USR1", "-wa", "TERM"},
+         0,
+         0,
+         "",
+         [](const submitJobReq &r, const SubOptionsDX &) {
+             EXPECT_STREQ(r.warningAction, "TERM");
+         }},
         // The copy names the checkpoint action, which is no signal.
         {{"-wa", "CHKPNT"},
          0,
