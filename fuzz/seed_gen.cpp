@@ -2581,6 +2581,69 @@ void liveModelSeeds() {
         seed("live_model", bytes({}), readText(src / "tests/fixtures/liveconf" / fixture));
 }
 
+// Vectors of the option groups d to x in each mode: plain, modify (1),
+// restart (2), a pack file's line (4), without a message buffer (8) and with
+// gates closed (0x10 to 0x80).
+void submitOptionDxSeeds() {
+    const std::string t = "submit_options_dx";
+    const struct {
+        int mode;
+        const char *words;
+    } vectors[] = {
+        {0, "-f\ndata.in > /tmp/d\n-f\nlog << log\n-f\na @> b\n-f\na >> b"},
+        {4, "-f\na > b\n-f\nc < d\n-pack\nx"},
+        {2, "-f\nx"},
+        {0, "-notify\nDONE Exit done\n-notifyn\n-nnodes\n2\n-nnodes\nx"},
+        {1, "-notify\nexit\n-notifyn"},
+        {0, "-jobaff\n# gpu\n-jobaff\nattribute(#gpu fast)"},
+        {0, "-k\n/ckpt 10 init=5 method=m1"},
+        {0, "-k\n/ckpt 10 20"},
+        {0, "-k\n   "},
+        {0, "-k\n/ckpt init= method= foo"},
+        {1, "-kn\n-k\n/c"},
+        {0, "-n\n2,8\n-n\n4"},
+        {0, "-n\n,8"},
+        {0, "-n\n8,2"},
+        {1, "-n\n4\n-nn"},
+        {0, "-hostfile\n/h\n-n\n2\n-m\nhostA"},
+        {0, "-eptl\n35791394\n-ptl\n1:30"},
+        {0, "-eptl\n35791395"},
+        {0, "-env\nall\n-g\n/g1\n-sla\ns1\n-u\nuser1"},
+        {0, "-stage\nx"},
+        {0, "-ti"},
+        {1, "-ti\n-tin\n-wn"},
+        {0, "-w\n'done(12)'\n-w\n''"},
+        {0, "-s\nKILL\n-s\nBOGUS"},
+        {0, "-wa\nUSR1\n-wa\nCHKPNT\n-wt\n1:30\n-wt\n0"},
+        {0, "-t\n2100:1:1:0:0"},
+        {1, "-tn\n-t\n12:00"},
+        {0, "-datagrp\n  grp1  \n-data\na\n-data\nb\n-datachk"},
+        {0, "-vyq_tmpl\nnone t1\n-vyq_mtype\nvm\n-vyq_livemigvm\nmaybe"},
+        {0, "-vyq_vmaction\nsavevm\n-vyq_chkpntvm\nc"},
+        {0, "-o\nsame\n-e\nsame\n-eo\nsame\n-oo\nf\n-outdir\nd"},
+        {0, "-i\nin\n-is\nin"},
+        {0, "-ext\n[unbalanced\n-extsched\nSLURM[nodes=2]"},
+        {0, "-gpu\nnum=2:mode=exclusive_process\n-gpu\n-"},
+        {0, "-freq\n2.5\n-fid\nflow\n-k8s\nspec\n-ln_slots\n4\n-ln_mem\nx"},
+        {0, "-qxw\ny\n-qxw\nx"},
+        {1, "-qxwn\n-qxw\ny\n-jobaffn\n-jobaff\n#a"},
+        {0, "-mig\n0\n-mig\n-1\n-m\nhostA hostB"},
+        {0, "-p\n2147483647\n-q\nnight\n-rnc\ncmd\n-rcacct\nacct"},
+        {0, "-r\n-rn\n-smt\n0\n-step_cgroup\nYES\n-sp\n0"},
+        {0, "-tty\n-user\nu1\n-ul\n-v\n2G\n-x\n-xn\n-hln\n-uln"},
+        {0, "-network\ntype=sn_all"},
+        {0, "-jsdl\ndoc\n-jsdl_strict\ndoc"},
+        {1, "-x\n-xn\n-gn\n-g\n/g\n-vn\n-v\n10\n-p\n4\n-pn"},
+        {0, "-datagrpn\n-en\n-wn"},
+        {8, "-sla\n0123456789012345678901234567890123456789012345678901234567890"},
+        {0x10, "-e\ne\n-o\no\n-m\nh\n-w\nd"},
+        {0x20, "-gpu\nnum=1\n-eptl\n10\n-hl"},
+        {0x40, "-qxw\ny\n-jobaff\n#a\n-notify\nexit"},
+        {0x80, "-g\n/g\n-sp\n4\n-mig\n1"},
+    };
+    for (const auto &v : vectors) seed(t, bytes({v.mode}), v.words);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2661,5 +2724,6 @@ int main(int argc, char **argv) {
     submitArgSeeds();
     submitOptionSeeds();
     liveModelSeeds();
+    submitOptionDxSeeds();
     return 0;
 }

@@ -650,7 +650,10 @@ int nxWarnAction(SubOptState &st) {
     if (nxResetDone(st, kNxResetWarnAction, &rc))
         return rc;
     req->options2 |= ZJQ_SUB_JOB_WARNING_ACTION;
-    req->warningAction = dupWarningAction(st.arg);
+    // A later -wa of the same parse replaces the copy of an earlier one.
+    if (st.warnActionCopy != nullptr && req->warningAction == st.warnActionCopy)
+        std::free(req->warningAction);
+    req->warningAction = st.warnActionCopy = dupWarningAction(st.arg);
     if (sigNameToNum(st.arg) < 0) {
         zjqerrno = kNxErrWarningAction;
         subOptReport(st, "%s: %s", nxArg(st), zjq_errmsg());
