@@ -96,6 +96,8 @@ char *RsvFakeDaemon::strDup(const char *text) {
     RsvFakeDaemon *d = rsvFakeCurrent;
     if (d->failDupAt_ > 0 && ++d->dupCalls_ >= d->failDupAt_)
         return nullptr;
+    if (!d->failDupText_.empty() && d->failDupText_ == text)
+        return nullptr;
     return strdup(text);
 }
 

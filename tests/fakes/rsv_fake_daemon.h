@@ -32,6 +32,8 @@ class RsvFakeDaemon {
     void failAllocation(int nth, const std::string &tag = "");
     // String copies fail from the nth call on; 0 stops failing.
     void failStrDup(int nth);
+    // Copies of this text fail ("" stops failing).
+    void failStrDupOf(const std::string &text) { failDupText_ = text; }
     long allocations() const { return allocs_; }
 
     // Fixes the clock of the calendar and reservation code.
@@ -60,6 +62,7 @@ class RsvFakeDaemon {
     int tagCalls_ = 0;
     int failDupAt_ = 0;
     int dupCalls_ = 0;
+    std::string failDupText_;
     long allocs_ = 0;
     void *savedClock_ = nullptr;
 };
