@@ -1,6 +1,4 @@
-// Filling the finished-reservation event record.  The event record's host
-// element shares its name with the query reply's, so this file includes
-// the event side only and is compiled on its own.
+// Filling the finished-reservation event record.
 #include "batchlib/rsv/rsv_finish_fill.h"
 
 #include <cstdlib>
@@ -11,10 +9,7 @@
 #include "batchlib/rsv/rsv_hooks.h"
 #include "batchlib/rsv/rsv_ids.h"
 #include "batchlib/rsv/rsv_instances.h"
-
-// The time table's lookup, declared here so that the query reply's records
-// stay out of this file.
-RsvEnt *RsvTimeTbl_findEntry(RsvTimeTbl *tbl, const char *rsvId);
+#include "batchlib/rsv/rsv_time_table.h"
 
 int fillRsvFinishLog(adrsvFinishLog *rec, RsvTimeTbl *tbl, const char *rsvId) {
     static const char *const fn = "fillRsvFinishLog";
@@ -28,8 +23,8 @@ int fillRsvFinishLog(adrsvFinishLog *rec, RsvTimeTbl *tbl, const char *rsvId) {
                    compareNamePtrs);
     rec->numReses = ent->numRsvHosts;
     if (ent->numRsvHosts > 0) {
-        rec->alloc = static_cast<rsvAllocEnt *>(
-            rsvAlloc(static_cast<std::size_t>(ent->numRsvHosts), sizeof(rsvAllocEnt), fn));
+        rec->alloc = static_cast<rsvFinishAllocEnt *>(
+            rsvAlloc(static_cast<std::size_t>(ent->numRsvHosts), sizeof(rsvFinishAllocEnt), fn));
         if (rec->alloc == nullptr) {
             rec->numReses = 0;
             return -1;

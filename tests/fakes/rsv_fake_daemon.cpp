@@ -28,8 +28,7 @@ RsvFakeDaemon::RsvFakeDaemon() {
     hooks.queueExists = queueExists;
     Rsv_setHooks(&hooks);
     savedClock_ = reinterpret_cast<void *>(calSetClock(clock));
-    if (rsvFakeNow == 0)
-        setNow(1735732800);  // Wed 1 Jan 2025 12:00 UTC
+    setNow(1735732800);  // Wed 1 Jan 2025 12:00 UTC
 }
 
 RsvFakeDaemon::~RsvFakeDaemon() {

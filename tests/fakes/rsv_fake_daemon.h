@@ -36,7 +36,8 @@ class RsvFakeDaemon {
     void failStrDupOf(const std::string &text) { failDupText_ = text; }
     long allocations() const { return allocs_; }
 
-    // Fixes the clock of the calendar and reservation code.
+    // Fixes the clock of the calendar and reservation code (each daemon
+    // starts at Wed 1 Jan 2025 12:00 UTC).
     static void setNow(std::time_t t);
 
     int limit = 0;
