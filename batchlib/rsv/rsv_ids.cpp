@@ -3,6 +3,7 @@
 #include "batchlib/rsv/rsv_ids.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,8 +66,13 @@ std::string rsvIdsModHalf(const std::string &cur, const std::string &mod) {
         return cur;
     if (!mod.empty() && (mod[0] == '+' || mod[0] == '-')) {
         const long n = std::strtol(mod.c_str(), nullptr, 10);
+        const long base = std::strtol(cur.c_str(), nullptr, 10);
+        long moved = 0, shift = 0;
+        // A move past the range of times stops at its end.
+        if (__builtin_mul_overflow(n, 60L, &shift) || __builtin_add_overflow(base, shift, &moved))
+            moved = n < 0 ? LONG_MIN : LONG_MAX;
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%ld", std::strtol(cur.c_str(), nullptr, 10) + 60 * n);
+        std::snprintf(buf, sizeof buf, "%ld", moved);
         return buf;
     }
     return mod;
@@ -211,7 +217,11 @@ std::int64_t RsvTimeWindow_duration(const char *window) {
         return 0;
     const std::int64_t start = RsvTime_nextOccurrence(b.c_str(), calNow(), 1);
     const std::int64_t end = RsvTime_nextOccurrence(e.c_str(), start, 1);
-    return end - start;
+    std::int64_t duration = 0;
+    // Times beyond any calendar have no duration.
+    if (__builtin_sub_overflow(end, start, &duration))
+        return 0;
+    return duration;
 }
 
 char *RsvMod_buildTimeWindow(const char *current, const char *mod) {
