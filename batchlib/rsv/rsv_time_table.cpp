@@ -275,7 +275,11 @@ RsvEnt *RsvTimeTbl_addrsvEntry(RsvTimeTbl *tbl, rsvAddReq *reqIn, const char *us
         if (req.options & 0x4)
             req.procRange.min = req.procRange.max = n;
     }
-    RsvEnt *ent = RsvEnt_new(req.options, "", req.timeWindow);
+    // A system reservation names no users: its owner stands in the name so
+    // that its line in the reservation file has every field.
+    RsvEnt *ent =
+        RsvEnt_new(req.options, (req.options & 0x4) && rsvTblTextEmpty(req.name) ? "system" : "",
+                   req.timeWindow);
     bool booked = false;
     auto fail = [&](int err) -> RsvEnt * {
         if (ent != nullptr) {

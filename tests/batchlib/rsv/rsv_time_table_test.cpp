@@ -105,6 +105,25 @@ TEST_F(RsvTimeTblTest, AddBooksStoresAndWritesTheFiles) {
     EXPECT_EQ(planners({"h1", "h2"}), before);
 }
 
+TEST_F(RsvTimeTblTest, SystemReservationTakesAllItCanAndReadsBack) {
+    daemon.addHost("h1", 4);
+    daemon.addHost("h2", 2);
+    AddReq add({"h1", "h2"}, kWindow, 0, 0, 0x4);
+    add.req.name = nullptr;
+    RsvEnt *ent = RsvTimeTbl_addrsvEntry(tbl, &add.req, "root", 0);
+    ASSERT_NE(ent, nullptr);
+    EXPECT_STREQ(ent->rsvId, "system#0");
+    EXPECT_EQ(Rsv_getNumSlotsReserved(ent), 6);
+    char *line = RsvEnt_ToString(ent);
+    RsvEnt *back = RsvEnt_newByString(line);
+    ASSERT_NE(back, nullptr) << line;
+    EXPECT_STREQ(back->name, "system");
+    EXPECT_EQ(back->numRsvHosts, 2);
+    std::free(line);
+    RsvEnt_destroy(back);
+    std::free(back);
+}
+
 TEST_F(RsvTimeTblTest, AnAddThatFailsAfterBookingReleasesItsSlots) {
     daemon.addHost("h1", 4);
     AddReq add({"h1"}, kWindow, 2, 2);
