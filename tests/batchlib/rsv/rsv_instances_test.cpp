@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kInstDay = 86400;
 constexpr std::int64_t kWed1045 = 1735728300;  // Wed 1 Jan 2025 10:45 UTC
 constexpr std::int64_t kSun0800 = 1736064000;  // Sun 5 Jan 2025 08:00 UTC
 
@@ -37,14 +37,14 @@ TEST_F(RsvInstancesTest, NextOccurrence) {
     };
     const Case cases[] = {
         {"3:10:45", kWed1045, 1, kWed1045},
-        {"3:10:44", kWed1045, 1, kWed1045 + 7 * kDay - 60},
-        {"3:11:00", kWed1045, 2, kWed1045 + 7 * kDay + 15 * 60},
+        {"3:10:44", kWed1045, 1, kWed1045 + 7 * kInstDay - 60},
+        {"3:11:00", kWed1045, 2, kWed1045 + 7 * kInstDay + 15 * 60},
         {"3:10:00", kWed1045, 3, kWed1045 - 45 * 60},
-        {"5:8:0", kWed1045, 2, kWed1045 + 2 * kDay - 165 * 60},
-        {"1:8:0", kWed1045, 1, kWed1045 + 5 * kDay - 165 * 60},
-        {"10:45", kWed1045, 1, kWed1045 + kDay},
+        {"5:8:0", kWed1045, 2, kWed1045 + 2 * kInstDay - 165 * 60},
+        {"1:8:0", kWed1045, 1, kWed1045 + 5 * kInstDay - 165 * 60},
+        {"10:45", kWed1045, 1, kWed1045 + kInstDay},
         {"10:46", kWed1045, 1, kWed1045 + 60},
-        {"10:46", kWed1045, 2, kWed1045 + kDay + 60},
+        {"10:46", kWed1045, 2, kWed1045 + kInstDay + 60},
         {"9:00", kWed1045, 3, kWed1045 - 105 * 60},
         {"0:9:0", kSun0800, 1, kSun0800 + 3600},
         {"7:9:0", kSun0800, 1, kSun0800 + 3600},

@@ -15,9 +15,9 @@ namespace {
 
 using rsvtest::AddReq;
 
-const char kWindow[] = "1735812000-1735819200";  // Thu 2 Jan 2025 10:00-12:00 UTC
-const char kLater[] = "1735826400-1735833600";   // Thu 2 Jan 2025 14:00-16:00 UTC
-const char kNextWeek[] = "1736416800-1736424000";
+const char kModWindow[] = "1735812000-1735819200";  // Thu 2 Jan 2025 10:00-12:00 UTC
+const char kModLater[] = "1735826400-1735833600";   // Thu 2 Jan 2025 14:00-16:00 UTC
+const char kModNextWeek[] = "1736416800-1736424000";
 
 class RsvModifyTest : public rsvtest::RsvTableTest {
   protected:
@@ -75,7 +75,7 @@ TEST_F(RsvModifyTest, WindowChangeChecks) {
 TEST_F(RsvModifyTest, RemovingSlotsByCount) {
     daemon.addHost("h1", 2);
     daemon.addHost("h2", 4);
-    RsvEnt *ent = add({"h1", "h2"}, kWindow, 6);
+    RsvEnt *ent = add({"h1", "h2"}, kModWindow, 6);
     ASSERT_NE(ent, nullptr);
     ASSERT_EQ(ent->numRsvHosts, 2);
     rsvModReq tooMany = removal(ent, 10, 10);
@@ -97,8 +97,8 @@ TEST_F(RsvModifyTest, RemovingSlotsByCount) {
     ASSERT_EQ(ent->numRsvHosts, 1);
     EXPECT_STREQ(ent->rsvHosts[0].resName, "h2");
     EXPECT_EQ(ent->rsvHosts[0].count, 3);
-    EXPECT_EQ(most("h1", kWindow), 0);
-    EXPECT_EQ(most("h2", kWindow), 3);
+    EXPECT_EQ(most("h1", kModWindow), 0);
+    EXPECT_EQ(most("h2", kModWindow), 3);
     rsvModReq unknown = removal(ent, 1, 1);
     unknown.rsvId = const_cast<char *>("nobody#0");
     EXPECT_EQ(RsvTimeTbl_modEntryWithRmHosts(tbl, &unknown, nullptr, 0x2), -1);
@@ -108,7 +108,7 @@ TEST_F(RsvModifyTest, RemovingSlotsByCount) {
 TEST_F(RsvModifyTest, RemovingAnOccupiedHost) {
     daemon.addHost("hostA", 2);
     daemon.addHost("hostB", 2);
-    RsvEnt *ent = add({"hostA", "hostB"}, kWindow, 4);
+    RsvEnt *ent = add({"hostA", "hostB"}, kModWindow, 4);
     ASSERT_NE(ent, nullptr);
     ent->rsvHosts[1].usedAmt = 1;
     hTab asked{};
@@ -131,15 +131,15 @@ TEST_F(RsvModifyTest, RemovingAnOccupiedHost) {
 
 TEST_F(RsvModifyTest, HostReservationFollowsANewSlotLimit) {
     RsvHostData &hd = daemon.addHost("h1", 4);
-    RsvEnt *ent = add({"h1"}, kWindow, 1, "host");
+    RsvEnt *ent = add({"h1"}, kModWindow, 1, "host");
     ASSERT_NE(ent, nullptr);
     EXPECT_EQ(ent->rsvHosts[0].count, 4);
     hd.maxJobs = 8;
-    ASSERT_EQ(Rsv_chkupdRsv4NewTimeWindow(tbl, ent, kLater, 1), 0);
+    ASSERT_EQ(Rsv_chkupdRsv4NewTimeWindow(tbl, ent, kModLater, 1), 0);
     EXPECT_EQ(ent->rsvHosts[0].count, 8);
     EXPECT_EQ(ent->modFlags & 0x2, 0x2);
-    EXPECT_EQ(most("h1", kWindow), 0);
-    EXPECT_EQ(most("h1", kLater), 8);
+    EXPECT_EQ(most("h1", kModWindow), 0);
+    EXPECT_EQ(most("h1", kModLater), 8);
     RsvEnt_cleanModOptFlag(ent);
     EXPECT_EQ(ent->modFlags, 0);
     Rsv_updateAlloc4HostAR(tbl, ent, &ent->rsvHosts[0], 5);
@@ -151,16 +151,16 @@ TEST_F(RsvModifyTest, HostReservationFollowsANewSlotLimit) {
 TEST_F(RsvModifyTest, AFailedWindowMoveLeavesEveryBooking) {
     daemon.addHost("h1", 4);
     daemon.addHost("h2", 4);
-    RsvEnt *ent = add({"h1", "h2"}, kWindow, 6);
+    RsvEnt *ent = add({"h1", "h2"}, kModWindow, 6);
     ASSERT_NE(ent, nullptr);
     // Another reservation takes h2 whole in the later window.
-    ASSERT_NE(add({"h2"}, kLater, 1, "host", "bob"), nullptr);
+    ASSERT_NE(add({"h2"}, kModLater, 1, "host", "bob"), nullptr);
     const std::string before = planners({"h1", "h2"});
-    EXPECT_EQ(Rsv_chkupdRsv4NewTimeWindow(tbl, ent, kLater, 1), -1);
+    EXPECT_EQ(Rsv_chkupdRsv4NewTimeWindow(tbl, ent, kModLater, 1), -1);
     EXPECT_EQ(zjqerrno, ZJQE_RSV_NO_SLOTS);
     EXPECT_EQ(planners({"h1", "h2"}), before);
     // A check alone leaves the bookings too.
-    EXPECT_EQ(Rsv_chkupdRsv4NewTimeWindow(tbl, ent, kNextWeek, 0), 0);
+    EXPECT_EQ(Rsv_chkupdRsv4NewTimeWindow(tbl, ent, kModNextWeek, 0), 0);
     const std::string checked = planners({"h1", "h2"});
     // A booking that cannot make its planner: everything as it was.
     daemon.failAllocation(1, "ResPlanner_new");
@@ -168,26 +168,26 @@ TEST_F(RsvModifyTest, AFailedWindowMoveLeavesEveryBooking) {
     EXPECT_EQ(zjqerrno, ZJQE_NO_MEM);
     daemon.failAllocation(0);
     EXPECT_EQ(planners({"h1", "h2"}), checked);
-    EXPECT_EQ(most("h1", kWindow) + most("h2", kWindow), 6);
-    ASSERT_EQ(Rsv_chkupdRsv4NewTimeWindow(tbl, ent, kNextWeek, 1), 0);
-    EXPECT_EQ(most("h1", kWindow) + most("h2", kWindow), 0);
-    EXPECT_EQ(most("h1", kNextWeek) + most("h2", kNextWeek), 6);
+    EXPECT_EQ(most("h1", kModWindow) + most("h2", kModWindow), 6);
+    ASSERT_EQ(Rsv_chkupdRsv4NewTimeWindow(tbl, ent, kModNextWeek, 1), 0);
+    EXPECT_EQ(most("h1", kModWindow) + most("h2", kModWindow), 0);
+    EXPECT_EQ(most("h1", kModNextWeek) + most("h2", kModNextWeek), 6);
     daemon.removeHost("h2");
-    EXPECT_EQ(Rsv_chkupdRsv4NewTimeWindow(tbl, ent, kWindow, 1), -1);
+    EXPECT_EQ(Rsv_chkupdRsv4NewTimeWindow(tbl, ent, kModWindow, 1), -1);
     EXPECT_EQ(zjqerrno, ZJQE_BAD_HOST);
-    EXPECT_EQ(most("h1", kNextWeek), 4);
+    EXPECT_EQ(most("h1", kModNextWeek), 4);
 }
 
 TEST_F(RsvModifyTest, SummariesAndFreeSlots) {
     daemon.addHost("h1", 4);
-    ASSERT_NE(add({"h1"}, kWindow, 3), nullptr);
+    ASSERT_NE(add({"h1"}, kModWindow, 3), nullptr);
     RsvPlannerSummary sum{};
     Rsv_getPlannerSummary(tbl, "h1", "1735810200-1735819200", 0, nullptr, &sum);
     EXPECT_EQ(sum.numNonExclReserved, 12);
     EXPECT_EQ(sum.numFree, 3);
     EXPECT_EQ(sum.numExclReserved, 0);
-    EXPECT_EQ(Rsv_getMaxAvailonHost(tbl, "h1", kWindow, 0, nullptr), 1);
-    EXPECT_EQ(Rsv_getMaxAvailonHost(tbl, "ghost", kWindow, 0, nullptr), 0);
+    EXPECT_EQ(Rsv_getMaxAvailonHost(tbl, "h1", kModWindow, 0, nullptr), 1);
+    EXPECT_EQ(Rsv_getMaxAvailonHost(tbl, "ghost", kModWindow, 0, nullptr), 0);
 }
 
 TEST_F(RsvModifyTest, StoringAChange) {
@@ -203,7 +203,7 @@ TEST_F(RsvModifyTest, StoringAChange) {
     ent->rsvHosts = ResAlloc_new(1);
     ent->rsvHosts[0].resName = strdup("h1");
     ent->numRsvHosts = 1;
-    AddReq body({}, kWindow, 1, 1);
+    AddReq body({}, kModWindow, 1, 1);
     PKVP pair{0, const_cast<char *>("pre"), const_cast<char *>("/bin/new"), nullptr};
     PKVPs kvs{1, const_cast<char *>(""), &pair};
     rsvModReq mod{};
@@ -213,7 +213,7 @@ TEST_F(RsvModifyTest, StoringAChange) {
                          0x4000000 | 0x1000000;
     RsvEnt_updateWithMod(ent, &mod);
     EXPECT_EQ(ent->options & 0x3, 0x2);
-    EXPECT_STREQ(ent->timeWindow, kWindow);
+    EXPECT_STREQ(ent->timeWindow, kModWindow);
     EXPECT_EQ(ent->duration, 7200);
     EXPECT_EQ(ent->options & (0x40 | 0x100), 0x100);
     EXPECT_STREQ(ent->desc, "the desc");

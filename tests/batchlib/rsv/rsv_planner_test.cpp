@@ -14,7 +14,6 @@
 namespace {
 
 using rsvtest::AddReq;
-using rsvtest::kDay;
 
 struct PlannerFree {
     void operator()(ResPlanner *p) const { ResPlanner_free(p); }

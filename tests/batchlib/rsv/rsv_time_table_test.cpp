@@ -21,9 +21,9 @@ namespace {
 
 using rsvtest::AddReq;
 
-const char kWindow[] = "1735812000-1735819200";  // Thu 2 Jan 2025 10:00-12:00 UTC
+const char kTblWindow[] = "1735812000-1735819200";  // Thu 2 Jan 2025 10:00-12:00 UTC
 
-std::string slurp(const std::string &path) {
+std::string tblSlurp(const std::string &path) {
     std::ifstream in(path);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -52,16 +52,16 @@ TEST_F(RsvTimeTblTest, SlotAllocationStopsAtTheMinimum) {
     char names[4][3] = {"h1", "h2", "h3", "h4"};
     ResAlloc cand[4] = {
         {names[0], 2, 0, 0}, {names[1], 0, 0, 0}, {names[2], 2, 0, 0}, {names[3], 4, 0, 0}};
-    AddReq add({}, kWindow, 3, 5);
+    AddReq add({}, kTblWindow, 3, 5);
     ResAlloc *got = nullptr;
     ASSERT_EQ(Rsv_alloc(tbl, 4, cand, &add.req, &got), 2);
     EXPECT_STREQ(got[0].resName, "h1");
     EXPECT_EQ(got[0].count, 2);
     EXPECT_STREQ(got[1].resName, "h3");
     EXPECT_EQ(got[1].count, 2);
-    EXPECT_EQ(most("h1", kWindow), 2);
-    EXPECT_EQ(most("h3", kWindow), 2);
-    EXPECT_EQ(most("h4", kWindow), 0);
+    EXPECT_EQ(most("h1", kTblWindow), 2);
+    EXPECT_EQ(most("h3", kTblWindow), 2);
+    EXPECT_EQ(most("h4", kTblWindow), 0);
     RsvAlloc_freeVector(&got, 2);
     // Whole hosts: the first two of three, exclusive.
     AddReq hosts({}, "1735898400-1735905600", 2, 2, 0x1, "host");
@@ -77,7 +77,7 @@ TEST_F(RsvTimeTblTest, SlotAllocationStopsAtTheMinimum) {
 TEST_F(RsvTimeTblTest, AddBooksStoresAndWritesTheFiles) {
     daemon.addHost("h1", 4);
     daemon.addHost("h2", 4);
-    AddReq add({"h1", "h2"}, kWindow, 6, 6);
+    AddReq add({"h1", "h2"}, kTblWindow, 6, 6);
     add.userText = "carol bob";
     add.req.name = add.userText.data();
     RsvEnt *ent = RsvTimeTbl_addrsvEntry(tbl, &add.req, "carol", 1003);
@@ -90,16 +90,16 @@ TEST_F(RsvTimeTblTest, AddBooksStoresAndWritesTheFiles) {
     ASSERT_EQ(ent->numRsvHosts, 2);
     EXPECT_EQ(ent->rsvHosts[0].count + ent->rsvHosts[1].count, 6);
     EXPECT_EQ(RsvTimeTbl_findEntry(tbl, "carol#0"), ent);
-    EXPECT_EQ(slurp(tbl->logFile),
+    EXPECT_EQ(tblSlurp(tbl->logFile),
               "10.108 1735732800 1 carol#0 bob 1735812000-1735819200 2 1003 h1 4 h2 2 carol "
               "\"the desc\" 0 0 \"\" \"bob carol\" 0\n");
-    EXPECT_EQ(slurp(tbl->idFile), "10.108\n1\ncarol 0 \n");
+    EXPECT_EQ(tblSlurp(tbl->idFile), "10.108\n1\ncarol 0 \n");
     // Not enough slots, or hosts: nothing is booked.
     const std::string before = planners({"h1", "h2"});
-    AddReq more({"h1", "h2"}, kWindow, 3, 3);
+    AddReq more({"h1", "h2"}, kTblWindow, 3, 3);
     EXPECT_EQ(RsvTimeTbl_addrsvEntry(tbl, &more.req, "dave", 1004), nullptr);
     EXPECT_EQ(zjqerrno, ZJQE_RSV_NO_SLOTS);
-    AddReq host({"h1", "h2"}, kWindow, 1, 1, 0x1, "host");
+    AddReq host({"h1", "h2"}, kTblWindow, 1, 1, 0x1, "host");
     EXPECT_EQ(RsvTimeTbl_addrsvEntry(tbl, &host.req, "dave", 1004), nullptr);
     EXPECT_EQ(zjqerrno, ZJQE_RSV_NO_HOSTS);
     EXPECT_EQ(planners({"h1", "h2"}), before);
@@ -108,7 +108,7 @@ TEST_F(RsvTimeTblTest, AddBooksStoresAndWritesTheFiles) {
 TEST_F(RsvTimeTblTest, SystemReservationTakesAllItCanAndReadsBack) {
     daemon.addHost("h1", 4);
     daemon.addHost("h2", 2);
-    AddReq add({"h1", "h2"}, kWindow, 0, 0, 0x4);
+    AddReq add({"h1", "h2"}, kTblWindow, 0, 0, 0x4);
     add.req.name = nullptr;
     RsvEnt *ent = RsvTimeTbl_addrsvEntry(tbl, &add.req, "root", 0);
     ASSERT_NE(ent, nullptr);
@@ -126,12 +126,12 @@ TEST_F(RsvTimeTblTest, SystemReservationTakesAllItCanAndReadsBack) {
 
 TEST_F(RsvTimeTblTest, AnAddThatFailsAfterBookingReleasesItsSlots) {
     daemon.addHost("h1", 4);
-    AddReq add({"h1"}, kWindow, 2, 2);
+    AddReq add({"h1"}, kTblWindow, 2, 2);
     daemon.failStrDupOf("the desc");
     EXPECT_EQ(RsvTimeTbl_addrsvEntry(tbl, &add.req, "alice", 7), nullptr);
     EXPECT_EQ(zjqerrno, ZJQE_NO_MEM);
     daemon.failStrDupOf("");
-    EXPECT_EQ(most("h1", kWindow), 0);
+    EXPECT_EQ(most("h1", kTblWindow), 0);
     EXPECT_EQ(tbl->rsvTab.count, 0);
     // A booking that cannot make its planner (in a week that has none; the
     // first planner made is the reservable count's) fails with nothing
@@ -149,7 +149,7 @@ TEST_F(RsvTimeTblTest, AnAddThatFailsAfterBookingReleasesItsSlots) {
 
 TEST_F(RsvTimeTblTest, RemovingReleasesAndRewrites) {
     daemon.addHost("h1", 4);
-    AddReq add({"h1"}, kWindow, 2, 2);
+    AddReq add({"h1"}, kTblWindow, 2, 2);
     RsvEnt *ent = RsvTimeTbl_addrsvEntry(tbl, &add.req, "alice", 7);
     ASSERT_NE(ent, nullptr);
     RsvTimeTbl_addNameEntry(&daemon.nameTable, "alice#0");
@@ -158,9 +158,9 @@ TEST_F(RsvTimeTblTest, RemovingReleasesAndRewrites) {
     EXPECT_EQ(RsvTimeTbl_removeEntry(tbl, "alice#9"), ZJQE_RSV_BAD_ID);
     EXPECT_EQ(access(tbl->logFile, F_OK), -1);
     EXPECT_EQ(RsvTimeTbl_removeEntry(tbl, "alice#0"), 0);
-    EXPECT_EQ(most("h1", kWindow), 0);
+    EXPECT_EQ(most("h1", kTblWindow), 0);
     EXPECT_EQ(daemon.nameTable.count, 0);
-    EXPECT_EQ(slurp(tbl->logFile), "");
+    EXPECT_EQ(tblSlurp(tbl->logFile), "");
 }
 
 TEST_F(RsvTimeTblTest, RestoreFollowsANewSlotLimit) {
@@ -222,7 +222,7 @@ TEST_F(RsvTimeTblTest, QueryReply) {
     daemon.addHost("h1", 4, 16);
     daemon.addHost("h2", 4, 2);
     daemon.queues = {"normal"};
-    AddReq add({"h1", "h2"}, kWindow, 6, 6);
+    AddReq add({"h1", "h2"}, kTblWindow, 6, 6);
     PKVP pair{0, strdup("queues"), strdup("normal gone night gone"), nullptr};
     add.kvs.count = 1;
     add.kvs.entries = &pair;
@@ -279,7 +279,7 @@ TEST_F(RsvTimeTblTest, QueryReply) {
     EXPECT_STREQ(reply.rsvInfo[0].rsvHosts[0].hostName, "h1");
     RsvInfoEnt_freeArray(reply.numRsvs, reply.rsvInfo);
     RsvTimeTbl_logStat(tbl);
-    EXPECT_EQ(slurp(tbl->logFile), "");
+    EXPECT_EQ(tblSlurp(tbl->logFile), "");
     // A failed allocation reports 55 and leaves the filled part for the
     // caller.
     daemon.failAllocation(1, "RsvTimeTbl_ToRsvInfoReply");
@@ -312,13 +312,13 @@ TEST_F(RsvTimeTblTest, CleaningKeepsDurationsFromThePreviousWeeksSunday) {
 }
 
 TEST_F(RsvTimeTblTest, ActiveStateAndJobMarks) {
-    RsvEnt *ent = RsvEnt_new(0x1, "", kWindow);
+    RsvEnt *ent = RsvEnt_new(0x1, "", kTblWindow);
     ent->rsvId = strdup("a#1");
     h_addEnt_(&tbl->rsvTab, "a#1", nullptr)->data = ent;
     Rsv_setActive(tbl, ent);
     EXPECT_TRUE(Rsv_isActive(ent));
     EXPECT_EQ(ent->activeTime, rsvtest::kNow);
-    EXPECT_NE(slurp(tbl->logFile).find(" 1735732800 \"\""), std::string::npos);
+    EXPECT_NE(tblSlurp(tbl->logFile).find(" 1735732800 \"\""), std::string::npos);
     Rsv_setInactive(tbl, ent);
     EXPECT_EQ(ent->state, 1);
     EXPECT_EQ(ent->activeTime, 0);
@@ -330,7 +330,7 @@ TEST_F(RsvTimeTblTest, ActiveStateAndJobMarks) {
 
 TEST_F(RsvTimeTblTest, DuplicateTableForOneReservation) {
     daemon.addHost("h1", 4);
-    AddReq add({"h1"}, kWindow, 2, 2);
+    AddReq add({"h1"}, kTblWindow, 2, 2);
     RsvEnt *ent = RsvTimeTbl_addrsvEntry(tbl, &add.req, "alice", 7);
     ASSERT_NE(ent, nullptr);
     RsvTimeTbl *dup = RsvTimeTbl_new(nullptr);
@@ -339,7 +339,7 @@ TEST_F(RsvTimeTblTest, DuplicateTableForOneReservation) {
     linkedList *copy = static_cast<linkedList *>(h_getEnt_(&dup->plannerTab, "h1")->data);
     EXPECT_EQ(copy->numEnts, RsvTimeTbl_getPlannerList(tbl, "h1")->numEnts);
     RsvTimeTbl_freeDup(dup);
-    EXPECT_EQ(most("h1", kWindow), 2);
+    EXPECT_EQ(most("h1", kTblWindow), 2);
 }
 
 }  // namespace
