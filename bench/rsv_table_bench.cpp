@@ -66,9 +66,20 @@ int main() {
 
     // Text form: read every line, write every entry; floor: copying each line.
     std::vector<RsvEnt *> ents(kRsvs, nullptr);
-    const double readTime = bench::seconds([&] {
-        for (int i = 0; i < kRsvs; i++) ents[i] = RsvEnt_newByString(lines[i].c_str());
-    });
+    std::vector<double> readRuns;
+    for (int r = 0; r < 3; r++) {
+        for (RsvEnt *&e : ents) {
+            if (e != nullptr) {
+                RsvEnt_destroy(e);
+                std::free(e);
+            }
+            e = nullptr;
+        }
+        readRuns.push_back(bench::seconds([&] {
+            for (int i = 0; i < kRsvs; i++) ents[i] = RsvEnt_newByString(lines[i].c_str());
+        }));
+    }
+    const double readTime = bench::median(readRuns);
     std::size_t bytes = 0;
     const double writeTime = bench::seconds([&] {
         for (RsvEnt *e : ents) {
@@ -144,19 +155,22 @@ int main() {
             total = RsvTimeTbl_getReservableAlloc(tbl, &req, &n, &items, nullptr);
             RsvAlloc_freeVector(&items, n);
         }));
-    const double perHostWeek = bench::median(runs) / (kHosts * 4.0);
+    // The window touches five Sunday-to-Saturday weeks.
+    int weeks = 0;
+    std::free(RsvTimeWindow_getWeeks(window, &weeks));
+    const double perHostWeek = bench::median(runs) / (kHosts * static_cast<double>(weeks));
     // Floor: one pass over the 1008 slots of each planner walked.
     std::vector<ResSlot> week(7 * RSV_SLOTS_PER_DAY);
     const double slotFloor = bench::seconds([&] {
         volatile int most = 0;
-        for (int i = 0; i < kHosts * 4; i++)
+        for (int i = 0; i < kHosts * weeks; i++)
             for (const ResSlot &s : week) most = s.count > most ? s.count : most;
     });
+    const double floorPer = slotFloor / (kHosts * static_cast<double>(weeks));
     std::printf(
-        "reservable slots over 4 weeks: %.2f us per host-week, %d hosts, %d slots (floor, "
-        "a scan of a week of slots: %.2f us; %.1fx)\n",
-        perHostWeek * 1e6, n, total, slotFloor / (kHosts * 4.0) * 1e6,
-        perHostWeek / (slotFloor / (kHosts * 4.0)));
+        "reservable slots over 4 weeks (%d planner weeks): %.2f us per host-week, %d "
+        "hosts, %d slots (floor, a scan of a week of slots: %.2f us; %.1fx)\n",
+        weeks, perHostWeek * 1e6, n, total, floorPer * 1e6, perHostWeek / floorPer);
 
     calEntry entry{};
     entry.tree = calParse("*:*:mon", nullptr);
