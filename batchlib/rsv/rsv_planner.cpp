@@ -159,8 +159,10 @@ RsvWeek *ResPlannerList_getWeeks(linkedList *list, int *count) {
         return nullptr;
     RsvWeek *weeks = static_cast<RsvWeek *>(rsvAlloc(static_cast<std::size_t>(list->numEnts),
                                                      sizeof(RsvWeek), "ResPlannerList_getWeeks"));
-    if (weeks == nullptr)
+    if (weeks == nullptr) {
+        *count = -1;
         return nullptr;
+    }
     int n = 0;
     for (listEntry *e = list->forw; e != reinterpret_cast<listEntry *>(list); e = e->forw)
         weeks[n++] = reinterpret_cast<ResPlanner *>(e)->week;
@@ -190,8 +192,10 @@ RsvWeek *RsvTimeWindow_getWeeks(const char *window, int *count) {
         return nullptr;
     RsvWeek *weeks = static_cast<RsvWeek *>(
         rsvAlloc(static_cast<std::size_t>(n), sizeof(RsvWeek), "RsvTimeWindow_getWeeks"));
-    if (weeks == nullptr)
+    if (weeks == nullptr) {
+        *count = -1;
         return nullptr;
+    }
     for (int i = 0; i < n; i++)
         RsvWeek_ofTime(b + static_cast<std::int64_t>(i) * 604800, &weeks[i]);
     *count = n;
@@ -337,8 +341,11 @@ int ResPlannerList_walk(linkedList *list, RsvTimeTbl *tbl, const char *host, con
     int numWeeks = 0;
     RsvWeek *weeks = recurring ? ResPlannerList_getWeeks(list, &numWeeks)
                                : RsvTimeWindow_getWeeks(window, &numWeeks);
-    if (weeks == nullptr)
-        return 0;
+    if (weeks == nullptr) {
+        if (numWeeks < 0)
+            zjqerrno = ZJQE_NO_MEM;
+        return numWeeks < 0 ? -1 : 0;
+    }
     // Find or make every week's planner first, so that the walk applies to
     // all weeks or to none.
     std::vector<ResPlanner *> planners(static_cast<std::size_t>(numWeeks), nullptr);
@@ -396,7 +403,7 @@ int RsvTimeTbl_getReservableAlloc(RsvTimeTbl *tbl, const rsvAddReq *req, int *nu
         return -1;
     }
     ResAlloc *items = nullptr;
-    if (req->numAskedHosts > 0) {
+    if (req->numAskedHosts > 0 && req->askedHosts != nullptr) {
         items = ResAlloc_new(req->numAskedHosts);
         if (items == nullptr) {
             zjqerrno = ZJQE_NO_MEM;
@@ -405,7 +412,7 @@ int RsvTimeTbl_getReservableAlloc(RsvTimeTbl *tbl, const rsvAddReq *req, int *nu
     }
     const bool hostRsv = ent != nullptr ? rsvIsHostRsv(ent) : rsvReqIsHostRsv(req);
     int kept = 0, total = 0;
-    for (int i = 0; i < req->numAskedHosts; i++) {
+    for (int i = 0; items != nullptr && i < req->numAskedHosts; i++) {
         const char *asked = req->askedHosts[i];
         ResAlloc &item = items[kept];
         char *official = rsvOfficialName(asked);

@@ -72,9 +72,11 @@ void ResPlannerList_destroyCopy(linkedList *list);
 // A zeroed array of count allocations, or null.
 ResAlloc *ResAlloc_new(int count);
 
-// The weeks of the list's planners in list order (null and 0 when empty).
+// The weeks of the list's planners in list order (null and 0 when empty;
+// null and -1 when memory runs out).
 RsvWeek *ResPlannerList_getWeeks(linkedList *list, int *count);
-// The weeks from the start's week to the end's week of a one-time window.
+// The weeks from the start's week to the end's week of a one-time window
+// (null and -1 when memory runs out).
 RsvWeek *RsvTimeWindow_getWeeks(const char *window, int *count);
 void RsvWeek_ofTime(std::int64_t t, RsvWeek *week);
 // The part of a one-time window inside the week, as day:hour:minute texts

@@ -201,7 +201,9 @@ int Rsv_alloc(RsvTimeTbl *tbl, int numCand, const ResAlloc *cand, const rsvAddRe
         }
     }
     *result = alloc;
-    return hosts;
+    // The hosts that got slots: all counted ones unless the maximum is below
+    // the minimum.
+    return n;
 }
 
 int Rsv_allocHost(RsvTimeTbl *tbl, int numCand, const ResAlloc *cand, const rsvAddReq *req,
