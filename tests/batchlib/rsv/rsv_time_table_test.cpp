@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "baselib/runtime/misc.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/rsv/rsv_requests.h"
 #include "tests/batchlib/rsv/rsv_test_support.h"
@@ -157,9 +158,14 @@ TEST_F(RsvTimeTblTest, RemovingReleasesAndRewrites) {
     std::remove(tbl->logFile);
     EXPECT_EQ(RsvTimeTbl_removeEntry(tbl, "alice#9"), ZJQE_RSV_BAD_ID);
     EXPECT_EQ(access(tbl->logFile, F_OK), -1);
+    // The estimator process writes no files.
+    setProcRunMode(1);
     EXPECT_EQ(RsvTimeTbl_removeEntry(tbl, "alice#0"), 0);
+    setProcRunMode(0);
+    EXPECT_EQ(access(tbl->logFile, F_OK), -1);
     EXPECT_EQ(most("h1", kTblWindow), 0);
     EXPECT_EQ(daemon.nameTable.count, 0);
+    RsvTimeTbl_logStat(tbl);
     EXPECT_EQ(tblSlurp(tbl->logFile), "");
 }
 
