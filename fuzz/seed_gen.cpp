@@ -2644,6 +2644,30 @@ void submitOptionDxSeeds() {
     for (const auto &v : vectors) seed(t, bytes({v.mode}), v.words);
 }
 
+// The reservation file lines, disabled durations and windows the
+// reservation tests try.
+void rsvLineSeeds() {
+    const std::regex lineText("[-0-9A-Za-z_#@.:&+ \\\\\"]+");
+    for (const char *test :
+         {"tests/batchlib/rsv/rsv_ent_test.cpp", "tests/batchlib/rsv/rsv_time_table_test.cpp"})
+        for (const std::string &lit : literals(src / test, lineText))
+            if (lit.find(' ') != std::string::npos)
+                seed("rsv_lines", bytes({0}), unescape(lit));
+    seed("rsv_lines", bytes({0}),
+         "10.108 1735689600 9 alice#3 alice 1:8:0-1:17:0 2 1001 hostA 4 hostB 2 alice \"lab "
+         "\"\"night\"\" run\" 2 1 6 2 2025 3 1 2 2025 10 1 2 2025 12 3 2 2025 1735700000 "
+         "\"host\" \"alice bob\" 1 queues \"normal night\"");
+    for (const char *text : {"2025:3:1-2025:3:3", "3:10", "2025:3:1-3:5", "3:10-3:5", "15"})
+        seed("rsv_lines", bytes({1}), text);
+    for (const char *test :
+         {"tests/batchlib/rsv/rsv_ids_test.cpp", "tests/batchlib/rsv/rsv_planner_test.cpp"})
+        for (const std::string &lit : literals(src / test, std::regex("[-0-9:]+")))
+            if (lit.find('-') != std::string::npos)
+                seed("rsv_lines", bytes({2}), lit);
+    for (const char *mod : {"+10&null", "null&-1", "1000&2000"})
+        seed("rsv_lines", bytes({3}), std::string("1000-2000") + '\0' + mod);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2725,5 +2749,6 @@ int main(int argc, char **argv) {
     submitOptionSeeds();
     liveModelSeeds();
     submitOptionDxSeeds();
+    rsvLineSeeds();
     return 0;
 }
