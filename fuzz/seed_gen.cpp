@@ -78,6 +78,7 @@
 #include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/param_section.h"
 #include "batchlib/events/jobid_index.h"
+#include "batchlib/submit/arm_glue.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "fuzz/descriptor_roots.h"
@@ -1063,6 +1064,21 @@ void acctMapSeeds() {
     seed(t, bytes({1}),
          "# comment\nhostA \"John Smith\"\nhostB +\nhostC cy recv\nbad\nhostD \\\nann\n");
     seed(t, bytes({1}), std::string(70, 'h') + " " + std::string(80, 'u') + "\n");
+}
+
+// ---- ARM correlator texts ----
+
+void armCorrelatorSeeds() {
+    const std::string t = "arm_correlator";
+    unsigned char block[ARM4_CORRELATOR_MAX];
+    for (int i = 0; i < ARM4_CORRELATOR_MAX; ++i) block[i] = static_cast<unsigned char>(i * 7 + 3);
+    char *text = nullptr;
+    if (armBase64EncodeCorrelator(block, &text) > 0) {
+        seed(t, "", text);
+        std::free(text);
+    }
+    for (const char *s : {"AQID", "", "*not base64*", "AQ==", "AQI=\n"}) seed(t, "", s);
+    seed(t, "", std::string(684, 'A'));
 }
 
 // ---- Group information, load indices, queue elements, batch structs ----
@@ -2735,6 +2751,7 @@ int main(int argc, char **argv) {
     cntlPipeSeeds();
     eventFollowSeeds();
     acctMapSeeds();
+    armCorrelatorSeeds();
     xvetDeltaSeeds();
     calendarSeeds();
     liveRequestSeeds();
