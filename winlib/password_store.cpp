@@ -36,6 +36,10 @@ struct PwsStore {
     std::time_t loadTime = 0;
     bool loaded = false;  // the last load succeeded
     std::unordered_map<std::string, userPasswdRec *> table;
+    // The records go with the table at process end.
+    ~PwsStore() {
+        for (auto &entry : table) std::free(entry.second);
+    }
 };
 PwsStore pwsStore;
 
