@@ -2684,6 +2684,41 @@ void rsvLineSeeds() {
         seed("rsv_lines", bytes({3}), std::string("1000-2000") + '\0' + mod);
 }
 
+// One store record: both fields NUL-filled.
+std::string passwordStoreRecord(const std::string &user, const std::string &passwd) {
+    std::string rec(128, '\0');
+    rec.replace(0, user.size(), user);
+    rec.replace(64, passwd.size(), passwd);
+    return rec;
+}
+
+// The golden texts of the password text tests (under their test keys).
+void passwordTextSeeds() {
+    const std::string t = "password_texts";
+    seed(t, bytes({0}), "0-).&)*!*(#)\"0''-!/.&0+#,$*$--!'");
+    seed(t, bytes({0}), "'!%'/*&\"#+$'#&/(");
+    seed(t, bytes({0}), "'!%'/*&\"#+$'#&/");
+    seed(t, bytes({1}), "849;7<@5><126:@=3?::3?8@:5<@@:7=");
+    seed(t, bytes({1}), "4>1>719=:85@85>>;8?5<686<5266>=7=7945=1>\?432\?6631<475;@@\?=3<\?\?\?=");
+    seed(t, bytes({2}), std::string("short") + '\0' + ">846?188><<4827;849<8224=88<1852");
+    seed(t, bytes({2}),
+         std::string("\xc8"
+                     "bcdefghijklmnop!") +
+             '\0' + "98789918:<118564>96<@987;>>;=42:");
+    seed(t, bytes({3}), std::string("short") + '\0' + ">846?188><<4827;849<8224=88<1852");
+}
+
+void passwordStoreSeeds() {
+    const std::string t = "password_store";
+    seed(t, bytes({}),
+         passwordStoreRecord("Alice", "pw-alice") + passwordStoreRecord("bob", "pw-bob") +
+             passwordStoreRecord("carol", "pw-carol").substr(0, 44));
+    seed(t, bytes({}), passwordStoreRecord("Dup", "first") + passwordStoreRecord("dup", "second"));
+    seed(t, bytes({}), passwordStoreRecord("alice", std::string(64, '0')));
+    seed(t, bytes({}), passwordStoreRecord(std::string(63, 'U'), "secret"));
+    seed(t, bytes({}), std::string(128, 'A'));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2767,5 +2802,7 @@ int main(int argc, char **argv) {
     liveModelSeeds();
     submitOptionDxSeeds();
     rsvLineSeeds();
+    passwordTextSeeds();
+    passwordStoreSeeds();
     return 0;
 }
