@@ -57,14 +57,15 @@ bool noSubmission(const jobInfoReply *r) {
 
 // ---- Forms ----
 
-// A text: encoding a null text fails; decode allocates; free releases.
+// A text: encoding a null text fails; decode allocates (a record text, see
+// poolRecordText); free releases.
 bool_t codeText(XDR *xdrs, char **text) {
     if (freeing(xdrs)) {
         poolFree(*text);
         *text = nullptr;
         return TRUE;
     }
-    return xdr_dynString(xdrs, text);
+    return xdrRecordStr_(xdrs, text, UINT32_MAX - 4);
 }
 
 // A job ID whose two words always travel but which is stored only when
