@@ -474,6 +474,19 @@ void writeConf(const std::string &dir, int hxdPort, int masterPort, bool classic
         out << "ZJQ_VYQ_VQSHOW_DISABLE_HV_NAME=Y\n";
 }
 
+// True when the master has counted a reply since before.  It counts a reply
+// once its last bytes are sent, which on a loaded machine may come a little
+// after vqshow, which read them, has ended.
+bool masterReplied(const fakes::ReplayMaster &master, std::int64_t before) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (master.replies() == before) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Runs one path: a first run that makes the master keep the reply and
 // counts the output, then the measured runs with the floors beside each.
 // False when a run failed.
@@ -483,7 +496,7 @@ bool benchOnePath(const Launcher &launcher, const std::string &bin, const std::s
     fig->load = loadAverage();
     std::int64_t before = master.replies();
     const ChildRun counted = launcher.run(bin, conf, mode.args, true);
-    if (!counted.exited || counted.status != 0 || master.replies() == before) {
+    if (!counted.exited || counted.status != 0 || !masterReplied(master, before)) {
         std::fprintf(stderr, "  %s failed: status %d\n  %s\n", mode.name, counted.status,
                      counted.err.c_str());
         return false;
@@ -499,7 +512,7 @@ bool benchOnePath(const Launcher &launcher, const std::string &bin, const std::s
     for (int r = 0; r < runs; ++r) {
         before = master.replies();
         const ChildRun run = launcher.run(bin, conf, mode.args, false);
-        if (!run.exited || run.status != 0 || master.replies() == before) {
+        if (!run.exited || run.status != 0 || !masterReplied(master, before)) {
             std::fprintf(stderr, "  %s failed: status %d\n  %s\n", mode.name, run.status,
                          run.err.c_str());
             return false;

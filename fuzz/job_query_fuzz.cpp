@@ -63,8 +63,13 @@ void selectedRecord(fuzz::Input &in, ZQVHeader *hdr) {
     auto rd = std::make_unique<JobRecordReader>();
     releaseDecodedJob(rd.get(), &list, hdr);  // readies the record as the query does
     jobInfoQueryReply frame{&list, &rd->reply};
-    const bool ok = fuzz::decodeFrom(in.data(), in.size(),
-                                     [&](XDR *x) { return xdr_jobInfoQueryReply(x, &frame, hdr); });
+    // The query decodes, fills and releases the record with a scope of the
+    // reader's arena open.
+    PoolRecordTexts texts(&rd->texts, false);
+    const bool ok = fuzz::decodeFrom(in.data(), in.size(), [&](XDR *x) {
+        PoolRecordTexts decoding(&rd->texts, true);
+        return xdr_jobInfoQueryReply(x, &frame, hdr);
+    });
     rd->decoded = true;
     if (ok)
         fillJobRecord(rd.get(), *hdr, &list, nullptr);

@@ -74,7 +74,8 @@ int sideStrict(Side side) {
 // Reads or writes one 32-bit word.
 bool xdrWord(XDR *xdrs, std::uint32_t *w) {
     u_int v = *w;
-    if (!xdr_u_int(xdrs, &v))
+    // A memory decode stream's word is read from its buffer in place.
+    if (!xdrU32_(xdrs, &v))
         return false;
     *w = v;
     return true;

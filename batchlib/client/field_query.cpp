@@ -452,11 +452,19 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
     gField.lastRemaining = remaining;
 
     releaseFetched();
+    // The record's texts come from the reader's arena, taken back whole
+    // when the record is released; a scope of the arena stays open while
+    // the record is decoded, filled or released.
+    PoolRecordTexts texts(&gField.reader.texts, false);
     jobInfoFieldList list{numFields > 0 ? numFields : 0, fieldIds, queryText};
     jobInfoQueryReply frame{&list, &gField.reader.reply};
     XDR in;
     xdrmem_create(&in, packet, packet != nullptr ? gField.lastHdr.length : 0, XDR_DECODE);
-    const bool_t ok = xdr_jobInfoQueryReply(&in, &frame, &gField.lastHdr);
+    bool_t ok;
+    {
+        PoolRecordTexts decoding(&gField.reader.texts, true);
+        ok = xdr_jobInfoQueryReply(&in, &frame, &gField.lastHdr);
+    }
     xdr_destroy(&in);
     try {
         gField.decodedKeys.assign(fieldIds, fieldIds + list.numFields);

@@ -400,6 +400,7 @@ void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVH
         // The texts the free routines left to the arena go all at once.
         poolResetRecordTexts(&rd->texts);
     } else if (rd->decoded) {
+        PoolRecordTexts texts(&rd->texts, false);
         jobInfoFieldList list = *fields;
         jobInfoQueryReply frame{&list, &rd->reply};
         freeJobInfoQueryReply(&frame, hdr);
@@ -408,6 +409,7 @@ void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVH
         static const jobInfoReplyExt emptyExt{};
         if (std::memcmp(&rd->reply.ext, &emptyExt, sizeof emptyExt) != 0)
             freeJobInfoReplyExt(&rd->reply.ext);
+        poolResetRecordTexts(&rd->texts);
     }
     rd->decoded = false;
     freeAllocCopy(rd);

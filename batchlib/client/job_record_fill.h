@@ -43,8 +43,8 @@ struct JobRecordReader {
     futureAllocRsrc *allocRsrc = nullptr;    // selected records: copy of the planned resources
     int numAllocRsrc = 0;
     WholeRecordBuffers *buffers = nullptr;  // whole records: the decoder's storage
-    // Whole records: the record's texts, decoded, completed and released
-    // inside scopes of this arena (PoolRecordTexts).
+    // The record's texts, decoded, completed and released inside scopes of
+    // this arena (PoolRecordTexts).
     PoolTextArena texts;
 };
 

@@ -57,14 +57,15 @@ bool noSubmission(const jobInfoReply *r) {
 
 // ---- Forms ----
 
-// A text: encoding a null text fails; decode allocates; free releases.
+// A text: encoding a null text fails; decode allocates (a record text, see
+// poolRecordText); free releases.
 bool_t codeText(XDR *xdrs, char **text) {
     if (freeing(xdrs)) {
         poolFree(*text);
         *text = nullptr;
         return TRUE;
     }
-    return xdr_dynString(xdrs, text);
+    return xdrRecordStr_(xdrs, text, UINT32_MAX - 4);
 }
 
 // A job ID whose two words always travel but which is stored only when
@@ -873,6 +874,17 @@ constexpr int kSubmissionKeys[] = {12, 13, 15, 18, 19, 23, 32, 35, 36, 38, 41, 4
                                    47, 49, 50, 51, 52, 53, 54, 55, 56, 59, 60, 61,  63,  64, 68, 69,
                                    73, 79, 80, 83, 88, 89, 90, 92, 93, 97, 98, 101, 102, 103};
 
+// The keys whose routines code numbers only: their free mode does nothing.
+constexpr int kNumberKeys[] = {0,  1,  4,  6,  7,  9,  10, 12, 14, 16, 17, 22, 24, 25,  28,  29, 31,
+                               34, 37, 39, 40, 41, 42, 44, 45, 46, 47, 52, 55, 56, 57,  60,  61, 62,
+                               66, 67, 70, 75, 76, 77, 84, 85, 86, 87, 96, 98, 99, 100, 101, 104};
+
+constexpr std::array<bool, JOBINFO_NUM_FIELDS> kFreesNothing = [] {
+    std::array<bool, JOBINFO_NUM_FIELDS> flags{};
+    for (int key : kNumberKeys) flags[static_cast<std::size_t>(key)] = true;
+    return flags;
+}();
+
 }  // namespace
 
 int getJobInfoFieldIndex(int key) {
@@ -891,4 +903,8 @@ bool jobInfoFieldInSubmission_(int key) {
         if (k == key)
             return true;
     return false;
+}
+
+bool jobInfoFieldFreesNothing_(int key) {
+    return key >= 0 && key < JOBINFO_NUM_FIELDS && kFreesNothing[static_cast<std::size_t>(key)];
 }

@@ -47,3 +47,7 @@ jobInfoFieldProc jobInfoFieldProcOf(int key);
 // True when the key's routine codes a member of the submission (key 3
 // itself excluded): the keys that need reply->submit.
 bool jobInfoFieldInSubmission_(int key);
+
+// True when the key's routine codes numbers only, so that its free mode
+// releases nothing and touches no member (and a release may pass it over).
+bool jobInfoFieldFreesNothing_(int key);

@@ -130,13 +130,107 @@ void freeKeys(const jobInfoFieldList *list, jobInfoReply *reply, ZQVHeader *hdr)
         (void)jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT)(&xdrs, reply, hdr);
 }
 
+// ---- The plan of a key list ----
+//
+// A listing decodes record after record with the same key list under the
+// same header, so what the list asks of the frame is worked out once per
+// thread: each key's routine, the routines whose free mode releases
+// something, and whether the list is plain.  In a plain list no key writes
+// a member that an earlier key of the record wrote (no member listed
+// twice, no count after its list, no whole submission beside its own
+// keys), so a decode runs the routines one after the other with nothing to
+// release in between; other lists take the general decode.
+
+// Lists longer than this are decoded and released without a plan.
+constexpr int kPlanMaxKeys = 128;
+
+struct KeyListPlan {
+    int numKeys;  // -1: no plan yet
+    bool gpuComplex;
+    bool whole;
+    bool plain;    // see above
+    bool sigExt;   // key 95 is listed
+    int numFrees;  // routines in frees
+    int keys[kPlanMaxKeys];
+    jobInfoFieldProc procs[kPlanMaxKeys];  // null for a key without a routine
+    jobInfoFieldProc frees[kPlanMaxKeys];
+};
+constinit thread_local KeyListPlan tKeyPlan{-1, false, false, false, false, 0, {}, {}, {}};
+
+// True when the routines of a key list may run back to back.
+bool plainList(const int *keys, int n, const ZQVHeader *hdr) {
+    SeenKeys seen;
+    bool submitKey = false;
+    for (int i = 0; i < n; i++) {
+        const int key = keys[i];
+        const auto member = static_cast<std::size_t>(memberKey(key));
+        if (seen.test(member))
+            return false;
+        for (const CountedNames &c : kCountedNames)
+            if (c.countKey == key && seen.test(static_cast<std::size_t>(c.listKey)))
+                return false;
+        seen.set(member);
+        submitKey = submitKey || jobInfoFieldInSubmission_(key);
+    }
+    return !(wholeSubmission(hdr) && seen.test(JOBINFO_FIELD_SUBMIT) && submitKey);
+}
+
+// The thread's plan for the list under hdr, made again when the list or the
+// header's forms differ from the last; null for a list the plan does not
+// cover (empty, too long, or a key outside 0..107).
+const KeyListPlan *planFor(const jobInfoFieldList *list, const ZQVHeader *hdr) {
+    KeyListPlan &p = tKeyPlan;
+    const int n = list->numFields;
+    const bool gpuComplex = (hdr->reserved0 & GPU_HDR_COMPLEX) != 0;
+    const bool whole = wholeSubmission(hdr);
+    if (n == p.numKeys && gpuComplex == p.gpuComplex && whole == p.whole &&
+        std::memcmp(list->fields, p.keys, sizeof(int) * static_cast<std::size_t>(n)) == 0)
+        return &p;
+    if (n <= 0 || n > kPlanMaxKeys)
+        return nullptr;
+    for (int i = 0; i < n; i++)
+        if (list->fields[i] < 0 || list->fields[i] > JOBINFO_FIELD_MAX_KEY)
+            return nullptr;
+    p.numKeys = -1;
+    p.numFrees = 0;
+    p.sigExt = false;
+    for (int i = 0; i < n; i++) {
+        const int key = list->fields[i];
+        p.keys[i] = key;
+        p.procs[i] = routineFor(key, hdr);
+        if (p.procs[i] != nullptr && !jobInfoFieldFreesNothing_(key))
+            p.frees[p.numFrees++] = p.procs[i];
+        p.sigExt = p.sigExt || key == JOBINFO_FIELD_SIG_EXT;
+    }
+    p.gpuComplex = gpuComplex;
+    p.whole = whole;
+    p.plain = plainList(list->fields, n, hdr);
+    p.numKeys = n;
+    return &p;
+}
+
 bool_t codeKeys(XDR *xdrs, const jobInfoFieldList *list, jobInfoReply *reply, ZQVHeader *hdr) {
+    const KeyListPlan *plan = list->fields != nullptr ? planFor(list, hdr) : nullptr;
     if (xdrs->x_op == XDR_FREE) {
-        freeKeys(list, reply, hdr);
+        if (plan == nullptr) {
+            freeKeys(list, reply, hdr);
+            return TRUE;
+        }
+        // The routines that release something, as freeKeys runs them.
+        for (int i = 0; i < plan->numFrees; i++) (void)plan->frees[i](xdrs, reply, hdr);
+        if (sigExtAgain(hdr))
+            (void)jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT)(xdrs, reply, hdr);
         return TRUE;
     }
     if (list->fields == nullptr)
         return FALSE;
+    const bool again = sigExtAgain(hdr);
+    if (plan != nullptr && plan->plain && xdrs->x_op == XDR_DECODE && !(again && plan->sigExt)) {
+        for (int i = 0; i < plan->numKeys; i++)
+            if (plan->procs[i] != nullptr && !plan->procs[i](xdrs, reply, hdr))
+                return FALSE;
+        return !again || jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT)(xdrs, reply, hdr);
+    }
     SeenKeys seen;
     for (int i = 0; i < list->numFields; i++) {
         const int key = list->fields[i];
@@ -152,8 +246,8 @@ bool_t codeKeys(XDR *xdrs, const jobInfoFieldList *list, jobInfoReply *reply, ZQ
     // A record cut inside the trailing signal extension is as short as any
     // other cut record: it fails (the failed decode has left the extension
     // empty).
-    if (sigExtAgain(hdr) && !runKey(xdrs, reply, hdr, JOBINFO_FIELD_SIG_EXT,
-                                    jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT), &seen))
+    if (again && !runKey(xdrs, reply, hdr, JOBINFO_FIELD_SIG_EXT,
+                         jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT), &seen))
         return FALSE;
     return TRUE;
 }

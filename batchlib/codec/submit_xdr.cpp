@@ -100,13 +100,13 @@ bool prepareStorage(submitReq *req) {
     return ok;
 }
 
-// Makes text (a heap allocation) the value of storage member i; the codec
-// owns it from now on.
+// Makes text (a heap allocation or a record text) the value of storage
+// member i; the codec owns it from now on.
 void replaceStorage(submitReq *req, int i, char *text) {
     char *&cell = req->*kStorage[i].member;
     subReqStorageOwned &owned = req->storageOwned;
     if (owned.alloc[i] != nullptr && cell == owned.alloc[i])
-        std::free(cell);
+        poolFree(cell);
     else
         owned.orig[i] = cell;
     owned.alloc[i] = text;
@@ -939,8 +939,8 @@ bool_t xdr_submitReqShort(XDR *xdrs, submitReq *req, ZQVHeader *) {
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
     char *host = nullptr;
-    bool ok = xdr_var_string2(xdrs, &req->jobName) && xdr_var_string2(xdrs, &req->queue) &&
-              xdr_var_string2(xdrs, &host);
+    bool ok = xdrRecordText_(xdrs, &req->jobName) && xdrRecordText_(xdrs, &req->queue) &&
+              xdrRecordText_(xdrs, &host);
     if (host != nullptr)
         replaceStorage(req, ST_FROMHOST, host);
     ok = ok && xdr_time_t(xdrs, &req->submitTime);

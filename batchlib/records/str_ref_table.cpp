@@ -299,12 +299,36 @@ void replaceWith(char **host, const char *group) {
     *host = copy;
 }
 
+// The entries of the table's "all" and "allremote" keys, which every host
+// without an entry of its own is looked up under: found once per table (the
+// table's buckets and count tell whether it is still the one they were
+// found in).
+struct GroupFallbacks {
+    const hLinks *buckets = nullptr;
+    std::int32_t count = -1;
+    hEnt *all = nullptr;
+    hEnt *allRemote = nullptr;
+};
+GroupFallbacks groupFallbacks;
+
+const GroupFallbacks &fallbacksOf(const hTab &tab) {
+    GroupFallbacks &f = groupFallbacks;
+    if (f.buckets != tab.buckets || f.count != tab.count) {
+        f.all = h_getEnt_(&tab, "all");
+        f.allRemote = h_getEnt_(&tab, "allremote");
+        f.buckets = tab.buckets;
+        f.count = tab.count;
+    }
+    return f;
+}
+
 }  // namespace
 
 void freeHostGroupTab() {
     if (h_tabReady_(&hostGroupTab))
         h_releaseTab_(&hostGroupTab);
     hostGroupTabActive = 0;
+    groupFallbacks = GroupFallbacks{};
 }
 
 void buildHostGroupTab(const jobInfoHeadGrpReply *cell) {
@@ -353,13 +377,14 @@ void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *ce
                 replaceWith(&hosts[h], static_cast<const char *>(ent->data));
                 continue;
             }
-            if ((ent = h_getEnt_(&hostGroupTab, "all")) != nullptr) {
+            const GroupFallbacks &fallbacks = fallbacksOf(hostGroupTab);
+            if ((ent = fallbacks.all) != nullptr) {
                 const bool groupAt = hasAt(static_cast<const char *>(ent->data));
                 if ((!nameAt && !groupAt) || (large && nameAt && groupAt))
                     replaceWith(&hosts[h], static_cast<const char *>(ent->data));
                 continue;
             }
-            if (nameAt && (ent = h_getEnt_(&hostGroupTab, "allremote")) != nullptr)
+            if (nameAt && (ent = fallbacks.allRemote) != nullptr)
                 replaceWith(&hosts[h], static_cast<const char *>(ent->data));
             continue;
         }

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <unordered_map>
 
 #include "baselib/runtime/str_util.h"
 #include "batchlib/events/exit_reasons.h"
@@ -217,11 +218,20 @@ int fUser(const void *o, const flexOutputColumn *, char *b, int s) {
     const char *user = J(o)->user;
     if (user == nullptr)
         return put(b, s, "");
-    char account[512];
-    char domain[512];
-    if (getOSUserName_(user, account, sizeof account, domain, sizeof domain) == 0)
-        return put(b, s, account);
-    return put(b, s, std::string(user).substr(0, 511).c_str());
+    // The account of each user is looked up once.
+    static std::unordered_map<std::string, std::string> accounts;
+    std::string key = user;
+    auto found = accounts.find(key);
+    if (found == accounts.end()) {
+        char account[512];
+        char domain[512];
+        std::string shown =
+            getOSUserName_(user, account, sizeof account, domain, sizeof domain) == 0
+                ? std::string(account)
+                : key.substr(0, 511);
+        found = accounts.emplace(std::move(key), std::move(shown)).first;
+    }
+    return put(b, s, found->second.c_str());
 }
 int fQueue(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.queue);

@@ -167,9 +167,10 @@ void appendCell(std::string &out, const char *value, const flexOutputColumn &col
         offset = width - n;
     else if (alignment == FLEX_ALIGN_CENTER)
         offset = (width - n) / 2;
-    out.append(offset, ' ');
-    out.append(value, n);
-    out.append(static_cast<size_t>(width) - offset - n, ' ');
+    // The cell grows the row once and is laid out in place.
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(width), ' ');
+    std::memcpy(out.data() + start + offset, value, n);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdarg>
@@ -68,19 +69,48 @@ struct rowCell {
     int cut;
 };
 
+std::size_t cellWidth(const rowCell &c) {
+    return c.width < 0 ? 0 : static_cast<std::size_t>(c.width);
+}
+
 // Appends the cells to row, a blank between each two; the same bytes as
-// the printf format of the cells, without its parsing.
+// the printf format of the cells, without its parsing.  The row grows once
+// and the cells are copied into it.
 void putCells(std::string &row, std::initializer_list<rowCell> cells) {
-    bool first = true;
+    constexpr std::size_t kMaxCells = 16;
+    if (cells.size() > kMaxCells) {
+        bool first = true;
+        for (const rowCell &c : cells) {
+            if (!first)
+                row += ' ';
+            first = false;
+            putCells(row, {{c.text, c.width, c.cut}});
+        }
+        return;
+    }
+    std::size_t lengths[kMaxCells];
+    std::size_t total = cells.size() > 0 ? cells.size() - 1 : 0;
+    std::size_t i = 0;
     for (const rowCell &c : cells) {
-        if (!first)
-            row += ' ';
-        first = false;
         const std::size_t n =
             c.cut < 0 ? std::strlen(c.text) : strnlen(c.text, static_cast<std::size_t>(c.cut));
-        row.append(c.text, n);
-        if (n < static_cast<std::size_t>(c.width))
-            row.append(static_cast<std::size_t>(c.width) - n, ' ');
+        lengths[i++] = n;
+        total += std::max(n, cellWidth(c));
+    }
+    const std::size_t start = row.size();
+    row.resize(start + total);
+    char *at = row.data() + start;
+    i = 0;
+    for (const rowCell &c : cells) {
+        if (i > 0)
+            *at++ = ' ';
+        const std::size_t n = lengths[i++];
+        std::memcpy(at, c.text, n);
+        at += n;
+        if (n < cellWidth(c)) {
+            std::memset(at, ' ', cellWidth(c) - n);
+            at += cellWidth(c) - n;
+        }
     }
 }
 

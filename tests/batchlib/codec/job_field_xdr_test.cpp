@@ -105,6 +105,34 @@ TEST(JobFieldTable, SubmissionKeysAreThoseThatNeedTheSubmission) {
     }
 }
 
+TEST(JobFieldTable, NumberKeysReleaseNothing) {
+    // The keys a release passes over: their free mode must not touch the
+    // record (a release or a cleared pointer in one shows up as changed
+    // bytes, or as a free of the pattern's pointers).
+    for (int key = 0; key < JOBINFO_NUM_FIELDS; key++) {
+        if (!jobInfoFieldFreesNothing_(key))
+            continue;
+        jobInfoFieldProc proc = procOf(key);
+        for (int version : {23, 35}) {
+            jobInfoReply r;
+            submitReq s;
+            std::memset(&r, 0xA5, sizeof r);
+            std::memset(&s, 0x5A, sizeof s);
+            r.submit = &s;
+            jobInfoReply rBefore;
+            submitReq sBefore;
+            std::memcpy(&rBefore, &r, sizeof r);
+            std::memcpy(&sBefore, &s, sizeof s);
+            ZQVHeader h = hdrOf(version);
+            xdr_freeWith_(proc, &r, &h);
+            EXPECT_EQ(std::memcmp(&r, &rBefore, sizeof r), 0) << "key " << key;
+            EXPECT_EQ(std::memcmp(&s, &sBefore, sizeof s), 0) << "key " << key;
+        }
+    }
+    for (int key : {-1, 2, 3, 5, 8, 58, 65, 94, 95, 108})
+        EXPECT_FALSE(jobInfoFieldFreesNothing_(key));
+}
+
 // ---- Golden bytes, both directions ----
 
 struct GoldenCase {
