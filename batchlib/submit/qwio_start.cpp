@@ -1,6 +1,7 @@
 // The start of the interactive-job I/O program.
 #include "batchlib/submit/qwio_start.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -116,6 +117,9 @@ void startQwio(submitReq *wire, int sock, std::int64_t jobId) {
     for (std::string &a : gQwioArgs) gQwioArgv.push_back(a.data());
     gQwioArgv.push_back(nullptr);
 
+    // qwio takes the listening socket over by its number.
+    if (const int fdFlags = fcntl(sock, F_GETFD); fdFlags >= 0)
+        fcntl(sock, F_SETFD, fdFlags & ~FD_CLOEXEC);
     procSignal_(PROC_SIGCHLD, qwioExitHandlerEntry);
     if (qwioStartKept() != 0) {
         logMessage(LOG_ERR, "startQwio: Requeue Failed! Can't start process %s: %N", gQwioArgv[0]);
