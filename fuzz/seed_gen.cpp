@@ -2308,6 +2308,15 @@ void envOptionSeeds() {
         seed("env_option", {}, unescape(lit));
 }
 
+// The spool file names of the spool file tests, alone and with a pattern.
+void spoolNameSeeds() {
+    for (const std::string &lit : literals(src / "tests/batchlib/submit/spool_files_test.cpp",
+                                           std::regex(".*zqv_(in|cmd)dir.*|h\\.h.*"))) {
+        seed("spool_name", {}, unescape(lit));
+        seed("spool_name", {}, unescape(lit) + std::string(1, '\0') + ".");
+    }
+}
+
 // The -exec option texts the reservation tests try.
 void rsvExecSeeds() {
     const std::regex execText("[-0-9A-Za-z_/=,\\[\\] ]+");
@@ -2725,5 +2734,6 @@ int main(int argc, char **argv) {
     submitOptionSeeds();
     liveModelSeeds();
     submitOptionDxSeeds();
+    spoolNameSeeds();
     return 0;
 }
