@@ -63,7 +63,9 @@ void writeTestQwio(const std::string &dir) {
                           << "{ echo \"start $n: $* fd=$fd\"\n"
                           << "  echo \"ZJQ_JOBID=$ZJQ_JOBID\"\n"
                           << "  echo \"ZQV_QWIO_DIE_CMD=$ZQV_QWIO_DIE_CMD\"\n"
-                          << "  echo \"VQPOST_BLOCK=${VQPOST_BLOCK-unset}\"; } >> " << dir
+                          << "  echo \"VQPOST_BLOCK=${VQPOST_BLOCK-unset}\"\n"
+                          << "  echo \"ZJQ_SUB_JOB_ID=${ZJQ_SUB_JOB_ID-unset}\"\n"
+                          << "  echo \"ZJQ_SUB_JOB_QUEUE=${ZJQ_SUB_JOB_QUEUE-unset}\"; } >> " << dir
                           << "/qwio.log\n"
                           << "code=$(sed -n \"${n}p\" " << dir << "/qwio.codes 2>/dev/null)\n"
                           << "exit ${code:-0}\n";
@@ -82,7 +84,7 @@ std::string readFile(const std::string &path) {
 // words; the child's exit code (-1 when it did not exit, killed by its own
 // alarm after 30 seconds).
 int startQwioInChild(const std::string &dir, std::uint32_t options, std::uint32_t options2,
-                     std::int64_t jobId) {
+                     std::int64_t jobId, bool withCheck = false) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
@@ -94,6 +96,14 @@ int startQwioInChild(const std::string &dir, std::uint32_t options, std::uint32_
         submitReq wire{};
         wire.options = options;
         wire.options2 = options2;
+        if (withCheck) {
+            submitJobReq req;
+            initSubmitJobReq(&req);
+            char queue[] = "night";
+            submitJobReply reply{};
+            reply.queue = queue;
+            runXpostvetAndStartQwio(&req, &reply, &wire, sock, jobId);
+        }
         startQwio(&wire, sock, jobId);
     }
     int status = 0;
@@ -101,13 +111,43 @@ int startQwioInChild(const std::string &dir, std::uint32_t options, std::uint32_
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(StartQwio, TerminalModeFollowsThePseudoTerminalBits) {
-    char tmpl[] = "/tmp/qwiostartXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    std::ofstream(dir + "/zqv.conf")
-        << "ZQV_CONFDIR=" << dir << "\nZQV_SERVERDIR=" << dir << "\nZQV_ENABLE_ZAN=N\n";
-    writeTestQwio(dir);
+class StartQwio : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qwiostartXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        std::ofstream(dir + "/zqv.conf")
+            << "ZQV_CONFDIR=" << dir << "\nZQV_SERVERDIR=" << dir << "\nZQV_ENABLE_ZAN=N\n";
+        writeTestQwio(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+TEST_F(StartQwio, AfterSubmissionCheckLearnsTheJobOrMinusOne) {
+    struct Case {
+        std::int64_t jobId;
+        const char *lines;
+    };
+    const Case cases[] = {
+        {77, "ZJQ_SUB_JOB_ID=77\nZJQ_SUB_JOB_QUEUE=night\n"},
+        // Without a job ID the queue is empty.
+        {-1, "ZJQ_SUB_JOB_ID=-1\nZJQ_SUB_JOB_QUEUE=\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.jobId);
+        std::filesystem::remove(dir + "/qwio.log");
+        std::filesystem::remove(dir + "/qwio.count");
+        EXPECT_EQ(startQwioInChild(dir, ZJQ_SUB_INTERACTIVE, 0, c.jobId, true), 0);
+        const std::string got = readFile(dir + "/qwio.log");
+        EXPECT_NE(got.find(c.lines), std::string::npos) << got;
+        EXPECT_NE(got.find("ZJQ_JOBID=" + std::to_string(c.jobId) + "\n"), std::string::npos)
+            << got;
+    }
+}
+
+TEST_F(StartQwio, TerminalModeFollowsThePseudoTerminalBits) {
     struct Case {
         std::uint32_t options;
         std::uint32_t options2;
@@ -135,7 +175,6 @@ TEST(StartQwio, TerminalModeFollowsThePseudoTerminalBits) {
         const std::string got = readFile(dir + "/qwio.log");
         EXPECT_TRUE(std::regex_search(got, std::regex("^start 1: -N [0-9]+ " + c.line))) << got;
     }
-    std::filesystem::remove_all(dir);
 }
 
 class QwioStartE2E : public SubmitE2E {
