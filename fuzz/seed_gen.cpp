@@ -2719,6 +2719,15 @@ void passwordStoreSeeds() {
     seed(t, bytes({}), std::string(128, 'A'));
 }
 
+// The spool file names of the spool file tests, alone and with a pattern.
+void spoolNameSeeds() {
+    for (const std::string &lit : literals(src / "tests/batchlib/submit/spool_files_test.cpp",
+                                           std::regex(".*zqv_(in|cmd)dir.*|h\\.h.*"))) {
+        seed("spool_name", {}, unescape(lit));
+        seed("spool_name", {}, unescape(lit) + std::string(1, '\0') + ".");
+    }
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2804,5 +2813,6 @@ int main(int argc, char **argv) {
     rsvLineSeeds();
     passwordTextSeeds();
     passwordStoreSeeds();
+    spoolNameSeeds();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "baselib/auth/krb_ticket.h"
 #include "baselib/comm/socket.h"
@@ -203,7 +204,12 @@ void freeXvetEnvContent(linkedList **vars) {
 }
 
 int removeSpooledFile(char *host, char *spoolFile) {
-    return removeSpoolFile(host, spoolFile) == 0 ? 0 : -1;
+    // The unique directory goes with its file.
+    std::string dir = spoolFile != nullptr ? spoolFile : "";
+    const std::size_t cut = dir.find_last_of("/\\");
+    if (cut != std::string::npos)
+        dir.resize(cut);
+    return removeSpoolFile(host, spoolFile != nullptr ? dir.c_str() : nullptr) == 0 ? 0 : -1;
 }
 
 int createQwioListenSock(int *port) {

@@ -78,15 +78,12 @@ struct hostWorkBufs {
     }
 };
 
-// The spool path of a copy result {host, path}, which is freed.
+// The spool path of a copy result {source path, spool path}.
 int hostTakeSpoolPath(char **copied, char *dest) {
     const char *path = copied[1] != nullptr ? copied[1] : "";
     const bool tooLong = std::strlen(path) > SUBMIT_PATH_BUF - 1;
     if (!tooLong)
         std::strcpy(dest, path);
-    std::free(copied[0]);
-    std::free(copied[1]);
-    std::free(copied);
     return tooLong ? hostRefuseTooLong(ZJQE_SYS_CALL) : 0;
 }
 

@@ -13,6 +13,11 @@
 namespace fakes {
 
 std::string encodeBatchParams(const ParamPairs &pairs, int version, int maxJobId) {
+    return encodeBatchParamsWithSpoolDir(pairs, "", version, maxJobId);
+}
+
+std::string encodeBatchParamsWithSpoolDir(const ParamPairs &pairs, const std::string &jobSpoolDir,
+                                          int version, int maxJobId) {
     batchParamRec rec{};
     // Every text of the fixed part must be a text to encode.
     char **texts[] = {
@@ -25,6 +30,8 @@ std::string encodeBatchParams(const ParamPairs &pairs, int version, int maxJobId
     std::free(rec.DEFAULT_QUEUE);
     rec.DEFAULT_QUEUE = strdup("normal");
     rec.MAX_JOBID = maxJobId;
+    std::free(rec.JOB_SPOOL_DIR);
+    rec.JOB_SPOOL_DIR = strdup(jobSpoolDir.c_str());
 
     PKVPs list{};
     list.count = static_cast<int>(pairs.size());
@@ -52,6 +59,13 @@ std::string encodeBatchParams(const ParamPairs &pairs, int version, int maxJobId
 
 void installBatchParams(FakeQhb &qhb, ParamPairs pairs) {
     const std::string body = encodeBatchParams(pairs);
+    qhb.setHandler(QHB_BATCH_PARAMS, [body](const QhbSeen &) {
+        return std::vector<QhbPacket>{QhbPacket{0, body, 0}};
+    });
+}
+
+void installBatchParamsWithSpoolDir(FakeQhb &qhb, const std::string &jobSpoolDir) {
+    const std::string body = encodeBatchParamsWithSpoolDir({}, jobSpoolDir);
     qhb.setHandler(QHB_BATCH_PARAMS, [body](const QhbSeen &) {
         return std::vector<QhbPacket>{QhbPacket{0, body, 0}};
     });

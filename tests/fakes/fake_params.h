@@ -23,6 +23,14 @@ using ParamPairs = std::vector<std::pair<std::string, std::string>>;
 std::string encodeBatchParams(const ParamPairs &pairs, int version = ZQV_HDR_VERSION,
                               int maxJobId = 0);
 
+// The same with the job spool directory (a fixed member) set.
+std::string encodeBatchParamsWithSpoolDir(const ParamPairs &pairs, const std::string &jobSpoolDir,
+                                          int version = ZQV_HDR_VERSION, int maxJobId = 0);
+
+// Answers every parameter request with reply code 0 and the job spool
+// directory.
+void installBatchParamsWithSpoolDir(FakeQhb &qhb, const std::string &jobSpoolDir);
+
 // Answers every parameter request with reply code 0 and the pairs.
 void installBatchParams(FakeQhb &qhb, ParamPairs pairs);
 

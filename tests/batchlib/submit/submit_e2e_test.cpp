@@ -217,7 +217,11 @@ TEST_F(SubmitE2E, AcceptedInteractiveJobEndsItsProcess) {
     const ProbeRun r =
         probe("command notepad\noptions 0x4000000\n", {"ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(r.out, "Job <1234> is submitted to default queue <normal>.\n");
-    EXPECT_EQ(r.err, "<<Waiting for dispatch ...>>\n");
+    // Without qwio in the server directory the process ends with -1.
+    EXPECT_EQ(r.err.rfind("<<Waiting for dispatch ...>>\n", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("startQwio: Requeue Failed! Can't start process " + dir + "/qwio"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(r.report.empty());
 }

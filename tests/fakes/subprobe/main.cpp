@@ -370,10 +370,6 @@ int main(int argc, char **argv) {
         req.numExcludeUsrGroups = static_cast<int>(gGroups.size());
         req.excludeUsrGroups = gGroups.data();
     }
-    if (zjq_init(argv[0]) < 0) {
-        std::fprintf(stderr, "subprobe: zjq_init failed, zjqerrno=%d\n", zjqerrno);
-        return 2;
-    }
     const bool handsOver = ((req.options & ZJQ_SUB_INTERACTIVE) != 0 &&
                             (req.options2 & ZJQ_SUB2_INTERACTIVE_DETACH) == 0) ||
                            (req.options2 & ZJQ_SUB2_BLOCK) != 0;
@@ -388,6 +384,12 @@ int main(int argc, char **argv) {
             waitpid(child, &status, 0);
             return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
         }
+    }
+    // After the fork: the library's threads (the process manager) belong to
+    // the process that submits.
+    if (zjq_init(argv[0]) < 0) {
+        std::fprintf(stderr, "subprobe: zjq_init failed, zjqerrno=%d\n", zjqerrno);
+        return 2;
     }
     setRetrySleep_(recordPause);
     submitJobReply reply{};
