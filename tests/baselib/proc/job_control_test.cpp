@@ -166,7 +166,10 @@ TEST_F(JobControl, StopStopsEveryProcessAndContinueResumesThemOnce) {
 }
 
 TEST_F(JobControl, KillOfAJobThatEndsOnSigintAnswersThatItEnded) {
-    ASSERT_TRUE(start({"trapint", "5", "sleep", "20000"}));
+    // The file tells that the trap is in place before the kill is asked.
+    const std::string trapped = dir_.dir() + "/trapped";
+    ASSERT_TRUE(start({"trapint", "5", "touch", trapped, "sleep", "20000"}));
+    ASSERT_TRUE(eventually([&] { return access(trapped.c_str(), F_OK) == 0; }));
     ASSERT_TRUE(eventually([&] { return groupStates(root()).size() == 1; }));
     EXPECT_EQ(rawExchange(jobSocket(), "1024 7 3000"), "1025 1032");
     ASSERT_TRUE(collect());
