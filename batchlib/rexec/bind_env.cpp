@@ -17,6 +17,12 @@ namespace {
 affBindMask bindEnvMask;
 affBindMask bindEnvJobMask;
 
+bindEnvPutProc bindEnvPutHook = nullptr;
+
+int bindEnvPut(const char *name, const char *value) {
+    return bindEnvPutHook != nullptr ? bindEnvPutHook(name, value) : putEnvVar(name, value);
+}
+
 bool bindEnvTracing() {
     return (logClassMask & LC_TRACE) != 0;
 }
@@ -51,7 +57,7 @@ int bindEnvSetDevices(int vendor, const char *suffix, const char *devices) {
         std::snprintf(name, sizeof name, "%s%s", names[i], suffix);
         if (i == 0 && bindEnvTracing())
             logMessage(LOG_DEBUG3, "%s: putEnv(%s, %s)", "setGPUEnvFromAlloc", name, devices);
-        if (putEnvVar(name, devices) != 0)
+        if (bindEnvPut(name, devices) != 0)
             return -1;
     }
     return 0;
@@ -228,19 +234,20 @@ int setTaskCpuBindEnv(int numTasks, const taskAffSpec *specs, void *) {
         if (lists[i] == nullptr)
             continue;
         std::snprintf(name, sizeof name, "RM_CPUTASK%d", ++task);
-        if (putEnvVar(name, lists[i]) != 0)
+        if (bindEnvPut(name, lists[i]) != 0)
             rc = -1;
     }
     for (int i = 0; i < numTasks; ++i) std::free(lists[i]);
     std::free(lists);
     if (rc != 0)
         return rc;
-    if (memSeen && putEnvVar("RM_MEM_AFFINITY", memPolicy == 1 ? "yes" : "no") != 0)
+    if (memSeen && bindEnvPut("RM_MEM_AFFINITY", memPolicy == 1 ? "yes" : "no") != 0)
         return -1;
     if (std::getenv("OMP_NUM_THREADS") == nullptr && threads >= 2) {
         char count[24];
         std::snprintf(count, sizeof count, "%lld", threads);
-        if (putEnvVar("OMP_NUM_THREADS", count) != 0 || putEnvVar("ZJQ_OMP_NUM_THREADS", "Y") != 0)
+        if (bindEnvPut("OMP_NUM_THREADS", count) != 0 ||
+            bindEnvPut("ZJQ_OMP_NUM_THREADS", "Y") != 0)
             return -1;
     }
     return 0;
@@ -254,11 +261,11 @@ affBindMask *setJobBindEnv(int count, const taskAffSpec *specs) {
     char *memList = nullptr;
     if (getAffBindLists(mask, &cpuList, &memList) != 0)
         return nullptr;
-    bool ok = putEnvVar("ZJQ_BIND_CPU_LIST", cpuList) == 0;
+    bool ok = bindEnvPut("ZJQ_BIND_CPU_LIST", cpuList) == 0;
     if (ok && mask->memPolicy != 0)
-        ok = putEnvVar("ZJQ_BIND_MEM_LIST", memList) == 0 &&
-             putEnvVar("ZJQ_BIND_MEM_POLICY", mask->memPolicy == 1 ? "localonly" : "localprefer") ==
-                 0;
+        ok = bindEnvPut("ZJQ_BIND_MEM_LIST", memList) == 0 &&
+             bindEnvPut("ZJQ_BIND_MEM_POLICY",
+                        mask->memPolicy == 1 ? "localonly" : "localprefer") == 0;
     std::free(cpuList);
     std::free(memList);
     if (!ok)
@@ -355,7 +362,7 @@ void setGPUEnvFromMigMap(const char *map) {
                           static_cast<int>(suffixLen), p);
             std::memcpy(value, colon + 1, valueLen);
             value[valueLen] = '\0';
-            putEnvVar(name, value);
+            bindEnvPut(name, value);
         }
         p = semi + 1;
     }
@@ -365,4 +372,8 @@ int setCPUAffinity() {
     if (bindEnvTracing())
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "setCPUAffinity");
     return 0;
+}
+
+void bindEnvSetPutHook(bindEnvPutProc proc) {
+    bindEnvPutHook = proc;
 }

@@ -81,3 +81,7 @@ void setGPUEnvFromMigMap(const char *map);
 // Binding the process itself has no effect on this platform: logs and
 // returns 0.
 int setCPUAffinity();
+
+// Test seam: the routine that sets each variable (putEnvVar when null).
+using bindEnvPutProc = int (*)(const char *name, const char *value);
+void bindEnvSetPutHook(bindEnvPutProc proc);

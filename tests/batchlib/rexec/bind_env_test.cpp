@@ -390,3 +390,27 @@ TEST(BindLists, SetCPUAffinityOnlyLogs) {
     EXPECT_TRUE(LogCapture::saw("setCPUAffinity: Entering this routine..."));
     logClassMask = saved;
 }
+
+namespace {
+int bindTestPuts = 0;
+// Refuses the second variable it is asked to set.
+int bindTestSecondPutFails(const char *, const char *) {
+    return ++bindTestPuts == 2 ? -1 : 0;
+}
+}  // namespace
+
+TEST_F(BindEnv, AVariableThatCannotBeSetFailsTheCall) {
+    bindEnvSetPutHook(bindTestSecondPutFails);
+    bindTestPuts = 0;
+    EXPECT_EQ(setGPUEnvFromAlloc("[[1:0][2:1]]", 0), -1);
+    bindTestPuts = 0;
+    const std::vector<taskOf> tasks = {{0, 0, 1, 1, {0}}, {0, 0, 1, 1, {1}}};
+    const auto specs = specsOf(tasks);
+    EXPECT_EQ(setTaskCpuBindEnv(2, specs.data(), nullptr), -1);
+    bindTestPuts = 0;
+    const std::vector<taskOf> mem = {{1, 0, 1, 1, {0}}};
+    const auto m = specsOf(mem);
+    EXPECT_EQ(setJobBindEnv(1, m.data()), nullptr);
+    bindEnvSetPutHook(nullptr);
+    EXPECT_EQ(bindEnvNow(), EnvSet{});
+}
