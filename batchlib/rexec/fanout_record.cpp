@@ -2,6 +2,7 @@
 #include "batchlib/rexec/fanout_record.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,29 +89,40 @@ int fanoutReadText(char **field) {
     return 1;
 }
 
+// Writes bytes whole; false when the stream refuses them.
+bool fanoutPut(FILE *fp, const char *bytes, std::size_t len) {
+    return fwrite_unlocked(bytes, 1, len, fp) == len;
+}
+
+// A field as its format says.  The two formats of the body, "%ld " and
+// "\"%s\" ", are written directly (a body holds a hundred fields or more and
+// fprintf costs most of its time); any other format goes through fprintf.
 int fanoutWriteField(FILE *fp, const char *format, void *field, int kind) {
-    int n = 0;
-    switch (kind) {
-        case FANOUT_FIELD_INT32:
-            fanoutLastNumber = *static_cast<std::int32_t *>(field);
-            n = std::fprintf(fp, format, fanoutLastNumber);
-            break;
-        case FANOUT_FIELD_UINT16:
-            fanoutLastNumber = *static_cast<std::uint16_t *>(field);
-            n = std::fprintf(fp, format, fanoutLastNumber);
-            break;
-        case FANOUT_FIELD_STRING: {
-            const char *text = *static_cast<char **>(field);
-            if (text == nullptr)
-                return 0;
-            n = std::fprintf(fp, format, text);
-            break;
+    bool ok = true;
+    if (kind == FANOUT_FIELD_INT32 || kind == FANOUT_FIELD_UINT16) {
+        fanoutLastNumber = kind == FANOUT_FIELD_INT32 ? *static_cast<std::int32_t *>(field)
+                                                      : *static_cast<std::uint16_t *>(field);
+        if (std::strcmp(format, "%ld ") == 0) {
+            char buf[24];
+            char *end = std::to_chars(buf, buf + sizeof buf - 1, fanoutLastNumber).ptr;
+            *end++ = ' ';
+            ok = fanoutPut(fp, buf, static_cast<std::size_t>(end - buf));
+        } else {
+            ok = std::fprintf(fp, format, fanoutLastNumber) >= 0;
         }
-        default:
-            n = std::fputs(format, fp);
-            break;
+    } else if (kind == FANOUT_FIELD_STRING) {
+        const char *text = *static_cast<char **>(field);
+        if (text == nullptr)
+            return 0;
+        if (std::strcmp(format, "\"%s\" ") == 0)
+            ok = fanoutPut(fp, "\"", 1) && fanoutPut(fp, text, std::strlen(text)) &&
+                 fanoutPut(fp, "\" ", 2);
+        else
+            ok = std::fprintf(fp, format, text) >= 0;
+    } else {
+        ok = fanoutPut(fp, format, std::strlen(format));
     }
-    if (n < 0) {
+    if (!ok) {
         logMessage(LOG_ERR, "%s: %s() failed.", "_file_data", "fprintf");
         return 0;
     }
