@@ -78,6 +78,7 @@
 #include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/param_section.h"
 #include "batchlib/events/jobid_index.h"
+#include "batchlib/rexec/fanout_xdr.h"
 #include "batchlib/submit/arm_glue.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
@@ -2728,6 +2729,39 @@ void spoolNameSeeds() {
     }
 }
 
+// The fan-out record: the text bodies of its tests, the wire forms of its
+// golden records at versions 27 and 26, and the GPU texts of the binding
+// tests.
+void fanoutRecordSeeds() {
+    const std::string t = "fanout_record";
+    const std::regex body(" -?[0-9]+[ \\t].*");
+    for (const std::string &lit :
+         literals(src / "tests/batchlib/rexec/fanout_record_test.cpp", body))
+        seed(t, bytes({0}), unescape(lit));
+    std::uint16_t ids[3] = {4, 5, 0x0102};
+    taskAffSpec specs[2] = {{1, 0, 2, 1, 3, ids}, {0, 0, 1, 1, 0, nullptr}};
+    char key[] = "KEY1", value[] = "v1";
+    keyVal pairs[1] = {{key, value}};
+    fanoutInfo info{2, specs, 9, 1, pairs};
+    std::int64_t jobIds[2] = {(std::int64_t{3} << 32) | 42, -1};
+    for (int v : {27, 26, 34}) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        auto elem = [&](void *rec, const xdrVersionedElemDesc *desc) {
+            return encoded([&](XDR *x) { return xdrVersionedElement(x, rec, &hdr, desc); });
+        };
+        seed(t, bytes({1}) + versionByte(v), elem(&info, &fanoutInfoVersionedElem));
+        seed(t, bytes({2}) + versionByte(v), elem(&specs[0], &taskAffSpecVersionedElem));
+        for (std::int64_t &id : jobIds)
+            seed(t, bytes({3}) + versionByte(v), elem(&id, &jobIdVersionedElem));
+    }
+    const std::regex gpu("[^\"]*\\[.*");
+    for (const std::string &lit : literals(src / "tests/batchlib/rexec/bind_env_test.cpp", gpu))
+        for (int vendor : {0, 1}) seed(t, bytes({4, vendor}), unescape(lit));
+    for (const char *map : {"1:MIG-a/1/0;2:MIG-b;", "1:MIG-a;2:MIG-b", "3:;"})
+        seed(t, bytes({5}), map);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2814,5 +2848,6 @@ int main(int argc, char **argv) {
     passwordTextSeeds();
     passwordStoreSeeds();
     spoolNameSeeds();
+    fanoutRecordSeeds();
     return 0;
 }

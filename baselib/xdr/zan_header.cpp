@@ -13,7 +13,7 @@
 
 namespace {
 
-bool enhancedConfigured() {
+bool zanEnhancedConfigured() {
     const char *v = baseParamValue("ZQV_STRICT_CHECKING");
     return v != nullptr && strcasecmp(v, "enhanced") == 0;
 }
@@ -51,7 +51,7 @@ void initZANHeader(ZQVHeader *hdr) {
     hdr->reserved0 = 0;
     hdr->length = 0;
     hdr->reserved1 = 0;
-    if (enhancedConfigured()) {
+    if (zanEnhancedConfigured()) {
         hdr->reserved2 = 0;
         hdr->checkSum = 0;
         std::memset(hdr->checkBlock, 0, sizeof hdr->checkBlock);

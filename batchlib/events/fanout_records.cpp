@@ -4,6 +4,7 @@
 #include "batchlib/events/event_fields.h"
 #include "batchlib/events/event_record.h"
 #include "batchlib/records/zjq_errno.h"
+#include "winlib/qwz_errno.h"
 
 int readMigTimeout(char *cursor, migTimeoutLog *rec) {
     int used = 0;
@@ -20,7 +21,10 @@ int writeMigTimeout(FILE *fp, const migTimeoutLog *rec) {
 int readJobFanoutInfo(char *cursor, jobFanoutInfoLog *rec) {
     // The serialiser releases what it allocated when it fails.
     fanoutStreamMode = FANOUT_STREAM_READ;
-    return handleFanoutFileStream(cursor, rec) == 0 ? 0 : ZJQE_EVENT_FORMAT;
+    qwzerrno = 0;
+    if (handleFanoutFileStream(cursor, rec) == 0)
+        return 0;
+    return qwzerrno == QWZE_MALLOC ? ZJQE_NO_MEM : ZJQE_EVENT_FORMAT;
 }
 
 int writeJobFanoutInfo(FILE *fp, const jobFanoutInfoLog *rec) {

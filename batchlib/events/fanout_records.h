@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "baselib/proc/fanout_record.h"
+#include "batchlib/rexec/fanout_record.h"
 
 struct logRec;
 
@@ -21,7 +21,7 @@ using jobFanoutInfoLog = jobFanoutLog;
 
 // Readers of the bodies after the head: 0, or 46 with a diagnostic for
 // MIG_TIMEOUT and without one for JOB_FANOUT_INFO (whose serialiser logs its
-// own failure and releases what it allocated).
+// own failure and releases what it allocated; 55 when its memory ran out).
 int readMigTimeout(char *cursor, migTimeoutLog *rec);
 int readJobFanoutInfo(char *cursor, jobFanoutInfoLog *rec);
 // Writers of the bodies and the line end: 0 or 54.

@@ -75,8 +75,7 @@ TEST(EventReleaseTable, EveryTypeReleasesWhatItsReaderMade) {
         }
     }
     // The named types no fixture line reads: 68 to 71 have no body (and no
-    // line in the fixtures), the fan-out record's reader goes through a
-    // serialiser that is still a stand-in.
-    const std::vector<int> expected = {68, 69, 70, 71, 76};
+    // line in the fixtures).
+    const std::vector<int> expected = {68, 69, 70, 71};
     EXPECT_EQ(unread, expected);
 }

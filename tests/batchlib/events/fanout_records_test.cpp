@@ -79,10 +79,59 @@ TEST(FanoutRecords, MigTimeoutLines) {
     std::fclose(fp);
 }
 
-TEST(FanoutRecords, FanoutBodyGoesThroughTheSerialiser) {
-    // The serialiser's text form is a stand-in that fails every call: the
-    // writer reports a failed write and the reader a bad format, each after
-    // setting the direction.
+TEST(FanoutRecords, FanoutLinesReadAndWriteBack) {
+    // The body is the serialiser's text: it starts with a blank, every value
+    // is followed by one, and the writer ends the line.
+    const std::string line =
+        "\"JOB_FANOUT_INFO\" \"10.108\" 9 42 3 7 1 2 3 5 \"hostA\" 2 1 0 2 1 3 4 5 6 0 0 1 1 0 2 "
+        "4 \"KEY1\" 2 \"v1\" 1 \"k\" 0 \n";
+    familyReadLine r(line);
+    ASSERT_EQ(r.rc, 0) << r.msg;
+    EXPECT_EQ(fanoutStreamMode, FANOUT_STREAM_READ);
+    const jobFanoutInfoLog &body = r.rec.body.jobFanoutInfo;
+    EXPECT_EQ(body.jobId, (std::int64_t{3} << 32) | 42);
+    ASSERT_NE(body.hostSpec, nullptr);
+    EXPECT_STREQ(body.hostSpec->hostName, "hostA");
+    ASSERT_EQ(body.hostSpec->numTaskAffSpecs, 2);
+    EXPECT_EQ(body.hostSpec->taskAffSpecs[0].numCpuIds, 3);
+    ASSERT_EQ(body.hostSpec->numKeyVals, 2);
+    EXPECT_STREQ(body.hostSpec->keyVals[1].value, "");
+    EXPECT_EQ(familyLineOf(r.rec), line);
+    EXPECT_EQ(fanoutStreamMode, FANOUT_STREAM_WRITE);
+    familyReadEveryCut(line);
+
+    // Two records written one after the other stay on two lines and read
+    // back as two records.
+    logRec second{};
+    second.type = 76;
+    second.eventTime = 10;
+    fanoutHostSpec spec{};
+    char name[] = "h b";
+    spec.hostName = name;
+    second.body.jobFanoutInfo.jobId = -1;
+    second.body.jobFanoutInfo.hostSpec = &spec;
+    const std::string two = familyLineOf(r.rec) + familyLineOf(second);
+    EXPECT_EQ(two.substr(line.size()),
+              "\"JOB_FANOUT_INFO\" \"10.108\" 10 -1 0 0 0 0 0 3 \"h b\" 0 0 \n");
+    const std::size_t cut = two.find('\n');
+    ASSERT_EQ(cut + 1, line.size());
+    familyReadLine again(two.substr(cut + 1));
+    ASSERT_EQ(again.rc, 0) << again.msg;
+    EXPECT_EQ(again.rec.body.jobFanoutInfo.jobId, -1);
+    EXPECT_STREQ(again.rec.body.jobFanoutInfo.hostSpec->hostName, "h b");
+}
+
+TEST(FanoutRecords, FanoutFailuresAreReported) {
+    // A text the serialiser cannot read gives a bad format with its own log
+    // line and leaves no host specification; a body that cannot be written
+    // (no host name, a full stream) fails the write.
+    {
+        LogCapture log;
+        familyReadLine r("\"JOB_FANOUT_INFO\" \"10.108\" 9 42 0 1 0 0 0 50 \"hostA\" 0 0 ");
+        EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT);
+        EXPECT_EQ(r.rec.body.jobFanoutInfo.hostSpec, nullptr);
+        EXPECT_TRUE(fanTestLogged("handleFanoutFileStream: Error occurred when reading file"));
+    }
     logRec rec{};
     rec.type = 76;
     rec.eventTime = 9;
@@ -91,16 +140,17 @@ TEST(FanoutRecords, FanoutBodyGoesThroughTheSerialiser) {
         int err = 0;
         EXPECT_EQ(familyLineOf(rec, &err), "");
         EXPECT_EQ(err, ZJQE_SYS_CALL);
-        EXPECT_EQ(fanoutStreamMode, FANOUT_STREAM_WRITE);
         EXPECT_TRUE(fanTestLogged("handleFanoutFileStream: Error occurred when writing file"));
     }
-    {
-        LogCapture log;
-        familyReadLine r("\"JOB_FANOUT_INFO\" \"10.108\" 9 42 0 1 0 0 0 5 \"hostA\" 0 0 ");
-        EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT);
-        EXPECT_EQ(fanoutStreamMode, FANOUT_STREAM_READ);
-        EXPECT_EQ(r.rec.body.jobFanoutInfo.hostSpec, nullptr);
-        EXPECT_TRUE(fanTestLogged("handleFanoutFileStream: Error occurred when reading file"));
+    fanoutHostSpec spec{};
+    char name[] = "h";
+    spec.hostName = name;
+    rec.body.jobFanoutInfo.hostSpec = &spec;
+    for (std::size_t limit : {4u, 23u}) {
+        evrec_test::limitedSink sink{{}, limit};
+        FILE *fp = evrec_test::openLimitedSink(&sink);
+        EXPECT_EQ(writeJobFanoutInfo(fp, &rec.body.jobFanoutInfo), ZJQE_SYS_CALL) << limit;
+        std::fclose(fp);
     }
 }
 

@@ -1,5 +1,5 @@
-// The golden file of the checkpoint, migration, signal, signal action, force
-// and migration time-out records: every line read with the file reader to
+// The golden file of the checkpoint, migration, signal, signal action, force,
+// migration time-out and fan-out information records: every line read with the file reader to
 // the end of the file, each record written back to its own line, and every
 // cut of every line read and released.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ TEST(JobControlFixture, EveryLineReadsAndWritesBackTheSame) {
     std::ifstream in(kJobControlFixture);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 10u);
 
     FILE *fp = std::fopen(kJobControlFixture.c_str(), "r");
     ASSERT_NE(fp, nullptr);
@@ -43,7 +43,7 @@ TEST(JobControlFixture, EveryLineReadsAndWritesBackTheSame) {
     EXPECT_EQ(zjqerrno, ZJQE_EOF);
     std::fclose(fp);
     eventLogOptions = savedOptions;
-    EXPECT_EQ(types, (std::vector<int>{12, 13, 18, 18, 32, 32, 42, 42, 79}));
+    EXPECT_EQ(types, (std::vector<int>{12, 13, 18, 18, 32, 32, 42, 42, 79, 76}));
 
     for (const std::string &line : lines) evrec_test::familyReadEveryCut(line);
 }
