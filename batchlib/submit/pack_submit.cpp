@@ -130,7 +130,8 @@ void packPrintUnparsedLine(int k) {
     std::fprintf(stderr, "%s. %s.\n", packLineError(k), packTailWord());
 }
 
-// Frees what the request build attached to a wire request, then the request.
+// Frees what the request build attached to a wire request, then the request
+// (the job file text is the caller's).
 void packFreeWire(submitReq *wire) {
     if (wire == nullptr)
         return;
@@ -148,7 +149,6 @@ void packFreeWire(submitReq *wire) {
     packFreeText(&wire->command);
     packFreeText(&wire->cwd);
     freeAfsTokens(&wire->tokens);
-    packFreeText(&wire->extraData.data);
     packFreeText(&wire->extraData2.data);
     std::free(wire);
 }
@@ -727,6 +727,7 @@ int zjq_submit_pack(packSubmitList *list, packSubmitResult *result, int *accepte
     const std::size_t slots = list->count > 0 ? list->count : 1;
     submitReq **wires = static_cast<submitReq **>(std::calloc(slots, sizeof(submitReq *)));
     packSpooled *spooled = static_cast<packSpooled *>(std::calloc(slots, sizeof(packSpooled)));
+    subReqBytes *jobFiles = static_cast<subReqBytes *>(std::calloc(slots, sizeof(subReqBytes)));
     int *submitted = static_cast<int *>(std::calloc(slots, sizeof(int)));
     int *errors = static_cast<int *>(std::calloc(slots, sizeof(int)));
     int *hostIndex = static_cast<int *>(std::calloc(slots, sizeof(int)));
@@ -738,6 +739,7 @@ int zjq_submit_pack(packSubmitList *list, packSubmitResult *result, int *accepte
     auto freeArrays = [&]() {
         std::free(wires);
         std::free(spooled);
+        std::free(jobFiles);
         std::free(submitted);
         std::free(errors);
         std::free(hostIndex);
@@ -745,8 +747,8 @@ int zjq_submit_pack(packSubmitList *list, packSubmitResult *result, int *accepte
         std::free(homeDir);
         packJobErrors = packJobHostIndex = nullptr;
     };
-    if (wires == nullptr || spooled == nullptr || submitted == nullptr || errors == nullptr ||
-        hostIndex == nullptr || spoolArea == nullptr || homeDir == nullptr) {
+    if (wires == nullptr || spooled == nullptr || jobFiles == nullptr || submitted == nullptr ||
+        errors == nullptr || hostIndex == nullptr || spoolArea == nullptr || homeDir == nullptr) {
         freeArrays();
         zjqerrno = ZJQE_NO_MEM;
         return 0;
@@ -910,6 +912,12 @@ int zjq_submit_pack(packSubmitList *list, packSubmitResult *result, int *accepte
                 clearEnvChanges();
                 return 1;
             }
+            // The request keeps its working directory at its own length: the
+            // build's room goes back for the next job.
+            if (char *cwd = strdup(wire->cwd); cwd != nullptr) {
+                std::free(wire->cwd);
+                wire->cwd = cwd;
+            }
             if (envOption) {
                 hTab copy{};
                 h_initTab(&copy, 50);
@@ -927,8 +935,7 @@ int zjq_submit_pack(packSubmitList *list, packSubmitResult *result, int *accepte
                 }
                 clearEnvChanges();
             }
-            subReqBytes jobFile{0, nullptr};
-            const int fileRc = createJobInfoFile(req, &jobFile);
+            const int fileRc = createJobInfoFile(req, &jobFiles[i]);
             wire->submitExt = req->submitExt;
             releaseJobEnvTable();
             if (fileRc < 0) {
@@ -940,7 +947,7 @@ int zjq_submit_pack(packSubmitList *list, packSubmitResult *result, int *accepte
                 return 1;
             }
             clearEnvChanges();
-            wire->extraData = jobFile;
+            wire->extraData = jobFiles[i];
             wire->extraData2 = subReqBytes{0, nullptr};
             if (packParamIs(BT_ZJQ_KRB_TGT_FWD, "y") || packParamIs(BT_ZQV_FORWARD_USER_TGT, "y"))
                 getUserTGT(&wire->extraData2);
@@ -991,6 +998,7 @@ int zjq_submit_pack(packSubmitList *list, packSubmitResult *result, int *accepte
             std::free(path);
             path = nullptr;
         }
+        std::free(jobFiles[j].data);
         packFreeWire(wires[j]);
         wires[j] = nullptr;
     }

@@ -436,3 +436,34 @@ TEST_F(PackE2E, AuthenticationDataIsObtainedOncePerProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// The spool directories of spooled input files under the share folder.
+int spoolDirCount(const std::string &share) {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(share, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_directory() && it->path().parent_path().filename() == "zqv_indir")
+            ++n;
+    return n;
+}
+
+TEST_F(PackE2E, SpooledFilesStayForAcceptedAndUnansweredJobs) {
+    std::ofstream(home + "/in.dat") << "input\n";
+    answer({{0, 101, "q", "", 0}, {18, 0, "", "", 0}});
+    writeConf("ZJQ_PACK_SKIP_ERROR=Y\n");
+    const ProbeRun r = pack("-q q -is in.dat a\n-q q -is in.dat b\n-q q -is in.dat c\n");
+    if (qhb->count(fakes::QHB_SUBMIT_PACK) == 0 && r.report["refused"] == "3")
+        GTEST_SKIP() << "input files cannot be spooled in this build: " << r.err;
+    EXPECT_EQ(r.report["result"], "-1") << r.err;
+    EXPECT_EQ(r.report["zjqerrno"], "60");
+    EXPECT_EQ(r.report["accepted"], "1");
+    EXPECT_EQ(r.report["refused"], "1");
+    // The refused job's directory is gone; the accepted job's and the
+    // unanswered job's stay, since the master may hold that job.
+    EXPECT_EQ(spoolDirCount(dir), 2);
+}
+
+}  // namespace
