@@ -23,7 +23,7 @@ namespace {
 // The options of a typical submission, in the command's specification
 // form (longer names first).
 const char kSpec[] =
-    "We+:Wep:Wen|Jd:Lp:We:Bn|Cn|Mn|Rn|B|C:D:E:G:J:K|L:M:N|O:P:R:S:T:U:W:X:Z:a:b:c:";
+    "We+:Wep:Wen|Jd:Lp:We:Bn|Cn|Mn|Rn|B|C:D:E:G:J:K|L:M:N|O:P:R:S:T:U:W:X:Z:a:b:c:q:n:o:";
 
 // One vector's words: an owned copy, since the parser cuts arguments in
 // place.
@@ -51,7 +51,13 @@ std::vector<std::string> typicalWords(int i) {
             "-X",
             "overrun(10)",
             "-B",
-            "-N"};
+            "-N",
+            "-q",
+            "normal",
+            "-n",
+            "4",
+            "-o",
+            "out." + n};
 }
 
 struct Vectors {

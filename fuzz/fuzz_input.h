@@ -221,4 +221,31 @@ class SocketFeed {
     int fds_[2] = {-1, -1};
 };
 
+// An argument vector from the lines of text: first, then one word a line,
+// at most max words in all.  The words keep their storage; argv() points
+// into them and ends with a null entry.
+class LineWords {
+  public:
+    LineWords(const std::string &text, const char *first, std::size_t max) {
+        words_.emplace_back(first);
+        std::size_t start = 0;
+        while (start <= text.size() && words_.size() < max) {
+            const std::size_t end = text.find('\n', start);
+            words_.push_back(
+                text.substr(start, end == std::string::npos ? end : end - start).c_str());
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        for (auto &w : words_) argv_.push_back(w.data());
+        argv_.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(argv_.size()) - 1; }
+    char **argv() { return argv_.data(); }
+
+  private:
+    std::vector<std::string> words_;
+    std::vector<char *> argv_;
+};
+
 }  // namespace fuzz

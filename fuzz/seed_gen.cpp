@@ -78,6 +78,7 @@
 #include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/param_section.h"
 #include "batchlib/events/jobid_index.h"
+#include "batchlib/submit/arm_glue.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "fuzz/descriptor_roots.h"
@@ -1063,6 +1064,21 @@ void acctMapSeeds() {
     seed(t, bytes({1}),
          "# comment\nhostA \"John Smith\"\nhostB +\nhostC cy recv\nbad\nhostD \\\nann\n");
     seed(t, bytes({1}), std::string(70, 'h') + " " + std::string(80, 'u') + "\n");
+}
+
+// ---- ARM correlator texts ----
+
+void armCorrelatorSeeds() {
+    const std::string t = "arm_correlator";
+    unsigned char block[ARM4_CORRELATOR_MAX];
+    for (int i = 0; i < ARM4_CORRELATOR_MAX; ++i) block[i] = static_cast<unsigned char>(i * 7 + 3);
+    char *text = nullptr;
+    if (armBase64EncodeCorrelator(block, &text) > 0) {
+        seed(t, "", text);
+        std::free(text);
+    }
+    for (const char *s : {"AQID", "", "*not base64*", "AQ==", "AQI=\n"}) seed(t, "", s);
+    seed(t, "", std::string(684, 'A'));
 }
 
 // ---- Group information, load indices, queue elements, batch structs ----
@@ -2581,6 +2597,128 @@ void liveModelSeeds() {
         seed("live_model", bytes({}), readText(src / "tests/fixtures/liveconf" / fixture));
 }
 
+// Vectors of the option groups d to x in each mode: plain, modify (1),
+// restart (2), a pack file's line (4), without a message buffer (8) and with
+// gates closed (0x10 to 0x80).
+void submitOptionDxSeeds() {
+    const std::string t = "submit_options_dx";
+    const struct {
+        int mode;
+        const char *words;
+    } vectors[] = {
+        {0, "-f\ndata.in > /tmp/d\n-f\nlog << log\n-f\na @> b\n-f\na >> b"},
+        {4, "-f\na > b\n-f\nc < d\n-pack\nx"},
+        {2, "-f\nx"},
+        {0, "-notify\nDONE Exit done\n-notifyn\n-nnodes\n2\n-nnodes\nx"},
+        {1, "-notify\nexit\n-notifyn"},
+        {0, "-jobaff\n# gpu\n-jobaff\nattribute(#gpu fast)"},
+        {0, "-k\n/ckpt 10 init=5 method=m1"},
+        {0, "-k\n/ckpt 10 20"},
+        {0, "-k\n   "},
+        {0, "-k\n/ckpt init= method= foo"},
+        {1, "-kn\n-k\n/c"},
+        {0, "-n\n2,8\n-n\n4"},
+        {0, "-n\n,8"},
+        {0, "-n\n8,2"},
+        {1, "-n\n4\n-nn"},
+        {0, "-hostfile\n/h\n-n\n2\n-m\nhostA"},
+        {0, "-eptl\n35791394\n-ptl\n1:30"},
+        {0, "-eptl\n35791395"},
+        {0, "-env\nall\n-g\n/g1\n-sla\ns1\n-u\nuser1"},
+        {0, "-stage\nx"},
+        {0, "-ti"},
+        {1, "-ti\n-tin\n-wn"},
+        {0, "-w\n'done(12)'\n-w\n''"},
+        {0, "-s\nKILL\n-s\nBOGUS"},
+        {0, "-wa\nUSR1\n-wa\nCHKPNT\n-wt\n1:30\n-wt\n0"},
+        {0, "-t\n2100:1:1:0:0"},
+        {1, "-tn\n-t\n12:00"},
+        {0, "-datagrp\n  grp1  \n-data\na\n-data\nb\n-datachk"},
+        {0, "-vyq_tmpl\nnone t1\n-vyq_mtype\nvm\n-vyq_livemigvm\nmaybe"},
+        {0, "-vyq_vmaction\nsavevm\n-vyq_chkpntvm\nc"},
+        {0, "-o\nsame\n-e\nsame\n-eo\nsame\n-oo\nf\n-outdir\nd"},
+        {0, "-i\nin\n-is\nin"},
+        {0, "-ext\n[unbalanced\n-extsched\nSLURM[nodes=2]"},
+        {0, "-gpu\nnum=2:mode=exclusive_process\n-gpu\n-"},
+        {0, "-freq\n2.5\n-fid\nflow\n-k8s\nspec\n-ln_slots\n4\n-ln_mem\nx"},
+        {0, "-qxw\ny\n-qxw\nx"},
+        {1, "-qxwn\n-qxw\ny\n-jobaffn\n-jobaff\n#a"},
+        {0, "-mig\n0\n-mig\n-1\n-m\nhostA hostB"},
+        {0, "-p\n2147483647\n-q\nnight\n-rnc\ncmd\n-rcacct\nacct"},
+        {0, "-r\n-rn\n-smt\n0\n-step_cgroup\nYES\n-sp\n0"},
+        {0, "-tty\n-user\nu1\n-ul\n-v\n2G\n-x\n-xn\n-hln\n-uln"},
+        {0, "-network\ntype=sn_all"},
+        {0, "-jsdl\ndoc\n-jsdl_strict\ndoc"},
+        {1, "-x\n-xn\n-gn\n-g\n/g\n-vn\n-v\n10\n-p\n4\n-pn"},
+        {0, "-datagrpn\n-en\n-wn"},
+        {8, "-sla\n0123456789012345678901234567890123456789012345678901234567890"},
+        {0x10, "-e\ne\n-o\no\n-m\nh\n-w\nd"},
+        {0x20, "-gpu\nnum=1\n-eptl\n10\n-hl"},
+        {0x40, "-qxw\ny\n-jobaff\n#a\n-notify\nexit"},
+        {0x80, "-g\n/g\n-sp\n4\n-mig\n1"},
+    };
+    for (const auto &v : vectors) seed(t, bytes({v.mode}), v.words);
+}
+
+// The reservation file lines, disabled durations and windows the
+// reservation tests try.
+void rsvLineSeeds() {
+    const std::regex lineText("[-0-9A-Za-z_#@.:&+ \\\\\"]+");
+    for (const char *test :
+         {"tests/batchlib/rsv/rsv_ent_test.cpp", "tests/batchlib/rsv/rsv_time_table_test.cpp"})
+        for (const std::string &lit : literals(src / test, lineText))
+            if (lit.find(' ') != std::string::npos)
+                seed("rsv_lines", bytes({0}), unescape(lit));
+    seed("rsv_lines", bytes({0}),
+         "10.108 1735689600 9 alice#3 alice 1:8:0-1:17:0 2 1001 hostA 4 hostB 2 alice \"lab "
+         "\"\"night\"\" run\" 2 1 6 2 2025 3 1 2 2025 10 1 2 2025 12 3 2 2025 1735700000 "
+         "\"host\" \"alice bob\" 1 queues \"normal night\"");
+    for (const char *text : {"2025:3:1-2025:3:3", "3:10", "2025:3:1-3:5", "3:10-3:5", "15"})
+        seed("rsv_lines", bytes({1}), text);
+    for (const char *test :
+         {"tests/batchlib/rsv/rsv_ids_test.cpp", "tests/batchlib/rsv/rsv_planner_test.cpp"})
+        for (const std::string &lit : literals(src / test, std::regex("[-0-9:]+")))
+            if (lit.find('-') != std::string::npos)
+                seed("rsv_lines", bytes({2}), lit);
+    for (const char *mod : {"+10&null", "null&-1", "1000&2000"})
+        seed("rsv_lines", bytes({3}), std::string("1000-2000") + '\0' + mod);
+}
+
+// One store record: both fields NUL-filled.
+std::string passwordStoreRecord(const std::string &user, const std::string &passwd) {
+    std::string rec(128, '\0');
+    rec.replace(0, user.size(), user);
+    rec.replace(64, passwd.size(), passwd);
+    return rec;
+}
+
+// The golden texts of the password text tests (under their test keys).
+void passwordTextSeeds() {
+    const std::string t = "password_texts";
+    seed(t, bytes({0}), "0-).&)*!*(#)\"0''-!/.&0+#,$*$--!'");
+    seed(t, bytes({0}), "'!%'/*&\"#+$'#&/(");
+    seed(t, bytes({0}), "'!%'/*&\"#+$'#&/");
+    seed(t, bytes({1}), "849;7<@5><126:@=3?::3?8@:5<@@:7=");
+    seed(t, bytes({1}), "4>1>719=:85@85>>;8?5<686<5266>=7=7945=1>\?432\?6631<475;@@\?=3<\?\?\?=");
+    seed(t, bytes({2}), std::string("short") + '\0' + ">846?188><<4827;849<8224=88<1852");
+    seed(t, bytes({2}),
+         std::string("\xc8"
+                     "bcdefghijklmnop!") +
+             '\0' + "98789918:<118564>96<@987;>>;=42:");
+    seed(t, bytes({3}), std::string("short") + '\0' + ">846?188><<4827;849<8224=88<1852");
+}
+
+void passwordStoreSeeds() {
+    const std::string t = "password_store";
+    seed(t, bytes({}),
+         passwordStoreRecord("Alice", "pw-alice") + passwordStoreRecord("bob", "pw-bob") +
+             passwordStoreRecord("carol", "pw-carol").substr(0, 44));
+    seed(t, bytes({}), passwordStoreRecord("Dup", "first") + passwordStoreRecord("dup", "second"));
+    seed(t, bytes({}), passwordStoreRecord("alice", std::string(64, '0')));
+    seed(t, bytes({}), passwordStoreRecord(std::string(63, 'U'), "secret"));
+    seed(t, bytes({}), std::string(128, 'A'));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2648,6 +2786,7 @@ int main(int argc, char **argv) {
     cntlPipeSeeds();
     eventFollowSeeds();
     acctMapSeeds();
+    armCorrelatorSeeds();
     xvetDeltaSeeds();
     calendarSeeds();
     liveRequestSeeds();
@@ -2661,5 +2800,9 @@ int main(int argc, char **argv) {
     submitArgSeeds();
     submitOptionSeeds();
     liveModelSeeds();
+    submitOptionDxSeeds();
+    rsvLineSeeds();
+    passwordTextSeeds();
+    passwordStoreSeeds();
     return 0;
 }

@@ -31,18 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::Input in(data, size);
     const std::uint8_t mode = in.take();
     const std::string text = in.text();
-    std::vector<std::string> words{"vqpost"};
-    std::size_t start = 0;
-    while (start <= text.size() && words.size() < 64) {
-        const std::size_t end = text.find('\n', start);
-        words.push_back(text.substr(start, end == std::string::npos ? end : end - start).c_str());
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    std::vector<char *> argv;
-    for (auto &w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    fuzz::LineWords words(text, "vqpost", 64);
 
     submitJobReq req;
     initSubmitJobReq(&req);
@@ -60,9 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<char> buf(SUB_OPT_MSG_SIZE);
     char *bufPtr = buf.data();
     nt::optind = 1;
-    scanSubmitOptions(static_cast<int>(argv.size()) - 1, argv.data(), kSpec, &req, mask,
-                      0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
-                      (mode & 0x8) ? nullptr : &bufPtr);
+    scanSubmitOptions(words.argc(), words.argv(), kSpec, &req, mask, 0xffffffffu, 0xffffffffu,
+                      0xffffffffu, 0xffffffffu, 0xffffffffu, (mode & 0x8) ? nullptr : &bufPtr);
     std::free(req.resReq);
     std::free(req.exceptList);
     freeIdValueList(&req.submitExt);

@@ -55,13 +55,13 @@ using win::DWORD;
 using win::LONG;
 
 constexpr const char *DEFAULT_REGISTRY_DIR = "/etc/zqv/registry";
-std::mutex dirLock;
+std::mutex registryDirLock;
 std::string registryDir;
 std::string registryDirInUse;
 
 // The directory in use, as a copy that no other call changes.
 std::string currentRegistryDir() {
-    std::lock_guard<std::mutex> guard(dirLock);
+    std::lock_guard<std::mutex> guard(registryDirLock);
     if (!registryDir.empty())
         return registryDir;
     const char *env = std::getenv("ZQV_REGISTRY_DIR");
@@ -593,13 +593,13 @@ LONG RegCloseKey(HKEY key) {
 }  // namespace win
 
 void setRegistryDir(const char *dir) {
-    std::lock_guard<std::mutex> guard(dirLock);
+    std::lock_guard<std::mutex> guard(registryDirLock);
     registryDir = dir ? dir : "";
 }
 
 const char *getRegistryDir() {
     std::string dir = currentRegistryDir();
-    std::lock_guard<std::mutex> guard(dirLock);
+    std::lock_guard<std::mutex> guard(registryDirLock);
     registryDirInUse = dir;
     return registryDirInUse.c_str();
 }

@@ -39,6 +39,11 @@ ParamRow params[] = {
     {"ZQV_WIN_USE_THREAD_TOKEN", {}, false},
     {"ZQV_GETPWNAM_RETRY", {}, false},
     {"ZJQ_UPPERCASE_DOMAIN_NAME", {}, false},
+    // Read by the password texts (the key file) and the password store.
+    {"ZQV_SECUREDIR", {}, false},
+    {"ZQV_PASSWD_DIR", {}, false},
+    {"ZQV_CONFDIR", {}, false},
+    {"ZQV_SAVE_OLD_FORMAT_PASSWD", {}, false},
 };
 
 ParamRow *findParam(const char *name) {

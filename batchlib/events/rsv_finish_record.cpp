@@ -38,8 +38,8 @@ int rsvFinishReadBody(char **cursor, evScratch *scratch, adrsvFinishLog *rec) {
         const std::size_t room = std::strlen(*cursor) / 5 + 1;
         if (static_cast<std::size_t>(count) > room)
             count = static_cast<int>(room);
-        rec->alloc = static_cast<rsvAllocEnt *>(
-            std::calloc(static_cast<std::size_t>(count), sizeof(rsvAllocEnt)));
+        rec->alloc = static_cast<rsvFinishAllocEnt *>(
+            std::calloc(static_cast<std::size_t>(count), sizeof(rsvFinishAllocEnt)));
         if (!rec->alloc)
             return ZJQE_EVENT_FORMAT;
         rec->numReses = count;
@@ -126,8 +126,8 @@ int copyAdrsvFinishLog(adrsvFinishLog *dst, const adrsvFinishLog *src) {
     dst->uid = src->uid;
     dst->duration = src->duration;
     if (src->numReses > 0 && src->alloc) {
-        dst->alloc = static_cast<rsvAllocEnt *>(
-            std::calloc(static_cast<std::size_t>(src->numReses), sizeof(rsvAllocEnt)));
+        dst->alloc = static_cast<rsvFinishAllocEnt *>(
+            std::calloc(static_cast<std::size_t>(src->numReses), sizeof(rsvFinishAllocEnt)));
         if (!dst->alloc)
             return -1;
         dst->numReses = src->numReses;

@@ -6,7 +6,7 @@
 
 struct logRec;
 
-struct rsvAllocEnt {
+struct rsvFinishAllocEnt {
     char *resName;  // heap
     std::int32_t count;
 };
@@ -18,12 +18,12 @@ struct adrsvFinishLog {
     char *rsvId;  // heap
     char *name;   // heap
     std::int32_t numReses;
-    rsvAllocEnt *alloc;     // heap, numReses entries; null when none
-    char *timeWindow;       // heap
-    std::int64_t duration;  // 32 bits on the line
-    char *creator;          // heap
-    char *rsvUnit;          // heap; "" before version 9.13
-    char *users;            // heap; a copy of name before version 9.13
+    rsvFinishAllocEnt *alloc;  // heap, numReses entries; null when none
+    char *timeWindow;          // heap
+    std::int64_t duration;     // 32 bits on the line
+    char *creator;             // heap
+    char *rsvUnit;             // heap; "" before version 9.13
+    char *users;               // heap; a copy of name before version 9.13
 };
 
 // Reads the body after the head into a cleared record: 0, 46, 55, or 54

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/str_util.h"
 #include "baselib/runtime/text.h"
+#include "batchlib/submit/option_frame.h"
 #include "batchlib/submit/submit_options.h"
 #include "batchlib/submit/xvet_methods.h"
 #include "winlib/getopt.h"
@@ -42,19 +42,6 @@ bool optFileIsWhite(char c) {
 char *optFileSkipWhite(char *p) {
     while (optFileIsWhite(*p)) p++;
     return p;
-}
-
-// Into the caller's message buffer when one is given, else to standard
-// error.
-void optFileReport(char **msgBuf, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-void optFileReport(char **msgBuf, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    if (msgBuf != nullptr && *msgBuf != nullptr)
-        std::vsnprintf(*msgBuf, SUB_OPT_MSG_SIZE, fmt, ap);
-    else
-        std::vfprintf(stderr, fmt, ap);
-    va_end(ap);
 }
 
 // Appends n characters of text to the collected text, growing it.
@@ -124,8 +111,8 @@ int parseLine_(const char *text, int *argc, char ***argv, char **msgBuf) {
     if (optFileArgv == nullptr) {
         optFileArgv = static_cast<char **>(std::malloc(kOptFileArgStep * sizeof(char *)));
         if (optFileArgv == nullptr) {
-            optFileReport(msgBuf, "%s: %s() failed, %s.", "parseLine_", "malloc",
-                          std::strerror(errno));
+            subOptReportTo(msgBuf, "%s: %s() failed, %s.", "parseLine_", "malloc",
+                           std::strerror(errno));
             return -1;
         }
         optFileArgCap = kOptFileArgStep;
@@ -147,7 +134,8 @@ int parseLine_(const char *text, int *argc, char ***argv, char **msgBuf) {
     // The words are read from a copy: the word reader moves through it.
     char *copy = putstr_(text);
     if (copy == nullptr) {
-        optFileReport(msgBuf, "%s: %s() failed, %s.", "parseLine_", "malloc", std::strerror(errno));
+        subOptReportTo(msgBuf, "%s: %s() failed, %s.", "parseLine_", "malloc",
+                       std::strerror(errno));
         return handBack(-1);
     }
     char *p = optFileSkipWhite(copy);
@@ -175,8 +163,8 @@ int parseLine_(const char *text, int *argc, char ***argv, char **msgBuf) {
             char **grown = static_cast<char **>(
                 std::realloc(optFileArgv, (optFileArgCap + kOptFileArgStep) * sizeof(char *)));
             if (grown == nullptr) {
-                optFileReport(msgBuf, "%s: %s() failed, %s.", "parseLine_", "realloc",
-                              std::strerror(errno));
+                subOptReportTo(msgBuf, "%s: %s() failed, %s.", "parseLine_", "realloc",
+                               std::strerror(errno));
                 std::free(copy);
                 return handBack(-1);
             }
@@ -185,8 +173,8 @@ int parseLine_(const char *text, int *argc, char ***argv, char **msgBuf) {
         }
         char *entry = putstr_(word);
         if (entry == nullptr) {
-            optFileReport(msgBuf, "%s: %s() failed, %s.", "parseLine_", "malloc",
-                          std::strerror(errno));
+            subOptReportTo(msgBuf, "%s: %s() failed, %s.", "parseLine_", "malloc",
+                           std::strerror(errno));
             std::free(copy);
             return handBack(-1);
         }
@@ -202,8 +190,8 @@ submitJobReq *parseOptFile_(const char *path, submitJobReq *req, char **msgBuf, 
     if (tracing)
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "parseOptFile_");
     if (path == nullptr || req == nullptr || access(path, F_OK) != 0) {
-        optFileReport(msgBuf, "%s: %s(%s) failed.", "parseOptFile_", "access",
-                      path != nullptr ? path : "");
+        subOptReportTo(msgBuf, "%s: %s(%s) failed.", "parseOptFile_", "access",
+                       path != nullptr ? path : "");
         return nullptr;
     }
     int size = OPT_FILE_TEXT_SIZE;

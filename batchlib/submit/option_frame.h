@@ -45,6 +45,7 @@ struct SubOptState {
     int errFileGiven;        // -e given (-o compares its file with it)
     int outFileGiven;        // -o given (-e compares its file with it)
     int jsdlSeen;            // a -jsdl form was taken
+    char *warnActionCopy;    // the copy of the last -wa (a later -wa frees it)
     resReqMergeState merge;  // of the -R values
 };
 

@@ -93,21 +93,18 @@ constexpr std::size_t kDmEnvMax = 256;       // -env: this many characters refus
 constexpr std::size_t kDmJobGroupMax = 512;  // -g: this many characters refused
 constexpr int kDmMaxPendMinutes = 35791394;  // the largest minutes that fit in seconds
 
-constexpr unsigned kIdVyqChkpntVm = 1010;
-constexpr unsigned kIdCpuFreq = 1012;
-constexpr unsigned kIdEligiblePendLimit = 1031;
-constexpr unsigned kIdQxw = 1049;
-constexpr unsigned kIdLnSlots = 1055;
-constexpr unsigned kIdLnMem = 1056;
-constexpr unsigned kIdDataChk = 1093;
-constexpr unsigned kIdK8s = 1097;
-constexpr unsigned kIdJobAff = 1104;
+constexpr unsigned kDmIdVyqChkpntVm = 1010;
+constexpr unsigned kDmIdCpuFreq = 1012;
+constexpr unsigned kDmIdEligiblePendLimit = 1031;
+constexpr unsigned kDmIdQxw = 1049;
+constexpr unsigned kDmIdLnSlots = 1055;
+constexpr unsigned kDmIdLnMem = 1056;
+constexpr unsigned kDmIdDataChk = 1093;
+constexpr unsigned kDmIdK8s = 1097;
+constexpr unsigned kDmIdJobAff = 1104;
 
 constexpr std::uint32_t kDmCategoryA = ZJQ_SUB2_CATEGORY_A;  // 0x800
 constexpr std::uint32_t kDmCategoryB = ZJQ_SUB2_CATEGORY_B;  // 0x1000
-
-// Completed later: the submission command's help table.
-const cmdHelpEnt kDmHelpTable[] = {{"", "", "", "vqpost"}, {nullptr, nullptr, nullptr, nullptr}};
 
 // The empty text that an error file equal to the output file becomes.
 char dmEmptyErrFile[1] = "";
@@ -158,7 +155,7 @@ const SubResetForm kDmResetMig = dmDelForm("mign", 3, ZJQ_SUB3_MIG);
 // ---- Group of d ----
 
 int dmDataChk(SubOptState &st) {
-    addIdValuePair(&st.req->submitExt, kIdDataChk, "Y");
+    addIdValuePair(&st.req->submitExt, kDmIdDataChk, "Y");
     return 0;
 }
 
@@ -263,7 +260,7 @@ int dmVyqChkpntVm(SubOptState &st) {
     if (!subOptGate(st.mask4, ZJQ_SUB4_VYQ_CHKPNT))
         return 0;
     st.req->options4 |= ZJQ_SUB4_VYQ_CHKPNT;
-    addIdValuePair(&st.req->submitExt, kIdVyqChkpntVm, st.arg);
+    addIdValuePair(&st.req->submitExt, kDmIdVyqChkpntVm, st.arg);
     return 0;
 }
 
@@ -311,8 +308,8 @@ const SubOptRow kDmGroupD[] = {
 
 int dmEptl(SubOptState &st) {
     st.req->options2 |= kDmCategoryB;
-    return subOptPendTimeLimit(st, "eptln", ZJQ_SUB4_ELIGIBLE_PEND_TIME_LIMIT, kIdEligiblePendLimit,
-                               kDmEptlMsgs);
+    return subOptPendTimeLimit(st, "eptln", ZJQ_SUB4_ELIGIBLE_PEND_TIME_LIMIT,
+                               kDmIdEligiblePendLimit, kDmEptlMsgs);
 }
 
 int dmEnv(SubOptState &st) {
@@ -396,7 +393,7 @@ int dmFreq(SubOptState &st) {
     }
     char text[32];
     std::snprintf(text, sizeof text, "%d", khz);
-    addIdValuePair(&st.req->submitExt, kIdCpuFreq, text);
+    addIdValuePair(&st.req->submitExt, kDmIdCpuFreq, text);
     st.req->options4 |= ZJQ_SUB_FREQUENCY;
     return 0;
 }
@@ -557,7 +554,7 @@ int dmHelp(SubOptState &st) {
     if (subOptPackFile())
         return subOptPackRefused(st);
     const char *topic = st.argc > 2 ? st.argv[2] : nullptr;
-    if (prtCmdHelp(st.argv[0], topic, kDmHelpTable) == 0)
+    if (prtCmdHelp(st.argv[0], topic, vqpostHelpTable) == 0)
         subOptRaise(st);
     // The process ends here, without the exit handlers.
     std::fflush(stdout);
@@ -640,7 +637,7 @@ int dmQxw(SubOptState &st) {
         subOptReport(st, "%s: %s", "-qxw", kDmQxwBad);
         return -1;
     }
-    addIdValuePair(&st.req->submitExt, kIdQxw, v);
+    addIdValuePair(&st.req->submitExt, kDmIdQxw, v);
     setSubExtOptions(&st.req->submitExt, ZJQ_SUB5_QXW);
     return 0;
 }
@@ -652,7 +649,7 @@ int dmJobAff(SubOptState &st) {
     if (dmResetDone(st, kDmResetJobAff, &rc))
         return rc;
     if (subOptGate(st.ext2Mask, ZJQ_SUB6_JOBAFF)) {
-        addIdValuePair(&req->submitExt, kIdJobAff, st.arg);
+        addIdValuePair(&req->submitExt, kDmIdJobAff, st.arg);
         setSubExtBits(&req->submitExt, ZJQ_SUB6_JOBAFF, SUB_EXT_BITS_ID);
     }
     // Only checked: the request carries the text.
@@ -685,7 +682,7 @@ const SubOptRow kDmGroupJ[] = {
 // ---- Group of k ----
 
 int dmK8s(SubOptState &st) {
-    addIdValuePair(&st.req->submitExt, kIdK8s, st.arg);
+    addIdValuePair(&st.req->submitExt, kDmIdK8s, st.arg);
     return 0;
 }
 
@@ -808,7 +805,7 @@ int dmLaunchNodeValue(SubOptState &st, unsigned id) {
     if (findIdValue(st.req->submitExt, id) != nullptr)
         return 0;
     if (!isIntStr(dmArg(st))) {
-        subOptReport(st, "%s: %s", id == kIdLnSlots ? "-ln_slots" : "-ln_mem",
+        subOptReport(st, "%s: %s", id == kDmIdLnSlots ? "-ln_slots" : "-ln_mem",
                      subOptMsgNotPositiveValue);
         return -1;
     }
@@ -816,10 +813,10 @@ int dmLaunchNodeValue(SubOptState &st, unsigned id) {
     return 0;
 }
 int dmLnSlots(SubOptState &st) {
-    return dmLaunchNodeValue(st, kIdLnSlots);
+    return dmLaunchNodeValue(st, kDmIdLnSlots);
 }
 int dmLnMem(SubOptState &st) {
-    return dmLaunchNodeValue(st, kIdLnMem);
+    return dmLaunchNodeValue(st, kDmIdLnMem);
 }
 int dmIgnored(SubOptState &) {
     return 0;

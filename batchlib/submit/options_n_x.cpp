@@ -71,13 +71,13 @@ constexpr std::int32_t kNxCountUnset = INT32_MAX;  // getNextNumPair's missing n
 constexpr int kNxErrWarningTime = 187;    // "The action warning time is not valid"
 constexpr int kNxErrWarningAction = 224;  // "The warning action (signal) is not valid"
 
-constexpr unsigned kIdPendLimit = 1030;
-constexpr unsigned kIdStepCgroup = 1050;
-constexpr unsigned kIdNnodes = 1054;
-constexpr unsigned kIdSmt = 1084;
-constexpr unsigned kIdNotify = 1089;
-constexpr unsigned kIdUser = 1096;
-constexpr unsigned kIdRcAccount = 1110;
+constexpr unsigned kNxIdPendLimit = 1030;
+constexpr unsigned kNxIdStepCgroup = 1050;
+constexpr unsigned kNxIdNnodes = 1054;
+constexpr unsigned kNxIdSmt = 1084;
+constexpr unsigned kNxIdNotify = 1089;
+constexpr unsigned kNxIdUser = 1096;
+constexpr unsigned kNxIdRcAccount = 1110;
 
 constexpr std::uint32_t kNxCategoryA = ZJQ_SUB2_CATEGORY_A;  // 0x800
 constexpr std::uint32_t kNxCategoryB = ZJQ_SUB2_CATEGORY_B;  // 0x1000
@@ -147,7 +147,7 @@ int nxNotify(SubOptState &st) {
             return subOptResetConflict(st, 0);
         }
     }
-    addIdValuePair(&req->submitExt, kIdNotify, list);
+    addIdValuePair(&req->submitExt, kNxIdNotify, list);
     std::free(list);
     return 0;
 }
@@ -160,13 +160,13 @@ int nxNotifyReset(SubOptState &st) {
 }
 
 int nxNnodes(SubOptState &st) {
-    if (findIdValue(st.req->submitExt, kIdNnodes) != nullptr)
+    if (findIdValue(st.req->submitExt, kNxIdNnodes) != nullptr)
         return 0;
     if (!isIntStr(nxArg(st))) {
         subOptReport(st, "%s: %s", "-nnodes", subOptMsgNotPositiveValue);
         return -1;
     }
-    addIdValuePair(&st.req->submitExt, kIdNnodes, st.arg);
+    addIdValuePair(&st.req->submitExt, kNxIdNnodes, st.arg);
     setSubExtOptions(&st.req->submitExt, ZJQ_SUB5_NNODES);
     return 0;
 }
@@ -296,7 +296,7 @@ const SubOptRow kNxGroupO[] = {{"outdir", 1, nxOutdir}, {"", 1, nxOutFile}};
 
 int nxPendLimit(SubOptState &st) {
     st.req->options2 |= kNxCategoryB;
-    return subOptPendTimeLimit(st, "ptln", ZJQ_SUB4_PEND_TIME_LIMIT, kIdPendLimit, kNxPtlMsgs);
+    return subOptPendTimeLimit(st, "ptln", ZJQ_SUB4_PEND_TIME_LIMIT, kNxIdPendLimit, kNxPtlMsgs);
 }
 
 int nxPack(SubOptState &st) {
@@ -385,7 +385,7 @@ int nxRcAccount(SubOptState &st) {
         return subOptResetConflict(st, 0);
     if (subOptGate(st.ext2Mask, ZJQ_SUB6_RC_ACCOUNT)) {
         setSubExtBits(&st.req->submitExt, ZJQ_SUB6_RC_ACCOUNT, SUB_EXT_BITS_ID);
-        addIdValuePair(&st.req->submitExt, kIdRcAccount, st.arg);
+        addIdValuePair(&st.req->submitExt, kNxIdRcAccount, st.arg);
     }
     return 0;
 }
@@ -440,7 +440,7 @@ int nxSmt(SubOptState &st) {
     }
     char text[32];
     std::snprintf(text, sizeof text, "%d", std::atoi(st.arg));
-    addIdValuePair(&st.req->submitExt, kIdSmt, text);
+    addIdValuePair(&st.req->submitExt, kNxIdSmt, text);
     setSubExtOptions(&st.req->submitExt, ZJQ_SUB5_SMT);
     return 0;
 }
@@ -457,7 +457,7 @@ int nxStepCgroup(SubOptState &st) {
         subOptReport(st, "%s: %s", "-step_cgroup", kNxStepCgroupBad);
         return -1;
     }
-    addIdValuePair(&st.req->submitExt, kIdStepCgroup, v);
+    addIdValuePair(&st.req->submitExt, kNxIdStepCgroup, v);
     setSubExtOptions(&st.req->submitExt, ZJQ_SUB5_STEP_CGROUP);
     return 0;
 }
@@ -592,7 +592,7 @@ const SubOptRow kNxGroupT[] = {{"ti", 1, nxOrphanTerm}, {"tty", 1, nxTty}, {"", 
 // ---- Group of u ----
 
 int nxUser(SubOptState &st) {
-    addIdValuePair(&st.req->submitExt, kIdUser, st.arg);
+    addIdValuePair(&st.req->submitExt, kNxIdUser, st.arg);
     return 0;
 }
 
@@ -650,7 +650,10 @@ int nxWarnAction(SubOptState &st) {
     if (nxResetDone(st, kNxResetWarnAction, &rc))
         return rc;
     req->options2 |= ZJQ_SUB_JOB_WARNING_ACTION;
-    req->warningAction = dupWarningAction(st.arg);
+    // A later -wa of the same parse replaces the copy of an earlier one.
+    if (st.warnActionCopy != nullptr && req->warningAction == st.warnActionCopy)
+        std::free(req->warningAction);
+    req->warningAction = st.warnActionCopy = dupWarningAction(st.arg);
     if (sigNameToNum(st.arg) < 0) {
         zjqerrno = kNxErrWarningAction;
         subOptReport(st, "%s: %s", nxArg(st), zjq_errmsg());

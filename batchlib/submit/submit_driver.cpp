@@ -1,5 +1,6 @@
 // The submission driver.
 #include "batchlib/submit/submit_driver.h"
+#include "batchlib/submit/saved_request.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -117,10 +118,6 @@ void driverRunPostvet(submitJobReq *req, const char *jobIdText, const char *queu
 bool driverIsThresholdError(int err) {
     return err == ZJQE_SUB_PEND_THRESHOLD || err == ZJQE_SUB_ACTIVE_THRESHOLD ||
            err == ZJQE_SUB_PEND_SLOTS_THRESHOLD;
-}
-
-win::BOOL ignoreConsoleCtrl(win::DWORD) {
-    return TRUE;
 }
 
 }  // namespace
@@ -398,7 +395,7 @@ std::int64_t subJob(submitJobReq *req, submitReq *wire, submitJobReply *reply, z
     std::free(jobFile.data);
     if (result > 0) {
         bool print = true;
-        if (interactive && !win::SetConsoleCtrlHandler(ignoreConsoleCtrl, TRUE))
+        if (interactive && !win::SetConsoleCtrlHandler(ignoreConsoleBreak, TRUE))
             print = false;
         if (print && std::getenv("VQPOST_QUIET") == nullptr)
             printSubmitted(req, result, reply);

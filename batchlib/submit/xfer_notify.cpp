@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "baselib/runtime/str_util.h"
 #include "batchlib/client/job_text.h"
 #include "batchlib/records/zjq_errno.h"
+#include "batchlib/submit/option_frame.h"
 #include "batchlib/submit/pack_mode.h"
 #include "batchlib/submit/res_req_merge.h"
 #include "batchlib/submit/submit_options.h"
@@ -45,33 +45,20 @@ bool xfIsWhite(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Into the parser's message buffer when one is given, else to standard
-// error.
-void xfReport(char **msgBuf, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-void xfReport(char **msgBuf, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    if (msgBuf != nullptr && *msgBuf != nullptr)
-        std::vsnprintf(*msgBuf, SUB_OPT_MSG_SIZE, fmt, ap);
-    else
-        std::vfprintf(stderr, fmt, ap);
-    va_end(ap);
-}
-
 void xfMemFail(char **msgBuf, const char *call) {
     zjqerrno = ZJQE_NO_MEM;
     if (msgBuf != nullptr && *msgBuf != nullptr)
-        xfReport(msgBuf, "%s: %s() failed, %s.", "parseXF", call, zjq_errmsg());
+        subOptReportTo(msgBuf, "%s: %s() failed, %s.", "parseXF", call, zjq_errmsg());
     else
         zjq_printerrNoNewline("Unable to allocate memory for -f option");
 }
 
 void xfBadOperator(char **msgBuf, const char *op, const char *spec) {
-    xfReport(msgBuf, "Invalid file operation \"%s\" specification in -f \"%s\"", op, spec);
+    subOptReportTo(msgBuf, "Invalid file operation \"%s\" specification in -f \"%s\"", op, spec);
 }
 
 void xfBadLocal(char **msgBuf, const char *spec) {
-    xfReport(msgBuf, "Invalid local file specification in -f \"%s\"", spec);
+    subOptReportTo(msgBuf, "Invalid local file specification in -f \"%s\"", spec);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct rsvTestStrings {
     char users[8] = "ann bob";
     char h1[3] = "h1";
     char h2[3] = "h2";
-    rsvAllocEnt alloc[2] = {{h1, 4}, {h2, 2}};
+    rsvFinishAllocEnt alloc[2] = {{h1, 4}, {h2, 2}};
 };
 
 adrsvFinishLog rsvTestRecord(rsvTestStrings &s) {

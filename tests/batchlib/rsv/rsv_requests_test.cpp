@@ -14,6 +14,7 @@
 #include "baselib/cluster/xtree_xdr.h"
 #include "baselib/runtime/log_class.h"
 #include "batchlib/codec/info_req_xdr.h"
+#include "batchlib/rsv/cal_dates.h"
 #include "tests/fakes/log_capture.h"
 #include "tests/fakes/qhb_test_fixture.h"
 
@@ -55,12 +56,24 @@ class RsvAddHolder {
     char unit_[5] = "Slot";
 };
 
+// The requests' one-time windows lie in January 2025: the clock stands
+// before them.
+std::time_t rsvRequestClock() {
+    return 1735732800;  // 1 January 2025 12:00 UTC
+}
+
 class RsvRequestTest : public QhbTest {
   protected:
     void SetUp() override {
         QhbTest::SetUp();
         state = fakes::serveReservations(*qhb);
+        savedClock_ = calSetClock(rsvRequestClock);
     }
+    void TearDown() override {
+        calSetClock(savedClock_);
+        QhbTest::TearDown();
+    }
+    calClockFn savedClock_ = nullptr;
     // The last request of the opcode as the daemon decoded it.
     template <typename Rec>
     bool lastRequest(int opcode, bool_t (*codec)(XDR *, Rec *, ZQVHeader *), Rec *rec) {

@@ -94,11 +94,12 @@ class SubOptionsDX : public ::testing::Test {
         buf.assign(SUB_OPT_MSG_SIZE, '\0');
         char *bufp = buf.data();
         nt::optind = 1;
-        testing::internal::CaptureStderr();
+        if (captureErr)
+            testing::internal::CaptureStderr();
         const int rc = scanSubmitOptions(static_cast<int>(argv.size() - 1), argv.data(),
                                          spec.c_str(), &req, m.options, m.options2, m.options3,
                                          m.options4, m.ext, m.ext2, withBuffer ? &bufp : nullptr);
-        err = testing::internal::GetCapturedStderr();
+        err = captureErr ? testing::internal::GetCapturedStderr() : "";
         msg = buf.c_str();
         return rc;
     }
@@ -111,6 +112,7 @@ class SubOptionsDX : public ::testing::Test {
     submitJobReq req;
     std::deque<std::string> words;  // the argument vectors outlive the request
     std::string buf, msg, err;
+    bool captureErr = true;  // keep standard error in err
 };
 
 // A table case: arguments, mode, expected result and message, and a check
@@ -493,31 +495,35 @@ TEST_F(SubOptionsDX, ResetFormsThatKeepAMeaningOutsideModifyMode) {
 }
 
 TEST_F(SubOptionsDX, ResetAndModifyConflictsInModifyMode) {
+    // The conflicts of these options are printed, whatever the buffer.
+    const auto printed = [](const submitJobReq &, const SubOptionsDX &t) {
+        EXPECT_EQ(t.err, "You cannot modify and reset at the same time");
+    };
     const DxCase cases[] = {
-        {{"-x", "-xn"}, kModify, -1, "", nullptr},
-        {{"-gn", "-g", "/grp"}, kModify, -1, "", nullptr},
-        {{"-e", "err", "-en"}, kModify, -1, "", nullptr},
-        {{"-en", "-eo", "err"}, kModify, -1, "", nullptr},
-        {{"-smtn", "-smt", "2"}, kModify, -1, "", nullptr},
-        {{"-vn", "-v", "10"}, kModify, -1, "", nullptr},
-        {{"-p", "4", "-pn"}, kModify, -1, "", nullptr},
+        {{"-x", "-xn"}, kModify, -1, "", printed},
+        {{"-gn", "-g", "/grp"}, kModify, -1, "", printed},
+        {{"-e", "err", "-en"}, kModify, -1, "", printed},
+        {{"-en", "-eo", "err"}, kModify, -1, "", printed},
+        {{"-smtn", "-smt", "2"}, kModify, -1, "", printed},
+        {{"-vn", "-v", "10"}, kModify, -1, "", printed},
+        {{"-p", "4", "-pn"}, kModify, -1, "", printed},
+        {{"-qxwn", "-qxw", "y"}, kModify, -1, "", printed},
+        {{"-rcacct", "acct", "-rcacctn"}, kModify, -1, "", printed},
+        {{"-vyq_livemigvmn", "-vyq_livemigvm", "n"}, kModify, -1, "", printed},
         // -t has no second step: a later -t finds the time set and skips.
         {{"-tn", "-t", "12:00"},
          kModify,
          0,
          "",
          [](const submitJobReq &r, const SubOptionsDX &) { EXPECT_EQ(r.termTime, -2); }},
+        // -tn reports its conflict.
         {{"-t", "2030:1:1:0:0", "-tn"},
          kModify,
          -1,
          "You cannot modify and reset at the same time",
-         nullptr},
-        {{"-qxwn", "-qxw", "y"}, kModify, -1, "", nullptr},
-        {{"-rcacct", "acct", "-rcacctn"}, kModify, -1, "", nullptr},
+         [](const submitJobReq &, const SubOptionsDX &t) { EXPECT_EQ(t.err, ""); }},
     };
     RUN_CASES(cases);
-    // The conflicts of these options are printed, those of -tn and -nn reported.
-    EXPECT_EQ(err, "You cannot modify and reset at the same time");
 }
 
 // ---- Pending time limits ----
@@ -719,6 +725,14 @@ TEST_F(SubOptionsDX, SignalsAndWarnings) {
              EXPECT_STREQ(r.warningAction, "BOGUS");
              EXPECT_TRUE(r.options2 & ZJQ_SUB_JOB_WARNING_ACTION);
          }},
+        // A second -wa replaces (and frees) the copy of the first.
+        {{"-wa", "USR1", "-wa", "TERM"},
+         0,
+         0,
+         "",
+         [](const submitJobReq &r, const SubOptionsDX &) {
+             EXPECT_STREQ(r.warningAction, "TERM");
+         }},
         // The copy names the checkpoint action, which is no signal.
         {{"-wa", "CHKPNT"},
          0,
@@ -790,7 +804,16 @@ using SubOptionsDXDeathTest = SubOptionsDX;
 
 TEST_F(SubOptionsDXDeathTest, HelpEndsTheProcessWithZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(parse({"-help"}), ::testing::ExitedWithCode(0), "");
+    captureErr = false;
+    // The topic is the word after -help; an unknown one raises first.
+    EXPECT_EXIT(parse({"-help", "-n"}), ::testing::ExitedWithCode(0),
+                "parallel job and specifies its number of tasks");
+    EXPECT_EXIT(
+        {
+            parse({"-help", "-bogus"});
+            std::fprintf(stderr, "not reached");
+        },
+        ::testing::ExitedWithCode(0), "-help: unknown option -bogus");
 }
 
 // ---- Group d ----
@@ -860,7 +883,6 @@ TEST_F(SubOptionsDX, DataAndDynamicClusterOptions) {
          -1,
          "vyq_livemigvm maybe is not valid. Valid values are y|yes|n|no.",
          nullptr},
-        {{"-vyq_livemigvmn", "-vyq_livemigvm", "n"}, kModify, -1, "", nullptr},
         {{"-vyq_chkpntvm", "c"},
          0,
          0,

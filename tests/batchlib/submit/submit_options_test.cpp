@@ -678,6 +678,15 @@ TEST_F(SubmitOptions, ExceptionList) {
     EXPECT_EQ(std::string(req.exceptList), expected);
 }
 
+// A list that the caller set is extended in a copy, not reallocated.
+TEST_F(SubmitOptions, ExceptionListOfTheCaller) {
+    char callers[] = "overrun(5)";
+    req.exceptList = callers;
+    ASSERT_EQ(addExcept(&req, "  idle(2)", &bufPtr), 0);
+    EXPECT_STREQ(req.exceptList, "overrun(5);idle(2)");
+    EXPECT_STREQ(callers, "overrun(5)");
+}
+
 TEST_F(SubmitOptions, NewCommandOptionsExcludeEachOther) {
     req.options = kOptModify;
     EXPECT_EQ(parse({"-Zs", "cmd", "-Z", "other"}, true, {}, true), -1);

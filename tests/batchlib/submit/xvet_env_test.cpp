@@ -40,12 +40,18 @@ void envFreeList(linkedList *list) {
 
 class EnvFile : public XvetTest {
   protected:
+    // The path names this host, which is known only once the fixture has
+    // set up the configuration.
+    void SetUp() override {
+        XvetTest::SetUp();
+        path = xvetDeltaFilePath(1);
+    }
     void TearDown() override {
         for (const char *v : {"XVT_FOO", "XVT_BAR", "XVT_EMPTY", "ZJQ_CONTAINER_IMAGE"})
             unsetenv(v);
         XvetTest::TearDown();
     }
-    std::string path = xvetDeltaFilePath(1);
+    std::string path;
 };
 
 TEST_F(EnvFile, LinesSetTheVariablesAndTheJobAttributes) {

@@ -127,6 +127,16 @@ TEST_F(ParamFile, AFolderThatCannotTakeTheFileFailsWithError54) {
     EXPECT_EQ(zjqerrno, 54);
 }
 
+TEST_F(ParamFile, AFailedWriteStopsTheRows) {
+    golden();
+    FILE *full = std::fopen("/dev/full", "w");
+    if (full == nullptr)
+        GTEST_SKIP() << "no /dev/full";
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    EXPECT_EQ(writeXvetParamRows(full, &req, 0, false), -1);
+    std::fclose(full);
+}
+
 struct ParamRowCase {
     const char *name;
     std::function<void(submitJobReq &)> setup;

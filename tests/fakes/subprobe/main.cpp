@@ -249,6 +249,7 @@ void report(FILE *out, std::int64_t result, const submitJobReq &req, const submi
     std::fprintf(out, "req.options=0x%x\nreq.options2=0x%x\nreq.queue=%s\nreq.projectName=%s\n",
                  req.options, req.options2, escape(req.queue).c_str(),
                  escape(req.projectName).c_str());
+    std::fprintf(out, "req.jobName=%s\n", escape(req.jobName).c_str());
     std::fprintf(out, "req.extsched=%s\nreq.ext1062=%s\n", escape(req.extsched).c_str(),
                  escape(findIdValue(req.submitExt, 1062)).c_str());
     for (int p : gPauses) std::fprintf(out, "pause=%d\n", p);
