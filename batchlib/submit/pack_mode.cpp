@@ -2,3 +2,5 @@
 
 int packMode = 0;
 char *packFileName = nullptr;
+int *packLineNumbers = nullptr;
+char **packLineErrors = nullptr;

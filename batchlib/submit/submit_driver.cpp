@@ -293,12 +293,16 @@ int getUserInfo(submitReq *wire, submitJobReq *req) {
                        "getUserInfo()", qwzerrno, errno);
         return -1;
     }
-    wire->cwd = gSubmitCwd;
+    // The working-directory buffer: the caller's (a pack gives each job its
+    // own), else the driver's.
+    if (wire->cwd == nullptr)
+        wire->cwd = gSubmitCwd;
+    char *cwd = wire->cwd;
     // The later jobs of a pack file without per-job checks take the
     // directory an earlier job found, and no check or account map.
     if (packMode && !packMxvet && gCachedCwd[0] != '\0') {
-        std::snprintf(gSubmitCwd, sizeof gSubmitCwd, "%s", gCachedCwd);
-        char *cached = strdup(gSubmitCwd);
+        std::snprintf(cwd, SUBMIT_PATH_BUF, "%s", gCachedCwd);
+        char *cached = strdup(cwd);
         if (cached == nullptr) {
             zjqerrno = ZJQE_NO_MEM;
             return -1;
@@ -314,15 +318,15 @@ int getUserInfo(submitReq *wire, submitJobReq *req) {
         zjqerrno = ZJQE_SYS_CALL;
         return -1;
     }
-    std::snprintf(gSubmitCwd, sizeof gSubmitCwd, "%s", dir);
-    char *sub = strdup(gSubmitCwd);
+    std::snprintf(cwd, SUBMIT_PATH_BUF, "%s", dir);
+    char *sub = strdup(cwd);
     if (sub == nullptr) {
         zjqerrno = ZJQE_NO_MEM;
         return -1;
     }
     std::free(wire->subcwd);
     wire->subcwd = sub;
-    std::snprintf(gCachedCwd, sizeof gCachedCwd, "%.4095s", gSubmitCwd);
+    std::snprintf(gCachedCwd, sizeof gCachedCwd, "%.4095s", cwd);
     if (isXvetRequired(req, 0) && (!packMode || packMxvet) && runPackAwareXvet(req) < 0) {
         if (driverTrace())
             logMessage(LOG_DEBUG, "%s: runBatchXvet() failed, zjqerrno=%d qwzerrno=%d",

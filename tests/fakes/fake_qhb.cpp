@@ -792,6 +792,72 @@ std::string submitReplyBody(std::int64_t jobId, const std::string &queue, const 
     return buf;
 }
 
+PackSubmitSeen::PackSubmitSeen(const QhbSeen &seen) : hdr(seen.hdr) {
+    std::string body = seen.body;
+    XDR xdrs;
+    xdrmem_create(&xdrs, body.data(), static_cast<unsigned>(body.size()), XDR_DECODE);
+    ok = xdr_zqvAuth(&xdrs, &auth, &hdr) && xdr_packSubmitReq(&xdrs, &pack, &hdr);
+    xdr_destroy(&xdrs);
+}
+
+PackSubmitSeen::~PackSubmitSeen() {
+    XDR xdrs;
+    xdrmem_create(&xdrs, nullptr, 0, XDR_FREE);
+    xdr_packSubmitReq(&xdrs, &pack, &hdr);
+    xdr_zqvAuth(&xdrs, &auth, &hdr);
+    xdr_destroy(&xdrs);
+}
+
+std::string packSubmitReplyBody(const std::vector<PackJobAnswer> &answers, int version) {
+    std::vector<std::string> queues, texts;
+    std::vector<submitReplyRec> recs;
+    std::vector<std::int32_t> codes;
+    for (const PackJobAnswer &a : answers) {
+        queues.push_back(a.queue);
+        texts.push_back(a.text);
+        codes.push_back(a.code);
+    }
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        recs.push_back({answers[i].jobId, queues[i].data(), answers[i].item, texts[i].data()});
+    packSubmitQhbReply reply{static_cast<std::int32_t>(answers.size()), recs.data(), codes.data()};
+    ZQVHeader hdr{};
+    hdr.version = static_cast<decltype(hdr.version)>(version);
+    // The size routine leaves out the long-string list of long texts.
+    std::size_t room = static_cast<std::size_t>(xdrsize_packSubmitQhbReply(&reply)) + 64;
+    for (const PackJobAnswer &a : answers) room += 64 + a.text.size() + a.queue.size();
+    std::string buf(room, '\0');
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
+    const bool ok = xdr_packSubmitQhbReply(&xdrs, &reply, &hdr);
+    buf.resize(ok ? xdr_getpos(&xdrs) : 0);
+    xdr_destroy(&xdrs);
+    return buf;
+}
+
+QhbHandler packAcceptAllHandler(std::int64_t firstJobId, const std::string &queue) {
+    auto next = std::make_shared<std::atomic<std::int64_t>>(firstJobId);
+    return [next, queue](const QhbSeen &seen) -> std::vector<QhbPacket> {
+        std::string body = seen.body;
+        ZQVHeader hdr = seen.hdr;
+        XDR xdrs;
+        xdrmem_create(&xdrs, body.data(), static_cast<unsigned>(body.size()), XDR_DECODE);
+        zqvAuth auth{};
+        int count = 0;
+        const bool ok = xdr_zqvAuth(&xdrs, &auth, &hdr) && xdr_int(&xdrs, &count) && count >= 0;
+        xdr_freeWith_(xdr_zqvAuth, &auth, &hdr);
+        xdr_destroy(&xdrs);
+        if (!ok)
+            return {QhbPacket{ZJQE_XDR, {}}};
+        std::vector<PackJobAnswer> answers(static_cast<std::size_t>(count));
+        const std::int64_t first = next->fetch_add(count);
+        for (int i = 0; i < count; ++i) {
+            answers[static_cast<std::size_t>(i)].jobId = first + i;
+            answers[static_cast<std::size_t>(i)].queue = queue;
+        }
+        return {QhbPacket{0, packSubmitReplyBody(answers, seen.hdr.version)}};
+    };
+}
+
 QhbAction liveConfReply(int code, const std::string &text) {
     std::string body(8 + text.size() + 4, '\0');
     XDR xdrs;

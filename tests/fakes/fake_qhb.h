@@ -27,6 +27,7 @@
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
+#include "batchlib/codec/submit_reply_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
 #include "tests/fakes/loopback_server.h"
 
@@ -243,6 +244,45 @@ class SubmitSeen {
 // the version; "" when it does not encode.
 std::string submitReplyBody(std::int64_t jobId, const std::string &queue, const std::string &text,
                             int item, int version = ZQV_HDR_VERSION);
+// ---- Pack submission (opcode 134) ----
+
+constexpr int QHB_SUBMIT_PACK = 134;
+
+// A recorded pack submission decoded with the library's codecs: the header,
+// the authentication record and every wire request (released with the
+// object).
+class PackSubmitSeen {
+  public:
+    explicit PackSubmitSeen(const QhbSeen &seen);
+    ~PackSubmitSeen();
+    PackSubmitSeen(const PackSubmitSeen &) = delete;
+    PackSubmitSeen &operator=(const PackSubmitSeen &) = delete;
+
+    bool ok = false;  // header, authentication and every request decoded
+    ZQVHeader hdr{};
+    zqvAuth auth{};
+    packSubmitReq pack{};
+};
+
+// The master's answer to one job of a pack: its reply code and the reply
+// record (job ID, queue, item, text).
+struct PackJobAnswer {
+    int code = 0;
+    std::int64_t jobId = 0;
+    std::string queue;
+    std::string text;
+    int item = 0;
+};
+
+// The body of a pack submission reply holding one entry per answer, in
+// order, encoded at the version; "" when it does not encode.
+std::string packSubmitReplyBody(const std::vector<PackJobAnswer> &answers,
+                                int version = ZQV_HDR_VERSION);
+// A handler that accepts every job of each pack into the queue, the job IDs
+// counting up from firstJobId over all packs it answers.  It reads only the
+// number of jobs, so that large packs cost the daemon little.
+QhbHandler packAcceptAllHandler(std::int64_t firstJobId, const std::string &queue);
+
 // Live change requests: one change (136) and a list (137).
 constexpr int QHB_LIVE_CONF = 136;
 constexpr int QHB_LIVE_CONF_LIST = 137;

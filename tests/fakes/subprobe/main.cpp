@@ -19,6 +19,22 @@
 // that are set.  The usage printer is registered as the library start
 // registers it, so a refused option prints the usage and ends the process;
 // -help and -V end it too.  Exit status 0 when the parse returned 0, else 1.
+//
+// subprobe --pack [--result] [--calls N] [--plain-parse] PACKFILE [REPORT]:
+// submits the lines of a pack file with zjq_submitPack.  Each line holds the options and
+// command of one job, words split at blanks (single or double quotes keep a
+// word together); empty lines and lines beginning with "#" are skipped.
+// Every line is parsed with the submission option parser (every option
+// listed, every mask open) into its own request; a line that does not parse
+// goes into the pack line table with the parser's message as its error
+// text.  --result asks for the result list instead of the printed lines,
+// --calls N submits the same pack N times in this process, and
+// --plain-parse parses the lines outside pack-file mode, so that options a
+// pack file refuses (-I, -K) reach the call.  The report
+// holds per call result=, zjqerrno=, accepted= and refused=, and with
+// --result per job code=, jobId=, queue=, text= and item=.  Exit status 0
+// when the last call returned 1, 1 otherwise, 2 for an unusable pack file or
+// a failed initialisation.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,10 +52,12 @@
 #include "batchlib/records/submit_job_req.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/submit/pack_mode.h"
+#include "batchlib/submit/pack_submit.h"
 #include "batchlib/submit/submit_driver.h"
 #include "batchlib/submit/submit_options.h"
 #include "batchlib/submit/submit_retry.h"
 #include "batchlib/submit/usage_handler.h"
+#include "batchlib/transport/errors.h"
 #include "batchlib/transport/exc_handlers.h"
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/master_call.h"
@@ -334,11 +352,170 @@ void releaseLibraryTexts(submitJobReq &req) {
     }
 }
 
+// The words of one pack line: blanks separate, quotes group.
+std::vector<std::string> packLineWords(const std::string &line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (char c : line) {
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+            else
+                word += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+// The parser's message without its line ends and final full stop.
+std::string packLineMessage(const char *msg) {
+    std::string text = msg;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    if (text.empty())
+        text = zjq_errmsg();
+    return text;
+}
+
+int packMain(int argc, char **argv) {
+    bool withResult = false, plainParse = false;
+    int calls = 1;
+    int i = 2;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; i++) {
+        if (std::strcmp(argv[i], "--result") == 0)
+            withResult = true;
+        else if (std::strcmp(argv[i], "--calls") == 0 && i + 1 < argc)
+            calls = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--plain-parse") == 0)
+            plainParse = true;
+        else {
+            std::fprintf(stderr, "subprobe: bad pack argument <%s>\n", argv[i]);
+            return 2;
+        }
+    }
+    if (i >= argc) {
+        std::fprintf(stderr, "subprobe: no pack file\n");
+        return 2;
+    }
+    std::ifstream file(argv[i]);
+    if (!file) {
+        std::fprintf(stderr, "subprobe: cannot read %s\n", argv[i]);
+        return 2;
+    }
+    const char *reportPath = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (zjq_init(argv[0]) < 0) {
+        std::fprintf(stderr, "subprobe: zjq_init failed, zjqerrno=%d\n", zjqerrno);
+        return 2;
+    }
+    const std::string spec = submitOptionSpec(false);
+    std::list<std::vector<char *>> argvs;  // the parsed words, which requests point into
+    std::list<submitJobReq> reqs;
+    std::vector<submitJobReq *> list;
+    std::vector<int> lineNumbers;
+    std::vector<char *> lineErrors;
+    std::vector<char> buf(SUB_OPT_MSG_SIZE, '\0');
+    packMode = plainParse ? 0 : 1;
+    int number = 0;
+    for (std::string line; std::getline(file, line);) {
+        ++number;
+        const std::vector<std::string> words = packLineWords(line);
+        if (words.empty() || words[0][0] == '#')
+            continue;
+        std::vector<char *> &av = argvs.emplace_back();
+        av.push_back(keep("vqpost"));
+        for (const std::string &w : words) av.push_back(keep(w));
+        av.push_back(nullptr);
+        submitJobReq &req = reqs.emplace_back();
+        initSubmitJobReq(&req);
+        buf.assign(buf.size(), '\0');
+        char *bufPtr = buf.data();
+        nt::optind = 1;
+        const int rc = scanSubmitOptions(static_cast<int>(av.size()) - 1, av.data(), spec.c_str(),
+                                         &req, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
+                                         0xffffffffu, 0xffffffffu, &bufPtr);
+        lineNumbers.push_back(number);
+        if (rc != 0) {
+            lineErrors.push_back(keep(packLineMessage(buf.data())));
+            reqs.pop_back();
+            continue;
+        }
+        std::string command;
+        for (int w = nt::optind; w < static_cast<int>(av.size()) - 1; ++w)
+            command += (command.empty() ? "" : " ") + std::string(av[static_cast<std::size_t>(w)]);
+        req.command = keep(command);
+        lineErrors.push_back(nullptr);
+        list.push_back(&req);
+    }
+    packMode = 0;
+    lineNumbers.push_back(0);
+    lineErrors.push_back(nullptr);
+    packLineNumbers = lineNumbers.data();
+    packLineErrors = lineErrors.data();
+    setRetrySleep_(recordPause);
+
+    FILE *out = reportPath != nullptr ? std::fopen(reportPath, "w") : stdout;
+    if (out == nullptr)
+        return 2;
+    int rc = -1;
+    for (int c = 0; c < calls; ++c) {
+        packSubmitList pack{static_cast<std::uint32_t>(list.size()), list.data()};
+        packSubmitResult result{0, nullptr, nullptr};
+        int accepted = 0, refused = 0;
+        rc = zjq_submitPack(&pack, withResult ? &result : nullptr, &accepted, &refused);
+        std::fprintf(out, "result=%d\nzjqerrno=%d\naccepted=%d\nrefused=%d\n", rc, zjqerrno,
+                     accepted, refused);
+        for (int j = 0; j < result.count; ++j) {
+            const submitJobReply *r = result.replies[j];
+            std::fprintf(out, "code=%d\n", result.codes[j]);
+            if (r == nullptr) {
+                std::fprintf(out, "jobId=-\nqueue=-\ntext=-\nitem=-\n");
+                continue;
+            }
+            std::fprintf(out, "jobId=%lld\nqueue=%s\ntext=%s\nitem=%d\n",
+                         static_cast<long long>(r->jobId), escape(r->queue).c_str(),
+                         escape(r->errorText).c_str(), r->errorItem);
+            std::free(r->queue);
+            std::free(r->errorText);
+            std::free(result.replies[j]);
+        }
+        std::free(result.codes);
+        std::free(result.replies);
+    }
+    for (int p : gPauses) std::fprintf(out, "pause=%d\n", p);
+    if (out != stdout)
+        std::fclose(out);
+    packLineNumbers = nullptr;
+    packLineErrors = nullptr;
+    for (submitJobReq &req : reqs) {
+        std::free(req.resReq);
+        std::free(req.exceptList);
+        freeIdValueList(&req.submitExt);
+    }
+    return rc == 1 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--scan") == 0)
         return scanMain(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--pack") == 0)
+        return packMain(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: subprobe FIXTURE [REPORT] | --scan [FLAGS] -- WORD...\n");
         return 2;

@@ -1,0 +1,1028 @@
+// Pack submission.
+#include "batchlib/submit/pack_submit.h"
+
+#include <rpc/xdr.h>
+#include <strings.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "baselib/conf/conf_line.h"
+#include "baselib/runtime/hash_table.h"
+#include "baselib/runtime/linked_list.h"
+#include "baselib/runtime/log.h"
+#include "baselib/runtime/log_class.h"
+#include "baselib/xdr/header.h"
+#include "batchlib/client/host_lists.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/zjq_errno.h"
+#include "batchlib/submit/arm_glue.h"
+#include "batchlib/submit/env_option.h"
+#include "batchlib/submit/job_file.h"
+#include "batchlib/submit/pack_mode.h"
+#include "batchlib/submit/spool_files.h"
+#include "batchlib/submit/submit_common.h"
+#include "batchlib/submit/submit_driver.h"
+#include "batchlib/submit/submit_host.h"
+#include "batchlib/submit/submit_send.h"
+#include "batchlib/submit/xvet_check.h"
+#include "batchlib/submit/xvet_env.h"
+#include "batchlib/submit/xvet_modify.h"
+#include "batchlib/transport/batch_params.h"
+#include "batchlib/transport/errors.h"
+#include "batchlib/transport/init.h"
+#include "batchlib/transport/master_call.h"
+#include "batchlib/transport/request_auth.h"
+#include "winlib/qwz_errno.h"
+
+int *packJobErrors = nullptr;
+int *packJobHostIndex = nullptr;
+
+namespace {
+
+// The authentication data of the pack: obtained for the first prepared job
+// and kept for every later job and call of the process.
+zqvAuth gPackAuth{};
+bool gPackAuthObtained = false;
+
+// The environment snapshot of the running zjq_submitPack call, or null.
+hTab *gPackEnvSnapshot = nullptr;
+
+// Spooled files of a job that the clean-up removes when the job was not
+// submitted: the input file and the command file, each null when none.
+struct packSpooled {
+    char *paths[2];
+};
+
+// The answer to a job that only asked for its requirement to be checked.
+constexpr int kPackResReqValid = 328;
+
+bool packTrace() {
+    return (logClassMask & LC_TRACE) != 0;
+}
+
+bool packParamIs(int row, const char *a, const char *b = nullptr) {
+    const char *v = batchParams[row].value;
+    return v != nullptr && (strcasecmp(v, a) == 0 || (b != nullptr && strcasecmp(v, b) == 0));
+}
+
+const char *packEnvSet(const char *name) {
+    const char *v = std::getenv(name);
+    return v != nullptr && v[0] != '\0' ? v : nullptr;
+}
+
+void packStripIf(char *text) {
+    if (text != nullptr)
+        stripNewlines(text);
+}
+
+void packFreeText(char **text) {
+    std::free(*text);
+    *text = nullptr;
+}
+
+void packClearAuth() {
+    std::free(gPackAuth.data);
+    gPackAuth = zqvAuth{};
+}
+
+void *packCopyEnvValue(void *value) {
+    return value != nullptr ? strdup(static_cast<const char *>(value)) : nullptr;
+}
+
+// The tail of a refused job's line.
+const char *packTailWord() {
+    return std::getenv("VQPOST_CHK_RESREQ") != nullptr ? "Job cannot be submitted"
+                                                       : "Job not submitted";
+}
+
+// The pack line table, when the caller set it.
+bool packLinesSet() {
+    return packLineNumbers != nullptr && packLineErrors != nullptr;
+}
+
+// The number of line k (0 past the end of the table or without a table).
+int packLineNumber(int k) {
+    return packLinesSet() ? packLineNumbers[k] : 0;
+}
+
+// The error text of line k, or null when it became a request.
+const char *packLineError(int k) {
+    return packLineNumber(k) != 0 ? packLineErrors[k] : nullptr;
+}
+
+void packLinePrefix(int k, FILE *out) {
+    if (packLineNumber(k) != 0)
+        std::fprintf(out, "Line#%d ", packLineNumber(k));
+}
+
+// Moves on past line k when it exists.
+void packNextLine(int *k) {
+    if (packLineNumber(*k) != 0)
+        ++*k;
+}
+
+void packPrintUnparsedLine(int k) {
+    packLinePrefix(k, stderr);
+    std::fprintf(stderr, "%s. %s.\n", packLineError(k), packTailWord());
+}
+
+// Frees what the request build attached to a wire request, then the request
+// (the job file text is the caller's).
+void packFreeWire(submitReq *wire) {
+    if (wire == nullptr)
+        return;
+    packFreeText(&wire->subcwd);
+    packFreeText(&wire->dataGrp);
+    packFreeText(&wire->network.protocols);
+    if ((wire->options3 & ZJQ_SUB3_JOB_REQUEUE) != 0) {
+        packFreeText(&wire->requeueEValues);
+        std::free(wire->requeueExitValues.values);
+        wire->requeueExitValues = ::requeueExitValues{0, nullptr};
+    }
+    packFreeText(&wire->resReq);
+    packFreeText(&wire->allocHostfilePath);
+    freeAllocHostInfo(&wire->allocHosts);
+    packFreeText(&wire->command);
+    packFreeText(&wire->cwd);
+    freeAfsTokens(&wire->tokens);
+    packFreeText(&wire->extraData2.data);
+    std::free(wire);
+}
+
+void packFreeResult(packSubmitResult *list) {
+    if (list == nullptr)
+        return;
+    for (int i = 0; list->replies != nullptr && i < list->count; ++i) {
+        submitJobReply *r = list->replies[i];
+        if (r == nullptr)
+            continue;
+        std::free(r->queue);
+        std::free(r->errorText);
+        std::free(r);
+    }
+    std::free(list->codes);
+    std::free(list->replies);
+    *list = packSubmitResult{0, nullptr, nullptr};
+}
+
+// What a reply of a result list holds besides its job ID and item.
+enum class PackReplyTexts { None, Queue, QueueAndText };
+
+// A new reply of a result list; null when memory runs out.
+submitJobReply *packNewReply(std::int64_t jobId, const char *queue, const char *text, int item,
+                             PackReplyTexts texts) {
+    auto *r = static_cast<submitJobReply *>(std::calloc(1, sizeof(submitJobReply)));
+    if (r == nullptr)
+        return nullptr;
+    r->jobId = jobId;
+    r->errorItem = item;
+    if (texts == PackReplyTexts::None)
+        return r;
+    r->queue = strdup(queue != nullptr ? queue : "");
+    if (texts == PackReplyTexts::QueueAndText)
+        r->errorText = strdup(text != nullptr ? text : "");
+    if (r->queue == nullptr || (texts == PackReplyTexts::QueueAndText && r->errorText == nullptr)) {
+        std::free(r->queue);
+        std::free(r->errorText);
+        std::free(r);
+        return nullptr;
+    }
+    return r;
+}
+
+bool packStartResult(packSubmitResult *list, int count) {
+    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 1;
+    list->count = 0;
+    list->codes = static_cast<int *>(std::calloc(n, sizeof(int)));
+    list->replies = static_cast<submitJobReply **>(std::calloc(n, sizeof(submitJobReply *)));
+    if (list->codes != nullptr && list->replies != nullptr)
+        return true;
+    packFreeResult(list);
+    return false;
+}
+
+bool_t packEncodeBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
+    return xdr_packSubmitReq(xdrs, static_cast<packSubmitReq *>(body), hdr);
+}
+
+// The name of a limit by its index in the request's limits.
+const char *packLimitName(int index) {
+    static const char *const kPackLimitNames[] = {
+        "CPULIMIT", "FILELIMIT", "DATALIMIT", "STACKLIMIT", "CORELIMIT",    "MEMLIMIT",
+        "",         "",          "",          "RUNLIMIT",   "PROCESSLIMIT", "THREADLIMIT",
+    };
+    constexpr int n = static_cast<int>(sizeof kPackLimitNames / sizeof kPackLimitNames[0]);
+    return index >= 0 && index < n ? kPackLimitNames[index] : nullptr;
+}
+
+// What the error printer writes before the text of an error number.
+enum class PackErrName {
+    None,           // the error text alone
+    CommandOrText,  // the command of an answered job, else the reply text, else jobName
+    DependCond,
+    Queue,         // the request's queue when it names one, else the reply's
+    HostOrText,    // host file: the reply text; else the asked host at the index
+    HostFileText,  // host file: the reply text; else nothing
+    LimitName,     // the limit at the reply's index
+    ReplyText,
+    TimeEvent,
+    ResReqLength,  // a requirement over 511 characters has a text of its own
+    HostSpec,
+    RsvId,
+    App,
+    ReplyTextIfSet,
+    ReplyTextAloneIfSet,  // the reply text in place of the error text
+    AskedHost,            // the asked host at the reply's index
+    ReplyTextAlone,
+    AtLine,  // the error text and the line of the reply's index
+};
+
+struct PackErrRow {
+    int first;
+    int last;
+    PackErrName kind;
+};
+
+const PackErrRow kPackErrRows[] = {
+    {1, 1, PackErrName::CommandOrText},
+    {6, 6, PackErrName::DependCond},
+    {7, 7, PackErrName::Queue},
+    {18, 18, PackErrName::Queue},
+    {20, 20, PackErrName::Queue},
+    {22, 22, PackErrName::Queue},
+    {23, 23, PackErrName::HostOrText},
+    {24, 24, PackErrName::HostFileText},
+    {29, 29, PackErrName::HostOrText},
+    {39, 39, PackErrName::LimitName},
+    {75, 75, PackErrName::ReplyText},
+    {77, 77, PackErrName::TimeEvent},
+    {95, 95, PackErrName::ResReqLength},
+    {115, 115, PackErrName::HostSpec},
+    {121, 123, PackErrName::ReplyText},
+    {126, 126, PackErrName::CommandOrText},
+    {136, 136, PackErrName::CommandOrText},
+    {200, 200, PackErrName::RsvId},
+    {202, 202, PackErrName::HostFileText},
+    {229, 229, PackErrName::ReplyText},
+    {252, 252, PackErrName::App},
+    {256, 256, PackErrName::LimitName},
+    {267, 269, PackErrName::ReplyTextIfSet},
+    {328, 329, PackErrName::ReplyTextAloneIfSet},
+    {341, 349, PackErrName::AskedHost},
+    {384, 384, PackErrName::ReplyTextAlone},
+    {399, 400, PackErrName::Queue},
+    {598, 598, PackErrName::Queue},
+    {654, 654, PackErrName::AtLine},
+    {746, 746, PackErrName::ReplyText},
+    {764, 764, PackErrName::ReplyText},
+};
+
+PackErrName packErrNameOf(int code) {
+    for (const PackErrRow &row : kPackErrRows)
+        if (code >= row.first && code <= row.last)
+            return row.kind;
+    return PackErrName::None;
+}
+
+bool packNonEmpty(const char *text) {
+    return text != nullptr && text[0] != '\0';
+}
+
+// Prints "<name>: <error text>", or the error text alone for a null name.
+void packPrintNamed(const char *name) {
+    zjq_printerrNoNewline(name);
+}
+
+// The asked host at index of the expansion of all asked-host entries, in
+// their order, printed as the name; the error text alone outside it.
+void packPrintExpandedHost(const submitJobReq *req, int index) {
+    int count = 0;
+    char **list = nullptr;
+    for (int i = 0; req->askedHosts != nullptr && i < req->numAskedHosts; ++i) {
+        if (req->askedHosts[i] == nullptr)
+            continue;
+        int error = 0;
+        const int saved = zjqerrno;
+        list = expandCondensedHosts(req->askedHosts[i], &count, INT_MAX, &error);
+        zjqerrno = saved;
+        if (list == nullptr) {
+            count = 0;
+            break;
+        }
+    }
+    packPrintNamed(index >= 0 && index < count ? list[index] : nullptr);
+    for (int i = 0; list != nullptr && i < count; ++i) std::free(list[i]);
+    std::free(list);
+}
+
+}  // namespace
+
+void printPackJobError(submitJobReq *req, submitReplyRec *reply) {
+    static const submitReplyRec kNoReply{};
+    const submitReplyRec *r = reply != nullptr ? reply : &kNoReply;
+    const char *text = r->replyText;
+    const int index = r->retryDelay;
+    const bool hostFile = (req->options4 & ZJQ_SUB4_HOST_FILE) != 0;
+    switch (packErrNameOf(zjqerrno)) {
+        case PackErrName::None:
+            packPrintNamed(nullptr);
+            break;
+        case PackErrName::CommandOrText:
+            if (r->jobId != 0)
+                packPrintNamed(req->command);
+            else
+                packPrintNamed(packNonEmpty(text) ? text : req->jobName);
+            break;
+        case PackErrName::DependCond:
+            packPrintNamed(req->dependCond);
+            break;
+        case PackErrName::Queue:
+            packPrintNamed((req->options & ZJQ_SUB_QUEUE) != 0 ? req->queue : r->queue);
+            break;
+        case PackErrName::HostOrText:
+            if (hostFile)
+                packPrintNamed(packNonEmpty(text) ? text : nullptr);
+            else if (req->numAskedHosts > 0 && req->askedHosts != nullptr)
+                packPrintExpandedHost(req, index);
+            else
+                packPrintNamed(nullptr);
+            break;
+        case PackErrName::HostFileText:
+            // Without a host file there is nothing to name, and nothing is
+            // printed: the line holds the prefix and the tail only.
+            if (hostFile)
+                packPrintNamed(packNonEmpty(text) ? text : nullptr);
+            break;
+        case PackErrName::LimitName:
+            packPrintNamed(packLimitName(index));
+            break;
+        case PackErrName::ReplyText:
+            packPrintNamed(text);
+            break;
+        case PackErrName::TimeEvent:
+            packPrintNamed(req->timeEvent);
+            break;
+        case PackErrName::ResReqLength:
+            if (req->resReq != nullptr && std::strlen(req->resReq) > 511)
+                std::fprintf(stderr, "Resource requirement string is over maximum length(%d)", 511);
+            else
+                packPrintNamed(nullptr);
+            break;
+        case PackErrName::HostSpec:
+            packPrintNamed(req->hostSpec);
+            break;
+        case PackErrName::RsvId:
+            packPrintNamed(req->rsvId);
+            break;
+        case PackErrName::App:
+            packPrintNamed(req->app);
+            break;
+        case PackErrName::ReplyTextIfSet:
+            packPrintNamed(packNonEmpty(text) ? text : nullptr);
+            break;
+        case PackErrName::ReplyTextAloneIfSet:
+            if (packNonEmpty(text))
+                std::fprintf(stderr, "%s", text);
+            else
+                packPrintNamed(nullptr);
+            break;
+        case PackErrName::AskedHost:
+            packPrintNamed(req->askedHosts != nullptr && index >= 0 && index < req->numAskedHosts
+                               ? req->askedHosts[index]
+                               : nullptr);
+            break;
+        case PackErrName::ReplyTextAlone:
+            std::fprintf(stderr, "%s", text != nullptr ? text : "");
+            break;
+        case PackErrName::AtLine:
+            if (index > 0)
+                std::fprintf(stderr, "%s at line %d", zjq_errmsg(), index);
+            else
+                packPrintNamed(nullptr);
+            break;
+    }
+}
+
+void printPackJobAccepted(submitJobReq *req, std::int64_t jobId, submitReplyRec *reply) {
+    FILE *out = std::getenv("VQPOST_STDERR") != nullptr ? stderr : stdout;
+    const char *queue = reply != nullptr && reply->queue != nullptr ? reply->queue : "";
+    if ((req->options & (ZJQ_SUB_QUEUE | ZJQ_SUB_RESTART)) != 0)
+        std::fprintf(out, "Job <%s> is submitted to queue <%s>.\n", jobIdToStr(jobId), queue);
+    else
+        std::fprintf(out, "Job <%s> is submitted to default queue <%s>.\n", jobIdToStr(jobId),
+                     queue);
+    std::fflush(stdout);
+    prtBETime_(req);
+    std::fflush(stderr);
+}
+
+int send_pack_batch(submitJobReq **reqs, submitReq **wires, int count, packSubmitResult *result,
+                    zqvAuth *auth, int *submitted, int *accepted, int *refused,
+                    packSubmitResult *postList) {
+    zjqerrno = ZJQE_BAD_ARG;
+    if (packTrace())
+        logMessage(LOG_DEBUG, "%s: Entering this routine...", "send_pack_batch");
+    const bool digestOn = commIntegrityCheck != 0;
+    packSubmitQhbReply reply{};
+    ZQVHeader hdr{};
+    int sent = 0;
+    auto isSent = [&](int j) { return wires[j] != nullptr && packJobErrors[j] == 0; };
+
+    // The requests' own external-scheduler texts while a digest stands in.
+    char **ownExtsched = nullptr;
+    auto restoreExtsched = [&]() {
+        for (int j = 0; ownExtsched != nullptr && j < count; ++j)
+            if (ownExtsched[j] != nullptr && wires[j] != nullptr)
+                restoreRequestDigest(wires[j], ownExtsched[j]);
+        std::free(ownExtsched);
+        ownExtsched = nullptr;
+    };
+
+    [&]() {
+        if (digestOn) {
+            ownExtsched = static_cast<char **>(
+                std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1, sizeof(char *)));
+            if (ownExtsched == nullptr) {
+                zjqerrno = ZJQE_NO_MEM;
+                return;
+            }
+        }
+        long long size = 0;
+        for (int j = 0; j < count; ++j) {
+            if (!isSent(j))
+                continue;
+            submitReq *wire = wires[j];
+            if (digestOn) {
+                char *own = nullptr;
+                if (attachRequestDigest(wire, auth, &own) < 0) {
+                    packJobErrors[j] = zjqerrno != 0 ? zjqerrno : ZJQE_NO_MEM;
+                    zjqerrno = ZJQE_BAD_ARG;
+                    if (packSkipError)
+                        continue;
+                    count = j + 1;
+                    break;
+                }
+                ownExtsched[j] = own;
+            }
+            ++sent;
+            packStripIf(wire->cwd);
+            packStripIf(wire->subcwd);
+            size += xdrsize_submitReq(wire) + xdrsize_submitReqExtra(wire) + 4;
+        }
+        zjqerrno = ZJQE_NO_ERROR;
+        if (sent == 0) {
+            restoreExtsched();
+            return;
+        }
+        size += 4 + xdrsize_zqvAuth(auth);
+        if (size > INT_MAX) {
+            zjqerrno = ZJQE_NO_MEM;
+            restoreExtsched();
+            return;
+        }
+        char *buf = static_cast<char *>(std::malloc(static_cast<std::size_t>(size)));
+        if (buf == nullptr) {
+            if (packTrace())
+                logMessage(LOG_DEBUG, "%s: request_buf malloc (%d) failed: %m", "send_pack_batch",
+                           static_cast<int>(size));
+            zjqerrno = ZJQE_NO_MEM;
+            restoreExtsched();
+            return;
+        }
+        XDR xdrs;
+        xdrmem_create(&xdrs, buf, static_cast<unsigned>(size), XDR_ENCODE);
+        initZQVHeader(&hdr);
+        hdr.opcode = QHB_PACK_SUBMIT;
+        packSubmitReq pack{sent, static_cast<submitReq **>(std::calloc(
+                                     static_cast<std::size_t>(sent), sizeof(submitReq *)))};
+        if (pack.reqs == nullptr) {
+            xdr_destroy(&xdrs);
+            std::free(buf);
+            zjqerrno = ZJQE_NO_MEM;
+            restoreExtsched();
+            return;
+        }
+        for (int j = 0, n = 0; j < count; ++j)
+            if (isSent(j))
+                pack.reqs[n++] = wires[j];
+        const bool encoded = xdr_encodeMsg(&xdrs, &pack, &hdr, packEncodeBody, 0, auth) != 0;
+        std::free(pack.reqs);
+        if (!encoded) {
+            xdr_destroy(&xdrs);
+            std::free(buf);
+            restoreExtsched();
+            zjqerrno = ZJQE_XDR;
+            sent = -1;
+            return;
+        }
+        // The buffer holds the digests; the requests get their own texts back.
+        restoreExtsched();
+        char *body = nullptr;
+        const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
+        xdr_destroy(&xdrs);
+        const int cc = callmaster(nullptr, buf, reqLen, &body, &hdr, nullptr, 0, nullptr);
+        std::free(buf);
+        if (cc < 0) {
+            if (packTrace())
+                logMessage(LOG_DEBUG, "%s: callmaster() failed; cc=%d", "send_pack_batch", cc);
+            std::free(body);
+            return;
+        }
+        zjqerrno = static_cast<std::int16_t>(hdr.opcode);
+        bool decoded = false;
+        if (cc > 0 && body != nullptr) {
+            XDR in;
+            xdrmem_create(&in, body, static_cast<unsigned>(cc), XDR_DECODE);
+            if (!xdr_packSubmitQhbReply(&in, &reply, &hdr)) {
+                zjqerrno = ZJQE_XDR;
+                reply = packSubmitQhbReply{};
+            } else {
+                decoded = true;
+            }
+            xdr_destroy(&in);
+        }
+        std::free(body);
+        if ((decoded || zjqerrno == ZJQE_NO_ERROR) && reply.count < sent)
+            packSkipError = 0;
+    }();
+    // An encoding failure returns at once: nothing is reported.
+    if (sent < 0)
+        return -1;
+
+    auto freeReply = [&]() {
+        ZQVHeader any{};
+        xdr_freeWith_(xdr_packSubmitQhbReply, &reply, &any);
+    };
+    if (zjqerrno != ZJQE_NO_ERROR) {
+        *accepted = *refused = -1;
+        freeReply();
+        return -1;
+    }
+    *accepted = *refused = 0;
+    packSubmitResult noPost{0, nullptr, nullptr};
+    packSubmitResult *post = postList != nullptr ? postList : &noPost;
+    if ((result != nullptr && !packStartResult(result, count)) || !packStartResult(post, count)) {
+        if (result != nullptr)
+            packFreeResult(result);
+        zjqerrno = ZJQE_NO_MEM;
+        freeReply();
+        return -1;
+    }
+
+    int rc = 1;
+    bool noMem = false;
+    const int entries = reply.count;
+    const bool chkResReq = std::getenv("VQPOST_CHK_RESREQ") != nullptr;
+    int j = 0, k = 0, pos = 0;
+    while (j < count) {
+        zjqerrno = ZJQE_NO_ERROR;
+        if (!packSkipError && entries < count && j > entries)
+            break;
+        if (packLineError(k) != nullptr) {
+            if (result == nullptr)
+                packPrintUnparsedLine(k);
+            ++*refused;
+            ++k;
+            continue;
+        }
+        submitJobReq *req = reqs[j];
+        if (!isSent(j)) {
+            const int err = packJobErrors[j] != 0 ? packJobErrors[j] : ZJQE_BAD_ARG;
+            const int hostIndex = err == ZJQE_BAD_HOST ? packJobHostIndex[j] : 0;
+            if (result == nullptr) {
+                zjqerrno = err;
+                packLinePrefix(k, stderr);
+                submitReplyRec none{0, nullptr, hostIndex, nullptr};
+                printPackJobError(req, &none);
+                std::fprintf(stderr, ". %s.\n", packTailWord());
+            } else {
+                result->codes[j] = err;
+                if (err == ZJQE_BAD_HOST &&
+                    (result->replies[j] = packNewReply(0, nullptr, nullptr, hostIndex,
+                                                       PackReplyTexts::None)) == nullptr)
+                    noMem = true;
+                result->count = j + 1;
+            }
+            post->codes[j] = err;
+            post->count = j + 1;
+            ++*refused;
+            ++j;
+            packNextLine(&k);
+            if (noMem)
+                break;
+            continue;
+        }
+        if (pos >= entries) {
+            packSkipError = 0;
+            break;
+        }
+        submitReplyRec *entry = &reply.replies[pos];
+        const int code = reply.replyCodes[pos];
+        if (result == nullptr) {
+            if (code != 0) {
+                zjqerrno = code;
+                packLinePrefix(k, stderr);
+                printPackJobError(req, entry);
+                if (!chkResReq) {
+                    std::fprintf(stderr, ". %s.\n", "Job not submitted");
+                    ++*refused;
+                } else if (code == kPackResReqValid) {
+                    std::fprintf(stderr, ".\n");
+                    ++*accepted;
+                } else {
+                    std::fprintf(stderr, ". %s.\n", "Job cannot be submitted");
+                    ++*refused;
+                }
+            } else {
+                if (std::getenv("VQPOST_QUIET") == nullptr) {
+                    packLinePrefix(k, std::getenv("VQPOST_STDERR") != nullptr ? stderr : stdout);
+                    printPackJobAccepted(req, entry->jobId, entry);
+                }
+                submitted[j] = 1;
+                ++*accepted;
+            }
+        } else {
+            result->codes[j] = code;
+            result->replies[j] = packNewReply(entry->jobId, entry->queue, entry->replyText,
+                                              entry->retryDelay, PackReplyTexts::QueueAndText);
+            result->count = j + 1;
+            if (result->replies[j] == nullptr)
+                noMem = true;
+            if (code == 0 || (code == kPackResReqValid && chkResReq))
+                ++*accepted;
+            else
+                ++*refused;
+            if (code == 0)
+                submitted[j] = 1;
+        }
+        post->codes[j] = code;
+        if (code == 0 && (post->replies[j] = packNewReply(entry->jobId, entry->queue, nullptr, 0,
+                                                          PackReplyTexts::Queue)) == nullptr)
+            noMem = true;
+        post->count = j + 1;
+        ++pos;
+        ++j;
+        packNextLine(&k);
+        if (noMem)
+            break;
+    }
+    zjqerrno = ZJQE_NO_ERROR;
+    while (!noMem && packLineError(k) != nullptr && (packSkipError || *refused == 0)) {
+        packPrintUnparsedLine(k);
+        ++*refused;
+        ++k;
+    }
+    if (*refused > 0)
+        rc = -1;
+    // The jobs that were sent but have no entry in the answer: their fate is
+    // unknown, so the call fails as a protocol error and their spooled files
+    // stay, since the master may hold them.
+    if (entries < sent) {
+        for (int i = 0, n = 0; i < count; ++i)
+            if (isSent(i) && n++ >= entries && submitted[i] == 0)
+                submitted[i] = 2;
+        rc = -1;
+        zjqerrno = ZJQE_PROTOCOL;
+    }
+    if (noMem) {
+        rc = -1;
+        zjqerrno = ZJQE_NO_MEM;
+    }
+    if (post == &noPost)
+        packFreeResult(&noPost);
+    freeReply();
+    return rc;
+}
+
+int zjq_submit_pack(packSubmitList *list, packSubmitResult *result, int *accepted, int *refused) {
+    if (packTrace())
+        logMessage(LOG_DEBUG, "%s: Entering this routine...", "zjq_submit_pack()");
+    if (packParamIs(BT_ZJQ_XIDENT_EACH_SUBPACK, "y"))
+        gPackAuthObtained = false;
+    zjqerrno = ZJQE_BAD_ARG;
+    int ownAccepted = 0, ownRefused = 0;
+    if (accepted == nullptr)
+        accepted = &ownAccepted;
+    if (refused == nullptr)
+        refused = &ownRefused;
+    *accepted = *refused = -1;
+    if (!gPackAuthObtained) {
+        packClearAuth();
+        if (char *exitValues = std::getenv("ZJQ_SUCCESS_EXIT_VALUES"); exitValues != nullptr) {
+            if (std::strlen(exitValues) > 511) {
+                std::fprintf(stderr, "%s: ZJQ_SUCCESS_EXIT_VALUES is too long", exitValues);
+                return -1;
+            }
+            if (checkSuccessExitValues(exitValues) < 0)
+                return -1;
+        }
+    }
+    if (list == nullptr || (list->count > 0 && list->requests == nullptr))
+        return -1;
+
+    const std::size_t slots = list->count > 0 ? list->count : 1;
+    submitReq **wires = static_cast<submitReq **>(std::calloc(slots, sizeof(submitReq *)));
+    packSpooled *spooled = static_cast<packSpooled *>(std::calloc(slots, sizeof(packSpooled)));
+    subReqBytes *jobFiles = static_cast<subReqBytes *>(std::calloc(slots, sizeof(subReqBytes)));
+    int *submitted = static_cast<int *>(std::calloc(slots, sizeof(int)));
+    int *errors = static_cast<int *>(std::calloc(slots, sizeof(int)));
+    int *hostIndex = static_cast<int *>(std::calloc(slots, sizeof(int)));
+    // The request build writes the spool paths into this area (input file,
+    // then command file); each job keeps copies of what it spooled.
+    char *spoolArea = static_cast<char *>(std::calloc(2, SUBMIT_PATH_BUF));
+    // The home directory that every wire request of the call points at.
+    char *homeDir = static_cast<char *>(std::calloc(1, SUBMIT_PATH_BUF));
+    auto freeArrays = [&]() {
+        std::free(wires);
+        std::free(spooled);
+        std::free(jobFiles);
+        std::free(submitted);
+        std::free(errors);
+        std::free(hostIndex);
+        std::free(spoolArea);
+        std::free(homeDir);
+        packJobErrors = packJobHostIndex = nullptr;
+    };
+    if (wires == nullptr || spooled == nullptr || jobFiles == nullptr || submitted == nullptr ||
+        errors == nullptr || hostIndex == nullptr || spoolArea == nullptr || homeDir == nullptr) {
+        freeArrays();
+        zjqerrno = ZJQE_NO_MEM;
+        return 0;
+    }
+    packJobErrors = errors;
+    packJobHostIndex = hostIndex;
+
+    linkedList *envChanges = nullptr;
+    auto clearEnvChanges = [&]() { freeXvetEnvContent(&envChanges); };
+    auto emptySpoolArea = [&]() { spoolArea[0] = spoolArea[SUBMIT_PATH_BUF] = '\0'; };
+
+    int taken = 0;
+    bool abandon = false;
+    const std::uint32_t total = list->count;
+    for (std::uint32_t i = 0; i < total && list->requests[i] != nullptr; ++i) {
+        taken = static_cast<int>(i) + 1;
+        submitJobReq *req = list->requests[i];
+        submitJobReply reply{};
+        // The job's outcome of preparation: 0 ready, 1 move on, 2 abandon.
+        const int outcome = [&]() -> int {
+            if ((req->options & ZJQ_SUB_INTERACTIVE) != 0 ||
+                (req->options2 & ZJQ_SUB2_BLOCK) != 0) {
+                errors[i] = ZJQE_BAD_ARG;
+                return 1;
+            }
+            zjqerrno = ZJQE_BAD_ARG;
+            submitReq *wire = static_cast<submitReq *>(std::calloc(1, sizeof(submitReq)));
+            if (wire == nullptr) {
+                errors[i] = zjqerrno = ZJQE_NO_MEM;
+                return 2;
+            }
+            wires[i] = wire;
+            emptySpoolArea();
+            for (char *t :
+                 {req->resReq,    req->dependCond,    req->preExecCmd,     req->mailUser,
+                  req->timeEvent, req->jobName,       req->queue,          req->inFile,
+                  req->outFile,   req->errFile,       req->chkpntDir,      req->projectName,
+                  req->userGroup, req->rsvId,         req->jobGroup,       req->sla,
+                  req->extsched,  req->warningAction, req->licenseProject, req->app,
+                  req->cwd,       req->postExecCmd,   req->requeueEValues})
+                packStripIf(t);
+            for (int h = 0; req->askedHosts != nullptr && h < req->numAskedHosts; ++h)
+                packStripIf(req->askedHosts[h]);
+            packStripIf(req->notifyCmd);
+
+            const char *defGroup = packEnvSet("ZJQ_DEFAULT_USERGROUP");
+            if ((req->options & ZJQ_SUB_USER_GROUP) == 0 && defGroup != nullptr) {
+                req->userGroup = const_cast<char *>(defGroup);
+                req->options |= ZJQ_SUB_USER_GROUP;
+            }
+            const char *defResReq = packEnvSet("ZJQ_DEFAULT_RESREQ");
+            if ((req->options & ZJQ_SUB_RES_REQ) == 0 && defResReq != nullptr) {
+                char *copy = strdup(defResReq);
+                if (copy == nullptr) {
+                    zjqerrno = ZJQE_NO_MEM;
+                    return 2;
+                }
+                req->resReq = copy;
+                req->options |= ZJQ_SUB_RES_REQ;
+            }
+            if (std::getenv("VQPOST_CHK_RESREQ") != nullptr)
+                req->options3 |= ZJQ_SUB3_CHK_RESREQ;
+            auto applyDefaultQueue = [&]() {
+                const char *defQueue = packEnvSet("ZJQ_DEFAULTQUEUE");
+                if ((req->options & ZJQ_SUB_QUEUE) == 0 && defQueue != nullptr) {
+                    req->queue = const_cast<char *>(defQueue);
+                    req->options |= ZJQ_SUB_QUEUE;
+                }
+            };
+            applyDefaultQueue();
+
+            wire->cwd = static_cast<char *>(std::calloc(1, SUBMIT_PATH_BUF));
+            if (wire->cwd == nullptr)
+                return 2;
+            if (packMxvet)
+                makeCleanToRunXvet();
+            if (getUserInfo(wire, req) < 0) {
+                if (packTrace())
+                    logMessage(LOG_DEBUG, "%s: getUserInfo() failed, zjqerrno=%d qwzerrno=%d",
+                               "zjq_submit_pack()", zjqerrno, qwzerrno);
+                errors[i] = zjqerrno;
+                return 1;
+            }
+            applyDefaultQueue();
+            const bool envOption =
+                req->subEnvVars != nullptr && (req->options4 & ZQV_SUB4_SUB_ENV_VARS) != 0;
+            if (packMxvet) {
+                xvetModifyJobOption(req, 0);
+                if (envOption) {
+                    if (saveXvetEnvContent() < 0) {
+                        if (packTrace())
+                            logMessage(LOG_DEBUG, "%s: saveXvetEnvContent() failed",
+                                       "zjq_submit_pack()");
+                        errors[i] = zjqerrno;
+                        return 1;
+                    }
+                    if (packTrace())
+                        logMessage(LOG_DEBUG, "%s: the paramemter for -env is: %s",
+                                   "zjq_submit_pack()", req->subEnvVars);
+                }
+                xvetModifyEnv(&envChanges, nullptr);
+            }
+            if (getCommonParams(req, wire, &reply) < 0) {
+                if (packTrace())
+                    logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d",
+                               "zjq_submit_pack()", zjqerrno, qwzerrno);
+                errors[i] = zjqerrno;
+                if (zjqerrno == ZJQE_BAD_HOST)
+                    hostIndex[i] = reply.errorItem;
+                clearEnvChanges();
+                return 1;
+            }
+            if (!gPackAuthObtained) {
+                if (authTicketTokens_(&gPackAuth, nullptr, nullptr, nullptr) == -1) {
+                    if (packTrace())
+                        logMessage(LOG_DEBUG,
+                                   "%s: authTicketTokens_() failed, zjqerrno=%d qwzerrno=%d",
+                                   "zjq_submit_pack()", zjqerrno, qwzerrno);
+                    errors[i] = zjqerrno;
+                    clearEnvChanges();
+                    return 1;
+                }
+                gPackAuthObtained = true;
+            }
+            exportArmParentCorrelator(req);
+            emptySpoolArea();
+            wire->subHomeDir = homeDir;
+            if (req->resReq != nullptr && (req->options & ZJQ_SUB_RES_REQ) != 0) {
+                wire->resReq = static_cast<char *>(std::malloc(std::strlen(req->resReq) + 1));
+                if (wire->resReq == nullptr) {
+                    errors[i] = zjqerrno = ZJQE_NO_MEM;
+                    return 2;
+                }
+            }
+            const int built = getOtherParams(req, wire, &reply, &gPackAuth, spoolArea);
+            const int builtErrno = errno;
+            // Keep what the build spooled, also when it failed later on.
+            for (int s = 0; s < 2; ++s) {
+                char *path = spoolArea + s * SUBMIT_PATH_BUF;
+                if (path[0] == '\0')
+                    continue;
+                spooled[i].paths[s] = strdup(path);
+                if (spooled[i].paths[s] == nullptr) {
+                    const char *host = getSpoolHostBySpoolFile(path);
+                    removeSpooledFile(const_cast<char *>(host != nullptr ? host : ""), path);
+                    errors[i] = zjqerrno = ZJQE_NO_MEM;
+                    return 2;
+                }
+            }
+            // The wire's spool names pointed into the shared area.
+            if (wire->inFileSpool == spoolArea)
+                wire->inFileSpool = spooled[i].paths[0];
+            if (wire->commandSpool == spoolArea + SUBMIT_PATH_BUF)
+                wire->commandSpool = spooled[i].paths[1];
+            if (built < 0) {
+                if (packTrace())
+                    logMessage(LOG_DEBUG,
+                               "%s: getOtherParams() failed, zjqerrno=%d qwzerrno=%d errno=%d",
+                               "zjq_submit_pack()", zjqerrno, qwzerrno, builtErrno);
+                errors[i] = zjqerrno;
+                clearEnvChanges();
+                return 1;
+            }
+            // The request keeps its working directory at its own length: the
+            // build's room goes back for the next job.
+            if (char *cwd = strdup(wire->cwd); cwd != nullptr) {
+                std::free(wire->cwd);
+                wire->cwd = cwd;
+            }
+            if (envOption) {
+                hTab copy{};
+                h_initTab(&copy, 50);
+                hTab *dest = &copy;
+                if (gPackEnvSnapshot != nullptr)
+                    h_dupTab_(&dest, gPackEnvSnapshot, packCopyEnvValue);
+                hTab *previous = setEnvSnapshot(&copy);
+                const int envRc = processEnvVarRequest(req->subEnvVars);
+                setEnvSnapshot(previous);
+                h_releaseTab_(&copy);
+                if (envRc != 0) {
+                    errors[i] = zjqerrno;
+                    clearEnvChanges();
+                    return 1;
+                }
+                clearEnvChanges();
+            }
+            const int fileRc = createJobInfoFile(req, &jobFiles[i]);
+            wire->submitExt = req->submitExt;
+            releaseJobEnvTable();
+            if (fileRc < 0) {
+                if (packTrace())
+                    logMessage(LOG_DEBUG, "%s: createJobInfoFile() failed, zjqerrno=%d",
+                               "zjq_submit_pack()", zjqerrno);
+                errors[i] = zjqerrno;
+                clearEnvChanges();
+                return 1;
+            }
+            clearEnvChanges();
+            wire->extraData = jobFiles[i];
+            wire->extraData2 = subReqBytes{0, nullptr};
+            if (packParamIs(BT_ZJQ_KRB_TGT_FWD, "y") || packParamIs(BT_ZQV_FORWARD_USER_TGT, "y"))
+                getUserTGT(&wire->extraData2);
+            return 0;
+        }();
+        std::free(reply.errorText);
+        if (outcome == 2) {
+            abandon = true;
+            break;
+        }
+        if (outcome == 1 && errors[i] == 0)
+            errors[i] = zjqerrno != 0 ? zjqerrno : ZJQE_BAD_ARG;
+        if (outcome == 1 && !packSkipError)
+            break;
+    }
+
+    int rc = 0;
+    int savedErrno = zjqerrno;
+    if (!abandon) {
+        packSubmitResult postList{0, nullptr, nullptr};
+        rc = send_pack_batch(list->requests, wires, taken, result, &gPackAuth, submitted, accepted,
+                             refused, &postList);
+        savedErrno = zjqerrno;
+        for (int e = 0; packMxvet && e < postList.count; ++e) {
+            const submitJobReply *r = postList.replies[e];
+            const bool ok = postList.codes[e] == 0 && r != nullptr;
+            char jobIdText[32];
+            std::snprintf(jobIdText, sizeof jobIdText, "%lld",
+                          static_cast<long long>(ok ? r->jobId : -1));
+            makeCleanToRunXpostvet(jobIdText,
+                                   ok && r->jobId >= 0 && r->queue != nullptr ? r->queue : "");
+            if (runXpostvet(list->requests[e]) < 0 && packTrace())
+                logMessage(LOG_WARNING, "%s: runXpostvet() failed, zjqerrno=%d qwzerrno=%d",
+                           "zjq_submit_pack()", zjqerrno, qwzerrno);
+        }
+        packFreeResult(&postList);
+    }
+    for (int j = taken - 1; j >= 0; --j) {
+        if (wires[j] == nullptr)
+            continue;
+        for (char *&path : spooled[j].paths) {
+            if (path == nullptr)
+                continue;
+            if (submitted[j] == 0) {
+                const char *host = getSpoolHostBySpoolFile(path);
+                removeSpooledFile(const_cast<char *>(host != nullptr ? host : ""), path);
+            }
+            std::free(path);
+            path = nullptr;
+        }
+        std::free(jobFiles[j].data);
+        packFreeWire(wires[j]);
+        wires[j] = nullptr;
+    }
+    clearEnvChanges();
+    freeArrays();
+    zjqerrno = savedErrno;
+    return rc;
+}
+
+int zjq_submitPack(packSubmitList *list, packSubmitResult *result, int *accepted, int *refused) {
+    hTab snapshot{};
+    if (saveProcessEnvVars(&snapshot) < 0) {
+        logMessage(LOG_DEBUG, "%s, failed", "zjq_submitPack()");
+        return -1;
+    }
+    const bool setMode = packMode == 0;
+    if (setMode)
+        packMode = 1;
+    hTab *previous = gPackEnvSnapshot;
+    gPackEnvSnapshot = &snapshot;
+    const int rc = zjq_submit_pack(list, result, accepted, refused);
+    gPackEnvSnapshot = previous;
+    if (setMode)
+        packMode = 0;
+    h_releaseTab_(&snapshot);
+    return rc;
+}
