@@ -452,11 +452,12 @@ int spoolDirCount(const std::string &share) {
 
 TEST_F(PackE2E, SpooledFilesStayForAcceptedAndUnansweredJobs) {
     std::ofstream(home + "/in.dat") << "input\n";
+    // The cluster's folder of the share directory takes the spooled files.
+    std::filesystem::create_directories(dir + "/fakeclus");
     answer({{0, 101, "q", "", 0}, {18, 0, "", "", 0}});
     writeConf("ZJQ_PACK_SKIP_ERROR=Y\n");
     const ProbeRun r = pack("-q q -is in.dat a\n-q q -is in.dat b\n-q q -is in.dat c\n");
-    if (qhb->count(fakes::QHB_SUBMIT_PACK) == 0 && r.report["refused"] == "3")
-        GTEST_SKIP() << "input files cannot be spooled in this build: " << r.err;
+    ASSERT_EQ(qhb->count(fakes::QHB_SUBMIT_PACK), 1) << r.err;
     EXPECT_EQ(r.report["result"], "-1") << r.err;
     EXPECT_EQ(r.report["zjqerrno"], "60");
     EXPECT_EQ(r.report["accepted"], "1");

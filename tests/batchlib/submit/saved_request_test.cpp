@@ -14,6 +14,7 @@
 #include "batchlib/submit/submit_options.h"
 #include "batchlib/submit/submit_retry.h"
 #include "batchlib/transport/batch_params.h"
+#include "tests/batchlib/submit/submit_harness.h"
 
 namespace {
 
@@ -219,6 +220,25 @@ TEST(SavedRequestParts, SaveCopyReleaseAndSetters) {
 
     for (win::DWORD e : {0u, 1u}) EXPECT_EQ(ignoreConsoleBreak(e), TRUE) << e;
     for (win::DWORD e : {2u, 5u, 6u}) EXPECT_EQ(ignoreConsoleBreak(e), FALSE) << e;
+}
+
+// End to end: the saved-request front takes the environment snapshot, so
+// -env FOO sends FOO, the always-kept variables and what the submission set
+// after the snapshot, and none of the rest of the user's environment.
+TEST_F(SubmitE2E, EnvironmentOptionOfASavedRequestSendsTheNamedVariables) {
+    acceptAll();
+    const ProbeRun r = probe(
+        "command a\nqueue normal\ncall savedreq\nsubEnvVars FOO\n"
+        "options4 0x40000\n",
+        {"FOO=foo1", "BAR=bar1", "VQPOST_QUIET_INFO=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto seen = submissions();
+    ASSERT_EQ(seen.size(), 1u);
+    const std::string text = seen[0]->jobFileText();
+    EXPECT_NE(text.find("FOO='foo1'; export FOO\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("VQPOST_QUIET_INFO='1'; export VQPOST_QUIET_INFO\n"), std::string::npos);
+    EXPECT_EQ(text.find("BAR="), std::string::npos);
+    EXPECT_EQ(text.find("TZ="), std::string::npos);  // in the snapshot, not named
 }
 
 }  // namespace

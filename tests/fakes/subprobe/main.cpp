@@ -5,7 +5,8 @@
 // set limits, "ext ID VALUE" an extension value and "flags N" the flags of
 // zjq_submit.  The report (result, zjqerrno, the reply and what the call left
 // in the request) goes to the file named second, else to standard output.
-// A "call withretry" line submits through zjq_submit_withretry.
+// A "call withretry" line submits through zjq_submit_withretry, "call
+// savedreq" through zjq_submitSavedReq.
 // An interactive or waiting submission runs in a child process, since an
 // accepted one ends its process.  Exit status: 0 when a job ID above 0 came
 // back, 1 otherwise, 2 for an unusable fixture or a failed initialisation.
@@ -53,6 +54,7 @@
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/submit/pack_mode.h"
 #include "batchlib/submit/pack_submit.h"
+#include "batchlib/submit/saved_request.h"
 #include "batchlib/submit/submit_driver.h"
 #include "batchlib/submit/submit_options.h"
 #include "batchlib/submit/submit_retry.h"
@@ -72,7 +74,7 @@ namespace {
 std::list<std::string> gTexts;  // storage of every text the request points at
 std::vector<char *> gHosts, gGroups;
 std::vector<int> gPauses;      // the retry pauses, recorded instead of slept
-std::string gCall = "submit";  // the submission call: submit or withretry
+std::string gCall = "submit";  // the submission call: submit, withretry or savedreq
 
 void recordPause(int seconds) {
     gPauses.push_back(seconds);
@@ -229,7 +231,7 @@ bool applyLine(submitJobReq *req, int *flags, const std::string &name, const std
         std::getline(in >> std::ws, text);
         addIdValuePair(&req->submitExt, id, unescape(text).c_str());
     } else if (name == "call") {
-        if (value != "submit" && value != "withretry")
+        if (value != "submit" && value != "withretry" && value != "savedreq")
             return false;
         gCall = value;
     } else if (name == "flags") {
@@ -570,8 +572,9 @@ int main(int argc, char **argv) {
     }
     setRetrySleep_(recordPause);
     submitJobReply reply{};
-    const std::int64_t result = gCall == "withretry" ? zjq_submit_withretry(&req, &reply, flags)
-                                                     : zjq_submit(&req, &reply, flags);
+    const std::int64_t result = gCall == "withretry"  ? zjq_submit_withretry(&req, &reply, flags)
+                                : gCall == "savedreq" ? zjq_submitSavedReq(&req, &reply)
+                                                      : zjq_submit(&req, &reply, flags);
     FILE *out = argc > 2 ? std::fopen(argv[2], "w") : stdout;
     if (out == nullptr)
         return 2;
