@@ -49,16 +49,6 @@ void rsvIdsTrace(const char *fn) {
         logMessage(LOG_DEBUG, "%s: Entering...", fn);
 }
 
-// The text split at the first '-'; false without one.
-bool rsvIdsSplit(const char *text, char sep, std::string &a, std::string &b) {
-    const char *dash = std::strchr(text, sep);
-    if (dash == nullptr)
-        return false;
-    a.assign(text, static_cast<std::size_t>(dash - text));
-    b.assign(dash + 1);
-    return true;
-}
-
 // A half of a modification: the current value kept, moved by minutes, or
 // replaced.
 std::string rsvIdsModHalf(const std::string &cur, const std::string &mod) {
@@ -92,6 +82,15 @@ bool rsvIdsWholeInt(const char *text, int *out) {
 }
 
 }  // namespace
+
+bool rsvSplitAt(const char *text, char sep, std::string &a, std::string &b) {
+    const char *at = text != nullptr ? std::strchr(text, sep) : nullptr;
+    if (at == nullptr)
+        return false;
+    a.assign(text, static_cast<std::size_t>(at - text));
+    b.assign(at + 1);
+    return true;
+}
 
 void initRsvIdTbl(const char *path) {
     static const char *const fn = "initRsvIdTbl";
@@ -213,7 +212,7 @@ int RsvId_getCur(const char *prefix) {
 
 std::int64_t RsvTimeWindow_duration(const char *window) {
     std::string b, e;
-    if (window == nullptr || !rsvIdsSplit(window, '-', b, e))
+    if (window == nullptr || !rsvSplitAt(window, '-', b, e))
         return 0;
     const std::int64_t start = RsvTime_nextOccurrence(b.c_str(), calNow(), 1);
     const std::int64_t end = RsvTime_nextOccurrence(e.c_str(), start, 1);
@@ -230,11 +229,11 @@ char *RsvMod_buildTimeWindow(const char *current, const char *mod) {
     if (current == nullptr || mod == nullptr)
         return nullptr;
     std::string B, E, result;
-    if (!rsvIdsSplit(mod, '&', B, E))
+    if (!rsvSplitAt(mod, '&', B, E))
         return nullptr;
     if (current[0] != '\0') {
         std::string b, e;
-        if (!rsvIdsSplit(current, '-', b, e))
+        if (!rsvSplitAt(current, '-', b, e))
             return nullptr;
         result = rsvIdsModHalf(b, B) + "-" + rsvIdsModHalf(e, E);
     } else {
@@ -255,7 +254,7 @@ int isNonRecValidTimeWindow(const char *window) {
         return ZJQE_BAD_TIME;
     }
     std::string b, e;
-    if (!rsvIdsSplit(window, '-', b, e))
+    if (!rsvSplitAt(window, '-', b, e))
         return 0;
     if (!isDigitStr(b.c_str()) || !isDigitStr(e.c_str()))
         return ZJQE_BAD_TIME;
@@ -276,7 +275,7 @@ int isRecValidTimeWindow(const char *window) {
         return ZJQE_BAD_TIME;
     }
     std::string b, e;
-    if (!rsvIdsSplit(window, '-', b, e))
+    if (!rsvSplitAt(window, '-', b, e))
         return ZJQE_BAD_TIME;
     float hb = 0, he = 0;
     int db = 0, de = 0;

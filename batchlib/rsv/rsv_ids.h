@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "batchlib/rsv/rsv_planner.h"
 
@@ -31,6 +32,9 @@ void RsvId_setCur(const char *rsvId);
 // The current number of a prefix, or -1 when it has none.
 int RsvId_getCur(const char *prefix);
 
+// The text split at its first sep into a and b; false without one (or for
+// null).
+bool rsvSplitAt(const char *text, char sep, std::string &a, std::string &b);
 // Seconds of one occurrence; 0 without '-'.
 std::int64_t RsvTimeWindow_duration(const char *window);
 // The window changed by "B&E", new (tagged allocation), or null.

@@ -16,17 +16,6 @@
 
 namespace {
 
-// The parts of a window text before and after its first '-'; false
-// without one.
-bool rsvInstSplit(const char *window, std::string &b, std::string &e) {
-    const char *dash = window != nullptr ? std::strchr(window, '-') : nullptr;
-    if (dash == nullptr)
-        return false;
-    b.assign(window, static_cast<std::size_t>(dash - window));
-    e.assign(dash + 1);
-    return true;
-}
-
 std::int64_t rsvInstMidnightAfter(const RsvDay &day) {
     std::tm tm{};
     tm.tm_mday = day.mday + 1;
@@ -148,7 +137,7 @@ const char *RsvTime_toDayHourMin(std::int64_t t) {
 
 void RsvTimeWindow_split(const char *window, char *start, char *end) {
     std::string b, e;
-    if (!rsvInstSplit(window, b, e))
+    if (!rsvSplitAt(window, '-', b, e))
         b = window != nullptr ? window : "";
     std::snprintf(start, 512, "%s", b.c_str());
     std::snprintf(end, 512, "%s", e.c_str());
@@ -165,7 +154,7 @@ void RsvEnt_getNextInstance(const RsvEnt *ent, int useDisabled, std::int64_t *st
         return;
     }
     std::string b, e;
-    rsvInstSplit(ent->timeWindow, b, e);
+    rsvSplitAt(ent->timeWindow, '-', b, e);
     std::int64_t s = RsvTime_nextOccurrence(b.c_str(), static_cast<std::int64_t>(calNow()), 1);
     if (useDisabled)
         s = rsvInstSkipDisabled(s, b.c_str(), ent->disabledDurations);
@@ -187,7 +176,7 @@ void RsvTimeWindow_getCurrentInstanceAtTime(const char *window, linkedList *dura
         return;
     }
     std::string b, e;
-    if (!rsvInstSplit(window, b, e)) {
+    if (!rsvSplitAt(window, '-', b, e)) {
         if (window[0] != '\0') {
             logMessage(LOG_ERR, "%s: error in timeWindow format", fn);
             zjqerrno = ZJQE_INTERNAL;
@@ -219,7 +208,7 @@ void RsvEnt_getCurrentInstanceNow(const RsvEnt *ent, int useDisabled, std::int64
 
 std::int64_t RsvEnt_secondsToWindowEnd(const RsvEnt *ent) {
     std::string b, e;
-    if (ent == nullptr || !rsvInstSplit(ent->timeWindow, b, e))
+    if (ent == nullptr || !rsvSplitAt(ent->timeWindow, '-', b, e))
         return 0;
     const std::int64_t now = static_cast<std::int64_t>(calNow());
     return RsvTime_nextOccurrence(e.c_str(), now, 1) - now;
@@ -268,7 +257,7 @@ RsvDisabledDuration *Rsv_parseDisabledDuration(const char *text, int mode) {
         return nullptr;
     }
     std::string b, e;
-    if (!rsvInstSplit(text, b, e))
+    if (!rsvSplitAt(text, '-', b, e))
         b = e = text;
     RsvDay start{}, stop{};
     const int colons = rsvInstColons(b);

@@ -22,15 +22,6 @@
 
 namespace {
 
-bool rsvModSplit(const char *window, std::string &b, std::string &e) {
-    const char *dash = window != nullptr ? std::strchr(window, '-') : nullptr;
-    if (dash == nullptr)
-        return false;
-    b.assign(window, static_cast<std::size_t>(dash - window));
-    e.assign(dash + 1);
-    return true;
-}
-
 std::string rsvModCtime(std::int64_t t) {
     char buf[64];
     const std::time_t tt = static_cast<std::time_t>(t);
@@ -71,9 +62,9 @@ int rsvModBook(RsvTimeTbl *tbl, const RsvEnt *ent, int i, const char *window, bo
 int isValidModTimeWindow(const char *newWindow, const RsvEnt *ent, int recurring) {
     static const char *const fn = "isValidModTimeWindow";
     std::string nb, ne, cb, ce;
-    if (ent == nullptr || !rsvModSplit(newWindow, nb, ne))
+    if (ent == nullptr || !rsvSplitAt(newWindow, '-', nb, ne))
         return ZJQE_BAD_TIME;
-    const bool haveCurrent = rsvModSplit(ent->timeWindow, cb, ce);
+    const bool haveCurrent = rsvSplitAt(ent->timeWindow, '-', cb, ce);
     const bool active = Rsv_isActive(ent);
     const std::int64_t now = static_cast<std::int64_t>(calNow());
     if (recurring) {

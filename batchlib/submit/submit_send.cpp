@@ -23,6 +23,21 @@
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/master_call.h"
 
+char *submitReq::*const kSendPlainTexts[SUBMIT_PLAIN_TEXTS] = {
+    &submitReq::queue,       &submitReq::fromHost,      &submitReq::dependCond,
+    &submitReq::timeEvent,   &submitReq::jobName,       &submitReq::command,
+    &submitReq::jobFile,     &submitReq::inFile,        &submitReq::outFile,
+    &submitReq::errFile,     &submitReq::inFileSpool,   &submitReq::commandSpool,
+    &submitReq::preExecCmd,  &submitReq::hostSpec,      &submitReq::chkpntDir,
+    &submitReq::subHomeDir,  &submitReq::cwd,           &submitReq::mailUser,
+    &submitReq::projectName, &submitReq::exceptList,    &submitReq::rsvId,
+    &submitReq::userGroup,   &submitReq::jobGroup,      &submitReq::sla,
+    &submitReq::extsched,    &submitReq::warningAction, &submitReq::licenseProject,
+    &submitReq::loginShell,  &submitReq::schedHostType, &submitReq::app,
+    &submitReq::apsString,   &submitReq::flow_id,       &submitReq::subcwd,
+    &submitReq::outdir,      &submitReq::postExecCmd,
+};
+
 namespace {
 
 bool sendTrace() {
@@ -44,23 +59,6 @@ int sendTextNeed(const char *text) {
 bool_t sendSubmitBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
     return xdr_submitReq(xdrs, static_cast<submitReq *>(body), hdr);
 }
-
-// The 35 plain texts of the request.
-char *submitReq::*const kSendPlainTexts[] = {
-    &submitReq::queue,       &submitReq::fromHost,      &submitReq::dependCond,
-    &submitReq::timeEvent,   &submitReq::jobName,       &submitReq::command,
-    &submitReq::jobFile,     &submitReq::inFile,        &submitReq::outFile,
-    &submitReq::errFile,     &submitReq::inFileSpool,   &submitReq::commandSpool,
-    &submitReq::preExecCmd,  &submitReq::hostSpec,      &submitReq::chkpntDir,
-    &submitReq::subHomeDir,  &submitReq::cwd,           &submitReq::mailUser,
-    &submitReq::projectName, &submitReq::exceptList,    &submitReq::rsvId,
-    &submitReq::userGroup,   &submitReq::jobGroup,      &submitReq::sla,
-    &submitReq::extsched,    &submitReq::warningAction, &submitReq::licenseProject,
-    &submitReq::loginShell,  &submitReq::schedHostType, &submitReq::app,
-    &submitReq::apsString,   &submitReq::flow_id,       &submitReq::subcwd,
-    &submitReq::outdir,      &submitReq::postExecCmd,
-};
-static_assert(sizeof kSendPlainTexts / sizeof kSendPlainTexts[0] == 35);
 
 // The reply of a request the master answered without a body.
 void sendEmptyReply(submitJobReply *reply) {

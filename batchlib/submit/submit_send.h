@@ -8,6 +8,11 @@
 #include "batchlib/codec/submit_xdr.h"
 #include "batchlib/records/submit_job_req.h"
 
+// The plain texts of the wire request, each a member that is sent as a
+// string of its own.
+constexpr int SUBMIT_PLAIN_TEXTS = 35;
+extern char *submitReq::*const kSendPlainTexts[SUBMIT_PLAIN_TEXTS];
+
 // The opcode of a job submission.
 constexpr int QHB_SUBMIT_JOB = 1;
 

@@ -6,21 +6,7 @@
 #include <vector>
 
 #include "batchlib/codec/submit_xdr.h"
-
-inline char *submitReq::*const kWirePlainTexts[] = {
-    &submitReq::queue,       &submitReq::fromHost,      &submitReq::dependCond,
-    &submitReq::timeEvent,   &submitReq::jobName,       &submitReq::command,
-    &submitReq::jobFile,     &submitReq::inFile,        &submitReq::outFile,
-    &submitReq::errFile,     &submitReq::inFileSpool,   &submitReq::commandSpool,
-    &submitReq::preExecCmd,  &submitReq::hostSpec,      &submitReq::chkpntDir,
-    &submitReq::subHomeDir,  &submitReq::cwd,           &submitReq::mailUser,
-    &submitReq::projectName, &submitReq::exceptList,    &submitReq::rsvId,
-    &submitReq::userGroup,   &submitReq::jobGroup,      &submitReq::sla,
-    &submitReq::extsched,    &submitReq::warningAction, &submitReq::licenseProject,
-    &submitReq::loginShell,  &submitReq::schedHostType, &submitReq::app,
-    &submitReq::apsString,   &submitReq::flow_id,       &submitReq::subcwd,
-    &submitReq::outdir,      &submitReq::postExecCmd,
-};
+#include "batchlib/submit/submit_send.h"
 
 // A complete wire request whose 35 plain texts are the given ones (the
 // host-sized members and the two paths without a long form cut to what their
@@ -34,14 +20,14 @@ struct WireFixture {
         texts.reserve(40);
         for (std::size_t i = 0; i < 35; ++i) {
             std::size_t n = lengths[i % lengths.size()];
-            if (kWirePlainTexts[i] == &submitReq::hostSpec ||
-                kWirePlainTexts[i] == &submitReq::fromHost)
+            if (kSendPlainTexts[i] == &submitReq::hostSpec ||
+                kSendPlainTexts[i] == &submitReq::fromHost)
                 n = n > 63 ? 63 : n;
-            if (kWirePlainTexts[i] == &submitReq::jobFile ||
-                kWirePlainTexts[i] == &submitReq::subHomeDir)
+            if (kSendPlainTexts[i] == &submitReq::jobFile ||
+                kSendPlainTexts[i] == &submitReq::subHomeDir)
                 n = n > 255 ? 255 : n;
             texts.emplace_back(n, static_cast<char>('a' + i % 26));
-            wire.*kWirePlainTexts[i] = texts.back().data();
+            wire.*kSendPlainTexts[i] = texts.back().data();
         }
         for (char **t :
              {&wire.resReq, &wire.requeueEValues, &wire.notifyCmd, &wire.jobDescription,
