@@ -74,6 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __lsan_disable();
     xvetApplyModifyLines(fp, &req, mode);
     std::fclose(fp);
+    // Compaction drops the entries left without an operation and leaves
+    // their names to their owner: in owning mode that is this harness.
+    if (owning)
+        for (int i = 0; req.xf != nullptr && i < req.nxf; ++i)
+            if (req.xf[i].options == 0) {
+                std::free(req.xf[i].subFn);
+                std::free(req.xf[i].execFn);
+                req.xf[i].subFn = req.xf[i].execFn = nullptr;
+            }
     compactXfRequests(&req);
     if (req.nxf < 0 || (req.nxf > 0 && req.xf == nullptr))
         std::abort();
