@@ -16,7 +16,7 @@ struct affBindMask {
     std::int32_t valid;  // 1 when a specification had CPUs
     std::uint32_t cpuBits[AFF_BIND_CPU_WORDS];
     std::uint32_t memBits[AFF_BIND_MEM_WORDS];
-    std::int32_t memPolicy;  // the largest policy of the specifications that bind memory
+    std::int32_t memPolicy;  // the largest policy of the affinity entries that bind memory
 };
 
 // A host and its specifications, as hostHasAffBind asks.

@@ -171,7 +171,7 @@ int fanoutCount(void *stream, std::int32_t *count, const void *list) {
     return 1;
 }
 
-// The specifications of a host: the count, then each one.
+// The affinity entries of a host: the count, then each one.
 int fanoutSpecList(void *stream, std::int32_t *count, taskAffSpec **specs) {
     if (!fanoutCount(stream, count, *specs))
         return 0;

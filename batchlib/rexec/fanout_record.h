@@ -94,7 +94,7 @@ int _file_fanoutHostSpec(void *stream, fanoutHostSpec *spec);
 void freeTaskAffSpecs(int count, taskAffSpec *specs);
 // Releases each key and value of count pairs, then the array.
 void freeKeyVals(int count, keyVal *pairs);
-// Releases the specifications (with their array) and the pairs of info,
+// Releases the affinity entries (with their array) and the pairs of info,
 // leaving it empty.  Nothing for null.
 void freeFanoutInfo(fanoutInfo *info);
 // Releases each host's name, specifications and pairs (not the array).

@@ -24,7 +24,7 @@ namespace {
 xfRequest *xfArray = nullptr;
 int xfCapacity = 0;
 
-// The operators, tried in this order anywhere in the specification; the
+// The operators, tried in this order anywhere in the -f text; the
 // first one found wins.  Bits 0 refuse the operator.
 struct xfOperatorRow {
     const char *text;

@@ -21,7 +21,7 @@
 #include "batchlib/submit/xvet_methods.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/exc_handlers.h"
-#include "tests/fakes/submit_option_spec.h"
+#include "tests/fakes/submit_option_list.h"
 #include "winlib/getopt.h"
 
 namespace {

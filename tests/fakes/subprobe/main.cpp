@@ -63,7 +63,7 @@
 #include "batchlib/transport/exc_handlers.h"
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/master_call.h"
-#include "tests/fakes/submit_option_spec.h"
+#include "tests/fakes/submit_option_list.h"
 #include "winlib/getopt.h"
 #include "winlib/qwz_errno.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-// The specification: entries "name|" (no argument) or "name:" (one
+// The option list: entries "name|" (no argument) or "name:" (one
 // argument), longer names before the names they begin with, so that the
 // scanner matches whole names first.  zsArg makes -Zs and -Zsn take an
 // argument (the modify command's form).

@@ -1,4 +1,4 @@
-#include "tests/fakes/submit_option_spec.h"
+#include "tests/fakes/submit_option_list.h"
 
 #include <algorithm>
 #include <cstring>
