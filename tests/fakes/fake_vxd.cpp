@@ -205,7 +205,7 @@ void FakeVxd::serveConn(int sock, int conn) {
             seen_.push_back(req);
         }
         cv_.notify_all();
-        VxdSession session(this, sock, conn, req.refcode);
+        VxdSession session(this, sock, conn, req.refcode, req.opcode);
         answer(session, req);
     }
 }
@@ -245,13 +245,11 @@ void FakeVxd::answer(VxdSession &session, const VxdSeen &req) {
     }
 }
 
-bool FakeVxd::sendOn(int sock, const std::string &bytes) {
-    // Replies of a held opcode wait; the opcode travels in the first word.
-    if (bytes.size() >= 4) {
-        const int opcode = static_cast<std::int16_t>((static_cast<unsigned char>(bytes[0]) << 8) |
-                                                     static_cast<unsigned char>(bytes[1]));
+bool FakeVxd::sendOn(int sock, const std::string &bytes, int forOpcode) {
+    if (forOpcode >= 0) {
         std::lock_guard<std::mutex> lock(mu_);
-        if (held_.count(opcode) != 0 && held_[opcode]) {
+        auto it = held_.find(forOpcode);
+        if (it != held_.end() && it->second) {
             heldOut_.emplace_back(sock, bytes);
             return true;
         }
