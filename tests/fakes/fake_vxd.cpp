@@ -183,8 +183,10 @@ void FakeVxd::serveConn(int sock, int conn) {
         ZQVHeader hdr{};
         const int cc = readDecodeHdrPtr_(&reader, hbuf, vxdFakeRead, &xdrs, &hdr);
         xdr_destroy(&xdrs);
-        if (cc < 0)
+        if (cc < 0) {
+            ::shutdown(sock, SHUT_RDWR);  // the client's wait ends too
             return;
+        }
         VxdSeen req;
         req.conn = conn;
         req.opcode = hdr.opcode;
@@ -192,12 +194,16 @@ void FakeVxd::serveConn(int sock, int conn) {
         req.reserved0 = hdr.reserved0;
         req.reserved1 = hdr.reserved1;
         req.version = hdr.version;
-        if (hdr.length > (64u << 20))
+        if (hdr.length > (64u << 20)) {
+            ::shutdown(sock, SHUT_RDWR);
             return;
+        }
         std::string body(hdr.length, '\0');
         if (hdr.length > 0 && vxdFakeReadWait(sock, body.data(), static_cast<int>(hdr.length)) !=
-                                  static_cast<int>(hdr.length))
+                                  static_cast<int>(hdr.length)) {
+            ::shutdown(sock, SHUT_RDWR);
             return;
+        }
         req.raw = reader.got + body;
         req.body = std::move(body);
         {
