@@ -10,11 +10,11 @@ namespace {
 // Every row whose number differs between the portable table and the classic
 // numbering, named by its error (the daemon's platform gives its own numbers
 // to these names).
-struct NamedRow {
+struct PortableNamedRow {
     int portable;
     int local;
 };
-const NamedRow namedRows[] = {
+const PortableNamedRow portableNamedRows[] = {
     {26, ETXTBSY},      {35, EWOULDBLOCK},     {36, EINPROGRESS},     {37, EALREADY},
     {38, ENOTSOCK},     {39, EDESTADDRREQ},    {40, EMSGSIZE},        {41, EPROTOTYPE},
     {42, ENOPROTOOPT},  {43, EPROTONOSUPPORT}, {44, ESOCKTNOSUPPORT}, {45, EOPNOTSUPP},
@@ -27,8 +27,8 @@ const NamedRow namedRows[] = {
     {70, ENOLCK},       {71, ENOSYS},
 };
 
-TEST(PortableErrno, NamedRowsMapBothWays) {
-    for (const NamedRow &r : namedRows) {
+TEST(PortableErrno, PortableNamedRowsMapBothWays) {
+    for (const PortableNamedRow &r : portableNamedRows) {
         SCOPED_TRACE(r.portable);
         EXPECT_EQ(portableToErrno(r.portable), r.local);
         // EWOULDBLOCK is EAGAIN here, whose own row comes first.

@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string be32(std::uint32_t v) {
-    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 8), static_cast<char>(v)};
-    return std::string(b, 4);
-}
-
 // ---- Start-up ----
 
 class VxdStartUpTest : public VxdClientTest {
@@ -132,11 +126,11 @@ TEST_F(VxdClientTest, ConnectBodyCarriesTheCheckProgramOutputAndTheOptions) {
         // The body ends with {token count 0, output block (its size, then the
         // counted bytes), options}.
         const std::string out = c.runs ? "vetted:yes" : "";
-        std::string tail = be32(0) + be32(static_cast<std::uint32_t>(out.size()));
+        std::string tail = vxdBe32(0) + vxdBe32(static_cast<std::uint32_t>(out.size()));
         if (!out.empty())
-            tail += be32(static_cast<std::uint32_t>(out.size())) + out +
+            tail += vxdBe32(static_cast<std::uint32_t>(out.size())) + out +
                     std::string((4 - out.size() % 4) % 4, '\0');
-        tail += be32(static_cast<std::uint32_t>(c.options));
+        tail += vxdBe32(static_cast<std::uint32_t>(c.options));
         ASSERT_GE(body.size(), tail.size());
         EXPECT_EQ(body.substr(body.size() - tail.size()), tail);
         const char *flag = getenv("RUN_FOR_CON_VXD");

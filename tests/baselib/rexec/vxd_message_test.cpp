@@ -15,25 +15,19 @@
 
 namespace {
 
-std::string be32(std::uint32_t v) {
-    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 8), static_cast<char>(v)};
-    return std::string(b, 4);
-}
-
 // A request without a body that the test daemon acknowledges (working
 // directory) or leaves unanswered (environment, not acknowledged).
-constexpr int ACKED_OP = 8;
-constexpr int SILENT_OP = 14;
+constexpr int VXD_MSG_ACKED_OP = 8;
+constexpr int VXD_MSG_SILENT_OP = 14;
 
-int sendBare(int sock, int opcode) {
+int vxdMsgSendBare(int sock, int opcode) {
     char buf[128];
     return vxdSendRequest(sock, opcode, nullptr, buf, sizeof buf, nullptr, nullptr, nullptr,
                           nullptr);
 }
 
 // Decoder of a two-int reply: the second int into the waiter's result.
-int decodeIntPair(vxdWaiter *w) {
+int vxdMsgDecodePair(vxdWaiter *w) {
     if (vxdReplyToErrno(w->replyCode) != 0)
         return -1;
     if (w->bodyLen != 8)
@@ -49,7 +43,7 @@ int decodeIntPair(vxdWaiter *w) {
     return 0;
 }
 
-int countDone(vxdWaiter *, void *user) {
+int vxdMsgCountDone(vxdWaiter *, void *user) {
     ++*static_cast<int *>(user);
     return 7;
 }
@@ -60,7 +54,7 @@ TEST_F(VxdClientTest, ReferenceCodesWrapFrom65534To10) {
     const int sock = connectAcked();
     ASSERT_GE(sock, 0) << qwzerrno;
     vxdSetRefCounter_(65533);
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(sendBare(sock, SILENT_OP), 0);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(vxdMsgSendBare(sock, VXD_MSG_SILENT_OP), 0);
     ASSERT_EQ(vxd->waitSeen(5), 5u);
     const auto seen = vxd->seen();
     const unsigned want[] = {65533, 65534, 10, 11};
@@ -90,7 +84,7 @@ TEST_F(VxdClientTest, AcknowledgementCodeAndVersionAreKept) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
         vxd->setAck(c.code, c.version);
-        ASSERT_EQ(sendBare(sock, ACKED_OP), 0);
+        ASSERT_EQ(vxdMsgSendBare(sock, VXD_MSG_ACKED_OP), 0);
         EXPECT_EQ(ackReturnCode_(sock), c.rc);
         EXPECT_EQ(qwzerrno, c.error);
         EXPECT_EQ(vxdLastAckVersion(), c.version);
@@ -159,7 +153,7 @@ TEST_F(VxdClientTest, EarlierAsynchronousReplyReachesItsWaiterDuringALaterAck) {
     vxd->setReq9Reply(1, 4242);
     vxd->holdReplies(9);
     // The acknowledged request lets the held reply out just before its ack.
-    vxd->onRequest(ACKED_OP, [](fakes::VxdSession &s, const fakes::VxdSeen &) {
+    vxd->onRequest(VXD_MSG_ACKED_OP, [](fakes::VxdSession &s, const fakes::VxdSeen &) {
         s.daemon().releaseHeld();
         s.ack();
     });
@@ -175,10 +169,10 @@ TEST_F(VxdClientTest, EarlierAsynchronousReplyReachesItsWaiterDuringALaterAck) {
               0);
     int result = 0;
     int doneCalls = 0;
-    vxdWaiter *w =
-        vxdNewWaiter(3, vxdCurrentRefCode(), sock, &result, decodeIntPair, countDone, &doneCalls);
+    vxdWaiter *w = vxdNewWaiter(3, vxdCurrentRefCode(), sock, &result, vxdMsgDecodePair,
+                                vxdMsgCountDone, &doneCalls);
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(sendBare(sock, ACKED_OP), 0);
+    ASSERT_EQ(vxdMsgSendBare(sock, VXD_MSG_ACKED_OP), 0);
     EXPECT_EQ(ackReturnCode_(sock), 0) << qwzerrno;
     EXPECT_EQ(w->received, 1u);
     EXPECT_EQ(w->replyCode, 0);
@@ -201,10 +195,10 @@ TEST_F(VxdClientTest, WaitWaiterReadsItsReplyAndRunsItsRoutines) {
     for (const Case c : {Case{0, 7, 99}, Case{17, -1, 0}}) {
         SCOPED_TRACE(c.code);
         vxd->setReq9Reply(0, 99, c.code);
-        ASSERT_EQ(sendBare(sock, 9), 0);
+        ASSERT_EQ(vxdMsgSendBare(sock, 9), 0);
         int result = 0, doneCalls = 0;
-        vxdWaiter *w = vxdNewWaiter(1, vxdCurrentRefCode(), sock, &result, decodeIntPair, countDone,
-                                    &doneCalls);
+        vxdWaiter *w = vxdNewWaiter(1, vxdCurrentRefCode(), sock, &result, vxdMsgDecodePair,
+                                    vxdMsgCountDone, &doneCalls);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(vxdWaitWaiter(w), c.want);
         EXPECT_EQ(result, c.result);
@@ -216,11 +210,11 @@ TEST_F(VxdClientTest, WaitWaiterReadsItsReplyAndRunsItsRoutines) {
 TEST_F(VxdClientTest, ReplyWithoutAWaiterFailsTheRead) {
     const int sock = connectAcked();
     ASSERT_GE(sock, 0) << qwzerrno;
-    vxd->onRequest(ACKED_OP, [](fakes::VxdSession &s, const fakes::VxdSeen &req) {
-        s.reply(0, be32(1), 34, static_cast<int>(req.refcode) + 100);
+    vxd->onRequest(VXD_MSG_ACKED_OP, [](fakes::VxdSession &s, const fakes::VxdSeen &req) {
+        s.reply(0, vxdBe32(1), 34, static_cast<int>(req.refcode) + 100);
         s.ack();
     });
-    ASSERT_EQ(sendBare(sock, ACKED_OP), 0);
+    ASSERT_EQ(vxdMsgSendBare(sock, VXD_MSG_ACKED_OP), 0);
     EXPECT_EQ(ackReturnCode_(sock), -1);
     EXPECT_EQ(qwzerrno, QWZE_PROTOC_VXD);
 }
@@ -231,10 +225,10 @@ TEST_F(VxdClientTest, ReplyBodyAboveTheCapIsRefusedAndTheConnectionDropped) {
     vxd->onRequest(9, [](fakes::VxdSession &s, const fakes::VxdSeen &req) {
         s.send(fakes::FakeVxd::encodeHeader(0, req.refcode, QWZ_MAX_MSG_BODY + 1) + "xxxx");
     });
-    ASSERT_EQ(sendBare(sock, 9), 0);
+    ASSERT_EQ(vxdMsgSendBare(sock, 9), 0);
     int result = 0;
     vxdWaiter *w =
-        vxdNewWaiter(1, vxdCurrentRefCode(), sock, &result, decodeIntPair, nullptr, nullptr);
+        vxdNewWaiter(1, vxdCurrentRefCode(), sock, &result, vxdMsgDecodePair, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(vxdWaitWaiter(w), -1);
     EXPECT_EQ(qwzerrno, QWZE_MSG_SYS);
@@ -280,9 +274,9 @@ TEST_F(VxdClientTest, RequestWithAListeningSocketTakesTheCallBack) {
     const int before = listener;
     char buf[64];
     timeval tv{5, 0};
-    EXPECT_EQ(
-        vxdSendRequest(sock, SILENT_OP, nullptr, buf, sizeof buf, nullptr, &listener, &tv, nullptr),
-        0);
+    EXPECT_EQ(vxdSendRequest(sock, VXD_MSG_SILENT_OP, nullptr, buf, sizeof buf, nullptr, &listener,
+                             &tv, nullptr),
+              0);
     caller.join();
     EXPECT_NE(listener, before);
     char got[2] = {};
@@ -293,17 +287,17 @@ TEST_F(VxdClientTest, RequestWithAListeningSocketTakesTheCallBack) {
     listener = fakes::listenLoopback(4, &port);
     ASSERT_GE(listener, 0);
     timeval shortWait{0, 20000};
-    EXPECT_EQ(vxdSendRequest(sock, SILENT_OP, nullptr, buf, sizeof buf, nullptr, &listener,
+    EXPECT_EQ(vxdSendRequest(sock, VXD_MSG_SILENT_OP, nullptr, buf, sizeof buf, nullptr, &listener,
                              &shortWait, nullptr),
               -1);
     EXPECT_EQ(qwzerrno, QWZE_TIME_OUT);
     ::close(listener);
 }
 
-int shortWrite(std::intptr_t, const char *, int len) {
+int vxdMsgShortWrite(std::intptr_t, const char *, int len) {
     return len - 1;
 }
-int fullWrite(std::intptr_t, const char *, int len) {
+int vxdMsgFullWrite(std::intptr_t, const char *, int len) {
     return len;
 }
 
@@ -313,17 +307,20 @@ TEST(VxdEncodeSend, EncodeAndSendFailuresAreTold) {
     auto intBody = [](XDR *xdrs, void *b, ZQVHeader *) -> bool_t {
         return xdr_int(xdrs, static_cast<int *>(b));
     };
-    EXPECT_EQ(vxdEncodeSend(0, 4, 0, &body, small, sizeof small, intBody, fullWrite, nullptr), -1);
+    EXPECT_EQ(vxdEncodeSend(0, 4, 0, &body, small, sizeof small, intBody, vxdMsgFullWrite, nullptr),
+              -1);
     EXPECT_EQ(qwzerrno, QWZE_BAD_XDR);
     char buf[128];
-    EXPECT_EQ(vxdEncodeSend(0, 4, 0, &body, buf, sizeof buf, intBody, shortWrite, nullptr), -2);
+    EXPECT_EQ(vxdEncodeSend(0, 4, 0, &body, buf, sizeof buf, intBody, vxdMsgShortWrite, nullptr),
+              -2);
     EXPECT_EQ(qwzerrno, QWZE_MSG_SYS);
 }
 
 TEST(VxdRecvReply, ReadsTheHeaderAndDecodesTheBody) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    const std::string msg = fakes::FakeVxd::encodeHeader(23, 77, 8) + be32(5) + be32(0xFFFFFFFE);
+    const std::string msg =
+        fakes::FakeVxd::encodeHeader(23, 77, 8) + vxdBe32(5) + vxdBe32(0xFFFFFFFE);
     ASSERT_EQ(::send(sv[1], msg.data(), msg.size(), 0), static_cast<ssize_t>(msg.size()));
     char buf[64];
     ZQVHeader hdr{};
