@@ -7,6 +7,7 @@
 
 #include "baselib/cluster/cmd_log.h"
 #include "baselib/hostnames/host_cache.h"
+#include "baselib/xdr/auth_xdr.h"
 #include "tests/baselib/rexec/vxd_connection_fixture.h"
 #include "tests/fakes/closed_port.h"
 #include "tests/fakes/log_capture.h"
@@ -138,6 +139,21 @@ TEST_F(VxdClientTest, ConnectBodyCarriesTheCheckProgramOutputAndTheOptions) {
         ::close(sock);
         vxdDropConnection(vxdTestHost());
     }
+}
+
+TEST_F(VxdClientTest, ConnectWithTheCallersAuthenticationSendsIt) {
+    zqvAuth auth{};
+    auth.uid = 4321;
+    std::strcpy(auth.username, "given-user");
+    auth.kind = ZQV_AUTH_NONE;
+    const int sock = vxdConnectWithAuth(vxdTestHost(), &auth);
+    ASSERT_GE(sock, 0) << qwzerrno;
+    ASSERT_EQ(vxd->waitSeen(1), 1u);
+    const std::string body = vxd->seen()[0].body;
+    EXPECT_EQ(body.substr(0, 4), vxdBe32(4321));
+    EXPECT_NE(body.find("given-user"), std::string::npos);
+    // No check program output here, and the options word is 0.
+    EXPECT_EQ(body.substr(body.size() - 12), vxdBe32(0) + vxdBe32(0) + vxdBe32(0));
 }
 
 TEST_F(VxdClientTest, ConnectFailuresSetTheirErrors) {
