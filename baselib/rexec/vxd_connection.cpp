@@ -3,6 +3,8 @@
 #include "baselib/rexec/vxd_connection.h"
 
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -149,6 +151,13 @@ int vxdConnTry(int sock, int seconds) {
     int cc = connectTimed_(sock, reinterpret_cast<sockaddr *>(&vxdClient.vxdAddr), vxdConnAddrLen(),
                            seconds);
     io_block_(sock);
+    // Task data goes out as a header and then its bytes, each followed by an
+    // acknowledgement: without this every such write waits out the peer's
+    // delayed acknowledgement.
+    if (cc == 0) {
+        const int one = 1;
+        (void)setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
     return cc;
 }
 
