@@ -331,8 +331,7 @@ bool FakeVxd::sendTaskData(int taskId, const std::string &data, int conn, std::u
 
 bool FakeVxd::sendEndOfData(int taskId, int conn) {
     const int s = sockOf(conn);
-    return s >= 0 &&
-           sendOn(s, encodeHeader(11, static_cast<unsigned>(taskId), 0, 34, 0, 0xFFFFFFFFu));
+    return s >= 0 && sendOn(s, encodeHeader(11, static_cast<unsigned>(taskId), 0, 34, 0xFFFFu, 0));
 }
 
 bool FakeVxd::sendRaw(const std::string &bytes, int conn) {

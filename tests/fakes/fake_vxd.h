@@ -93,7 +93,9 @@ class FakeVxd {
     // Task data to a task on a connection (-1: the newest): header opcode 11,
     // refcode = task ID, reserved1 = flag (0: the data flag), then the data.
     bool sendTaskData(int taskId, const std::string &data, int conn = -1, std::uint32_t flag = 0);
-    // End of data: flag -1 in reserved1 and length 0.
+    // End of data: length 0 and flag -1 in reserved0 with reserved1 0 (a
+    // 16-byte header whose reserved1 has bits 31 and 30 set announces the
+    // 72-byte form).
     bool sendEndOfData(int taskId, int conn = -1);
     // Raw bytes on a connection (-1: the newest).
     bool sendRaw(const std::string &bytes, int conn = -1);
