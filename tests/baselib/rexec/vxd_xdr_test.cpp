@@ -14,6 +14,7 @@
 #include "baselib/runtime/str_util.h"
 #include "baselib/xdr/rusage_xdr.h"
 #include "batchlib/codec/job_usage_kv.h"
+#include "batchlib/transport/init.h"
 #include "tests/baselib/xdr/xdr_test_util.h"
 
 namespace {
@@ -268,8 +269,7 @@ struct UsageSample {
     Bytes body(int version, bool withKvp = true) {
         ZQVHeader h = hdrOf(version);
         return encodeWith([&](XDR *x) {
-            return xdr_jRusage2(x, &ru, &h) &&
-                   (version < 34 || !withKvp || xdr_jruKVP(x, &ru, &h));
+            return xdr_jRusage2(x, &ru, &h) && (version < 34 || !withKvp || xdr_jruKVP(x, &ru, &h));
         });
     }
 };
@@ -571,3 +571,15 @@ TEST(VxdRecords, SkipHeaderPositionsAfterTheHeader) {
 }
 
 }  // namespace
+
+namespace batchStart {
+
+// The batch library registers its key/value codec when it starts, even
+// when the start itself fails for want of configuration.
+TEST(VxdUsageReply, BatchLibraryRegistersItsCodecAtItsStart) {
+    vxdUsageKVPFunc saved = setVxdUsageKVPHook_(nullptr);
+    zjq_init(nullptr);
+    EXPECT_EQ(setVxdUsageKVPHook_(saved), static_cast<vxdUsageKVPFunc>(xdr_jruKVP));
+}
+
+}  // namespace batchStart
