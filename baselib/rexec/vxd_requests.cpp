@@ -165,9 +165,19 @@ int vxdrReq9Decode(vxdWaiter *w) {
 
 int vxdrUsageDecode(vxdWaiter *w) {
     jRusage *usage = static_cast<jRusage *>(w->result);
+    if (usage != nullptr)
+        return vxdrDecodeWith(w, reinterpret_cast<ZQVBodyFunc>(xdr_vxdUsageReply), usage,
+                              vxdLastAckVersion());
+    // No record to fill: the reply is still checked, then released.
     jRusage scratch{};
-    return vxdrDecodeWith(w, reinterpret_cast<ZQVBodyFunc>(xdr_vxdUsageReply),
-                          usage != nullptr ? usage : &scratch, vxdLastAckVersion());
+    const int rc = vxdrDecodeWith(w, reinterpret_cast<ZQVBodyFunc>(xdr_vxdUsageReply), &scratch,
+                                  vxdLastAckVersion());
+    ZQVHeader hdr{};
+    hdr.version = static_cast<std::uint8_t>(vxdLastAckVersion());
+    XDR fx{};
+    fx.x_op = XDR_FREE;
+    xdr_vxdUsageReply(&fx, &scratch, &hdr);
+    return rc;
 }
 
 // Sends a body of fixed small size on sock; a failed send closes the socket

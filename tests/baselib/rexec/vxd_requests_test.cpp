@@ -485,6 +485,9 @@ TEST_F(VxdRequestTest, UsageRequestBodies) {
     freeUsage(&got);
     ASSERT_EQ(vxdTaskUsage(4, &got, 2), 0);
     freeUsage(&got);
+    // Without a record the reply is read and released (a leak would be
+    // reported at exit).
+    ASSERT_EQ(vxdTaskUsage(4, nullptr, 2), 0);
     ASSERT_EQ(vxdUsageById(vxdTestHost(), 9, &got, 7), 0);
     freeUsage(&got);
 
@@ -504,12 +507,12 @@ TEST_F(VxdRequestTest, UsageRequestBodies) {
     EXPECT_EQ(got.mem, 100);
     freeUsage(&got);
 
-    const std::vector<fakes::VxdSeen> sent = requestsOf(10, 4);
-    ASSERT_EQ(sent.size(), 4u);
+    const std::vector<fakes::VxdSeen> sent = requestsOf(10, 5);
+    ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[0].body, str(Wire().i(4).i(1).i(0)));
     EXPECT_EQ(sent[1].body, str(Wire().i(4).i(2).i(0)));
-    EXPECT_EQ(sent[2].body, str(Wire().i(9).i(2).i(3)));  // options bits 0 and 1 only
-    EXPECT_EQ(sent[3].body, str(Wire().i(11).i(2).i(0)));
+    EXPECT_EQ(sent[3].body, str(Wire().i(9).i(2).i(3)));  // options bits 0 and 1 only
+    EXPECT_EQ(sent[4].body, str(Wire().i(11).i(2).i(0)));
 }
 
 TEST_F(VxdRequestTest, UsageFailures) {
