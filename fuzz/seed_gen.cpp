@@ -1666,6 +1666,8 @@ void limitRecordSeeds() {
 
 }  // namespace
 
+namespace {
+
 // ---- Remote-execution records ----
 
 // The request bodies and records of the remote-execution tests, behind the
@@ -1763,6 +1765,8 @@ void vxdRecordSeeds() {
     usage.ru.ru_maxrss = 1000;
     seedRecord(t, 18, xdr_vxdRusageRec, &usage);
 }
+
+}  // namespace
 
 // ---- Configuration check values ----
 
