@@ -51,12 +51,13 @@ class VxdSession {
 
   private:
     friend class FakeVxd;
-    VxdSession(FakeVxd *vxd, int sock, int conn, unsigned reqRef)
-        : vxd_(vxd), sock_(sock), conn_(conn), reqRef_(reqRef) {}
+    VxdSession(FakeVxd *vxd, int sock, int conn, unsigned reqRef, int reqOpcode)
+        : vxd_(vxd), sock_(sock), conn_(conn), reqRef_(reqRef), reqOpcode_(reqOpcode) {}
     FakeVxd *vxd_;
     int sock_;
     int conn_;
     unsigned reqRef_;  // the refcode of the request being answered
+    int reqOpcode_;    // and its opcode
 };
 
 // A request handler; it replaces the default answer of its opcode.
@@ -121,7 +122,8 @@ class FakeVxd {
     void acceptLoop();
     void serveConn(int sock, int conn);
     void answer(VxdSession &session, const VxdSeen &req);
-    bool sendOn(int sock, const std::string &bytes);
+    // Sends, or keeps back when the replies of forOpcode are held.
+    bool sendOn(int sock, const std::string &bytes, int forOpcode = -1);
     int sockOf(int conn);
 
     int lifetimeMs_;

@@ -21,6 +21,13 @@
 #include "tests/fakes/fake_vxd.h"
 #include "winlib/qwz_errno.h"
 
+// A big-endian 32-bit word as it travels.
+inline std::string vxdBe32(std::uint32_t v) {
+    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+    return std::string(b, 4);
+}
+
 // The host name the tests connect to: its addresses are the loopback's.
 inline const char *vxdTestHost() {
     return "localhost";

@@ -7,17 +7,12 @@
 
 #include "baselib/cluster/cmd_log.h"
 #include "baselib/hostnames/host_cache.h"
+#include "baselib/xdr/auth_xdr.h"
 #include "tests/baselib/rexec/vxd_connection_fixture.h"
 #include "tests/fakes/closed_port.h"
 #include "tests/fakes/log_capture.h"
 
 namespace {
-
-std::string be32(std::uint32_t v) {
-    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 8), static_cast<char>(v)};
-    return std::string(b, 4);
-}
 
 // ---- Start-up ----
 
@@ -132,11 +127,11 @@ TEST_F(VxdClientTest, ConnectBodyCarriesTheCheckProgramOutputAndTheOptions) {
         // The body ends with {token count 0, output block (its size, then the
         // counted bytes), options}.
         const std::string out = c.runs ? "vetted:yes" : "";
-        std::string tail = be32(0) + be32(static_cast<std::uint32_t>(out.size()));
+        std::string tail = vxdBe32(0) + vxdBe32(static_cast<std::uint32_t>(out.size()));
         if (!out.empty())
-            tail += be32(static_cast<std::uint32_t>(out.size())) + out +
+            tail += vxdBe32(static_cast<std::uint32_t>(out.size())) + out +
                     std::string((4 - out.size() % 4) % 4, '\0');
-        tail += be32(static_cast<std::uint32_t>(c.options));
+        tail += vxdBe32(static_cast<std::uint32_t>(c.options));
         ASSERT_GE(body.size(), tail.size());
         EXPECT_EQ(body.substr(body.size() - tail.size()), tail);
         const char *flag = getenv("RUN_FOR_CON_VXD");
@@ -144,6 +139,21 @@ TEST_F(VxdClientTest, ConnectBodyCarriesTheCheckProgramOutputAndTheOptions) {
         ::close(sock);
         vxdDropConnection(vxdTestHost());
     }
+}
+
+TEST_F(VxdClientTest, ConnectWithTheCallersAuthenticationSendsIt) {
+    zqvAuth auth{};
+    auth.uid = 4321;
+    std::strcpy(auth.username, "given-user");
+    auth.kind = ZQV_AUTH_NONE;
+    const int sock = vxdConnectWithAuth(vxdTestHost(), &auth);
+    ASSERT_GE(sock, 0) << qwzerrno;
+    ASSERT_EQ(vxd->waitSeen(1), 1u);
+    const std::string body = vxd->seen()[0].body;
+    EXPECT_EQ(body.substr(0, 4), vxdBe32(4321));
+    EXPECT_NE(body.find("given-user"), std::string::npos);
+    // No check program output here, and the options word is 0.
+    EXPECT_EQ(body.substr(body.size() - 12), vxdBe32(0) + vxdBe32(0) + vxdBe32(0));
 }
 
 TEST_F(VxdClientTest, ConnectFailuresSetTheirErrors) {
