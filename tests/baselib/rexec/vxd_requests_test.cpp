@@ -156,7 +156,8 @@ TEST_F(VxdRequestTest, SignalNeedsAConnectionAndARefusalDropsItUnlessKept) {
 }
 
 TEST_F(VxdRequestTest, SignalWaitsForAPendingAcknowledgementWithinItsTimeOut) {
-    vxd->holdReplies(0);  // replies travel with their code, 0 for success
+    // The daemon leaves the connect request unanswered for now.
+    vxd->onRequest(1, [](fakes::VxdSession &, const fakes::VxdSeen &) {});
     ASSERT_GE(vxdConnect(vxdTestHost(), VXD_CONN_NO_MXVET), 0);
     timeval tmo{0, 100000};
     qwzerrno = 0;
@@ -165,7 +166,9 @@ TEST_F(VxdRequestTest, SignalWaitsForAPendingAcknowledgementWithinItsTimeOut) {
     EXPECT_TRUE(requestsOf(6, 0).empty());
 
     // Once the acknowledgement is in, the same call reads it and signals.
-    vxd->releaseHeld();
+    const std::vector<fakes::VxdSeen> conn = requestsOf(1);
+    ASSERT_EQ(conn.size(), 1u);
+    ASSERT_TRUE(vxd->sendRaw(fakes::FakeVxd::encodeHeader(0, conn[0].refcode, 0)));
     tmo = timeval{5, 0};
     EXPECT_EQ(vxdSignalRequest(vxdTestHost(), 1, 15, 1, &tmo), 0) << qwzerrno;
     EXPECT_EQ(requestsOf(6).size(), 1u);
@@ -532,7 +535,7 @@ TEST_F(VxdRequestTest, UsageFailures) {
     EXPECT_EQ(qwzerrno, QWZE_BAD_XDR);
 
     // A reply that does not come within the time-out; the waiter is freed.
-    vxd->holdReplies(0);
+    vxd->onRequest(10, [](fakes::VxdSession &, const fakes::VxdSeen &) {});
     timeval tmo{0, 100000};
     EXPECT_EQ(vxdUsageByIdTimed(vxdTestHost(), 1, &got, 0, &tmo), -1);
     EXPECT_EQ(qwzerrno, QWZE_TIME_OUT);
