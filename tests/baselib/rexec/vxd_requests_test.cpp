@@ -468,8 +468,9 @@ TEST_F(VxdRequestTest, UsageReplyHasTheKeyValuePartFromVersion34) {
         EXPECT_EQ(got.mem, 100);
         EXPECT_EQ(got.swap, 200);
         ASSERT_EQ(got.numKVP, version >= 34 ? 1 : 0);
-        if (got.numKVP == 1)
+        if (got.numKVP == 1) {
             EXPECT_STREQ(got.kvps[0].value, "val");
+        }
         freeUsage(&got);
         vxdReleaseTask(4);
         ::close(sock);
