@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,13 +101,15 @@ class Rexec : public QwioFixture {
         savedIn = savedOut = -1;
     }
 
+    // Starts "hostname -f" with standard input and output redirected.
     int run(int options, char **env = nullptr, bool ext = false) {
+        return redirected([&] { return start(options, env, ext); });
+    }
+    static int start(int options, char **env = nullptr, bool ext = false) {
         static char a0[] = "hostname", a1[] = "-f";
         static char *argv[] = {a0, a1, nullptr};
-        return redirected([&] {
-            return ext ? qwzRexecvExec104(HOST, argv, options, env)
-                       : qwzRexecvExec(HOST, argv, options, env);
-        });
+        return ext ? qwzRexecvExec104(HOST, argv, options, env)
+                   : qwzRexecvExec(HOST, argv, options, env);
     }
 
     // The task starts the daemon got once n requests are in.
@@ -197,6 +200,35 @@ TEST_F(Rexec, WithRedirectedStdioTheTerminalOptionIsDroppedAndNoTerminalRequestS
     const std::vector<std::string> lines = logWith(notice(4));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].substr(lines[0].find(' ', 6) + 1, 2), "0 ") << lines[0];
+}
+
+TEST_F(Rexec, WithATerminalTheSettingsGoFirstAndTheTerminalOptionStays) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    // Standard input is the terminal, standard output is redirected.
+    auto onTerminal = [&](int options) {
+        return redirected([&] {
+            dup2(slave, 0);
+            return start(options);
+        });
+    };
+    EXPECT_EQ(onTerminal(QWZ_REXEC_PTY), 1) << qwzerrno;
+    EXPECT_EQ(onTerminal(QWZ_REXEC_PTY | QWZ_REXEC_ASYNC_TERM), 2) << qwzerrno;
+    EXPECT_EQ(onTerminal(QWZ_REXEC_SHELL_MODE), 3) << qwzerrno;
+    EXPECT_EQ(onTerminal(0), 4) << qwzerrno;
+    close(slave);
+    close(master);
+    const std::vector<fakes::VxdTaskStart> starts = startsAfter(8);
+    EXPECT_EQ(opcodes(), (std::vector<int>{1, 5, 3, 15, 3, 5, 3, 3}));
+    ASSERT_EQ(starts.size(), 4u);
+    EXPECT_EQ(starts[0].options, QWZ_REXEC_PTY);
+    EXPECT_EQ(starts[1].options, QWZ_REXEC_PTY | QWZ_REXEC_ASYNC_TERM);
+    EXPECT_EQ(starts[2].options, QWZ_REXEC_PTY | QWZ_REXEC_SHELL_MODE);
+    EXPECT_EQ(starts[3].options, 0);
+    // The I/O program was started by the first call, in mode 1.
+    const std::vector<std::string> lines = logWith(notice(4));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(lines[0].find(' ', 6) + 1, 2), "1 ") << lines[0];
 }
 
 TEST_F(Rexec, NegatedIdOnlyOnTheCallThatStartsTheIoProgram) {
