@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -137,25 +138,37 @@ int main(int argc, char **argv) {
     }
     const std::string data(DATA_BYTES, 'x');
 
-    std::vector<double> lib, floor;
-    for (int r = 0; r < runs; ++r) {
+    // The library's calls, the floor, then the library's calls again with
+    // Nagle's algorithm off on the connection: the header and the data go
+    // out in two writes, and a second small write held back until the first
+    // is acknowledged costs the daemon's delayed acknowledgement each call.
+    auto libRun = [&](std::vector<double> &out) {
         bool ok = true;
-        lib.push_back(bench::seconds([&] {
+        out.push_back(bench::seconds([&] {
             for (int i = 0; i < calls && ok; ++i)
                 ok = vxdWriteTask(1, data.data(), DATA_BYTES) == DATA_BYTES;
         }));
         if (!ok) {
             std::fprintf(stderr, "vxdWriteTask failed: %d\n", qwzerrno);
-            return 1;
+            std::exit(1);
         }
+    };
+    std::vector<double> lib, floor, noDelay;
+    for (int r = 0; r < runs; ++r) {
+        libRun(lib);
         floor.push_back(floorRun(vxd.port(), calls, data));
     }
-    const double l = bench::median(lib), f = bench::median(floor);
+    const int one = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    for (int r = 0; r < runs; ++r) libRun(noDelay);
+    const double l = bench::median(lib), f = bench::median(floor), n = bench::median(noDelay);
     std::printf("vxdWriteTask, %d calls of %d bytes, median of %d runs\n", calls, DATA_BYTES, runs);
-    std::printf("  library  %8.2f us/call\n", l * 1e6 / calls);
-    std::printf("  floor    %8.2f us/call (the same bytes and ack over a plain socket)\n",
+    std::printf("  library  %8.2f us/call  %7.2f x the floor\n", l * 1e6 / calls,
+                f > 0 ? l / f : 0);
+    std::printf("  floor    %8.2f us/call  (the same bytes and ack over a plain socket)\n",
                 f * 1e6 / calls);
-    std::printf("  ratio    %8.2f\n", f > 0 ? l / f : 0.0);
+    std::printf("  nodelay  %8.2f us/call  %7.2f x the floor (TCP_NODELAY on the connection)\n",
+                n * 1e6 / calls, f > 0 ? n / f : 0);
     ::close(sock);
     vxd.stop();
     std::filesystem::remove_all(dir);
