@@ -159,13 +159,12 @@ int vxdConnOpen(const char *host, vxdConnMode mode, zqvAuth *givenAuth, int opti
     int seconds = timeoutText != nullptr ? std::atoi(timeoutText) : VXD_CONNECT_TIMEOUT;
 
     char official[VXD_HOST_BUF];
-    if (vxdConnOfficial(host, official) != nullptr) {
-        HostSock *slot = vxdConnSlotOf(official);
-        if (slot != nullptr && slot->sock >= 0)
-            return slot->sock;
-    }
+    const bool known = vxdConnOfficial(host, official) != nullptr;
+    HostSock *existing = known ? vxdConnSlotOf(official) : nullptr;
+    if (existing != nullptr && existing->sock >= 0)
+        return existing->sock;
     if (h_tabReady_(&vxdHostTable) && vxdHostTable.count >= VXD_MAX_CONNECTIONS &&
-        vxdConnSlotOf(official) == nullptr) {
+        existing == nullptr) {
         logMessage(LOG_ERR, "%s: %s: a process holds at most %d connections", fname, host,
                    VXD_MAX_CONNECTIONS);
         qwzerrno = QWZE_CONN_SYS;
