@@ -186,6 +186,34 @@ TEST_F(Rexec, WithoutQwioNoTaskStartsAndTheErrorIs13) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/qwio.log"));
 }
 
+TEST_F(Rexec, AnIoProgramThatFailsToStartKeepsTheConnectionOnlyWhenItCouldNotRun) {
+    const struct {
+        const char *name;
+        mode_t mode;  // of a qwio that exits at once
+        int err;
+        int connected;
+    } cases[] = {
+        {"not executable", 0644, QWZE_FORK, 1},
+        {"no port", 0755, QWZE_MSG_SYS, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string server = dir + "/" + std::to_string(c.mode);
+        std::filesystem::create_directory(server);
+        std::ofstream(server + "/qwio") << "#!/bin/sh\nexit 0\n";
+        chmod((server + "/qwio").c_str(), c.mode);
+        setServerDir(server);
+        qwzerrno = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(0), -1);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(qwzerrno, c.err);
+        EXPECT_EQ(vxdIsConnected(HOST), c.connected);
+        EXPECT_FALSE(qwioStarted());
+    }
+    EXPECT_TRUE(fakes::vxdTaskStarts(*vxd).empty());
+}
+
 TEST_F(Rexec, WithRedirectedStdioTheTerminalOptionIsDroppedAndNoTerminalRequestSent) {
     const struct {
         int options;
