@@ -287,6 +287,15 @@ TEST_F(Rexec, TaskPortAndTaskDataOptionsShapeTheTask) {
     EXPECT_EQ(starts[1].options, QWZ_REXEC_TASK_DATA);
 }
 
+TEST_F(Rexec, ATaskPortReplyOfZeroFailsTheStartAndDropsTheConnection) {
+    fakes::serveVxdTaskStarts(*vxd, 0);
+    EXPECT_EQ(run(QWZ_REXEC_TASK_PORT), -1);
+    EXPECT_EQ(vxdIsConnected(HOST), 0);
+    EXPECT_EQ(vxdFindTask(1), nullptr);
+    // The I/O program heard of no task.
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(Rexec, AnEnvironmentGoesFirstWithoutAcknowledgement) {
     char a[] = "REXEC_ONE=1";
     char *env[] = {a, nullptr};
