@@ -105,11 +105,19 @@ int vxdConnPlatformFamily(int sysFamily) {
     return sysFamily == AF_INET6 ? QWZ_AF_INET6 : 2;
 }
 
-// The official name of a host name in buf, or null.
+// The official name of a host name in buf, or null.  A name the resolver
+// no longer knows that is itself a key of the table stands for itself, so
+// that a slot can always be found and dropped.
 char *vxdConnOfficial(const char *host, char *buf) {
     if (host == nullptr || *host == '\0')
         return nullptr;
-    return ns_getHostNameByName_(host, buf, VXD_HOST_BUF);
+    if (ns_getHostNameByName_(host, buf, VXD_HOST_BUF) != nullptr)
+        return buf;
+    if (h_tabReady_(&vxdHostTable) && h_getEnt_(&vxdHostTable, host) != nullptr) {
+        std::snprintf(buf, VXD_HOST_BUF, "%s", host);
+        return buf;
+    }
+    return nullptr;
 }
 
 HostSock *vxdConnSlotOf(const char *official) {

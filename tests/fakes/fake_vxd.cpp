@@ -261,12 +261,18 @@ bool FakeVxd::sendOn(int sock, const std::string &bytes, int forOpcode) {
         }
     }
     std::lock_guard<std::mutex> lock(sendMu_);
+    const int piece = pieceBytes_;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t cc = ::send(sock, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        std::size_t n = bytes.size() - done;
+        if (piece > 0 && n > static_cast<std::size_t>(piece))
+            n = static_cast<std::size_t>(piece);
+        const ssize_t cc = ::send(sock, bytes.data() + done, n, MSG_NOSIGNAL);
         if (cc <= 0)
             return false;
         done += static_cast<std::size_t>(cc);
+        if (piece > 0 && done < bytes.size())
+            std::this_thread::sleep_for(std::chrono::microseconds(pieceGapUs_.load()));
     }
     return true;
 }
@@ -279,6 +285,11 @@ int FakeVxd::sockOf(int conn) {
         conn = static_cast<int>(connSocks_.size()) - 1;
     return conn < static_cast<int>(connSocks_.size()) ? connSocks_[static_cast<std::size_t>(conn)]
                                                       : -1;
+}
+
+void FakeVxd::setPieces(int bytes, int gapUs) {
+    pieceBytes_ = bytes;
+    pieceGapUs_ = gapUs;
 }
 
 void FakeVxd::onRequest(int opcode, VxdHandler handler) {

@@ -98,6 +98,10 @@ class FakeVxd {
     // 16-byte header whose reserved1 has bits 31 and 30 set announces the
     // 72-byte form).
     bool sendEndOfData(int taskId, int conn = -1);
+    // Every later send goes out in pieces of at most this many bytes with a
+    // short pause after each (0: whole), as a segmenting network delivers.
+    void setPieces(int bytes, int gapUs = 200);
+
     // Raw bytes on a connection (-1: the newest).
     bool sendRaw(const std::string &bytes, int conn = -1);
     // Closes a connection (-1: the newest).
@@ -147,6 +151,8 @@ class FakeVxd {
     std::map<int, bool> held_;
     std::vector<std::pair<int, std::string>> heldOut_;  // {sock, bytes}
     std::mutex sendMu_;
+    std::atomic<int> pieceBytes_{0};
+    std::atomic<int> pieceGapUs_{0};
 };
 
 }  // namespace fakes

@@ -217,8 +217,13 @@ TEST_F(VxdClientTest, HostIndexStoresOnlyTheFieldsGiven) {
     EXPECT_EQ(isLibSocket(40), 1);
     EXPECT_EQ(isLibSocket(41), 1);
     EXPECT_EQ(isLibSocket(42), 0);
-    vxdClientReset_();
+    // A name the resolver does not know is still found and dropped by its key.
+    EXPECT_NE(vxdFindHostSock("slot-host"), nullptr);
+    vxdDropConnection("slot-host");
+    EXPECT_EQ(vxdListConnections(nullptr), 0);
+    EXPECT_EQ(vxdSockToHost(40, host), -1);
     EXPECT_EQ(isLibSocket(40), 0);
+    EXPECT_EQ(isLibSocket(41), 0);
 }
 
 TEST_F(VxdClientTest, UnknownSocketHasTheNullHost) {

@@ -79,6 +79,34 @@ TEST_F(VxdTaskTest, TheTaskFlagComesFromReserved1ElseReserved0) {
     }
 }
 
+TEST_F(VxdTaskTest, MessagesDeliveredInSmallPiecesReadWhole) {
+    vxd->setPieces(3);
+    vxd->setReq9Reply(0, 515);
+    ASSERT_TRUE(vxd->sendTaskData(TASK, "split across pieces"));
+    char buf[64];
+    ASSERT_EQ(vxdSendRequest(sock, 9, nullptr, buf, sizeof buf, nullptr, nullptr, nullptr, nullptr),
+              0);
+    int result = 0;
+    vxdWaiter *w = vxdNewWaiter(
+        TASK, vxdCurrentRefCode(), sock, &result,
+        [](vxdWaiter *waiter) {
+            if (waiter->bodyLen != 8)
+                return -1;
+            *static_cast<int *>(waiter->result) = static_cast<unsigned char>(waiter->body[7]) |
+                                                  static_cast<unsigned char>(waiter->body[6]) << 8;
+            return 0;
+        },
+        nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(vxdWaitWaiter(w), 0) << qwzerrno;
+    EXPECT_EQ(result, 515);
+    vxdFreeWaiter(w);
+    ASSERT_TRUE(vxd->sendEndOfData(TASK));
+    EXPECT_EQ(vxdReadTask(TASK, buf, sizeof buf), 19);
+    EXPECT_EQ(std::string(buf, 19), "split across pieces");
+    EXPECT_EQ(vxdReadTask(TASK, buf, sizeof buf), 0);
+}
+
 TEST_F(VxdTaskTest, TaskWithoutAQueueCannotBeRead) {
     ASSERT_EQ(vxdAddTask(8, sock, 0, vxdTestHost(), 0), 0);
     char buf[8];
