@@ -1689,6 +1689,8 @@ void vxdReplySeeds() {
 
 }  // namespace
 
+namespace {
+
 // ---- Remote-execution records ----
 
 // The request bodies and records of the remote-execution tests, behind the
@@ -1786,6 +1788,8 @@ void vxdRecordSeeds() {
     usage.ru.ru_maxrss = 1000;
     seedRecord(t, 18, xdr_vxdRusageRec, &usage);
 }
+
+}  // namespace
 
 // ---- Configuration check values ----
 
