@@ -108,16 +108,17 @@ bool isHxdSocket(int fd) {
     return false;
 }
 
-// The remote file service's connection: completed later.
+// The probes registered by the remote-execution and remote file layers.
+libSocketProbeFn libSocketProbes[2] = {nullptr, nullptr};
+
 bool isRemoteFileSocket(int fd) {
-    (void)fd;
-    return false;
+    libSocketProbeFn probe = libSocketProbes[LIB_SOCKET_REMOTE_FILE];
+    return probe != nullptr && probe(fd);
 }
 
-// The remote-execution connection table: completed later.
 bool isRexecSocket(int fd) {
-    (void)fd;
-    return false;
+    libSocketProbeFn probe = libSocketProbes[LIB_SOCKET_REXEC];
+    return probe != nullptr && probe(fd);
 }
 
 }  // namespace
@@ -296,6 +297,11 @@ int opensocks_(int num) {
     if ((logClassMask & LC_COMM) != 0)
         logMessage(LOG_DEBUG, "%s: returning num=<%d>", "opensocks_", reservedCount);
     return reservedCount;
+}
+
+void setLibSocketProbe(int which, libSocketProbeFn probe) {
+    if (which == LIB_SOCKET_REXEC || which == LIB_SOCKET_REMOTE_FILE)
+        libSocketProbes[which] = probe;
 }
 
 int isLibSocket(int fd) {

@@ -47,6 +47,13 @@ int opensocks_(int num);
 // 1 when the descriptor belongs to the library, else 0.
 int isLibSocket(int fd);
 
+// The descriptors of the remote-execution connections and of the remote file
+// service are known to the layers that own them: each registers a probe here
+// at its start (null removes it).  Without a probe none counts.
+enum libSocketProbeKind { LIB_SOCKET_REXEC = 0, LIB_SOCKET_REMOTE_FILE = 1 };
+using libSocketProbeFn = bool (*)(int fd);
+void setLibSocketProbe(int which, libSocketProbeFn probe);
+
 // The set-user calls zqvSetXUid knows.
 using setUidFnPtr = void (*)();
 // Applies fn (nt::setuid, nt::seteuid or nt::setreuid, cast to setUidFnPtr)
