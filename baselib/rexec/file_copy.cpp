@@ -225,9 +225,10 @@ int fcopyToRemote(const rcpRequest *req, char *buf, int mode) {
         logMessage(LOG_DEBUG, "copyFile(), qwz_ropen_() for file '%s' on '%s'", req->dstPath,
                    req->dstHost);
     // Exclusive: read-write, truncate, exclusive and the portable 0x800.
-    const int flags = (mode & 1) != 0 ? (O_RDWR | O_TRUNC | O_EXCL | RF_O_PORTABLE_800)
-                                      : (O_WRONLY | O_CREAT |
-                                         ((req->options & RCP_OPT_APPEND) != 0 ? O_APPEND : O_TRUNC));
+    const int flags =
+        (mode & 1) != 0
+            ? (O_RDWR | O_TRUNC | O_EXCL | RF_O_PORTABLE_800)
+            : (O_WRONLY | O_CREAT | ((req->options & RCP_OPT_APPEND) != 0 ? O_APPEND : O_TRUNC));
     const int out = qwz_ropen(req->dstHost, req->dstPath, flags, 0600);
     if (out < 0) {
         close(in);
@@ -258,8 +259,7 @@ int fcopyToRemote(const rcpRequest *req, char *buf, int mode) {
         }
     }
     if (dbg)
-        logMessage(LOG_DEBUG, "copyFile(), end copy from '%s' to '%s'", req->srcHost,
-                   req->dstHost);
+        logMessage(LOG_DEBUG, "copyFile(), end copy from '%s' to '%s'", req->srcHost, req->dstHost);
     close(in);
     return rfClose(out) == 0 ? 0 : -1;
 }
@@ -297,10 +297,9 @@ int fcopyFromRemote(const rcpRequest *req, char *buf) {
     if (dbg)
         logMessage(LOG_DEBUG, " copyFile(), myopen_() for file '%s' on '%s'", req->dstPath,
                    req->dstHost);
-    const int out =
-        myopen_(req->dstPath,
-                O_WRONLY | O_CREAT | ((req->options & RCP_OPT_APPEND) != 0 ? O_APPEND : O_TRUNC),
-                0600);
+    const int out = myopen_(
+        req->dstPath,
+        O_WRONLY | O_CREAT | ((req->options & RCP_OPT_APPEND) != 0 ? O_APPEND : O_TRUNC), 0600);
     if (out < 0) {
         logMessage(LOG_ERR, "%s: %s() failed, %m.", fn, "myopen_");
         rfClose(in);
@@ -341,8 +340,8 @@ int copyFile(rcpRequest *req, char *buf, int mode) {
         logMessage(LOG_ERR, "%s: %s does not support account mapping using rcp", fn, "VXD");
         return -1;
     }
-    for (auto [host, list] : {std::pair{req->srcHost, &req->srcAddr},
-                              std::pair{req->dstHost, &req->dstAddr}}) {
+    for (auto [host, list] :
+         {std::pair{req->srcHost, &req->srcAddr}, std::pair{req->dstHost, &req->dstAddr}}) {
         if (fcopyDebug())
             logMessage(LOG_DEBUG, "copyFile(), ns_getAddrinfoByName_() for '%s'", host);
         ns_freeAddrinfo_(*list);
@@ -370,8 +369,8 @@ int equivalentXferFile(const rcpRequest *, const char *, const char *, const ntS
                        const ntStat *dstSt) {
     if (srcSt == nullptr || dstSt == nullptr)
         return 1;
-    if (srcSt->mode == dstSt->mode && srcSt->size == dstSt->size &&
-        srcSt->mtime == dstSt->mtime && srcSt->ctime == dstSt->ctime) {
+    if (srcSt->mode == dstSt->mode && srcSt->size == dstSt->size && srcSt->mtime == dstSt->mtime &&
+        srcSt->ctime == dstSt->ctime) {
         if (fcopyDebug())
             logMessage(LOG_DEBUG, "equivalentXferFile(), source file and dest file is same");
         return 0;
@@ -567,8 +566,7 @@ bool fcopyIsSep(char c) {
 std::size_t fcopyScanStart(const std::string &p) {
     if (p.size() >= 2 && fcopyIsSep(p[0]) && fcopyIsSep(p[1])) {
         std::size_t i = 2;
-        while (i < p.size() && !fcopyIsSep(p[i]))
-            ++i;
+        while (i < p.size() && !fcopyIsSep(p[i])) ++i;
         return i + 1;
     }
     if (!p.empty() && fcopyIsSep(p[0]))
@@ -602,8 +600,7 @@ int createFullPathEx_(const char *path, char *msg, int) {
         p.pop_back();
     std::vector<std::string> created;  // "Directory_List", most recent last
     auto fail = [&]() {
-        for (auto it = created.rbegin(); it != created.rend(); ++it)
-            rmdir(it->c_str());
+        for (auto it = created.rbegin(); it != created.rend(); ++it) rmdir(it->c_str());
         return -1;
     };
     // Creates one missing directory; false after writing the message.
@@ -659,11 +656,9 @@ void trimBlanksInPlace(char *text) {
     if (text == nullptr)
         return;
     char *start = text;
-    while (*start != '\0' && std::isspace(static_cast<unsigned char>(*start)))
-        ++start;
+    while (*start != '\0' && std::isspace(static_cast<unsigned char>(*start))) ++start;
     std::size_t n = std::strlen(start);
-    while (n > 0 && std::isspace(static_cast<unsigned char>(start[n - 1])))
-        --n;
+    while (n > 0 && std::isspace(static_cast<unsigned char>(start[n - 1]))) --n;
     std::memmove(text, start, n);
     text[n] = '\0';
 }
@@ -682,8 +677,7 @@ void keepAfterPattern(char *text, const char *pattern) {
         return;
     if (const char *at = std::strstr(text, pattern); at != nullptr) {
         const char *rest = at + std::strlen(pattern);
-        while (*rest == ' ' || *rest == '\t')
-            ++rest;
+        while (*rest == ' ' || *rest == '\t') ++rest;
         std::memmove(text, rest, std::strlen(rest) + 1);
         trimBlanksInPlace(text);
     }
