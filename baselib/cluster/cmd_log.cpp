@@ -299,6 +299,12 @@ int opensocks_(int num) {
     return reservedCount;
 }
 
+int getReservedSock(int index) {
+    if (firstReservedFd < 0 || index < 0 || index >= reservedCount)
+        return -1;
+    return reservedSocks[index];
+}
+
 void setLibSocketProbe(int which, libSocketProbeFn probe) {
     if (which == LIB_SOCKET_REXEC || which == LIB_SOCKET_REMOTE_FILE)
         libSocketProbes[which] = probe;

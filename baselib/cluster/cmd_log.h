@@ -44,6 +44,8 @@ const char *joinArgv(int argc, char **argv);
 // Reserves up to num (1..256, else 15) sockets bound to privileged ports.
 // The number reserved, or -1 when none could be made.
 int opensocks_(int num);
+// The reserved socket at index (0 first), or -1 past the ones reserved.
+int getReservedSock(int index);
 // 1 when the descriptor belongs to the library, else 0.
 int isLibSocket(int fd);
 

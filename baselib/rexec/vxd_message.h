@@ -70,6 +70,12 @@ int vxdReadExact_(std::intptr_t sock, char *buf, int n);
 // Exact write of n bytes to a socket in the write-function form.
 int vxdWriteExact_(std::intptr_t sock, const char *buf, int n);
 
+// Ends a connection that can no longer be read in step (a body above
+// QWZ_MAX_MSG_BODY, a failed header): shuts the socket down, drops its host's
+// connection and marks its tasks lost.  The descriptor is left for the
+// caller to close.
+void vxdDropSock_(int sock);
+
 // ---- Waiters of asynchronous replies ----
 
 struct vxdWaiter;

@@ -88,6 +88,12 @@ vxdWaiter *vxdUsageByIdAsync(const char *host, int taskId, int id, jRusage *usag
 // opened for the call is closed afterwards.  0 or -1.
 int vxdRequest106(const char *host, const char *text);
 
+// Test seams: the terminal test of standard input and output (isatty when
+// null), and forgetting the terminal record filled once per process.
+using vxdTtyProbe = int (*)(int fd);
+void setVxdTtyProbe_(vxdTtyProbe probe);
+void vxdResetTerminal_();
+
 // Sets ZQV_ENCODED_TGT_DATA to the forwardable ticket-granting ticket as
 // text (empty when any step fails); always 0.
 int base_setTGTdataenv();

@@ -20,8 +20,7 @@
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
 
-// Request codes.
-constexpr int VXD_CONNECT = 1;
+// Request codes (the connect request and task data are the message layer's).
 constexpr int VXD_TASK_START = 3;
 constexpr int VXD_SETENV = 4;
 constexpr int VXD_TERMINAL = 5;
@@ -29,7 +28,6 @@ constexpr int VXD_SIGNAL = 6;
 constexpr int VXD_CHDIR = 8;
 constexpr int VXD_REQ9 = 9;
 constexpr int VXD_RUSAGE = 10;
-constexpr int VXD_TASK_DATA = 11;
 constexpr int VXD_SETENV_ASYNC = 14;
 constexpr int VXD_TERMINAL_ASYNC = 15;
 constexpr int VXD_TASK_START_EXT = 104;

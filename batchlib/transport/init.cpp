@@ -14,11 +14,13 @@
 #include "baselib/cluster/hxd_exchange.h"
 #include "baselib/conf/conf_line.h"
 #include "baselib/conf/params.h"
+#include "baselib/rexec/vxd_xdr.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/log_files.h"
 #include "baselib/runtime/misc.h"
 #include "baselib/runtime/units.h"
+#include "batchlib/codec/job_usage_kv.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/exc_handlers.h"
@@ -212,6 +214,8 @@ void classifyCommand(char *progName) {
 }  // namespace
 
 int zjq_init(char *progName) {
+    // Usage replies of the remote-execution daemon carry the key/value part.
+    setVxdUsageKVPHook_(xdr_jruKVP);
     if (initDone)
         return 0;
 

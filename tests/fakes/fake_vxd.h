@@ -38,7 +38,7 @@ class FakeVxd;
 class VxdSession {
   public:
     // A reply header (opcode = code, refcode = the request's unless given)
-    // followed by body; version as scripted (33 or 34 ...).
+    // followed by body; version -1 is the scripted acknowledgement version.
     bool reply(int code, const std::string &body = {}, int version = -1, int refcode = -1);
     // An acknowledgement with the daemon's scripted code and version.
     bool ack();
@@ -51,10 +51,12 @@ class VxdSession {
 
   private:
     friend class FakeVxd;
-    VxdSession(FakeVxd *vxd, int sock, int conn) : vxd_(vxd), sock_(sock), conn_(conn) {}
+    VxdSession(FakeVxd *vxd, int sock, int conn, unsigned reqRef)
+        : vxd_(vxd), sock_(sock), conn_(conn), reqRef_(reqRef) {}
     FakeVxd *vxd_;
     int sock_;
     int conn_;
+    unsigned reqRef_;  // the refcode of the request being answered
 };
 
 // A request handler; it replaces the default answer of its opcode.
