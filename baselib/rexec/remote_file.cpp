@@ -16,14 +16,12 @@
 #include "baselib/conf/params.h"
 #include "baselib/hostnames/host_cache.h"
 #include "baselib/rexec/portable_errno.h"
+#include "baselib/rexec/rexec.h"
 #include "baselib/rexec/vxd_connection.h"
 #include "baselib/rexec/vxd_message.h"
+#include "baselib/rexec/vxd_requests.h"
 #include "baselib/rexec/vxd_tasks.h"
 #include "winlib/qwz_errno.h"
-
-// Declared with the remote execution calls.
-int qwzRexecvWithEnv(const char *host, char **argv, int options);
-int base_setTGTdataenv();
 
 // ---- Flags and origins ----
 
@@ -673,4 +671,16 @@ bool rfIsServiceSocket(int sock) {
 
 void rfSetClock(std::int64_t (*clock)()) {
     rfS().clock = clock;
+}
+
+void rfClientReset_() {
+    rfState &s = rfS();
+    while (rfConn *c = s.conns) {
+        s.conns = c->next;
+        close(c->sock);
+        std::free(c->host);
+        std::free(c);
+    }
+    std::free(s.table);
+    s = rfState{};
 }

@@ -158,5 +158,8 @@ int rfConnectionCount();
 int rfDescTableSize();
 // True when the socket belongs to a server connection.
 bool rfIsServiceSocket(int sock);
-// The clock of the last-use times (seconds); null restores time().
+// Test seam: the clock of the last-use times (seconds); null restores time().
 void rfSetClock(std::int64_t (*clock)());
+// Test seam: closes every connection without a request and forgets the
+// table and the settings, as at process start.
+void rfClientReset_();

@@ -102,16 +102,14 @@ FakeRfServer::~FakeRfServer() {
         shutdown(listenFd_, SHUT_RDWR);
     {
         std::lock_guard<std::mutex> lock(mu_);
-        for (int s : socks_)
-            shutdown(s, SHUT_RDWR);
+        for (int s : socks_) shutdown(s, SHUT_RDWR);
     }
     if (acceptThread_.joinable())
         acceptThread_.join();
     for (std::thread &t : threads_)
         if (t.joinable())
             t.join();
-    for (int s : socks_)
-        close(s);
+    for (int s : socks_) close(s);
     if (listenFd_ >= 0)
         close(listenFd_);
     if (!root_.empty()) {
@@ -163,8 +161,7 @@ std::vector<RfSeen> FakeRfServer::seen() {
 int FakeRfServer::count(int opcode) {
     std::lock_guard<std::mutex> lock(mu_);
     int n = 0;
-    for (const RfSeen &s : seen_)
-        n += s.opcode == opcode ? 1 : 0;
+    for (const RfSeen &s : seen_) n += s.opcode == opcode ? 1 : 0;
     return n;
 }
 
@@ -173,8 +170,7 @@ int FakeRfServer::waitCount(int opcode, int n, int ms) {
     std::unique_lock<std::mutex> lock(mu_);
     auto counted = [&] {
         int c = 0;
-        for (const RfSeen &s : seen_)
-            c += s.opcode == opcode ? 1 : 0;
+        for (const RfSeen &s : seen_) c += s.opcode == opcode ? 1 : 0;
         return c;
     };
     cv_.wait_until(lock, until, [&] { return counted() >= n; });
@@ -223,7 +219,8 @@ void FakeRfServer::serve(int sock, int conn) {
         if (hr < 0 || hdr.length > (1u << 20))
             break;
         std::string body(hdr.length, '\0');
-        if (rfsRead(sock, body.data(), static_cast<int>(body.size())) != static_cast<int>(hdr.length))
+        if (rfsRead(sock, body.data(), static_cast<int>(body.size())) !=
+            static_cast<int>(hdr.length))
             break;
         RfSeen rec{};
         rec.conn = conn;
@@ -269,94 +266,100 @@ void FakeRfServer::serve(int sock, int conn) {
             continue;
         }
         switch (hdr.opcode) {
-        case RF_OPEN: {
-            // The portable 0x800 of an exclusive copy asks for the file to be
-            // made: it is created here.
-            int flags = rfPortableToOpenFlags(rec.count);
-            if ((flags & RF_O_PORTABLE_800) != 0)
-                flags = (flags & ~RF_O_PORTABLE_800) | O_CREAT;
-            const int fd = ::open(file.c_str(), flags, rec.mode);
-            if (fd >= 0)
-                open.push_back(fd);
-            out = rfsReply(fd >= 0 ? fd : rfsError(), hdr.refcode, nullptr, nullptr);
-            break;
-        }
-        case RF_READ: {
-            std::string data(rec.count > 0 ? static_cast<std::size_t>(rec.count) : 0, '\0');
-            const ssize_t n = ::read(rec.fd, data.data(), data.size());
-            if (n < 0) {
-                out = rfsReply(rfsError(), hdr.refcode, nullptr, nullptr);
+            case RF_OPEN: {
+                // The portable 0x800 of an exclusive copy asks for the file to be
+                // made: it is created here.
+                int flags = rfPortableToOpenFlags(rec.count);
+                if ((flags & RF_O_PORTABLE_800) != 0)
+                    flags = (flags & ~RF_O_PORTABLE_800) | O_CREAT;
+                const int fd = ::open(file.c_str(), flags, rec.mode);
+                if (fd >= 0)
+                    open.push_back(fd);
+                out = rfsReply(fd >= 0 ? fd : rfsError(), hdr.refcode, nullptr, nullptr);
                 break;
             }
-            data.resize(static_cast<std::size_t>(n));
-            if (n > 0)
-                data.append(static_cast<std::size_t>(readSurplus_.load()), 'S');
-            out = rfsReply(0, hdr.refcode, nullptr, nullptr,
-                           static_cast<std::uint32_t>(data.size())) +
-                  data;
-            break;
-        }
-        case RF_WRITE: {
-            std::string data(rec.count > 0 ? static_cast<std::size_t>(rec.count) : 0, '\0');
-            if (rfsRead(sock, data.data(), static_cast<int>(data.size())) !=
-                static_cast<int>(data.size()))
-                break;
-            const ssize_t n = ::write(rec.fd, data.data(), data.size());
-            out = n < 0 ? rfsReply(rfsError(), hdr.refcode, nullptr, nullptr)
-                        : rfsReply(0, hdr.refcode, nullptr, nullptr, static_cast<std::uint32_t>(n));
-            break;
-        }
-        case RF_CLOSE:
-            for (auto it = open.begin(); it != open.end(); ++it)
-                if (*it == rec.fd) {
-                    open.erase(it);
+            case RF_READ: {
+                std::string data(rec.count > 0 ? static_cast<std::size_t>(rec.count) : 0, '\0');
+                const ssize_t n = ::read(rec.fd, data.data(), data.size());
+                if (n < 0) {
+                    out = rfsReply(rfsError(), hdr.refcode, nullptr, nullptr);
                     break;
                 }
-            out = rfsReply(::close(rec.fd) == 0 ? 0 : rfsError(), hdr.refcode, nullptr, nullptr);
-            break;
-        case RF_STAT:
-        case RF_FSTAT: {
-            struct stat st {};
-            const int rc = hdr.opcode == RF_STAT ? ::stat(file.c_str(), &st) : ::fstat(rec.fd, &st);
-            ntStat ns = rfsStat(st);
-            out = rc != 0 ? rfsReply(rfsError(), hdr.refcode, nullptr, nullptr)
-                          : rfsReply(0, hdr.refcode, &ns, reinterpret_cast<ZQVBodyFunc>(xdr_rfStat));
-            break;
-        }
-        case RF_QUERY_PATH:
-        case RF_REMOVE: {
-            rfText t{};
-            int rc = 0;
-            if (hdr.opcode == RF_REMOVE) {
-                struct stat st {};
-                rc = ::lstat(file.c_str(), &st) != 0
-                         ? -1
-                         : (S_ISDIR(st.st_mode) ? ::rmdir(file.c_str()) : ::unlink(file.c_str()));
-                std::strcpy(t.text, "removed");
-            } else {
-                struct stat st {};
-                rc = ::stat(file.c_str(), &st);
-                std::strcpy(t.text, rc == 0 && S_ISDIR(st.st_mode) ? "directory" : "file");
+                data.resize(static_cast<std::size_t>(n));
+                if (n > 0)
+                    data.append(static_cast<std::size_t>(readSurplus_.load()), 'S');
+                out = rfsReply(0, hdr.refcode, nullptr, nullptr,
+                               static_cast<std::uint32_t>(data.size())) +
+                      data;
+                break;
             }
-            out = rc != 0 ? rfsReply(rfsError(), hdr.refcode, nullptr, nullptr)
+            case RF_WRITE: {
+                std::string data(rec.count > 0 ? static_cast<std::size_t>(rec.count) : 0, '\0');
+                if (rfsRead(sock, data.data(), static_cast<int>(data.size())) !=
+                    static_cast<int>(data.size()))
+                    break;
+                const ssize_t n = ::write(rec.fd, data.data(), data.size());
+                out = n < 0 ? rfsReply(rfsError(), hdr.refcode, nullptr, nullptr)
+                            : rfsReply(0, hdr.refcode, nullptr, nullptr,
+                                       static_cast<std::uint32_t>(n));
+                break;
+            }
+            case RF_CLOSE:
+                for (auto it = open.begin(); it != open.end(); ++it)
+                    if (*it == rec.fd) {
+                        open.erase(it);
+                        break;
+                    }
+                out =
+                    rfsReply(::close(rec.fd) == 0 ? 0 : rfsError(), hdr.refcode, nullptr, nullptr);
+                break;
+            case RF_STAT:
+            case RF_FSTAT: {
+                struct stat st {};
+                const int rc =
+                    hdr.opcode == RF_STAT ? ::stat(file.c_str(), &st) : ::fstat(rec.fd, &st);
+                ntStat ns = rfsStat(st);
+                out = rc != 0 ? rfsReply(rfsError(), hdr.refcode, nullptr, nullptr)
+                              : rfsReply(0, hdr.refcode, &ns,
+                                         reinterpret_cast<ZQVBodyFunc>(xdr_rfStat));
+                break;
+            }
+            case RF_QUERY_PATH:
+            case RF_REMOVE: {
+                rfText t{};
+                int rc = 0;
+                if (hdr.opcode == RF_REMOVE) {
+                    struct stat st {};
+                    rc = ::lstat(file.c_str(), &st) != 0
+                             ? -1
+                             : (S_ISDIR(st.st_mode) ? ::rmdir(file.c_str())
+                                                    : ::unlink(file.c_str()));
+                    std::strcpy(t.text, "removed");
+                } else {
+                    struct stat st {};
+                    rc = ::stat(file.c_str(), &st);
+                    std::strcpy(t.text, rc == 0 && S_ISDIR(st.st_mode) ? "directory" : "file");
+                }
+                out = rc != 0
+                          ? rfsReply(rfsError(), hdr.refcode, nullptr, nullptr)
                           : rfsReply(0, hdr.refcode, &t, reinterpret_cast<ZQVBodyFunc>(xdr_rfText));
-            break;
-        }
-        case RF_SEEK: {
-            const off_t at = ::lseek(rec.fd, rec.offset, rfPortableToWhence(rec.whence));
-            out = at < 0 ? rfsReply(rfsError(), hdr.refcode, nullptr, nullptr)
-                         : rfsReply(0, hdr.refcode, nullptr, nullptr, static_cast<std::uint32_t>(at));
-            break;
-        }
-        case RF_END:
-        default:
-            break;
+                break;
+            }
+            case RF_SEEK: {
+                const off_t at = ::lseek(rec.fd, rec.offset, rfPortableToWhence(rec.whence));
+                out = at < 0 ? rfsReply(rfsError(), hdr.refcode, nullptr, nullptr)
+                             : rfsReply(0, hdr.refcode, nullptr, nullptr,
+                                        static_cast<std::uint32_t>(at));
+                break;
+            }
+            case RF_END:
+            default:
+                break;
         }
         if (out.empty() || !rfsSend(sock, out))
             break;
     }
-    for (int fd : open)
-        ::close(fd);
+    for (int fd : open) ::close(fd);
 }
 
 }  // namespace fakes
