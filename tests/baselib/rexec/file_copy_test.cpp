@@ -16,6 +16,7 @@
 
 #include "baselib/conf/params.h"
 #include "baselib/hostnames/host_cache.h"
+#include "tests/baselib/rexec/rf_conf_dir.h"
 #include "tests/fakes/log_capture.h"
 #include "winlib/identity.h"
 
@@ -311,6 +312,7 @@ TEST(FileCopyRcp, TheCommandIsNamedButNotRun) {
     initRcpRequest(&req);
     req.srcPath = strdup("/local/a");
     req.dstPath = strdup("/remote/b");
+    writeRfConf("/nonexistent", 0);
     initenv_(nullptr, nullptr);
     char *saved = baseParams[BP_ZQV_REMOTE_COPY_CMD].value;
     baseParams[BP_ZQV_REMOTE_COPY_CMD].value = strdup("scp -q -B -o x");

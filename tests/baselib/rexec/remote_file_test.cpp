@@ -20,6 +20,7 @@
 #include "baselib/rexec/rexec.h"
 #include "baselib/rexec/vxd_connection.h"
 #include "tests/baselib/rexec/qwio_fixture.h"
+#include "tests/baselib/rexec/rf_conf_dir.h"
 #include "tests/fakes/fake_vxd.h"
 #include "tests/fakes/fake_vxd_rf.h"
 #include "tests/fakes/log_capture.h"
@@ -41,23 +42,6 @@ std::string host(int i) {
     return "rf" + std::to_string(i) + ".test";
 }
 
-// One configuration folder for the whole process, removed at its end.
-const std::string &confDir() {
-    struct Dir {
-        std::string path;
-        Dir() {
-            char tmpl[] = "/tmp/rfconfXXXXXX";
-            path = mkdtemp(tmpl) != nullptr ? tmpl : "/tmp";
-        }
-        ~Dir() {
-            if (path != "/tmp")
-                std::filesystem::remove_all(path);
-        }
-    };
-    static Dir d;
-    return d.path;
-}
-
 class RemoteFile : public QwioFixture {
   protected:
     void SetUp() override {
@@ -70,19 +54,13 @@ class RemoteFile : public QwioFixture {
         for (const char *n : {"ZAN_ENVDIR", "ZAN_CONFDIR", "ZQV_VXD_DEBUG", "ZQV_AUTH",
                               "ZQV_LOG_MASK", "ZQV_INTERACTIVE_STDERR", "ZQV_VXD_PORT"})
             unsetenv(n);
-        // The configuration file's place is kept for the process once read,
-        // so every test writes the same one; the port goes into the table.
-        const std::string conf = confDir();
-        std::ofstream(conf + "/zqv.conf")
-            << "ZQV_CONFDIR=" << conf << "\nZQV_SERVERDIR=" << qwioServerDir()
-            << "\nZQV_ENABLE_ZAN=N\nZQV_VXD_PORT=" << vxd->port() << "\n";
+        // The port also goes into the table: a later load of the file
+        // fills only the caller's rows.
+        writeRfConf(qwioServerDir(), vxd->port());
         // Six server hosts, all on the loopback address.
         std::ofstream hosts(dir + "/hosts");
         for (int i = 1; i <= 6; ++i) hosts << "127.0.0.1 " << host(i) << " rf" << i << "\n";
         hosts.close();
-        setenv("ZQV_ENVDIR", conf.c_str(), 1);
-        setenv("ZQV_REGISTRY_DIR", (conf + "/registry").c_str(), 1);
-        setenv("SYSTEMROOT", conf.c_str(), 1);
         // The first load of the configuration takes an empty table.
         std::free(baseParams[BP_ZQV_SERVERDIR].value);
         baseParams[BP_ZQV_SERVERDIR].value = nullptr;
