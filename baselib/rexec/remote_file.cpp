@@ -145,22 +145,32 @@ bool_t xdr_rfSeekReq(XDR *xdrs, rfRequest *req, ZQVHeader *) {
     return rfXdrInt(xdrs, &req->fd) && rfXdrInt(xdrs, &req->whence) && rfXdrInt(xdrs, &req->offset);
 }
 
+namespace {
+
+// A request codec in the body-routine form.
+template <bool_t (*Codec)(XDR *, rfRequest *, ZQVHeader *)>
+bool_t rfBody(XDR *xdrs, void *body, ZQVHeader *hdr) {
+    return Codec(xdrs, static_cast<rfRequest *>(body), hdr);
+}
+
+}  // namespace
+
 ZQVBodyFunc rfRequestCodec(int opcode) {
     switch (opcode) {
         case RF_OPEN:
-            return reinterpret_cast<ZQVBodyFunc>(xdr_rfOpenReq);
+            return rfBody<xdr_rfOpenReq>;
         case RF_READ:
         case RF_WRITE:
-            return reinterpret_cast<ZQVBodyFunc>(xdr_rfCountReq);
+            return rfBody<xdr_rfCountReq>;
         case RF_CLOSE:
         case RF_FSTAT:
-            return reinterpret_cast<ZQVBodyFunc>(xdr_rfFdReq);
+            return rfBody<xdr_rfFdReq>;
         case RF_STAT:
         case RF_QUERY_PATH:
         case RF_REMOVE:
-            return reinterpret_cast<ZQVBodyFunc>(xdr_rfPathReq);
+            return rfBody<xdr_rfPathReq>;
         case RF_SEEK:
-            return reinterpret_cast<ZQVBodyFunc>(xdr_rfSeekReq);
+            return rfBody<xdr_rfSeekReq>;
         default:
             return nullptr;
     }
@@ -173,13 +183,13 @@ void rfFreeRequest(rfRequest *req) {
     req->longStrs.count = 0;
 }
 
-bool_t xdr_rfText(XDR *xdrs, rfText *t, ZQVHeader *) {
-    char *p = t->text;
+bool_t xdr_rfText(XDR *xdrs, void *body, ZQVHeader *) {
+    char *p = static_cast<rfText *>(body)->text;
     return xdr_string(xdrs, &p, RF_TEXT_MAX - 1);
 }
 
-bool_t xdr_rfStat(XDR *xdrs, ntStat *st, ZQVHeader *) {
-    return xdr_stat(xdrs, st);
+bool_t xdr_rfStat(XDR *xdrs, void *body, ZQVHeader *) {
+    return xdr_stat(xdrs, static_cast<ntStat *>(body));
 }
 
 // ---- Client state ----
@@ -593,8 +603,7 @@ int rfFstat(int fd, ntStat *st) {
     req.fd = d->remoteFd;
     ZQVHeader hdr{};
     ntStat got{};
-    if (rfExchange(d->conn->sock, RF_FSTAT, &req, RF_HDR_BUF + 8, &hdr, &got,
-                   reinterpret_cast<ZQVBodyFunc>(xdr_rfStat)) != 0 ||
+    if (rfExchange(d->conn->sock, RF_FSTAT, &req, RF_HDR_BUF + 8, &hdr, &got, xdr_rfStat) != 0 ||
         rfJudge(hdr) != 0)
         return -1;
     *st = got;
@@ -625,7 +634,7 @@ int qwz_rstat(const char *host, const char *path, ntStat *st) {
         return -1;
     }
     ntStat got{};
-    if (rfPathRequest(host, path, RF_STAT, &got, reinterpret_cast<ZQVBodyFunc>(xdr_rfStat)) != 0)
+    if (rfPathRequest(host, path, RF_STAT, &got, xdr_rfStat) != 0)
         return -1;
     *st = got;
     return 0;
@@ -634,8 +643,7 @@ int qwz_rstat(const char *host, const char *path, ntStat *st) {
 const char *rfQueryPath(const char *host, const char *path) {
     rfText &t = rfS().queryText;
     t.text[0] = '\0';
-    if (rfPathRequest(host, path, RF_QUERY_PATH, &t, reinterpret_cast<ZQVBodyFunc>(xdr_rfText)) !=
-        0)
+    if (rfPathRequest(host, path, RF_QUERY_PATH, &t, xdr_rfText) != 0)
         return nullptr;
     return t.text;
 }
@@ -643,7 +651,7 @@ const char *rfQueryPath(const char *host, const char *path) {
 int rfRemovePath(const char *host, const char *path) {
     rfText &t = rfS().removeText;
     t.text[0] = '\0';
-    return rfPathRequest(host, path, RF_REMOVE, &t, reinterpret_cast<ZQVBodyFunc>(xdr_rfText));
+    return rfPathRequest(host, path, RF_REMOVE, &t, xdr_rfText);
 }
 
 // ---- Looking inside ----
@@ -683,4 +691,26 @@ void rfClientReset_() {
     }
     std::free(s.table);
     s = rfState{};
+}
+
+int rfAdoptConnection_(const char *host, int sock) {
+    rfState &s = rfS();
+    char official[NS_MAX_NAME + 1];
+    if (host == nullptr ||
+        ns_getHostNameByName_(host, official, static_cast<int>(sizeof official)) == nullptr) {
+        qwzerrno = QWZE_BAD_HOST;
+        return -1;
+    }
+    auto *conn = static_cast<rfConn *>(std::calloc(1, sizeof(rfConn)));
+    char *name = conn != nullptr ? strdup(official) : nullptr;
+    if (!rfEnsureTable() || name == nullptr) {
+        std::free(conn);
+        std::free(name);
+        qwzerrno = QWZE_MALLOC;
+        return -1;
+    }
+    *conn = rfConn{s.conns, name, sock, rfNow(), 0};
+    s.conns = conn;
+    ++s.count;
+    return 0;
 }

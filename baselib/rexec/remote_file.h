@@ -105,7 +105,8 @@ bool_t xdr_rfCountReq(XDR *xdrs, rfRequest *req, ZQVHeader *hdr);
 bool_t xdr_rfFdReq(XDR *xdrs, rfRequest *req, ZQVHeader *hdr);
 bool_t xdr_rfPathReq(XDR *xdrs, rfRequest *req, ZQVHeader *hdr);
 bool_t xdr_rfSeekReq(XDR *xdrs, rfRequest *req, ZQVHeader *hdr);
-// The body codec of a request code, or null for one without a body.
+// The body codec of a request code in the body-routine form (body is an
+// rfRequest), or null for one without a body.
 ZQVBodyFunc rfRequestCodec(int opcode);
 // Releases what a decode gave the request (path and list).
 void rfFreeRequest(rfRequest *req);
@@ -115,8 +116,9 @@ constexpr int RF_TEXT_MAX = 64;
 struct rfText {
     char text[RF_TEXT_MAX];
 };
-bool_t xdr_rfText(XDR *xdrs, rfText *t, ZQVHeader *hdr);
-bool_t xdr_rfStat(XDR *xdrs, ntStat *st, ZQVHeader *hdr);
+// Reply bodies in the body-routine form: body is an rfText and an ntStat.
+bool_t xdr_rfText(XDR *xdrs, void *body, ZQVHeader *hdr);
+bool_t xdr_rfStat(XDR *xdrs, void *body, ZQVHeader *hdr);
 
 // ---- The client ----
 
@@ -160,6 +162,9 @@ int rfDescTableSize();
 bool rfIsServiceSocket(int sock);
 // Test seam: the clock of the last-use times (seconds); null restores time().
 void rfSetClock(std::int64_t (*clock)());
+// Test seam: adds a connection to the host's server over an open socket (the
+// socket then belongs to the cache); 0, or -1 with qwzerrno 46 or 23.
+int rfAdoptConnection_(const char *host, int sock);
 // Test seam: closes every connection without a request and forgets the
 // table and the settings, as at process start.
 void rfClientReset_();

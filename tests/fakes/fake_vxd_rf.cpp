@@ -320,8 +320,7 @@ void FakeRfServer::serve(int sock, int conn) {
                     hdr.opcode == RF_STAT ? ::stat(file.c_str(), &st) : ::fstat(rec.fd, &st);
                 ntStat ns = rfsStat(st);
                 out = rc != 0 ? rfsReply(rfsError(), hdr.refcode, nullptr, nullptr)
-                              : rfsReply(0, hdr.refcode, &ns,
-                                         reinterpret_cast<ZQVBodyFunc>(xdr_rfStat));
+                              : rfsReply(0, hdr.refcode, &ns, xdr_rfStat);
                 break;
             }
             case RF_QUERY_PATH:
@@ -340,9 +339,8 @@ void FakeRfServer::serve(int sock, int conn) {
                     rc = ::stat(file.c_str(), &st);
                     std::strcpy(t.text, rc == 0 && S_ISDIR(st.st_mode) ? "directory" : "file");
                 }
-                out = rc != 0
-                          ? rfsReply(rfsError(), hdr.refcode, nullptr, nullptr)
-                          : rfsReply(0, hdr.refcode, &t, reinterpret_cast<ZQVBodyFunc>(xdr_rfText));
+                out = rc != 0 ? rfsReply(rfsError(), hdr.refcode, nullptr, nullptr)
+                              : rfsReply(0, hdr.refcode, &t, xdr_rfText);
                 break;
             }
             case RF_SEEK: {
