@@ -296,6 +296,18 @@ TEST_F(RemoteFile, AReadReplyLongerThanAskedFailsAndWritesNothingPastTheBuffer) 
     EXPECT_EQ(std::string(more, 8), "89abcdef");
     EXPECT_EQ(rfRead(fd, more, 8), 0);
     EXPECT_EQ(rfClose(fd), 0);
+
+    // A surplus too large to drain: the connection is given up with its
+    // descriptors.
+    const int again = qwz_ropen("rf1", "/f", O_RDONLY, 0);
+    ASSERT_GE(again, 0);
+    rf->setReadSurplus(3 << 20);
+    EXPECT_EQ(rfRead(again, buf, 8), -1);
+    EXPECT_EQ(qwzerrno, QWZE_MSG_SYS);
+    EXPECT_EQ(std::string(buf + 8, 8), std::string(8, '#'));
+    EXPECT_EQ(rfConnectionCount(), 0);
+    EXPECT_EQ(rfRead(again, buf, 8), -1);
+    EXPECT_EQ(qwzerrno, QWZE_BAD_ARGS);
 }
 
 TEST_F(RemoteFile, RequestsOnAnOpenFileAndTheEndOfService) {
