@@ -1663,6 +1663,29 @@ void limitRecordSeeds() {
     replyPeerHeader = savedPeer;
 }
 
+// What a remote-execution daemon sends, as the message layer's tests have
+// it: an acknowledgement of code 9, a two-int reply to the waiter of code 5,
+// task data for task 7 (flag in reserved1, or in reserved0), its end of
+// data, a task message for a task without a queue, and a body above the cap.
+void vxdReplySeeds() {
+    const Bytes ack = unhex("00 00 00 09  22 00 00 00  00 00 00 00  00 00 00 00");
+    const Bytes pair = unhex(
+        "00 00 00 05  22 00 00 00  00 00 00 08  00 00 00 00"
+        "00 00 00 01  00 00 10 92");
+    const Bytes data = unhex("00 0b 00 07  22 00 00 00  00 00 00 03  00 00 00 00  6f 75 74 00");
+    const Bytes flagged = unhex("00 0b 00 07  22 00 00 00  00 00 00 02  40 00 00 00  6f 6b");
+    const Bytes eof = unhex("00 0b 00 07  22 00 ff ff  00 00 00 00  00 00 00 00");
+    const Bytes plain = unhex("00 0b 00 08  22 00 00 00  00 00 00 04  00 00 00 00  61 62 63 64");
+    const Bytes huge = unhex("00 00 00 05  22 00 00 00  20 00 00 01  00 00 00 00");
+    for (int reader = 0; reader < 3; ++reader) {
+        seed("vxd_reply", bytes({reader, 255, 255}), ack);
+        seed("vxd_reply", bytes({reader, 3, 5}), pair + data + ack);
+        seed("vxd_reply", bytes({reader, 255, 255}), data + flagged + eof + ack);
+        seed("vxd_reply", bytes({reader, 0, 1}), plain + pair + eof + ack);
+        seed("vxd_reply", bytes({reader, 255, 255}), huge);
+    }
+}
+
 }  // namespace
 
 // ---- Configuration check values ----
@@ -2892,6 +2915,7 @@ int main(int argc, char **argv) {
         goldenEventFileSeeds(golden);
     cntlPipeSeeds();
     eventFollowSeeds();
+    vxdReplySeeds();
     acctMapSeeds();
     armCorrelatorSeeds();
     xvetDeltaSeeds();

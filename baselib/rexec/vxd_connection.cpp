@@ -105,11 +105,19 @@ int vxdConnPlatformFamily(int sysFamily) {
     return sysFamily == AF_INET6 ? QWZ_AF_INET6 : 2;
 }
 
-// The official name of a host name in buf, or null.
+// The official name of a host name in buf, or null.  A name the resolver
+// no longer knows that is itself a key of the table stands for itself, so
+// that a slot can always be found and dropped.
 char *vxdConnOfficial(const char *host, char *buf) {
     if (host == nullptr || *host == '\0')
         return nullptr;
-    return ns_getHostNameByName_(host, buf, VXD_HOST_BUF);
+    if (ns_getHostNameByName_(host, buf, VXD_HOST_BUF) != nullptr)
+        return buf;
+    if (h_tabReady_(&vxdHostTable) && h_getEnt_(&vxdHostTable, host) != nullptr) {
+        std::snprintf(buf, VXD_HOST_BUF, "%s", host);
+        return buf;
+    }
+    return nullptr;
 }
 
 HostSock *vxdConnSlotOf(const char *official) {
@@ -159,13 +167,12 @@ int vxdConnOpen(const char *host, vxdConnMode mode, zqvAuth *givenAuth, int opti
     int seconds = timeoutText != nullptr ? std::atoi(timeoutText) : VXD_CONNECT_TIMEOUT;
 
     char official[VXD_HOST_BUF];
-    if (vxdConnOfficial(host, official) != nullptr) {
-        HostSock *slot = vxdConnSlotOf(official);
-        if (slot != nullptr && slot->sock >= 0)
-            return slot->sock;
-    }
+    const bool known = vxdConnOfficial(host, official) != nullptr;
+    HostSock *existing = known ? vxdConnSlotOf(official) : nullptr;
+    if (existing != nullptr && existing->sock >= 0)
+        return existing->sock;
     if (h_tabReady_(&vxdHostTable) && vxdHostTable.count >= VXD_MAX_CONNECTIONS &&
-        vxdConnSlotOf(official) == nullptr) {
+        existing == nullptr) {
         logMessage(LOG_ERR, "%s: %s: a process holds at most %d connections", fname, host,
                    VXD_MAX_CONNECTIONS);
         qwzerrno = QWZE_CONN_SYS;

@@ -289,7 +289,10 @@ int vxdWriteTask(int taskId, const char *data, int length) {
 int vxdSendRaw(int *sock, int opcode, const char *data, int length) {
     if (sock == nullptr || *sock == -1)
         return -1;
-    if (vxdTaskSendMsg(sock, opcode, 0xFFFFu, 0xFFFFFFFFu, data, length) < 0) {
+    // reserved1 keeps bit 31 clear: in a 16 or 24-byte header bits 31 and 30
+    // together announce the 72-byte form to the reader (the encoder sets bit
+    // 31 itself when the header is that form, and bit 30 always).
+    if (vxdTaskSendMsg(sock, opcode, 0xFFFFu, 0x7FFFFFFFu, data, length) < 0) {
         if (errno == EPIPE) {
             char host[VXD_HOST_BUF];
             const bool known = vxdSockToHost(*sock, host) == 0;

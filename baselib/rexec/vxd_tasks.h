@@ -66,8 +66,9 @@ int vxdQueueTaskMsg(int sock, int taskId, ZQVHeader *hdr);
 // acknowledgement; the bytes written, or -1 with qwzerrno (42, 43, 1, 2 or a
 // mapped reply code).
 int vxdWriteTask(int taskId, const char *data, int length);
-// The same on *sock with the caller's opcode and no task (reserved0 and
-// reserved1 -1); -1 at once for a socket of -1.
+// The same on *sock with the caller's opcode and no task (reserved0 -1,
+// reserved1 -1 but for bit 31, which only the 72-byte header form carries);
+// -1 at once for a socket of -1.
 int vxdSendRaw(int *sock, int opcode, const char *data, int length);
 // The next message of the task: its length, 0 at end of data, -1 with
 // qwzerrno 43 (no task, no queue, or read after the end), 2 (message longer

@@ -183,8 +183,10 @@ void FakeVxd::serveConn(int sock, int conn) {
         ZQVHeader hdr{};
         const int cc = readDecodeHdrPtr_(&reader, hbuf, vxdFakeRead, &xdrs, &hdr);
         xdr_destroy(&xdrs);
-        if (cc < 0)
+        if (cc < 0) {
+            ::shutdown(sock, SHUT_RDWR);  // the client's wait ends too
             return;
+        }
         VxdSeen req;
         req.conn = conn;
         req.opcode = hdr.opcode;
@@ -192,12 +194,16 @@ void FakeVxd::serveConn(int sock, int conn) {
         req.reserved0 = hdr.reserved0;
         req.reserved1 = hdr.reserved1;
         req.version = hdr.version;
-        if (hdr.length > (64u << 20))
+        if (hdr.length > (64u << 20)) {
+            ::shutdown(sock, SHUT_RDWR);
             return;
+        }
         std::string body(hdr.length, '\0');
         if (hdr.length > 0 && vxdFakeReadWait(sock, body.data(), static_cast<int>(hdr.length)) !=
-                                  static_cast<int>(hdr.length))
+                                  static_cast<int>(hdr.length)) {
+            ::shutdown(sock, SHUT_RDWR);
             return;
+        }
         req.raw = reader.got + body;
         req.body = std::move(body);
         {
@@ -205,7 +211,7 @@ void FakeVxd::serveConn(int sock, int conn) {
             seen_.push_back(req);
         }
         cv_.notify_all();
-        VxdSession session(this, sock, conn, req.refcode);
+        VxdSession session(this, sock, conn, req.refcode, req.opcode);
         answer(session, req);
     }
 }
@@ -245,24 +251,28 @@ void FakeVxd::answer(VxdSession &session, const VxdSeen &req) {
     }
 }
 
-bool FakeVxd::sendOn(int sock, const std::string &bytes) {
-    // Replies of a held opcode wait; the opcode travels in the first word.
-    if (bytes.size() >= 4) {
-        const int opcode = static_cast<std::int16_t>((static_cast<unsigned char>(bytes[0]) << 8) |
-                                                     static_cast<unsigned char>(bytes[1]));
+bool FakeVxd::sendOn(int sock, const std::string &bytes, int forOpcode) {
+    if (forOpcode >= 0) {
         std::lock_guard<std::mutex> lock(mu_);
-        if (held_.count(opcode) != 0 && held_[opcode]) {
+        auto it = held_.find(forOpcode);
+        if (it != held_.end() && it->second) {
             heldOut_.emplace_back(sock, bytes);
             return true;
         }
     }
     std::lock_guard<std::mutex> lock(sendMu_);
+    const int piece = pieceBytes_;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t cc = ::send(sock, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        std::size_t n = bytes.size() - done;
+        if (piece > 0 && n > static_cast<std::size_t>(piece))
+            n = static_cast<std::size_t>(piece);
+        const ssize_t cc = ::send(sock, bytes.data() + done, n, MSG_NOSIGNAL);
         if (cc <= 0)
             return false;
         done += static_cast<std::size_t>(cc);
+        if (piece > 0 && done < bytes.size())
+            std::this_thread::sleep_for(std::chrono::microseconds(pieceGapUs_.load()));
     }
     return true;
 }
@@ -275,6 +285,11 @@ int FakeVxd::sockOf(int conn) {
         conn = static_cast<int>(connSocks_.size()) - 1;
     return conn < static_cast<int>(connSocks_.size()) ? connSocks_[static_cast<std::size_t>(conn)]
                                                       : -1;
+}
+
+void FakeVxd::setPieces(int bytes, int gapUs) {
+    pieceBytes_ = bytes;
+    pieceGapUs_ = gapUs;
 }
 
 void FakeVxd::onRequest(int opcode, VxdHandler handler) {
@@ -331,8 +346,7 @@ bool FakeVxd::sendTaskData(int taskId, const std::string &data, int conn, std::u
 
 bool FakeVxd::sendEndOfData(int taskId, int conn) {
     const int s = sockOf(conn);
-    return s >= 0 &&
-           sendOn(s, encodeHeader(11, static_cast<unsigned>(taskId), 0, 34, 0, 0xFFFFFFFFu));
+    return s >= 0 && sendOn(s, encodeHeader(11, static_cast<unsigned>(taskId), 0, 34, 0xFFFFu, 0));
 }
 
 bool FakeVxd::sendRaw(const std::string &bytes, int conn) {

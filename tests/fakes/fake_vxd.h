@@ -51,12 +51,13 @@ class VxdSession {
 
   private:
     friend class FakeVxd;
-    VxdSession(FakeVxd *vxd, int sock, int conn, unsigned reqRef)
-        : vxd_(vxd), sock_(sock), conn_(conn), reqRef_(reqRef) {}
+    VxdSession(FakeVxd *vxd, int sock, int conn, unsigned reqRef, int reqOpcode)
+        : vxd_(vxd), sock_(sock), conn_(conn), reqRef_(reqRef), reqOpcode_(reqOpcode) {}
     FakeVxd *vxd_;
     int sock_;
     int conn_;
     unsigned reqRef_;  // the refcode of the request being answered
+    int reqOpcode_;    // and its opcode
 };
 
 // A request handler; it replaces the default answer of its opcode.
@@ -93,8 +94,14 @@ class FakeVxd {
     // Task data to a task on a connection (-1: the newest): header opcode 11,
     // refcode = task ID, reserved1 = flag (0: the data flag), then the data.
     bool sendTaskData(int taskId, const std::string &data, int conn = -1, std::uint32_t flag = 0);
-    // End of data: flag -1 in reserved1 and length 0.
+    // End of data: length 0 and flag -1 in reserved0 with reserved1 0 (a
+    // 16-byte header whose reserved1 has bits 31 and 30 set announces the
+    // 72-byte form).
     bool sendEndOfData(int taskId, int conn = -1);
+    // Every later send goes out in pieces of at most this many bytes with a
+    // short pause after each (0: whole), as a segmenting network delivers.
+    void setPieces(int bytes, int gapUs = 200);
+
     // Raw bytes on a connection (-1: the newest).
     bool sendRaw(const std::string &bytes, int conn = -1);
     // Closes a connection (-1: the newest).
@@ -119,7 +126,8 @@ class FakeVxd {
     void acceptLoop();
     void serveConn(int sock, int conn);
     void answer(VxdSession &session, const VxdSeen &req);
-    bool sendOn(int sock, const std::string &bytes);
+    // Sends, or keeps back when the replies of forOpcode are held.
+    bool sendOn(int sock, const std::string &bytes, int forOpcode = -1);
     int sockOf(int conn);
 
     int lifetimeMs_;
@@ -143,6 +151,8 @@ class FakeVxd {
     std::map<int, bool> held_;
     std::vector<std::pair<int, std::string>> heldOut_;  // {sock, bytes}
     std::mutex sendMu_;
+    std::atomic<int> pieceBytes_{0};
+    std::atomic<int> pieceGapUs_{0};
 };
 
 }  // namespace fakes
