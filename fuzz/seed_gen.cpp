@@ -35,6 +35,7 @@
 #include "baselib/conf/pkvps.h"
 #include "baselib/conf/shared_file.h"
 #include "baselib/rexec/remote_file.h"
+#include "baselib/rexec/vxd_xdr.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/rusage_xdr.h"
@@ -58,6 +59,7 @@
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/codec/job_text_req_xdr.h"
+#include "batchlib/codec/job_usage_kv.h"
 #include "batchlib/codec/job_usage_pack_xdr.h"
 #include "batchlib/codec/limit_info_xdr.h"
 #include "batchlib/codec/limit_rsrc_xdr.h"
@@ -1688,6 +1690,108 @@ void vxdReplySeeds() {
 
 }  // namespace
 
+namespace {
+
+// ---- Remote-execution records ----
+
+// The request bodies and records of the remote-execution tests, behind the
+// version byte and the record's choice byte (the order of the target's
+// table); the usage reply at versions 33 and 34, with and without its
+// key/value part.
+void vxdRecordSeeds() {
+    const std::string t = "vxd_records";
+    char check[] = "ok";
+    vxdConnectReq conn{};
+    conn.eexec = countedBytes{2, check};
+    conn.options = 6;
+    seedRecord(t, 0, xdr_vxdConnectReq, &conn);
+    char *argv[] = {txt("ls"), txt("-l"), nullptr};
+    vxdTaskReq task{};
+    task.port = 0x3412;
+    task.rtaskId = 7;
+    task.umask = 022;
+    task.options = 0x10;
+    std::strcpy(task.cwd, "/tmp");
+    task.argc = 2;
+    task.argv = argv;
+    vxdAllUnlimited(&task);
+    task.rlimits[0] = vxdRlimit64{0x100000002ull, 5};
+    seedRecord(t, 1, xdr_vxdTaskReq, &task);
+    char *entries[] = {txt("PATH=/bin"), txt("DISPLAY=far:1")};
+    vxdEnv env{2, entries};
+    seedRecord(t, 2, xdr_vxdEnv, &env);
+    // The terminal record as a daemon reads it: the mode part, then the sizes.
+    auto be32 = [](std::uint32_t v) {
+        return bytes({static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xff),
+                      static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)});
+    };
+    Bytes term;
+    for (std::uint32_t w : {0x101u, 0x8u, 0x1u, 0xAu, 1u}) term += be32(w);
+    for (int i = 1; i <= 18; ++i) term += be32(static_cast<std::uint32_t>(i));
+    for (std::uint32_t w : {50u, 132u, 0u, 0u}) term += be32(w);
+    seed(t, versionByte(34) + bytes({3}), term);
+    vxdSigReq sig{42, 1, 9};
+    seedRecord(t, 4, xdr_vxdSigReq, &sig);
+    vxdDir dir{txt("/home/u")};
+    seedRecord(t, 5, xdr_vxdDir, &dir);
+    vxdIntPair pair{5, -1};
+    seedRecord(t, 6, xdr_vxdIntPair, &pair);
+    vxdUsageReq usageReq{8, 2, 3};
+    seedRecord(t, 7, xdr_vxdUsageReq, &usageReq);
+    char *text = txt("hello");
+    seedRecord(
+        t, 8, +[](XDR *x, char **s, ZQVHeader *h) { return xdr_vxdString(x, s, h); }, &text);
+    pidInfoEnt pids[1] = {{10, 1, 10, 0}};
+    std::int32_t pgids[1] = {10};
+    keyVal kv[1] = {{txt("key"), txt("val")}};
+    jRusage ru{};
+    ru.mem = 100;
+    ru.swap = 200;
+    ru.npids = 1;
+    ru.pidInfo = pids;
+    ru.npgids = 1;
+    ru.pgid = pgids;
+    ru.numKVP = 1;
+    ru.kvps = kv;
+    for (int v : {33, 34}) {
+        ZQVHeader hdr{};
+        hdr.version = static_cast<std::uint8_t>(v);
+        seed(t, versionByte(v) + bytes({9}), encoded([&](XDR *x) {
+                 return xdr_jRusage2(x, &ru, &hdr) && (v < 34 || xdr_jruKVP(x, &ru, &hdr));
+             }));
+    }
+    vxdTriple triples[2] = {{{1, 2, 3}}, {{4, 5, 6}}};
+    vxdTripleList tl{2, triples};
+    seedRecord(t, 10, xdr_vxdTripleList, &tl);
+    std::int32_t first[2] = {1, 2}, second[2] = {11, 12};
+    vxdNamedIdLists named{txt("grp"), 5, txt("txt"), 2, first, second, 1000, {7, 8, 9}};
+    seedRecord(t, 11, xdr_vxdNamedIdLists, &named);
+    vxdUsageEnt ent{3, 1, ru};
+    vxdUsageList ul{1, &ent};
+    setVxdUsageKVPHook_(xdr_jruKVP);
+    seedRecord(t, 12, xdr_vxdUsageList, &ul);
+    vxdPair pairs[2] = {{{7, 8}}, {{9, 10}}};
+    vxdPairList pl{2, pairs};
+    seedRecord(t, 13, xdr_vxdPairList, &pl);
+    vxdTimedRec timed{{10, 11, 12, 13, 14, 15}, 77, txt("a"), txt("bc")};
+    seedRecord(t, 14, xdr_vxdTimedRec, &timed);
+    vxdFamilyRec fam{{1, 2, 3}};
+    seedRecord(t, 15, xdr_vxdFamilyRec, &fam);
+    vxdKeyVal kvs[2] = {{txt("abc"), txt("defgh")}, {txt("k"), nullptr}};
+    vxdKeyValRec kvRec{{1, 2, 3}, 2, kvs};
+    seedRecord(t, 16, xdr_vxdKeyValRec, &kvRec);
+    vxdKeyValList kvList{2, kvs};
+    seedRecord(t, 17, xdr_vxdKeyValList, &kvList);
+    vxdRusageRec usage{};
+    usage.kind = 1;
+    usage.value = 9;
+    usage.ru.ru_utime.tv_sec = 3;
+    usage.ru.ru_maxrss = 1000;
+    seedRecord(t, 18, xdr_vxdRusageRec, &usage);
+}
+
+}  // namespace
+
 // ---- Configuration check values ----
 
 // The string literals of the configuration-check tests seed the parsers of
@@ -2897,6 +3001,7 @@ int main(int argc, char **argv) {
     extschedSeeds();
     rsvRecordSeeds();
     limitRecordSeeds();
+    vxdRecordSeeds();
     queuesFileSeeds();
     groupListSeeds();
     hostPartitionFileSeeds();

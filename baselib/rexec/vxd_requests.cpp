@@ -165,9 +165,19 @@ int vxdrReq9Decode(vxdWaiter *w) {
 
 int vxdrUsageDecode(vxdWaiter *w) {
     jRusage *usage = static_cast<jRusage *>(w->result);
+    if (usage != nullptr)
+        return vxdrDecodeWith(w, reinterpret_cast<ZQVBodyFunc>(xdr_vxdUsageReply), usage,
+                              vxdLastAckVersion());
+    // No record to fill: the reply is still checked, then released.
     jRusage scratch{};
-    return vxdrDecodeWith(w, reinterpret_cast<ZQVBodyFunc>(xdr_vxdUsageReply),
-                          usage != nullptr ? usage : &scratch, vxdLastAckVersion());
+    const int rc = vxdrDecodeWith(w, reinterpret_cast<ZQVBodyFunc>(xdr_vxdUsageReply), &scratch,
+                                  vxdLastAckVersion());
+    ZQVHeader hdr{};
+    hdr.version = static_cast<std::uint8_t>(vxdLastAckVersion());
+    XDR fx{};
+    fx.x_op = XDR_FREE;
+    xdr_vxdUsageReply(&fx, &scratch, &hdr);
+    return rc;
 }
 
 // Sends a body of fixed small size on sock; a failed send closes the socket
@@ -262,23 +272,31 @@ int rsetenv_(const char *host, char **env, int mode) {
     }
     int count = 0;
     while (env[count] != nullptr) ++count;
+    // The entries are copied too: opening the connection may change the
+    // process environment, and with it the texts env points at.
     char **copy = static_cast<char **>(std::calloc(std::size_t(count) + 1, sizeof(char *)));
-    if (copy == nullptr) {
+    bool copied = copy != nullptr;
+    for (int i = 0; copied && i < count; ++i) copied = (copy[i] = strdup(env[i])) != nullptr;
+    auto freeCopy = [&] {
+        for (int i = 0; copy != nullptr && i < count; ++i) std::free(copy[i]);
+        std::free(copy);
+    };
+    if (!copied) {
         logMessage(LOG_ERR, "rsetenv_: calloc failed");
+        freeCopy();
         qwzerrno = QWZE_MALLOC;
         return -1;
     }
     std::size_t size = 512;
     for (int i = 0; i < count; ++i) {
-        copy[i] = env[i];
         // A display entry travels rewritten; room for the longer form.
         const char *sent =
-            std::strncmp(env[i], "DISPLAY=", 8) == 0 ? fixDisplayEnv(env[i]) : env[i];
+            std::strncmp(copy[i], "DISPLAY=", 8) == 0 ? fixDisplayEnv(copy[i]) : copy[i];
         size += vxdrTextRoom(sent);
     }
     char *buf = static_cast<char *>(std::malloc(size));
     if (buf == nullptr) {
-        std::free(copy);
+        freeCopy();
         qwzerrno = QWZE_MALLOC;
         return -1;
     }
@@ -295,7 +313,7 @@ int rsetenv_(const char *host, char **env, int mode) {
             vxdrCloseDrop(host, sock);
     }
     std::free(buf);
-    std::free(copy);
+    freeCopy();
     return rc < 0 ? -1 : 0;
 }
 
