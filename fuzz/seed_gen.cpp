@@ -2857,6 +2857,26 @@ void spoolNameSeeds() {
     }
 }
 
+// The I/O program's replies of the control-message tests: the call count,
+// the routine and argument bytes of each call, then the reply words in the
+// host's byte order.
+void qwioReplySeeds() {
+    const std::string t = "qwio_reply";
+    auto words = [](std::initializer_list<std::int32_t> ws) {
+        std::string b;
+        for (std::int32_t w : ws) b.append(reinterpret_cast<const char *>(&w), 4);
+        return b;
+    };
+    // getstdin into three: the IDs fit, one too many, a partial last ID.
+    seed(t, bytes({0, 2, 3}), words({5, 12, 11, 12, 13}));
+    seed(t, bytes({0, 2, 3}), words({5, 16, 21, 22, 23, 24}));
+    seed(t, bytes({0, 2, 2}), words({5, 6, 51}) + std::string(2, '\0'));
+    // setstdin refused, ctl8, ctl9 and a stop, each answered as it expects.
+    seed(t, bytes({3, 1, 0, 4, 0, 5, 20, 7, 0}), words({4, 0, 8, 0, 10, 0, 6, 0}));
+    // on/off and ctl7 answered with the other's code.
+    seed(t, bytes({1, 0, 1, 3, 0}), words({6, 0, 3, 0}));
+}
+
 // The fan-out record: the text bodies of its tests, the wire forms of its
 // golden records at versions 27 and 26, and the GPU texts of the binding
 // tests.
@@ -3043,5 +3063,6 @@ int main(int argc, char **argv) {
     spoolNameSeeds();
     fanoutRecordSeeds();
     remoteFileSeeds();
+    qwioReplySeeds();
     return 0;
 }

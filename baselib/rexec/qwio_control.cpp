@@ -231,9 +231,11 @@ int qwioGetStdin(int value, int *taskIds, int maxIds) {
         qwzerrno = QWZE_MSG_SYS;
         return -1;
     }
-    if (left > 0)
-        std::memcpy(taskIds, bytes.data(), bytes.size());
-    return left / 4;
+    // Whole IDs only: the bytes of a last, partial one are not handed on.
+    const int ids = left / 4;
+    if (ids > 0)
+        std::memcpy(taskIds, bytes.data(), 4 * static_cast<std::size_t>(ids));
+    return ids;
 }
 
 int qwioStop() {
@@ -268,4 +270,10 @@ int qwioCtl9(int number) {
         return -1;
     }
     return qwioSimple(9, number, 10, 9);
+}
+
+void qwioAdopt_(int sock, std::uint16_t port) {
+    qwioState.sock = sock;
+    qwioState.port = sock < 0 ? 0 : port;
+    qwioState.started = sock < 0 ? 0 : 1;
 }

@@ -53,3 +53,9 @@ int qwioCtl8(int value, const char *text);
 // Message 9 with the number (negative: 3 before sending); reply 10, or 9
 // for 49.
 int qwioCtl9(int number);
+
+// Test seam: takes sock as the client end of an I/O program whose start
+// exchange is done (the program's port given); -1 forgets the program as at
+// process start, without a message.  The socket is the caller's to close
+// when forgotten.
+void qwioAdopt_(int sock, std::uint16_t port);

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
 #include <functional>
 #include <regex>
+#include <thread>
 
 #include "tests/baselib/rexec/qwio_fixture.h"
 #include "winlib/qwz_errno.h"
@@ -171,7 +174,8 @@ TEST_F(QwioControl, GetstdinCopiesTheIdsThatFitAndDropsALongerReply) {
         "5 5 16 21 22 23 24\n"  // one too many for 3
         "5 5 1000000\n"         // far too many
         "5 5 0\n"               // none
-        "5 5 8 31 32\n");       // fits again
+        "5 5 8 31 32\n"         // fits again
+        "5 5 6 51 52\n");       // a partial last ID
     ASSERT_EQ(qwioStart(0), 0);
     int ids[3] = {-7, -7, -7};
     EXPECT_EQ(qwioGetStdin(1, ids, 3), 3);
@@ -190,7 +194,97 @@ TEST_F(QwioControl, GetstdinCopiesTheIdsThatFitAndDropsALongerReply) {
     int two[2] = {};
     EXPECT_EQ(qwioGetStdin(2, two, 2), 2);
     EXPECT_EQ(std::vector<int>(two, two + 2), (std::vector<int>{31, 32}));
+    // Only whole IDs are handed on.
+    int partial[2] = {-7, -7};
+    EXPECT_EQ(qwioGetStdin(3, partial, 2), 1);
+    EXPECT_EQ(std::vector<int>(partial, partial + 2), (std::vector<int>{51, -7}));
     EXPECT_EQ(qwioCtl7(), 0);
+}
+
+// A peer in place of the program: for each step it reads the message of the
+// given size and writes the reply a byte at a time, then, when asked, closes.
+struct PiecewisePeer {
+    struct Step {
+        int messageBytes;
+        std::vector<std::int32_t> reply;
+        int replyBytes;  // of the reply's bytes, how many are sent (-1: all)
+        bool close;
+    };
+    explicit PiecewisePeer(std::vector<Step> steps) : steps_(std::move(steps)) {
+        int pair[2];
+        ok = ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0;
+        if (!ok)
+            return;
+        client = pair[0];
+        peer_ = pair[1];
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PiecewisePeer() {
+        if (thread_.joinable())
+            thread_.join();
+        if (peer_ >= 0)
+            ::close(peer_);
+        if (client >= 0)
+            ::close(client);
+    }
+    void serve() {
+        for (const Step &s : steps_) {
+            std::vector<char> msg(static_cast<std::size_t>(s.messageBytes));
+            if (::recv(peer_, msg.data(), msg.size(), MSG_WAITALL) != s.messageBytes)
+                return;
+            const char *bytes = reinterpret_cast<const char *>(s.reply.data());
+            const int n = s.replyBytes < 0 ? static_cast<int>(4 * s.reply.size()) : s.replyBytes;
+            for (int i = 0; i < n; ++i) {
+                ::send(peer_, bytes + i, 1, MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            if (s.close) {
+                ::shutdown(peer_, SHUT_RDWR);
+                return;
+            }
+        }
+    }
+    bool ok = false;
+    int client = -1;
+
+  private:
+    std::vector<Step> steps_;
+    int peer_ = -1;
+    std::thread thread_;
+};
+
+TEST_F(QwioControl, RepliesArrivingInPiecesAreGatheredAndCutOnesFail) {
+    PiecewisePeer peer({
+        {12, {5, 12, 7, 8, 9}, -1, false},
+        {24, {5, 0}, -1, false},
+        {12, {5, 12, 41, 42, 43}, 12, true},  // three of the announced IDs missing
+    });
+    ASSERT_TRUE(peer.ok);
+    qwioAdopt_(peer.client, 0x1234);
+    int ids[4] = {-7, -7, -7, -7};
+    EXPECT_EQ(qwioGetStdin(1, ids, 4), 3);
+    EXPECT_EQ(std::vector<int>(ids, ids + 4), (std::vector<int>{7, 8, 9, -7}));
+    const int two[2] = {3, 4};
+    EXPECT_EQ(qwioSetStdin(0, 2, two), 0);
+    int cut[3] = {-7, -7, -7};
+    qwzerrno = 0;
+    EXPECT_EQ(qwioGetStdin(1, cut, 3), -1);
+    EXPECT_EQ(qwzerrno, QWZE_MSG_SYS);
+    EXPECT_EQ(std::vector<int>(cut, cut + 3), (std::vector<int>{-7, -7, -7}));
+    // Once the peer has gone, a message fails too.
+    qwzerrno = 0;
+    EXPECT_EQ(qwioCtl7(), -1);
+    EXPECT_EQ(qwzerrno, QWZE_MSG_SYS);
+    qwioAdopt_(-1, 0);
+
+    // A reply cut inside its 8 bytes.
+    PiecewisePeer cutShort({{8, {6, 0}, 5, true}});
+    ASSERT_TRUE(cutShort.ok);
+    qwioAdopt_(cutShort.client, 0x1234);
+    qwzerrno = 0;
+    EXPECT_EQ(qwioCtl7(), -1);
+    EXPECT_EQ(qwzerrno, QWZE_MSG_SYS);
+    qwioAdopt_(-1, 0);
 }
 
 TEST_F(QwioControl, AProgramThatCannotStartFailsWith75) {
