@@ -523,12 +523,14 @@ int rfPrepareTargetPath(const char *target) {
         return -1;
     if (fcopyDirExists(dir))
         return 0;
+    // Every user may add files, as to a spool; the sticky bit keeps each
+    // user's files from being removed or replaced by the others.
     const mode_t old = umask(0);
     int rc = 0;
     const std::string parent = fcopyParentDir(dir);
-    if (!parent.empty() && !fcopyDirExists(parent) && mkdir(parent.c_str(), 0777) != 0)
+    if (!parent.empty() && !fcopyDirExists(parent) && mkdir(parent.c_str(), 01777) != 0)
         rc = -1;
-    if (rc == 0 && mkdir(dir.c_str(), 0777) != 0)
+    if (rc == 0 && mkdir(dir.c_str(), 01777) != 0)
         rc = -1;
     umask(old);
     return rc;

@@ -212,6 +212,12 @@ TEST_F(FileCopyTest, CreateFullPathFailsOnAFileAndUndoesItsWork) {
 TEST_F(FileCopyTest, PrepareTargetPathMakesAtMostTwoLevels) {
     EXPECT_EQ(rfPrepareTargetPath((root + "/x/y/file").c_str()), 0);
     EXPECT_TRUE(isDir(root + "/x/y"));
+    // Open to every user, but nobody removes another user's file.
+    for (const char *d : {"/x", "/x/y"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((root + d).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 01777u) << d;
+    }
     EXPECT_EQ(rfPrepareTargetPath((root + "/p/q/r/file").c_str()), -1);
     EXPECT_FALSE(exists(root + "/p"));
     // An existing directory and a bare name need nothing.
