@@ -454,3 +454,69 @@ TEST_F(RemoteFile, CopiesToAndFromARemoteHost) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string encodeBody(int opcode, rfRequest *req) {
+    char buf[1024];
+    XDR x;
+    xdrmem_create(&x, buf, sizeof buf, XDR_ENCODE);
+    ZQVHeader hdr{};
+    const bool ok = rfRequestCodec(opcode)(&x, req, &hdr) != 0;
+    const std::string out = ok ? std::string(buf, xdr_getpos(&x)) : std::string();
+    xdr_destroy(&x);
+    freeLongStrList(&req->longStrs);
+    req->longStrs.count = 0;
+    return out;
+}
+
+std::string words(std::initializer_list<std::uint32_t> ws) {
+    std::string out;
+    for (std::uint32_t w : ws)
+        for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((w >> shift) & 0xff));
+    return out;
+}
+
+// Request bodies written by hand from the wire layout: XDR words, strings
+// as a length and their bytes padded to four.
+TEST(RemoteFileWire, RequestBodiesByHand) {
+    char shortPath[] = "/a";
+    rfRequest open{};
+    open.path = shortPath;
+    open.flags = RF_PO_WRONLY | RF_PO_CREAT;
+    open.mode = 0600;
+    EXPECT_EQ(encodeBody(RF_OPEN, &open),
+              words({2, 0x2f610000, 0x21, 0x180, 0}));  // path, flags, mode, no list
+
+    std::string longPath = "/" + std::string(299, 'p');
+    rfRequest stat{};
+    stat.path = longPath.data();
+    EXPECT_EQ(encodeBody(RF_STAT, &stat), words({0, 1, 20, 300}) + longPath);
+
+    rfRequest seek{};
+    seek.fd = 7;
+    seek.whence = RF_SEEK_END;
+    seek.offset = -5;
+    EXPECT_EQ(encodeBody(RF_SEEK, &seek), words({7, 4, 0xfffffffb}));
+    rfRequest read{};
+    read.fd = 7;
+    read.flags = 4096;
+    EXPECT_EQ(encodeBody(RF_READ, &read), words({7, 4096}));
+    EXPECT_EQ(encodeBody(RF_CLOSE, &read), words({7}));
+    EXPECT_EQ(rfRequestCodec(RF_END), nullptr);
+
+    // A decoded long path takes the empty field's place.
+    const std::string wire = words({0, 0x22, 0x1a4, 1, 21, 300}) + longPath;
+    rfRequest got{};
+    XDR x;
+    xdrmem_create(&x, const_cast<char *>(wire.data()), static_cast<u_int>(wire.size()), XDR_DECODE);
+    ZQVHeader hdr{};
+    ASSERT_TRUE(rfRequestCodec(RF_OPEN)(&x, &got, &hdr));
+    xdr_destroy(&x);
+    EXPECT_EQ(std::string(got.path), longPath);
+    EXPECT_EQ(got.flags, 0x22);
+    EXPECT_EQ(got.mode, 0644);
+    rfFreeRequest(&got);
+}
+
+}  // namespace
