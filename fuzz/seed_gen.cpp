@@ -34,6 +34,7 @@
 #include "baselib/cluster/xtree_xdr.h"
 #include "baselib/conf/pkvps.h"
 #include "baselib/conf/shared_file.h"
+#include "baselib/rexec/remote_file.h"
 #include "baselib/rexec/vxd_xdr.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
@@ -2909,6 +2910,69 @@ void fanoutRecordSeeds() {
         seed(t, bytes({5}), map);
 }
 
+namespace {
+
+// A reply of the remote file service as a server sends it.
+Bytes rfReplyBytes(int status, void *body, ZQVBodyFunc fn, std::uint32_t length = 0) {
+    ZQVHeader hdr;
+    initZQVHeader(&hdr);
+    hdr.opcode = static_cast<std::int16_t>(status);
+    hdr.length = length;
+    return encoded([&](XDR *x) {
+        return xdr_encodeMsg(x, body, &hdr, fn, body == nullptr ? ZQV_MSG_KEEP_LENGTH : 0,
+                             nullptr) != 0;
+    });
+}
+
+// The remote file client: the replies of an open, reads, a seek, the status
+// of the open file and of a path, a path query and a close, also with a read
+// reply longer than asked and a failed open; the request bodies of every code
+// with a short path and one of 300 bytes; the copy specifications of the file
+// copy tests.
+void remoteFileSeeds() {
+    const std::string t = "remote_file";
+    ntStat st{1, 2, 0100644, 1, 100, 100, 0, 16, 1700000000, 1700000001, 1700000002};
+    rfText text{};
+    std::strcpy(text.text, "file");
+    const auto statFn = xdr_rfStat;
+    const auto textFn = xdr_rfText;
+    const Bytes replies = rfReplyBytes(5, nullptr, nullptr) + rfReplyBytes(0, nullptr, nullptr, 4) +
+                          "abcd" + rfReplyBytes(0, nullptr, nullptr, 0) +
+                          rfReplyBytes(0, nullptr, nullptr, 7) + rfReplyBytes(0, &st, statFn) +
+                          rfReplyBytes(0, &st, statFn) + rfReplyBytes(0, &text, textFn) +
+                          rfReplyBytes(0, nullptr, nullptr);
+    seed(t, bytes({0, 0, 0, 0, 0, 0x15}), replies);
+    seed(t, bytes({0, 3, 17, 1, 200, 0x3f}), replies);
+    // A read reply longer than asked, then a failed open (ENOENT).
+    seed(t, bytes({0, 0, 0, 0, 0, 0}),
+         rfReplyBytes(5, nullptr, nullptr) + rfReplyBytes(0, nullptr, nullptr, 30) +
+             std::string(30, 'S') + rfReplyBytes(0, &st, statFn));
+    seed(t, bytes({0, 0, 0, 0, 0, 0}), rfReplyBytes(-2, nullptr, nullptr));
+    const std::string longPath = "/" + std::string(150, 'd') + "/" + std::string(149, 'f');
+    for (int op = 0; op < 10; ++op) {
+        ZQVBodyFunc fn = rfRequestCodec(op);
+        if (fn == nullptr)
+            continue;
+        for (const std::string &path : {std::string("/spool/f"), longPath}) {
+            rfRequest req{};
+            req.path = const_cast<char *>(path.c_str());
+            req.fd = 3;
+            req.flags = 0x1 | 0x20 | 0x40;
+            req.mode = 0600;
+            req.whence = 2;
+            req.offset = 6;
+            ZQVHeader hdr{};
+            seed(t, bytes({1, op}), encoded([&](XDR *x) { return fn(x, &req, &hdr) != 0; }));
+            freeLongStrList(&req.longStrs);
+        }
+    }
+    for (const std::string &lit :
+         literals(src / "tests/baselib/rexec/file_copy_test.cpp", std::regex("[^ ]*[:@][^ ]*")))
+        seed(t, bytes({2}), unescape(lit));
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -2998,6 +3062,7 @@ int main(int argc, char **argv) {
     passwordStoreSeeds();
     spoolNameSeeds();
     fanoutRecordSeeds();
+    remoteFileSeeds();
     qwioReplySeeds();
     return 0;
 }

@@ -217,14 +217,6 @@ int checkJobCwdDir(char *path, const char *name) {
         [](const std::string &unix) { return unix[0] == '/'; });
 }
 
-void trimBlanksInPlace(char *text) {
-    if (text == nullptr || *text == '\0')
-        return;
-    stripLeadingWhite(text);
-    for (std::size_t len = std::strlen(text); len > 0 && isWhiteChar(text[len - 1]); len--)
-        text[len - 1] = '\0';
-}
-
 char *stripCommandQuotes(const char *command) {
     if (command == nullptr)
         return nullptr;

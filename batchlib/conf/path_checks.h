@@ -32,7 +32,8 @@ int checkJobCwdDir(char *path, const char *name);
 // that encloses it whole; null for a null command or no memory.
 char *stripCommandQuotes(const char *command);
 
-// Removes leading and trailing white space in place.
+// Removes leading and trailing white space in place (the base library's, of
+// baselib/rexec/file_copy.h).
 void trimBlanksInPlace(char *text);
 
 // Checks an ENV_VARS value ("name='value',..." in double quotes): 0 with
