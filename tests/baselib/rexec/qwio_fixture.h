@@ -42,7 +42,14 @@ class QwioFixture : public ::testing::Test {
         if (qwioStarted())
             qwioStop();
         unsetenv("QWIO_TEST_DIR");
-        std::filesystem::remove_all(dir);
+        // A stopped program may still be writing its last log line.
+        std::error_code ec;
+        for (int i = 0; i < 200; ++i) {
+            std::filesystem::remove_all(dir, ec);
+            if (!ec)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     static void setServerDir(const std::string &server) {
