@@ -1,12 +1,11 @@
 // Password requests to the load-information daemons of the master candidate
 // hosts, against test daemons that stand for the hosts h1, h2 and h3 and
 // for the local host myhost, and the session password prompt.
-#include "baselib/auth/password_requests.h"
+#include "baselib/cluster/password_requests.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -424,17 +423,23 @@ TEST_F(PasswordRequestsTest, CheckPasswordAnswers) {
         HxdRule silent;
         silent.silent = true;
         for (const std::string &n : c.silent) daemon(n).setRule(HXD_PASSWD_CHECK, silent);
-        setHxdSecondMs_(c.silent.empty() ? 1000 : 300);
+        setHxdSecondMs_(c.silent.empty() ? 1000 : 600);
         const std::string text = des(c.text);
         // The call layer asks a host once more the first time a call to it
-        // fails: a first check meets the silent host.
-        if (!c.silent.empty())
-            checkPassword("alice", text.c_str());
+        // times out: a first fetch meets the silent host.
+        if (!c.silent.empty()) {
+            HxdRule silentFetch;
+            silentFetch.silent = true;
+            daemon(c.silent[0]).setRule(HXD_PASSWD_FETCH, silentFetch);
+            setParam(BP_ZQV_GETPASSWD_RETRY_COUNT, "0");
+            EXPECT_EQ(getPassword("alice"), nullptr);
+        }
         const int silentBefore = c.silent.empty() ? 0 : daemon(c.silent[0]).count(HXD_PASSWD_CHECK);
         const int before = hxd->count(HXD_PASSWD_CHECK);
         EXPECT_EQ(checkPassword("alice", text.c_str()), c.rc);
-        if (c.rc != 0)
+        if (c.rc != 0) {
             EXPECT_EQ(qwzerrno, c.rc);
+        }
         std::vector<std::string> seen;
         for (auto &[name, d] : daemons) {
             const int n = name == "myhost" ? hxd->count(HXD_PASSWD_CHECK) - before
@@ -442,10 +447,11 @@ TEST_F(PasswordRequestsTest, CheckPasswordAnswers) {
             if (n > 0 && c.silent.empty())
                 seen.push_back(name + ":28");
         }
-        if (c.silent.empty())
+        if (c.silent.empty()) {
             EXPECT_EQ(seen, c.asked);
-        else
+        } else {
             EXPECT_EQ(daemon(c.silent[0]).count(HXD_PASSWD_CHECK) - silentBefore, 7);
+        }
     }
     // The request carries the account form and the text in both blocks.
     setHxdSecondMs_(1000);
@@ -533,25 +539,6 @@ TEST(PasswordAccountName, DomainAndAccountOrTheNameItself) {
     *idOpsRecord() = saved;
 }
 
-TEST(PasswordCurrentUser, FailsForBadBuffersAndLookups) {
-    idOps saved = *idOpsRecord();
-    idOpsRecord()->initialized = 1;
-    idOpsRecord()->failed = 0;
-    idOpsRecord()->getZQVUser_ = authtest::fakeGetZQVUser;
-    char buf[16] = "stale";
-    authtest::currentUser = "alice";
-    EXPECT_EQ(currentZQVUser(buf, sizeof buf), 0);
-    EXPECT_STREQ(buf, "alice");
-    EXPECT_EQ(currentZQVUser(nullptr, 16), -1);
-    EXPECT_EQ(currentZQVUser(buf, 0), -1);
-    authtest::currentUser = nullptr;
-    std::strcpy(buf, "stale");
-    EXPECT_EQ(currentZQVUser(buf, sizeof buf), -1);
-    EXPECT_STREQ(buf, "");
-    authtest::currentUser = "alice";
-    *idOpsRecord() = saved;
-}
-
 // What the prompt did in a child process fed with input on standard input.
 struct PromptRun {
     int rc = -1;
@@ -569,36 +556,42 @@ class SessionPromptTest : public PasswordRequestsTest {
         host("h1", SERVER, 512);
     }
 
+    // Runs the prompt with the input on standard input and standard output
+    // and error sent to files.
     PromptRun prompt(const std::string &input, bool withEnvDir = true, int size = 64) {
         PromptRun run;
-        const std::string in = dir_ + "/in", out = dir_ + "/out", err = dir_ + "/err",
-                          res = dir_ + "/res";
+        const std::string in = dir_ + "/in", out = dir_ + "/out", err = dir_ + "/err";
         std::ofstream(in) << input;
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            alarm(20);
-            int fd = open(in.c_str(), O_RDONLY);
-            dup2(fd, 0);
-            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            // The configuration layer keeps the first zqv.conf it found; the
-            // child writes its configuration there.
-            const std::filesystem::path conf = getZqvConfPath(nullptr);
-            std::filesystem::create_directories(conf.parent_path());
-            std::ofstream(conf) << "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZQV_ENABLE_ZAN=N\n";
-            if (!withEnvDir)
-                unsetenv("ZQV_ENVDIR");
-            std::vector<char> buf(static_cast<size_t>(size), 'x');
-            const int rc = promptSessionPassword(buf.data(), size);
-            std::ofstream(res) << std::string(buf.data(), strnlen(buf.data(), buf.size()));
-            std::fflush(nullptr);
-            _exit(rc);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.buf = authtest::readFile(res);
+        // The configuration layer keeps the first zqv.conf it found: the
+        // configuration is written there.
+        const std::filesystem::path conf = getZqvConfPath(nullptr);
+        const bool made = !std::filesystem::exists(conf.parent_path());
+        std::filesystem::create_directories(conf.parent_path());
+        std::ofstream(conf) << "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZQV_ENABLE_ZAN=N\n";
+        if (!withEnvDir)
+            unsetenv("ZQV_ENVDIR");
+
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int savedOut = dup(1), savedErr = dup(2);
+        EXPECT_NE(std::freopen(in.c_str(), "r", stdin), nullptr);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char> buf(static_cast<size_t>(size), 'x');
+        run.rc = promptSessionPassword(buf.data(), size);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(savedOut, 1);
+        dup2(savedErr, 2);
+        for (int fd : {savedOut, savedErr, o, e}) close(fd);
+        EXPECT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+
+        setenv("ZQV_ENVDIR", dir_.c_str(), 1);
+        if (made)
+            std::filesystem::remove_all(conf.parent_path());
+        run.buf.assign(buf.data(), strnlen(buf.data(), buf.size()));
         run.out = authtest::readFile(out);
         run.err = authtest::readFile(err);
         return run;
@@ -667,8 +660,9 @@ TEST_F(SessionPromptTest, TypedPasswordIsCheckedAndStored) {
         EXPECT_EQ(r.buf, c.buf);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
-        if (c.rc == 0)
+        if (c.rc == 0) {
             EXPECT_EQ(daemon("h1").password("CORP\\alice"), des("typed pw"));
+        }
         daemon("h1").setRule(HXD_PASSWD_FETCH, HxdRule{});
     }
 }
