@@ -2734,8 +2734,9 @@ void passwordReplySeeds() {
     };
     for (const auto &r : replies) seed(t, bytes({0, r.result}), r.reply);
     auto counted = [](const std::string &text, std::uint32_t count) {
-        Bytes b = bytes({static_cast<int>(count >> 24), static_cast<int>((count >> 16) & 0xff),
-                         static_cast<int>((count >> 8) & 0xff), static_cast<int>(count & 0xff)});
+        std::string b =
+            bytes({static_cast<int>(count >> 24), static_cast<int>((count >> 16) & 0xff),
+                   static_cast<int>((count >> 8) & 0xff), static_cast<int>(count & 0xff)});
         b += text;
         b.append((4 - text.size() % 4) % 4, '\0');
         return b;
