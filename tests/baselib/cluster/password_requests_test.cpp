@@ -516,6 +516,43 @@ TEST_F(PasswordRequestsTest, RemoveSendsTheCallersAuthentication) {
     EXPECT_EQ(askedCount("h1", HXD_PASSWD_REMOVE), 0);
 }
 
+TEST(PasswordFetchReply, CountedBytesBecomeATerminatedText) {
+    struct Case {
+        const char *what;
+        std::string wire;
+        bool ok;
+        std::string text;
+    };
+    const std::string count64("\0\0\0\x40", 4), count65("\0\0\0\x41", 4), count66("\0\0\0\x42", 4);
+    const Case cases[] = {
+        {"three bytes", std::string("\0\0\0\x03xyz\0", 8), true, "xyz"},
+        {"none", std::string("\0\0\0\0", 4), true, ""},
+        {"64 bytes", count64 + std::string(64, 'p'), true, std::string(64, 'p')},
+        // The last of 65 bytes gives way to the terminator.
+        {"65 bytes", count65 + std::string(65, 'p') + std::string(3, '\0'), true,
+         std::string(64, 'p')},
+        {"66 bytes", count66 + std::string(68, 'p'), false, ""},
+        {"cut short",
+         std::string("\0\0\0\x05"
+                     "ab",
+                     6),
+         false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        passwdFetchReply reply;
+        std::memset(&reply, 'z', sizeof reply);
+        std::string wire = c.wire;
+        XDR x;
+        xdrmem_create(&x, wire.data(), static_cast<u_int>(wire.size()), XDR_DECODE);
+        EXPECT_EQ(xdr_passwdFetchReply(&x, &reply, nullptr) != 0, c.ok);
+        xdr_destroy(&x);
+        if (c.ok) {
+            EXPECT_EQ(std::string(reply.text), c.text);
+        }
+    }
+}
+
 TEST(PasswordAccountName, DomainAndAccountOrTheNameItself) {
     idOps saved = *idOpsRecord();
     idOpsRecord()->initialized = 1;
