@@ -15,6 +15,7 @@
 #include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/complex_repeat.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/codec/list_xdr.h"
@@ -787,7 +788,9 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
     if (codecHasFlagField_(hdr, 0x2)) {
         std::memset(&rec->ext, 0, sizeof rec->ext);
-        if (!xdr_complex(xdrs, &rec->ext, jobInfoReplyExtInfo)) {
+        // Mostly the same bytes job after job: see complex_repeat.h.
+        thread_local complexRepeat extRepeat;
+        if (!xdr_complexRepeat_(xdrs, &rec->ext, jobInfoReplyExtInfo, &extRepeat)) {
             freeJobInfoReplyExt(&rec->ext);
             return false;
         }
@@ -877,6 +880,10 @@ const STRUCTINFO jobInfoReplyExtInfo[] = {
 void freeJobInfoReplyExt(jobInfoReplyExt *ext) {
     if (ext == nullptr)
         return;
+    if (complexOwnsNothing_(ext, jobInfoReplyExtInfo)) {
+        std::memset(ext, 0, sizeof *ext);
+        return;
+    }
     freeComplex(ext, jobInfoReplyExtInfo);
     std::memset(ext, 0, sizeof *ext);
 }
