@@ -50,8 +50,10 @@ bool decoding(XDR *xdrs) {
 // A required string; a decode starts from null (the old pointer is not the
 // codec's) and a failure leaves null.
 bool reqStr(XDR *xdrs, char **text) {
-    if (decoding(xdrs))
-        *text = nullptr;
+    if (decoding(xdrs)) {
+        if ((*text = codecRecordTextInPlace_(xdrs, UINT32_MAX - 4)) != nullptr)
+            return true;
+    }
     if (xdrRecordStr_(xdrs, text, UINT32_MAX - 4))
         return true;
     if (decoding(xdrs)) {
@@ -1039,16 +1041,15 @@ int xdrsize_jobInfoReply(jobInfoReply *rec) {
 jobInfoReply *freeJobInfoReply(jobInfoReply *rec) {
     if (rec == nullptr)
         return rec;
+    const codecTextRelease_ release;
     for (char **s :
          {&rec->user,           &rec->execHome,         &rec->execCwd,      &rec->execUser,
           &rec->parentGroup,    &rec->groupName,        &rec->detailReason, &rec->additionalInfo,
           &rec->execRusage,     &rec->chargedGroupPath, &rec->appResReq,    &rec->queueResReq,
           &rec->combinedResReq, &rec->effectiveResReq,  &rec->srcCluster,   &rec->dstCluster,
           &rec->outDir,         &rec->clusterName,      &rec->apsText,      &rec->containerImage,
-          &rec->containerUser,  &rec->containerName}) {
-        poolFree(*s);
-        *s = nullptr;
-    }
+          &rec->containerUser,  &rec->containerName})
+        release(*s);
     freeSlots(&rec->exHosts, &rec->numExHosts);
     freeSlots(&rec->extLoadIndexNames, &rec->numExtLoadIndices);
     freeSlots(&rec->allocSlots, &rec->numAllocSlots);
