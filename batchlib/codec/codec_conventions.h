@@ -48,7 +48,9 @@ bool_t xdrRecordText_(XDR *xdrs, char **text);
     char *text = poolRecordText(std::size_t{len} + 1);
     if (text == nullptr)
         return nullptr;
-    std::memcpy(text, static_cast<const char *>(xdrs->x_private) + 4, len);
+    // Many of a record's texts are empty: no call for them.
+    if (len != 0)
+        std::memcpy(text, static_cast<const char *>(xdrs->x_private) + 4, len);
     text[len] = '\0';
     xdrMemSkip_(xdrs, wire);
     return text;
