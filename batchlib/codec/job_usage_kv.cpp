@@ -2,8 +2,6 @@
 // engine, with the reserved memory and swap keys.
 #include "batchlib/codec/job_usage_kv.h"
 
-#include "batchlib/codec/complex_repeat.h"
-
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -12,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "batchlib/codec/complex_repeat.h"
 
 namespace {
 
