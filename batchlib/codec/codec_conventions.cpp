@@ -90,8 +90,13 @@ bool_t xdr_var_string2(XDR *xdrs, char **text) {
 bool_t xdrRecordText_(XDR *xdrs, char **text) {
     if (xdrs == nullptr || text == nullptr)
         return FALSE;
-    if (xdrs->x_op == XDR_DECODE)
+    if (xdrs->x_op == XDR_DECODE) {
+        if (char *t = codecRecordTextInPlace_(xdrs, UINT32_MAX)) {
+            *text = t;
+            return TRUE;
+        }
         return decodeAnyString(xdrs, text, false, true) ? TRUE : FALSE;
+    }
     return varString(xdrs, text, false);
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "baselib/runtime/block_pool.h"
 #include "baselib/xdr/header.h"
@@ -31,6 +32,51 @@ bool_t xdr_var_string2(XDR *xdrs, char **text);
 // text from the thread's record-text arena: such a text is released with
 // poolFree only, never with free().
 bool_t xdrRecordText_(XDR *xdrs, char **text);
+
+// The next text of a memory decode stream (at most max bytes) as a record
+// text (see poolRecordText), when the stream holds it whole: the stream is
+// moved past it.  Null, the stream untouched, in every other case (not a
+// memory stream, a text too long or cut, no memory): the caller then decodes
+// it the usual way, which gives the same text or the error.
+[[gnu::always_inline]] inline char *codecRecordTextInPlace_(XDR *xdrs, std::uint32_t max) {
+    std::uint32_t len = 0;
+    if (!xdrMemPeekWord_(xdrs, &len) || len > max || len >= UINT32_MAX - 8)
+        return nullptr;
+    const std::uint32_t wire = ((len + 3u) & ~3u) + 4u;
+    if (wire > xdrs->x_handy)
+        return nullptr;
+    char *text = poolRecordText(std::size_t{len} + 1);
+    if (text == nullptr)
+        return nullptr;
+    // Many of a record's texts are empty: no call for them.
+    if (len != 0)
+        std::memcpy(text, static_cast<const char *>(xdrs->x_private) + 4, len);
+    text[len] = '\0';
+    xdrMemSkip_(xdrs, wire);
+    return text;
+}
+
+// Releases texts as poolFree does and clears their cells; a text of the
+// open record-text arena (most texts of a listing's record) costs a range
+// check of the arena's newest chunk instead of a call.  Made where a record's
+// texts are released, used only while that scope lasts.
+class codecTextRelease_ {
+  public:
+    codecTextRelease_() {
+        const block_pool_detail::ThreadPool *pool = block_pool_detail::tPool;
+        chunk_ = pool != nullptr && pool->texts != nullptr ? pool->texts->chunk : nullptr;
+    }
+    void operator()(char *&cell) const {
+        if (cell == nullptr)
+            return;
+        if (chunk_ == nullptr || !chunk_->holds(cell))
+            poolFree(cell);
+        cell = nullptr;
+    }
+
+  private:
+    block_pool_detail::TextChunk *chunk_;
+};
 
 // As xdr_var_string2, but decode allocates with calloc and a failure is
 // logged; after a failed decode the text is freed and the address cleared.

@@ -65,6 +65,10 @@ bool_t codeText(XDR *xdrs, char **text) {
         *text = nullptr;
         return TRUE;
     }
+    if (char *t = codecRecordTextInPlace_(xdrs, UINT32_MAX - 4)) {
+        *text = t;
+        return TRUE;
+    }
     return xdrRecordStr_(xdrs, text, UINT32_MAX - 4);
 }
 

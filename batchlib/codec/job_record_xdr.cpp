@@ -15,6 +15,7 @@
 #include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/complex_repeat.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/codec/list_xdr.h"
@@ -49,8 +50,10 @@ bool decoding(XDR *xdrs) {
 // A required string; a decode starts from null (the old pointer is not the
 // codec's) and a failure leaves null.
 bool reqStr(XDR *xdrs, char **text) {
-    if (decoding(xdrs))
-        *text = nullptr;
+    if (decoding(xdrs)) {
+        if ((*text = codecRecordTextInPlace_(xdrs, UINT32_MAX - 4)) != nullptr)
+            return true;
+    }
     if (xdrRecordStr_(xdrs, text, UINT32_MAX - 4))
         return true;
     if (decoding(xdrs)) {
@@ -787,7 +790,9 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
     if (codecHasFlagField_(hdr, 0x2)) {
         std::memset(&rec->ext, 0, sizeof rec->ext);
-        if (!xdr_complex(xdrs, &rec->ext, jobInfoReplyExtInfo)) {
+        // Mostly the same bytes job after job: see complex_repeat.h.
+        thread_local complexRepeat extRepeat;
+        if (!xdr_complexRepeat_(xdrs, &rec->ext, jobInfoReplyExtInfo, &extRepeat)) {
             freeJobInfoReplyExt(&rec->ext);
             return false;
         }
@@ -877,6 +882,10 @@ const STRUCTINFO jobInfoReplyExtInfo[] = {
 void freeJobInfoReplyExt(jobInfoReplyExt *ext) {
     if (ext == nullptr)
         return;
+    if (complexOwnsNothing_(ext, jobInfoReplyExtInfo)) {
+        std::memset(ext, 0, sizeof *ext);
+        return;
+    }
     freeComplex(ext, jobInfoReplyExtInfo);
     std::memset(ext, 0, sizeof *ext);
 }
@@ -1032,16 +1041,15 @@ int xdrsize_jobInfoReply(jobInfoReply *rec) {
 jobInfoReply *freeJobInfoReply(jobInfoReply *rec) {
     if (rec == nullptr)
         return rec;
+    const codecTextRelease_ release;
     for (char **s :
          {&rec->user,           &rec->execHome,         &rec->execCwd,      &rec->execUser,
           &rec->parentGroup,    &rec->groupName,        &rec->detailReason, &rec->additionalInfo,
           &rec->execRusage,     &rec->chargedGroupPath, &rec->appResReq,    &rec->queueResReq,
           &rec->combinedResReq, &rec->effectiveResReq,  &rec->srcCluster,   &rec->dstCluster,
           &rec->outDir,         &rec->clusterName,      &rec->apsText,      &rec->containerImage,
-          &rec->containerUser,  &rec->containerName}) {
-        poolFree(*s);
-        *s = nullptr;
-    }
+          &rec->containerUser,  &rec->containerName})
+        release(*s);
     freeSlots(&rec->exHosts, &rec->numExHosts);
     freeSlots(&rec->extLoadIndexNames, &rec->numExtLoadIndices);
     freeSlots(&rec->allocSlots, &rec->numAllocSlots);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "batchlib/codec/complex_repeat.h"
+
 namespace {
 
 const STRUCTINFO jruKVPEntInfo[] = {
@@ -76,8 +78,10 @@ int xdrsize_jruKVP(jruKVPList *list) {
 bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, jruKVPList *list, ZQVHeader *hdr) {
     if (xdrs == nullptr || usage == nullptr || list == nullptr)
         return FALSE;
+    // Mostly the same empty list job after job: see complex_repeat.h.
+    thread_local complexRepeat usageKvRepeat;
     if (xdrs->x_op == XDR_FREE)
-        return freeComplex(list, jruKVPInfo);
+        return xdr_complexRepeat_(xdrs, list, jruKVPInfo, &usageKvRepeat);
 
     if (xdrs->x_op == XDR_ENCODE) {
         // The reserved pairs travel in a temporary list that borrows the
@@ -96,7 +100,7 @@ bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, jruKVPList *list, ZQVHeader *hdr) {
     }
 
     jruKVPList in{};
-    if (!xdr_jruKVPList(xdrs, &in, hdr))
+    if (!xdr_complexRepeat_(xdrs, &in, jruKVPInfo, &usageKvRepeat))
         return FALSE;
     int kept = 0;
     for (int i = 0; i < in.numKVP; i++) {

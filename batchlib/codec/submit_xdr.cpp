@@ -171,7 +171,8 @@ char *submitReq::*const kOwnedTexts[] = {
 
 // Releases every member the record owns, except the storage members.
 void releaseOwned(submitReq *req) {
-    for (auto m : kOwnedTexts) submitXdrFreeText(req->*m);
+    const codecTextRelease_ release;
+    for (auto m : kOwnedTexts) release(req->*m);
     freeTextArray(req->askedHosts, req->numAskedHosts);
     req->numAskedHosts = 0;
     freeTextArray(req->askedClusters, req->numAskedClusters);
@@ -218,6 +219,10 @@ bool submitXdrEncText(XDR *xdrs, const char *text, u_int max = UINT32_MAX - 8) {
 bool codeText(XDR *xdrs, char **text) {
     if (xdrs->x_op == XDR_ENCODE)
         return submitXdrEncText(xdrs, *text);
+    if (char *t = codecRecordTextInPlace_(xdrs, UINT32_MAX)) {
+        *text = t;
+        return true;
+    }
     *text = nullptr;
     return xdrRecordText_(xdrs, text);
 }

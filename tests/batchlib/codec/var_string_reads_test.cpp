@@ -3,6 +3,7 @@
 // the stream operations: the same result, text and position.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "baselib/runtime/block_pool.h"
@@ -33,19 +34,32 @@ TEST(VarStringReads, MemoryStreamsReadAsTheStreamOperationsRead) {
     const struct {
         const char *name;
         bool_t (*decode)(XDR *, char **, ZQVHeader *);
+        bool inArena;  // decoded inside a record-text scope, as a listing does
     } decoders[] = {
-        {"xdr_var_string2", [](XDR *x, char **t, ZQVHeader *) { return xdr_var_string2(x, t); }},
-        {"xdr_VAR_stringA", [](XDR *x, char **t, ZQVHeader *) { return xdr_VAR_stringA(x, t); }},
-        {"xdr_var_stringOrEmpty", xdr_var_stringOrEmpty},
+        {"xdr_var_string2", [](XDR *x, char **t, ZQVHeader *) { return xdr_var_string2(x, t); },
+         false},
+        {"xdr_VAR_stringA", [](XDR *x, char **t, ZQVHeader *) { return xdr_VAR_stringA(x, t); },
+         false},
+        {"xdr_var_stringOrEmpty", xdr_var_stringOrEmpty, false},
+        {"xdrRecordText_", [](XDR *x, char **t, ZQVHeader *) { return xdrRecordText_(x, t); },
+         false},
+        {"xdrRecordText_ in an arena",
+         [](XDR *x, char **t, ZQVHeader *) { return xdrRecordText_(x, t); }, true},
     };
+    PoolTextArena arena;
     for (const char *text : {"", "a", "abc", "abcd", "abcde", "abcdefghi"}) {
         const Bytes bytes = Wire().str(text).i(-7);
         for (std::size_t n = 0; n <= bytes.size(); n++) {
             for (const auto &d : decoders) {
                 MemTwin twin(bytes, n);
                 auto call = [&](XDR *x, char **t) { return d.decode(x, t, &hdr); };
+                std::optional<PoolRecordTexts> scope;
+                if (d.inArena)
+                    scope.emplace(&arena, true);
                 const TextRead fast = readText(&twin.fast, call);
                 const TextRead slow = readText(&twin.slow, call);
+                scope.reset();
+                poolResetRecordTexts(&arena);
                 const std::string where =
                     std::string(d.name) + " of \"" + text + "\" in " + std::to_string(n) + " bytes";
                 ASSERT_EQ(fast.ok, slow.ok) << where;
