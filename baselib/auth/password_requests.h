@@ -8,17 +8,32 @@
 // daemons' protocol has it.  Failures are reported through qwzerrno.
 #pragma once
 
+#include <rpc/xdr.h>
+
 #include <cstddef>
+
+#include "baselib/xdr/header.h"
 
 // Size of the buffer getPassword returns (the reply's counted bytes and a
 // terminating NUL).
 constexpr int PASSWD_FETCH_SIZE = 65;
+
+// Reply of request 27: the stored text as counted bytes of at most 65.
+// Decoding zero-fills the text first and always leaves it NUL-terminated
+// (a block of the full 65 bytes loses its last byte); encoding sends the
+// text without its NUL.
+struct passwdFetchReply {
+    char text[PASSWD_FETCH_SIZE];
+};
+bool_t xdr_passwdFetchReply(XDR *xdrs, passwdFetchReply *reply, ZQVHeader *hdr);
 
 // The master candidate hosts: the blank-separated words of ZAN_MASTER_LIST
 // when set, else of ZQV_MASTER_LIST; built on first use and kept for the
 // process (owned by the library).  *count receives their number.  Null with
 // qwzerrno 98 when memory runs out, or when neither list is set.
 char **getMasterCandHosts(int *count);
+// For tests: forgets the kept list, so that the next use builds it again.
+void forgetMasterCandHosts_();
 
 // 0 when a daemon on a Windows server host accepts the password text, or when
 // no master list is configured; else the error number (also in qwzerrno).

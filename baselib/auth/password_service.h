@@ -21,6 +21,11 @@ int resendPassword(const char *user, char *errBuf, std::size_t size);
 // text, for the message of a refusal) into buf; nothing when buf is null.
 void passwdServiceErrorText(int result, const char *reply, char *buf, std::size_t size);
 
+// The stored text of a lookup reply "kind 8 text" (the third field) into
+// text (size bytes): 0, or -1 (text empty) when the reply has no such field,
+// a code other than 8, or a text that does not fit.
+int parsePasswdLookupReply_(const char *reply, char *text, std::size_t size);
+
 // Reads ZQV_CLUSTER_ID from the configuration of ZQV_ENVDIR: 0, or -1 when
 // ZQV_ENVDIR is unset or the configuration cannot be read.
 int loadClusterId();

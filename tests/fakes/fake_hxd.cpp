@@ -1,4 +1,4 @@
-// A test load-information daemon on 127.0.0.1 (datagram and stream).
+// A test load-information daemon on a loopback address (datagram and stream).
 #include "tests/fakes/fake_hxd.h"
 
 #include <arpa/inet.h>
@@ -23,7 +23,7 @@ namespace fakes {
 
 namespace {
 
-int bindLoopback(int type, int port) {
+int bindLoopback(int type, int port, const char *addr) {
     int s = socket(AF_INET, type, 0);
     if (s < 0)
         return -1;
@@ -37,7 +37,10 @@ int bindLoopback(int type, int port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (inet_pton(AF_INET, addr, &a.sin_addr) != 1) {
+        close(s);
+        return -1;
+    }
     if (bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
         (type == SOCK_STREAM && listen(s, 8) != 0)) {
         close(s);
@@ -109,12 +112,12 @@ masterIdentityRec identity(const std::string &host, int port) {
 
 }  // namespace
 
-FakeHxd::FakeHxd(int port, int lifetimeMs) : lifetimeMs_(lifetimeMs) {
+FakeHxd::FakeHxd(int port, int lifetimeMs, const char *addr) : lifetimeMs_(lifetimeMs) {
     for (int tries = 0; tries < 20 && (udp_ < 0 || tcp_ < 0); ++tries) {
-        udp_ = bindLoopback(SOCK_DGRAM, port);
+        udp_ = bindLoopback(SOCK_DGRAM, port, addr);
         if (udp_ < 0)
             continue;
-        tcp_ = bindLoopback(SOCK_STREAM, boundPort(udp_));
+        tcp_ = bindLoopback(SOCK_STREAM, boundPort(udp_), addr);
         if (tcp_ < 0) {
             close(udp_);
             udp_ = -1;
@@ -124,7 +127,7 @@ FakeHxd::FakeHxd(int port, int lifetimeMs) : lifetimeMs_(lifetimeMs) {
         return;
     port_ = boundPort(udp_);
     masterPort_ = port_;
-    decoySock_ = bindLoopback(SOCK_DGRAM, 0);
+    decoySock_ = bindLoopback(SOCK_DGRAM, 0, addr);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -187,6 +190,95 @@ void FakeHxd::serveRemoteCluster(const std::string &name, const std::string &mas
         xdr_destroy(&x);
         return 1;
     });
+}
+
+void FakeHxd::setPassword(const std::string &user, const std::string &text) {
+    std::lock_guard<std::mutex> g(mu_);
+    passwords_[user] = text;
+}
+
+std::string FakeHxd::password(const std::string &user) const {
+    std::lock_guard<std::mutex> g(mu_);
+    auto it = passwords_.find(user);
+    return it != passwords_.end() ? it->second : std::string();
+}
+
+std::vector<HxdPasswdSeen> FakeHxd::passwdRequests() const {
+    std::lock_guard<std::mutex> g(mu_);
+    return passwdSeen_;
+}
+
+std::string FakeHxd::passwdAnswer(const HxdSeen &req) {
+    std::string body = req.body;
+    XDR x;
+    xdrmem_create(&x, body.data(), static_cast<u_int>(body.size()), XDR_DECODE);
+    ZQVHeader hdr{};
+    hdr.version = static_cast<std::uint8_t>(req.version);
+    HxdPasswdSeen seen{};
+    seen.opcode = req.opcode;
+    bool ok;
+    auto blockText = [](const unsigned char *b) {
+        const char *c = reinterpret_cast<const char *>(b);
+        return std::string(c, strnlen(c, HXD_PASSWD_BLOCK));
+    };
+    if (req.opcode == HXD_PASSWD_REMOVE) {
+        passwdAuthReq r{};
+        ok = xdr_passwdAuthReq(&x, &r, &hdr);
+        if (ok) {
+            seen.user = r.userName;
+            seen.block1 = blockText(r.block1);
+            seen.block2 = blockText(r.block2);
+            seen.authUser = r.auth.username;
+        }
+        XDR f{};
+        f.x_op = XDR_FREE;
+        xdr_passwdAuthReq(&f, &r, &hdr);
+    } else {
+        passwdReq r{};
+        ok = xdr_passwdReq(&x, &r, &hdr);
+        if (ok) {
+            seen.user = r.userName;
+            seen.block1 = blockText(r.block1);
+            seen.block2 = blockText(r.block2);
+        }
+        XDR f{};
+        f.x_op = XDR_FREE;
+        xdr_passwdReq(&f, &r, &hdr);
+    }
+    xdr_destroy(&x);
+    if (!ok)
+        return encodeReply(6, req.refcode, nullptr, nullptr);
+    passwdSeen_.push_back(seen);
+    auto it = passwords_.find(seen.user);
+    const bool known = it != passwords_.end();
+    switch (req.opcode) {
+        case HXD_PASSWD_FETCH: {
+            if (!known)
+                return encodeReply(HXD_REPLY_NO_USER_PASSWD, req.refcode, nullptr, nullptr);
+            // The text as counted bytes, written with the RPC library's own
+            // routine rather than the client's.
+            std::string text = it->second.substr(0, 65);
+            return encodeReply(1, req.refcode, &text, [](XDR *xo, void *b, ZQVHeader *) -> bool_t {
+                auto *t = static_cast<std::string *>(b);
+                char *p = t->data();
+                u_int n = static_cast<u_int>(t->size());
+                return xdr_bytes(xo, &p, &n, 65);
+            });
+        }
+        case HXD_PASSWD_CHECK:
+            if (!known)
+                return encodeReply(HXD_REPLY_NO_USER_PASSWD, req.refcode, nullptr, nullptr);
+            return encodeReply(it->second == seen.block1 ? 1 : HXD_REPLY_BAD_PASSWD, req.refcode,
+                               nullptr, nullptr);
+        case HXD_PASSWD_REMOVE:
+            if (!known)
+                return encodeReply(HXD_REPLY_NO_USER_PASSWD, req.refcode, nullptr, nullptr);
+            passwords_.erase(it);
+            return encodeReply(1, req.refcode, nullptr, nullptr);
+        default:
+            passwords_[seen.user] = seen.block1;
+            return encodeReply(1, req.refcode, nullptr, nullptr);
+    }
 }
 
 std::vector<HxdSeen> FakeHxd::requests() const {
@@ -284,6 +376,11 @@ std::string FakeHxd::tableAnswer(const HxdSeen &req, const HxdRule &rule) {
             std::string text = isvMode_;
             return encodeReply(1, req.refcode, &text, encodeName);
         }
+        case HXD_PASSWD_FETCH:
+        case HXD_PASSWD_CHECK:
+        case HXD_PASSWD_REMOVE:
+        case HXD_PASSWD_UPDATE:
+            return passwdAnswer(req);
         default:
             return encodeReply(1, req.refcode, nullptr, nullptr);
     }

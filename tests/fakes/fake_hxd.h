@@ -7,7 +7,10 @@
 // own header codec, so they carry the header form of the local checking mode.
 // A stream connection stays open and is answered request after request until
 // the client closes it; a stream reply can be delivered in pieces, or stall
-// or close part-way.
+// or close part-way.  It keeps a table of users' password texts for the
+// password requests 27 (fetch), 28 (check), 29 (remove) and 31 (update), and
+// can listen on another loopback address than 127.0.0.1, so that several
+// daemons stand for several hosts on one port.
 #pragma once
 
 #include <atomic>
@@ -34,6 +37,22 @@ struct HxdSeen {
     std::string raw;   // header and body bytes
     std::string body;  // the bytes after the header
 };
+
+// A password request (27, 28, 29 or 31) as the daemon decoded it: the user
+// name, the two password blocks up to their first NUL, and for request 29
+// the user name of the authentication data.
+struct HxdPasswdSeen {
+    int opcode;
+    std::string user;
+    std::string block1;
+    std::string block2;
+    std::string authUser;
+};
+
+// Reply codes of the password requests for a refused password and for a
+// user who is not in the password table.
+constexpr int HXD_REPLY_BAD_PASSWD = 29;
+constexpr int HXD_REPLY_NO_USER_PASSWD = 30;
 
 // Answers one request: returns the reply code (1 for success) and fills the
 // encoded reply body (may stay empty).
@@ -64,8 +83,9 @@ struct HxdRule {
 
 class FakeHxd {
   public:
-    // port 0 picks a free one; the daemon stops after lifetimeMs.
-    explicit FakeHxd(int port = 0, int lifetimeMs = 30000);
+    // port 0 picks a free one; the daemon stops after lifetimeMs.  addr is
+    // the loopback address both sockets listen on.
+    explicit FakeHxd(int port = 0, int lifetimeMs = 30000, const char *addr = "127.0.0.1");
     ~FakeHxd();
     FakeHxd(const FakeHxd &) = delete;
     FakeHxd &operator=(const FakeHxd &) = delete;
@@ -83,6 +103,16 @@ class FakeHxd {
     // Knows name as a cluster (request 12 lists it) whose master is master,
     // usable (request 9 answers its record with status bit 0 set).
     void serveRemoteCluster(const std::string &name, const std::string &master);
+
+    // Password table: the stored text of a user (by the name the requests
+    // carry).  Request 27 answers the text as counted bytes (reply code 30
+    // for an unknown user); 28 accepts when the first block equals the text
+    // (29 when it differs, 30 for an unknown user); 29 removes the entry (30
+    // when there is none); 31 stores the first block.
+    void setPassword(const std::string &user, const std::string &text);
+    // The stored text, or empty.
+    std::string password(const std::string &user) const;
+    std::vector<HxdPasswdSeen> passwdRequests() const;
 
     std::vector<HxdSeen> requests() const;
     int count(int opcode) const;
@@ -103,6 +133,8 @@ class FakeHxd {
     std::string answer(const HxdSeen &req, std::string *decoy, Delivery *how = nullptr);
     // The reply of a handler or of the table, under mu_.
     std::string tableAnswer(const HxdSeen &req, const HxdRule &rule);
+    // The reply of a password request, under mu_.
+    std::string passwdAnswer(const HxdSeen &req);
 
     int port_ = 0;
     int udp_ = -1;
@@ -121,6 +153,8 @@ class FakeHxd {
     std::map<int, HxdHandler> handlers_;
     std::map<int, int> wrongMasterTurn_;
     std::vector<HxdSeen> seen_;
+    std::map<std::string, std::string> passwords_;
+    std::vector<HxdPasswdSeen> passwdSeen_;
     std::thread thread_;
 };
 
