@@ -33,6 +33,7 @@ struct idswOwnCreds {
     uid_t euid = 0;
     gid_t egid = 0;
     std::vector<gid_t> groups;
+    logonToken *as = nullptr;  // the credentials taken on
 };
 thread_local idswOwnCreds idswOwn;
 
@@ -193,12 +194,18 @@ int impersonateLoggedOnUser_(const logonToken *token) {
     if (n > 0 && (n = getgroups(n, own.groups.data())) < 0)
         return 0;
     own.groups.resize(n);
-
-    if (idswSetGroups(token->groupCount, token->groups) != 0)
+    logonToken *taken = copyLogonToken_(token);
+    if (taken == nullptr)
         return 0;
+
+    if (idswSetGroups(token->groupCount, token->groups) != 0) {
+        closeLogonToken_(taken);
+        return 0;
+    }
     if (idswSetResGid(kIdswKeepGid, token->gid, kIdswKeepGid) != 0) {
         const int err = errno;
         idswSetGroups(static_cast<int>(own.groups.size()), own.groups.data());
+        closeLogonToken_(taken);
         errno = err;
         return 0;
     }
@@ -206,15 +213,21 @@ int impersonateLoggedOnUser_(const logonToken *token) {
         const int err = errno;
         idswSetResGid(kIdswKeepGid, own.egid, kIdswKeepGid);
         idswSetGroups(static_cast<int>(own.groups.size()), own.groups.data());
+        closeLogonToken_(taken);
         errno = err;
         return 0;
     }
     own.saved = true;
+    own.as = taken;
     idswOwn = std::move(own);
     win::SID sid;
     win::userSid(token->uid, &sid);
     win::setThreadTokenUser(&sid);
     return 1;
+}
+
+logonToken *threadImpersonationToken_() {
+    return idswOwn.saved ? copyLogonToken_(idswOwn.as) : nullptr;
 }
 
 int revertToSelf_() {
@@ -225,6 +238,7 @@ int revertToSelf_() {
         idswSetResGid(kIdswKeepGid, idswOwn.egid, kIdswKeepGid) != 0 ||
         idswSetGroups(static_cast<int>(idswOwn.groups.size()), idswOwn.groups.data()) != 0)
         return 0;
+    closeLogonToken_(idswOwn.as);
     idswOwn = idswOwnCreds{};
     win::setThreadTokenUser(nullptr);
     return 1;

@@ -73,6 +73,9 @@ void closeLogonToken_(logonToken *token);
 // as its effective credentials) and records the user as the thread token
 // user.  1 on success; 0 with errno set, the thread as it was.
 int impersonateLoggedOnUser_(const logonToken *token);
+// A copy of the token the calling thread impersonates (the caller closes it),
+// or null when it impersonates nobody.
+logonToken *threadImpersonationToken_();
 // Gives the calling thread back the credentials it had before its first
 // impersonation.  1 on success (also when it impersonates nobody), 0 with
 // errno set.

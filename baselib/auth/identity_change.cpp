@@ -14,11 +14,11 @@
 #include <string>
 
 #include "baselib/auth/password_requests.h"
+#include "baselib/conf/params.h"
 #include "baselib/proc/nt_lib.h"
 #include "baselib/proc/proc_start.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/settings.h"
 #include "baselib/runtime/text.h"
 #include "winlib/identity.h"
 #include "winlib/pam_logon.h"
@@ -58,10 +58,9 @@ void idchFreeSecret(char *text) {
 // there is none.  *err gets the error getPassword left.
 char *idchStoredPassword(const char *user, int *err) {
     *err = 0;
-    const char *zqvList = baseParamValue("ZQV_MASTER_LIST");
-    const char *zanList = baseParamValue("ZAN_MASTER_LIST");
     char *text;
-    if (zqvList != nullptr || zanList != nullptr) {
+    if (baseParams[BP_ZQV_MASTER_LIST].value != nullptr ||
+        baseParams[BP_ZAN_MASTER_LIST].value != nullptr) {
         text = getPassword(user);
         if (text == nullptr)
             *err = qwzerrno;
@@ -123,12 +122,43 @@ int idchLogonUser(const char *account, const char *domain, const char *password,
 // A profile is loaded only when bit 8 is clear, ZQV_LOAD_USER_PROFILE is
 // "local" or "roaming" and the service runs as an administrator.
 bool idchProfileWanted() {
-    const char *load = baseParamValue("ZQV_LOAD_USER_PROFILE");
+    const char *load = baseParams[BP_ZQV_LOAD_USER_PROFILE].value;
     const char *admin = std::getenv("ZQV_SERVICEISADMIN");
     return !(userProfileFlag_ & 8) && load != nullptr &&
            (strcasecmp(load, "local") == 0 || strcasecmp(load, "roaming") == 0) &&
            admin != nullptr && strcasecmp(admin, "yes") == 0;
 }
+
+// The password is fetched and the logon made with the thread's own
+// credentials: a thread that acts as a user here could not reach the store
+// file or the daemons' privileged ports.  The thread takes the user's
+// credentials back when the call fails, unless told to stay itself.
+class idchAsSelf {
+  public:
+    idchAsSelf() : resume_(threadImpersonationToken_()) {
+        if (resume_ != nullptr && !revertToSelf_()) {
+            closeLogonToken_(resume_);
+            resume_ = nullptr;
+        }
+    }
+    ~idchAsSelf() {
+        if (resume_ != nullptr) {
+            const int err = errno;
+            impersonateLoggedOnUser_(resume_);
+            closeLogonToken_(resume_);
+            errno = err;
+        }
+    }
+    idchAsSelf(const idchAsSelf &) = delete;
+    idchAsSelf &operator=(const idchAsSelf &) = delete;
+    void stayMyself() {
+        closeLogonToken_(resume_);
+        resume_ = nullptr;
+    }
+
+  private:
+    logonToken *resume_;
+};
 
 }  // namespace
 
@@ -161,6 +191,7 @@ int procChangeUser_(const char *user) {
     if (toLast)
         return 0;
 
+    idchAsSelf self;
     char account[kIdchNameSize], domain[kIdchNameSize];
     if (getOSUserName_(user, account, sizeof account, domain, sizeof domain) != 0) {
         logMessage(LOG_ERR, "%s: getOSUserName_(%s) failed: %M", fn, user);
@@ -198,6 +229,7 @@ int procChangeUser_(const char *user) {
     if (!idchProfileWanted() && idchClassOn(LC_EXEC))
         logMessage(LOG_DEBUG2, "%s: Will not load profile", fn);
 
+    self.stayMyself();
     if (!impersonateLoggedOnUser_(hCurrentUserToken_)) {
         win::setLastErrorFromErrno(errno);
         logMessage(LOG_ERR, "%s: ImpersonateLoggedOnUser(%s) failed error=%d: %N", fn, user,
@@ -225,6 +257,7 @@ logonToken **getTokenForUser_(const char *user) {
         logMessage(LOG_ERR, "%s: malloc failed error %N", fn);
         return nullptr;
     }
+    idchAsSelf self;
     char account[kIdchNameSize], domain[kIdchNameSize];
     if (getOSUserName_(user, account, sizeof account, domain, sizeof domain) != 0) {
         logMessage(LOG_ERR, "%s: getOSUserName_(%s) failed: %M", fn, user);
