@@ -298,28 +298,3 @@ nt::passwd *getpwzqvuserEnh(const char *name) {
     }
     return pw;
 }
-
-nt::passwd *getpwnamWithHome(const char *name) {
-    nt::passwd *pw = getpwzqvuser_(name);
-    if (pw == nullptr)
-        return nullptr;
-    static char homeDir[1024];
-    const char *home = nullptr;
-    struct ::passwd linuxPw {};
-    struct ::passwd *found = nullptr;
-    char buf[4096];
-    if (getpwnam_r(pw->pw_name, &linuxPw, buf, sizeof buf, &found) == 0 && found != nullptr)
-        home = found->pw_dir;
-    // The caller's own account takes HOME when it names a directory, as a
-    // login shell would.
-    const char *env = std::getenv("HOME");
-    struct stat st {};
-    if (found != nullptr && found->pw_uid == ::getuid() && env != nullptr && env[0] == '/' &&
-        stat(env, &st) == 0 && S_ISDIR(st.st_mode))
-        home = env;
-    if (home != nullptr && home[0] != '\0' && std::strlen(home) < sizeof homeDir) {
-        std::strcpy(homeDir, home);
-        pw->pw_dir = homeDir;
-    }
-    return pw;
-}

@@ -80,8 +80,8 @@ int updateUserCacheEntry(userCacheEntry *entry, const nt::passwd *rec);
 using NtClock = std::time_t (*)();
 NtClock ntSetIdentityClock(NtClock clock);
 
-// Completed later: the account record of a user with the real home directory
-// (the Linux account's, or HOME for the caller's own account when it names a
-// directory), else the system's temporary directory; null when the user is
-// unknown.  The record is the getpwnam family's static one.
+// The account record of a user whose pw_dir is the user's home directory,
+// else the system's temporary directory; null with qwzerrno 29 when the user
+// is unknown.  The record is the getpwnam family's static one.  Defined with
+// the directory lookups (winlib/dir_lookup.cpp).
 nt::passwd *getpwnamWithHome(const char *name);

@@ -8,8 +8,6 @@
 // interactive and a batch logon has no PAM counterpart.
 #pragma once
 
-#include <cstdint>
-
 // The service used when ZQV_PAM_SERVICE is unset.
 constexpr const char *NT_PAM_DEFAULT_SERVICE = "zqv";
 
@@ -21,8 +19,9 @@ constexpr int NT_LOGON_FAILURE = 1326;  // PAM refused the user or the password
 // Logs the Linux account user on with password: 0 when PAM accepts both
 // steps, 1326 when it refuses (or PAM cannot be started), 87 for a null or
 // empty user or a null password.  Nothing is kept open afterwards.  A
-// refusal is logged at LOG_WARNING with PAM's text; the password never is.
-int ntPamLogon(const char *user, const char *password);
+// refusal is logged at LOG_WARNING as "<caller>: Failed to logon user <user>.
+// <PAM's text>"; the password never is.
+int ntPamLogon(const char *user, const char *password, const char *caller = "ntPamLogon");
 
 // The service name a logon uses now: the setting, else the default.
 const char *ntPamService();

@@ -44,6 +44,8 @@ ParamRow params[] = {
     {"ZQV_PASSWD_DIR", {}, false},
     {"ZQV_CONFDIR", {}, false},
     {"ZQV_SAVE_OLD_FORMAT_PASSWD", {}, false},
+    // The PAM service of password logons.
+    {"ZQV_PAM_SERVICE", {}, false},
 };
 
 ParamRow *findParam(const char *name) {

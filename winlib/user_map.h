@@ -18,7 +18,8 @@
 // at start-up from its parameter table): ZQV_SERVERDIR, ZQV_USER_DOMAIN,
 // ZQV_WIN_USE_THREAD_TOKEN, ZQV_GETPWNAM_RETRY, ZJQ_UPPERCASE_DOMAIN_NAME,
 // and for the password texts and store ZQV_SECUREDIR, ZQV_PASSWD_DIR,
-// ZQV_CONFDIR and ZQV_SAVE_OLD_FORMAT_PASSWD.
+// ZQV_CONFDIR and ZQV_SAVE_OLD_FORMAT_PASSWD, and for password logons
+// ZQV_PAM_SERVICE.
 // The value is copied; null unsets it (the built-in default then applies).
 // 0, or -1 for a name that is none of these.
 int ntSetIdentityParam(const char *name, const char *value);
