@@ -325,7 +325,19 @@ int startJob(char *const argv[], char *const envp[], const char *cmdLine, std::u
         logMessage(LOG_DEBUG3, "procStart_: Create a job : idUpg = %d",
                    static_cast<int>(job->jobNum));
     putEnvVar("ZQV_ID_UPG", std::to_string(job->jobNum).c_str());
+    // A new thread takes on the credentials of the thread that makes it: the
+    // job thread is made as this process, as on the platform, even when the
+    // caller acts as a user.
+    logonToken *acting = threadImpersonationToken_();
+    if (acting != nullptr && !revertToSelf_()) {
+        closeLogonToken_(acting);
+        acting = nullptr;
+    }
     win::HANDLE thread = thrdBegin_(jobCntlThrd, kJobThreadStack, job);
+    if (acting != nullptr) {
+        impersonateLoggedOnUser_(acting);
+        closeLogonToken_(acting);
+    }
     if (thread == nullptr || thread == win::INVALID_HANDLE_VALUE) {
         job->refs = 1;
         jobRecordRelease_(job);

@@ -26,12 +26,14 @@
 
 #include "baselib/auth/password_requests.h"
 #include "baselib/conf/params.h"
+#include "baselib/proc/job_control.h"
 #include "baselib/proc/nt_lib.h"
 #include "baselib/proc/proc_start.h"
 #include "baselib/proc/proc_table.h"
 #include "baselib/runtime/log_class.h"
 #include "tests/baselib/cluster/hxd_info_fixture.h"
 #include "tests/fakes/log_capture.h"
+#include "tests/winlib/pam_fixture.h"
 #include "winlib/accounts.h"
 #include "winlib/identity_switch.h"
 #include "winlib/pam_logon.h"
@@ -323,27 +325,31 @@ TEST_F(IdentityChange, RefusedLogonLeavesNoKeptToken) {
     EXPECT_EQ(effectiveUid(), 0u);
 }
 
-TEST_F(IdentityChange, PamDecidesTheLogon) {
-    // The real logon: PAM under a test folder whose service permits or denies.
+TEST_F(IdentityChange, PamDecidesTheLogonWithTheStoredPassword) {
+    // The real logon: PAM under a test folder of services.
     setLogonUserFunc_(nullptr);
-    const std::string pamDir = dir_ + "/pam.d";
-    std::filesystem::create_directory(pamDir);
-    ntSetPamConfDir(pamDir.c_str());
+    PamFolder pam;
     struct Case {
-        const char *module;
+        const char *service;
+        const char *stored;
         int result;
-    } cases[] = {{"pam_permit.so", 0}, {"pam_deny.so", QWZE_LOGON_FAIL}};
+    } cases[] = {
+        {"permit", kStorePw, 0},
+        {"deny", kStorePw, QWZE_LOGON_FAIL},
+        {"noaccount", kStorePw, QWZE_LOGON_FAIL},
+        {"secret", "s3cret", 0},  // the decrypted password reaches PAM
+        {"secret", "s3cret ", QWZE_LOGON_FAIL},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.module);
-        std::ofstream(pamDir + "/" + NT_PAM_DEFAULT_SERVICE, std::ios::trunc)
-            << "auth required " << c.module << "\naccount required " << c.module << "\n";
+        SCOPED_TRACE(std::string(c.service) + " with '" + c.stored + "'");
+        PamFolder::use(c.service);
+        writeStore({{kUser, encrypt(c.stored)}});
         EXPECT_EQ(procChangeUser_(kUser), c.result);
         EXPECT_EQ(hCurrentUserToken_ != nullptr, c.result == 0);
         EXPECT_EQ(effectiveUid(), c.result == 0 ? uidOf(kUser) : 0u);
         ASSERT_EQ(revertToSelf_(), 1);
         lastUser[0] = '\0';
     }
-    ntSetPamConfDir(nullptr);
 }
 
 TEST_F(IdentityChange, LogonTypeFromTheHintAndQwzLogonSvc) {
@@ -476,27 +482,45 @@ TEST_F(IdentityChange, OtherThreadsStayThemselves) {
     worker.join();
 }
 
-TEST_F(IdentityChange, ChildOfASwitchedThreadRunsAsTheUser) {
-    ASSERT_EQ(initNtLib_(), 0);
-    ASSERT_EQ(procChangeUser_(kUser), 0);
+// Starts "sh -c script" with its output into a pipe, as a job or not; the
+// output once the child has ended.
+std::string runSwitched(const char *script, std::uint32_t flags) {
     int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return "<no pipe>";
     win::HANDLE writeEnd = win::handleFromFd(fds[1], win::HandleKind::Pipe);
     std::uint32_t mask = PROC_REDIR_STDOUT;
     procStartAttr attr{1, &mask, &writeEnd, -1, nullptr, nullptr, nullptr, nullptr};
-    const char *argv[] = {"/bin/sh", "-c", "echo $(id -u) $(id -ru) $(id -g)", nullptr};
+    const char *argv[] = {"/bin/sh", "-c", script, nullptr};
     procTabEnt rec{};
-    ASSERT_EQ(procStart_(const_cast<char **>(argv), nullptr, 0, &attr, &rec), 0);
+    const int rc = procStart_(const_cast<char **>(argv), nullptr, flags, &attr, &rec);
     win::CloseHandle(writeEnd);
     std::string out;
     char buf[256];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+    for (ssize_t n; rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
     close(fds[0]);
-    ASSERT_EQ(revertToSelf_(), 1);
-    EXPECT_EQ(procWaitChld_(static_cast<int>(rec.pid), nullptr, nullptr, 0),
-              static_cast<int>(rec.pid));
+    if (rc != 0)
+        return "<not started: " + std::to_string(rc) + ">";
+    const bool job = (flags & PROC_START_JOB) != 0;
+    const int id = static_cast<int>(job ? rec.jobNum : rec.pid);
+    EXPECT_EQ(procWaitChld_(id, nullptr, nullptr, job ? PROC_WJOB : 0), job ? 0 : id);
+    return out;
+}
+
+TEST_F(IdentityChange, ChildrenOfASwitchedThreadRunAsTheUser) {
+    ASSERT_EQ(initNtLib_(), 0);
+    ASSERT_EQ(procChangeUser_(kUser), 0);
     const std::string uid = std::to_string(uidOf(kUser));
-    EXPECT_EQ(out, uid + " " + uid + " " + std::to_string(getpwnam(kUser)->pw_gid) + "\n");
+    const std::string want = uid + " " + uid + " " + std::to_string(getpwnam(kUser)->pw_gid) + "\n";
+    const char *script = "echo $(id -u) $(id -ru) $(id -g)";
+    EXPECT_EQ(runSwitched(script, 0), want);
+    EXPECT_NE(hCurrentUserToken_, nullptr);
+    // A job takes the token over; its thread is one of this process, not
+    // of the user.
+    EXPECT_EQ(runSwitched(script, PROC_START_JOB), want);
+    EXPECT_EQ(hCurrentUserToken_, nullptr);
+    EXPECT_STREQ(jobState_.user1, "root");
+    EXPECT_EQ(effectiveUid(), uidOf(kUser));  // the caller still acts as the user
 }
 
 TEST(BootTime, IsNowLessTheUptime) {
