@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "winlib/accounts.h"
@@ -27,13 +28,17 @@ namespace {
 int idswLogonSessionId = 0;
 int idswLogonTypeHint = 0;
 
+struct idswTokenFree {
+    void operator()(logonToken *token) const { closeLogonToken_(token); }
+};
+
 // The credentials a thread had before its first impersonation.
 struct idswOwnCreds {
     bool saved = false;
     uid_t euid = 0;
     gid_t egid = 0;
     std::vector<gid_t> groups;
-    logonToken *as = nullptr;  // the credentials taken on
+    std::unique_ptr<logonToken, idswTokenFree> as;  // the credentials taken on
 };
 thread_local idswOwnCreds idswOwn;
 
@@ -218,7 +223,7 @@ int impersonateLoggedOnUser_(const logonToken *token) {
         return 0;
     }
     own.saved = true;
-    own.as = taken;
+    own.as.reset(taken);
     idswOwn = std::move(own);
     win::SID sid;
     win::userSid(token->uid, &sid);
@@ -227,7 +232,7 @@ int impersonateLoggedOnUser_(const logonToken *token) {
 }
 
 logonToken *threadImpersonationToken_() {
-    return idswOwn.saved ? copyLogonToken_(idswOwn.as) : nullptr;
+    return idswOwn.saved ? copyLogonToken_(idswOwn.as.get()) : nullptr;
 }
 
 int revertToSelf_() {
@@ -238,7 +243,6 @@ int revertToSelf_() {
         idswSetResGid(kIdswKeepGid, idswOwn.egid, kIdswKeepGid) != 0 ||
         idswSetGroups(static_cast<int>(idswOwn.groups.size()), idswOwn.groups.data()) != 0)
         return 0;
-    closeLogonToken_(idswOwn.as);
     idswOwn = idswOwnCreds{};
     win::setThreadTokenUser(nullptr);
     return 1;
