@@ -46,7 +46,7 @@ bool twoGroups(const char *name, unsigned *gid, std::vector<std::string> *member
     return false;
 }
 
-std::vector<std::string> members(const struct group *g) {
+std::vector<std::string> memberList(const struct group *g) {
     std::vector<std::string> out;
     for (char **m = g->gr_mem; m != nullptr && *m != nullptr; m++) out.emplace_back(*m);
     return out;
@@ -66,7 +66,7 @@ TEST(GroupLookup, LinuxDatabaseByDefault) {
     EXPECT_STREQ(root->gr_name, "root");
     EXPECT_EQ(root->gr_gid, 0u);
     ASSERT_NE(root->gr_mem, nullptr);
-    for (const std::string &m : members(root)) EXPECT_EQ(m.rfind(".\\", 0), 0u) << m;
+    for (const std::string &m : memberList(root)) EXPECT_EQ(m.rfind(".\\", 0), 0u) << m;
     EXPECT_EQ(getgrnamRetry("no-such-group-zqv"), nullptr);
     EXPECT_EQ(getgrnamRetry(""), nullptr);
     EXPECT_EQ(getgrnamRetry(nullptr), nullptr);
@@ -112,14 +112,14 @@ TEST_F(GroupSource, MembersAreWrittenWithTheGroupsDomain) {
         ASSERT_NE(g, nullptr) << c.name;
         EXPECT_STREQ(g->gr_name, c.gr_name) << c.name;
         EXPECT_EQ(g->gr_gid, c.gid) << c.name;
-        EXPECT_EQ(members(g), c.members) << c.name;
+        EXPECT_EQ(memberList(g), c.members) << c.name;
     }
 }
 
 TEST_F(GroupSource, RecordIsReusedAndGrows) {
     struct group *big = getgrnamRetry("big");
     ASSERT_NE(big, nullptr);
-    const std::vector<std::string> got = members(big);
+    const std::vector<std::string> got = memberList(big);
     ASSERT_EQ(got.size(), 40u);
     EXPECT_EQ(got.front(), ".\\u0");
     EXPECT_EQ(got.back(), ".\\u39");
@@ -164,9 +164,9 @@ bool fakeHomes(const char *account, std::string *home) {
     return false;
 }
 
-std::time_t fakeNow = 1'000'000;
-std::time_t fakeClock() {
-    return fakeNow;
+std::time_t homeNow = 1'000'000;
+std::time_t homeClock() {
+    return homeNow;
 }
 
 class HomeDir : public ::testing::Test {
@@ -180,7 +180,7 @@ class HomeDir : public ::testing::Test {
         tmp_ = tmpl;
         setenv("TMPDIR", tmp_.c_str(), 1);
         savedSource_ = setUserHomeSource(fakeHomes);
-        savedClock_ = setDirLookupClock(fakeClock);
+        savedClock_ = setDirLookupClock(homeClock);
         clearHomeDirCache();
         homeAsked.clear();
         qwzerrno = 0;
@@ -204,14 +204,14 @@ TEST_F(HomeDir, OneLookupADayPerUser) {
     char dir[512];
     ASSERT_EQ(getUserHomeDir("alice", dir, sizeof dir), 0);
     EXPECT_STREQ(dir, "/home/alice");
-    fakeNow += 86399;
+    homeNow += 86399;
     // Names are compared ignoring case; a short buffer gets the cut text.
     ASSERT_EQ(getUserHomeDir("ALICE", dir, 6), 0);
     EXPECT_STREQ(dir, "/home");
     EXPECT_EQ(homeAsked, std::vector<std::string>{"alice"});
     EXPECT_EQ(homeDirCacheSize(), 1);
     // A day later the entry is refreshed in place.
-    fakeNow += 1;
+    homeNow += 1;
     ASSERT_EQ(getUserHomeDir("alice", dir, sizeof dir), 0);
     EXPECT_EQ(homeAsked.size(), 2u);
     EXPECT_EQ(homeDirCacheSize(), 1);

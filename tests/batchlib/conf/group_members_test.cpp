@@ -465,13 +465,14 @@ TEST_F(MemberLists, SystemGroupsBecomeUserGroups) {
     // (The account layer takes a group name for a user: "name/" asks for the
     // group.)
     EXPECT_EQ(add(g, "staff/ solo/", 1, MEMBER_ADD_UNIX_GROUPS), 1);
-    // staff/ is made a user group of its known members, before G.
+    // staff/ is made a user group of its known members, before G; the
+    // system writes each member with the group's domain.
     EXPECT_EQ(readerTabs.numUgroups, 3);
     EXPECT_STREQ(readerTabs.ugroups[1]->groupName, "staff/");
-    EXPECT_EQ(words(readerTabs.ugroups[1]->memberList), words("alice bob"));
+    EXPECT_EQ(words(readerTabs.ugroups[1]->memberList), words(".\\alice .\\bob"));
     EXPECT_EQ(readerTabs.ugroups[2], g);
     EXPECT_TRUE(LogCapture::saw(
-        "addUnixGrp: File f HostGroup at line 5: Bad user name <ghost> in group <staff/>; "
+        "addUnixGrp: File f HostGroup at line 5: Bad user name <.\\ghost> in group <staff/>; "
         "ignored"));
     // solo has no known member: no group is made and the word is dropped.
     EXPECT_TRUE(LogCapture::saw(
@@ -531,8 +532,8 @@ TEST_F(MemberLists, SystemGroupLookup) {
     EXPECT_STREQ(staff->gr_name, "staff");
     EXPECT_EQ(staff->gr_gid, 50u);
     ASSERT_NE(staff->gr_mem, nullptr);
-    EXPECT_STREQ(staff->gr_mem[0], "alice");
-    EXPECT_STREQ(staff->gr_mem[2], "ghost");
+    EXPECT_STREQ(staff->gr_mem[0], ".\\alice");
+    EXPECT_STREQ(staff->gr_mem[2], ".\\ghost");
     EXPECT_EQ(staff->gr_mem[3], nullptr);
     EXPECT_EQ(confGetgrnam("nosuch"), nullptr);
     EXPECT_EQ(confGetgrnam(""), nullptr);

@@ -256,7 +256,12 @@ TEST_F(UserSection, GroupLines) {
          "user group <gall> with no members is ignored"},
         // The account lookup knows groups too: only a trailing '/' makes
         // the name an operating-system group.
-        {"an operating-system group", 1, "crew/@ 4\n", {"alice=4", "bob=4"}, "crew/", nullptr},
+        {"an operating-system group",
+         1,
+         "crew/@ 4\n",
+         {".\\alice=4", ".\\bob=4"},
+         "crew/",
+         nullptr},
         {"a group name without '/'", 1, "crew@ 4\n", {"crew@=4"}, nullptr, nullptr},
         {"an operating-system group without valid users",
          1,
