@@ -2720,6 +2720,33 @@ void passwordStoreSeeds() {
     seed(t, bytes({}), std::string(128, 'A'));
 }
 
+// Password service replies of the pipe client's tests, and the counted bytes
+// of password fetch answers (the text, 64 and 65 bytes, and a count above).
+void passwordReplySeeds() {
+    const std::string t = "password_replies";
+    const struct {
+        int result;  // index into the target's result list
+        const char *reply;
+    } replies[] = {
+        {1, "4 5"},   {2, "4 6 user locked"},        {2, "4 6 "},          {2, "4 16 x"},
+        {3, "4 7"},   {0, "4 8 (\")\")','-%,!(%&("}, {0, "4 8   abc def"}, {8, "4 31"},
+        {6, "3 8 x"},
+    };
+    for (const auto &r : replies) seed(t, bytes({0, r.result}), r.reply);
+    auto counted = [](const std::string &text, std::uint32_t count) {
+        std::string b =
+            bytes({static_cast<int>(count >> 24), static_cast<int>((count >> 16) & 0xff),
+                   static_cast<int>((count >> 8) & 0xff), static_cast<int>(count & 0xff)});
+        b += text;
+        b.append((4 - text.size() % 4) % 4, '\0');
+        return b;
+    };
+    seed(t, bytes({1, 34}), counted("stored", 6));
+    seed(t, bytes({1, 34}), counted(std::string(64, 'p'), 64));
+    seed(t, bytes({1, 34}), counted(std::string(65, 'p'), 65));
+    seed(t, bytes({1, 34}), counted(std::string(66, 'p'), 66));
+}
+
 // The spool file names of the spool file tests, alone and with a pattern.
 void spoolNameSeeds() {
     for (const std::string &lit : literals(src / "tests/batchlib/submit/spool_files_test.cpp",
@@ -2847,6 +2874,7 @@ int main(int argc, char **argv) {
     rsvLineSeeds();
     passwordTextSeeds();
     passwordStoreSeeds();
+    passwordReplySeeds();
     spoolNameSeeds();
     fanoutRecordSeeds();
     return 0;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/auth/password_requests.h"
 #include "baselib/conf/params.h"
 #include "winlib/identity.h"
 #include "winlib/password_cipher.h"
@@ -206,6 +205,13 @@ void passwdServiceErrorText(int result, const char *reply, char *buf, std::size_
         return;
     }
     std::snprintf(buf, size, PWSV_GENERIC_TEXT, result);
+}
+
+int currentZQVUser(char *buf, int size) {
+    if (buf == nullptr || size <= 0)
+        return -1;
+    buf[0] = '\0';
+    return getZQVUser_(buf, size) == 0 ? 0 : -1;
 }
 
 int loadClusterId() {

@@ -26,6 +26,11 @@ void passwdServiceErrorText(int result, const char *reply, char *buf, std::size_
 // a code other than 8, or a text that does not fit.
 int parsePasswdLookupReply_(const char *reply, char *text, std::size_t size);
 
+// The current scheduler user name in buf (emptied first): 0, or -1 for a
+// null buffer, a size of 0 or less, or a failed lookup.  The password
+// requests to the load-information daemons share it.
+int currentZQVUser(char *buf, int size);
+
 // Reads ZQV_CLUSTER_ID from the configuration of ZQV_ENVDIR: 0, or -1 when
 // ZQV_ENVDIR is unset or the configuration cannot be read.
 int loadClusterId();

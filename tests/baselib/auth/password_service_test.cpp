@@ -329,6 +329,25 @@ TEST_F(PasswordServiceTest, UsersAndEnvironmentThatCannotBeHad) {
     EXPECT_STREQ(err, "Unable to obtain ZQV environment.");
 }
 
+TEST(PasswordCurrentUser, FailsForBadBuffersAndLookups) {
+    idOps saved = *idOpsRecord();
+    idOpsRecord()->initialized = 1;
+    idOpsRecord()->failed = 0;
+    idOpsRecord()->getZQVUser_ = authtest::fakeGetZQVUser;
+    char buf[16] = "stale";
+    authtest::currentUser = "alice";
+    EXPECT_EQ(currentZQVUser(buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "alice");
+    EXPECT_EQ(currentZQVUser(nullptr, 16), -1);
+    EXPECT_EQ(currentZQVUser(buf, 0), -1);
+    authtest::currentUser = nullptr;
+    std::strcpy(buf, "stale");
+    EXPECT_EQ(currentZQVUser(buf, sizeof buf), -1);
+    EXPECT_STREQ(buf, "");
+    authtest::currentUser = "alice";
+    *idOpsRecord() = saved;
+}
+
 TEST(PasswordServiceErrorText, EachResultHasItsText) {
     struct Case {
         int result;

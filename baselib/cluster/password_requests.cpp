@@ -1,6 +1,6 @@
 // Users' passwords held by the load-information daemons of the master
 // candidate hosts, and the session password prompt.
-#include "baselib/auth/password_requests.h"
+#include "baselib/cluster/password_requests.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -278,13 +278,6 @@ void formatAccountName(const char *user, char *buf, std::size_t size) {
         std::snprintf(buf, size, "%s\\%s", domain, account);
     else
         std::snprintf(buf, size, "%s", name);
-}
-
-int currentZQVUser(char *buf, int size) {
-    if (buf == nullptr || size <= 0)
-        return -1;
-    buf[0] = '\0';
-    return getZQVUser_(buf, size) == 0 ? 0 : -1;
 }
 
 PasswdPauseFunc setPasswdPause_(PasswdPauseFunc pause) {

@@ -57,10 +57,6 @@ int removePassword(const char *user);
 // "domain\account"; cut to size - 1 characters.
 void formatAccountName(const char *user, char *buf, std::size_t size);
 
-// The current scheduler user name in buf (emptied first): 0, or -1 for a
-// null buffer, a size of 0 or less, or a failed lookup.
-int currentZQVUser(char *buf, int size);
-
 // Sleeps 0 to 1000 ms, the pause between passes of getPassword.
 void randomPause();
 // Replaces the sleep of randomPause (null restores it); returns the previous.
