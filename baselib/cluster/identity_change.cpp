@@ -1,6 +1,6 @@
 // Switching the calling thread to a scheduler user, logon tokens for users
 // and the time of the last reboot.
-#include "baselib/auth/identity_change.h"
+#include "baselib/cluster/identity_change.h"
 
 #include <strings.h>
 #include <time.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/auth/password_requests.h"
+#include "baselib/cluster/password_requests.h"
 #include "baselib/conf/params.h"
 #include "baselib/proc/nt_lib.h"
 #include "baselib/proc/proc_start.h"

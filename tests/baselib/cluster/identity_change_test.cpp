@@ -5,7 +5,7 @@
 //
 // Changing credentials needs user ID 0: the tests skip otherwise.  Every
 // test gives the thread its own credentials back.
-#include "baselib/auth/identity_change.h"
+#include "baselib/cluster/identity_change.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "baselib/auth/password_requests.h"
+#include "baselib/cluster/password_requests.h"
 #include "baselib/conf/params.h"
 #include "baselib/proc/job_control.h"
 #include "baselib/proc/nt_lib.h"
