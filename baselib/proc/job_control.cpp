@@ -601,14 +601,15 @@ void jobRecordRelease_(jobRecord *rec) {
     jobCloseIf(rec->startup.stdIn);
     jobCloseIf(rec->startup.stdOut);
     jobCloseIf(rec->startup.stdErr);
+    closeLogonToken_(rec->token);
     delete rec;
 }
 
 namespace {
 
 // Ends a start that failed: the error goes back to procStart_.
-win::DWORD jobStartFailed(jobRecord *rec, int error, win::HANDLE token) {
-    jobCloseIf(token);
+win::DWORD jobStartFailed(jobRecord *rec, int error, logonToken *token) {
+    closeLogonToken_(token);
     if (mon.pipe != nullptr) {
         closeCntlPipe_(mon.pipe);
         mon.pipe = nullptr;
@@ -635,7 +636,7 @@ win::DWORD jobCntlThrd(void *arg) {
     }
     rec->error = 0;
     // The start token is the thread's from here on: closed on every path.
-    win::HANDLE token = rec->token;
+    logonToken *token = rec->token;
     rec->token = nullptr;
     if (jobState_.state != JOB_STATE_NONE)
         return jobStartFailed(rec, QWZE_BAD_ARGS, token);
@@ -666,11 +667,6 @@ win::DWORD jobCntlThrd(void *arg) {
             logMessage(LOG_DEBUG, "jobCntlThrd: Use Debug-Mode QTRK");
         qtrkMode = 0;
     }
-    if (token != nullptr) {
-        // Starting as another user is not possible here; never fall back to
-        // starting as this process.
-        return jobStartFailed(rec, QWZE_MISC_SYS, token);
-    }
     // Orphans of the job stay this process's children, so the group can be
     // waited for to its end.
     prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
@@ -683,14 +679,16 @@ win::DWORD jobCntlThrd(void *arg) {
     int pid = -1;
     int rc = procSpawnChild_(argv.data(), rec->env.empty() ? nullptr : envp.data(),
                              rec->creationFlags | PROC_START_NEWGROUP, rec->inherit, &rec->startup,
-                             rec->cwd.empty() ? nullptr : rec->cwd.c_str(), &pid);
+                             rec->cwd.empty() ? nullptr : rec->cwd.c_str(), token, &pid);
     if (rc != 0) {
         if (rc == EACCES)
             logMessage(LOG_ERR,
                        "The job cannot run unless the execution user name has read and execute "
                        "permissions on cmd.exe.");
-        return jobStartFailed(rec, QWZE_MISC_SYS, nullptr);
+        return jobStartFailed(rec, QWZE_MISC_SYS, token);
     }
+    // The root runs as the token's user now; nothing else starts with it.
+    closeLogonToken_(token);
     jobState_.jobNum = rec->jobNum;
     jobState_.rootPid = static_cast<std::uint32_t>(pid);
     jobState_.state = JOB_STATE_RUNNING;

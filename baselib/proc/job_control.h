@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "baselib/proc/proc_start.h"
+#include "winlib/identity_switch.h"
 #include "winlib/win_handles.h"
 
 // Job states.
@@ -38,7 +39,7 @@ void jobStateClear_();
 struct jobRecord {
     std::atomic<int> refs{2};
     std::uint32_t jobNum = 0;
-    win::HANDLE token = nullptr;
+    logonToken *token = nullptr;  // start as this user; null: as this process
     char user1[512] = "";
     char user2[512] = "";
     std::string cmdLine;

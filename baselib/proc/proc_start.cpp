@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +43,106 @@ bool traceOn() {
 
 bool holdsBlank(const char *s) {
     return mbStrChr(s, ' ') != nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Reports errno to the parent through the pipe and ends the child.
+[[noreturn]] void pstChildFail(int fd) {
+    int err = errno;
+    while (write(fd, &err, sizeof err) < 0 && errno == EINTR) {
+    }
+    _exit(127);
+}
+
+// Starts program as the token's user: the child is set up as posix_spawn
+// would (standard handles, descriptors, process group, signals), takes on
+// the user's groups, group and user, and only then enters the working
+// directory and runs the program, so both are reached with the user's
+// rights.  errno's value on failure.
+int pstSpawnAsUser(const char *program, char *const args[], char *const envp[], std::uint32_t flags,
+                   int inherit, const procStartupInfo *startup, const char *cwd,
+                   const logonToken *token, int *pid) {
+    int std3[3] = {-1, -1, -1};
+    if (startup && startup->useStdHandles) {
+        win::HANDLE h[3] = {startup->stdIn, startup->stdOut, startup->stdErr};
+        for (int fd = 0; fd < 3; ++fd) {
+            if (h[fd] == nullptr)
+                continue;
+            std3[fd] = win::handleFd(h[fd]);
+            if (std3[fd] < 0)
+                return EBADF;
+        }
+    }
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0)
+        return errno;
+    char *const *env = (envp && envp[0]) ? envp : environ;
+    const bool newGroup = (flags & (PROC_START_NEWGROUP | PROC_START_JOB)) != 0;
+    sigset_t all, saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only system calls from here on: the parent may have other threads.
+        const int errFd = errPipe[1];
+        for (int fd = 0; fd < 3; ++fd) {
+            if (std3[fd] < 0)
+                continue;
+            if (std3[fd] == fd ? fcntl(fd, F_SETFD, 0) != 0 : dup2(std3[fd], fd) < 0)
+                pstChildFail(errFd);
+        }
+        if (!inherit) {
+            if (errFd > 3)
+                syscall(SYS_close_range, 3u, static_cast<unsigned>(errFd - 1), 0u);
+            syscall(SYS_close_range, static_cast<unsigned>(errFd + 1), ~0u, 0u);
+        }
+        if (newGroup && setpgid(0, 0) != 0)
+            pstChildFail(errFd);
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction cur {};
+            if (sigaction(sig, nullptr, &cur) == 0 && cur.sa_handler != SIG_IGN &&
+                cur.sa_handler != SIG_DFL)
+                sigaction(sig, &dfl, nullptr);
+        }
+        sigaction(SIGPIPE, &dfl, nullptr);
+        sigaction(SIGCHLD, &dfl, nullptr);
+        if (int rc = applyLogonTokenInChild_(token); rc != 0) {
+            errno = rc;
+            pstChildFail(errFd);
+        }
+        if (cwd && *cwd && chdir(cwd) != 0)
+            pstChildFail(errFd);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execvpe(program, args, env);
+        pstChildFail(errFd);
+    }
+    const int forkErr = errno;
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    close(errPipe[1]);
+    if (child < 0) {
+        close(errPipe[0]);
+        return forkErr;
+    }
+    int childErr = 0;
+    ssize_t n;
+    while ((n = read(errPipe[0], &childErr, sizeof childErr)) < 0 && errno == EINTR) {
+    }
+    close(errPipe[0]);
+    if (n == static_cast<ssize_t>(sizeof childErr)) {
+        // The child failed before its program ran: collect it here.
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return childErr != 0 ? childErr : EPERM;
+    }
+    *pid = child;
+    return 0;
 }
 
 }  // namespace
@@ -84,7 +186,8 @@ char *procBuildCmdLine_(char *const argv[]) {
 }
 
 int procSpawnChild_(char *const argv[], char *const envp[], std::uint32_t flags, int inherit,
-                    const procStartupInfo *startup, const char *cwd, int *pid) {
+                    const procStartupInfo *startup, const char *cwd, const logonToken *token,
+                    int *pid) {
     char *program = procLinuxProgram_(argv[0]);
     if (program == nullptr)
         return ENOMEM;
@@ -92,6 +195,12 @@ int procSpawnChild_(char *const argv[], char *const envp[], std::uint32_t flags,
     args.push_back(program);
     for (int i = 1; argv[i]; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);
+    if (token != nullptr) {
+        int rc =
+            pstSpawnAsUser(program, args.data(), envp, flags, inherit, startup, cwd, token, pid);
+        free(program);
+        return rc;
+    }
 
     posix_spawn_file_actions_t fa;
     posix_spawnattr_t sa;
@@ -216,7 +325,19 @@ int startJob(char *const argv[], char *const envp[], const char *cmdLine, std::u
         logMessage(LOG_DEBUG3, "procStart_: Create a job : idUpg = %d",
                    static_cast<int>(job->jobNum));
     putEnvVar("ZQV_ID_UPG", std::to_string(job->jobNum).c_str());
+    // A new thread takes on the credentials of the thread that makes it: the
+    // job thread is made as this process, as on the platform, even when the
+    // caller acts as a user.
+    logonToken *acting = threadImpersonationToken_();
+    if (acting != nullptr && !revertToSelf_()) {
+        closeLogonToken_(acting);
+        acting = nullptr;
+    }
     win::HANDLE thread = thrdBegin_(jobCntlThrd, kJobThreadStack, job);
+    if (acting != nullptr) {
+        impersonateLoggedOnUser_(acting);
+        closeLogonToken_(acting);
+    }
     if (thread == nullptr || thread == win::INVALID_HANDLE_VALUE) {
         job->refs = 1;
         jobRecordRelease_(job);
@@ -247,11 +368,12 @@ int startJob(char *const argv[], char *const envp[], const char *cmdLine, std::u
     return 0;
 }
 
-// Starts a plain child as the caller.  0 or 75.
+// Starts a plain child, as the caller or as the token's user.  0 or 75.
 int startPlain(char *const argv[], char *const envp[], std::uint32_t flags, int inherit,
-               const procStartupInfo *si, const char *cwd, procTabEnt *rec) {
+               const procStartupInfo *si, const char *cwd, const logonToken *token,
+               procTabEnt *rec) {
     int pid = -1;
-    int rc = procSpawnChild_(argv, envp, flags, inherit, si, cwd, &pid);
+    int rc = procSpawnChild_(argv, envp, flags, inherit, si, cwd, token, &pid);
     if (rc != 0) {
         win::setLastErrorFromErrno(rc);
         return QWZE_FORK;
@@ -297,7 +419,7 @@ int procStart_(char *const argv[], char *const envp[], std::uint32_t flags,
         if (traceOn())
             logMessage(LOG_DEBUG2, "procStart_: simple case: before creating process cmd=%s",
                        cmdLine.get());
-        rc = startPlain(argv, envp, flags, inherit, nullptr, nullptr, rec);
+        rc = startPlain(argv, envp, flags, inherit, nullptr, nullptr, nullptr, rec);
     } else {
         procStartupInfo si{};
         if (attr->redirCount > 0 && inherit) {
@@ -309,16 +431,17 @@ int procStart_(char *const argv[], char *const envp[], std::uint32_t flags,
         if (flags & PROC_START_JOB) {
             rc = startJob(argv, envp, cmdLine.get(), flags, inherit, attr, si, rec);
         } else if (hCurrentUserToken_ != nullptr) {
-            // No start as another user on this platform: refuse instead of
-            // starting the program as this process.
-            win::SetLastError(win::ERROR_ACCESS_DENIED);
-            logMessage(LOG_ERR,
-                       getLogonSessionId_() != 0 ? "%s: CreateProcessAsUserW failed %N"
-                                                 : "%s: CreateProcessAsUser failed %N",
-                       "procStart_");
-            rc = QWZE_FORK;
+            // As the user of the kept token, which stays with identity
+            // switching.
+            rc =
+                startPlain(argv, envp, flags, inherit, &si, attr->workDir, hCurrentUserToken_, rec);
+            if (rc == QWZE_FORK)
+                logMessage(LOG_ERR,
+                           getLogonSessionId_() != 0 ? "%s: CreateProcessAsUserW failed %N"
+                                                     : "%s: CreateProcessAsUser failed %N",
+                           "procStart_");
         } else {
-            rc = startPlain(argv, envp, flags, inherit, &si, attr->workDir, rec);
+            rc = startPlain(argv, envp, flags, inherit, &si, attr->workDir, nullptr, rec);
         }
     }
     if (rc != 0)

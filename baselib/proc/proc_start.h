@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "baselib/proc/proc_table.h"
+#include "winlib/identity_switch.h"
 #include "winlib/win_handles.h"
 
 // Start flags of procStart_.
@@ -60,10 +61,12 @@ int procStart_(char *const argv[], char *const envp[], std::uint32_t flags,
 // Null when memory is short.
 char *procBuildCmdLine_(char *const argv[]);
 
-// Starts a child as procStart_ does on this platform; errno's value on
-// failure.  *pid gets the child's pid.
+// Starts a child as procStart_ does on this platform, as the token's user
+// when a token is given (needs user ID 0), else as the caller; errno's value
+// on failure.  *pid gets the child's pid.
 int procSpawnChild_(char *const argv[], char *const envp[], std::uint32_t flags, int inherit,
-                    const procStartupInfo *startup, const char *cwd, int *pid);
+                    const procStartupInfo *startup, const char *cwd, const logonToken *token,
+                    int *pid);
 
 // The Linux form of a program name: backslashes become slashes and a ".exe"
 // suffix is dropped.  Newly allocated; null when memory is short.

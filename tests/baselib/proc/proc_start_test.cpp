@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -292,28 +293,74 @@ TEST_F(ProcStart, JobOutputGoesToTheRedirectedHandle) {
     EXPECT_EQ(ru.maxrss, -1);  // a job reports its times only
 }
 
-TEST_F(ProcStart, KeptLogonTokenIsNeverIgnored) {
-    // A start as another user cannot be made here: it is refused, never
-    // turned into a start as this process.
-    win::HANDLE token = win::CreateEvent(1, 0, nullptr);
+// The credentials a child reports: "uid gid groups".
+constexpr const char *kIdScript = "echo $(id -u) $(id -g) $(id -G)";
+
+TEST_F(ProcStart, KeptLogonTokenStartsTheChildAsItsUser) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "starting as another user needs user ID 0";
+    logonToken *token = newLogonToken_("nobody");
+    ASSERT_NE(token, nullptr);
+    const std::string want = std::to_string(token->uid) + " " + std::to_string(token->gid) + " " +
+                             std::to_string(token->gid);
     hCurrentUserToken_ = token;
+    // A plain start, with or without a logon session, leaves the token with
+    // identity switching.
+    for (int session : {0, 2}) {
+        SCOPED_TRACE(session);
+        setLogonSessionId(session);
+        int status = -1;
+        EXPECT_EQ(run({"/bin/sh", "-c", kIdScript}, {}, 0, nullptr, &status), want + "\n");
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(hCurrentUserToken_, token);
+    }
+    setLogonSessionId(0);
+    EXPECT_EQ(geteuid(), 0u);  // the starter itself is unchanged
+
+    // A job takes the token over and its root runs as the user.
+    TestPipe out;
+    std::uint32_t mask = PROC_REDIR_STDOUT;
+    procStartAttr attr{1, &mask, &out.writeEnd, -1, nullptr, nullptr, nullptr, nullptr};
+    const char *argv[] = {"/bin/sh", "-c", kIdScript, nullptr};
+    procTabEnt rec{};
+    ASSERT_EQ(procStart_(const_cast<char **>(argv), nullptr, PROC_START_JOB, &attr, &rec), 0);
+    EXPECT_EQ(hCurrentUserToken_, nullptr);
+    EXPECT_EQ(out.read(), want + "\n");
+    int status = -1;
+    EXPECT_EQ(procWaitChld_(static_cast<int>(rec.jobNum), &status, nullptr, PROC_WJOB), 0);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(ProcStart, KeptLogonTokenReachesTheWorkingDirectoryAsItsUser) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "starting as another user needs user ID 0";
+    // A folder only root may enter: the start as the user must fail there
+    // rather than enter it with this process's rights.
+    char dir[] = "/tmp/zqvt_tokcwd_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(chmod(dir, 0700), 0);
+    hCurrentUserToken_ = newLogonToken_("nobody");
+    ASSERT_NE(hCurrentUserToken_, nullptr);
     procStartAttr attr{};
     attr.priority = -1;
+    attr.workDir = dir;
     const char *argv[] = {"/bin/true", nullptr};
     procTabEnt rec{};
-    for (int session : {0, 2}) {
-        setLogonSessionId(session);
-        EXPECT_EQ(procStart_(const_cast<char **>(argv), nullptr, 0, &attr, &rec), QWZE_FORK);
-    }
-    EXPECT_EQ(hCurrentUserToken_, token);  // stays with identity switching
-    // A job takes the token over, refuses too and closes it.
-    EXPECT_EQ(procStart_(const_cast<char **>(argv), nullptr, PROC_START_JOB, &attr, &rec),
-              QWZE_MISC_SYS);
-    EXPECT_EQ(hCurrentUserToken_, nullptr);
-    int status = 0;
-    EXPECT_EQ(procWaitChld_(0, &status, nullptr, 0), -1);
-    EXPECT_EQ(status, PROC_WAIT_NOCHILD);
-    setLogonSessionId(0);  // the job thread has closed the token
+    EXPECT_EQ(procStart_(const_cast<char **>(argv), nullptr, 0, &attr, &rec), QWZE_FORK);
+    // The same start without a token enters it.
+    logonToken *kept = hCurrentUserToken_;
+    hCurrentUserToken_ = nullptr;
+    TestPipe out;
+    std::uint32_t mask = PROC_REDIR_STDOUT;
+    procStartAttr withDir{1, &mask, &out.writeEnd, -1, nullptr, nullptr, dir, nullptr};
+    const char *pwd[] = {"/bin/sh", "-c", "pwd", nullptr};
+    ASSERT_EQ(procStart_(const_cast<char **>(pwd), nullptr, 0, &withDir, &rec), 0);
+    EXPECT_EQ(out.read(), std::string(dir) + "\n");
+    int status = -1;
+    EXPECT_EQ(procWaitChld_(static_cast<int>(rec.pid), &status, nullptr, 0),
+              static_cast<int>(rec.pid));
+    closeLogonToken_(kept);
+    rmdir(dir);
 }
 
 }  // namespace
