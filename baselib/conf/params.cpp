@@ -27,6 +27,7 @@
 #include "winlib/qwz_errno.h"
 #include "winlib/registry.h"
 #include "winlib/security.h"
+#include "winlib/user_map.h"
 #include "winlib/win_error.h"
 
 confParamEnt baseParams[BP_COUNT + 1] = {
@@ -387,11 +388,18 @@ const char *tableValue(const char *name) {
     return true;
 }();
 
-// Hands the platform layer the settings it reads from configuration.
-void handSettingsToPlatform() {
+// Hands the platform layer the settings it reads from configuration.  The
+// PAM service of the password logon is no row of the base table: it is read
+// here from the same files, the environment overriding it as it does the
+// rows, and handed down with the others.
+void handSettingsToPlatform(const char *dir) {
     ntSetParamReader(tableValue);
     ntSetLogClassReader(getLogClassMask);
     handIdentitySettingsToPlatform();
+    confParamEnt pam[] = {{"ZQV_PAM_SERVICE", nullptr}, {nullptr, nullptr}};
+    if (loadEnvFiles(nullptr, pam, dir) >= 0 && applyEnvOverrides(pam) >= 0)
+        ntSetIdentityParam(pam[0].name, pam[0].value);
+    clearValue(&pam[0].value);
     // The process-information file is named after the cached host name.
     setTPQHostNameFn(qwz_getmyhostname2);
 }
@@ -920,7 +928,7 @@ int initenv_(confParamEnt *list, const char *dir) {
     if (isSet(BP_ZQV_UNIT_FOR_LIMITS))
         setConfiguredUnit(paramsRow(BP_ZQV_UNIT_FOR_LIMITS));
 
-    handSettingsToPlatform();
+    handSettingsToPlatform(dir);
     if (callerRc < 0)
         return -1;
     qwzerrno = QWZE_NO_ERR;

@@ -12,8 +12,10 @@
 #include "baselib/conf/env_query.h"
 #include "tests/baselib/conf/env_test_util.h"
 #include "winlib/nt_params.h"
+#include "winlib/pam_logon.h"
 #include "winlib/posix.h"
 #include "winlib/qwz_errno.h"
+#include "winlib/user_map.h"
 
 namespace {
 
@@ -149,6 +151,28 @@ TEST_F(ParamsTest, EnvironmentOverridesTheFileExceptForFileOnlyRows) {
     EXPECT_STREQ(ntGetParam("ZQV_CONFDIR"), "/c");
     EXPECT_STREQ(baseParamValue("ZQV_LOGDIR"), "/env/logs");
     for (confParamEnt *r = caller; r->name != nullptr; ++r) std::free(r->value);
+}
+
+// The PAM service of the password logon is no row of the base table but
+// reaches the platform layer from the same files, the environment winning.
+TEST_F(ParamsTest, PamServiceReachesThePlatformLayer) {
+    const std::string conf = dir.path() + "/pam";
+    std::filesystem::create_directories(conf);
+    dir.write("pam/zqv.conf",
+              "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZQV_ENABLE_ZAN=N\nZQV_PAM_SERVICE=zqvlogon\n");
+    setenv("ZQV_ENVDIR", conf.c_str(), 1);
+    ASSERT_EQ(initenv_(nullptr, nullptr), 0) << qwzerrno;
+    EXPECT_STREQ(ntIdentityParam("ZQV_PAM_SERVICE"), "zqvlogon");
+    EXPECT_STREQ(ntPamService(), "zqvlogon");
+}
+
+TEST_F(ParamsTest, PamServiceOfTheEnvironmentWinsAndUnsetIsTheDefault) {
+    useFixture("plain");
+    setenv("ZQV_PAM_SERVICE", "fromenv", 1);
+    ASSERT_EQ(initenv_(nullptr, nullptr), 0) << qwzerrno;
+    EXPECT_STREQ(ntPamService(), "fromenv");
+    ntSetIdentityParam("ZQV_PAM_SERVICE", nullptr);
+    EXPECT_STREQ(ntPamService(), "zqv");
 }
 
 TEST_F(ParamsTest, LaterInitenvFillsOnlyAnEmptyCallerList) {
