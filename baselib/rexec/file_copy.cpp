@@ -50,22 +50,6 @@ bool fcopyDebug() {
     return (logClassMask & LC_FILE) != 0;
 }
 
-// The parts of a local status record that the remote one carries.
-ntStat fcopyToNtStat(const struct stat &st) {
-    ntStat out{};
-    out.dev = static_cast<std::uint32_t>(st.st_dev);
-    out.ino = static_cast<std::uint16_t>(st.st_ino);
-    out.mode = static_cast<std::uint16_t>(st.st_mode);
-    out.nlink = static_cast<std::int16_t>(st.st_nlink);
-    out.uid = static_cast<std::int16_t>(st.st_uid);
-    out.gid = static_cast<std::int16_t>(st.st_gid);
-    out.size = static_cast<std::int32_t>(st.st_size);
-    out.atime = st.st_atime;
-    out.mtime = st.st_mtime;
-    out.ctime = st.st_ctime;
-    return out;
-}
-
 // Writes all of data; false on a short write.
 bool fcopyWriteAll(int fd, const char *data, int n) {
     while (n > 0) {
@@ -207,7 +191,7 @@ int fcopyToRemote(const rcpRequest *req, char *buf, int mode) {
         logMessage(LOG_DEBUG, "copyFile(), qwz_rstat() for file '%s' on '%s'", req->dstPath,
                    req->dstHost);
     ntStat remote{};
-    const ntStat srcSt = fcopyToNtStat(local);
+    const ntStat srcSt = ntStatOfStat(local);
     if (qwz_rstat(req->dstHost, req->dstPath, &remote) == 0 &&
         equivalentXferFile(req, req->srcPath, req->dstPath, &srcSt, &remote) == 0) {
         std::fprintf(stderr, "%s and %s are identical\n", req->srcPath, req->dstPath);
@@ -280,7 +264,7 @@ int fcopyFromRemote(const rcpRequest *req, char *buf) {
                    req->dstHost);
     struct stat local {};
     if (mystat_(req->dstPath, &local) == 0) {
-        const ntStat dstSt = fcopyToNtStat(local);
+        const ntStat dstSt = ntStatOfStat(local);
         if (equivalentXferFile(req, req->srcPath, req->dstPath, &remote, &dstSt) == 0) {
             std::fprintf(stderr, "%s and %s are identical\n", req->srcPath, req->dstPath);
             return 0;
@@ -753,4 +737,19 @@ int wrapUnlink_(const char *path) {
 char *wrapPath_(const char *path) {
     fcopyStorePath(path);
     return fcopyWrapPath;
+}
+
+ntStat ntStatOfStat(const struct stat &st) {
+    ntStat out{};
+    out.dev = static_cast<std::uint32_t>(st.st_dev);
+    out.ino = static_cast<std::uint16_t>(st.st_ino);
+    out.mode = static_cast<std::uint16_t>(st.st_mode);
+    out.nlink = static_cast<std::int16_t>(st.st_nlink);
+    out.uid = static_cast<std::int16_t>(st.st_uid);
+    out.gid = static_cast<std::int16_t>(st.st_gid);
+    out.size = static_cast<std::int32_t>(st.st_size);
+    out.atime = st.st_atime;
+    out.mtime = st.st_mtime;
+    out.ctime = st.st_ctime;
+    return out;
 }

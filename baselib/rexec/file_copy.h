@@ -98,3 +98,6 @@ int wrapChdir_(const char *path);
 int wrapUnlink_(const char *path);
 // The static buffer holding a copy of path.
 char *wrapPath_(const char *path);
+
+// The parts of a local status record that the remote one carries.
+ntStat ntStatOfStat(const struct stat &st);

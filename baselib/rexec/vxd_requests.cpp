@@ -73,6 +73,29 @@ int vxdrWaitReadable(int sock, timeval *timeout) {
     return -1;
 }
 
+// The socket of the host's existing connection with its connect
+// acknowledgement read (waited for within the time-out when one is given);
+// -1 with qwzerrno 42 when the host has no connection, 12 or 71 when the wait
+// fails, and the connection closed and dropped when the acknowledgement
+// refuses.
+int vxdrConnectedSock(const char *host, timeval *timeout) {
+    int socks[2] = {-1, -1};
+    if (host == nullptr || !vxdHostSock(host, socks) || socks[0] < 0) {
+        qwzerrno = QWZE_LOSTCON;
+        return -1;
+    }
+    const int sock = socks[0];
+    if (vxdrAckPending(sock)) {
+        if (timeout != nullptr && vxdrWaitReadable(sock, timeout) < 0)
+            return -1;
+        if (vxdrReadConnAck(sock) < 0) {
+            vxdrCloseDrop(host, sock);
+            return -1;
+        }
+    }
+    return sock;
+}
+
 // The host's connection with its connect acknowledgement read, opened when
 // there is none.  A refused acknowledgement closes and drops the connection.
 // The socket, or -1.
@@ -367,20 +390,9 @@ int vxdSendTerminalAsync(const char *host) {
 }
 
 int vxdSignalRequest(const char *host, int id, int sig, int options, timeval *timeout) {
-    int socks[2] = {-1, -1};
-    if (host == nullptr || !vxdHostSock(host, socks) || socks[0] < 0) {
-        qwzerrno = QWZE_LOSTCON;
+    const int sock = vxdrConnectedSock(host, timeout);
+    if (sock < 0)
         return -1;
-    }
-    const int sock = socks[0];
-    if (vxdrAckPending(sock)) {
-        if (timeout != nullptr && vxdrWaitReadable(sock, timeout) < 0)
-            return -1;
-        if (vxdrReadConnAck(sock) < 0) {
-            vxdrCloseDrop(host, sock);
-            return -1;
-        }
-    }
     vxdSigReq body{id, 0, 0};
     if (sig < 0 || sig >= 20) {
         qwzerrno = QWZE_BAD_ARGS;
@@ -514,20 +526,9 @@ int vxdTaskUsage(int taskId, jRusage *usage, int options) {
 }
 
 int vxdUsageByIdTimed(const char *host, int id, jRusage *usage, int options, timeval *timeout) {
-    int socks[2] = {-1, -1};
-    if (host == nullptr || !vxdHostSock(host, socks) || socks[0] < 0) {
-        qwzerrno = QWZE_LOSTCON;
+    const int sock = vxdrConnectedSock(host, timeout);
+    if (sock < 0)
         return -1;
-    }
-    const int sock = socks[0];
-    if (vxdrAckPending(sock)) {
-        if (timeout != nullptr && vxdrWaitReadable(sock, timeout) < 0)
-            return -1;
-        if (vxdrReadConnAck(sock) < 0) {
-            vxdrCloseDrop(host, sock);
-            return -1;
-        }
-    }
     vxdUsageReq req{id, VXD_ID_VERBATIM, options & (VXD_OPT_TASK_ID | VXD_OPT_VERBATIM)};
     vxdWaiter *w = vxdrUsageSend(sock, 0, &req, usage, nullptr, nullptr);
     if (w == nullptr)

@@ -114,6 +114,26 @@ int vxdTaskSendMsg(int *sockp, int opcode, std::uint16_t reserved0, std::uint32_
                : -1;
 }
 
+// After a failed write: on a broken pipe the socket is closed (its tasks
+// marked lost when asked) and the host's connection dropped, qwzerrno 42;
+// otherwise qwzerrno 2 unless the header could not be encoded.  True when
+// the connection was lost.
+bool vxdTaskSendFailed(int sock, bool markTasks) {
+    if (errno != EPIPE) {
+        if (qwzerrno != QWZE_BAD_XDR)
+            qwzerrno = QWZE_MSG_SYS;
+        return false;
+    }
+    char host[VXD_HOST_BUF];
+    const bool known = vxdSockToHost(sock, host) == 0;
+    ::close(sock);
+    if (markTasks)
+        vxdMarkSockLost(sock);
+    if (known)
+        vxdDropConnection(host);
+    qwzerrno = QWZE_LOSTCON;
+    return true;
+}
 }  // namespace
 
 // ---- The task table ----
@@ -268,17 +288,8 @@ int vxdWriteTask(int taskId, const char *data, int length) {
     int sock = task->sock;
     if (vxdTaskSendMsg(&sock, VXD_TASK_DATA, static_cast<std::uint16_t>(taskId),
                        static_cast<std::uint32_t>(taskId), data, length) < 0) {
-        if (errno == EPIPE) {
-            char host[VXD_HOST_BUF];
-            const bool known = vxdSockToHost(sock, host) == 0;
-            ::close(sock);
+        if (vxdTaskSendFailed(sock, false))
             task->sock = -1;
-            if (known)
-                vxdDropConnection(host);
-            qwzerrno = QWZE_LOSTCON;
-        } else if (qwzerrno != QWZE_BAD_XDR) {
-            qwzerrno = QWZE_MSG_SYS;
-        }
         return -1;
     }
     if (ackReturnCode_(sock) < 0)
@@ -293,18 +304,8 @@ int vxdSendRaw(int *sock, int opcode, const char *data, int length) {
     // together announce the 72-byte form to the reader (the encoder sets bit
     // 31 itself when the header is that form, and bit 30 always).
     if (vxdTaskSendMsg(sock, opcode, 0xFFFFu, 0x7FFFFFFFu, data, length) < 0) {
-        if (errno == EPIPE) {
-            char host[VXD_HOST_BUF];
-            const bool known = vxdSockToHost(*sock, host) == 0;
-            ::close(*sock);
-            vxdMarkSockLost(*sock);
-            if (known)
-                vxdDropConnection(host);
+        if (vxdTaskSendFailed(*sock, true))
             *sock = -1;
-            qwzerrno = QWZE_LOSTCON;
-        } else if (qwzerrno != QWZE_BAD_XDR) {
-            qwzerrno = QWZE_MSG_SYS;
-        }
         return -1;
     }
     if (ackReturnCode_(*sock) < 0)

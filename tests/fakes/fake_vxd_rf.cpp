@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "baselib/rexec/file_copy.h"
 #include "baselib/rexec/portable_errno.h"
 #include "baselib/rexec/remote_file.h"
 #include "baselib/xdr/header.h"
@@ -75,21 +76,6 @@ std::string rfsReply(int status, unsigned refcode, void *body, ZQVBodyFunc fn,
 
 int rfsError() {
     return -errnoToPortable(errno);
-}
-
-ntStat rfsStat(const struct stat &st) {
-    ntStat out{};
-    out.dev = static_cast<std::uint32_t>(st.st_dev);
-    out.ino = static_cast<std::uint16_t>(st.st_ino);
-    out.mode = static_cast<std::uint16_t>(st.st_mode);
-    out.nlink = static_cast<std::int16_t>(st.st_nlink);
-    out.uid = static_cast<std::int16_t>(st.st_uid);
-    out.gid = static_cast<std::int16_t>(st.st_gid);
-    out.size = static_cast<std::int32_t>(st.st_size);
-    out.atime = st.st_atime;
-    out.mtime = st.st_mtime;
-    out.ctime = st.st_ctime;
-    return out;
 }
 
 }  // namespace
@@ -318,7 +304,7 @@ void FakeRfServer::serve(int sock, int conn) {
                 struct stat st {};
                 const int rc =
                     hdr.opcode == RF_STAT ? ::stat(file.c_str(), &st) : ::fstat(rec.fd, &st);
-                ntStat ns = rfsStat(st);
+                ntStat ns = ntStatOfStat(st);
                 out = rc != 0 ? rfsReply(rfsError(), hdr.refcode, nullptr, nullptr)
                               : rfsReply(0, hdr.refcode, &ns, xdr_rfStat);
                 break;
