@@ -96,9 +96,52 @@ void *flexMalloc(std::size_t size, const char *caller) {
 
 namespace {
 
+// A row's bytes: held in the object up to its inline room, then on the heap,
+// growing to the longest row and keeping that room, so a cell is one check of
+// the room and direct copies into it.
+class FlexRowBytes {
+  public:
+    FlexRowBytes() = default;
+    ~FlexRowBytes() {
+        if (data_ != inline_)
+            std::free(data_);
+    }
+    FlexRowBytes(const FlexRowBytes &) = delete;
+    FlexRowBytes &operator=(const FlexRowBytes &) = delete;
+
+    const char *data() const { return data_; }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+    // Makes room for n more bytes at the end and returns where they go.
+    char *extend(std::size_t n) {
+        if (cap_ - size_ < n)
+            reserveFor(size_ + n);
+        char *at = data_ + size_;
+        size_ += n;
+        return at;
+    }
+    void push(char c) { *extend(1) = c; }
+
+  private:
+    void reserveFor(std::size_t need) {
+        std::size_t cap = cap_ * 2;
+        while (cap < need) cap *= 2;
+        char *grown = static_cast<char *>(flexMalloc(cap, "display_flexibleOutput"));
+        std::memcpy(grown, data_, size_);
+        if (data_ != inline_)
+            std::free(data_);
+        data_ = grown;
+        cap_ = cap;
+    }
+    char inline_[256];
+    char *data_ = inline_;
+    std::size_t size_ = 0;
+    std::size_t cap_ = sizeof inline_;
+};
+
 // The row being printed: its cells are gathered here and the row goes to
 // stdout in one write.  Null outside a row, where a cell is written at once.
-std::string *openRow = nullptr;
+FlexRowBytes *openRow = nullptr;
 
 // Gathers the text of one row and writes it whole.  The buffer keeps its room
 // from row to row.  Inside a row already open it adds to that row.
@@ -114,7 +157,7 @@ class RowText {
     RowText(const RowText &) = delete;
     RowText &operator=(const RowText &) = delete;
 
-    void add(char c) { openRow->push_back(c); }
+    void add(char c) { openRow->push(c); }
     // Writes the row; nothing more is added to it.
     void end() {
         if (!owner_ || openRow == nullptr)
@@ -138,8 +181,8 @@ class RowText {
     }
 
   private:
-    static std::string &buffer() {
-        static std::string row;
+    static FlexRowBytes &buffer() {
+        static FlexRowBytes row;
         return row;
     }
     bool owner_;
@@ -147,7 +190,7 @@ class RowText {
 
 // Appends one cell of the column's width and alignment; an empty value is a
 // centred fill character.
-void appendCell(std::string &out, const char *value, const flexOutputColumn &column) {
+void appendCell(FlexRowBytes &out, const char *value, const flexOutputColumn &column) {
     const char fill[2] = {column.fill, '\0'};
     int alignment = column.alignment;
     if (value == nullptr || value[0] == '\0') {
@@ -156,21 +199,25 @@ void appendCell(std::string &out, const char *value, const flexOutputColumn &col
     }
     // A width from outside the parser is held to the cell's limits.
     const int width = column.width < 0 ? 0 : std::min(column.width, FLEX_MAX_WIDTH);
-    const size_t len = std::strlen(value);
     if (width == 0) {
-        out.append(value, len);
+        const size_t len = std::strlen(value);
+        std::memcpy(out.extend(len), value, len);
         return;
     }
-    const size_t n = std::min(len, static_cast<size_t>(width));
+    // The cell grows the row once; the text and the blanks on either side
+    // are copied straight into it.
+    char *at = out.extend(static_cast<size_t>(width));
+    const size_t n = strnlen(value, static_cast<size_t>(width));
     size_t offset = 0;
     if (alignment == FLEX_ALIGN_RIGHT)
         offset = width - n;
     else if (alignment == FLEX_ALIGN_CENTER)
         offset = (width - n) / 2;
-    // The cell grows the row once and is laid out in place.
-    const size_t start = out.size();
-    out.resize(start + static_cast<size_t>(width), ' ');
-    std::memcpy(out.data() + start + offset, value, n);
+    if (offset > 0)
+        std::memset(at, ' ', offset);
+    std::memcpy(at + offset, value, n);
+    if (offset + n < static_cast<size_t>(width))
+        std::memset(at + offset + n, ' ', width - offset - n);
 }
 
 }  // namespace
@@ -182,7 +229,7 @@ void prtColumnValue(const char *value, const flexOutputColumn *column) {
         appendCell(*openRow, value, *column);
         return;
     }
-    std::string cell;
+    FlexRowBytes cell;
     appendCell(cell, value, *column);
     std::fwrite(cell.data(), 1, cell.size(), stdout);
 }
