@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/output/flex_format.h"
 
 json_object *flexHrusageArray = nullptr;
@@ -170,7 +171,9 @@ class RowText {
     // makes them.
     void printThrough(void (*print)(const char *, const flexOutputColumn *), const char *value,
                       const flexOutputColumn *column) {
-        if (!owner_) {
+        // The job name's printer writes through prtColumnValue only: its
+        // cell joins the open row.
+        if (!owner_ || print == prtJobNameValue) {
             print(value, column);
             return;
         }
