@@ -318,11 +318,35 @@ json_object *displayJobs_CJSON(const void *object, const flexOutputColumn *colum
     return buildRecord(object, columns, count, "displayJobs_CJSON", true);
 }
 
+namespace {
+
+// The bytes json-c escapes in a string: controls, quote, backslash, slash.
+struct JsonEscapedBytes {
+    bool escaped[256] = {};
+    constexpr JsonEscapedBytes() {
+        for (int c = 0; c < 0x20; ++c) escaped[c] = true;
+        escaped[static_cast<unsigned char>('"')] = true;
+        escaped[static_cast<unsigned char>('\\')] = true;
+        escaped[static_cast<unsigned char>('/')] = true;
+    }
+};
+constexpr JsonEscapedBytes jsonEscapedBytes;
+
+// The length of text, and in *plain whether json-c prints it as it is.
+std::size_t scanJsonText(const char *text, bool *plain) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    bool escaped = false;
+    for (; *p != 0; ++p) escaped |= jsonEscapedBytes.escaped[*p];
+    *plain = !escaped;
+    return static_cast<std::size_t>(p - reinterpret_cast<const unsigned char *>(text));
+}
+
+}  // namespace
+
 bool isPlainJsonText(const char *text) {
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; ++p)
-        if (*p < 0x20 || *p == '"' || *p == '\\' || *p == '/')
-            return false;
-    return true;
+    bool plain = false;
+    scanJsonText(text, &plain);
+    return plain;
 }
 
 namespace {
@@ -330,9 +354,11 @@ namespace {
 // A value as json-c prints a string: quoted, and escaped by json-c itself
 // when it holds a character json-c escapes.
 void appendJsonString(std::string &out, const char *text, int flags) {
-    if (isPlainJsonText(text)) {
+    bool plain = false;
+    const std::size_t n = scanJsonText(text, &plain);
+    if (plain) {
         out += '"';
-        out += text;
+        out.append(text, n);
         out += '"';
         return;
     }
@@ -359,18 +385,21 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
     // The pretty layout json-c gives an object at the top level: one member
     // a line, indented by two blanks, "key":value.
     ValueBuffer buf;
-    *out += '{';
+    out->push_back('{');
     for (int c = 0; c < count; ++c) {
         if (columns[c].field == nullptr || !fetchValue(object, columns[c], buf, printer)) {
             out->clear();
             return false;
         }
-        *out += c > 0 ? ",\n  \"" : "\n  \"";
-        *out += columns[c].header;
-        *out += "\":";
+        if (c > 0)
+            out->append(",\n  \"", 5);
+        else
+            out->append("\n  \"", 4);
+        out->append(columns[c].header);
+        out->append("\":", 2);
         appendJsonString(*out, buf.text(), flags);
     }
-    *out += "\n}";
+    out->append("\n}", 2);
     return true;
 }
 
