@@ -596,14 +596,18 @@ int putExecHost(jobInfoRec *job, char *buf, int size) {
     jobExecHosts(job, &hosts, &count, true);
     if (isPending(job->status) || count <= 0 || hosts == nullptr)
         return putCell(buf, size, "");
-    std::string first = hosts[0] != nullptr ? hosts[0] : "";
+    // The first host as it is, or its count and name in a short list.
+    const char *first = hosts[0] != nullptr ? hosts[0] : "";
+    std::string counted;
     const nameCountList *compressed = nullptr;
     if (columnRulesShortHostList() && count >= 2) {
         compressed = compressOrExit(hosts, count);
-        if (compressed->count > 0)
-            first = textPrintf("%d*%s", compressed->counts[0], compressed->names[0]);
+        if (compressed->count > 0) {
+            counted = textPrintf("%d*%s", compressed->counts[0], compressed->names[0]);
+            first = counted.c_str();
+        }
     }
-    return putCell(buf, size, getExecHostWideFormat(job, first.c_str(), compressed));
+    return putCell(buf, size, getExecHostWideFormat(job, first, compressed));
 }
 
 int putNumExecHosts(jobInfoRec *job, char *buf, int size) {

@@ -743,11 +743,17 @@ int fPlanStartTime(const void *o, const flexOutputColumn *, char *b, int s) {
 
 void prtJobNameValue(const char *value, const flexOutputColumn *column) {
     const char *text = value != nullptr ? value : "";
-    std::string shown = text;
     const int width = column != nullptr ? column->width : 0;
-    if (width > 0 && static_cast<int>(shown.size()) > width)
-        shown = "*" + shown.substr(shown.size() - static_cast<size_t>(width - 1));
-    prtColumnValue(shown.c_str(), column);
+    if (width > 0) {
+        const size_t len = std::strlen(text);
+        if (len > static_cast<size_t>(width)) {
+            // The name's tail, marked as cut.
+            const std::string shown = "*" + std::string(text + len - (width - 1));
+            prtColumnValue(shown.c_str(), column);
+            return;
+        }
+    }
+    prtColumnValue(text, column);
 }
 
 // clang-format off

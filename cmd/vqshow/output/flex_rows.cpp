@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/output/flex_format.h"
 
 json_object *flexHrusageArray = nullptr;
@@ -96,9 +97,52 @@ void *flexMalloc(std::size_t size, const char *caller) {
 
 namespace {
 
+// A row's bytes: held in the object up to its inline room, then on the heap,
+// growing to the longest row and keeping that room, so a cell is one check of
+// the room and direct copies into it.
+class FlexRowBytes {
+  public:
+    FlexRowBytes() = default;
+    ~FlexRowBytes() {
+        if (data_ != inline_)
+            std::free(data_);
+    }
+    FlexRowBytes(const FlexRowBytes &) = delete;
+    FlexRowBytes &operator=(const FlexRowBytes &) = delete;
+
+    const char *data() const { return data_; }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+    // Makes room for n more bytes at the end and returns where they go.
+    char *extend(std::size_t n) {
+        if (cap_ - size_ < n)
+            reserveFor(size_ + n);
+        char *at = data_ + size_;
+        size_ += n;
+        return at;
+    }
+    void push(char c) { *extend(1) = c; }
+
+  private:
+    void reserveFor(std::size_t need) {
+        std::size_t cap = cap_ * 2;
+        while (cap < need) cap *= 2;
+        char *grown = static_cast<char *>(flexMalloc(cap, "display_flexibleOutput"));
+        std::memcpy(grown, data_, size_);
+        if (data_ != inline_)
+            std::free(data_);
+        data_ = grown;
+        cap_ = cap;
+    }
+    char inline_[256];
+    char *data_ = inline_;
+    std::size_t size_ = 0;
+    std::size_t cap_ = sizeof inline_;
+};
+
 // The row being printed: its cells are gathered here and the row goes to
 // stdout in one write.  Null outside a row, where a cell is written at once.
-std::string *openRow = nullptr;
+FlexRowBytes *openRow = nullptr;
 
 // Gathers the text of one row and writes it whole.  The buffer keeps its room
 // from row to row.  Inside a row already open it adds to that row.
@@ -114,7 +158,7 @@ class RowText {
     RowText(const RowText &) = delete;
     RowText &operator=(const RowText &) = delete;
 
-    void add(char c) { openRow->push_back(c); }
+    void add(char c) { openRow->push(c); }
     // Writes the row; nothing more is added to it.
     void end() {
         if (!owner_ || openRow == nullptr)
@@ -127,7 +171,9 @@ class RowText {
     // makes them.
     void printThrough(void (*print)(const char *, const flexOutputColumn *), const char *value,
                       const flexOutputColumn *column) {
-        if (!owner_) {
+        // The job name's printer writes through prtColumnValue only: its
+        // cell joins the open row.
+        if (!owner_ || print == prtJobNameValue) {
             print(value, column);
             return;
         }
@@ -138,8 +184,8 @@ class RowText {
     }
 
   private:
-    static std::string &buffer() {
-        static std::string row;
+    static FlexRowBytes &buffer() {
+        static FlexRowBytes row;
         return row;
     }
     bool owner_;
@@ -147,7 +193,7 @@ class RowText {
 
 // Appends one cell of the column's width and alignment; an empty value is a
 // centred fill character.
-void appendCell(std::string &out, const char *value, const flexOutputColumn &column) {
+void appendCell(FlexRowBytes &out, const char *value, const flexOutputColumn &column) {
     const char fill[2] = {column.fill, '\0'};
     int alignment = column.alignment;
     if (value == nullptr || value[0] == '\0') {
@@ -156,21 +202,25 @@ void appendCell(std::string &out, const char *value, const flexOutputColumn &col
     }
     // A width from outside the parser is held to the cell's limits.
     const int width = column.width < 0 ? 0 : std::min(column.width, FLEX_MAX_WIDTH);
-    const size_t len = std::strlen(value);
     if (width == 0) {
-        out.append(value, len);
+        const size_t len = std::strlen(value);
+        std::memcpy(out.extend(len), value, len);
         return;
     }
-    const size_t n = std::min(len, static_cast<size_t>(width));
+    // The cell grows the row once; the text and the blanks on either side
+    // are copied straight into it.
+    char *at = out.extend(static_cast<size_t>(width));
+    const size_t n = strnlen(value, static_cast<size_t>(width));
     size_t offset = 0;
     if (alignment == FLEX_ALIGN_RIGHT)
         offset = width - n;
     else if (alignment == FLEX_ALIGN_CENTER)
         offset = (width - n) / 2;
-    // The cell grows the row once and is laid out in place.
-    const size_t start = out.size();
-    out.resize(start + static_cast<size_t>(width), ' ');
-    std::memcpy(out.data() + start + offset, value, n);
+    if (offset > 0)
+        std::memset(at, ' ', offset);
+    std::memcpy(at + offset, value, n);
+    if (offset + n < static_cast<size_t>(width))
+        std::memset(at + offset + n, ' ', width - offset - n);
 }
 
 }  // namespace
@@ -182,7 +232,7 @@ void prtColumnValue(const char *value, const flexOutputColumn *column) {
         appendCell(*openRow, value, *column);
         return;
     }
-    std::string cell;
+    FlexRowBytes cell;
     appendCell(cell, value, *column);
     std::fwrite(cell.data(), 1, cell.size(), stdout);
 }
@@ -268,11 +318,35 @@ json_object *displayJobs_CJSON(const void *object, const flexOutputColumn *colum
     return buildRecord(object, columns, count, "displayJobs_CJSON", true);
 }
 
+namespace {
+
+// The bytes json-c escapes in a string: controls, quote, backslash, slash.
+struct JsonEscapedBytes {
+    bool escaped[256] = {};
+    constexpr JsonEscapedBytes() {
+        for (int c = 0; c < 0x20; ++c) escaped[c] = true;
+        escaped[static_cast<unsigned char>('"')] = true;
+        escaped[static_cast<unsigned char>('\\')] = true;
+        escaped[static_cast<unsigned char>('/')] = true;
+    }
+};
+constexpr JsonEscapedBytes jsonEscapedBytes;
+
+// The length of text, and in *plain whether json-c prints it as it is.
+std::size_t scanJsonText(const char *text, bool *plain) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    bool escaped = false;
+    for (; *p != 0; ++p) escaped |= jsonEscapedBytes.escaped[*p];
+    *plain = !escaped;
+    return static_cast<std::size_t>(p - reinterpret_cast<const unsigned char *>(text));
+}
+
+}  // namespace
+
 bool isPlainJsonText(const char *text) {
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; ++p)
-        if (*p < 0x20 || *p == '"' || *p == '\\' || *p == '/')
-            return false;
-    return true;
+    bool plain = false;
+    scanJsonText(text, &plain);
+    return plain;
 }
 
 namespace {
@@ -280,9 +354,11 @@ namespace {
 // A value as json-c prints a string: quoted, and escaped by json-c itself
 // when it holds a character json-c escapes.
 void appendJsonString(std::string &out, const char *text, int flags) {
-    if (isPlainJsonText(text)) {
+    bool plain = false;
+    const std::size_t n = scanJsonText(text, &plain);
+    if (plain) {
         out += '"';
-        out += text;
+        out.append(text, n);
         out += '"';
         return;
     }
@@ -309,18 +385,21 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
     // The pretty layout json-c gives an object at the top level: one member
     // a line, indented by two blanks, "key":value.
     ValueBuffer buf;
-    *out += '{';
+    out->push_back('{');
     for (int c = 0; c < count; ++c) {
         if (columns[c].field == nullptr || !fetchValue(object, columns[c], buf, printer)) {
             out->clear();
             return false;
         }
-        *out += c > 0 ? ",\n  \"" : "\n  \"";
-        *out += columns[c].header;
-        *out += "\":";
+        if (c > 0)
+            out->append(",\n  \"", 5);
+        else
+            out->append("\n  \"", 4);
+        out->append(columns[c].header);
+        out->append("\":", 2);
         appendJsonString(*out, buf.text(), flags);
     }
-    *out += "\n}";
+    out->append("\n}", 2);
     return true;
 }
 

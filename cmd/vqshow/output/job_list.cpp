@@ -534,10 +534,11 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     int index = 0;
     unpackJobId64(job->jobId, &number, &index);
     std::string idText = jobIdDigits(number, index);
-    if (!wide) {
+    // Cut only the texts that are longer than their columns.
+    if (!wide && idText.size() > static_cast<size_t>(w))
         idText = fitTail(idText, static_cast<size_t>(w));
+    if (!wide && name.size() > 10)
         name = fitTail(name, 10);
-    }
     const std::string submitted = shortTimeStamp(job->submitTime);
 
     if (job->recordType == JOB_RECORD_ARRAY) {
@@ -569,10 +570,12 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         return;
     }
 
-    const std::string exec =
-        !wide     ? firstHost
+    // The short list shows the first host as it is, without a copy.
+    const std::string wideExec =
+        !wide     ? std::string()
         : pending ? std::string("   -    ")
                   : std::string(getExecHostWideFormat(job, firstHost.c_str(), compressed));
+    const std::string &exec = wide ? wideExec : firstHost;
     const char *user = account.c_str();
     const bool prio = !(qo & QO_APS) && (qo2 & QO2_PRIO);
     // The row is built in storage kept from job to job.

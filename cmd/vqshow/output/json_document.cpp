@@ -114,6 +114,13 @@ class RunSink {
         if (!(flags_ & JSON_C_TO_STRING_PRETTY))
             return;
         const bool tabs = (flags_ & JSON_C_TO_STRING_PRETTY_TAB) != 0;
+        // Up to sixteen levels in one piece; deeper ones a level at a time.
+        static const char blanks[] = "                                ";
+        static const char tabStops[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+        if (level > 0 && level <= 16) {
+            put(tabs ? tabStops : blanks, static_cast<std::size_t>(tabs ? level : 2 * level));
+            return;
+        }
         for (int i = 0; i < level; ++i) put(tabs ? "\t" : "  ", tabs ? 1 : 2);
     }
 
