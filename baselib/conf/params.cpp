@@ -390,16 +390,21 @@ const char *tableValue(const char *name) {
 
 // Hands the platform layer the settings it reads from configuration.  The
 // PAM service of the password logon is no row of the base table: it is read
-// here from the same files, the environment overriding it as it does the
-// rows, and handed down with the others.
+// here from the local zqv.conf (never from the master's copy), the
+// environment overriding it as it does the rows, and handed down with the
+// others.
 void handSettingsToPlatform(const char *dir) {
     ntSetParamReader(tableValue);
     ntSetLogClassReader(getLogClassMask);
     handIdentitySettingsToPlatform();
+    const int savedErr = qwzerrno;
     confParamEnt pam[] = {{"ZQV_PAM_SERVICE", nullptr}, {nullptr, nullptr}};
-    if (loadEnvFiles(nullptr, pam, dir) >= 0 && applyEnvOverrides(pam) >= 0)
+    if (const char *path = getZqvConfPath(dir); path != nullptr)
+        (void)readfileconfenv(pam, nullptr, path, nullptr);
+    if (applyEnvOverrides(pam) >= 0)
         ntSetIdentityParam(pam[0].name, pam[0].value);
     clearValue(&pam[0].value);
+    qwzerrno = savedErr;
     // The process-information file is named after the cached host name.
     setTPQHostNameFn(qwz_getmyhostname2);
 }
