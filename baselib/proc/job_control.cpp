@@ -188,8 +188,19 @@ void gatherEvents() {
         if (reaped)
             continue;
         procFacts f{};
-        if (!readProcFacts(static_cast<int>(pid), &f) || f.pgid != pgid || procState(pid) == 'Z')
-            found.push_back(jobEvent{5, pid, kNoThread, 0xFFFFFFFFu, 0, 0});
+        const bool member = readProcFacts(static_cast<int>(pid), &f) && f.pgid == pgid;
+        if (member && procState(pid) != 'Z')
+            continue;
+        // A child of this process that ended after the reaping above is
+        // collected now, so its own exit code is kept.
+        int status = 0;
+        rusage ru{};
+        if (wait4(static_cast<pid_t>(pid), &status, WNOHANG, &ru) == static_cast<pid_t>(pid)) {
+            found.push_back(jobEvent{5, pid, pid, exitCodeOf(status), tvSeconds(ru.ru_utime),
+                                     tvSeconds(ru.ru_stime)});
+            continue;
+        }
+        found.push_back(jobEvent{5, pid, kNoThread, 0xFFFFFFFFu, 0, 0});
     }
     // New members of the group.
     if (DIR *d = opendir("/proc")) {

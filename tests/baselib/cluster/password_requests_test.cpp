@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "baselib/cluster/hxd_request.h"
@@ -148,6 +150,18 @@ class PasswordRequestsTest : public infofix::InfoTest {
         return out;
     }
     int askedCount(const std::string &name, int opcode) { return daemon(name).count(opcode); }
+    // The count once it has reached at least want (the daemons take the
+    // datagrams on threads of their own, which a loaded machine can delay
+    // past the client's short time-outs), waiting at most five seconds.
+    int askedCountAtLeast(const std::string &name, int opcode, int want) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int n = askedCount(name, opcode);
+        while (n < want && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            n = askedCount(name, opcode);
+        }
+        return n;
+    }
 
     std::map<std::string, std::unique_ptr<FakeHxd>> daemons;
     std::map<std::string, int> maxMem;
@@ -257,6 +271,14 @@ TEST_F(PasswordRequestsTest, RetryCountBoundsThePassesAfterTimeOuts) {
     // fails; a first call meets both hosts.
     setParam(BP_ZQV_GETPASSWD_RETRY_COUNT, "0");
     EXPECT_EQ(getPassword("alice"), nullptr);
+    // Its datagrams are all taken before the counting starts.
+    for (const char *h : {"h1", "h2"}) {
+        int last = -1;
+        for (int i = 0; i < 100 && askedCount(h, HXD_PASSWD_FETCH) != last; ++i) {
+            last = askedCount(h, HXD_PASSWD_FETCH);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     struct Case {
         const char *value;  // null: unset
         int retries;
@@ -276,8 +298,10 @@ TEST_F(PasswordRequestsTest, RetryCountBoundsThePassesAfterTimeOuts) {
         EXPECT_EQ(getPassword("alice"), nullptr);
         EXPECT_EQ(qwzerrno, QWZE_TIME_OUT);
         EXPECT_EQ(pauses, c.retries);
-        EXPECT_EQ(askedCount("h1", HXD_PASSWD_FETCH) - before1, c.retries + 1);
-        EXPECT_EQ(askedCount("h2", HXD_PASSWD_FETCH) - before2, c.retries + 1);
+        EXPECT_EQ(askedCountAtLeast("h1", HXD_PASSWD_FETCH, before1 + c.retries + 1) - before1,
+                  c.retries + 1);
+        EXPECT_EQ(askedCountAtLeast("h2", HXD_PASSWD_FETCH, before2 + c.retries + 1) - before2,
+                  c.retries + 1);
         EXPECT_EQ(LogCapture::saw("getPassword: Invalid ZQV_GETPASSWD_RETRY_COUNT value <" +
                                   std::string(c.value ? c.value : "") +
                                   ">,require a non-negative integer."),
