@@ -74,8 +74,9 @@ std::size_t cellWidth(const rowCell &c) {
 }
 
 // Appends the cells to row, a blank between each two; the same bytes as
-// the printf format of the cells, without its parsing.  The row grows once
-// and the cells are copied into it.
+// the printf format of the cells, without its parsing.  The cells' room is
+// blanked in one pass and each text copied into its place, so a row costs
+// one length and one copy a cell.
 void putCells(std::string &row, std::initializer_list<rowCell> cells) {
     constexpr std::size_t kMaxCells = 16;
     if (cells.size() > kMaxCells) {
@@ -98,19 +99,13 @@ void putCells(std::string &row, std::initializer_list<rowCell> cells) {
         total += std::max(n, cellWidth(c));
     }
     const std::size_t start = row.size();
-    row.resize(start + total);
+    row.append(total, ' ');
     char *at = row.data() + start;
     i = 0;
     for (const rowCell &c : cells) {
-        if (i > 0)
-            *at++ = ' ';
         const std::size_t n = lengths[i++];
         std::memcpy(at, c.text, n);
-        at += n;
-        if (n < cellWidth(c)) {
-            std::memset(at, ' ', cellWidth(c) - n);
-            at += cellWidth(c) - n;
-        }
+        at += std::max(n, cellWidth(c)) + 1;
     }
 }
 
