@@ -253,6 +253,13 @@ bool reasonInfoOf(pendingReasonInfo **out) {
 bool fillRecord(const jobInfoFieldList &keys, jobInfoHeadGrpReply *cell) {
     jobInfoRec &j = gField.reader.rec;
     const jobInfoReply &r = gField.reader.reply;
+    // The members no selected record carries; the fill sets every other.
+    j.hostFactor = 0;
+    j.spareWord = 0;
+    j.spareText = nullptr;
+    j.appSharedText = nullptr;
+    j.queueSharedText = nullptr;
+    j.pendingReasonInfo = nullptr;
     j.pendReasons = r.reasonCodes;
     j.numPendReasons = r.reasonCodes != nullptr ? r.numReasonCodes : 0;
     if (gField.lastHdr.version >= 34 && !reasonInfoOf(&j.pendingReasonInfo)) {
@@ -431,10 +438,14 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
                                  jobInfoHeadGrpReply *cell) {
     if (more != nullptr)
         *more = 0;
-    std::memset(&gField.reader.rec, 0, sizeof gField.reader.rec);
+    // A failed fetch leaves the record empty; a fetched one is filled whole.
+    auto failed = [] {
+        std::memset(&gField.reader.rec, 0, sizeof gField.reader.rec);
+        return nullptr;
+    };
     if (numFields > 0 && fieldIds == nullptr) {
         zjqerrno = ZJQE_BAD_ARG;
-        return nullptr;
+        return failed();
     }
 
     // The packet stays in the connection's storage until the next read.
@@ -447,7 +458,7 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
         if (gField.lastRemaining == 0)
             zjqerrno = ZJQE_EOF;
         closeQueryConn();
-        return nullptr;
+        return failed();
     }
     gField.lastRemaining = remaining;
 
@@ -474,19 +485,17 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
         releaseFetched();
         closeQueryConn();
         zjqerrno = ZJQE_NO_MEM;
-        return nullptr;
+        return failed();
     }
     gField.reader.decoded = true;
     if (!ok) {
         releaseFetched();
         closeQueryConn();
         zjqerrno = ZJQE_XDR;
-        return nullptr;
+        return failed();
     }
-    if (!fillRecord(list, cell)) {
-        std::memset(&gField.reader.rec, 0, sizeof gField.reader.rec);
-        return nullptr;
-    }
+    if (!fillRecord(list, cell))
+        return failed();
     if (more != nullptr)
         *more = remaining;
     return &gField.reader.rec;

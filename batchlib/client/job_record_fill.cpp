@@ -139,6 +139,7 @@ bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr, bool selected) {
             e.gpuAlloc = nullptr;
         return true;
     }
+    e = jobInfoReplyExt{};
     e.flag = r.flag;
     e.futureAlloc.allocPriority = r.futureAlloc.allocPriority;
     e.futureAlloc.allocStartTime = r.futureAlloc.allocStartTime;
@@ -220,6 +221,8 @@ bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr, bool sel,
     // Only a whole record's additional text carries the force-run marker.
     if (!sel)
         takeForceRunMark(rd, v >= 13 ? r.additionalInfo : nullptr);
+    else
+        j.forceRunTime = 0;
     j.idleFactor = v >= 13 ? r.idleFactor : -1.0f;
     j.exceptMask = v >= 13 ? r.exceptMask : -1;
     j.additionalInfo = v >= 13 ? r.additionalInfo : nullptr;

@@ -117,7 +117,18 @@ TEST_F(FieldQueryTest, SendsTheMarkedKeysAndFillsOnlyThoseMembers) {
     EXPECT_EQ(rec->cpuTime, 0.0f);
     EXPECT_EQ(rec->pendingReasonInfo, nullptr);
 
-    // The next fetch returns the same record, cleared of the first job.
+    // The next fetch returns the same record, cleared of the first job,
+    // also of what the caller wrote into members no key of the list fills.
+    rec->hostFactor = 2.5f;
+    rec->spareWord = 7;
+    rec->forceRunTime = 99;
+    rec->appSharedText = rec->user;
+    rec->queueSharedText = rec->user;
+    rec->ext.nPod = 3;
+    rec->ext.numReqSlot = 4;
+    rec->ext.sigExt.numkvs = 5;
+    rec->submit.queue = rec->user;
+    rec->endTime = 1;
     jobInfoRec *second = fetch(&more);
     ASSERT_EQ(second, rec);
     EXPECT_EQ(more, 2);
@@ -126,6 +137,16 @@ TEST_F(FieldQueryTest, SendsTheMarkedKeysAndFillsOnlyThoseMembers) {
     EXPECT_EQ(second->numExHosts, 0);
     EXPECT_EQ(second->exHosts, nullptr);
     EXPECT_EQ(second->startTime, 0);
+    EXPECT_EQ(second->hostFactor, 0.0f);
+    EXPECT_EQ(second->spareWord, 0);
+    EXPECT_EQ(second->forceRunTime, 0);
+    EXPECT_EQ(second->appSharedText, nullptr);
+    EXPECT_EQ(second->queueSharedText, nullptr);
+    EXPECT_EQ(second->ext.nPod, 0);
+    EXPECT_EQ(second->ext.numReqSlot, 0);
+    EXPECT_EQ(second->ext.sigExt.numkvs, 0);
+    EXPECT_EQ(second->submit.queue, nullptr);
+    EXPECT_EQ(second->endTime, 0);
 
     ASSERT_NE(fetch(&more), nullptr);
     ASSERT_NE(fetch(&more), nullptr);
@@ -366,8 +387,12 @@ TEST_F(FieldQueryTest, FailuresOfTheQueryAndOfTheFetches) {
         }
         ASSERT_NE(cell_, nullptr) << zjqerrno;
         int more = 0;
-        ASSERT_NE(fetch(&more), nullptr) << zjqerrno;
+        jobInfoRec *first = fetch(&more);
+        ASSERT_NE(first, nullptr) << zjqerrno;
         EXPECT_EQ(fetch(&more), nullptr);
+        // The failed fetch leaves the record empty.
+        EXPECT_EQ(first->jobId, 0);
+        EXPECT_EQ(first->user, nullptr);
         if (c.wantFetchErr > 0)
             EXPECT_EQ(zjqerrno, c.wantFetchErr);
         else
