@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "baselib/hostnames/host_cache.h"
@@ -147,20 +149,43 @@ int jobIdWidth() {
 
 // The operating-system account of a scheduler user, looked up once per
 // user; the scheduler name (at most 511 characters) when the mapping fails.
+// The cache is searched with the name as it is, without a copy of it.
+struct accountNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 const std::string &accountName(const char *user) {
-    static std::unordered_map<std::string, std::string> cache;
-    const std::string key = jobListOrEmpty(user);
-    auto found = cache.find(key);
-    if (found != cache.end())
-        return found->second;
-    char account[512] = "";
-    char domain[512] = "";
-    std::string name;
-    if (getOSUserName_(key.c_str(), account, sizeof account, domain, sizeof domain) == 0)
-        name = account;
-    else
-        name = key.substr(0, 511);
-    return cache.emplace(key, std::move(name)).first->second;
+    static std::unordered_map<std::string, std::string, accountNameHash, std::equal_to<>> cache;
+    // The last few users found, tried first: a listing's rows come from a
+    // few users at a time.  The cache's entries do not move.
+    struct recentUser {
+        const std::string *key;
+        const std::string *name;
+    };
+    constexpr std::size_t kRecent = 8;
+    static recentUser recent[kRecent] = {};
+    static std::size_t nextRecent = 0;
+    const char *text = jobListOrEmpty(user);
+    for (const recentUser &r : recent)
+        if (r.key != nullptr && (*r.key)[0] == text[0] && std::strcmp(r.key->c_str(), text) == 0)
+            return *r.name;
+    const std::string_view wanted = text;
+    auto found = cache.find(wanted);
+    if (found == cache.end()) {
+        char account[512] = "";
+        char domain[512] = "";
+        std::string name;
+        const std::string key(wanted);
+        if (getOSUserName_(key.c_str(), account, sizeof account, domain, sizeof domain) == 0)
+            name = account;
+        else
+            name = key.substr(0, 511);
+        found = cache.emplace(key, std::move(name)).first;
+    }
+    recent[nextRecent] = {&found->first, &found->second};
+    nextRecent = (nextRecent + 1) % kRecent;
+    return found->second;
 }
 
 // "*" and the last keep characters of a text longer than limit.
