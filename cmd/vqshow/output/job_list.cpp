@@ -92,22 +92,23 @@ void putCells(std::string &row, std::initializer_list<rowCell> cells) {
         return;
     }
     std::size_t lengths[kMaxCells];
+    std::size_t rooms[kMaxCells];
     std::size_t total = cells.size() > 0 ? cells.size() - 1 : 0;
     std::size_t i = 0;
     for (const rowCell &c : cells) {
         const std::size_t n =
             c.cut < 0 ? std::strlen(c.text) : strnlen(c.text, static_cast<std::size_t>(c.cut));
-        lengths[i++] = n;
-        total += std::max(n, cellWidth(c));
+        lengths[i] = n;
+        rooms[i] = std::max(n, cellWidth(c)) + 1;
+        total += rooms[i++] - 1;
     }
     const std::size_t start = row.size();
     row.append(total, ' ');
     char *at = row.data() + start;
     i = 0;
     for (const rowCell &c : cells) {
-        const std::size_t n = lengths[i++];
-        std::memcpy(at, c.text, n);
-        at += std::max(n, cellWidth(c)) + 1;
+        std::memcpy(at, c.text, lengths[i]);
+        at += rooms[i++];
     }
 }
 
