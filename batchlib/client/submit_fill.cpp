@@ -10,7 +10,18 @@
 void fillSubmitFromWire(submitJobReq *out, const submitReq &d, int v, const submitFillRules &rules,
                         char *netBuf, int netSize) {
     submitJobReq &s = *out;
-    std::memset(&s, 0, sizeof s);
+    // Every member is set below (the record is not cleared first): those no
+    // master record carries, and those of later versions, read as 0.
+    s.newCommand = nullptr;
+    s.delOptions = 0;
+    s.delOptions2 = 0;
+    s.delOptions3 = 0;
+    s.delOptions4 = 0;
+    s.jsdlFlag = 0;
+    s.jsdlDoc = nullptr;
+    s.armCorrelator = nullptr;
+    s.subEnvVars = nullptr;
+    s.dataReq = nullptr;
     s.options = d.options;
     s.options2 = static_cast<std::uint32_t>(d.options2);
     s.jobName = d.jobName;
@@ -59,19 +70,15 @@ void fillSubmitFromWire(submitJobReq *out, const submitReq &d, int v, const subm
     s.initChkpntPeriod = d.initChkpntPeriod;
     s.migThreshold = d.migThreshold;
     s.notifyCmd = v >= rules.notifyCmdFrom ? d.notifyCmd : nullptr;
-    if (v >= 23) {
-        s.jobDescription = d.jobDescription;
-        s.submitExt = d.submitExt;
-    }
+    s.jobDescription = v >= 23 ? d.jobDescription : nullptr;
+    s.submitExt = v >= 23 ? d.submitExt : nullptr;
     s.options4 = v >= 25 ? static_cast<std::uint32_t>(d.options4) : 0;
     s.numAskedClusters = d.numAskedClusters;
     s.askedClusters = d.askedClusters;
     s.flow_id = d.flow_id;
     s.outdir = d.outdir;
-    if (v >= 26) {
-        s.vyqTmpls = d.vyqTmpls;
-        s.vyqVmActions = d.vyqVmActions;
-    }
+    s.vyqTmpls = v >= 26 ? d.vyqTmpls : nullptr;
+    s.vyqVmActions = v >= 26 ? d.vyqVmActions : nullptr;
     netBuf[0] = '\0';
     if (v >= 27 && (s.options4 & ZJQ_SUB4_NETWORK) != 0) {
         networkReq net{d.network.options, d.network.nInstance, d.network.nProtocol,
@@ -86,8 +93,6 @@ void fillSubmitFromWire(submitJobReq *out, const submitReq &d, int v, const subm
         scaleMemRLimits(s.rLimits, 1);
         scaleMemRLimits64(s.rLimits64, 1);
     }
-    if (v >= 34) {
-        s.excludeUsrGroups = d.excludeUsrGroups;
-        s.numExcludeUsrGroups = d.numExcludeUsrGroups;
-    }
+    s.excludeUsrGroups = v >= 34 ? d.excludeUsrGroups : nullptr;
+    s.numExcludeUsrGroups = v >= 34 ? d.numExcludeUsrGroups : 0;
 }

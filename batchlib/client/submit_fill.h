@@ -13,8 +13,9 @@ struct submitFillRules {
     bool scaleOldLimits;  // masters before version 5 count size limits in KB
 };
 
-// Clears s and copies into it the members of d that a master of protocol
-// version v carries.  The texts point into d; the network requirement is
-// formatted into netBuf (netSize bytes), which s then points to.
+// Sets every member of s: the members of d that a master of protocol
+// version v carries, 0 or null the others.  The texts point into d; the
+// network requirement is formatted into netBuf (netSize bytes), which s
+// then points to.
 void fillSubmitFromWire(submitJobReq *s, const submitReq &d, int v, const submitFillRules &rules,
                         char *netBuf, int netSize);
