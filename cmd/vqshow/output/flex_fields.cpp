@@ -230,11 +230,19 @@ int fUser(const void *o, const flexOutputColumn *, char *b, int s) {
     const char *user = J(o)->user;
     if (user == nullptr)
         return put(b, s, "");
-    // The account of each user is looked up once; a row of the same user
-    // as the row before takes the account it found.
+    // The account of each user is looked up once.  The last users met are
+    // kept in slots chosen by their name's length and ends, so a row whose
+    // user is in its slot finds the account without hashing the name.
+    using accountEntry = std::pair<const std::string, std::string>;
     static std::unordered_map<std::string, std::string, flexUserHash, std::equal_to<>> accounts;
-    static const std::pair<const std::string, std::string> *last = nullptr;
+    static const accountEntry *recent[64] = {};
     const std::string_view key = user;
+    const std::size_t slot = key.empty()
+                                 ? 0
+                                 : (key.size() * 7 + static_cast<unsigned char>(key[0]) * 3 +
+                                    static_cast<unsigned char>(key.back())) %
+                                       std::size(recent);
+    const accountEntry *&last = recent[slot];
     if (last == nullptr || last->first != key) {
         auto found = accounts.find(key);
         if (found == accounts.end()) {
