@@ -453,13 +453,17 @@ void appendJsonString(std::string &out, const char *text, int flags) {
 }  // namespace
 
 bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, int count, int flags,
-                          std::string *out) {
+                          std::string *out, int level) {
     static const char printer[] = "displayJobs_CJSON";
     out->clear();
     if (badArguments(object, columns, count))
         return false;
-    // The pretty layout json-c gives an object at the top level: one member
-    // a line, indented by two blanks, "key":value.
+    // The pretty layout json-c gives an object: one member a line, indented
+    // by two blanks a level below the object's, "key":value.
+    const std::size_t depth = level > 0 ? 2 * static_cast<std::size_t>(level) : 0;
+    std::string memberStart = ",\n";
+    memberStart.append(depth + 2, ' ');
+    memberStart += '"';
     ValueBuffer buf;
     out->push_back('{');
     for (int c = 0; c < count; ++c) {
@@ -468,14 +472,16 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
             return false;
         }
         if (c > 0)
-            out->append(",\n  \"", 5);
+            out->append(memberStart);
         else
-            out->append("\n  \"", 4);
+            out->append(memberStart, 1, std::string::npos);
         out->append(columns[c].header);
         out->append("\":", 2);
         appendJsonString(*out, buf.text(), flags);
     }
-    out->append("\n}", 2);
+    out->push_back('\n');
+    out->append(depth, ' ');
+    out->push_back('}');
     return true;
 }
 

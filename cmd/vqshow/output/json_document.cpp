@@ -28,6 +28,12 @@ json_object *jsonRecords = nullptr;
 // with them too.
 constexpr int JSON_DOC_FLAGS = JSON_C_TO_STRING_PRETTY;
 
+// The level json-c prints the records array's elements at in the document
+// (the root, "RECORDS", an element): held records are indented for it,
+// HELD_INDENT blanks after each line break.
+constexpr int HELD_LEVEL = 2;
+constexpr std::size_t HELD_INDENT = 2 * HELD_LEVEL;
+
 // The document is printed only once "JOBS" is known, after the last record.
 // Each record of the selective path is therefore held as its printed text
 // instead of a json-c object (which takes several times the room), in runs
@@ -137,10 +143,14 @@ class RunSink {
 
 // Prints a run's records at the level of the array's elements: each line
 // after a record's first moves in by that level, and the records are
-// separated as the array separates its elements.
+// separated as the array separates its elements.  A held record is already
+// indented for HELD_LEVEL in blanks: at that level it is written whole,
+// at any other its lines lose those blanks and take the level's indentation.
 int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
     const auto *run = static_cast<const HeldRun *>(json_object_get_userdata(jso));
     RunSink out(pb, flags);
+    const bool asHeld = level == HELD_LEVEL && (flags & JSON_C_TO_STRING_PRETTY) &&
+                        !(flags & JSON_C_TO_STRING_PRETTY_TAB);
     bool first = true;
     for (const HeldChunk &c : run->chunks) {
         const std::string_view chunk(c.data, c.used);
@@ -155,13 +165,21 @@ int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
                 out.indent(level);
             }
             first = false;
+            if (asHeld) {
+                out.put(chunk.data() + pos, end - pos);
+                pos = end + 1;
+                continue;
+            }
             while (pos < end) {
                 const std::size_t nl = std::min(chunk.find('\n', pos), end);
                 const std::size_t stop = nl < end ? nl + 1 : end;
                 out.put(chunk.data() + pos, stop - pos);
-                if (nl < end)
+                if (nl < end) {
                     out.indent(level);
-                pos = stop;
+                    pos = std::min(stop + HELD_INDENT, end);
+                } else {
+                    pos = stop;
+                }
             }
             pos = end + 1;
         }
@@ -177,9 +195,10 @@ void deleteHeldRun(json_object *, void *userdata) {
 
 namespace {
 
-// Appends a record's printed text to the run at the end of the records
-// array, starting a run when the array ends otherwise; false when memory
-// runs out (the caller then keeps the record whole).
+// Appends a record's printed text, indented for HELD_LEVEL, to the run at
+// the end of the records array, starting a run when the array ends
+// otherwise; false when memory runs out (the caller then keeps the record
+// whole).
 bool holdRecordText(const char *text, std::size_t len) {
     const std::size_t count = json_object_array_length(jsonRecords);
     // Not-found reports add objects of their own between the records; a
@@ -220,7 +239,21 @@ void holdJsonRecord(json_object *record) {
     }
     size_t len = 0;
     const char *text = json_object_to_json_string_length(record, JSON_DOC_FLAGS, &len);
-    if (text == nullptr || !holdRecordText(text, len)) {
+    // json-c prints the record at the top level: its lines move in to the
+    // held level.
+    static std::string indented;
+    if (text != nullptr) {
+        indented.clear();
+        for (std::size_t pos = 0; pos < len;) {
+            const char *nl = static_cast<const char *>(std::memchr(text + pos, '\n', len - pos));
+            const std::size_t stop = nl != nullptr ? static_cast<std::size_t>(nl - text) + 1 : len;
+            indented.append(text + pos, stop - pos);
+            if (nl != nullptr)
+                indented.append(HELD_INDENT, ' ');
+            pos = stop;
+        }
+    }
+    if (text == nullptr || !holdRecordText(indented.data(), indented.size())) {
         json_object_array_add(jsonRecords, record);  // printed whole at the end
         return;
     }
@@ -232,7 +265,8 @@ void holdJsonColumns(const void *object, const flexColumnSet &columns) {
     // would print it as written; the json-c object is the general way.
     if (columns.plainJsonKeys && jsonRecords != nullptr) {
         static std::string text;
-        if (!displayJobs_JSONText(object, columns.data(), columns.count(), JSON_DOC_FLAGS, &text))
+        if (!displayJobs_JSONText(object, columns.data(), columns.count(), JSON_DOC_FLAGS, &text,
+                                  HELD_LEVEL))
             return;
         if (holdRecordText(text.data(), text.size()))
             return;
