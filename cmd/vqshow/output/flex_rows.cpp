@@ -453,17 +453,13 @@ void appendJsonString(std::string &out, const char *text, int flags) {
 }  // namespace
 
 bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, int count, int flags,
-                          std::string *out, int level) {
+                          std::string *out) {
     static const char printer[] = "displayJobs_CJSON";
     out->clear();
     if (badArguments(object, columns, count))
         return false;
-    // The pretty layout json-c gives an object: one member a line, indented
-    // by two blanks a level below the object's, "key":value.
-    const std::size_t depth = level > 0 ? 2 * static_cast<std::size_t>(level) : 0;
-    std::string memberStart = ",\n";
-    memberStart.append(depth + 2, ' ');
-    memberStart += '"';
+    // The pretty layout json-c gives an object at the top level: one member
+    // a line, indented by two blanks, "key":value.
     ValueBuffer buf;
     out->push_back('{');
     for (int c = 0; c < count; ++c) {
@@ -472,16 +468,14 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
             return false;
         }
         if (c > 0)
-            out->append(memberStart);
+            out->append(",\n  \"", 5);
         else
-            out->append(memberStart, 1, std::string::npos);
+            out->append("\n  \"", 4);
         out->append(columns[c].header);
         out->append("\":", 2);
         appendJsonString(*out, buf.text(), flags);
     }
-    out->push_back('\n');
-    out->append(depth, ' ');
-    out->push_back('}');
+    out->append("\n}", 2);
     return true;
 }
 

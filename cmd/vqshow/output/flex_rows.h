@@ -28,11 +28,9 @@ json_object *displayJobs_CJSON(const void *object, const flexOutputColumn *colum
 // keys (flexColumnSet::plainJsonKeys), as json-c prints it at the top level
 // of a pretty document, written into *out without a json-c object; each
 // value text is escaped as json-c escapes it under flags.  False, with the
-// same message, where displayJobs_CJSON returns null.  With a level, each
-// line after the first is indented as json-c indents an object printed at
-// that nesting level.
+// same message, where displayJobs_CJSON returns null.
 bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, int count, int flags,
-                          std::string *out, int level = 0);
+                          std::string *out);
 
 // Whether json-c prints the text as it is between its quotes: no quote,
 // backslash, slash or control character.

@@ -28,12 +28,6 @@ json_object *jsonRecords = nullptr;
 // with them too.
 constexpr int JSON_DOC_FLAGS = JSON_C_TO_STRING_PRETTY;
 
-// The level json-c prints the records array's elements at in the document
-// (the root, "RECORDS", an element): held records are indented for it,
-// HELD_INDENT blanks after each line break.
-constexpr int HELD_LEVEL = 2;
-constexpr std::size_t HELD_INDENT = 2 * HELD_LEVEL;
-
 // The document is printed only once "JOBS" is known, after the last record.
 // Each record of the selective path is therefore held as its printed text
 // instead of a json-c object (which takes several times the room), in runs
@@ -92,26 +86,46 @@ class RunSink {
         if (printingDocument) {
             std::fwrite(pb->buf, 1, static_cast<std::size_t>(pb->bpos), stdout);
             printbuf_reset(pb);
-            block().clear();
+            block().size = 0;
         }
     }
     ~RunSink() {
         if (printingDocument)
-            std::fwrite(block().data(), 1, block().size(), stdout);
+            std::fwrite(block().data, 1, block().size, stdout);
     }
     RunSink(const RunSink &) = delete;
     RunSink &operator=(const RunSink &) = delete;
     void put(const char *text, std::size_t len) {
         if (printingDocument) {
-            std::string &out = block();
-            out.append(text, len);
-            if (out.size() >= OUT_BLOCK) {
-                std::fwrite(out.data(), 1, out.size(), stdout);
-                out.clear();
-            }
+            char *at = room(len);
+            if (at == nullptr)
+                return;
+            std::memcpy(at, text, len);
+            block().size += len;
+            flushFullBlock();
         } else if (printbuf_memappend(pb_, text, static_cast<int>(len)) < 0) {
             failed_ = true;
         }
+    }
+    // A record's text with a line break and then `blanks` blanks where it
+    // breaks a line, written into the block line by line.
+    void putLines(const char *text, std::size_t len, std::size_t blanks) {
+        const char *end = text + len;
+        while (text < end) {
+            const char *nl = static_cast<const char *>(std::memchr(text, '\n', end - text));
+            const std::size_t n = static_cast<std::size_t>((nl != nullptr ? nl + 1 : end) - text);
+            char *at = room(n + blanks);
+            if (at == nullptr)
+                return;
+            std::memcpy(at, text, n);
+            if (nl != nullptr) {
+                std::memset(at + n, ' ', blanks);
+                block().size += blanks;
+            }
+            block().size += n;
+            text += n;
+        }
+        flushFullBlock();
     }
     // Whether the buffer could not grow.
     bool failed() const { return failed_; }
@@ -131,10 +145,39 @@ class RunSink {
     }
 
   private:
-    // The block being gathered, kept from run to run.
-    static std::string &block() {
-        static std::string text;
+    // The block being gathered, kept from run to run; written out once it
+    // holds OUT_BLOCK bytes.
+    struct RunBlock {
+        char *data = nullptr;
+        std::size_t size = 0;
+        std::size_t room = 0;
+    };
+    static RunBlock &block() {
+        static RunBlock text;
         return text;
+    }
+    // Room for n more bytes at the block's end; null, and the run failed,
+    // when memory runs out.
+    char *room(std::size_t n) {
+        RunBlock &b = block();
+        if (b.room - b.size < n) {
+            const std::size_t want = std::max(b.size + n, 2 * OUT_BLOCK);
+            char *grown = static_cast<char *>(std::realloc(b.data, want));
+            if (grown == nullptr) {
+                failed_ = true;
+                return nullptr;
+            }
+            b.data = grown;
+            b.room = want;
+        }
+        return b.data + b.size;
+    }
+    void flushFullBlock() {
+        RunBlock &b = block();
+        if (b.size >= OUT_BLOCK) {
+            std::fwrite(b.data, 1, b.size, stdout);
+            b.size = 0;
+        }
     }
     printbuf *pb_;
     int flags_;
@@ -143,14 +186,10 @@ class RunSink {
 
 // Prints a run's records at the level of the array's elements: each line
 // after a record's first moves in by that level, and the records are
-// separated as the array separates its elements.  A held record is already
-// indented for HELD_LEVEL in blanks: at that level it is written whole,
-// at any other its lines lose those blanks and take the level's indentation.
+// separated as the array separates its elements.
 int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
     const auto *run = static_cast<const HeldRun *>(json_object_get_userdata(jso));
     RunSink out(pb, flags);
-    const bool asHeld = level == HELD_LEVEL && (flags & JSON_C_TO_STRING_PRETTY) &&
-                        !(flags & JSON_C_TO_STRING_PRETTY_TAB);
     bool first = true;
     for (const HeldChunk &c : run->chunks) {
         const std::string_view chunk(c.data, c.used);
@@ -165,8 +204,11 @@ int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
                 out.indent(level);
             }
             first = false;
-            if (asHeld) {
-                out.put(chunk.data() + pos, end - pos);
+            // In the document's pretty print, the record's lines go out in
+            // one pass, each moved in by the level's blanks.
+            if (printingDocument && (flags & JSON_C_TO_STRING_PRETTY) &&
+                !(flags & JSON_C_TO_STRING_PRETTY_TAB) && level >= 0 && level <= 16) {
+                out.putLines(chunk.data() + pos, end - pos, 2 * static_cast<std::size_t>(level));
                 pos = end + 1;
                 continue;
             }
@@ -174,12 +216,9 @@ int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
                 const std::size_t nl = std::min(chunk.find('\n', pos), end);
                 const std::size_t stop = nl < end ? nl + 1 : end;
                 out.put(chunk.data() + pos, stop - pos);
-                if (nl < end) {
+                if (nl < end)
                     out.indent(level);
-                    pos = std::min(stop + HELD_INDENT, end);
-                } else {
-                    pos = stop;
-                }
+                pos = stop;
             }
             pos = end + 1;
         }
@@ -195,10 +234,9 @@ void deleteHeldRun(json_object *, void *userdata) {
 
 namespace {
 
-// Appends a record's printed text, indented for HELD_LEVEL, to the run at
-// the end of the records array, starting a run when the array ends
-// otherwise; false when memory runs out (the caller then keeps the record
-// whole).
+// Appends a record's printed text to the run at the end of the records
+// array, starting a run when the array ends otherwise; false when memory
+// runs out (the caller then keeps the record whole).
 bool holdRecordText(const char *text, std::size_t len) {
     const std::size_t count = json_object_array_length(jsonRecords);
     // Not-found reports add objects of their own between the records; a
@@ -239,21 +277,7 @@ void holdJsonRecord(json_object *record) {
     }
     size_t len = 0;
     const char *text = json_object_to_json_string_length(record, JSON_DOC_FLAGS, &len);
-    // json-c prints the record at the top level: its lines move in to the
-    // held level.
-    static std::string indented;
-    if (text != nullptr) {
-        indented.clear();
-        for (std::size_t pos = 0; pos < len;) {
-            const char *nl = static_cast<const char *>(std::memchr(text + pos, '\n', len - pos));
-            const std::size_t stop = nl != nullptr ? static_cast<std::size_t>(nl - text) + 1 : len;
-            indented.append(text + pos, stop - pos);
-            if (nl != nullptr)
-                indented.append(HELD_INDENT, ' ');
-            pos = stop;
-        }
-    }
-    if (text == nullptr || !holdRecordText(indented.data(), indented.size())) {
+    if (text == nullptr || !holdRecordText(text, len)) {
         json_object_array_add(jsonRecords, record);  // printed whole at the end
         return;
     }
@@ -265,8 +289,7 @@ void holdJsonColumns(const void *object, const flexColumnSet &columns) {
     // would print it as written; the json-c object is the general way.
     if (columns.plainJsonKeys && jsonRecords != nullptr) {
         static std::string text;
-        if (!displayJobs_JSONText(object, columns.data(), columns.count(), JSON_DOC_FLAGS, &text,
-                                  HELD_LEVEL))
+        if (!displayJobs_JSONText(object, columns.data(), columns.count(), JSON_DOC_FLAGS, &text))
             return;
         if (holdRecordText(text.data(), text.size()))
             return;
