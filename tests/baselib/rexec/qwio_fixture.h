@@ -2,8 +2,10 @@
 // folder for its log and scripted answers, and bounded reads of its log.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -52,6 +54,26 @@ class QwioFixture : public ::testing::Test {
         }
     }
 
+    // Standard input and output on /dev/null, so that neither is a terminal
+    // during a call whatever started the test; restoreStdio puts them back.
+    void redirectStdio() {
+        std::fflush(stdout);
+        savedIn = dup(0);
+        savedOut = dup(1);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        close(null);
+    }
+    void restoreStdio() {
+        std::fflush(stdout);
+        if (savedIn >= 0)
+            dup2(savedIn, 0), close(savedIn);
+        if (savedOut >= 0)
+            dup2(savedOut, 1), close(savedOut);
+        savedIn = savedOut = -1;
+    }
+
     static void setServerDir(const std::string &server) {
         std::free(baseParams[BP_ZQV_SERVERDIR].value);
         baseParams[BP_ZQV_SERVERDIR].value = strdup(server.c_str());
@@ -92,5 +114,6 @@ class QwioFixture : public ::testing::Test {
     }
 
     std::string dir;
+    int savedIn = -1, savedOut = -1;
     bool startProcessLayer = true;
 };

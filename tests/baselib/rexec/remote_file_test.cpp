@@ -94,24 +94,6 @@ class RemoteFile : public QwioFixture {
         vxd.reset();
     }
 
-    void redirectStdio() {
-        std::fflush(stdout);
-        savedIn = dup(0);
-        savedOut = dup(1);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        close(null);
-    }
-    void restoreStdio() {
-        std::fflush(stdout);
-        if (savedIn >= 0)
-            dup2(savedIn, 0), close(savedIn);
-        if (savedOut >= 0)
-            dup2(savedOut, 1), close(savedOut);
-        savedIn = savedOut = -1;
-    }
-
     // A file in the server's folder.
     void put(const std::string &path, const std::string &text) {
         std::ofstream(rf->local(path), std::ios::binary) << text;
@@ -131,7 +113,6 @@ class RemoteFile : public QwioFixture {
 
     std::unique_ptr<fakes::FakeVxd> vxd;
     std::unique_ptr<fakes::FakeRfServer> rf;
-    int savedIn = -1, savedOut = -1;
 };
 
 TEST_F(RemoteFile, TheCacheEndsTheLeastRecentlyUsedIdleConnectionButNotTheNewest) {

@@ -83,23 +83,6 @@ class Rexec : public QwioFixture {
         restoreStdio();
         return rc;
     }
-    void redirectStdio() {
-        std::fflush(stdout);
-        savedIn = dup(0);
-        savedOut = dup(1);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        close(null);
-    }
-    void restoreStdio() {
-        std::fflush(stdout);
-        if (savedIn >= 0)
-            dup2(savedIn, 0), close(savedIn);
-        if (savedOut >= 0)
-            dup2(savedOut, 1), close(savedOut);
-        savedIn = savedOut = -1;
-    }
 
     // Starts "hostname -f" with standard input and output redirected.
     int run(int options, char **env = nullptr, bool ext = false) {
@@ -131,7 +114,6 @@ class Rexec : public QwioFixture {
     }
 
     std::unique_ptr<fakes::FakeVxd> vxd;
-    int savedIn = -1, savedOut = -1;
     std::string savedPwd;
 };
 
