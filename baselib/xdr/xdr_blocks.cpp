@@ -286,7 +286,7 @@ int xdrsize_string(const char *text) {
 
 // ---- 64-bit values, times, byte blocks ----
 
-bool_t xdr_time_t(XDR *xdrs, time_t *t) {
+bool_t xdrTimeOther_(XDR *xdrs, time_t *t) {
     if (xdrs == nullptr || t == nullptr)
         return FALSE;
     std::uint32_t word = 0;

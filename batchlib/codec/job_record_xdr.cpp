@@ -124,7 +124,7 @@ bool hostSlots(XDR *xdrs, char ***slots, std::int32_t *count) {
             }
         }
         bool ok = *slots != nullptr && (*slots)[i] != nullptr &&
-                  (decoding(xdrs) ? xdrDecodeFixedStr_(xdrs, (*slots)[i], JOBREC_HOST_SLOT)
+                  (decoding(xdrs) ? xdrDecodeFixedStrIn_(xdrs, (*slots)[i], JOBREC_HOST_SLOT)
                                   : xdr_string(xdrs, &(*slots)[i], JOBREC_HOST_SLOT - 1));
         if (!ok) {
             if (decoding(xdrs))

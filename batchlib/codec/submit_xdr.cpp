@@ -173,6 +173,20 @@ char *submitReq::*const kOwnedTexts[] = {
 void releaseOwned(submitReq *req) {
     const codecTextRelease_ release;
     for (auto m : kOwnedTexts) release(req->*m);
+    // Most records hold none of the lists and blocks (and a decode into a
+    // record just released finds none of anything): only the counts go.
+    if (req->askedHosts == nullptr && req->askedClusters == nullptr &&
+        req->excludeUsrGroups == nullptr && req->xf == nullptr && req->stinFile == nullptr &&
+        req->extraData.data == nullptr && req->extraData2.data == nullptr &&
+        req->requeueExitValues.values == nullptr && req->network.protocols == nullptr &&
+        req->submitExt == nullptr && req->allocHosts == nullptr && req->tokens.tokens == nullptr) {
+        req->numAskedHosts = req->numAskedClusters = req->numExcludeUsrGroups = 0;
+        req->nxf = req->nStinFile = 0;
+        req->extraData.len = req->extraData2.len = 0;
+        req->requeueExitValues.numValues = 0;
+        req->tokens.count = 0;
+        return;
+    }
     freeTextArray(req->askedHosts, req->numAskedHosts);
     req->numAskedHosts = 0;
     freeTextArray(req->askedClusters, req->numAskedClusters);
@@ -250,7 +264,7 @@ bool codeStore(XDR *xdrs, submitReq *req, int slot, u_int max, longStrList *list
             return codeLong(xdrs, &cell, list, kind, kLongLimit);
         return submitXdrEncText(xdrs, cell, max);
     }
-    return xdrDecodeFixedStr_(xdrs, cell, static_cast<std::size_t>(kStorage[slot].cap) + 1, max);
+    return xdrDecodeFixedStrIn_(xdrs, cell, static_cast<std::size_t>(kStorage[slot].cap) + 1, max);
 }
 
 bool codeStrArray(XDR *xdrs, int *count, char ***array) {
