@@ -116,7 +116,10 @@ inline bool_t xdrSetPos_(XDR *xdrs, u_int pos) {
 
 // TRUE when count elements of at least minBytes each can still be read from a
 // decode stream (always TRUE for the other operations).
-bool_t xdrCountFits_(XDR *xdrs, std::uint32_t count, std::uint32_t minBytes);
+inline bool_t xdrCountFits_(XDR *xdrs, std::uint32_t count, std::uint32_t minBytes) {
+    const std::uint32_t left = xdrBytesLeft_(xdrs);
+    return left == UINT32_MAX || std::uint64_t{count} * minBytes <= left ? TRUE : FALSE;
+}
 
 // ---- Element framing and freeing ----
 
