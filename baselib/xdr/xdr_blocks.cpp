@@ -57,13 +57,6 @@ void xdrProbeMemOps_() {
     std::call_once(memOpsOnce, probeMemOps);
 }
 
-bool_t xdrCountFits_(XDR *xdrs, std::uint32_t count, std::uint32_t minBytes) {
-    std::uint32_t left = xdrBytesLeft_(xdrs);
-    if (left == UINT32_MAX)
-        return TRUE;
-    return static_cast<std::uint64_t>(count) * minBytes <= left ? TRUE : FALSE;
-}
-
 // ---- Element framing and freeing ----
 
 bool_t xdr_arrayElement(XDR *xdrs, void *elem, ZQVHeader *hdr, xdrElemProc proc, void *extra) {
@@ -286,7 +279,7 @@ int xdrsize_string(const char *text) {
 
 // ---- 64-bit values, times, byte blocks ----
 
-bool_t xdr_time_t(XDR *xdrs, time_t *t) {
+bool_t xdrTimeOther_(XDR *xdrs, time_t *t) {
     if (xdrs == nullptr || t == nullptr)
         return FALSE;
     std::uint32_t word = 0;

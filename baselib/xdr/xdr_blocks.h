@@ -116,7 +116,10 @@ inline bool_t xdrSetPos_(XDR *xdrs, u_int pos) {
 
 // TRUE when count elements of at least minBytes each can still be read from a
 // decode stream (always TRUE for the other operations).
-bool_t xdrCountFits_(XDR *xdrs, std::uint32_t count, std::uint32_t minBytes);
+inline bool_t xdrCountFits_(XDR *xdrs, std::uint32_t count, std::uint32_t minBytes) {
+    const std::uint32_t left = xdrBytesLeft_(xdrs);
+    return left == UINT32_MAX || std::uint64_t{count} * minBytes <= left ? TRUE : FALSE;
+}
 
 // ---- Element framing and freeing ----
 
@@ -160,6 +163,22 @@ bool_t xdr_freeWith_(bool_t (*proc)(XDR *, T *, ZQVHeader *), T *rec, ZQVHeader 
 // goes through here.
 bool_t xdrDecodeFixedStr_(XDR *xdrs, char *field, std::size_t fieldSize,
                           std::uint32_t max = UINT32_MAX);
+// xdrDecodeFixedStr_ for the usual case in place: a memory stream holding
+// the whole text, which fits the field.  Every other case (and every
+// failure) goes to xdrDecodeFixedStr_ with the same result.
+inline bool_t xdrDecodeFixedStrIn_(XDR *xdrs, char *field, std::size_t fieldSize,
+                                   std::uint32_t max = UINT32_MAX) {
+    std::uint32_t n = 0;
+    if (xdrs != nullptr && field != nullptr && xdrMemPeekWord_(xdrs, &n) && n <= max &&
+        n < fieldSize && ((std::size_t{n} + 3) & ~std::size_t{3}) + 4 <= xdrs->x_handy) {
+        if (n != 0)
+            std::memcpy(field, static_cast<const char *>(xdrs->x_private) + 4, n);
+        field[n] = '\0';
+        xdrMemSkip_(xdrs, static_cast<std::uint32_t>(((n + 3u) & ~3u) + 4u));
+        return TRUE;
+    }
+    return xdrDecodeFixedStr_(xdrs, field, fieldSize, max);
+}
 
 // An XDR string.  Decode allocates length + 1 bytes (the caller frees them);
 // encoding a null text fails; free releases the text and clears the pointer.
@@ -203,7 +222,18 @@ int xdrsize_string(const char *text);
 
 // One unsigned word.  Encode caps a value above 2147483647 (logging it and
 // changing the caller's value); decode stores the word without sign.
-bool_t xdr_time_t(XDR *xdrs, time_t *t);
+bool_t xdrTimeOther_(XDR *xdrs, time_t *t);
+// The decode of a word a memory stream holds is made in place; every other
+// case goes to xdrTimeOther_.
+inline bool_t xdr_time_t(XDR *xdrs, time_t *t) {
+    std::uint32_t word = 0;
+    if (xdrs != nullptr && t != nullptr && xdrMemPeekWord_(xdrs, &word)) {
+        *t = static_cast<time_t>(word);
+        xdrMemSkip_(xdrs, 4);
+        return TRUE;
+    }
+    return xdrTimeOther_(xdrs, t);
+}
 
 // Two unsigned words, low half first.
 bool_t xdr_int64Pair(XDR *xdrs, std::int64_t *value);

@@ -6,6 +6,7 @@
 
 #include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/str_util.h"
+#include "baselib/xdr/xdr_blocks.h"
 
 bool_t addLongStr_(longStrList *list, int kind, const char *text) {
     if (list == nullptr || list->count < 0 || list->count >= MAX_LONG_STRS)
@@ -27,7 +28,7 @@ bool_t xdr_longStrList(XDR *xdrs, longStrList *list) {
         return TRUE;
     }
     int count = list->count;
-    if (!xdr_int(xdrs, &count) || count < 0 || count > MAX_LONG_STRS)
+    if (!xdrInt_(xdrs, &count) || count < 0 || count > MAX_LONG_STRS)
         return FALSE;
     if (xdrs->x_op == XDR_DECODE) {
         // Each entry takes at least its kind and a length word.
@@ -39,7 +40,7 @@ bool_t xdr_longStrList(XDR *xdrs, longStrList *list) {
         longStrEntry &e = list->entries[i];
         if (xdrs->x_op == XDR_DECODE)
             e.text = nullptr;
-        if (!xdr_int(xdrs, &e.kind) || !xdr_dynString(xdrs, &e.text))
+        if (!xdrInt_(xdrs, &e.kind) || !xdr_dynString(xdrs, &e.text))
             return FALSE;
         if (xdrs->x_op == XDR_DECODE)
             list->count = i + 1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 #include "baselib/runtime/block_pool.h"
@@ -173,6 +174,20 @@ char *submitReq::*const kOwnedTexts[] = {
 void releaseOwned(submitReq *req) {
     const codecTextRelease_ release;
     for (auto m : kOwnedTexts) release(req->*m);
+    // Most records hold none of the lists and blocks (and a decode into a
+    // record just released finds none of anything): only the counts go.
+    if (req->askedHosts == nullptr && req->askedClusters == nullptr &&
+        req->excludeUsrGroups == nullptr && req->xf == nullptr && req->stinFile == nullptr &&
+        req->extraData.data == nullptr && req->extraData2.data == nullptr &&
+        req->requeueExitValues.values == nullptr && req->network.protocols == nullptr &&
+        req->submitExt == nullptr && req->allocHosts == nullptr && req->tokens.tokens == nullptr) {
+        req->numAskedHosts = req->numAskedClusters = req->numExcludeUsrGroups = 0;
+        req->nxf = req->nStinFile = 0;
+        req->extraData.len = req->extraData2.len = 0;
+        req->requeueExitValues.numValues = 0;
+        req->tokens.count = 0;
+        return;
+    }
     freeTextArray(req->askedHosts, req->numAskedHosts);
     req->numAskedHosts = 0;
     freeTextArray(req->askedClusters, req->numAskedClusters);
@@ -250,7 +265,7 @@ bool codeStore(XDR *xdrs, submitReq *req, int slot, u_int max, longStrList *list
             return codeLong(xdrs, &cell, list, kind, kLongLimit);
         return submitXdrEncText(xdrs, cell, max);
     }
-    return xdrDecodeFixedStr_(xdrs, cell, static_cast<std::size_t>(kStorage[slot].cap) + 1, max);
+    return xdrDecodeFixedStrIn_(xdrs, cell, static_cast<std::size_t>(kStorage[slot].cap) + 1, max);
 }
 
 bool codeStrArray(XDR *xdrs, int *count, char ***array) {
@@ -374,16 +389,35 @@ long long limitNumber(const char *p, char **end) {
     return minus ? -value : value;
 }
 
+// Sets as many leading limits as the text gives numbers.  Every job of a
+// listing mostly sends the same text: the numbers of the last text read
+// are kept with it.
 void parseLimits64(const char *text, std::int64_t *limits) {
+    thread_local std::string lastText;
+    thread_local std::int64_t lastValues[ZQV_RLIM_NLIMITS];
+    thread_local int lastCount = -1;
+    if (lastCount >= 0 && lastText == text) {
+        for (int i = 0; i < lastCount; i++) limits[i] = lastValues[i];
+        return;
+    }
     const char *p = text;
-    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
+    int count = 0;
+    for (; count < ZQV_RLIM_NLIMITS; count++) {
         char *end = nullptr;
         long long value = limitNumber(p, &end);
         if (end == p)
-            return;
-        limits[i] = value;
+            break;
+        limits[count] = value;
         p = end;
     }
+    lastCount = -1;
+    try {
+        lastText = text;
+    } catch (const std::bad_alloc &) {
+        return;
+    }
+    for (int i = 0; i < count; i++) lastValues[i] = limits[i];
+    lastCount = count;
 }
 
 // Applies one received long string to the record; takes the text.
@@ -786,7 +820,7 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
                 return false;
         if (decode)
             r->dataGrp = nullptr;
-        if (!xdr_var_string2(xdrs, &r->dataGrp))
+        if (!codeText(xdrs, &r->dataGrp))
             return false;
     }
     if (encode && !alt)

@@ -83,9 +83,11 @@ struct HxdRule {
 
 class FakeHxd {
   public:
-    // port 0 picks a free one; the daemon stops after lifetimeMs.  addr is
-    // the loopback address both sockets listen on.
-    explicit FakeHxd(int port = 0, int lifetimeMs = 30000, const char *addr = "127.0.0.1");
+    // port 0 picks a free one; the daemon stops when destroyed, or after
+    // lifetimeMs if a test never ends it (by default the longest time-out a
+    // test has, so that a slow test on a loaded machine keeps its daemon to
+    // the end).  addr is the loopback address both sockets listen on.
+    explicit FakeHxd(int port = 0, int lifetimeMs = 120000, const char *addr = "127.0.0.1");
     ~FakeHxd();
     FakeHxd(const FakeHxd &) = delete;
     FakeHxd &operator=(const FakeHxd &) = delete;

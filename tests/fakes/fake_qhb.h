@@ -112,8 +112,10 @@ using QhbHandler = std::function<std::vector<QhbPacket>(const QhbSeen &req)>;
 
 class FakeQhb {
   public:
-    // port 0 picks a free one; the daemon stops after lifetimeMs.
-    explicit FakeQhb(int port = 0, int lifetimeMs = 30000);
+    // port 0 picks a free one; the daemon stops when destroyed, or after
+    // lifetimeMs if a test never ends it (by default the longest time-out a
+    // test has).
+    explicit FakeQhb(int port = 0, int lifetimeMs = 120000);
     ~FakeQhb();
     FakeQhb(const FakeQhb &) = delete;
     FakeQhb &operator=(const FakeQhb &) = delete;

@@ -155,6 +155,11 @@ const char *hardLimitMark(const jobInfoRec *job) {
 
 namespace {
 
+// The stamp with its year ("Mar  4 09:05:00 2026") and its terminator.
+constexpr std::size_t COLUMN_STAMP_SIZE = 21;
+// Room for the general time text, which writes years of any length.
+constexpr std::size_t COLUMN_TIME_TEXT_SIZE = 81;
+
 // Two digits of a value 0..99.
 char *stampTwoDigits(char *at, int value) {
     at[0] = static_cast<char>('0' + value / 10);
@@ -198,16 +203,6 @@ bool columnStampText(const tm &when, bool withYear, char *out) {
 
 }  // namespace
 
-const char *formatJobTime(std::int64_t t) {
-    static char text[81];
-    const time_t when = static_cast<time_t>(t);
-    tm local{};
-    if (listLocalTime(t, &local) && columnStampText(local, displayYear != 0, text))
-        return text;
-    std::snprintf(text, sizeof text, "%s", getTimeText(0, displayYear ? 2 : 4, &when));
-    return text;
-}
-
 // ---- The kept local hour of the time stamps ----
 
 namespace {
@@ -220,6 +215,10 @@ struct keptLocalHour {
     tm base{};
     std::string zone;  // the TZ variable it was found under
     bool zoneSet = false;
+    // The stamp of the hour's start ("Mar  4 09:00:00 2026"), when the hour
+    // has one: a time within it differs only in its minutes and seconds.
+    bool stamped = false;
+    char stamp[COLUMN_STAMP_SIZE] = "";
 };
 
 keptLocalHour keptHour;
@@ -273,21 +272,65 @@ bool listLocalTime(std::int64_t t, tm *out) {
     h.zoneSet = tz != nullptr;
     h.zone = tz != nullptr ? tz : "";
     h.valid = true;
+    h.stamped = columnStampText(base, true, h.stamp);
     return true;
 }
 
-const char *shortTimeStamp(std::int64_t t) {
-    static char text[81];
-    tm local{};
-    if (listLocalTime(t, &local) && columnStampText(local, false, text))
-        return text;
+namespace {
+
+// Writes the stamp of t into out (COLUMN_TIME_TEXT_SIZE bytes) and returns its
+// length; the general time text where the stamp's ranges do not hold it.
+// A time within the kept hour costs the copy of the hour's stamp and its
+// minutes and seconds.
+std::size_t jobTimeStamp(std::int64_t t, bool withYear, char *out) {
     const time_t when = static_cast<time_t>(t);
-    std::snprintf(text, sizeof text, "%s", getTimeText(0, 4, &when));
+    const keptLocalHour &h = keptHour;
+    if (h.valid && h.stamped && when >= h.start && when - h.start < 3600 &&
+        sameZoneVariable(h, std::getenv("TZ"))) {
+        // "Mon dd hh:" then mm, and ":ss yyyy" with the year.
+        const int into = static_cast<int>(when - h.start);
+        constexpr std::size_t HOUR_PART = 10;
+        const std::size_t n = withYear ? COLUMN_STAMP_SIZE - 1 : HOUR_PART + 2;
+        std::memcpy(out, h.stamp, n);
+        stampTwoDigits(out + HOUR_PART, into / 60);
+        if (withYear)
+            stampTwoDigits(out + HOUR_PART + 3, into % 60);
+        out[n] = '\0';
+        return n;
+    }
+    tm local{};
+    if (listLocalTime(t, &local) && columnStampText(local, withYear, out))
+        return std::strlen(out);
+    const int n =
+        std::snprintf(out, COLUMN_TIME_TEXT_SIZE, "%s", getTimeText(0, withYear ? 2 : 4, &when));
+    return n < 0 ? 0 : std::min(static_cast<std::size_t>(n), COLUMN_TIME_TEXT_SIZE - 1);
+}
+
+}  // namespace
+
+const char *formatJobTime(std::int64_t t) {
+    static char text[COLUMN_TIME_TEXT_SIZE];
+    jobTimeStamp(t, displayYear != 0, text);
+    return text;
+}
+
+int putJobTime(char *buf, int size, std::int64_t t) {
+    char text[COLUMN_TIME_TEXT_SIZE];
+    const std::size_t n = jobTimeStamp(t, displayYear != 0, text);
+    return putCellText(buf, size, text, n);
+}
+
+const char *shortTimeStamp(std::int64_t t) {
+    static char text[COLUMN_TIME_TEXT_SIZE];
+    jobTimeStamp(t, false, text);
     return text;
 }
 
 int putCell(char *buf, int size, const char *text) {
-    const std::size_t len = std::strlen(text);
+    return putCellText(buf, size, text, std::strlen(text));
+}
+
+int putCellText(char *buf, int size, const char *text, std::size_t len) {
     if (buf != nullptr && size > 0) {
         const std::size_t n = std::min(len, static_cast<std::size_t>(size) - 1);
         std::memcpy(buf, text, n);
@@ -590,6 +633,33 @@ int putFirstHost(jobInfoRec *job, char *buf, int size) {
     return putCell(buf, size, hosts[0]);
 }
 
+namespace {
+
+// The hosts joined by ':' as putCell writes a text, without a copy of the
+// list: the execution host list of the wide format when it is not empty.
+int putHostNames(char *buf, int size, char **hosts, int count) {
+    std::size_t len = 0;
+    const std::size_t room = buf != nullptr && size > 0 ? static_cast<std::size_t>(size) - 1 : 0;
+    for (int i = 0; i < count; ++i) {
+        const char *name = hosts[i] != nullptr ? hosts[i] : "";
+        const std::size_t n = std::strlen(name);
+        if (i > 0) {
+            if (len < room)
+                buf[len] = ':';
+            ++len;
+        }
+        if (len < room)
+            std::memcpy(buf + len, name, std::min(n, room - len));
+        len += n;
+    }
+    if (buf != nullptr && size > 0)
+        buf[std::min(len, room)] = '\0';
+    const int l = static_cast<int>(len);
+    return l < size ? l : l + 1;
+}
+
+}  // namespace
+
 int putExecHost(jobInfoRec *job, char *buf, int size) {
     char **hosts = nullptr;
     int count = 0;
@@ -598,9 +668,12 @@ int putExecHost(jobInfoRec *job, char *buf, int size) {
         return putCell(buf, size, "");
     // The first host as it is, or its count and name in a short list.
     const char *first = hosts[0] != nullptr ? hosts[0] : "";
+    const bool shortList = columnRulesShortHostList();
+    if (first[0] != '\0' && !(shortList && count >= 2))
+        return putHostNames(buf, size, hosts, count);
     std::string counted;
     const nameCountList *compressed = nullptr;
-    if (columnRulesShortHostList() && count >= 2) {
+    if (shortList && count >= 2) {
         compressed = compressOrExit(hosts, count);
         if (compressed->count > 0) {
             counted = textPrintf("%d*%s", compressed->counts[0], compressed->names[0]);

@@ -11,6 +11,7 @@
 // batch parameters).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -31,9 +32,14 @@ char unitLetter(int unit);
 // on, else month, day and hh:mm.  A static text overwritten by the next call.
 const char *formatJobTime(std::int64_t t);
 
+// formatJobTime(t) written as putCell writes it.
+int putJobTime(char *buf, int size, std::int64_t t);
+
 // Writes text into buf as snprintf would and returns its length, or the
-// size needed (length + 1) when it does not fit.
+// size needed (length + 1) when it does not fit.  putCellText takes the
+// text's length, len, from a caller that knows it.
 int putCell(char *buf, int size, const char *text);
+int putCellText(char *buf, int size, const char *text, std::size_t len);
 
 // localtime_r of t into *out, without a time-zone lookup per row: the
 // broken-down time of the local hour last looked up is kept, and a time

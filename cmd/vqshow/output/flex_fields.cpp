@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "baselib/runtime/str_util.h"
 #include "batchlib/events/exit_reasons.h"
@@ -130,7 +133,7 @@ int putCut(char *buf, int size, const char *text) {
 }
 
 int putTime(char *buf, int size, std::int64_t t) {
-    return put(buf, size, formatJobTime(t));
+    return putJobTime(buf, size, t);
 }
 
 int jobNumber(const jobInfoRec *job) {
@@ -205,11 +208,20 @@ int putJobIdText(char *buf, int size, std::int64_t id) {
 
 // ---- Value formatters ----
 
+// Hashes the user names of the account cache, so a name is looked up
+// without a copy.
+struct flexUserHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
 int fJobId(const void *o, const flexOutputColumn *, char *b, int s) {
     // Every row has one: written without formatted printing.
     char text[16];
-    *std::to_chars(text, text + sizeof text - 1, jobNumber(J(o))).ptr = '\0';
-    return put(b, s, text);
+    const char *end = std::to_chars(text, text + sizeof text - 1, jobNumber(J(o))).ptr;
+    return putCellText(b, s, text, static_cast<std::size_t>(end - text));
 }
 int fStat(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, getStatusLabel(J(o)));
@@ -218,20 +230,33 @@ int fUser(const void *o, const flexOutputColumn *, char *b, int s) {
     const char *user = J(o)->user;
     if (user == nullptr)
         return put(b, s, "");
-    // The account of each user is looked up once.
-    static std::unordered_map<std::string, std::string> accounts;
-    std::string key = user;
-    auto found = accounts.find(key);
-    if (found == accounts.end()) {
-        char account[512];
-        char domain[512];
-        std::string shown =
-            getOSUserName_(user, account, sizeof account, domain, sizeof domain) == 0
-                ? std::string(account)
-                : key.substr(0, 511);
-        found = accounts.emplace(std::move(key), std::move(shown)).first;
+    // The account of each user is looked up once.  The last users met are
+    // kept in slots chosen by their name's length and ends, so a row whose
+    // user is in its slot finds the account without hashing the name.
+    using accountEntry = std::pair<const std::string, std::string>;
+    static std::unordered_map<std::string, std::string, flexUserHash, std::equal_to<>> accounts;
+    static const accountEntry *recent[64] = {};
+    const std::string_view key = user;
+    const std::size_t slot = key.empty()
+                                 ? 0
+                                 : (key.size() * 7 + static_cast<unsigned char>(key[0]) * 3 +
+                                    static_cast<unsigned char>(key.back())) %
+                                       std::size(recent);
+    const accountEntry *&last = recent[slot];
+    if (last == nullptr || last->first != key) {
+        auto found = accounts.find(key);
+        if (found == accounts.end()) {
+            char account[512];
+            char domain[512];
+            std::string shown =
+                getOSUserName_(user, account, sizeof account, domain, sizeof domain) == 0
+                    ? std::string(account)
+                    : std::string(key.substr(0, 511));
+            found = accounts.emplace(std::string(key), std::move(shown)).first;
+        }
+        last = &*found;
     }
-    return put(b, s, found->second.c_str());
+    return putCellText(b, s, last->second.data(), last->second.size());
 }
 int fQueue(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.queue);

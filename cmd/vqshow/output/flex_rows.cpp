@@ -122,6 +122,12 @@ class FlexRowBytes {
         return at;
     }
     void push(char c) { *extend(1) = c; }
+    // Room for n bytes after the end, which stays where it is.
+    char *room(std::size_t n) {
+        if (cap_ - size_ < n)
+            reserveFor(size_ + n);
+        return data_ + size_;
+    }
 
   private:
     void reserveFor(std::size_t need) {
@@ -223,6 +229,70 @@ void appendCell(FlexRowBytes &out, const char *value, const flexOutputColumn &co
         std::memset(at + offset + n, ' ', width - offset - n);
 }
 
+// Makes the value written at the row's end (its room) the column's cell, as
+// appendCell makes a cell of a copy of it.
+void finishCellInRow(FlexRowBytes &out, const flexOutputColumn &column) {
+    char *at = out.room(0);
+    if (at[0] == '\0') {
+        appendCell(out, "", column);
+        return;
+    }
+    const int width = column.width < 0 ? 0 : std::min(column.width, FLEX_MAX_WIDTH);
+    if (width == 0) {
+        out.extend(std::strlen(at));
+        return;
+    }
+    const size_t n = strnlen(at, static_cast<size_t>(width));
+    size_t offset = 0;
+    if (column.alignment == FLEX_ALIGN_RIGHT)
+        offset = width - n;
+    else if (column.alignment == FLEX_ALIGN_CENTER)
+        offset = (width - n) / 2;
+    if (offset > 0) {
+        std::memmove(at + offset, at, n);
+        std::memset(at, ' ', offset);
+    }
+    if (offset + n < static_cast<size_t>(width))
+        std::memset(at + offset + n, ' ', width - offset - n);
+    out.extend(static_cast<size_t>(width));
+}
+
+// fetchValue with the value written straight into the room at the row's
+// end, where it becomes the cell: no copy of the text.  The column prints
+// as a cell, or through the job name's printer.  The value buffer
+// only keeps the size fetchValue would offer, grown as it grows it.
+bool fetchCellInRow(const void *object, const flexOutputColumn &column, ValueBuffer &buf,
+                    FlexRowBytes &out, const char *printer) {
+    const flexOutputField *field = column.field;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int size = buf.size();
+        char *at = out.room(static_cast<size_t>(std::max(size, FLEX_MAX_WIDTH)));
+        const int rc = field->getValue(object, &column, at, size);
+        if (rc < 0) {
+            at[size - 1] = '\0';
+            std::fprintf(stderr, "\n%s: Failed to get the value of %s: %s.\n", printer,
+                         canonicalName(field), at);
+            return false;
+        }
+        if (rc <= size) {
+            at[size - 1] = '\0';
+            // The job name's printer shows the tail of a name longer than
+            // the column, from a copy; any other name is the plain cell.
+            if (field->printValue == prtJobNameValue && column.width > 0 &&
+                std::strlen(at) > static_cast<size_t>(column.width))
+                prtJobNameValue(at, &column);
+            else
+                finishCellInRow(out, column);
+            return true;
+        }
+        if (attempt == 0)
+            buf.grow(rc, printer);
+    }
+    std::fprintf(stderr, "\n%s: Failed to get the value of %s after two attempts.\n", printer,
+                 canonicalName(field));
+    return false;
+}
+
 }  // namespace
 
 void prtColumnValue(const char *value, const flexOutputColumn *column) {
@@ -263,7 +333,13 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
     }
     ValueBuffer buf;
     for (int c = 0; c < count; ++c) {
-        if (columns[c].field == nullptr || !fetchValue(object, columns[c], buf, printer)) {
+        const flexOutputField *field = columns[c].field;
+        // A column printed as a cell has its value written into the row.
+        const bool inRow = field != nullptr &&
+                           (field->printValue == nullptr || field->printValue == prtJobNameValue) &&
+                           openRow != nullptr;
+        if (field == nullptr || !(inRow ? fetchCellInRow(object, columns[c], buf, *openRow, printer)
+                                        : fetchValue(object, columns[c], buf, printer))) {
             // End the cells printed so far, so the next row starts a line of
             // its own.
             if (c > 0)
@@ -272,9 +348,9 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
             std::fflush(stdout);
             return;
         }
-        if (columns[c].field->printValue != nullptr)
-            row.printThrough(columns[c].field->printValue, buf.text(), &columns[c]);
-        else
+        if (!inRow && field->printValue != nullptr)
+            row.printThrough(field->printValue, buf.text(), &columns[c]);
+        else if (!inRow)
             prtColumnValue(buf.text(), &columns[c]);
         if (c + 1 < count)
             row.add(columns[c].separator);

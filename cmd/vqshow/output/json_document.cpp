@@ -86,26 +86,46 @@ class RunSink {
         if (printingDocument) {
             std::fwrite(pb->buf, 1, static_cast<std::size_t>(pb->bpos), stdout);
             printbuf_reset(pb);
-            block().clear();
+            block().size = 0;
         }
     }
     ~RunSink() {
         if (printingDocument)
-            std::fwrite(block().data(), 1, block().size(), stdout);
+            std::fwrite(block().data, 1, block().size, stdout);
     }
     RunSink(const RunSink &) = delete;
     RunSink &operator=(const RunSink &) = delete;
     void put(const char *text, std::size_t len) {
         if (printingDocument) {
-            std::string &out = block();
-            out.append(text, len);
-            if (out.size() >= OUT_BLOCK) {
-                std::fwrite(out.data(), 1, out.size(), stdout);
-                out.clear();
-            }
+            char *at = room(len);
+            if (at == nullptr)
+                return;
+            std::memcpy(at, text, len);
+            block().size += len;
+            flushFullBlock();
         } else if (printbuf_memappend(pb_, text, static_cast<int>(len)) < 0) {
             failed_ = true;
         }
+    }
+    // A record's text with a line break and then `blanks` blanks where it
+    // breaks a line, written into the block line by line.
+    void putLines(const char *text, std::size_t len, std::size_t blanks) {
+        const char *end = text + len;
+        while (text < end) {
+            const char *nl = static_cast<const char *>(std::memchr(text, '\n', end - text));
+            const std::size_t n = static_cast<std::size_t>((nl != nullptr ? nl + 1 : end) - text);
+            char *at = room(n + blanks);
+            if (at == nullptr)
+                return;
+            std::memcpy(at, text, n);
+            if (nl != nullptr) {
+                std::memset(at + n, ' ', blanks);
+                block().size += blanks;
+            }
+            block().size += n;
+            text += n;
+        }
+        flushFullBlock();
     }
     // Whether the buffer could not grow.
     bool failed() const { return failed_; }
@@ -125,10 +145,39 @@ class RunSink {
     }
 
   private:
-    // The block being gathered, kept from run to run.
-    static std::string &block() {
-        static std::string text;
+    // The block being gathered, kept from run to run; written out once it
+    // holds OUT_BLOCK bytes.
+    struct RunBlock {
+        char *data = nullptr;
+        std::size_t size = 0;
+        std::size_t room = 0;
+    };
+    static RunBlock &block() {
+        static RunBlock text;
         return text;
+    }
+    // Room for n more bytes at the block's end; null, and the run failed,
+    // when memory runs out.
+    char *room(std::size_t n) {
+        RunBlock &b = block();
+        if (b.room - b.size < n) {
+            const std::size_t want = std::max(b.size + n, 2 * OUT_BLOCK);
+            char *grown = static_cast<char *>(std::realloc(b.data, want));
+            if (grown == nullptr) {
+                failed_ = true;
+                return nullptr;
+            }
+            b.data = grown;
+            b.room = want;
+        }
+        return b.data + b.size;
+    }
+    void flushFullBlock() {
+        RunBlock &b = block();
+        if (b.size >= OUT_BLOCK) {
+            std::fwrite(b.data, 1, b.size, stdout);
+            b.size = 0;
+        }
     }
     printbuf *pb_;
     int flags_;
@@ -155,6 +204,14 @@ int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
                 out.indent(level);
             }
             first = false;
+            // In the document's pretty print, the record's lines go out in
+            // one pass, each moved in by the level's blanks.
+            if (printingDocument && (flags & JSON_C_TO_STRING_PRETTY) &&
+                !(flags & JSON_C_TO_STRING_PRETTY_TAB) && level >= 0 && level <= 16) {
+                out.putLines(chunk.data() + pos, end - pos, 2 * static_cast<std::size_t>(level));
+                pos = end + 1;
+                continue;
+            }
             while (pos < end) {
                 const std::size_t nl = std::min(chunk.find('\n', pos), end);
                 const std::size_t stop = nl < end ? nl + 1 : end;

@@ -164,11 +164,16 @@ TEST(SubmitReqDecode, LimitsTextReadAsStrtollReadsIt) {
         {"- 5 6", {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
         {"1 2 3 4 5 6 7 8 9 10 11 12 13", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
     };
+    // Each text twice in a row: the second record meets the text the first
+    // one left, whose numbers the decoder keeps.
     for (const Case &c : cases) {
-        submitReq r{};
-        ASSERT_TRUE(decodeInto(&r, handMsg(20, {{1086, c.text}}), 20)) << c.text;
-        for (int i = 0; i < 12; i++) EXPECT_EQ(r.rLimits64[i], c.want[i]) << c.text << " " << i;
-        freeRec(xdr_submitReq, &r);
+        for (int pass = 0; pass < 2; pass++) {
+            submitReq r{};
+            ASSERT_TRUE(decodeInto(&r, handMsg(20, {{1086, c.text}}), 20)) << c.text;
+            for (int i = 0; i < 12; i++)
+                EXPECT_EQ(r.rLimits64[i], c.want[i]) << c.text << " " << i << " pass " << pass;
+            freeRec(xdr_submitReq, &r);
+        }
     }
 }
 

@@ -262,6 +262,13 @@ TEST_F(ColumnRulesTest, TimeStampIsTheGeneralTimeText) {
                 ASSERT_EQ(formatJobTime(t), std::string(getTimeText(0, year ? 2 : 4, &when)))
                     << zone << " " << t << " year " << year;
             }
+            // Times in order through three hours around a change of daylight
+            // saving time: most lie in the hour the time before kept.
+            for (std::int64_t t = 1710054000 - 3600; t < 1710054000 + 7200; t += 7) {
+                const time_t when = static_cast<time_t>(t);
+                ASSERT_EQ(formatJobTime(t), std::string(getTimeText(0, year ? 2 : 4, &when)))
+                    << zone << " " << t << " year " << year;
+            }
         }
     }
 }
@@ -379,6 +386,21 @@ TEST_F(ColumnRulesTest, HostLists) {
     setParam(BT_ZJQ_SHORT_HOSTLIST, nullptr);
     char small[8];
     EXPECT_EQ(putExecHost(&job, small, sizeof small), 28);
+    // Cut as snprintf cuts it, at every room around the pieces' ends.
+    const std::string whole = "hostnumberone:hostnumbertwo";
+    for (int size = 1; size <= 30; ++size) {
+        char buf[32];
+        std::memset(buf, 'X', sizeof buf);
+        const int rc = putExecHost(&job, buf, size);
+        EXPECT_EQ(rc, size > 27 ? 27 : 28) << size;
+        EXPECT_EQ(std::string(buf), whole.substr(0, static_cast<size_t>(size - 1))) << size;
+        EXPECT_EQ(buf[size], 'X') << size;
+    }
+    // An empty first host keeps the others; an empty list is the dash.
+    hosts({"", "b"});
+    EXPECT_EQ(cell([&](char *b, int s) { return putExecHost(&job, b, s); }), ":b");
+    hosts({""});
+    EXPECT_EQ(cell([&](char *b, int s) { return putExecHost(&job, b, s); }), "   -   ");
 }
 
 TEST_F(ColumnRulesTest, AllocatedSlotsAndSubmissionHost) {

@@ -21,6 +21,7 @@
 #include "cmd/vqshow/cmd_services.h"
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
+#include "cmd/vqshow/output/flex_rows.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
@@ -495,6 +496,27 @@ TEST_F(FlexFieldsTest, JobNameCellKeepsTheTailOfALongName) {
     testing::internal::CaptureStdout();
     prtJobNameValue("short", &column);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("short"), std::string::npos);
+
+    // The same cells in a row of the job's name.
+    struct Case {
+        const char *name;
+        int width;
+        const char *row;
+    } cases[] = {
+        {"abcdefghijklmnop", 10, "*hijklmnop\n"},
+        {"abcdefghij", 10, "abcdefghij\n"},
+        {"short", 10, "short     \n"},
+        {"abcdefghijklmnop", 0, "abcdefghijklmnop\n"},
+        {"", 4, " -  \n"},
+    };
+    for (const Case &c : cases) {
+        job.submit.jobName = text(c.name);
+        column.width = c.width;
+        testing::internal::CaptureStdout();
+        display_flexibleOutput(&job, &column, 1);
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.row) << c.name << " " << c.width;
+    }
 }
 
 // Each column shows its value in the unit written for it, even when the same

@@ -162,6 +162,33 @@ TEST_F(FlexRows, FormattersSeeTheColumnTheyPrint) {
     EXPECT_EQ(rows({&job1}), "where/9/2 WHERE/0/0 wher\n");
 }
 
+// The value the cell tests' field gives.
+const char *cellText = "";
+int cellTextValue(const void *, const flexOutputColumn *, char *b, int s) {
+    return copyOut(cellText, b, s);
+}
+const flexOutputField cellField{0, rowsNoKeys, cellTextValue, nullptr, 4, {"cell"}};
+
+// The cell of one column as prtColumnValue writes it and as a row whose
+// value is written straight into it shows it.
+std::vector<std::string> cellBothWays(const char *value, const flexOutputColumn &col) {
+    testing::internal::CaptureStdout();
+    prtColumnValue(value, &col);
+    std::fflush(stdout);
+    const std::string alone = testing::internal::GetCapturedStdout();
+    flexOutputColumn rowCol = col;
+    rowCol.field = &cellField;
+    cellText = value;
+    static const int record = 0;
+    testing::internal::CaptureStdout();
+    display_flexibleOutput(&record, &rowCol, 1);
+    std::fflush(stdout);
+    std::string row = testing::internal::GetCapturedStdout();
+    if (!row.empty() && row.back() == '\n')
+        row.pop_back();
+    return {alone, row};
+}
+
 TEST(FlexCells, WidthAlignmentCutAndFill) {
     struct Case {
         const char *value;
@@ -187,17 +214,14 @@ TEST(FlexCells, WidthAlignmentCutAndFill) {
         col.width = c.width;
         col.alignment = c.alignment;
         col.fill = '-';
-        testing::internal::CaptureStdout();
-        prtColumnValue(c.value, &col);
-        std::fflush(stdout);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.cell);
+        EXPECT_EQ(cellBothWays(c.value, col), (std::vector<std::string>{c.cell, c.cell}));
     }
     flexOutputColumn huge{};
     huge.width = 100000;
-    testing::internal::CaptureStdout();
-    prtColumnValue("x", &huge);
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout().size(), 4096u);
+    huge.alignment = FLEX_ALIGN_RIGHT;
+    const std::vector<std::string> cells = cellBothWays("x", huge);
+    EXPECT_EQ(cells[0], std::string(4095, ' ') + "x");
+    EXPECT_EQ(cells[1], cells[0]);
 }
 
 TEST_F(FlexRows, PrintOverrideAndHeaderOverride) {

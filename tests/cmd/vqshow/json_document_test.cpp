@@ -1,0 +1,121 @@
+// Tests of the -json document: records held as text (written from the
+// columns, or printed by json-c) come out as json-c prints the same
+// records held as objects.
+#include "cmd/vqshow/output/json_document.h"
+
+#include <json-c/json.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmd/vqshow/output/flex_format.h"
+#include "cmd/vqshow/output/flex_rows.h"
+#include "tests/cmd/vqshow/display_test_util.h"
+
+namespace {
+
+struct DocRow {
+    const char *id;
+    const char *name;
+};
+
+int docCopy(const char *text, char *buf, int size) {
+    const int len = static_cast<int>(std::strlen(text));
+    std::snprintf(buf, static_cast<size_t>(size), "%s", text);
+    return len < size ? len : len + 1;
+}
+void docNoKeys(int *) {}
+int docId(const void *o, const flexOutputColumn *, char *b, int s) {
+    return docCopy(static_cast<const DocRow *>(o)->id, b, s);
+}
+int docName(const void *o, const flexOutputColumn *, char *b, int s) {
+    return docCopy(static_cast<const DocRow *>(o)->name, b, s);
+}
+
+flexOutputField docFields[] = {
+    {0, docNoKeys, docId, nullptr, 7, {"jobid"}},
+    {1, docNoKeys, docName, nullptr, 10, {"job_name"}},
+};
+
+class JsonDocument : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(registerFlexFields(docFields, sizeof docFields / sizeof docFields[0]), 0);
+        ASSERT_EQ(parseFlexibleFormat("jobid job_name", 0, &set), 2);
+        ASSERT_TRUE(set.plainJsonKeys);
+        setDisplay(&DisplayOptions::jsonMode, MODE_JSON);
+    }
+    void TearDown() override { setDisplay(&DisplayOptions::jsonMode, 0); }
+    flexColumnSet set;
+};
+
+// A record json-c prints over several levels: a nested array and a text it
+// escapes.
+json_object *nestedRecord(const char *id) {
+    json_object *record = json_object_new_object();
+    json_object_object_add(record, "JOBID", json_object_new_string(id));
+    json_object *hosts = json_object_new_array();
+    json_object *host = json_object_new_object();
+    json_object_object_add(host, "HOST", json_object_new_string("a/b \"c\""));
+    json_object_array_add(hosts, host);
+    json_object_array_add(hosts, json_object_new_string("x"));
+    json_object_object_add(record, "HRUSAGE", hosts);
+    return record;
+}
+
+TEST_F(JsonDocument, HeldRecordsPrintAsTheirObjects) {
+    const DocRow rows[] = {{"1", "plain"}, {"2", "with/slash"}, {"3", ""}, {"4", "tab\there"}};
+    json_object *expected = json_object_new_array();
+    makeJsonDocument();
+    // Column records, a json-c record among them, then column records again.
+    for (int i = 0; i < 4; ++i) {
+        holdJsonColumns(&rows[i], set);
+        json_object_array_add(expected, displayJobs_CJSON(&rows[i], set.data(), set.count()));
+        if (i == 1) {
+            holdJsonRecord(nestedRecord("9"));
+            json_object_array_add(expected, nestedRecord("9"));
+        }
+    }
+    testing::internal::CaptureStdout();
+    writeJsonDocument(5);
+    std::fflush(stdout);
+    const std::string printed = testing::internal::GetCapturedStdout();
+
+    json_object *root = json_object_new_object();
+    json_object_object_add(root, "COMMAND", json_object_new_string("vqshow"));
+    json_object_object_add(root, "JOBS", json_object_new_int(5));
+    json_object_object_add(root, "RECORDS", expected);
+    EXPECT_EQ(printed,
+              std::string(json_object_to_json_string_ext(root, JSON_C_TO_STRING_PRETTY)) + "\n");
+    json_object_put(root);
+}
+
+TEST_F(JsonDocument, EmptyAndSingleRecordDocuments) {
+    for (int records : {0, 1}) {
+        const DocRow row{"7", "one"};
+        json_object *expected = json_object_new_array();
+        makeJsonDocument();
+        if (records == 1) {
+            holdJsonColumns(&row, set);
+            json_object_array_add(expected, displayJobs_CJSON(&row, set.data(), set.count()));
+        }
+        testing::internal::CaptureStdout();
+        writeJsonDocument(records);
+        std::fflush(stdout);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        json_object *root = json_object_new_object();
+        json_object_object_add(root, "COMMAND", json_object_new_string("vqshow"));
+        json_object_object_add(root, "JOBS", json_object_new_int(records));
+        json_object_object_add(root, "RECORDS", expected);
+        EXPECT_EQ(printed,
+                  std::string(json_object_to_json_string_ext(root, JSON_C_TO_STRING_PRETTY)) + "\n")
+            << records;
+        json_object_put(root);
+    }
+}
+
+}  // namespace
