@@ -175,14 +175,6 @@ char procState(std::uint32_t pid) {
     return close && close[1] == ' ' ? close[2] : 0;
 }
 
-// Whether pid is a child of this process (the job's subreaper): a zombie
-// member that is one is still to be collected here, even in the moment
-// before it can be.
-bool ownChild(std::uint32_t pid) {
-    siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
-}
-
 // Turns what the group looks like now into events.
 void gatherEvents() {
     std::deque<jobEvent> found;
@@ -200,19 +192,14 @@ void gatherEvents() {
         if (member && procState(pid) != 'Z')
             continue;
         // A child of this process that ended after the reaping above is
-        // collected now, so its own exit code is kept.  One that is still
-        // finishing its exit cannot be collected yet: it stays listed, and
-        // a later pass collects it (else it would be left a zombie).
+        // collected now, so its own exit code is kept.
         int status = 0;
         rusage ru{};
-        const pid_t got = wait4(static_cast<pid_t>(pid), &status, WNOHANG, &ru);
-        if (got == static_cast<pid_t>(pid)) {
+        if (wait4(static_cast<pid_t>(pid), &status, WNOHANG, &ru) == static_cast<pid_t>(pid)) {
             found.push_back(jobEvent{5, pid, pid, exitCodeOf(status), tvSeconds(ru.ru_utime),
                                      tvSeconds(ru.ru_stime)});
             continue;
         }
-        if (got == 0)
-            continue;
         found.push_back(jobEvent{5, pid, kNoThread, 0xFFFFFFFFu, 0, 0});
     }
     // New members of the group.
@@ -224,9 +211,7 @@ void gatherEvents() {
             if (listed(pid))
                 continue;
             procFacts f{};
-            // An exiting child is listed too, so the job waits to collect it.
-            if (readProcFacts(static_cast<int>(pid), &f) && f.pgid == pgid &&
-                (procState(pid) != 'Z' || ownChild(pid)))
+            if (readProcFacts(static_cast<int>(pid), &f) && f.pgid == pgid && procState(pid) != 'Z')
                 found.push_back(jobEvent{3, pid, pid, 0, 0, 0});
         }
         closedir(d);
