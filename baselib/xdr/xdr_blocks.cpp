@@ -116,18 +116,11 @@ bool_t xdr_freeWith_(xdrRecProc proc, void *rec, ZQVHeader *hdr) {
 
 // ---- Strings ----
 
-bool_t xdrDecodeFixedStr_(XDR *xdrs, char *field, std::size_t fieldSize, std::uint32_t max) {
+bool_t xdrDecodeFixedStrOther_(XDR *xdrs, char *field, std::size_t fieldSize, std::uint32_t max) {
     if (xdrs == nullptr || field == nullptr || fieldSize == 0)
         return FALSE;
     field[0] = '\0';
     std::uint32_t n = 0;
-    // A memory stream that holds the whole text is copied from directly.
-    if (xdrMemPeekWord_(xdrs, &n) && n <= max && n < fieldSize && padded(n) + 4 <= xdrs->x_handy) {
-        std::memcpy(field, static_cast<const char *>(xdrs->x_private) + 4, n);
-        field[n] = '\0';
-        xdrMemSkip_(xdrs, static_cast<std::uint32_t>(padded(n) + 4));
-        return TRUE;
-    }
     if (!xdrU32_(xdrs, &n) || n > max || n >= fieldSize || padded(n) > xdrBytesLeft_(xdrs))
         return FALSE;
     if (n > 0 && !xdr_opaque(xdrs, field, n)) {

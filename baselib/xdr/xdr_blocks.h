@@ -80,6 +80,26 @@ inline bool_t xdrInt_(XDR *xdrs, int *value) {
     }
     return xdr_int(xdrs, value);
 }
+// xdr_float and xdr_u_short likewise (the word's bits, its low half).
+inline bool_t xdrFloat_(XDR *xdrs, float *value) {
+    std::uint32_t w;
+    if (xdrMemPeekWord_(xdrs, &w)) {
+        static_assert(sizeof w == sizeof *value);
+        std::memcpy(value, &w, sizeof w);
+        xdrMemSkip_(xdrs, 4);
+        return TRUE;
+    }
+    return xdr_float(xdrs, value);
+}
+inline bool_t xdrUShort_(XDR *xdrs, std::uint16_t *value) {
+    std::uint32_t w;
+    if (xdrMemPeekWord_(xdrs, &w)) {
+        *value = static_cast<std::uint16_t>(w);
+        xdrMemSkip_(xdrs, 4);
+        return TRUE;
+    }
+    return xdr_u_short(xdrs, value);
+}
 
 // Probes the operation tables when that has not been done yet.
 void xdrProbeMemOps_();
@@ -160,14 +180,12 @@ bool_t xdr_freeWith_(bool_t (*proc)(XDR *, T *, ZQVHeader *), T *rec, ZQVHeader 
 // whole and terminated; a longer one, or one past the end of the stream,
 // fails before any of it is stored.  The field is emptied first, so a failed
 // decode leaves it empty.  Every decoder of a fixed-size character field
-// goes through here.
-bool_t xdrDecodeFixedStr_(XDR *xdrs, char *field, std::size_t fieldSize,
-                          std::uint32_t max = UINT32_MAX);
-// xdrDecodeFixedStr_ for the usual case in place: a memory stream holding
-// the whole text, which fits the field.  Every other case (and every
-// failure) goes to xdrDecodeFixedStr_ with the same result.
-inline bool_t xdrDecodeFixedStrIn_(XDR *xdrs, char *field, std::size_t fieldSize,
-                                   std::uint32_t max = UINT32_MAX) {
+// goes through here.  The usual case, a memory stream that holds the whole
+// text and a text that fits, is read in place; every other case goes to
+// xdrDecodeFixedStrOther_.
+bool_t xdrDecodeFixedStrOther_(XDR *xdrs, char *field, std::size_t fieldSize, std::uint32_t max);
+inline bool_t xdrDecodeFixedStr_(XDR *xdrs, char *field, std::size_t fieldSize,
+                                 std::uint32_t max = UINT32_MAX) {
     std::uint32_t n = 0;
     if (xdrs != nullptr && field != nullptr && xdrMemPeekWord_(xdrs, &n) && n <= max &&
         n < fieldSize && ((std::size_t{n} + 3) & ~std::size_t{3}) + 4 <= xdrs->x_handy) {
@@ -177,7 +195,7 @@ inline bool_t xdrDecodeFixedStrIn_(XDR *xdrs, char *field, std::size_t fieldSize
         xdrMemSkip_(xdrs, static_cast<std::uint32_t>(((n + 3u) & ~3u) + 4u));
         return TRUE;
     }
-    return xdrDecodeFixedStr_(xdrs, field, fieldSize, max);
+    return xdrDecodeFixedStrOther_(xdrs, field, fieldSize, max);
 }
 
 // An XDR string.  Decode allocates length + 1 bytes (the caller frees them);

@@ -47,30 +47,6 @@ bool decoding(XDR *xdrs) {
     return xdrs->x_op == XDR_DECODE;
 }
 
-// xdr_float, a word of a memory decode stream taken in place (the same bits
-// xdr_float stores); any other stream goes through xdr_float.
-bool_t jobRecFloat(XDR *xdrs, float *value) {
-    std::uint32_t word = 0;
-    if (xdrMemPeekWord_(xdrs, &word)) {
-        static_assert(sizeof word == sizeof *value);
-        std::memcpy(value, &word, sizeof word);
-        xdrMemSkip_(xdrs, 4);
-        return TRUE;
-    }
-    return xdr_float(xdrs, value);
-}
-
-// xdr_u_short, likewise: the word's low half.
-bool_t jobRecUShort(XDR *xdrs, std::uint16_t *value) {
-    std::uint32_t word = 0;
-    if (xdrMemPeekWord_(xdrs, &word)) {
-        *value = static_cast<std::uint16_t>(word);
-        xdrMemSkip_(xdrs, 4);
-        return TRUE;
-    }
-    return xdr_u_short(xdrs, value);
-}
-
 // A required string; a decode starts from null (the old pointer is not the
 // codec's) and a failure leaves null.
 bool reqStr(XDR *xdrs, char **text) {
@@ -148,7 +124,7 @@ bool hostSlots(XDR *xdrs, char ***slots, std::int32_t *count) {
             }
         }
         bool ok = *slots != nullptr && (*slots)[i] != nullptr &&
-                  (decoding(xdrs) ? xdrDecodeFixedStrIn_(xdrs, (*slots)[i], JOBREC_HOST_SLOT)
+                  (decoding(xdrs) ? xdrDecodeFixedStr_(xdrs, (*slots)[i], JOBREC_HOST_SLOT)
                                   : xdr_string(xdrs, &(*slots)[i], JOBREC_HOST_SLOT - 1));
         if (!ok) {
             if (decoding(xdrs))
@@ -241,7 +217,7 @@ bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (!xdrJobIdNumber_(xdrs, &rec->jobId) || !xdrInt_(xdrs, &rec->status) ||
         !xdrInt_(xdrs, &rec->suspReasons) || !xdrInt_(xdrs, &rec->suspSubreasons) ||
         !xdr_time_t(xdrs, &rec->startTime) || !xdr_time_t(xdrs, &rec->endTime) ||
-        !jobRecFloat(xdrs, &rec->cpuTime) || !xdrInt_(xdrs, &rec->numExHosts) ||
+        !xdrFloat_(xdrs, &rec->cpuTime) || !xdrInt_(xdrs, &rec->numExHosts) ||
         !xdrInt_(xdrs, &rec->numLoadIndices) || !xdrInt_(xdrs, &rec->numReasonCodes) ||
         !xdrInt_(xdrs, &rec->userId) || !xdr_stringBuf(xdrs, &user))
         return failed("xdr_int | xdr_time_t | xdr_float | xdr_string");
@@ -301,7 +277,7 @@ bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     // Step 6.
     for (int i = 0; i < rec->numLoadIndices; i++) {
         if (rec->loadSched == nullptr || rec->loadStop == nullptr ||
-            !jobRecFloat(xdrs, &rec->loadSched[i]) || !jobRecFloat(xdrs, &rec->loadStop[i]))
+            !xdrFloat_(xdrs, &rec->loadSched[i]) || !xdrFloat_(xdrs, &rec->loadStop[i]))
             return failed("xdr_float");
     }
 
@@ -387,7 +363,7 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         rec->predictedStartTime = 0;
     }
     if (version >= 6) {
-        if (!jobRecUShort(xdrs, &rec->value16))
+        if (!xdrUShort_(xdrs, &rec->value16))
             return false;
     } else if (dec) {
         rec->value16 = 0;
@@ -460,7 +436,7 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (version >= 13) {
         if (!xdrInt_(xdrs, &rec->runRusage.nthreads))
             return failed("xdr_int");
-        if (!jobRecFloat(xdrs, &rec->idleFactor))
+        if (!xdrFloat_(xdrs, &rec->idleFactor))
             return failed("xdr_float");
         if (!xdrInt_(xdrs, &rec->exceptMask))
             return failed("xdr_int");
@@ -590,8 +566,8 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     const bool dec = decoding(xdrs);
 
     if (version >= 18 &&
-        (!jobRecFloat(xdrs, &rec->apsPriority) || !jobRecFloat(xdrs, &rec->apsAdminFactor) ||
-         !jobRecFloat(xdrs, &rec->apsFactor3)))
+        (!xdrFloat_(xdrs, &rec->apsPriority) || !xdrFloat_(xdrs, &rec->apsAdminFactor) ||
+         !xdrFloat_(xdrs, &rec->apsFactor3)))
         return failed("xdr_float");
     if (version >= 19) {
         for (int i = 8; i < NUM_JOB_COUNTERS; i++)
@@ -935,7 +911,7 @@ bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         !xdr_time_t(xdrs, &rec->startTime) || !xdr_time_t(xdrs, &rec->predictedStartTime) ||
         !xdr_time_t(xdrs, &rec->endTime) || !xdr_time_t(xdrs, &rec->lastTimedEvent) ||
         !xdr_time_t(xdrs, &rec->nextTimedEvent) || !xdrInt_(xdrs, &rec->timedEventRemain) ||
-        !jobRecFloat(xdrs, &rec->cpuTime) || !xdrInt_(xdrs, &rec->numExHosts) ||
+        !xdrFloat_(xdrs, &rec->cpuTime) || !xdrInt_(xdrs, &rec->numExHosts) ||
         !xdrInt_(xdrs, &rec->userId) || !xdr_stringBuf(xdrs, &user))
         return FALSE;
     if (version >= 5) {

@@ -265,7 +265,7 @@ bool codeStore(XDR *xdrs, submitReq *req, int slot, u_int max, longStrList *list
             return codeLong(xdrs, &cell, list, kind, kLongLimit);
         return submitXdrEncText(xdrs, cell, max);
     }
-    return xdrDecodeFixedStrIn_(xdrs, cell, static_cast<std::size_t>(kStorage[slot].cap) + 1, max);
+    return xdrDecodeFixedStr_(xdrs, cell, static_cast<std::size_t>(kStorage[slot].cap) + 1, max);
 }
 
 bool codeStrArray(XDR *xdrs, int *count, char ***array) {

@@ -11,13 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <utility>
 
 #include "baselib/runtime/str_util.h"
 #include "batchlib/events/exit_reasons.h"
@@ -28,11 +24,11 @@
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
+#include "cmd/vqshow/output/job_list.h"
 #include "cmd/vqshow/output/job_progress.h"
 #include "cmd/vqshow/output/status_words.h"
 #include "cmd/vqshow/output/usage_columns.h"
 #include "cmd/vqshow/output/vtg_figures.h"
-#include "winlib/identity.h"
 
 namespace {
 
@@ -208,15 +204,6 @@ int putJobIdText(char *buf, int size, std::int64_t id) {
 
 // ---- Value formatters ----
 
-// Hashes the user names of the account cache, so a name is looked up
-// without a copy.
-struct flexUserHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const {
-        return std::hash<std::string_view>{}(name);
-    }
-};
-
 int fJobId(const void *o, const flexOutputColumn *, char *b, int s) {
     // Every row has one: written without formatted printing.
     char text[16];
@@ -230,33 +217,8 @@ int fUser(const void *o, const flexOutputColumn *, char *b, int s) {
     const char *user = J(o)->user;
     if (user == nullptr)
         return put(b, s, "");
-    // The account of each user is looked up once.  The last users met are
-    // kept in slots chosen by their name's length and ends, so a row whose
-    // user is in its slot finds the account without hashing the name.
-    using accountEntry = std::pair<const std::string, std::string>;
-    static std::unordered_map<std::string, std::string, flexUserHash, std::equal_to<>> accounts;
-    static const accountEntry *recent[64] = {};
-    const std::string_view key = user;
-    const std::size_t slot = key.empty()
-                                 ? 0
-                                 : (key.size() * 7 + static_cast<unsigned char>(key[0]) * 3 +
-                                    static_cast<unsigned char>(key.back())) %
-                                       std::size(recent);
-    const accountEntry *&last = recent[slot];
-    if (last == nullptr || last->first != key) {
-        auto found = accounts.find(key);
-        if (found == accounts.end()) {
-            char account[512];
-            char domain[512];
-            std::string shown =
-                getOSUserName_(user, account, sizeof account, domain, sizeof domain) == 0
-                    ? std::string(account)
-                    : std::string(key.substr(0, 511));
-            found = accounts.emplace(std::string(key), std::move(shown)).first;
-        }
-        last = &*found;
-    }
-    return putCellText(b, s, last->second.data(), last->second.size());
+    const std::string &account = accountName(user);
+    return putCellText(b, s, account.data(), account.size());
 }
 int fQueue(const void *o, const flexOutputColumn *, char *b, int s) {
     return put(b, s, J(o)->submit.queue);

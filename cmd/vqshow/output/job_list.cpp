@@ -148,9 +148,10 @@ int jobIdWidth() {
     return (*end == '\0' && n >= 7 && n <= 10) ? static_cast<int>(n) : 7;
 }
 
-// The operating-system account of a scheduler user, looked up once per
-// user; the scheduler name (at most 511 characters) when the mapping fails.
-// The cache is searched with the name as it is, without a copy of it.
+}  // namespace
+
+// The cache of accountName is searched with the name as it is, without a
+// copy of it.
 struct accountNameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -188,6 +189,8 @@ const std::string &accountName(const char *user) {
     nextRecent = (nextRecent + 1) % kRecent;
     return found->second;
 }
+
+namespace {
 
 // "*" and the last keep characters of a text longer than limit.
 std::string fitTail(const std::string &text, size_t limit) {

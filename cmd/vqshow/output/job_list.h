@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "batchlib/client/name_lists.h"
 #include "batchlib/codec/job_query_xdr.h"
@@ -17,6 +18,11 @@
 // place.  Ends the process with 99 when the execution hosts cannot be read or compressed.
 void displayJobs(jobInfoRec *job, jobInfoHead *head, jobInfoHeadGrpReply *handle, int queryOptions,
                  int displayMode, int queryOptions2);
+
+// The operating-system account of a scheduler user (null reads as ""),
+// looked up once per user; the scheduler name (at most 511 characters) when
+// the mapping fails.  The text stays valid for the process.
+const std::string &accountName(const char *user);
 
 // Asks for the column header before the next row.  Each of the two
 // eligibility headers ("Jobs eligible for scheduling:" = 0, "Jobs ineligible
