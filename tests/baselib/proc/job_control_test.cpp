@@ -176,6 +176,25 @@ TEST_F(JobControl, KillOfAJobThatEndsOnSigintAnswersThatItEnded) {
     EXPECT_EQ(status_, 5 << 8);
 }
 
+TEST_F(JobControl, KillOfAJobWhoseProcessesAllEndOnSigintAnswersThatItEnded) {
+    // Their ends come in one pass, more than the first grace step takes in:
+    // the group is gone before the next signal, and the job ended by itself.
+    ASSERT_TRUE(start({"spawn", "12", "60000", "sleep", "60000"}));
+    int job = static_cast<int>(rec_.jobNum);
+    ASSERT_TRUE(eventually(
+        [&] {
+            jRusage ru{};
+            bool all = procGetRusage_(job, &ru, CNTL_OPT_JOB) == 0 && ru.npids == 14;
+            freeJRusageLists_(&ru);
+            return all;
+        },
+        20000));
+    EXPECT_EQ(rawExchange(jobSocket(), "1024 7 3000"), "1025 1032");
+    ASSERT_TRUE(collect());
+    EXPECT_EQ(status_, 0x1000007);
+    EXPECT_EQ(groupStates(root()).size(), 0u);
+}
+
 TEST_F(JobControl, KillOfAJobIgnoringSignalsEndsEveryProcess) {
     ASSERT_TRUE(start({"ignore", "spawn", "2", "20000", "sleep", "20000"}));
     ASSERT_TRUE(eventually([&] { return groupStates(root()).size() == 3; }));
