@@ -278,9 +278,11 @@ void endJobOnListFailure() {
     for (std::uint32_t pid : mon.procs) kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
-// Collects the killed members of the group, for a bounded time.
+// Collects the killed members of the group, for a bounded time (long
+// enough for a loaded machine to finish their exits: one not collected is
+// left a zombie once the job has ended).
 void reapKilled() {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
         std::deque<jobEvent> found;
         reapGroup(&found);

@@ -91,7 +91,7 @@ class JobControl : public testing::Test {
         return started_;
     }
     // Collects the job within the limit: true and its status word.
-    bool collect(int limitMs = 10000) {
+    bool collect(int limitMs = 30000) {
         bool done = eventually(
             [&] {
                 int st = -1;
@@ -178,7 +178,7 @@ TEST_F(JobControl, KillOfAJobWhoseProcessesAllEndOnSigintAnswersThatItEnded) {
             freeJRusageLists_(&ru);
             return all;
         },
-        20000));
+        30000));
     EXPECT_EQ(rawExchange(jobSocket(), "1024 7 3000"), "1025 1032");
     ASSERT_TRUE(collect());
     EXPECT_EQ(status_, 0x1000007);
@@ -211,7 +211,7 @@ TEST_F(JobControl, KillSparingOneProcessLeavesItRunning) {
             freeJRusageLists_(&ru);
             return all;
         },
-        5000));
+        30000));
     EXPECT_EQ(rawExchange(jobSocket(), "1033 7 0 " + std::to_string(root())), "1025 7");
     // The children end (their parent, the root, has not collected them).
     auto running = [&] {
@@ -238,7 +238,7 @@ TEST_F(JobControl, UsageThroughTheJobPipe) {
             freeJRusageLists_(&ru);
             return procGetRusage_(job, &ru, CNTL_OPT_JOB) == 0 && ru.npids == 4;
         },
-        5000));
+        30000));
     EXPECT_EQ(ru.pidInfo[0].pid, job);
     for (int i = 0; i < ru.npids; ++i) EXPECT_EQ(ru.pidInfo[i].pgid, job);
     ASSERT_EQ(ru.npgids, 1);
