@@ -2,6 +2,7 @@
 #include "baselib/proc/job_control.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -161,35 +162,44 @@ void taskIds(std::uint32_t pid, std::vector<std::uint32_t> *out) {
     }
 }
 
-// The state letter of /proc/PID/stat, or 0 when it cannot be read.
-char procState(std::uint32_t pid) {
-    std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE *f = fopen(path.c_str(), "re");
-    if (f == nullptr)
-        return 0;
+// The state letter and process group of /proc/PID/stat; false when it
+// cannot be read.  One read per process: the scan of /proc makes one for
+// every process of the host.
+bool jobStatOf(std::uint32_t pid, char *state, int *pgid) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/%u/stat", static_cast<unsigned>(pid));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     char buf[512];
-    size_t n = fread(buf, 1, sizeof buf - 1, f);
-    fclose(f);
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0)
+        return false;
     buf[n] = '\0';
-    const char *close = strrchr(buf, ')');
-    return close && close[1] == ' ' ? close[2] : 0;
+    // The command name may hold blanks and parentheses: the fields follow
+    // the last ')'.
+    const char *paren = strrchr(buf, ')');
+    return paren != nullptr && std::sscanf(paren + 1, " %c %*d %d", state, pgid) == 2;
+}
+
+// Whether pid is a member of the job's group that has not ended.
+bool jobLiveMember(std::uint32_t pid) {
+    char state = 0;
+    int pgid = 0;
+    return jobStatOf(pid, &state, &pgid) && pgid == jobGroup() && state != 'Z';
 }
 
 // Turns what the group looks like now into events.
 void gatherEvents() {
     std::deque<jobEvent> found;
     reapGroup(&found);
-    int pgid = jobGroup();
     // Listed processes that are gone without being reaped here: not this
     // process's children any more, or they left the group (the job).
     for (std::uint32_t pid : mon.procs) {
         bool reaped = std::any_of(found.begin(), found.end(),
                                   [&](const jobEvent &e) { return e.pid == pid; });
-        if (reaped)
-            continue;
-        procFacts f{};
-        const bool member = readProcFacts(static_cast<int>(pid), &f) && f.pgid == pgid;
-        if (member && procState(pid) != 'Z')
+        if (reaped || jobLiveMember(pid))
             continue;
         // A child of this process that ended after the reaping above is
         // collected now, so its own exit code is kept.
@@ -208,11 +218,23 @@ void gatherEvents() {
             if (e->d_name[0] < '1' || e->d_name[0] > '9')
                 continue;
             auto pid = static_cast<std::uint32_t>(std::atoi(e->d_name));
-            if (listed(pid))
+            char state = 0;
+            int pgid = 0;
+            if (listed(pid) || !jobStatOf(pid, &state, &pgid) || pgid != jobGroup())
                 continue;
-            procFacts f{};
-            if (readProcFacts(static_cast<int>(pid), &f) && f.pgid == pgid && procState(pid) != 'Z')
+            if (state != 'Z') {
                 found.push_back(jobEvent{3, pid, pid, 0, 0, 0});
+                continue;
+            }
+            // A member that ended after the reaping above and before the
+            // scan came to it: a child of this process is collected now, or
+            // it would be left behind when the job ends.  (A zombie child
+            // of another member is that member's to collect.)
+            int status = 0;
+            rusage ru{};
+            if (wait4(static_cast<pid_t>(pid), &status, WNOHANG, &ru) == static_cast<pid_t>(pid))
+                found.push_back(jobEvent{5, pid, pid, exitCodeOf(status), tvSeconds(ru.ru_utime),
+                                         tvSeconds(ru.ru_stime)});
         }
         closedir(d);
     }
@@ -256,9 +278,11 @@ void endJobOnListFailure() {
     for (std::uint32_t pid : mon.procs) kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
-// Collects the killed members of the group, for a bounded time.
+// Collects the killed members of the group, for a bounded time (long
+// enough for a loaded machine to finish their exits: one not collected is
+// left a zombie once the job has ended).
 void reapKilled() {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
         std::deque<jobEvent> found;
         reapGroup(&found);
@@ -498,9 +522,7 @@ void jobProcessChk(int *finished) {
         return;
     mon.lastCheck = now;
     for (std::uint32_t pid : mon.procs) {
-        procFacts f{};
-        if (readProcFacts(static_cast<int>(pid), &f) && f.pgid == jobGroup() &&
-            procState(pid) != 'Z') {
+        if (jobLiveMember(pid)) {
             logMessage(LOG_DEBUG, "%s: The process <%d> is existing, ignore the check",
                        "jobProcessChk", static_cast<int>(pid));
             return;
@@ -560,22 +582,58 @@ int jobCntlSig(int sig) {
     return 0;
 }
 
+namespace {
+
+// Handles what has already happened: the events gathered and waiting, and
+// those a few more passes find at once (no waiting for more).
+void jobCatchUp(int *finished) {
+    for (int pass = 0; pass < 3 && !*finished && !mon.listFailed; ++pass) {
+        while (!mon.pending.empty() && !*finished && !mon.listFailed) debugSleep(0, finished);
+        if (*finished || mon.listFailed)
+            return;
+        gatherEvents();
+        if (mon.pending.empty())
+            return;
+    }
+    while (!mon.pending.empty() && !*finished && !mon.listFailed) debugSleep(0, finished);
+}
+
+// One grace step of a kill.  Its wait shrinks to the time a fetch took, so
+// a burst of ends (a whole job ending on the signal) outlasts it: the ends
+// that have already come are handled before the step is over.
+void jobGraceStep(win::DWORD g, int *finished) {
+    debugSleep(g, finished);
+    if (!*finished)
+        jobCatchUp(finished);
+}
+
+// A signal to the group fails when none of its processes is left: they all
+// ended and were collected.  Their ends finish the job; true when they do.
+bool jobEndedWhileKilled(int *finished) {
+    if (kill(-jobGroup(), 0) == 0 || errno != ESRCH)
+        return false;
+    jobCatchUp(finished);
+    return *finished != 0;
+}
+
+}  // namespace
+
 int jobCntlKill(int graceMs) {
     win::DWORD g = graceMs > 0 ? static_cast<win::DWORD>(graceMs) : 0;
     int finished = 0;
     jobCntlCont();
     if (jobCntlSig(6) != 0)
-        return -1;
-    debugSleep(g, &finished);
+        return jobEndedWhileKilled(&finished) ? 1 : -1;
+    jobGraceStep(g, &finished);
     if (finished)
         return 1;
     if (jobCntlSig(11) != 0)
-        return -1;
-    debugSleep(g, &finished);
+        return jobEndedWhileKilled(&finished) ? 1 : -1;
+    jobGraceStep(g, &finished);
     if (finished)
         return 1;
     jobCntlStop();
-    debugSleep(g, &finished);
+    jobGraceStep(g, &finished);
     if (finished)
         return 1;
     kill(-jobGroup(), SIGKILL);

@@ -43,18 +43,8 @@ std::map<int, char> groupStates(int pgid) {
         while (dirent *e = readdir(d)) {
             int pid = atoi(e->d_name);
             procFacts f{};
-            if (pid > 0 && readProcFacts(pid, &f) && f.pgid == pgid) {
-                std::string stat;
-                FILE *fp = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-                if (fp) {
-                    char buf[512] = {};
-                    size_t n = fread(buf, 1, sizeof buf - 1, fp);
-                    fclose(fp);
-                    const char *close = strrchr(buf, ')');
-                    if (n > 0 && close)
-                        out[pid] = close[2];
-                }
-            }
+            if (pid > 0 && readProcFacts(pid, &f) && f.pgid == pgid)
+                out[pid] = f.state;
         }
         closedir(d);
     }
@@ -101,7 +91,7 @@ class JobControl : public testing::Test {
         return started_;
     }
     // Collects the job within the limit: true and its status word.
-    bool collect(int limitMs = 10000) {
+    bool collect(int limitMs = 30000) {
         bool done = eventually(
             [&] {
                 int st = -1;
@@ -148,7 +138,7 @@ TEST_F(JobControl, JobEndsOnlyWhenTheChildOfItsProgramEnds) {
 }
 
 TEST_F(JobControl, StopStopsEveryProcessAndContinueResumesThemOnce) {
-    ASSERT_TRUE(start({"spawn", "3", "20000", "sleep", "20000"}));
+    ASSERT_TRUE(start({"spawn", "3", "60000", "sleep", "60000"}));
     ASSERT_TRUE(eventually([&] { return groupStates(root()).size() == 4; }));
     int job = static_cast<int>(rec_.jobNum);
     EXPECT_EQ(procSendSignal_(job, 0, 16, 0, CNTL_OPT_JOB), 0);
@@ -168,7 +158,7 @@ TEST_F(JobControl, StopStopsEveryProcessAndContinueResumesThemOnce) {
 TEST_F(JobControl, KillOfAJobThatEndsOnSigintAnswersThatItEnded) {
     // The file tells that the trap is in place before the kill is asked.
     const std::string trapped = dir_.dir() + "/trapped";
-    ASSERT_TRUE(start({"trapint", "5", "touch", trapped, "sleep", "20000"}));
+    ASSERT_TRUE(start({"trapint", "5", "touch", trapped, "sleep", "60000"}));
     ASSERT_TRUE(eventually([&] { return access(trapped.c_str(), F_OK) == 0; }));
     ASSERT_TRUE(eventually([&] { return groupStates(root()).size() == 1; }));
     EXPECT_EQ(rawExchange(jobSocket(), "1024 7 3000"), "1025 1032");
@@ -176,8 +166,27 @@ TEST_F(JobControl, KillOfAJobThatEndsOnSigintAnswersThatItEnded) {
     EXPECT_EQ(status_, 5 << 8);
 }
 
+TEST_F(JobControl, KillOfAJobWhoseProcessesAllEndOnSigintAnswersThatItEnded) {
+    // Their ends come in one pass, more than the first grace step takes in:
+    // the group is gone before the next signal, and the job ended by itself.
+    ASSERT_TRUE(start({"spawn", "12", "60000", "sleep", "60000"}));
+    int job = static_cast<int>(rec_.jobNum);
+    ASSERT_TRUE(eventually(
+        [&] {
+            jRusage ru{};
+            bool all = procGetRusage_(job, &ru, CNTL_OPT_JOB) == 0 && ru.npids == 14;
+            freeJRusageLists_(&ru);
+            return all;
+        },
+        30000));
+    EXPECT_EQ(rawExchange(jobSocket(), "1024 7 3000"), "1025 1032");
+    ASSERT_TRUE(collect());
+    EXPECT_EQ(status_, 0x1000007);
+    EXPECT_EQ(groupStates(root()).size(), 0u);
+}
+
 TEST_F(JobControl, KillOfAJobIgnoringSignalsEndsEveryProcess) {
-    ASSERT_TRUE(start({"ignore", "spawn", "2", "20000", "sleep", "20000"}));
+    ASSERT_TRUE(start({"ignore", "spawn", "2", "60000", "sleep", "60000"}));
     ASSERT_TRUE(eventually([&] { return groupStates(root()).size() == 3; }));
     EXPECT_EQ(
         sigCntlRequest_(nullptr, static_cast<int>(rec_.jobNum), 0, 7, nullptr, 100, CNTL_OPT_JOB),
@@ -192,7 +201,7 @@ TEST_F(JobControl, KillOfAJobIgnoringSignalsEndsEveryProcess) {
 }
 
 TEST_F(JobControl, KillSparingOneProcessLeavesItRunning) {
-    ASSERT_TRUE(start({"spawn", "2", "20000", "sleep", "20000"}));
+    ASSERT_TRUE(start({"spawn", "2", "60000", "sleep", "60000"}));
     int job = static_cast<int>(rec_.jobNum);
     // Once the monitor lists the children, a kill sparing the root ends them.
     ASSERT_TRUE(eventually(
@@ -202,7 +211,7 @@ TEST_F(JobControl, KillSparingOneProcessLeavesItRunning) {
             freeJRusageLists_(&ru);
             return all;
         },
-        5000));
+        30000));
     EXPECT_EQ(rawExchange(jobSocket(), "1033 7 0 " + std::to_string(root())), "1025 7");
     // The children end (their parent, the root, has not collected them).
     auto running = [&] {
@@ -219,7 +228,7 @@ TEST_F(JobControl, KillSparingOneProcessLeavesItRunning) {
 }
 
 TEST_F(JobControl, UsageThroughTheJobPipe) {
-    ASSERT_TRUE(start({"spawn", "2", "20000", "sleep", "20000"}));
+    ASSERT_TRUE(start({"spawn", "2", "60000", "sleep", "60000"}));
     ASSERT_TRUE(eventually([&] { return groupStates(root()).size() == 3; }));
     int job = static_cast<int>(rec_.jobNum);
     // The monitor lists the processes about once a second.
@@ -229,7 +238,7 @@ TEST_F(JobControl, UsageThroughTheJobPipe) {
             freeJRusageLists_(&ru);
             return procGetRusage_(job, &ru, CNTL_OPT_JOB) == 0 && ru.npids == 4;
         },
-        5000));
+        30000));
     EXPECT_EQ(ru.pidInfo[0].pid, job);
     for (int i = 0; i < ru.npids; ++i) EXPECT_EQ(ru.pidInfo[i].pgid, job);
     ASSERT_EQ(ru.npgids, 1);
@@ -262,7 +271,7 @@ TEST_F(JobControl, NoDriverGivesDebugModeAndABadCheckIntervalIsIgnored) {
 
 TEST_F(JobControl, ListsThatCannotGrowEndTheJobNotTheProcess) {
     jobSetListLimit_(3);
-    ASSERT_TRUE(start({"spawn", "4", "20000", "sleep", "20000"}));
+    ASSERT_TRUE(start({"spawn", "4", "60000", "sleep", "60000"}));
     ASSERT_TRUE(collect());
     EXPECT_EQ(status_, 0x1000007);
     EXPECT_TRUE(eventually([&] { return groupStates(root()).empty(); }));

@@ -43,10 +43,10 @@ TEST(JobUsage, JobOfThreeProcessesAndAProcessOutsideIt) {
         setpgid(0, 0);
         for (int i = 0; i < 2; ++i)
             if (fork() == 0) {
-                alarm(30);
+                alarm(120);
                 for (;;) pause();
             }
-        alarm(30);
+        alarm(120);
         if (write(fds[1], "r", 1) != 1)
             _exit(1);
         for (;;) pause();

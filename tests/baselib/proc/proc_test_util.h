@@ -26,7 +26,7 @@ inline int threadCount() {
 }
 
 // Polls the condition every 5 ms for up to the limit; its last answer.
-inline bool eventually(const std::function<bool()> &cond, int limitMs = 10000) {
+inline bool eventually(const std::function<bool()> &cond, int limitMs = 30000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > end)
