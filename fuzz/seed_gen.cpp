@@ -3000,6 +3000,14 @@ void remoteFileSeeds() {
 
 }  // namespace
 
+// The counters key: its fourteen words whole, and cut inside the last.
+void jobFieldWordSeeds() {
+    std::string words;
+    for (int i = 0; i < NUM_JOB_COUNTERS; i++) words += bytes({0, 0, 0, 100 + i});
+    seed("job_field_words", "", words);
+    seed("job_field_words", "", words.substr(0, words.size() - 2));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -3028,6 +3036,7 @@ int main(int argc, char **argv) {
     submitReplySeeds();
     batchStructSeeds();
     jobKeyedSeeds();
+    jobFieldWordSeeds();
     analyticsReplySeeds();
     portalReplySeeds();
     perfMetricSeeds();

@@ -384,6 +384,38 @@ TEST_P(JobFieldGolden, EncodesToTheBytesAndDecodesBack) {
 INSTANTIATE_TEST_SUITE_P(Keys, JobFieldGolden, ::testing::ValuesIn(kGolden),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// ---- Words read in one step ----
+
+// The counters key reads its words from a memory stream in one step: the
+// values, the result and the position are those of the stream's own int
+// routine word by word, for the whole words and for every cut of them.
+TEST(JobFieldWords, CountersReadAsTheStreamReadsThemOneByOne) {
+    Wire w;
+    for (int i = 0; i < NUM_JOB_COUNTERS; i++) w.i(i % 2 == 0 ? -1 - i : 100000 * i);
+    const Bytes whole = w.get();
+    for (std::size_t n = 0; n <= whole.size(); n++) {
+        SCOPED_TRACE(n);
+        std::vector<char> buf(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+        jobInfoReply fast{}, plain{};
+        ZQVHeader h = hdrOf(34);
+        XDR a;
+        xdrmem_create(&a, buf.data(), static_cast<unsigned>(n), XDR_DECODE);
+        const bool okFast = procOf(16)(&a, &fast, &h) != 0;
+        XDR b;
+        xdrmem_create(&b, buf.data(), static_cast<unsigned>(n), XDR_DECODE);
+        bool okPlain = true;
+        for (int i = 0; okPlain && i < NUM_JOB_COUNTERS; i++)
+            okPlain = xdr_int(&b, &plain.counters[i]) != 0;
+        EXPECT_EQ(okFast, okPlain);
+        EXPECT_EQ(okFast, n == whole.size());
+        if (okFast)
+            EXPECT_EQ(xdr_getpos(&a), xdr_getpos(&b));
+        EXPECT_EQ(std::memcmp(fast.counters, plain.counters, sizeof fast.counters), 0);
+        xdr_destroy(&a);
+        xdr_destroy(&b);
+    }
+}
+
 // ---- Usage items ----
 
 TEST(JobFieldUsageItems, ItemsWithoutAHostAreLeftOutAndTheSenderIsUntouched) {
