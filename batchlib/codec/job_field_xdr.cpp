@@ -180,6 +180,27 @@ bool_t fSubmit(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
     if (freeing(xdrs))
         return version >= 24 ? xdr_submitReqShort(xdrs, r->submit, hdr)
                              : xdr_submitReq(xdrs, r->submit, hdr);
+    // The short form from a memory stream: the element's frame is read here,
+    // as the element routine reads it (its length counts its own word and
+    // fits the stream; the submission sees the element's bytes only, and
+    // the stream goes on after the element).
+    std::uint32_t word = 0;
+    if (version >= 24 && jobFieldDecoding(xdrs) && xdrMemPeekWord_(xdrs, &word)) {
+        const auto len = static_cast<std::int32_t>(word);
+        xdrMemSkip_(xdrs, 4);
+        if (len < 4 || static_cast<std::uint32_t>(len - 4) > xdrs->x_handy)
+            return FALSE;
+        const u_int body = static_cast<u_int>(len - 4);
+        const u_int rest = xdrs->x_handy - body;
+        xdrs->x_handy = body;
+        const bool_t ok = xdr_submitReqShort(xdrs, r->submit, hdr);
+        const u_int unread = xdrs->x_handy;
+        xdrs->x_handy += rest;
+        if (!ok)
+            return FALSE;
+        xdrMemSkip_(xdrs, unread);
+        return TRUE;
+    }
     return xdr_arrayElement(xdrs, r->submit, hdr,
                             version >= 24 ? xdr_submitReqShort : xdr_submitReq);
 }
