@@ -3012,6 +3012,22 @@ void remoteFileSeeds() {
 
 }  // namespace
 
+// The counters key: its fourteen words whole, and cut inside the last; the
+// short submission's element.
+void jobFieldWordSeeds() {
+    std::string words;
+    for (int i = 0; i < NUM_JOB_COUNTERS; i++) words += bytes({0, 0, 0, 100 + i});
+    seed("job_field_words", "", words);
+    seed("job_field_words", "", words.substr(0, words.size() - 2));
+    // A short submission's element (job name, queue, host, time) and the
+    // word after it.
+    const std::string element =
+        bytes({0,   0,   0,   40,  0,   0,   0,    2,    'j',  '1', 0, 0, 0, 0,   0,
+               6,   'n', 'o', 'r', 'm', 'a', 'l',  0,    0,    0,   0, 0, 5, 'h', 'o',
+               's', 't', 'q', 0,   0,   0,   0x65, 0x53, 0xF1, 0,   0, 0, 0, 77});
+    seed("job_field_words", "", element);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: fuzz_seed_gen <source dir>\n";
@@ -3040,6 +3056,7 @@ int main(int argc, char **argv) {
     submitReplySeeds();
     batchStructSeeds();
     jobKeyedSeeds();
+    jobFieldWordSeeds();
     analyticsReplySeeds();
     portalReplySeeds();
     perfMetricSeeds();

@@ -176,6 +176,31 @@ bool_t fSubmit(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
         return freeing(xdrs) ? TRUE : FALSE;
     const int version =
         jobFieldDecoding(xdrs) || freeing(xdrs) ? codecVersion_(hdr) : r->recipientVersion;
+    // Free mode has no element frame to walk.
+    if (freeing(xdrs))
+        return version >= 24 ? xdr_submitReqShort(xdrs, r->submit, hdr)
+                             : xdr_submitReq(xdrs, r->submit, hdr);
+    // The short form from a memory stream: the element's frame is read here,
+    // as the element routine reads it (its length counts its own word and
+    // fits the stream; the submission sees the element's bytes only, and
+    // the stream goes on after the element).
+    std::uint32_t word = 0;
+    if (version >= 24 && jobFieldDecoding(xdrs) && xdrMemPeekWord_(xdrs, &word)) {
+        const auto len = static_cast<std::int32_t>(word);
+        xdrMemSkip_(xdrs, 4);
+        if (len < 4 || static_cast<std::uint32_t>(len - 4) > xdrs->x_handy)
+            return FALSE;
+        const u_int body = static_cast<u_int>(len - 4);
+        const u_int rest = xdrs->x_handy - body;
+        xdrs->x_handy = body;
+        const bool_t ok = xdr_submitReqShort(xdrs, r->submit, hdr);
+        const u_int unread = xdrs->x_handy;
+        xdrs->x_handy += rest;
+        if (!ok)
+            return FALSE;
+        xdrMemSkip_(xdrs, unread);
+        return TRUE;
+    }
     return xdr_arrayElement(xdrs, r->submit, hdr,
                             version >= 24 ? xdr_submitReqShort : xdr_submitReq);
 }
@@ -192,8 +217,10 @@ void dropNames(char ***names, std::int32_t *count) {
 
 // A name list sized by the count a preceding key carried.  slot: each name
 // is read into a zeroed 65-byte buffer (at most 64 characters); otherwise
-// each name is a text the decoder allocates.  A failed decode releases the
-// list and leaves it empty.  Free releases the names and the array.
+// each name is a text the decoder allocates.  Decode takes the slots as
+// record texts; the array stays a heap block, since the host-group fill may
+// put copies of its own in the cells.  A failed decode releases the list and
+// leaves it empty.  Free releases the names and the array.
 bool_t codeNames(XDR *xdrs, char ***names, std::int32_t *count, bool slot) {
     if (freeing(xdrs)) {
         dropNames(names, count);
@@ -205,7 +232,6 @@ bool_t codeNames(XDR *xdrs, char ***names, std::int32_t *count, bool slot) {
         return TRUE;
     }
     if (jobFieldDecoding(xdrs)) {
-        *names = nullptr;
         bool noMem = false;
         *names = codecCallocArray_<char *>(xdrs, *count, 4, &noMem);
         if (*names == nullptr) {
@@ -214,28 +240,35 @@ bool_t codeNames(XDR *xdrs, char ***names, std::int32_t *count, bool slot) {
             *count = 0;
             return FALSE;
         }
-    } else if (*names == nullptr) {
-        return FALSE;
+        for (int i = 0; i < *count; i++) {
+            char *&cell = (*names)[i];
+            bool ok;
+            if (slot) {
+                cell = poolRecordText(JOBREC_HOST_SLOT);
+                if (cell == nullptr)
+                    zjqerrno = ZJQE_NO_MEM;
+                else
+                    std::memset(cell, 0, JOBREC_HOST_SLOT);
+                ok = cell != nullptr &&
+                     xdrDecodeFixedStr_(xdrs, cell, JOBREC_HOST_SLOT, NAME_SLOT_MAX);
+            } else {
+                ok = xdr_dynString(xdrs, &cell);
+            }
+            if (!ok) {
+                dropNames(names, count);  // unread cells are still null
+                return FALSE;
+            }
+        }
+        return TRUE;
     }
+    if (*names == nullptr)
+        return FALSE;
     for (int i = 0; i < *count; i++) {
         char **cell = &(*names)[i];
-        bool ok;
-        if (jobFieldDecoding(xdrs) && slot) {
-            *cell = static_cast<char *>(poolCalloc(1, JOBREC_HOST_SLOT));
-            if (*cell == nullptr)
-                zjqerrno = ZJQE_NO_MEM;
-            stringBuf buf{*cell, NAME_SLOT_MAX};
-            ok = *cell != nullptr && xdr_stringBuf(xdrs, &buf);
-        } else if (slot) {
-            ok = *cell != nullptr && xdr_string(xdrs, cell, NAME_SLOT_MAX);
-        } else {
-            ok = xdr_dynString(xdrs, cell);
-        }
-        if (!ok) {
-            if (jobFieldDecoding(xdrs))
-                dropNames(names, count);  // unread cells are still null
+        const bool ok = slot ? *cell != nullptr && xdr_string(xdrs, cell, NAME_SLOT_MAX)
+                             : xdr_dynString(xdrs, cell);
+        if (!ok)
             return FALSE;
-        }
     }
     return TRUE;
 }
@@ -312,14 +345,31 @@ bool_t fVmInfo(XDR *xdrs, jobInfoReply *r, ZQVHeader *hdr) {
     return TRUE;
 }
 
+// n ints in a row: from a memory decode stream that holds them all in one
+// step, else one by one (the same values, the same failure).
+bool_t jobFieldInts(XDR *xdrs, std::int32_t *values, int n) {
+    const auto bytes = static_cast<std::uint32_t>(n) * 4u;
+    if (xdrIsMemDecode_(xdrs) && xdrs->x_handy >= bytes) {
+        const char *at = static_cast<const char *>(xdrs->x_private);
+        for (int i = 0; i < n; i++) {
+            std::uint32_t w;
+            std::memcpy(&w, at + 4 * i, 4);
+            values[i] = static_cast<std::int32_t>(__builtin_bswap32(w));
+        }
+        xdrMemSkip_(xdrs, bytes);
+        return TRUE;
+    }
+    for (int i = 0; i < n; i++)
+        if (!xdrInt_(xdrs, &values[i]))
+            return FALSE;
+    return TRUE;
+}
+
 // Key 16: the fourteen counters.
 bool_t fCounters(XDR *xdrs, jobInfoReply *r, ZQVHeader *) {
     if (freeing(xdrs))
         return TRUE;
-    for (int i = 0; i < NUM_JOB_COUNTERS; i++)
-        if (!xdrInt_(xdrs, &r->counters[i]))
-            return FALSE;
-    return TRUE;
+    return jobFieldInts(xdrs, r->counters, NUM_JOB_COUNTERS);
 }
 
 // An item the encoder passes over: no name, the name "NULL", or a negative

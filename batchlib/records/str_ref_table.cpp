@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/str_util.h"
 #include "batchlib/records/process_switches.h"
@@ -295,7 +296,7 @@ void replaceWith(char **host, const char *group) {
     char *copy = putstr_(group);
     if (copy == nullptr)
         return;
-    std::free(*host);
+    poolFree(*host);  // a record's host may be a text of its reader's arena
     *host = copy;
 }
 
@@ -320,6 +321,60 @@ const GroupFallbacks &fallbacksOf(const hTab &tab) {
         f.count = tab.count;
     }
     return f;
+}
+
+// The group name that replaces host by the table (its own entry, else the
+// "all" or "allremote" fallback; an entry without a name gives ""), or null.
+const char *groupNameOf(const hEnt *ent) {
+    return ent->data != nullptr ? static_cast<const char *>(ent->data) : "";
+}
+
+const char *groupOfHost(const char *host, bool large) {
+    if (const hEnt *ent = h_getEnt_(&hostGroupTab, host))
+        return groupNameOf(ent);
+    const GroupFallbacks &fallbacks = fallbacksOf(hostGroupTab);
+    const bool nameAt = hasAt(host);
+    if (const hEnt *all = fallbacks.all) {
+        const bool groupAt = hasAt(static_cast<const char *>(all->data));
+        return (!nameAt && !groupAt) || (large && nameAt && groupAt)
+                   ? static_cast<const char *>(all->data)
+                   : nullptr;
+    }
+    if (nameAt && fallbacks.allRemote != nullptr)
+        return groupNameOf(fallbacks.allRemote);
+    return nullptr;
+}
+
+// Room for the name of a replaced host kept for the next one.
+constexpr std::size_t kLastHostRoom = 256;
+
+// The hosts of one list by the table.  A job's list names a host once per
+// slot, so the answer for the host before is kept (the table cannot change
+// meanwhile) and a name like it takes that answer.
+void replaceByTable(int count, char **hosts, bool large) {
+    const char *lastName = nullptr;  // the name the last host had, or null
+    const char *lastGroup = nullptr;
+    char replacedName[kLastHostRoom];
+    for (int h = 0; h < count; h++) {
+        if (hosts[h] == nullptr)
+            continue;
+        const char *group = lastName != nullptr && std::strcmp(lastName, hosts[h]) == 0
+                                ? lastGroup
+                                : groupOfHost(hosts[h], large);
+        lastGroup = group;
+        if (group == nullptr) {
+            lastName = hosts[h];
+            continue;
+        }
+        // The cell is about to change: the name is kept aside.
+        const std::size_t len = std::strlen(hosts[h]);
+        lastName = nullptr;
+        if (len < sizeof replacedName) {
+            std::memcpy(replacedName, hosts[h], len + 1);
+            lastName = replacedName;
+        }
+        replaceWith(&hosts[h], group);
+    }
 }
 
 }  // namespace
@@ -366,28 +421,15 @@ void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *ce
     if (groups == nullptr || hosts == nullptr)
         return;
     const bool large = isLargeClusterMode() != 0;
+    if (hostGroupTabActive && h_tabReady_(&hostGroupTab)) {
+        replaceByTable(count, hosts, large);
+        return;
+    }
     for (int h = 0; h < count; h++) {
         if (hosts[h] == nullptr)
             continue;
         std::string_view name = hosts[h];
         const bool nameAt = hasAt(name);
-        if (hostGroupTabActive && h_tabReady_(&hostGroupTab)) {
-            hEnt *ent = h_getEnt_(&hostGroupTab, hosts[h]);
-            if (ent != nullptr) {
-                replaceWith(&hosts[h], static_cast<const char *>(ent->data));
-                continue;
-            }
-            const GroupFallbacks &fallbacks = fallbacksOf(hostGroupTab);
-            if ((ent = fallbacks.all) != nullptr) {
-                const bool groupAt = hasAt(static_cast<const char *>(ent->data));
-                if ((!nameAt && !groupAt) || (large && nameAt && groupAt))
-                    replaceWith(&hosts[h], static_cast<const char *>(ent->data));
-                continue;
-            }
-            if (nameAt && (ent = fallbacks.allRemote) != nullptr)
-                replaceWith(&hosts[h], static_cast<const char *>(ent->data));
-            continue;
-        }
         // No table: scan the condensed groups, comparing without the cluster.
         std::string_view bare = name.substr(0, name.find('@'));
         for (int i = 0; i < groups->numGroups; i++) {

@@ -384,6 +384,80 @@ TEST_P(JobFieldGolden, EncodesToTheBytesAndDecodesBack) {
 INSTANTIATE_TEST_SUITE_P(Keys, JobFieldGolden, ::testing::ValuesIn(kGolden),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// ---- Words read in one step ----
+
+// The counters key reads its words from a memory stream in one step: the
+// values, the result and the position are those of the stream's own int
+// routine word by word, for the whole words and for every cut of them.
+TEST(JobFieldWords, CountersReadAsTheStreamReadsThemOneByOne) {
+    Wire w;
+    for (int i = 0; i < NUM_JOB_COUNTERS; i++) w.i(i % 2 == 0 ? -1 - i : 100000 * i);
+    const Bytes whole = w.get();
+    for (std::size_t n = 0; n <= whole.size(); n++) {
+        SCOPED_TRACE(n);
+        std::vector<char> buf(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+        jobInfoReply fast{}, plain{};
+        ZQVHeader h = hdrOf(34);
+        XDR a;
+        xdrmem_create(&a, buf.data(), static_cast<unsigned>(n), XDR_DECODE);
+        const bool okFast = procOf(16)(&a, &fast, &h) != 0;
+        XDR b;
+        xdrmem_create(&b, buf.data(), static_cast<unsigned>(n), XDR_DECODE);
+        bool okPlain = true;
+        for (int i = 0; okPlain && i < NUM_JOB_COUNTERS; i++)
+            okPlain = xdr_int(&b, &plain.counters[i]) != 0;
+        EXPECT_EQ(okFast, okPlain);
+        EXPECT_EQ(okFast, n == whole.size());
+        if (okFast)
+            EXPECT_EQ(xdr_getpos(&a), xdr_getpos(&b));
+        EXPECT_EQ(std::memcmp(fast.counters, plain.counters, sizeof fast.counters), 0);
+        xdr_destroy(&a);
+        xdr_destroy(&b);
+    }
+}
+
+// The short submission's element frame, read by the key itself from a
+// memory stream: the same result, members and position as the element
+// routine, for an exact element, one with bytes after the submission, one
+// too short for it and lengths that cannot be, and every cut of them.
+TEST(JobFieldWords, ShortSubmissionFrameAsTheElementRoutineReadsIt) {
+    auto frame = [](int len, int pad) {
+        Wire w;
+        w.i(len).str("j1").str("normal").str("hostq").w(1700000000);
+        for (int i = 0; i < pad; i++) w.w(0xABCDEF01u);
+        w.i(77);  // the next key's word
+        return w.get();
+    };
+    const int exact = 4 + 8 + 12 + 12 + 4;
+    const Bytes cases[] = {frame(exact, 0), frame(exact + 8, 2), frame(exact - 4, 1),
+                           frame(3, 0),     frame(-8, 0),        frame(4, 0)};
+    auto text = [](const char *t) { return std::string(t != nullptr ? t : "(null)"); };
+    for (const Bytes &whole : cases) {
+        for (std::size_t n = 0; n <= whole.size(); n++) {
+            SCOPED_TRACE(::testing::Message()
+                         << "length word " << static_cast<int>(whole[3]) << " cut at " << n);
+            std::vector<char> buf(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+            Rec fast, plain;
+            ZQVHeader h = hdrOf(34);
+            XDR a;
+            xdrmem_create(&a, buf.data(), static_cast<unsigned>(n), XDR_DECODE);
+            const bool okFast = procOf(3)(&a, &fast.r, &h) != 0;
+            XDR b;
+            xdrmem_create(&b, buf.data(), static_cast<unsigned>(n), XDR_DECODE);
+            const bool okPlain = xdr_arrayElement(&b, &plain.s, &h, xdr_submitReqShort) != 0;
+            ASSERT_EQ(okFast, okPlain);
+            if (okFast)
+                EXPECT_EQ(xdr_getpos(&a), xdr_getpos(&b));
+            EXPECT_EQ(text(fast.s.jobName), text(plain.s.jobName));
+            EXPECT_EQ(text(fast.s.queue), text(plain.s.queue));
+            EXPECT_EQ(text(fast.s.fromHost), text(plain.s.fromHost));
+            EXPECT_EQ(fast.s.submitTime, plain.s.submitTime);
+            xdr_destroy(&a);
+            xdr_destroy(&b);
+        }
+    }
+}
+
 // ---- Usage items ----
 
 TEST(JobFieldUsageItems, ItemsWithoutAHostAreLeftOutAndTheSenderIsUntouched) {

@@ -192,4 +192,30 @@ TEST(HostGroups, AllAndAllRemoteWords) {
     }
 }
 
+// A host named again and again (once per slot) gets the same answer, and
+// that answer follows the table and the cluster mode it was found under.
+TEST(HostGroups, RepeatedHostsFollowTheTableAndTheMode) {
+    using V = std::vector<std::string>;
+    GroupCell first;
+    first.add("grp1", "hostA hostB");
+    buildHostGroupTab(&first.cell);
+    EXPECT_EQ(replaced({"hostA", "hostA", "hostZ", "hostZ", "hostA"}, first),
+              (V{"grp1", "grp1", "hostZ", "hostZ", "grp1"}));
+    // A new table of as many entries answers for the same names anew.
+    GroupCell second;
+    second.add("grp2", "hostA hostZ");
+    buildHostGroupTab(&second.cell);
+    EXPECT_EQ(replaced({"hostA", "hostZ"}, second), (V{"grp2", "grp2"}));
+    freeHostGroupTab();
+
+    GroupCell big;
+    big.add("big@c2", "all");
+    buildHostGroupTab(&big.cell);
+    setLargeClusterMode(1);
+    EXPECT_EQ(replaced({"r1@c2", "r1@c2"}, big), (V{"big@c2", "big@c2"}));
+    setLargeClusterMode(0);
+    EXPECT_EQ(replaced({"r1@c2"}, big), (V{"r1@c2"}));
+    freeHostGroupTab();
+}
+
 }  // namespace
