@@ -77,6 +77,7 @@
 #include "batchlib/codec/rsv_request_xdr.h"
 #include "batchlib/codec/small_records_xdr.h"
 #include "batchlib/codec/submit_reply_xdr.h"
+#include "batchlib/codec/submit_xdr.h"
 #include "batchlib/codec/usage_tree_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
 #include "batchlib/conf/param_section.h"
@@ -1060,6 +1061,84 @@ void submitReplySeeds() {
     seedRecord(t, 0, xdr_submitReplyRec, &refusal);
     submitReplyRec element{(std::int64_t{3} << 32) | 12, txt("normal"), 0, txt("")};
     seedRecord(t, 0, xdr_submitReplyRec, &element);
+}
+
+// The submission of a current master, plain, with long texts and blocks, and
+// with a name list (which the one pass leaves to the steps), behind the
+// version byte (34) and the mode byte (exclusion flag, arena scope).
+void submitOnePassSeeds() {
+    const std::string t = "submit_one_pass";
+    for (int kind = 0; kind < 3; kind++) {
+        submitReq r{};
+        int k = 0;
+        for (char *submitReq::*m : {&submitReq::jobName,
+                                    &submitReq::queue,
+                                    &submitReq::resReq,
+                                    &submitReq::dependCond,
+                                    &submitReq::timeEvent,
+                                    &submitReq::command,
+                                    &submitReq::preExecCmd,
+                                    &submitReq::mailUser,
+                                    &submitReq::projectName,
+                                    &submitReq::loginShell,
+                                    &submitReq::schedHostType,
+                                    &submitReq::userGroup,
+                                    &submitReq::exceptList,
+                                    &submitReq::rsvId,
+                                    &submitReq::extsched,
+                                    &submitReq::warningAction,
+                                    &submitReq::jobGroup,
+                                    &submitReq::sla,
+                                    &submitReq::licenseProject,
+                                    &submitReq::app,
+                                    &submitReq::apsString,
+                                    &submitReq::postExecCmd,
+                                    &submitReq::requeueEValues,
+                                    &submitReq::notifyCmd,
+                                    &submitReq::jobDescription,
+                                    &submitReq::flow_id,
+                                    &submitReq::subcwd,
+                                    &submitReq::outdir,
+                                    &submitReq::vyqTmpls,
+                                    &submitReq::vyqVmActions,
+                                    &submitReq::allocHostfilePath,
+                                    &submitReq::dataGrp,
+                                    &submitReq::hostSpec,
+                                    &submitReq::subHomeDir,
+                                    &submitReq::inFile,
+                                    &submitReq::outFile,
+                                    &submitReq::errFile,
+                                    &submitReq::inFileSpool,
+                                    &submitReq::commandSpool,
+                                    &submitReq::chkpntDir,
+                                    &submitReq::jobFile,
+                                    &submitReq::fromHost,
+                                    &submitReq::cwd})
+            r.*m = txt(("t" + std::to_string(k++)).c_str());
+        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
+            r.rLimits[i] = 100 + i;
+            r.rLimits64[i] = i == 9 ? 4294967296LL : -1;
+        }
+        r.submitTime = 1700000000;
+        r.numProcessors = r.maxNumProcessors = 2;
+        std::string longName(300, 'j');
+        char *hosts[1] = {txt("h1")};
+        char block[4] = {'a', 'b', 'c', 'd'};
+        if (kind == 1) {
+            r.jobName = txt(longName.c_str());
+            r.inFile = txt(std::string(280, 'i').c_str());
+            r.extraData = {3, block};
+            r.extraData2 = {4, block};
+            r.network = {1, 2, 1, txt("mpi")};
+        } else if (kind == 2) {
+            r.numAskedHosts = 1;
+            r.askedHosts = hosts;
+        }
+        ZQVHeader hdr{};
+        hdr.version = 34;
+        const Bytes wire = encoded([&](XDR *x) { return xdr_submitReq(x, &r, &hdr); });
+        for (int mode : {3, 0}) seed(t, bytes({4, mode}), wire);
+    }
 }
 
 // ---- User account maps ----
@@ -3054,6 +3133,7 @@ int main(int argc, char **argv) {
     descriptorSeeds();
     listSeeds();
     submitReplySeeds();
+    submitOnePassSeeds();
     batchStructSeeds();
     jobKeyedSeeds();
     jobFieldWordSeeds();

@@ -328,6 +328,29 @@ inline char *poolRecordText(std::size_t n) {
     return text;
 }
 
+// The arena poolRecordText takes texts from on the calling thread (that of
+// an open decode scope), or null.  For a decoder that takes many texts in a
+// row: poolArenaText then skips the thread's pool.
+inline PoolTextArena *poolRecordTextArena() {
+    block_pool_detail::ThreadPool *pool = block_pool_detail::tPool;
+    return pool != nullptr && pool->takeTexts ? pool->texts : nullptr;
+}
+
+// poolRecordText(n) while arena (from poolRecordTextArena, may be null) is
+// the one it takes from.
+[[gnu::always_inline]] inline char *poolArenaText(PoolTextArena *arena, std::size_t n) {
+    if (arena != nullptr && n != 0 && n <= block_pool_detail::kMaxPooled) {
+        const std::size_t need = ((n + 7) & ~std::size_t{7}) + block_pool_detail::kTextGap;
+        if (static_cast<std::size_t>(arena->end - arena->next) >= need) {
+            char *text = arena->next;
+            arena->next += need;
+            block_pool_detail::unpoison(text, n);
+            return text;
+        }
+    }
+    return poolRecordText(n);
+}
+
 // Takes every text of the arena back (none may be used after this); keeps
 // the newest chunk unless it grew large.
 inline void poolResetRecordTexts(PoolTextArena *arena) {

@@ -174,16 +174,20 @@ char *submitReq::*const kOwnedTexts[] = {
 void releaseOwned(submitReq *req) {
     const codecTextRelease_ release;
     for (auto m : kOwnedTexts) release(req->*m);
-    // Most records hold none of the lists and blocks (and a decode into a
-    // record just released finds none of anything): only the counts go.
+    // The byte blocks of a decode are record texts (the first one always
+    // has a buffer).
+    release(req->extraData.data);
+    req->extraData.len = 0;
+    release(req->extraData2.data);
+    req->extraData2.len = 0;
+    // Most records hold none of the lists (and a decode into a record just
+    // released finds none of anything): only the counts go.
     if (req->askedHosts == nullptr && req->askedClusters == nullptr &&
         req->excludeUsrGroups == nullptr && req->xf == nullptr && req->stinFile == nullptr &&
-        req->extraData.data == nullptr && req->extraData2.data == nullptr &&
         req->requeueExitValues.values == nullptr && req->network.protocols == nullptr &&
         req->submitExt == nullptr && req->allocHosts == nullptr && req->tokens.tokens == nullptr) {
         req->numAskedHosts = req->numAskedClusters = req->numExcludeUsrGroups = 0;
         req->nxf = req->nStinFile = 0;
-        req->extraData.len = req->extraData2.len = 0;
         req->requeueExitValues.numValues = 0;
         req->tokens.count = 0;
         return;
@@ -209,10 +213,6 @@ void releaseOwned(submitReq *req) {
     poolFree(req->stinFile);
     req->stinFile = nullptr;
     req->nStinFile = 0;
-    submitXdrFreeText(req->extraData.data);
-    req->extraData.len = 0;
-    submitXdrFreeText(req->extraData2.data);
-    req->extraData2.len = 0;
     poolFree(req->requeueExitValues.values);
     req->requeueExitValues.values = nullptr;
     req->requeueExitValues.numValues = 0;
@@ -316,10 +316,11 @@ bool codeBytes(XDR *xdrs, subReqBytes *bytes, bool extraByte) {
             return false;
         if (len == 0 && !extraByte)
             return true;
-        bytes->data =
-            static_cast<char *>(poolCalloc(static_cast<std::size_t>(len) + (extraByte ? 1 : 0), 1));
+        const std::size_t size = static_cast<std::size_t>(len) + (extraByte ? 1 : 0);
+        bytes->data = poolRecordText(size);
         if (bytes->data == nullptr)
             return false;
+        std::memset(bytes->data, 0, size);
         bytes->len = len;
     }
     return len == 0 || xdr_opaque(xdrs, bytes->data, static_cast<u_int>(len));
@@ -844,7 +845,269 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
     return codeHead(xdrs, r, hdr, list, false) && codeTail(xdrs, r, hdr, list, false);
 }
 
+// ---- One pass over a memory stream ----
+//
+// The usual submission of a master of version 34 or later, read from a
+// memory stream in one pass: the fields of the steps above in their order,
+// with the same values and the same kinds of storage, but without a call
+// and a check of the stream per field.  Anything it does not take (a name
+// list, a transfer entry, a token, a requeue value, host-file entries, a
+// storage text too long for its buffer, a text or block that is not whole
+// in the stream, a failure of any kind) gives the record back to the steps
+// above, which decode it from its first byte.
+class SubmitWireCursor {
+  public:
+    explicit SubmitWireCursor(XDR *xdrs)
+        : p_(static_cast<const char *>(xdrs->x_private)),
+          left_(xdrs->x_handy),
+          texts_(poolRecordTextArena()) {}
+
+    [[gnu::always_inline]] bool word(std::uint32_t *w) {
+        if (left_ < 4)
+            return false;
+        std::uint32_t raw;
+        std::memcpy(&raw, p_, 4);
+        *w = __builtin_bswap32(raw);
+        p_ += 4;
+        left_ -= 4;
+        return true;
+    }
+    [[gnu::always_inline]] bool i32(std::int32_t *v) {
+        std::uint32_t w;
+        if (!word(&w))
+            return false;
+        *v = static_cast<std::int32_t>(w);
+        return true;
+    }
+    [[gnu::always_inline]] bool time(time_t *t) {
+        std::uint32_t w;
+        if (!word(&w))
+            return false;
+        *t = static_cast<time_t>(w);
+        return true;
+    }
+    // A text of at most max bytes, whole in the stream, as a record text.
+    [[gnu::always_inline]] bool text(char **out, std::uint32_t max = UINT32_MAX) {
+        std::uint32_t len;
+        if (!peekLen(&len) || len > max || len >= UINT32_MAX - 8 || padded(len) > left_ - 4)
+            return false;
+        char *t = poolArenaText(texts_, std::size_t{len} + 1);
+        if (t == nullptr)
+            return false;
+        if (len != 0)
+            std::memcpy(t, p_ + 4, len);
+        t[len] = '\0';
+        skip(padded(len) + 4);
+        *out = t;
+        return true;
+    }
+    // A text of at most max bytes into a buffer of size bytes.
+    [[gnu::always_inline]] bool store(char *cell, std::size_t size, std::uint32_t max) {
+        std::uint32_t len;
+        if (cell == nullptr || !peekLen(&len) || len > max || len >= size ||
+            padded(len) > left_ - 4)
+            return false;
+        if (len != 0)
+            std::memcpy(cell, p_ + 4, len);
+        cell[len] = '\0';
+        skip(padded(len) + 4);
+        return true;
+    }
+    // len bytes and their padding into data.
+    bool opaque(char *data, std::uint32_t len) {
+        if (len >= UINT32_MAX - 3 || padded(len) > left_)
+            return false;
+        std::memcpy(data, p_, len);
+        skip(padded(len));
+        return true;
+    }
+    std::uint32_t left() const { return left_; }
+    PoolTextArena *arena() const { return texts_; }
+    void commit(XDR *xdrs) const {
+        xdrs->x_private = const_cast<char *>(p_);
+        xdrs->x_handy = left_;
+    }
+
+  private:
+    static std::uint32_t padded(std::uint32_t len) { return (len + 3u) & ~3u; }
+    [[gnu::always_inline]] bool peekLen(std::uint32_t *len) const {
+        if (left_ < 4)
+            return false;
+        std::uint32_t raw;
+        std::memcpy(&raw, p_, 4);
+        *len = __builtin_bswap32(raw);
+        return true;
+    }
+    void skip(std::uint32_t n) {
+        p_ += n;
+        left_ -= n;
+    }
+
+    const char *p_;
+    std::uint32_t left_;
+    PoolTextArena *texts_;  // where the texts come from, as poolRecordText's
+};
+
+// A count of a list the one pass does not take: only none (0 or less) is
+// read here.
+bool onePassNoList(SubmitWireCursor &c, std::int32_t *count) {
+    std::int32_t n;
+    if (!c.i32(&n) || n > 0)
+        return false;
+    *count = 0;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool onePassStore(SubmitWireCursor &c, submitReq *r, int slot,
+                                                std::uint32_t max) {
+    return c.store(r->*kStorage[slot].member, static_cast<std::size_t>(kStorage[slot].cap) + 1,
+                   max);
+}
+
+// The steps of codeHead and codeTail for a decode at version 34 or later.
+bool onePassSteps(SubmitWireCursor &c, submitReq *r, ZQVHeader *hdr, longStrList *list) {
+    std::uint32_t w;
+    if (!c.word(&r->options) || !c.text(&r->queue) || !c.text(&r->resReq) ||
+        !c.i32(&r->numProcessors) || !onePassStore(c, r, ST_FROMHOST, SUBREQ_HOST_LEN) ||
+        !c.text(&r->dependCond) || !c.text(&r->jobName) || !c.text(&r->command) ||
+        !onePassStore(c, r, ST_JOBFILE, SUBREQ_PATH_LEN) ||
+        !onePassStore(c, r, ST_INFILE, SUBREQ_PATH_LEN) ||
+        !onePassStore(c, r, ST_OUTFILE, SUBREQ_PATH_LEN) ||
+        !onePassStore(c, r, ST_ERRFILE, SUBREQ_PATH_LEN) || !c.text(&r->preExecCmd) ||
+        !onePassStore(c, r, ST_HOSTSPEC, SUBREQ_HOST_LEN))
+        return false;
+    r->askedHosts = nullptr;
+    if (!onePassNoList(c, &r->numAskedHosts))
+        return false;
+    // The limits: as many as sent, the missing ones -1.
+    std::int32_t n;
+    if (!c.i32(&n) || n < 0 || std::uint64_t{static_cast<std::uint32_t>(n)} * 4 > c.left())
+        return false;
+    for (int i = 0; i < n; i++) {
+        std::int32_t value = -1;
+        c.i32(&value);  // in the stream: counted above
+        if (i < ZQV_RLIM_NLIMITS)
+            r->rLimits[i] = value;
+    }
+    for (int i = n; i < ZQV_RLIM_NLIMITS; i++) r->rLimits[i] = -1;
+    if (!c.time(&r->submitTime) || !c.time(&r->beginTime) || !c.time(&r->termTime) ||
+        !c.i32(&r->umask) || !c.i32(&r->sigValue) || !c.i32(&r->restartPid) ||
+        !c.time(&r->chkpntPeriod) || !onePassStore(c, r, ST_SUBHOMEDIR, SUBREQ_PATH_LEN) ||
+        !onePassStore(c, r, ST_CHKPNTDIR, SUBREQ_PATH_LEN) ||
+        !onePassStore(c, r, ST_CWD, SUBREQ_PATH_LEN))
+        return false;
+    r->xf = nullptr;
+    if (!onePassNoList(c, &r->nxf))
+        return false;
+    // Tokens: none.
+    if (!c.word(&w) || w != 0)
+        return false;
+    r->tokens = afstokens{};
+    if (!c.text(&r->mailUser) || !c.text(&r->projectName) || !c.i32(&r->qwioPort) ||
+        !c.i32(&r->maxNumProcessors) || !c.text(&r->loginShell) || !c.text(&r->schedHostType) ||
+        !c.text(&r->timeEvent) || !c.text(&r->userGroup) || !c.text(&r->exceptList) ||
+        !c.i32(&r->options2) || !onePassStore(c, r, ST_INFILESPOOL, SUBREQ_PATH_LEN) ||
+        !onePassStore(c, r, ST_COMMANDSPOOL, SUBREQ_PATH_LEN) || !c.i32(&r->userPriority) ||
+        !c.text(&r->rsvId))
+        return false;
+    // codeTail.
+    if (!c.text(&r->jobGroup) || !c.text(&r->sla) || !c.text(&r->extsched) ||
+        !c.text(&r->warningAction) || !c.i32(&r->warningTimePeriod) || !c.text(&r->licenseProject))
+        return false;
+    for (auto &l : r->rLimits64) l = -1;
+    // The first block always gets a buffer, one byte longer than its data.
+    r->extraData.data = nullptr;
+    r->extraData.len = 0;
+    if (!c.i32(&n) || n < 0 || static_cast<std::uint32_t>(n) > c.left())
+        return false;
+    r->extraData.data = poolArenaText(c.arena(), static_cast<std::size_t>(n) + 1);
+    if (r->extraData.data == nullptr)
+        return false;
+    std::memset(r->extraData.data, 0, static_cast<std::size_t>(n) + 1);
+    r->extraData.len = n;
+    if ((n != 0 && !c.opaque(r->extraData.data, static_cast<std::uint32_t>(n))) ||
+        !c.i32(&r->options3) || !c.text(&r->app))
+        return false;
+    // The long-string list, applied once whole.
+    if (!c.i32(&n) || n < 0 || n > MAX_LONG_STRS ||
+        std::uint64_t{static_cast<std::uint32_t>(n)} * 8 > c.left())
+        return false;
+    for (int i = 0; i < n; i++) {
+        longStrEntry &e = list->entries[i];
+        e.text = nullptr;
+        if (!c.i32(&e.kind) || !c.text(&e.text, UINT32_MAX - 4))
+            return false;
+        list->count = i + 1;
+    }
+    for (int i = 0; i < list->count; i++) applyLongStr(r, &list->entries[i], false);
+    if (!c.text(&r->apsString) || !c.text(&r->postExecCmd) || !c.i32(&r->runtimeEstimation) ||
+        !c.text(&r->requeueEValues))
+        return false;
+    // Requeue values: none.
+    if (!c.word(&w) || w != 0)
+        return false;
+    r->requeueExitValues = {};
+    if (!c.i32(&r->initChkpntPeriod) || !c.i32(&r->migThreshold) || !c.text(&r->notifyCmd) ||
+        !c.i32(&r->options4))
+        return false;
+    r->askedClusters = nullptr;
+    if (!onePassNoList(c, &r->numAskedClusters) || !c.text(&r->flow_id))
+        return false;
+    // The second block: no buffer when empty.
+    r->extraData2.data = nullptr;
+    r->extraData2.len = 0;
+    if (!c.i32(&n) || n < 0 || static_cast<std::uint32_t>(n) > c.left())
+        return false;
+    if (n > 0) {
+        r->extraData2.data = poolArenaText(c.arena(), static_cast<std::size_t>(n));
+        if (r->extraData2.data == nullptr)
+            return false;
+        std::memset(r->extraData2.data, 0, static_cast<std::size_t>(n));
+        r->extraData2.len = n;
+        if (!c.opaque(r->extraData2.data, static_cast<std::uint32_t>(n)))
+            return false;
+    }
+    if (!c.text(&r->subcwd) || !c.text(&r->outdir) || !c.text(&r->vyqTmpls) ||
+        !c.text(&r->vyqVmActions))
+        return false;
+    r->network.protocols = nullptr;
+    if (!c.i32(&r->network.options) || !c.i32(&r->network.nInstance) ||
+        !c.i32(&r->network.nProtocol) ||
+        (r->network.nProtocol > 0 && !c.text(&r->network.protocols)))
+        return false;
+    if (!c.text(&r->allocHostfilePath))
+        return false;
+    // The host file: an element of one count word, no hosts.
+    r->allocHosts = nullptr;
+    if (!c.word(&w) || w != 8 || !c.i32(&n) || n > 0)
+        return false;
+    r->stinFile = nullptr;
+    if (!onePassNoList(c, &r->nStinFile) || !c.text(&r->dataGrp))
+        return false;
+    r->excludeUsrGroups = nullptr;
+    r->numExcludeUsrGroups = 0;
+    if (codecHasFlagField_(hdr, kExcludeFlag) && !onePassNoList(c, &r->numExcludeUsrGroups))
+        return false;
+    return r->jobDescription != nullptr || defaultText(r->jobDescription);
+}
+
+// The one pass over a record the decode has just readied; false (the
+// record and the stream to be readied again) when it does not take it.
+bool onePassDecode(XDR *xdrs, submitReq *r, ZQVHeader *hdr) {
+    if (codecVersion_(hdr) < 34 || !xdrIsMemDecode_(xdrs))
+        return false;
+    SubmitWireCursor c(xdrs);
+    longStrList list{};
+    const bool ok = onePassSteps(c, r, hdr, &list);
+    freeLongStrList(&list);
+    if (ok)
+        c.commit(xdrs);
+    return ok;
+}
+
 }  // namespace
+
+bool xdrSubmitReqOnePass = true;
 
 bool_t xdr_xfRequest(XDR *xdrs, xfRequest *xf, ZQVHeader *hdr, void *ctx) {
     if (xdrs == nullptr || xf == nullptr)
@@ -939,18 +1202,32 @@ bool_t xdr_submitReq(XDR *xdrs, submitReq *req, ZQVHeader *hdr) {
     if (xdrs->x_op == XDR_FREE) {
         releaseOwned(req);
         restoreStorage(req);
+        req->storageOwned.released = true;
         return TRUE;
     }
     longStrList list{};
     bool ok;
     if (xdrs->x_op == XDR_DECODE) {
-        // What an earlier decode left is released; everything else starts
-        // empty.
-        releaseOwned(req);
-        restoreStorage(req);
+        // What an earlier decode left is released (unless the free mode
+        // released it last); everything else starts empty.
+        if (!req->storageOwned.released) {
+            releaseOwned(req);
+            restoreStorage(req);
+        }
+        req->storageOwned.released = false;
         ok = prepareStorage(req);
         if (!ok)
             zjqerrno = ZJQE_NO_MEM;
+        if (ok && xdrSubmitReqOnePass && onePassDecode(xdrs, req, hdr)) {
+            freeLongStrList(&list);
+            return TRUE;
+        }
+        if (ok && xdrSubmitReqOnePass && codecVersion_(hdr) >= 34) {
+            // What the one pass left goes; the steps start again.
+            releaseOwned(req);
+            restoreStorage(req);
+            ok = prepareStorage(req);
+        }
         ok = ok && codeSteps(xdrs, req, hdr, &list);
         if (!ok) {
             releaseOwned(req);

@@ -12,12 +12,16 @@
 //
 // Every other text, the name arrays, xf, stinFile, the byte blocks, the
 // requeue values, submitExt, allocHosts and the token block belong to the
-// record after a decode; the free mode releases them.  A record to decode
-// into starts zero-filled (storage members may point at caller buffers) or
-// holds an earlier decode.  Which storage buffers are the codec's is kept in
-// the record itself (storageOwned), so it goes wherever the record is copied
-// or moved and a new zero-filled record owns nothing.  One thread at a time
-// codes a given record.
+// record after a decode; the free mode releases them.  The texts and byte
+// blocks a decode makes are record texts (poolRecordText): inside a
+// record-text scope they come from its arena and go back with poolFree or
+// the free mode only, never with free().  A record to decode into starts
+// zero-filled (storage members may point at caller buffers), holds an
+// earlier decode, or was released by the free mode and left so (the decode
+// then does not release it again).  Which storage buffers are the codec's
+// is kept in the record itself (storageOwned), so it goes wherever the
+// record is copied or moved and a new zero-filled record owns nothing.  One
+// thread at a time codes a given record.
 #pragma once
 
 #include <rpc/xdr.h>
@@ -85,6 +89,7 @@ struct submitNetworkAlloc {
 struct subReqStorageOwned {
     char *alloc[SUBREQ_NUM_STORAGE];
     char *orig[SUBREQ_NUM_STORAGE];
+    bool released;  // the free mode left the record holding nothing
 };
 
 struct submitReq {
@@ -178,6 +183,11 @@ struct submitReq {
 // travel as "") and may set bit 0x8 of hdr->reserved0.  Decode as the file
 // comment says.  Free releases what a decode allocated.  1 or 0.
 bool_t xdr_submitReq(XDR *xdrs, submitReq *req, ZQVHeader *hdr);
+
+// Whether xdr_submitReq reads the usual record of a memory stream at version
+// 34 or later in one pass (the same record as the step-by-step decode, which
+// it falls back to for anything else).  On by default; off to compare.
+extern bool xdrSubmitReqOnePass;
 
 // Context of one transfer element: its index and the submission's list.
 struct xfRequestCtx {

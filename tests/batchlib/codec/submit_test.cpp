@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "baselib/runtime/block_pool.h"
 #include "batchlib/codec/submit_xdr.h"
+#include "batchlib/records/zjq_errno.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 
 namespace {
@@ -535,6 +537,218 @@ TEST(SubmitReqDamage, EveryCutFailsAndReleases) {
         })) << n;
         freeRec(xdr_submitReq, &r);
     }
+}
+
+// ---- The one-pass read beside the step-by-step decode ----
+
+// The usual submission: no name lists, transfer entries, tokens, requeue
+// values, host file or data files; long texts, blocks and a network as
+// asked.
+struct PlainReq : FullReq {
+    explicit PlainReq(bool longTexts) {
+        auto dropList = [](char **&list, int &count) {
+            for (int i = 0; i < count; i++) std::free(list[i]);
+            std::free(list);
+            list = nullptr;
+            count = 0;
+        };
+        dropList(r.askedHosts, r.numAskedHosts);
+        dropList(r.askedClusters, r.numAskedClusters);
+        dropList(r.excludeUsrGroups, r.numExcludeUsrGroups);
+        for (int i = 0; i < r.nxf; i++) {
+            std::free(r.xf[i].subFn);
+            std::free(r.xf[i].execFn);
+        }
+        std::free(r.xf);
+        r.xf = nullptr;
+        r.nxf = 0;
+        std::free(r.requeueExitValues.values);
+        r.requeueExitValues = {};
+        freeAllocHostInfo(&r.allocHosts);
+        for (int i = 0; i < r.nStinFile; i++) {
+            std::free(r.stinFile[i].host);
+            std::free(r.stinFile[i].name);
+            std::free(r.stinFile[i].hash);
+        }
+        std::free(r.stinFile);
+        r.stinFile = nullptr;
+        r.nStinFile = 0;
+        // Every text and number its own, so a field read into another shows.
+        char *submitReq::*const texts[] = {&submitReq::mailUser,      &submitReq::projectName,
+                                           &submitReq::loginShell,    &submitReq::schedHostType,
+                                           &submitReq::timeEvent,     &submitReq::exceptList,
+                                           &submitReq::rsvId,         &submitReq::jobGroup,
+                                           &submitReq::sla,           &submitReq::extsched,
+                                           &submitReq::warningAction, &submitReq::licenseProject,
+                                           &submitReq::app,           &submitReq::apsString,
+                                           &submitReq::postExecCmd,   &submitReq::notifyCmd,
+                                           &submitReq::flow_id,       &submitReq::subcwd,
+                                           &submitReq::outdir,        &submitReq::vyqTmpls,
+                                           &submitReq::vyqVmActions,  &submitReq::allocHostfilePath,
+                                           &submitReq::dataGrp,       &submitReq::inFileSpool,
+                                           &submitReq::commandSpool};
+        int k = 0;
+        for (auto m : texts) {
+            std::free(r.*m);
+            r.*m = dupText(("t" + std::to_string(k++)).c_str());
+        }
+        std::int32_t *numbers[] = {&r.qwioPort,
+                                   &r.maxNumProcessors,
+                                   &r.options2,
+                                   &r.userPriority,
+                                   &r.warningTimePeriod,
+                                   &r.options3,
+                                   &r.runtimeEstimation,
+                                   &r.initChkpntPeriod,
+                                   &r.migThreshold,
+                                   &r.options4,
+                                   &r.umask,
+                                   &r.sigValue,
+                                   &r.restartPid};
+        for (std::int32_t *n : numbers) *n = 1000 + k++;
+        r.submitTime = 11;
+        r.beginTime = 12;
+        r.termTime = 13;
+        r.chkpntPeriod = 14;
+        for (int i = 0; i < 12; i++) r.rLimits[i] = 200 + i;
+        if (!longTexts)
+            return;
+        // Long texts travel in the long-string list, some into storage.
+        std::free(r.jobName);
+        r.jobName = dupText(std::string(300, 'j').c_str());
+        std::free(r.inFile);
+        r.inFile = dupText(std::string(280, 'i').c_str());
+        r.extraData.len = 5;
+        r.extraData.data = static_cast<char *>(std::calloc(6, 1));
+        std::memcpy(r.extraData.data, "abcde", 5);
+        r.extraData2.len = 3;
+        r.extraData2.data = static_cast<char *>(std::calloc(3, 1));
+        std::memcpy(r.extraData2.data, "xyz", 3);
+    }
+};
+
+struct OnePassOff {
+    OnePassOff() { xdrSubmitReqOnePass = false; }
+    ~OnePassOff() { xdrSubmitReqOnePass = true; }
+};
+
+// What a decode of the first n bytes gives: its result, where it stopped,
+// the error and, when it succeeds, the record encoded again.
+struct DecodeOutcome {
+    bool ok;
+    unsigned pos;
+    int err;
+    Bytes again;
+    bool operator==(const DecodeOutcome &) const = default;
+};
+
+DecodeOutcome decodeOutcome(const Bytes &b, size_t n, int version, unsigned reserved0,
+                            submitReq *into) {
+    DecodeOutcome o{};
+    zjqerrno = 0;
+    ZQVHeader h = hdrOf(version);
+    h.reserved0 = static_cast<std::uint16_t>(reserved0);
+    o.ok = decodeWith(
+        b, n, [&](XDR *x) { return xdr_submitReq(x, into, &h); }, &o.pos);
+    o.err = zjqerrno;
+    if (o.ok) {
+        bool encoded = false;
+        o.again = encodeRec(xdr_submitReq, into, 34, &encoded);
+        EXPECT_TRUE(encoded);
+    }
+    return o;
+}
+
+TEST(SubmitReqOnePass, SameRecordAndFailureAsTheSteps) {
+    struct Case {
+        const char *name;
+        int kind;  // 0 plain, 1 plain with long texts and blocks, 2 with every list
+        int version;
+        bool excludeFlag;
+    };
+    const Case cases[] = {
+        {"plain", 0, 34, true},
+        {"plain, no exclusion step", 0, 34, false},
+        {"long texts and blocks", 1, 34, true},
+        {"every list", 2, 34, true},
+        {"newer peer", 0, 35, false},
+        {"older peer", 0, 33, false},
+    };
+    for (const Case &c : cases) {
+        Bytes b;
+        unsigned reserved0 = 0;
+        {
+            ZQVHeader after{};
+            bool ok = false;
+            if (c.kind == 2) {
+                FullReq f;
+                b = encodeRec(xdr_submitReq, &f.r, c.version, &ok, &after);
+            } else {
+                PlainReq f(c.kind == 1);
+                b = encodeRec(xdr_submitReq, &f.r, c.version, &ok, &after);
+            }
+            ASSERT_TRUE(ok) << c.name;
+            reserved0 = c.excludeFlag ? after.reserved0 : (after.reserved0 & ~0x8u);
+        }
+        for (size_t n = 0; n <= b.size(); n++) {
+            submitReq fast{}, steps{};
+            const DecodeOutcome got = decodeOutcome(b, n, c.version, reserved0, &fast);
+            DecodeOutcome want;
+            {
+                OnePassOff off;
+                want = decodeOutcome(b, n, c.version, reserved0, &steps);
+            }
+            EXPECT_EQ(got, want) << c.name << " cut at " << n;
+            // The whole record decodes; a decode into a record that holds
+            // one releases it first.
+            if (n == b.size()) {
+                EXPECT_TRUE(got.ok) << c.name;
+                const DecodeOutcome second = decodeOutcome(b, n, c.version, reserved0, &fast);
+                EXPECT_EQ(second, want) << c.name << " decoded twice";
+            }
+            freeRec(xdr_submitReq, &fast);
+            freeRec(xdr_submitReq, &steps);
+        }
+    }
+}
+
+// The one pass reads caller storage in place and gives storage texts too
+// long for it, and a record read from a buffer the stream does not hold
+// whole, back to the steps.
+TEST(SubmitReqOnePass, CallerStorageAndTheRecordTextArena) {
+    PlainReq f(true);
+    ZQVHeader after{};
+    bool ok = false;
+    Bytes b = encodeRec(xdr_submitReq, &f.r, 34, &ok, &after);
+    ASSERT_TRUE(ok);
+    char store[SUBREQ_NUM_STORAGE][SUBREQ_CHKDIR_LEN + 1];
+    submitReq r{};
+    char **cells[] = {&r.hostSpec, &r.subHomeDir,  &r.inFile,       &r.outFile,
+                      &r.errFile,  &r.inFileSpool, &r.commandSpool, &r.chkpntDir,
+                      &r.jobFile,  &r.fromHost,    &r.cwd};
+    for (int i = 0; i < SUBREQ_NUM_STORAGE; i++) *cells[i] = store[i];
+    PoolTextArena arena;
+    {
+        PoolRecordTexts texts(&arena, true);
+        ASSERT_TRUE(decodeInto(&r, b, 34, after.reserved0));
+    }
+    EXPECT_EQ(r.fromHost, store[9]);
+    EXPECT_STREQ(r.fromHost, "hostA");
+    EXPECT_STREQ(r.cwd, "/cwd");
+    // The long input file does not fit its 257 bytes: the codec's own text.
+    EXPECT_NE(r.inFile, store[2]);
+    EXPECT_EQ(std::string(r.inFile), std::string(280, 'i'));
+    EXPECT_EQ(std::string(r.jobName), std::string(300, 'j'));
+    EXPECT_TRUE(block_pool_detail::inTexts(arena, r.queue));
+    EXPECT_EQ(r.extraData.len, 5);
+    EXPECT_EQ(std::memcmp(r.extraData.data, "abcde", 6), 0);
+    {
+        PoolRecordTexts texts(&arena, false);
+        freeRec(xdr_submitReq, &r);
+    }
+    EXPECT_EQ(r.inFile, store[2]);
+    EXPECT_EQ(r.queue, nullptr);
+    poolResetRecordTexts(&arena);
 }
 
 TEST(SubmitReqDamage, HugeCountsAreRefusedBeforeAllocating) {
