@@ -196,8 +196,13 @@ struct hostLayerState {
 };
 
 hostLayerState &hostLayer_();
-// Initialises the three caches when not done yet; always succeeds.
+// Turns the three caches on when not done yet; always succeeds.  Each cache
+// gets its 5,471 buckets at its first entry (hostCacheAddEnt_), so a command
+// that looks up a name or two does not clear three arrays of them at start.
 void initializeHostCache();
+constexpr int HOST_CACHE_BUCKETS = 5120;
+// h_addEnt_ on one of the caches, making its buckets first when it has none.
+hEnt *hostCacheAddEnt_(hTab *tab, const char *key, int *isNew);
 // Now, by the layer's clock.
 std::time_t ns_now_();
 // printf-like message to the log callback (nothing without one).
