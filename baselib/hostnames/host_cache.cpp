@@ -288,7 +288,7 @@ int getNi(const sockaddr *addr, char *buf, int size, int options) {
     bool skipToMiss = false;
     int err = 0;
     if (layer.cacheInit) {
-        ent = hostCacheAddEnt_(&layer.addrCache, key.c_str(), &isNew);
+        ent = hostCacheAddEnt_(&layer.addrCache, key.c_str(), &isNew, HOST_ADDR_CACHE_BUCKETS);
         if (ent == nullptr)
             ns_logf_(LOG_ERR, "%s: h_addEnt_() failed", "getNi");
     }
@@ -490,9 +490,9 @@ void ns_shortName_(const char *name, char *out, int size) {
     out[n] = '\0';
 }
 
-hEnt *hostCacheAddEnt_(hTab *tab, const char *key, int *isNew) {
+hEnt *hostCacheAddEnt_(hTab *tab, const char *key, int *isNew, int buckets) {
     if (!h_tabReady_(tab))
-        h_initTab(tab, HOST_CACHE_BUCKETS);
+        h_initTab(tab, buckets);
     return h_addEnt_(tab, key, isNew);
 }
 
@@ -849,14 +849,15 @@ void putNameInAddrCache(const sockaddr *addr, const char *name, int source) {
     if ((name != nullptr ? layer.positiveTtl : layer.negativeTtl) <= 0)
         return;
     int isNew = 0;
-    hEnt *ent = hostCacheAddEnt_(&layer.addrCache, key.c_str(), &isNew);
+    hEnt *ent = hostCacheAddEnt_(&layer.addrCache, key.c_str(), &isNew, HOST_ADDR_CACHE_BUCKETS);
     if (ent == nullptr) {
         ns_logf_(LOG_ERR, "%s: h_addEnt_() failed", "putNameInAddrCache");
         return;
     }
     auto *ae = static_cast<addrEnt *>(ent->data);
     if (ae != nullptr) {
-        hEnt *old = hostCacheAddEnt_(&layer.oldNameCache, key.c_str(), nullptr);
+        hEnt *old =
+            hostCacheAddEnt_(&layer.oldNameCache, key.c_str(), nullptr, HOST_ADDR_CACHE_BUCKETS);
         if (old != nullptr) {
             std::free(old->data);
             old->data = ae->name != nullptr ? strdup(ae->name) : nullptr;
