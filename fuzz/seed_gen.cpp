@@ -191,6 +191,7 @@ void headerSeeds() {
         for (int mode = 0; mode < 3; ++mode)
             for (int what = 0; what < 5; ++what) seed("header", bytes({mode, what}), g);
         seed("header_read", bytes({0, 4, 4, 4, 4}), g);
+        for (int mode = 0; mode < 3; ++mode) seed("kept_read", bytes({mode}), g + g);
     }
     // Messages of a header with a body: the enhanced form carries a check
     // block over its body, the others authentication data.
@@ -223,6 +224,17 @@ void headerSeeds() {
             seed("header", bytes({mode, 6 + 128}), msg);
             for (int reader = 0; reader < 3; ++reader)
                 seed("header_read", bytes({mode * 3 + reader, 3, 10, 0, 255}), msg);
+            // The message twice, then a header-only end message, and the
+            // same cut inside the second message.
+            ZQVHeader end{};
+            initZQVHeader(&end);
+            end.opcode = 2;
+            if (mode == 2)
+                end.reserved2 = 4242;
+            const Bytes endMsg = encoded(
+                [&](XDR *x) { return xdr_encodeMsg(x, nullptr, &end, nullptr, 0, nullptr) == 1; });
+            seed("kept_read", bytes({mode}), msg + msg + endMsg);
+            seed("kept_read", bytes({mode}), msg + msg.substr(0, msg.size() / 2));
         }
         ZQVMsgExt ext{{1, 2, 3}};
         ZQVHeader h{};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "baselib/comm/channel.h"
+#include "baselib/xdr/header.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -70,6 +71,14 @@ bool connectedStream(int chfd) {
 }  // namespace
 
 int chanSetReadAhead_(int chfd, int on) {
+    // Asked again of a channel that reads ahead (each read of a kept query
+    // connection asks): its buffers are made, and closing the channel or
+    // taking its slot again would have cleared the slot.
+    if (on != 0) {
+        const readAheadSlot *slot = readAheadOf(chfd);
+        if (slot != nullptr && slot->on)
+            return 0;
+    }
     if (!connectedStream(chfd)) {
         qwzerrno = QWZE_INTERNAL;
         return -1;
@@ -183,4 +192,61 @@ int chanRecvKept_(chanBoundedRead *rd, int n, char **body) {
     }
     *body = slot->kept;
     return chanRecvBounded_(rd, slot->kept, n);
+}
+
+static_assert(CHAN_READ_BLOCK < QWZ_MAX_MSG_BODY, "a buffered body is below the limit");
+
+namespace {
+
+std::uint32_t readAheadWord(const char *at) {
+    const auto *b = reinterpret_cast<const unsigned char *>(at);
+    return (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
+           (static_cast<std::uint32_t>(b[2]) << 8) | b[3];
+}
+
+}  // namespace
+
+int chanTakeKeptMessage_(int chfd, ZQVHeader *hdr, char **body) {
+    readAheadSlot *slot = readAheadOf(chfd);
+    if (slot == nullptr || slot->kept == nullptr)
+        return -1;
+    const int have = slot->end - slot->begin;
+    if (have < ZQV_HDR_SIZE_PLAIN)
+        return -1;
+    const char *at = slot->data + slot->begin;
+    const std::uint32_t length = readAheadWord(at + 8);
+    const std::uint32_t flags = readAheadWord(at + 12);
+    // Bit 31 set (with or without bit 30) means a longer header or a body
+    // sum to check: the general read handles both.  A length the buffer
+    // holds is far below the limit of a body.
+    if ((flags & ZQV_HDR_EXTENDED) != 0 ||
+        static_cast<std::uint32_t>(have - ZQV_HDR_SIZE_PLAIN) < length ||
+        slot->keptSize < static_cast<int>(length) || useStrictCheckingZan_() != 0)
+        return -1;
+    const std::uint32_t w0 = readAheadWord(at);
+    const std::uint32_t w1 = readAheadWord(at + 4);
+    hdr->opcode = static_cast<std::int16_t>(static_cast<std::uint16_t>(w0 >> 16));
+    hdr->refcode = static_cast<std::uint16_t>(w0 & 0xffff);
+    hdr->version = static_cast<std::uint8_t>(w1 >> 24);
+    hdr->pktnum = static_cast<std::uint8_t>((w1 >> 16) & 0xff);
+    hdr->reserved0 = static_cast<std::uint16_t>(w1 & 0xffff);
+    hdr->length = length;
+    hdr->reserved1 = flags;
+    const int n = static_cast<int>(length);
+    char *from = slot->data + slot->begin + ZQV_HDR_SIZE_PLAIN;
+    slot->begin += ZQV_HDR_SIZE_PLAIN + n;
+    if (slot->begin == slot->end)
+        slot->begin = slot->end = 0;
+    if (n == 0) {
+        *body = nullptr;
+    } else if (reinterpret_cast<std::uintptr_t>(from) % 4 == 0) {
+        // The next refill comes only with the next read of the channel.
+        *body = from;
+    } else {
+        // Off a word boundary (an odd length before it): the decoders read
+        // words, so the body moves to the kept storage.
+        std::memcpy(slot->kept, from, static_cast<std::size_t>(n));
+        *body = slot->kept;
+    }
+    return n;
 }

@@ -16,6 +16,8 @@
 
 #include "baselib/comm/socket.h"
 
+struct ZQVHeader;
+
 // What one refill of the buffer asks the socket for.
 constexpr int CHAN_READ_BLOCK = 131072;
 
@@ -57,3 +59,12 @@ int chanRecvBoundedRead_(std::intptr_t rd, char *buf, int len);
 // as chanRecvBounded_ leaves it; -1 with qwzerrno 23 when the storage
 // cannot grow (nothing read).
 int chanRecvKept_(chanBoundedRead *rd, int n, char **body);
+// A whole message with a 16-byte header taken out of the buffer of a
+// channel that reads ahead, without a wait or a clock: *hdr gets the
+// header's first words as the plain header reader decodes them, *body the
+// body (null for length 0) in storage of the channel as chanRecvKept_
+// leaves it.  The length, or -1 with nothing taken when the buffer does not
+// hold the whole message, the checking mode is strict, or the header asks
+// more than the plain read of its first words (a long form, a body sum):
+// the general read then takes it.
+int chanTakeKeptMessage_(int chfd, ZQVHeader *hdr, char **body);

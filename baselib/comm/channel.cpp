@@ -1130,6 +1130,15 @@ int chanReadKept_(int chfd, chanBuf *reply, ZQVHeader *hdr, int timeoutMs) {
         qwzerrno = QWZE_BAD_ARGS;
         return -1;
     }
+    // A message that the buffer holds whole is taken at once: no wait, so
+    // neither a deadline; the general read logs its steps when asked.
+    if ((logClassMask & (LC_COMM | LC_PERFM)) == 0) {
+        const int n = chanTakeKeptMessage_(chfd, hdr, &reply->data);
+        if (n >= 0) {
+            reply->len = static_cast<std::uint32_t>(n);
+            return 0;
+        }
+    }
     return chanReadReply("chanReadKept_()", chfd, reply, hdr, timeoutMs, true);
 }
 

@@ -19,11 +19,12 @@
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/thread.h"
 
+int funcProfileOn_ = 0;
+
 namespace {
 
 // Process-wide profiler state, guarded by profLock.
 struct profState {
-    int on;
     pid_t owner;
     critSec lock;
     time_t periodStart;
@@ -37,8 +38,8 @@ struct profState {
     profSettings settings;
 };
 
-profState prof = {0, 0,  {}, 0, 0,  0,       0,
-                  0, {}, {}, 0, -1, nullptr, {0, 5, 300, 0.01f, LOG_INFO, logMessage}};
+profState prof = {
+    0, {}, 0, 0, 0, 0, 0, {}, {}, 0, -1, nullptr, {0, 5, 300, 0.01f, LOG_INFO, logMessage}};
 
 constexpr int kSiteNameMax = 126;
 
@@ -77,11 +78,11 @@ stamp now() {
 
 // On in this process; a query from another process (a child) clears the flag.
 bool onHere() {
-    if (!__atomic_load_n(&prof.on, __ATOMIC_ACQUIRE)) {
+    if (!__atomic_load_n(&funcProfileOn_, __ATOMIC_ACQUIRE)) {
         return false;
     }
     if (prof.owner != getpid()) {
-        __atomic_store_n(&prof.on, 0, __ATOMIC_RELEASE);
+        __atomic_store_n(&funcProfileOn_, 0, __ATOMIC_RELEASE);
         return false;
     }
     return true;
@@ -352,7 +353,7 @@ int funcProfile_init(const profSettings *settings) {
             prof.periodStart = time(nullptr);
             prof.hookCalls = 0;
             prof.overReal = prof.overUser = prof.overSys = 0;
-            __atomic_store_n(&prof.on, 1, __ATOMIC_RELEASE);
+            __atomic_store_n(&funcProfileOn_, 1, __ATOMIC_RELEASE);
             threadHandle dumper = nullptr;
             if (threadCreate_(&dumper, dumpThread, nullptr) == 0) {
                 threadDetach_(dumper);
@@ -551,7 +552,7 @@ int funcProfile_dump() {
 
 int funcProfile_reset() {
     prof.owner = getpid();
-    if (!__atomic_load_n(&prof.on, __ATOMIC_ACQUIRE)) {
+    if (!__atomic_load_n(&funcProfileOn_, __ATOMIC_ACQUIRE)) {
         return -1;
     }
     enterCritSec(&prof.lock);

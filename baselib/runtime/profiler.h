@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "baselib/runtime/log_class.h"
+
 using profOutputFn = void (*)(int level, const char *fmt, ...);
 
 // Flags of profSettings.
@@ -102,9 +104,17 @@ void timingEnd(timingBracket *bracket);
 // The timing level of the base library's call sites (timeLevel).
 int baseTimingLevel();
 
-// Calls fn() bracketed at level under name, with the base timing level.
+// Not 0 while the profiler is on (a child of the owner clears it at its
+// first bracket); read and written atomically.
+extern int funcProfileOn_;
+
+// Calls fn() bracketed at level under name, with the base timing level.  A
+// bracket that neither logs (the timing level is not above its level) nor
+// feeds the profiler (it is off) costs a test: fn() runs alone.
 template <class Fn>
 decltype(auto) timedCall(int level, std::uint32_t *site, const char *name, Fn &&fn) {
+    if (timeLevel <= level && __atomic_load_n(&funcProfileOn_, __ATOMIC_ACQUIRE) == 0)
+        return std::forward<Fn>(fn)();
     timingBracket bracket;
     timingBegin(&bracket, level, baseTimingLevel(), site, name);
     if constexpr (std::is_void_v<std::invoke_result_t<Fn>>) {

@@ -118,8 +118,9 @@ void hostItems(char **names, int count, bool exitOnFailure, bool countedFromOne 
 int getExHosts(const jobInfoRec *job, char ***hosts, int *count) {
     if (job == nullptr || hosts == nullptr || count == nullptr)
         return -1;
+    // The parameter's text is compared only for a job with machines.
     const timedStrLists *vm = vmOf(job);
-    if (hvNamesHidden() && hasMachines(vm)) {
+    if (hasMachines(vm) && hvNamesHidden()) {
         *hosts = vm->vmHosts;
         *count = vm->numVmHosts;
     } else {
@@ -130,10 +131,12 @@ int getExHosts(const jobInfoRec *job, char ***hosts, int *count) {
 }
 
 void maskProvisioningStatus(jobInfoRec *job) {
-    if (job == nullptr || !hvNamesHidden() || job->status != JOB_STAT_RUN)
+    if (job == nullptr || job->status != JOB_STAT_RUN)
         return;
+    // The parameter's text is compared only for a job being provisioned.
     const timedStrLists *vm = vmOf(job);
-    if (vm != nullptr && (vm->flags & VM_PROVISIONING) && (vm->flags & VM_ON_HYPERVISOR))
+    if (vm != nullptr && (vm->flags & VM_PROVISIONING) && (vm->flags & VM_ON_HYPERVISOR) &&
+        hvNamesHidden())
         job->status = JOB_STAT_PEND;
 }
 

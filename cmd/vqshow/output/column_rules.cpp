@@ -315,6 +315,10 @@ const char *formatJobTime(std::int64_t t) {
 }
 
 int putJobTime(char *buf, int size, std::int64_t t) {
+    // Written in place when the buffer holds any stamp (a row's cell room
+    // does): the same text and result as putCellText of a copy.
+    if (buf != nullptr && size >= static_cast<int>(COLUMN_TIME_TEXT_SIZE))
+        return static_cast<int>(jobTimeStamp(t, displayYear != 0, buf));
     char text[COLUMN_TIME_TEXT_SIZE];
     const std::size_t n = jobTimeStamp(t, displayYear != 0, text);
     return putCellText(buf, size, text, n);
@@ -324,20 +328,6 @@ const char *shortTimeStamp(std::int64_t t) {
     static char text[COLUMN_TIME_TEXT_SIZE];
     jobTimeStamp(t, false, text);
     return text;
-}
-
-int putCell(char *buf, int size, const char *text) {
-    return putCellText(buf, size, text, std::strlen(text));
-}
-
-int putCellText(char *buf, int size, const char *text, std::size_t len) {
-    if (buf != nullptr && size > 0) {
-        const std::size_t n = std::min(len, static_cast<std::size_t>(size) - 1);
-        std::memcpy(buf, text, n);
-        buf[n] = '\0';
-    }
-    const int l = static_cast<int>(len);
-    return l < size ? l : l + 1;
 }
 
 int putDuration(char *buf, int size, const char *fmt, long seconds) {
@@ -638,20 +628,8 @@ namespace {
 // The hosts joined by ':' as putCell writes a text, without a copy of the
 // list: the execution host list of the wide format when it is not empty.
 int putHostNames(char *buf, int size, char **hosts, int count) {
-    std::size_t len = 0;
     const std::size_t room = buf != nullptr && size > 0 ? static_cast<std::size_t>(size) - 1 : 0;
-    for (int i = 0; i < count; ++i) {
-        const char *name = hosts[i] != nullptr ? hosts[i] : "";
-        const std::size_t n = std::strlen(name);
-        if (i > 0) {
-            if (len < room)
-                buf[len] = ':';
-            ++len;
-        }
-        if (len < room)
-            std::memcpy(buf + len, name, std::min(n, room - len));
-        len += n;
-    }
+    const std::size_t len = joinHostNames(buf, room, hosts[0], hosts, count);
     if (buf != nullptr && size > 0)
         buf[std::min(len, room)] = '\0';
     const int l = static_cast<int>(len);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "batchlib/records/job_info.h"
@@ -37,9 +38,21 @@ int putJobTime(char *buf, int size, std::int64_t t);
 
 // Writes text into buf as snprintf would and returns its length, or the
 // size needed (length + 1) when it does not fit.  putCellText takes the
-// text's length, len, from a caller that knows it.
-int putCell(char *buf, int size, const char *text);
-int putCellText(char *buf, int size, const char *text, std::size_t len);
+// text's length, len, from a caller that knows it.  Inline: every cell of
+// a custom column is written by one of them.
+inline int putCellText(char *buf, int size, const char *text, std::size_t len) {
+    if (buf != nullptr && size > 0) {
+        const std::size_t n =
+            len < static_cast<std::size_t>(size) - 1 ? len : static_cast<std::size_t>(size) - 1;
+        std::memcpy(buf, text, n);
+        buf[n] = '\0';
+    }
+    const int l = static_cast<int>(len);
+    return l < size ? l : l + 1;
+}
+inline int putCell(char *buf, int size, const char *text) {
+    return putCellText(buf, size, text, std::strlen(text));
+}
 
 // localtime_r of t into *out, without a time-zone lookup per row: the
 // broken-down time of the local hour last looked up is kept, and a time

@@ -55,31 +55,6 @@ const char *canonicalName(const flexOutputField *field) {
     return field->names[0] != nullptr ? field->names[0] : "";
 }
 
-// Gets the column's value into buf, calling the formatter at most twice;
-// false after printing why it failed under the printer's name.
-bool fetchValue(const void *object, const flexOutputColumn &column, ValueBuffer &buf,
-                const char *printer) {
-    const flexOutputField *field = column.field;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int rc = field->getValue(object, &column, buf.text(), buf.size());
-        if (rc < 0) {
-            buf.text()[buf.size() - 1] = '\0';
-            std::fprintf(stderr, "\n%s: Failed to get the value of %s: %s.\n", printer,
-                         canonicalName(field), buf.text());
-            return false;
-        }
-        if (rc <= buf.size()) {
-            buf.text()[buf.size() - 1] = '\0';
-            return true;
-        }
-        if (attempt == 0)
-            buf.grow(rc, printer);
-    }
-    std::fprintf(stderr, "\n%s: Failed to get the value of %s after two attempts.\n", printer,
-                 canonicalName(field));
-    return false;
-}
-
 bool badArguments(const void *object, const flexOutputColumn *columns, int count) {
     return object == nullptr || columns == nullptr || count <= 0;
 }
@@ -102,7 +77,8 @@ namespace {
 // the room and direct copies into it.
 class FlexRowBytes {
   public:
-    FlexRowBytes() = default;
+    // owner names the printer in the message of a failed allocation.
+    explicit FlexRowBytes(const char *owner = "display_flexibleOutput") : owner_(owner) {}
     ~FlexRowBytes() {
         if (data_ != inline_)
             std::free(data_);
@@ -122,6 +98,8 @@ class FlexRowBytes {
         return at;
     }
     void push(char c) { *extend(1) = c; }
+    // Drops the last n bytes (at most all of them).
+    void drop(std::size_t n) { size_ -= std::min(n, size_); }
     // Room for n bytes after the end, which stays where it is.
     char *room(std::size_t n) {
         if (cap_ - size_ < n)
@@ -133,13 +111,14 @@ class FlexRowBytes {
     void reserveFor(std::size_t need) {
         std::size_t cap = cap_ * 2;
         while (cap < need) cap *= 2;
-        char *grown = static_cast<char *>(flexMalloc(cap, "display_flexibleOutput"));
+        char *grown = static_cast<char *>(flexMalloc(cap, owner_));
         std::memcpy(grown, data_, size_);
         if (data_ != inline_)
             std::free(data_);
         data_ = grown;
         cap_ = cap;
     }
+    const char *owner_;
     char inline_[256];
     char *data_ = inline_;
     std::size_t size_ = 0;
@@ -197,24 +176,22 @@ class RowText {
     bool owner_;
 };
 
-// Appends one cell of the column's width and alignment; an empty value is a
-// centred fill character.
-void appendCell(FlexRowBytes &out, const char *value, const flexOutputColumn &column) {
+// The cell of a value that is empty or has a width (placeCell).
+void placeFilledCell(FlexRowBytes &out, const char *value, const flexOutputColumn &column,
+                     int width) {
     const char fill[2] = {column.fill, '\0'};
     int alignment = column.alignment;
     if (value == nullptr || value[0] == '\0') {
         value = fill;
         alignment = FLEX_ALIGN_CENTER;
     }
-    // A width from outside the parser is held to the cell's limits.
-    const int width = column.width < 0 ? 0 : std::min(column.width, FLEX_MAX_WIDTH);
     if (width == 0) {
         const size_t len = std::strlen(value);
         std::memcpy(out.extend(len), value, len);
         return;
     }
-    // The cell grows the row once; the text and the blanks on either side
-    // are copied straight into it.
+    // The cell grows the row once; the text goes to its place first, then
+    // the blanks on either side of it.
     char *at = out.extend(static_cast<size_t>(width));
     const size_t n = strnlen(value, static_cast<size_t>(width));
     size_t offset = 0;
@@ -222,75 +199,70 @@ void appendCell(FlexRowBytes &out, const char *value, const flexOutputColumn &co
         offset = width - n;
     else if (alignment == FLEX_ALIGN_CENTER)
         offset = (width - n) / 2;
+    if (at + offset != value)
+        std::memmove(at + offset, value, n);
     if (offset > 0)
         std::memset(at, ' ', offset);
-    std::memcpy(at + offset, value, n);
     if (offset + n < static_cast<size_t>(width))
         std::memset(at + offset + n, ' ', width - offset - n);
 }
 
-// Makes the value written at the row's end (its room) the column's cell, as
-// appendCell makes a cell of a copy of it.
-void finishCellInRow(FlexRowBytes &out, const flexOutputColumn &column) {
-    char *at = out.room(0);
-    if (at[0] == '\0') {
-        appendCell(out, "", column);
-        return;
-    }
+// Makes a cell of the column's width and alignment at the row's end from
+// value: a copy of the text, or the text a formatter wrote into the room at
+// the row's end, which stays or is moved into place (it fits the room, so
+// the row does not move under it).  An empty value is a centred fill
+// character.
+inline void placeCell(FlexRowBytes &out, const char *value, const flexOutputColumn &column) {
+    // A width from outside the parser is held to the cell's limits.
     const int width = column.width < 0 ? 0 : std::min(column.width, FLEX_MAX_WIDTH);
-    if (width == 0) {
-        out.extend(std::strlen(at));
+    if (width != 0 || value == nullptr || value[0] == '\0') {
+        placeFilledCell(out, value, column, width);
         return;
     }
-    const size_t n = strnlen(at, static_cast<size_t>(width));
-    size_t offset = 0;
-    if (column.alignment == FLEX_ALIGN_RIGHT)
-        offset = width - n;
-    else if (column.alignment == FLEX_ALIGN_CENTER)
-        offset = (width - n) / 2;
-    if (offset > 0) {
-        std::memmove(at + offset, at, n);
-        std::memset(at, ' ', offset);
-    }
-    if (offset + n < static_cast<size_t>(width))
-        std::memset(at + offset + n, ' ', width - offset - n);
-    out.extend(static_cast<size_t>(width));
+    const size_t len = std::strlen(value);
+    char *at = out.extend(len);
+    if (at != value)
+        std::memcpy(at, value, len);
 }
 
-// fetchValue with the value written straight into the room at the row's
-// end, where it becomes the cell: no copy of the text.  The column prints
-// as a cell, or through the job name's printer.  The value buffer
-// only keeps the size fetchValue would offer, grown as it grows it.
-bool fetchCellInRow(const void *object, const flexOutputColumn &column, ValueBuffer &buf,
-                    FlexRowBytes &out, const char *printer) {
+// Gets the column's value, calling the formatter at most twice: into the
+// value buffer, or, given a row, straight into the room at the row's end,
+// where it can become the cell without a copy (the value buffer then only
+// keeps the size it offers, grown as it grows).  The value's text, or null
+// after printing why it failed under the printer's name.  Inlined, so that
+// each call is made for its own target.
+[[gnu::always_inline]] inline char *fetchValue(const void *object, const flexOutputColumn &column,
+                                               ValueBuffer &buf, const char *printer,
+                                               FlexRowBytes *row = nullptr) {
     const flexOutputField *field = column.field;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int size = buf.size();
-        char *at = out.room(static_cast<size_t>(std::max(size, FLEX_MAX_WIDTH)));
+        char *at = row != nullptr ? row->room(static_cast<size_t>(std::max(size, FLEX_MAX_WIDTH)))
+                                  : buf.text();
         const int rc = field->getValue(object, &column, at, size);
         if (rc < 0) {
             at[size - 1] = '\0';
             std::fprintf(stderr, "\n%s: Failed to get the value of %s: %s.\n", printer,
                          canonicalName(field), at);
-            return false;
+            return nullptr;
         }
         if (rc <= size) {
             at[size - 1] = '\0';
-            // The job name's printer shows the tail of a name longer than
-            // the column, from a copy; any other name is the plain cell.
-            if (field->printValue == prtJobNameValue && column.width > 0 &&
-                std::strlen(at) > static_cast<size_t>(column.width))
-                prtJobNameValue(at, &column);
-            else
-                finishCellInRow(out, column);
-            return true;
+            return at;
         }
         if (attempt == 0)
             buf.grow(rc, printer);
     }
     std::fprintf(stderr, "\n%s: Failed to get the value of %s after two attempts.\n", printer,
                  canonicalName(field));
-    return false;
+    return nullptr;
+}
+
+// fetchValue into the value buffer, kept out of the row's loop: the columns
+// with printers of their own take it.
+[[gnu::noinline]] char *fetchIntoBuffer(const void *object, const flexOutputColumn &column,
+                                        ValueBuffer &buf, const char *printer) {
+    return fetchValue(object, column, buf, printer);
 }
 
 }  // namespace
@@ -299,11 +271,11 @@ void prtColumnValue(const char *value, const flexOutputColumn *column) {
     if (column == nullptr)
         return;
     if (openRow != nullptr) {
-        appendCell(*openRow, value, *column);
+        placeCell(*openRow, value, *column);
         return;
     }
     FlexRowBytes cell;
-    appendCell(cell, value, *column);
+    placeCell(cell, value, *column);
     std::fwrite(cell.data(), 1, cell.size(), stdout);
 }
 
@@ -333,13 +305,16 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
     }
     ValueBuffer buf;
     for (int c = 0; c < count; ++c) {
-        const flexOutputField *field = columns[c].field;
+        const flexOutputColumn &column = columns[c];
+        const flexOutputField *field = column.field;
+        void (*const print)(const char *, const flexOutputColumn *) =
+            field != nullptr ? field->printValue : nullptr;
         // A column printed as a cell has its value written into the row.
-        const bool inRow = field != nullptr &&
-                           (field->printValue == nullptr || field->printValue == prtJobNameValue) &&
-                           openRow != nullptr;
-        if (field == nullptr || !(inRow ? fetchCellInRow(object, columns[c], buf, *openRow, printer)
-                                        : fetchValue(object, columns[c], buf, printer))) {
+        const bool inRow = (print == nullptr || print == prtJobNameValue) && openRow != nullptr;
+        const char *value = field == nullptr ? nullptr
+                            : inRow          ? fetchValue(object, column, buf, printer, openRow)
+                                             : fetchIntoBuffer(object, column, buf, printer);
+        if (value == nullptr) {
             // End the cells printed so far, so the next row starts a line of
             // its own.
             if (c > 0)
@@ -348,12 +323,21 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
             std::fflush(stdout);
             return;
         }
-        if (!inRow && field->printValue != nullptr)
-            row.printThrough(field->printValue, buf.text(), &columns[c]);
-        else if (!inRow)
-            prtColumnValue(buf.text(), &columns[c]);
+        if (!inRow) {
+            if (print != nullptr)
+                row.printThrough(print, value, &column);
+            else
+                prtColumnValue(value, &column);
+        } else if (print != nullptr && column.width > 0 &&
+                   std::strlen(value) > static_cast<size_t>(column.width)) {
+            // The job name's printer shows the tail of a name longer than
+            // the column, from a copy; any other name is the plain cell.
+            prtJobNameValue(value, &column);
+        } else {
+            placeCell(*openRow, value, column);
+        }
         if (c + 1 < count)
-            row.add(columns[c].separator);
+            row.add(column.separator);
     }
     row.add('\n');
 }
@@ -427,27 +411,30 @@ bool isPlainJsonText(const char *text) {
 
 namespace {
 
-// A value as json-c prints a string: quoted, and escaped by json-c itself
-// when it holds a character json-c escapes.
-void appendJsonString(std::string &out, const char *text, int flags) {
+// Ends the value a formatter wrote into the room at the end of out, behind
+// its opening quote, as json-c prints a string: quoted, and escaped by
+// json-c itself when it holds a character json-c escapes.
+void finishJsonString(FlexRowBytes &out, const char *text, int flags) {
     bool plain = false;
     const std::size_t n = scanJsonText(text, &plain);
     if (plain) {
-        out += '"';
-        out.append(text, n);
-        out += '"';
+        out.extend(n);
+        out.push('"');
         return;
     }
-    // One string object kept for the process does the escaping.
+    // One string object kept for the process does the escaping, quotes
+    // and all.
     static json_object *escaper = json_object_new_string("");
+    out.drop(1);
     std::size_t len = 0;
     const char *quoted = nullptr;
     if (escaper != nullptr && json_object_set_string(escaper, text) != 0)
         quoted = json_object_to_json_string_length(escaper, flags, &len);
-    if (quoted != nullptr)
-        out.append(quoted, len);
-    else
-        out += "null";
+    if (quoted == nullptr) {
+        quoted = "null";
+        len = 4;
+    }
+    std::memcpy(out.extend(len), quoted, len);
 }
 
 }  // namespace
@@ -459,23 +446,30 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
     if (badArguments(object, columns, count))
         return false;
     // The pretty layout json-c gives an object at the top level: one member
-    // a line, indented by two blanks, "key":value.
+    // a line, indented by two blanks, "key":value.  The record is built in
+    // bytes kept from record to record, each value written by its formatter
+    // behind its key.
+    static FlexRowBytes record(printer);
+    record.clear();
+    record.push('{');
     ValueBuffer buf;
-    out->push_back('{');
     for (int c = 0; c < count; ++c) {
-        if (columns[c].field == nullptr || !fetchValue(object, columns[c], buf, printer)) {
-            out->clear();
+        if (columns[c].field == nullptr)
             return false;
-        }
-        if (c > 0)
-            out->append(",\n  \"", 5);
-        else
-            out->append("\n  \"", 4);
-        out->append(columns[c].header);
-        out->append("\":", 2);
-        appendJsonString(*out, buf.text(), flags);
+        const char *header = columns[c].header;
+        const std::size_t h = std::strlen(header);
+        const std::size_t lead = c > 0 ? 5 : 4;
+        char *at = record.extend(lead + h + 3);
+        std::memcpy(at, c > 0 ? ",\n  \"" : "\n  \"", lead);
+        std::memcpy(at + lead, header, h);
+        std::memcpy(at + lead + h, "\":\"", 3);
+        const char *value = fetchValue(object, columns[c], buf, printer, &record);
+        if (value == nullptr)
+            return false;
+        finishJsonString(record, value, flags);
     }
-    out->append("\n}", 2);
+    std::memcpy(record.extend(2), "\n}", 2);
+    out->assign(record.data(), record.size());
     return true;
 }
 

@@ -64,11 +64,14 @@ void setPrintf(std::string &out, const char *fmt, ...) {
 }
 
 // One column of a row: the text left-aligned in width characters, cut at
-// cut bytes (below 0: never cut), as printf's "%-<width>.<cut>s" writes it.
+// cut bytes (below 0: never cut), as printf's "%-<width>.<cut>s" writes it;
+// the text's length when it is known.
+constexpr std::size_t kLengthUnknown = static_cast<std::size_t>(-1);
 struct rowCell {
     const char *text;
     int width;
     int cut;
+    std::size_t length = kLengthUnknown;
 };
 
 std::size_t cellWidth(const rowCell &c) {
@@ -87,7 +90,7 @@ void putCells(std::string &row, std::initializer_list<rowCell> cells) {
             if (!first)
                 row += ' ';
             first = false;
-            putCells(row, {{c.text, c.width, c.cut}});
+            putCells(row, {c});
         }
         return;
     }
@@ -96,8 +99,11 @@ void putCells(std::string &row, std::initializer_list<rowCell> cells) {
     std::size_t total = cells.size() > 0 ? cells.size() - 1 : 0;
     std::size_t i = 0;
     for (const rowCell &c : cells) {
-        const std::size_t n =
-            c.cut < 0 ? std::strlen(c.text) : strnlen(c.text, static_cast<std::size_t>(c.cut));
+        std::size_t n = 0;
+        if (c.length != kLengthUnknown)
+            n = c.cut < 0 ? c.length : std::min(c.length, static_cast<std::size_t>(c.cut));
+        else
+            n = c.cut < 0 ? std::strlen(c.text) : strnlen(c.text, static_cast<std::size_t>(c.cut));
         lengths[i] = n;
         rooms[i] = std::max(n, cellWidth(c)) + 1;
         total += rooms[i++] - 1;
@@ -199,16 +205,31 @@ std::string fitTail(const std::string &text, size_t limit) {
     return "*" + text.substr(text.size() - (limit - 1));
 }
 
-// jobIdToStr's text of a job number and array index ("%d" or "%d[%d]").
-std::string jobIdDigits(int number, int index) {
-    char digits[32];
+// Room for the text of a job number and array index, and its terminator.
+constexpr std::size_t JOB_ID_DIGITS_SIZE = 32;
+
+// jobIdToStr's text of a job number and array index ("%d" or "%d[%d]"),
+// written into digits with its terminator; returns its length.
+std::size_t jobIdDigits(int number, int index, char (&digits)[JOB_ID_DIGITS_SIZE]) {
     char *end = std::to_chars(digits, digits + 12, number).ptr;
     if (index != 0) {
         *end++ = '[';
         end = std::to_chars(end, end + 12, index).ptr;
         *end++ = ']';
     }
-    return std::string(digits, end);
+    *end = '\0';
+    return static_cast<std::size_t>(end - digits);
+}
+
+// fitTail in place: "*" and the last limit - 1 characters of a text of len
+// characters longer than limit; returns the new length.
+std::size_t fitTailInPlace(char *text, std::size_t len, std::size_t limit) {
+    if (len <= limit || limit == 0)
+        return len;
+    text[0] = '*';
+    std::memmove(text + 1, text + len - (limit - 1), limit - 1);
+    text[limit] = '\0';
+    return limit;
 }
 
 std::string timeText(std::int64_t t, int style) {
@@ -224,19 +245,23 @@ struct hostText {
     size_t len = 0;
     const char *owner;
 
+    // Room for need bytes in all.
+    void reserve(size_t need) {
+        if (need <= size)
+            return;
+        size_t want = size == 0 ? 512 : size;
+        while (need > want) want += want < 65536 ? 512 + want : want;
+        char *grown = static_cast<char *>(std::realloc(buf, want));
+        if (grown == nullptr) {
+            std::fprintf(stderr, "%s: %s() failed.\n", owner, size == 0 ? "malloc" : "realloc");
+            std::exit(-1);
+        }
+        buf = grown;
+        size = want;
+    }
     void append(const char *piece) {
         const size_t n = std::strlen(piece);
-        if (len + n + 1 > size) {
-            size_t want = size == 0 ? 512 : size;
-            while (len + n + 1 > want) want += want < 65536 ? 512 + want : want;
-            char *grown = static_cast<char *>(std::realloc(buf, want));
-            if (grown == nullptr) {
-                std::fprintf(stderr, "%s: %s() failed.\n", owner, size == 0 ? "malloc" : "realloc");
-                std::exit(-1);
-            }
-            buf = grown;
-            size = want;
-        }
+        reserve(len + n + 1);
         std::memcpy(buf + len, piece, n + 1);
         len += n;
     }
@@ -250,8 +275,8 @@ struct hostText {
 const char *wideHostText(hostText &text, char **hosts, int count, const char *first,
                          const nameCountList *compressed) {
     text.reset();
-    text.append(jobListOrEmpty(first));
     if (shortHostList() && count >= 2 && compressed != nullptr) {
+        text.append(jobListOrEmpty(first));
         char item[128];
         for (int i = 1; i < compressed->count; ++i) {
             std::snprintf(item, sizeof item, ":%d*", compressed->counts[i]);
@@ -259,10 +284,14 @@ const char *wideHostText(hostText &text, char **hosts, int count, const char *fi
             text.append(jobListOrEmpty(compressed->names[i]));
         }
     } else {
-        for (int i = 1; i < count; ++i) {
-            text.append(":");
-            text.append(jobListOrEmpty(hosts[i]));
+        // Joined in the room kept, again after growing it when it was short.
+        size_t n = joinHostNames(text.buf, text.size, first, hosts, count);
+        if (n + 1 > text.size) {
+            text.reserve(n + 1);
+            n = joinHostNames(text.buf, text.size, first, hosts, count);
         }
+        text.buf[n] = '\0';
+        text.len = n;
     }
     return text.len == 0 ? kNoHost : text.buf;
 }
@@ -427,9 +456,10 @@ void printWideColumns(const jobInfoRec *job) {
     std::fputs(line.c_str(), stdout);
 }
 
-// The job name of an array element whose name holds "[": the part before
-// "[" and "[index]".  Written back into the record when it fits there.
-std::string elementJobName(jobInfoRec *job) {
+// The job name as shown: for an array element whose name holds "[", the
+// part before "[" and "[index]", written back into the record when it fits
+// there, else held in spare.  Any other name is the record's own.
+const char *elementJobName(jobInfoRec *job, std::string &spare) {
     char *name = job->submit.jobName;
     int index = 0;
     unpackJobId64(job->jobId, nullptr, &index);
@@ -438,10 +468,11 @@ std::string elementJobName(jobInfoRec *job) {
     const char *bracket = std::strchr(name, '[');
     if (index <= 0 || bracket == nullptr)
         return name;
-    std::string shown = textPrintf("%.*s[%d]", static_cast<int>(bracket - name), name, index);
-    if (shown.size() <= std::strlen(name))
-        std::memcpy(name, shown.c_str(), shown.size() + 1);
-    return shown;
+    spare = textPrintf("%.*s[%d]", static_cast<int>(bracket - name), name, index);
+    if (spare.size() > std::strlen(name))
+        return spare.c_str();
+    std::memcpy(name, spare.c_str(), spare.size() + 1);
+    return name;
 }
 
 bool eligibilityOption(int qo2) {
@@ -529,17 +560,20 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             std::exit(99);
     }
     const bool pending = (job->status & STAT_PENDING) != 0;
-    std::string firstHost;
-    if (pending)
+    // The first host as it is (no copy), or its count and name in a short
+    // list.
+    std::string counted;
+    const char *firstHost = kNoHost;
+    if (pending) {
         firstHost = "";
-    else if (numHosts > 0 && compressed != nullptr && compressed->count > 0)
-        firstHost =
-            textPrintf("%d*%s", compressed->counts[0], jobListOrEmpty(compressed->names[0]));
-    else if (numHosts > 0)
+    } else if (numHosts > 0 && compressed != nullptr && compressed->count > 0) {
+        counted = textPrintf("%d*%s", compressed->counts[0], jobListOrEmpty(compressed->names[0]));
+        firstHost = counted.c_str();
+    } else if (numHosts > 0) {
         firstHost = jobListOrEmpty(hosts[0]);
-    else
-        firstHost = kNoHost;
-    std::string name = elementJobName(job);
+    }
+    std::string spareName;
+    const char *name = elementJobName(job, spareName);
 
     if ((qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) && jobListLoadIndexNames == nullptr)
         jobListLoadIndexNames = initLoadIndex(job, nullptr);
@@ -557,20 +591,29 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     int number = 0;
     int index = 0;
     unpackJobId64(job->jobId, &number, &index);
-    std::string idText = jobIdDigits(number, index);
+    char idText[JOB_ID_DIGITS_SIZE];
+    std::size_t idLength = jobIdDigits(number, index, idText);
     // Cut only the texts that are longer than their columns.
-    if (!wide && idText.size() > static_cast<size_t>(w))
-        idText = fitTail(idText, static_cast<size_t>(w));
-    if (!wide && name.size() > 10)
-        name = fitTail(name, 10);
-    const std::string submitted = shortTimeStamp(job->submitTime);
+    if (!wide)
+        idLength = fitTailInPlace(idText, idLength, static_cast<size_t>(w));
+    char nameTail[11];
+    std::size_t nameLength = std::strlen(name);
+    if (!wide && nameLength > 10) {
+        // fitTail's "*" and the last nine characters.
+        nameTail[0] = '*';
+        std::memcpy(nameTail + 1, name + nameLength - 9, 9);
+        nameTail[10] = '\0';
+        nameLength = 10;
+        name = nameTail;
+    }
+    // The stamp's own buffer: no other stamp is made before the row is.
+    const char *submitted = shortTimeStamp(job->submitTime);
 
     if (job->recordType == JOB_RECORD_ARRAY) {
         if (wide)
-            std::printf("%-7d  %s %s ", number, name.c_str(), schedUser);
+            std::printf("%-7d  %s %s ", number, name, schedUser);
         else
-            std::printf("%-*.*s  %-8.8s %8.8s ", w, w, idText.c_str(), name.c_str(),
-                        account.c_str());
+            std::printf("%-*.*s  %-8.8s %8.8s ", w, w, idText, name, account.c_str());
         const int *c = job->counters;
         std::printf("  %5d %4d %4d %4d %4d %5d %5d %5d\n", c[0], c[1], c[7], c[3], c[6], c[4], c[5],
                     c[2]);
@@ -579,27 +622,26 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     int pend = 0, run = 0, done = 0, exited = 0;
     if ((qo & QO_SPROW) && sumTaskStatus(job, &pend, &run, &done, &exited)) {
         if (wide)
-            std::printf("%-7d %-7s %-10s", number, schedUser, name.c_str());
+            std::printf("%-7d %-7s %-10s", number, schedUser, name);
         else
-            std::printf("%-*.*s %-8.8s %-10.10s", w, w, idText.c_str(), account.c_str(),
-                        name.c_str());
+            std::printf("%-*.*s %-8.8s %-10.10s", w, w, idText, account.c_str(), name);
         std::printf(" %6d %4d %4d %4d %4d\n", pend + run + done + exited, pend, done, run, exited);
         return;
     }
     if ((qo2 & QO2_MAPREDUCE) && isMapReduceJob(job)) {
-        const int indent = wide ? std::printf("%-7d %-7s %-10s", number, schedUser, name.c_str())
-                                : std::printf("%-*.*s %-8.8s %-10.10s", w, w, idText.c_str(),
-                                              account.c_str(), name.c_str());
+        const int indent =
+            wide ? std::printf("%-7d %-7s %-10s", number, schedUser, name)
+                 : std::printf("%-*.*s %-8.8s %-10.10s", w, w, idText, account.c_str(), name);
         printMrLines(job, indent > 0 ? indent : 1, wide);
         return;
     }
 
-    // The short list shows the first host as it is, without a copy.
-    const std::string wideExec =
-        !wide     ? std::string()
-        : pending ? std::string("   -    ")
-                  : std::string(getExecHostWideFormat(job, firstHost.c_str(), compressed));
-    const std::string &exec = wide ? wideExec : firstHost;
+    // The short list shows the first host as it is; the wide one the whole
+    // list in the module's text, which no other call changes before the
+    // row is made.
+    const char *exec = !wide     ? firstHost
+                       : pending ? "   -    "
+                                 : getExecHostWideFormat(job, firstHost, compressed);
     const char *user = account.c_str();
     const bool prio = !(qo & QO_APS) && (qo2 & QO2_PRIO);
     // The row is built in storage kept from job to job.
@@ -608,15 +650,14 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     if (qo & QO_APS) {
         const apsTexts aps = apsColumns(job);
         if (wide)
-            setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-13s", w, idText.c_str(),
-                      user, status, queue, fromHost, exec.c_str(), name.c_str(), submitted.c_str(),
-                      aps.value.c_str());
+            setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-13s", w, idText, user,
+                      status, queue, fromHost, exec, name, submitted, aps.value.c_str());
         else
             setPrintf(row,
                       "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
                       "%-13.13s",
-                      w, w, idText.c_str(), user, status, queue, fromHost, exec.c_str(),
-                      name.c_str(), submitted.c_str(), aps.value.c_str());
+                      w, w, idText, user, status, queue, fromHost, exec, name, submitted,
+                      aps.value.c_str());
         row += progressColumns(job, qo);
     } else if (prio) {
         const apsTexts aps = apsColumns(job);
@@ -632,13 +673,12 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                                      ? std::string(formatShortTime(job->forwardTime))
                                      : timeText(job->forwardTime, 4);
         if (wide)
-            setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-10s %-9s %s", w, idText.c_str(), user,
-                      status, queue, exec.c_str(), name.c_str(), jobListOrEmpty(job->fwdCluster),
-                      when.c_str());
+            setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-10s %-9s %s", w, idText, user, status,
+                      queue, exec, name, jobListOrEmpty(job->fwdCluster), when.c_str());
         else
             setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-10.10s %-9.9s %s", w, w,
-                      idText.c_str(), user, status, queue, exec.c_str(), name.c_str(),
-                      jobListOrEmpty(job->fwdCluster), when.c_str());
+                      idText, user, status, queue, exec, name, jobListOrEmpty(job->fwdCluster),
+                      when.c_str());
         row += progressColumns(job, qo);
     } else if (qo2 & QO2_PLAN) {
         const futureAllocInfo &plan = job->ext.futureAlloc;
@@ -648,25 +688,24 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             const std::string id =
                 index > 0 ? textPrintf("%d[%d]", number, index) : textPrintf("%d", number);
             setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-18s %-13.13s", w,
-                      id.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
-                      submitted.c_str(), start.c_str(), finish.c_str());
+                      id.c_str(), user, status, queue, fromHost, exec, name, submitted,
+                      start.c_str(), finish.c_str());
         } else {
             setPrintf(row,
                       "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
                       "%-18.13s %-13.13s",
-                      w, w, idText.c_str(), user, status, queue, fromHost, exec.c_str(),
-                      name.c_str(), submitted.c_str(), start.c_str(), finish.c_str());
+                      w, w, idText, user, status, queue, fromHost, exec, name, submitted,
+                      start.c_str(), finish.c_str());
         }
         row += progressColumns(job, qo);
     } else if (wide) {
         if (displayOptions().wGivenFlag)
             setPrintf(row, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %-14.14s", number, schedUser,
-                      status, queue, fromHost, exec.c_str(), name.c_str(),
-                      formatShortTime(job->submitTime));
+                      status, queue, fromHost, exec, name, formatShortTime(job->submitTime));
         else if (paramIsCaseless(BT_ZJQ_VQSHOW_DISPLAY_ENH, "y") && index > 0)
             setPrintf(row, "%-7s %-7s %-5.5s %-10s %-11s %-11s %-10s %s",
                       textPrintf("%d[%d]", number, index).c_str(), schedUser, status, queue,
-                      fromHost, exec.c_str(), name.c_str(), submitted.c_str());
+                      fromHost, exec, name, submitted);
         else {
             // "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s"
             char digits[16];
@@ -676,25 +715,24 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                            {status, 5, 5},
                            {queue, 10, -1},
                            {fromHost, 11, -1},
-                           {exec.c_str(), 11, -1},
-                           {name.c_str(), 10, -1},
-                           {submitted.c_str(), 0, -1}});
+                           {exec, 11, -1},
+                           {name, 10, -1, nameLength},
+                           {submitted, 0, -1}});
         }
     } else {
         // "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s"
         if (w >= 0)
-            putCells(row, {{idText.c_str(), w, w},
-                           {user, 7, 7},
+            putCells(row, {{idText, w, w, idLength},
+                           {user, 7, 7, account.size()},
                            {status, 5, 5},
                            {queue, 10, 10},
                            {fromHost, 11, 11},
-                           {exec.c_str(), 11, 11},
-                           {name.c_str(), 10, 10},
-                           {submitted.c_str(), 12, 12}});
+                           {exec, 11, 11},
+                           {name, 10, 10, nameLength},
+                           {submitted, 12, 12}});
         else
             setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w,
-                      w, idText.c_str(), user, status, queue, fromHost, exec.c_str(), name.c_str(),
-                      submitted.c_str());
+                      w, idText, user, status, queue, fromHost, exec, name, submitted);
         const std::string progress = progressColumns(job, qo);
         if (!progress.empty())
             row += " " + progress;
@@ -745,6 +783,24 @@ const char *getToHost4SlotsWideFormat(const jobInfoRec *job, const char *first,
                                       const nameCountList *compressed) {
     static hostText text{nullptr, 0, 0, "getToHost4SlotsWideFormat"};
     return wideHostText(text, job->allocSlots, job->numAllocSlots, first, compressed);
+}
+
+std::size_t joinHostNames(char *out, std::size_t room, const char *first, char *const *hosts,
+                          int count) {
+    std::size_t len = 0;
+    const auto put = [&](const char *text, std::size_t n) {
+        if (len < room)
+            std::memcpy(out + len, text, std::min(n, room - len));
+        len += n;
+    };
+    const char *name = jobListOrEmpty(first);
+    put(name, std::strlen(name));
+    for (int i = 1; i < count; ++i) {
+        put(":", 1);
+        name = jobListOrEmpty(hosts[i]);
+        put(name, std::strlen(name));
+    }
+    return len;
 }
 
 char *fitNumberToWidth(int value, int width, char *buf, int alignRight) {

@@ -42,6 +42,12 @@ const char *getExecHostWideFormat(const jobInfoRec *job, const char *first,
 const char *getToHost4SlotsWideFormat(const jobInfoRec *job, const char *first,
                                       const nameCountList *compressed);
 
+// The host names joined by ":", first in place of hosts[0]: as much of the
+// text as room bytes hold goes to out (no terminator); returns the whole
+// text's length.  A missing name is an empty one.
+std::size_t joinHostNames(char *out, std::size_t room, const char *first, char *const *hosts,
+                          int count);
+
 // The decimal text of value in width characters into buf (at least
 // width + 1 bytes): cut to width with "*" as its last character when
 // longer, else padded with blanks (before it when alignRight).  Null for a

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -19,7 +20,9 @@
 #include "baselib/comm/chan_queue.h"
 #include "baselib/comm/chan_read_ahead.h"
 #include "baselib/comm/channel.h"
+#include "baselib/comm/fixed_io.h"
 #include "baselib/xdr/header.h"
+#include "tests/baselib/comm/checking_mode.h"
 #include "tests/fakes/loopback_server.h"
 #include "tests/fakes/recv_calls.h"
 #include "winlib/qwz_errno.h"
@@ -368,6 +371,155 @@ TEST_F(ChanReadAhead, KeptBodiesAreTheBodiesSent) {
     }
     EXPECT_EQ(readOne(chfd, 5000, 0, Reader::kept), "E2/10054");
     writer.join();
+    chanClose_(chfd);
+}
+
+// A message the buffer holds whole is taken without the general read; the
+// kept reads then give what the general read of the same bytes gives, for
+// every header the plain checking mode reads at its first words and for
+// those it leaves to the general read, in every checking mode and with the
+// stream closed at every byte.  Each read as a word: the whole header and
+// whether the body is the one sent, or the error.
+std::string keptWord(int chfd, const std::string &stream) {
+    chanBuf got{};
+    ZQVHeader hdr{};
+    hdr.reserved2 = 77;  // fields past the first words are the caller's
+    qwzerrno = 0;
+    errno = 0;
+    const int rc = chanReadKept_(chfd, &got, &hdr, 2000);
+    const int err = errno;
+    if (rc < 0)
+        return "E" + std::to_string(qwzerrno) + "/" + std::to_string(err);
+    std::string word = std::to_string(hdr.opcode) + "," + std::to_string(hdr.refcode) + "," +
+                       std::to_string(hdr.version) + "," + std::to_string(hdr.pktnum) + "," +
+                       std::to_string(hdr.reserved0) + "," + std::to_string(hdr.length) + "," +
+                       std::to_string(hdr.reserved1) + "," + std::to_string(hdr.reserved2) + "," +
+                       std::to_string(got.len);
+    if (got.len > 0) {
+        if (got.data == nullptr || reinterpret_cast<std::uintptr_t>(got.data) % 4 != 0)
+            return word + " misplaced body";
+        word += stream.find(std::string(got.data, got.len)) == std::string::npos ? " !" : "";
+        word += " " + std::string(got.data, std::min<std::size_t>(got.len, 8));
+    } else if (got.data != nullptr) {
+        word += " body for no length";
+    }
+    return word;
+}
+
+std::string keptReads(const std::string &stream, bool readAhead) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0)
+        return "no socket pair";
+    const bool sent =
+        ::write(sv[1], stream.data(), stream.size()) == static_cast<ssize_t>(stream.size());
+    ::close(sv[1]);
+    const int chfd = chanAdoptStream_(sv[0], CHAN_OPT_NOQUEUE);
+    if (!sent || chfd < 0)
+        return "not sent";
+    if (readAhead && chanSetReadAhead_(chfd, 1) < 0)
+        return "no read-ahead";
+    std::string words;
+    for (int i = 0; i < 16; ++i) {
+        const std::string w = keptWord(chfd, stream);
+        words += (words.empty() ? "" : " | ") + w;
+        if (w[0] == 'E')
+            break;
+    }
+    chanClose_(chfd);
+    return words;
+}
+
+std::string words32(std::initializer_list<std::uint32_t> words) {
+    std::string out;
+    for (const std::uint32_t w : words)
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(w >> shift));
+    return out;
+}
+
+TEST_F(ChanReadAhead, BufferedKeptMessagesReadAsTheGeneralReadDoes) {
+    // Every first-word field set, and the flag word of a listing's record
+    // (the current codec's bit and a count of records still to come).
+    const std::string fields =
+        words32({0x7ffe1234u, 0x22a5beefu, 8, ZQV_HDR_CURRENT | 4321}) + "8 bytes.";
+    const std::string plain = framedMessage(16, 1, bodyOf(40, 'a')) + fields +
+                              framedMessage(16, 3, "odd") + framedMessage(16, 4, bodyOf(21, 'k')) +
+                              framedMessage(16, 5, "") + framedMessage(16, 6, bodyOf(64, 'c'));
+    const std::string longForm = wireHeader(24, 7, 12, ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT) +
+                                 std::string(ZQV_HDR_SIZE_ENHANCED - 24, '\0') + "long header.";
+    const struct {
+        const char *name;
+        std::string stream;
+    } streams[] = {
+        {"plain headers", plain},
+        {"strict headers",
+         wireHeader(24, 1, 5) + "abcde" + wireHeader(24, 2, 4) + "wxyz" + wireHeader(24, 3, 0)},
+        {"a long header among plain ones",
+         framedMessage(16, 1, "front") + longForm + framedMessage(16, 8, "back")},
+        {"the long form's bit alone",
+         framedMessage(16, 1, "a") + wireHeader(16, 2, 4, ZQV_HDR_EXTENDED) + "four"},
+        {"a body sum with the long form's bit alone",
+         framedMessage(16, 1, "a") + wireHeader(16, 2, 4, ZQV_HDR_EXTENDED | ZQV_HDR_BODY_SUM) +
+             "four"},
+        {"a length above the limit",
+         framedMessage(16, 1, "a") + wireHeader(16, 2, QWZ_MAX_MSG_BODY + 1) + "more"},
+    };
+    for (const char *mode : {"n", "y", "enhanced"}) {
+        commtest::CheckingMode checking(mode);
+        for (const auto &s : streams)
+            for (std::size_t cut = 0; cut <= s.stream.size(); ++cut) {
+                const std::string sent = s.stream.substr(0, cut);
+                ASSERT_EQ(keptReads(sent, true), keptReads(sent, false))
+                    << s.name << ", mode " << mode << ", cut at " << cut;
+            }
+    }
+    // The plain stream whole, as the plain mode reads it.
+    commtest::CheckingMode checking("n");
+    EXPECT_EQ(keptReads(plain, true),
+              "1,0,34,0,0,40,0,77,40 abcdefgh | 32766,4660,34,165,48879,8,1073746145,77,8 8 "
+              "bytes. | 3,0,34,0,0,3,0,77,3 odd | 4,0,34,0,0,21,0,77,21 klmnopqr | "
+              "5,0,34,0,0,0,0,77,0 | 6,0,34,0,0,64,0,77,64 cdefghij | E2/10054");
+}
+
+// Kept reads of messages that are all buffered neither wait nor read the
+// clock of the deadlines: only a read that refills the buffer does.
+TEST_F(ChanReadAhead, BufferedKeptMessagesTakeNoDeadline) {
+    static int clockReads = 0;
+    static int waits = 0;
+    setRecvBoundClock_(
+        [] {
+            ++clockReads;
+            return std::chrono::steady_clock::now();
+        },
+        [](std::int64_t sock, timeval *timeout) {
+            ++waits;
+            return waitReadable_(sock, timeout);
+        });
+    constexpr int count = 200;
+    std::string stream;
+    for (int i = 0; i < count; ++i) stream += framedMessage(16, 10 + i, bodyOf(100 + i % 3, 'a'));
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ASSERT_EQ(::write(sv[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+    const int chfd = chanAdoptStream_(sv[0], CHAN_OPT_NOQUEUE);
+    ASSERT_GE(chfd, 0);
+    ASSERT_EQ(chanSetReadAhead_(chfd, 1), 0);
+    clockReads = waits = 0;
+    RecvCalls counted;
+    for (int i = 0; i < count; ++i) {
+        chanBuf got{};
+        ZQVHeader hdr{};
+        ASSERT_EQ(chanReadKept_(chfd, &got, &hdr, 1000), 0) << i;
+        EXPECT_EQ(hdr.opcode, 10 + i);
+        ASSERT_EQ(got.len, 100u + i % 3);
+        EXPECT_EQ(std::string(got.data, got.len), bodyOf(100 + i % 3, 'a'));
+    }
+    EXPECT_LE(counted.calls(), 2);
+    EXPECT_LE(clockReads, 2);
+    EXPECT_EQ(waits, 0);
+    // The end of the stream still ends the read with the message error.
+    ::close(sv[1]);
+    EXPECT_EQ(readOne(chfd, 1000, 0, Reader::kept), "E2/10054");
+    setRecvBoundClock_(nullptr, nullptr);
     chanClose_(chfd);
 }
 

@@ -253,6 +253,16 @@ TEST_F(ColumnRulesTest, TimeStampIsTheGeneralTimeText) {
                 const time_t when = static_cast<time_t>(t);
                 const std::string expected = getTimeText(0, year ? 2 : 4, &when);
                 EXPECT_EQ(formatJobTime(t), expected) << zone << " " << t << " year " << year;
+                // Written in a cell's room (in place) and in buffers too small
+                // for any stamp (from a copy): putCellText's text and result.
+                for (const int size : {4096, 81, 80, 13, 5}) {
+                    std::vector<char> got(static_cast<size_t>(size), '#');
+                    std::vector<char> want(got);
+                    EXPECT_EQ(putJobTime(got.data(), size, t),
+                              putCellText(want.data(), size, expected.c_str(), expected.size()))
+                        << size;
+                    EXPECT_STREQ(got.data(), want.data()) << size;
+                }
             }
             // Every day of a leap year, at a time that moves through the
             // hours.

@@ -224,9 +224,18 @@ TEST(FlexCells, WidthAlignmentCutAndFill) {
     EXPECT_EQ(cells[1], cells[0]);
 }
 
+// The header row goes out once in the process, before the first row of a
+// format with headers: HeaderOnceThenOneSeparatedRowPerJob is the one test
+// whose rows have headers; the others print their rows with -noheader, or
+// the header row alone, and pass in any order in one process.
 TEST_F(FlexRows, PrintOverrideAndHeaderOverride) {
     parse("job_name:3 state:4");
-    EXPECT_EQ(rows({&job1}), "JOB St  \n[101] RUN \n");
+    testing::internal::CaptureStdout();
+    prtHeaderRow(cols, count);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "JOB St  ");
+    parse("job_name:3 state:4", 1);
+    EXPECT_EQ(rows({&job1}), "[101] RUN \n");
 }
 
 TEST_F(FlexRows, LargeValueGetsASecondCallAndItsBufferServesTheRest) {

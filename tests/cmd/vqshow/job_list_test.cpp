@@ -103,6 +103,35 @@ TEST_F(JobListTest, FittingOfJobIdAndName) {
     EXPECT_NE(wide.find("abcdefghijkl"), std::string::npos);
 }
 
+// The short row cuts a job ID or name longer than its column to "*" and
+// its tail, whatever made the text: an array index after the number, an
+// element's name built beside the record's (longer than the record's own),
+// a text exactly as long as its column (kept whole).
+TEST_F(JobListTest, CutTextsAreTheTailsOfTheWholeTexts) {
+    const struct {
+        std::int64_t id;
+        const char *name;
+        const char *idCell;
+        const char *nameCell;
+    } cases[] = {
+        {(static_cast<std::int64_t>(12) << 32) | 12345678, "plain", "*78[12] ", " plain      "},
+        {1234567, "abcdefghij", "1234567 ", " abcdefghij "},
+        {(static_cast<std::int64_t>(1000) << 32) | 55, "averylongname[1]", "*[1000] ",
+         " *ame[1000] "},
+        {(static_cast<std::int64_t>(3) << 32) | 7, "longername[1-9]", "7[3]    ", " *ername[3] "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        job.jobId = c.id;
+        job.submit.jobName = text(c.name);
+        const std::vector<std::string> l = lines(show());
+        ASSERT_FALSE(l.empty());
+        const std::string &row = l.back();
+        EXPECT_EQ(row.substr(0, std::strlen(c.idCell)), c.idCell);
+        EXPECT_NE(row.find(c.nameCell), std::string::npos) << row;
+    }
+}
+
 TEST_F(JobListTest, JobIdWidthSetting) {
     const struct {
         const char *value;
@@ -336,6 +365,31 @@ TEST_F(JobListTest, MapReduceProgressLines) {
     job.numExternalMsg = 0;
     setDisplay(&DisplayOptions::noHeaderFlag, 1);
     EXPECT_EQ(lines(show(0, DISP_SHORT, QO2_MAPREDUCE)).size(), 1u);
+}
+
+// The joined host text in every room from none to more than enough: the
+// room holds the text's first bytes, and the whole text's length comes back
+// whatever the room.
+TEST(JoinHostNames, EveryRoomHoldsTheTextsStart) {
+    char a[] = "alpha", b[] = "b", c[] = "gamma";
+    char *list[] = {a, nullptr, b, c};
+    const struct {
+        const char *first;
+        int count;
+        std::string whole;
+    } cases[] = {
+        {"2*alpha", 4, "2*alpha::b:gamma"}, {a, 1, "alpha"}, {nullptr, 2, ":"}, {"", 0, ""}};
+    for (const auto &k : cases) {
+        for (std::size_t room = 0; room <= k.whole.size() + 2; ++room) {
+            SCOPED_TRACE(k.whole + " in " + std::to_string(room));
+            std::string out(room + 1, '#');
+            EXPECT_EQ(joinHostNames(room > 0 ? out.data() : nullptr, room, k.first, list, k.count),
+                      k.whole.size());
+            const std::size_t n = std::min(room, k.whole.size());
+            EXPECT_EQ(out.substr(0, n), k.whole.substr(0, n));
+            EXPECT_EQ(out.substr(n), std::string(room + 1 - n, '#'));  // nothing past it
+        }
+    }
 }
 
 TEST(FitNumberToWidth, Cases) {
