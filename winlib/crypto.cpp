@@ -9,8 +9,8 @@
 #include "winlib/crypto.h"
 
 #include <openssl/aes.h>
+#include <openssl/crypto.h>
 #include <openssl/des.h>
-#include <openssl/rand.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -161,11 +161,21 @@ void desSetKey(const unsigned char key[8], int direction) {
     desDirection = direction ? DES_ENCRYPT : DES_DECRYPT;
 }
 
+// One block in ECB mode: the two halves are little-endian words.  The block
+// transform is called directly, since the ECB wrapper's unit brings libcrypto's
+// error and initialisation machinery into the program with it.
 void desBlock(const unsigned char in[8], unsigned char out[8]) {
-    DES_cblock src, dst;
-    std::memcpy(src, in, 8);
-    DES_ecb_encrypt(&src, &dst, &desSchedule, desDirection);
-    std::memcpy(out, dst, 8);
+    DES_LONG halves[2];
+    for (int h = 0; h < 2; h++) {
+        const unsigned char *p = in + 4 * h;
+        halves[h] = static_cast<DES_LONG>(p[0]) | static_cast<DES_LONG>(p[1]) << 8 |
+                    static_cast<DES_LONG>(p[2]) << 16 | static_cast<DES_LONG>(p[3]) << 24;
+    }
+    DES_encrypt1(halves, &desSchedule, desDirection);
+    for (int h = 0; h < 2; h++) {
+        unsigned char *p = out + 4 * h;
+        for (int b = 0; b < 4; b++) p[b] = static_cast<unsigned char>(halves[h] >> (8 * b));
+    }
 }
 
 // ---- AES ---------------------------------------------------------------
@@ -325,9 +335,8 @@ int aes_cbc_decrypt(const unsigned char *data, int len, unsigned char **out, int
 int randomBytes(unsigned char *buf, int count) {
     if (count <= 0)
         return count < 0 ? -1 : 0;
-    if (RAND_bytes(buf, count) == 1)
-        return count;
-    // libcrypto's generator failed to seed: read the kernel's source directly.
+    // The kernel's source directly: libcrypto's generator would link its whole
+    // provider machinery into every program, whose relocation each start pays.
     int got = 0;
     while (got < count) {
         ssize_t n = getrandom(buf + got, count - got, 0);

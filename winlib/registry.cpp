@@ -14,8 +14,8 @@
 #include <fstream>
 #include <mutex>
 #include <new>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "winlib/identity.h"
@@ -111,15 +111,18 @@ bool sameText(const std::string &a, const std::string &b) {
 // Joins and normalises key paths: no empty components.
 std::string joinPath(const std::string &base, const char *sub) {
     std::string out;
-    auto add = [&out](const std::string &text) {
-        std::string part;
-        std::istringstream in(text);
-        while (std::getline(in, part, '\\')) {
-            if (part.empty())
-                continue;
-            if (!out.empty())
-                out += '\\';
-            out += part;
+    auto add = [&out](std::string_view text) {
+        while (!text.empty()) {
+            const std::size_t end = text.find('\\');
+            const std::string_view part = text.substr(0, end);
+            if (!part.empty()) {
+                if (!out.empty())
+                    out += '\\';
+                out += part;
+            }
+            if (end == std::string_view::npos)
+                break;
+            text.remove_prefix(end + 1);
         }
     };
     add(base);

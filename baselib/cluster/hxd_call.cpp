@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <strings.h>
+#include <sys/mman.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/misc.h"
 #include "baselib/runtime/units.h"
+#include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/zan_header.h"
 #include "winlib/nt_log.h"
@@ -146,6 +148,31 @@ struct freeDeleter {
 };
 using ownedBuf = std::unique_ptr<char, freeDeleter>;
 
+// The receive buffer of one call: a fresh anonymous mapping, which reads as
+// zeros beyond whatever a datagram writes, as a cleared buffer does, but
+// costs only the pages the reply touches.  Clearing 512 KB of heap instead
+// (calloc does once an earlier call has raised the allocator's mapping
+// threshold) was most of a short command's page faults.
+struct hxdRecvBuf {
+    char *data = nullptr;
+    hxdRecvBuf() {
+        void *p = mmap(nullptr, HXD_RECV_BUF_SIZE, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED)
+            data = static_cast<char *>(p);
+    }
+    hxdRecvBuf(const hxdRecvBuf &) = delete;
+    hxdRecvBuf &operator=(const hxdRecvBuf &) = delete;
+    ~hxdRecvBuf() { reset(); }
+    void reset() {
+        if (data != nullptr)
+            munmap(data, HXD_RECV_BUF_SIZE);
+        data = nullptr;
+    }
+    char *get() const { return data; }
+    explicit operator bool() const { return data != nullptr; }
+};
+
 // Decodes the reply body (when a reply record is given) from a stream over
 // len bytes of body; 0, or -1 with qwzerrno 1.
 int decodeBody(char *body, unsigned len, void *replyRec, ZQVBodyFunc replyProc, ZQVHeader *rhdr) {
@@ -169,12 +196,16 @@ int callOnce(int reqCode, void *reqRec, ZQVBodyFunc reqProc, hxdSizeFunc sizeFun
     int sbufSize = sizeFunc != nullptr ? sizeFunc(reqRec) + SEND_BUF_EXTRA : SEND_BUF_DEFAULT;
     if (sbufSize < SEND_BUF_EXTRA)
         sbufSize = SEND_BUF_EXTRA;
-    ownedBuf sbuf(static_cast<char *>(std::calloc(1, static_cast<size_t>(sbufSize))));
+    // The encoders write every byte of the body they send; only the header's
+    // room is cleared, since a header may be written shorter than the room
+    // kept for it.
+    ownedBuf sbuf(static_cast<char *>(std::malloc(static_cast<size_t>(sbufSize))));
     if (!sbuf) {
         logMessage(LOG_ERR, "%s: %s(%s) failed.", fn, "malloc", "sbuf");
         return -1;
     }
-    ownedBuf rbuf(static_cast<char *>(std::calloc(1, HXD_RECV_BUF_SIZE)));
+    std::memset(sbuf.get(), 0, ZQV_HDR_SIZE_ENHANCED);
+    hxdRecvBuf rbuf;
     if (!rbuf) {
         logMessage(LOG_ERR, "%s: %s(%s) failed.", fn, "malloc", "rbuf");
         return -1;

@@ -157,7 +157,7 @@ addrinfo *getAi(const char *uname, int options) {
     int isNew = 0;
     bool toRegFile = false;
     if (layer.cacheInit) {
-        ent = h_addEnt_(&layer.nameCache, shortName, &isNew);
+        ent = hostCacheAddEnt_(&layer.nameCache, shortName, &isNew);
         if (ent == nullptr)
             ns_logf_(LOG_ERR, "%s: h_addEnt_() failed", "getAi");
     }
@@ -288,7 +288,7 @@ int getNi(const sockaddr *addr, char *buf, int size, int options) {
     bool skipToMiss = false;
     int err = 0;
     if (layer.cacheInit) {
-        ent = h_addEnt_(&layer.addrCache, key.c_str(), &isNew);
+        ent = hostCacheAddEnt_(&layer.addrCache, key.c_str(), &isNew, HOST_ADDR_CACHE_BUCKETS);
         if (ent == nullptr)
             ns_logf_(LOG_ERR, "%s: h_addEnt_() failed", "getNi");
     }
@@ -431,7 +431,7 @@ int getNi(const sockaddr *addr, char *buf, int size, int options) {
             char shortName[NS_MAX_NAME + 1];
             ns_shortName_(uname, shortName, sizeof shortName);
             int isNewName = 0;
-            hEnt *nent = h_addEnt_(&layer.nameCache, shortName, &isNewName);
+            hEnt *nent = hostCacheAddEnt_(&layer.nameCache, shortName, &isNewName);
             if (nent == nullptr)
                 ns_logf_(LOG_ERR, "%s: h_addEnt_() failed", "getNi");
             else
@@ -490,6 +490,12 @@ void ns_shortName_(const char *name, char *out, int size) {
     out[n] = '\0';
 }
 
+hEnt *hostCacheAddEnt_(hTab *tab, const char *key, int *isNew, int buckets) {
+    if (!h_tabReady_(tab))
+        h_initTab(tab, buckets);
+    return h_addEnt_(tab, key, isNew);
+}
+
 void initializeHostCache() {
     if (layer.cacheInit)
         return;
@@ -499,9 +505,6 @@ void initializeHostCache() {
                  "<%d>",
                  "initializeHostCache", layer.cacheDisable, layer.dhcpEnv, layer.positiveTtl,
                  layer.negativeTtl);
-    h_initTab(&layer.nameCache, 5120);
-    h_initTab(&layer.addrCache, 5120);
-    h_initTab(&layer.oldNameCache, 5120);
     layer.cacheInit = 1;
 }
 
@@ -741,7 +744,7 @@ void putAiInNameCache(const char *name, const addrinfo *ai, hEnt *ent, int isNew
     if (ent == nullptr) {
         char shortName[NS_MAX_NAME + 1];
         ns_shortName_(name, shortName, sizeof shortName);
-        ent = h_addEnt_(&layer.nameCache, shortName, &isNew);
+        ent = hostCacheAddEnt_(&layer.nameCache, shortName, &isNew);
         if (ent == nullptr) {
             ns_logf_(LOG_ERR, "%s: h_addEnt_() failed", "putAiInNameCache");
             return;
@@ -846,14 +849,15 @@ void putNameInAddrCache(const sockaddr *addr, const char *name, int source) {
     if ((name != nullptr ? layer.positiveTtl : layer.negativeTtl) <= 0)
         return;
     int isNew = 0;
-    hEnt *ent = h_addEnt_(&layer.addrCache, key.c_str(), &isNew);
+    hEnt *ent = hostCacheAddEnt_(&layer.addrCache, key.c_str(), &isNew, HOST_ADDR_CACHE_BUCKETS);
     if (ent == nullptr) {
         ns_logf_(LOG_ERR, "%s: h_addEnt_() failed", "putNameInAddrCache");
         return;
     }
     auto *ae = static_cast<addrEnt *>(ent->data);
     if (ae != nullptr) {
-        hEnt *old = h_addEnt_(&layer.oldNameCache, key.c_str(), nullptr);
+        hEnt *old =
+            hostCacheAddEnt_(&layer.oldNameCache, key.c_str(), nullptr, HOST_ADDR_CACHE_BUCKETS);
         if (old != nullptr) {
             std::free(old->data);
             old->data = ae->name != nullptr ? strdup(ae->name) : nullptr;

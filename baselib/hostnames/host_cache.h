@@ -196,8 +196,18 @@ struct hostLayerState {
 };
 
 hostLayerState &hostLayer_();
-// Initialises the three caches when not done yet; always succeeds.
+// Turns the three caches on when not done yet; always succeeds.  Each cache
+// gets its buckets at its first entry (hostCacheAddEnt_), so a command that
+// looks up a name or two does not clear arrays of them at start.
 void initializeHostCache();
+// The name cache's buckets: its walks (the reports, the DNS cache file) give
+// the order of these.  The address caches are only looked up, never walked:
+// they start small and grow with their entries.
+constexpr int HOST_CACHE_BUCKETS = 5120;
+constexpr int HOST_ADDR_CACHE_BUCKETS = 0;
+// h_addEnt_ on one of the caches, making its buckets (at least the given
+// number) first when it has none.
+hEnt *hostCacheAddEnt_(hTab *tab, const char *key, int *isNew, int buckets = HOST_CACHE_BUCKETS);
 // Now, by the layer's clock.
 std::time_t ns_now_();
 // printf-like message to the log callback (nothing without one).

@@ -26,7 +26,6 @@
 namespace {
 
 hTab regHosts{};
-int regHostsReady = 0;
 std::time_t regHostsMtime = 0;
 std::string regHostsPath;
 bool regHostsPathDone = false;
@@ -238,7 +237,7 @@ void addHostsFileName(const char *cur, const char *official, const sockaddr_stor
     if (key == nullptr)
         return;
     int isNew = 0;
-    hEnt *ent = h_addEnt_(&L.nameCache, key, &isNew);
+    hEnt *ent = hostCacheAddEnt_(&L.nameCache, key, &isNew);
     std::free(key);
     if (ent == nullptr) {
         ns_logf_(LOG_ERR, "%s: %s() failed.", "makeNameCacheFromFile", "h_addEnt_");
@@ -836,15 +835,14 @@ std::time_t getLastFlushTime_() {
 
 // ---- Registered-hosts cache file ----
 
-void initRegHostsCache_() {
-    if (regHostsReady)
-        return;
-    h_initTab(&regHosts, 5120);
-    regHostsReady = 1;
-}
+// Nothing to make ahead: the table's buckets come with its first entry
+// (hostCacheAddEnt_), and lookups and walks take a table without them.
+void initRegHostsCache_() {}
 
 hTab *regHostsTable_() {
     initRegHostsCache_();
+    if (!h_tabReady_(&regHosts))
+        h_initTab(&regHosts, HOST_CACHE_BUCKETS);
     return &regHosts;
 }
 
@@ -971,7 +969,7 @@ int addRegHostsCacheEntry_(const char *name, const char *addr, const char *tag) 
         h_removeEnt_(&regHosts, e);
     }
     int isNew = 0;
-    hEnt *ent = h_addEnt_(&regHosts, uname.c_str(), &isNew);
+    hEnt *ent = hostCacheAddEnt_(&regHosts, uname.c_str(), &isNew);
     if (ent == nullptr)
         return -1;
     if (!isNew && ent->data != nullptr) {

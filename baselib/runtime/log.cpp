@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/log_files.h"
@@ -90,10 +92,17 @@ void copyToSysLog(int level, const char *text) {
 void sysLogPath(int level, const char *fmt, va_list ap, const SavedErrors &saved) {
     if (level > LOG_DEBUG)
         level = LOG_DEBUG;
-    static thread_local char msg[MSG_MAX_LEN];
+    // The thread's buffer is made with its first message: 32 KB in every
+    // thread's static block would be cleared at each thread's start, whether
+    // it logs or not.  Without memory the message is cut to a small one.
+    static thread_local std::unique_ptr<char[]> msg;
+    if (!msg)
+        msg.reset(new (std::nothrow) char[MSG_MAX_LEN]);
+    char small[256];
+    char *buf = msg ? msg.get() : small;
     saved.restore();
-    formatMessage(msg, sizeof msg, fmt, ap);
-    copyToSysLog(level, msg);
+    formatMessage(buf, msg ? MSG_MAX_LEN : sizeof small, fmt, ap);
+    copyToSysLog(level, buf);
     closeSysLog();
 }
 

@@ -109,7 +109,13 @@ std::int64_t parseUnitCeil_(const char *text, int unit, int is32) {
     if (is32 ? v > 2147483646.0 : v >= 9223372036854775807.0) {
         return -1;
     }
-    return static_cast<std::int64_t>(std::ceil(v));
+    // The ceiling without libm's (its one use would load the library at
+    // every start): from 2^52 on every double is whole, below it the
+    // truncation of a value not below 0 is its floor.
+    if (v >= 4503599627370496.0)
+        return static_cast<std::int64_t>(v);
+    const auto whole = static_cast<std::int64_t>(v);
+    return static_cast<double>(whole) < v ? whole + 1 : whole;
 }
 
 int convUnitString2Int32(const char *text, int unit) {

@@ -190,7 +190,10 @@ int jobInfoTimeoutOf(const char *text) {
 void startUp(int *argc, char **argv, RunOptions &o) {
     if (std::getenv("ZQV_INTERNAL_VQSHOW_O_FIELD_NORLIMITS64") != nullptr)
         o.limits64Flag = 1;
-    initInvokeCmd(*argc, argv, productBanner());
+    // The banner costs a read of the configuration files: only -V, which
+    // prints it, looks it up.
+    const bool printsBanner = *argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "-V") == 0;
+    initInvokeCmd(*argc, argv, printsBanner ? productBanner() : nullptr);
     convert8BitArgs(*argc, argv);
 
     char *dcDir = nullptr;

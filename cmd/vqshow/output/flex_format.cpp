@@ -259,9 +259,22 @@ int parseFlexibleFormat(const char *format, int noHeader, flexColumnSet *columns
 
 namespace {
 
-// Rounds to tenths, halves away from zero.
+// Rounds to tenths, halves away from zero.  The rounding is done here, not
+// by libm's round: its one use would load the library at every start.  From
+// 2^52 on (and for infinities and NaN) the value is whole already; below it
+// the integer part and the rest are exact, and the sign stays (-0.04 gives
+// -0.0 as round does).
 double tenths(double value) {
-    return std::round(value * 10.0) / 10.0;
+    const double x = value * 10.0;
+    if (!(std::fabs(x) < 4503599627370496.0))
+        return x / 10.0;
+    auto whole = static_cast<double>(static_cast<std::int64_t>(x));
+    const double rest = x - whole;
+    if (rest >= 0.5)
+        whole += 1.0;
+    else if (rest <= -0.5)
+        whole -= 1.0;
+    return std::copysign(whole, x) / 10.0;
 }
 
 }  // namespace

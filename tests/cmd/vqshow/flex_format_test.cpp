@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -275,6 +277,38 @@ TEST(FlexScaling, SizesAndDurations) {
         EXPECT_EQ(c.scale(c.value, c.index, &v, &i), 0);
         EXPECT_DOUBLE_EQ(v, c.outValue);
         EXPECT_EQ(i, c.outIndex);
+    }
+}
+
+// The tenths are rounded as the C library's round() rounds, halves away from
+// zero, also where value * 10 lies a hair below a half or is too large to
+// have a fraction.  The top unit index keeps the value from being divided.
+TEST(FlexScaling, TenthsRoundAsTheLibraryRounds) {
+    const double values[] = {0,
+                             -0.0,
+                             0.05,
+                             0.15,
+                             0.25,
+                             1.45,
+                             2.675,
+                             0.04999999999999999,
+                             0.049999999999999996,
+                             std::nextafter(0.05, 0.0),
+                             999.95,
+                             1023.95,
+                             450359962737049.55,
+                             450359962737049.6,
+                             1e16,
+                             1e300,
+                             std::numeric_limits<double>::infinity()};
+    for (double value : values) {
+        SCOPED_TRACE(value);
+        double v = -1;
+        int i = -1;
+        ASSERT_EQ(scaleSizeValue(value, 7, &v, &i), 0);
+        EXPECT_EQ(i, 7);
+        const double expect = std::round(value * 10.0) / 10.0;
+        EXPECT_EQ(std::memcmp(&v, &expect, sizeof v), 0) << v << " != " << expect;
     }
 }
 
