@@ -205,8 +205,40 @@ bool headPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     return true;
 }
 
-// Steps 3 to 10: identification, thresholds, reason codes, hosts, submission.
-bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+// The process-wide buffers for rec->numLoadIndices thresholds (a count
+// already checked) and rec->numReasonCodes codes; false when memory runs
+// out (the codes' pointer then null: going on would read them as the
+// following fields).
+bool readyLoadBuffers(jobInfoReply *rec) {
+    if (rec->numLoadIndices > gLoadCap &&
+        allocLoadIdx(&gLoadSched, &gLoadStop, &gLoadCap, rec->numLoadIndices) != 0) {
+        zjqerrno = ZJQE_NO_MEM;
+        return false;
+    }
+    rec->loadSched = gLoadSched;
+    rec->loadStop = gLoadStop;
+    return true;
+}
+
+bool readyReasonBuffer(jobInfoReply *rec) {
+    if (rec->numReasonCodes > gReasonCap) {
+        free(gReasons);
+        gReasonCap = 0;
+        gReasons = static_cast<std::int32_t *>(
+            calloc(static_cast<size_t>(rec->numReasonCodes), sizeof(std::int32_t)));
+        if (gReasons == nullptr) {
+            zjqerrno = ZJQE_NO_MEM;
+            rec->reasonCodes = nullptr;
+            return false;
+        }
+        gReasonCap = rec->numReasonCodes;
+    }
+    rec->reasonCodes = gReasons;
+    return true;
+}
+
+// Steps 3 to 7: identification, thresholds and reason codes.
+bool firstIds(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     const int version = codecVersion_(hdr);
     if (rec->user == nullptr)
         return failed("xdr_string");
@@ -244,33 +276,15 @@ bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         // Step 5.
         if (rec->numLoadIndices < 0 || !codecCountOk_(xdrs, rec->numLoadIndices, 8))
             return failed("allocLoadIdx");
-        if (rec->numLoadIndices > gLoadCap &&
-            allocLoadIdx(&gLoadSched, &gLoadStop, &gLoadCap, rec->numLoadIndices) != 0) {
-            zjqerrno = ZJQE_NO_MEM;
+        if (!readyLoadBuffers(rec))
             return failed("allocLoadIdx");
-        }
-        rec->loadSched = gLoadSched;
-        rec->loadStop = gLoadStop;
         if (!codesTravel) {
             rec->reasonCodes = nullptr;
         } else {
             if (rec->numReasonCodes < 0 || !codecCountOk_(xdrs, rec->numReasonCodes, 4))
                 return failed("xdr_int");
-            if (rec->numReasonCodes > gReasonCap) {
-                free(gReasons);
-                gReasonCap = 0;
-                gReasons = static_cast<std::int32_t *>(
-                    calloc(static_cast<size_t>(rec->numReasonCodes), sizeof(std::int32_t)));
-                if (gReasons == nullptr) {
-                    // Without the buffer the codes cannot be read; going on
-                    // would read them as the following fields.
-                    zjqerrno = ZJQE_NO_MEM;
-                    rec->reasonCodes = nullptr;
-                    return failed("calloc");
-                }
-                gReasonCap = rec->numReasonCodes;
-            }
-            rec->reasonCodes = gReasons;
+            if (!readyReasonBuffer(rec))
+                return failed("calloc");
         }
     }
 
@@ -289,7 +303,11 @@ bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         }
     }
 
-    // Step 8.
+    return true;
+}
+
+// Steps 8 to 10: execution hosts and the submission.
+bool firstHosts(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (!hostSlots(xdrs, &rec->exHosts, &rec->numExHosts))
         return false;
 
@@ -311,8 +329,8 @@ bool firstPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     return true;
 }
 
-// Steps 11 to 30.
-bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+// Steps 11 to 16.
+bool middleFront(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     const int version = codecVersion_(hdr);
     const bool dec = decoding(xdrs);
 
@@ -348,8 +366,18 @@ bool middlePart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
     if (!xdr_time_t(xdrs, &rec->rusageTime))
         return failed("xdr_time_t");
-    if (!xdr_jRusage(xdrs, &rec->runRusage, hdr))
-        return failed("xdr_jRusage");
+    return true;
+}
+
+// Step 17: the running usage.
+bool middleUsage(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    return xdr_jRusage(xdrs, &rec->runRusage, hdr) || failed("xdr_jRusage");
+}
+
+// Steps 18 to 30.
+bool middleBack(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    const int version = codecVersion_(hdr);
+    const bool dec = decoding(xdrs);
 
     if (version >= 5) {
         if (!xdr_time_t(xdrs, &rec->lastTimedEvent) || !xdr_time_t(xdrs, &rec->nextTimedEvent) ||
@@ -803,6 +831,252 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     return true;
 }
 
+// ---- One pass over a memory stream ----
+//
+// The record's own fields of a master of version 34 or later read from a
+// memory stream in one pass: the fields of the steps above in their order,
+// with the same values and the same kinds of storage, but without a call
+// and a check of the stream per field.  The record is read in runs between
+// the parts the general routines read (the execution hosts, the submission,
+// the usage); a run that meets anything it does not take (a compact
+// record, posted messages, external load names, a text not whole in the
+// stream, a count the stream cannot hold, a failure of any kind) releases
+// what it made and gives the stream back at the run's first byte to the
+// steps, which then read the same fields and give the same result.
+class JobRecWireCursor {
+  public:
+    explicit JobRecWireCursor(XDR *xdrs)
+        : p_(static_cast<const char *>(xdrs->x_private)),
+          left_(xdrs->x_handy),
+          texts_(poolRecordTextArena()) {}
+    ~JobRecWireCursor() {
+        // Not committed: the run's texts go.
+        for (int i = 0; i < made_; i++) {
+            poolFree(*cells_[i]);
+            *cells_[i] = nullptr;
+        }
+    }
+    JobRecWireCursor(const JobRecWireCursor &) = delete;
+    JobRecWireCursor &operator=(const JobRecWireCursor &) = delete;
+
+    [[gnu::always_inline]] bool word(std::uint32_t *w) {
+        if (left_ < 4)
+            return false;
+        std::uint32_t raw;
+        std::memcpy(&raw, p_, 4);
+        *w = __builtin_bswap32(raw);
+        p_ += 4;
+        left_ -= 4;
+        return true;
+    }
+    [[gnu::always_inline]] bool i32(std::int32_t *v) {
+        std::uint32_t w;
+        if (!word(&w))
+            return false;
+        *v = static_cast<std::int32_t>(w);
+        return true;
+    }
+    // A time: the word without sign.
+    [[gnu::always_inline]] bool time(time_t *t) {
+        std::uint32_t w;
+        if (!word(&w))
+            return false;
+        *t = static_cast<time_t>(w);
+        return true;
+    }
+    [[gnu::always_inline]] bool flt(float *f) {
+        std::uint32_t w;
+        if (!word(&w))
+            return false;
+        std::memcpy(f, &w, sizeof w);
+        return true;
+    }
+    // A text whole in the stream as a record text, released again unless
+    // the run is committed.
+    [[gnu::always_inline]] bool text(char **out) {
+        std::uint32_t len;
+        if (made_ == kMaxTexts || !peekLen(&len) || len >= UINT32_MAX - 8 ||
+            padded(len) > left_ - 4)
+            return false;
+        char *t = poolArenaText(texts_, std::size_t{len} + 1);
+        if (t == nullptr)
+            return false;
+        if (len != 0)
+            std::memcpy(t, p_ + 4, len);
+        t[len] = '\0';
+        skip(padded(len) + 4);
+        *out = t;
+        cells_[made_++] = out;
+        return true;
+    }
+    // A text of at most max bytes into the buffer cell.
+    [[gnu::always_inline]] bool store(char *cell, std::uint32_t max) {
+        std::uint32_t len;
+        if (!peekLen(&len) || len > max || padded(len) > left_ - 4)
+            return false;
+        if (len != 0)
+            std::memcpy(cell, p_ + 4, len);
+        cell[len] = '\0';
+        skip(padded(len) + 4);
+        return true;
+    }
+    // Whether count elements of at least size bytes each can follow.
+    bool fits(std::int32_t count, std::uint32_t size) const {
+        return count >= 0 && count <= ZJQ_XDR_MAX_COUNT && std::uint64_t(count) * size <= left_;
+    }
+    // The stream moved past the run; its texts stay with the record.
+    void commit(XDR *xdrs) {
+        xdrs->x_private = const_cast<char *>(p_);
+        xdrs->x_handy = left_;
+        made_ = 0;
+    }
+
+  private:
+    static constexpr int kMaxTexts = 8;
+    static std::uint32_t padded(std::uint32_t len) { return (len + 3u) & ~3u; }
+    [[gnu::always_inline]] bool peekLen(std::uint32_t *len) const {
+        if (left_ < 4)
+            return false;
+        std::uint32_t raw;
+        std::memcpy(&raw, p_, 4);
+        *len = __builtin_bswap32(raw);
+        return true;
+    }
+    void skip(std::uint32_t n) {
+        p_ += n;
+        left_ -= n;
+    }
+
+    const char *p_;
+    std::uint32_t left_;
+    PoolTextArena *texts_;  // where the texts come from, as poolRecordText's
+    char **cells_[kMaxTexts];
+    int made_ = 0;
+};
+
+bool jobRecIdOnePass(JobRecWireCursor &c, std::int64_t *jobId) {
+    std::int32_t number, index;
+    if (!c.i32(&number) || !c.i32(&index))
+        return false;
+    packJobId64(jobId, number, index);
+    return true;
+}
+
+// Steps 1 to 7 (headPart, firstIds) in one pass.
+bool jobRecFrontOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
+    std::int32_t number;
+    if (!c.i32(&rec->jobType) || rec->jobType == JOBINFO_TYPE_COMPACT ||
+        !c.text(&rec->parentGroup) || !c.text(&rec->groupName))
+        return false;
+    for (int i = 0; i < 8; i++)
+        if (!c.i32(&rec->counters[i]))
+            return false;
+    if (rec->user == nullptr || !c.i32(&number))
+        return false;
+    packJobId64(&rec->jobId, number, 0);
+    if (!c.i32(&rec->status) || !c.i32(&rec->suspReasons) || !c.i32(&rec->suspSubreasons) ||
+        !c.time(&rec->startTime) || !c.time(&rec->endTime) || !c.flt(&rec->cpuTime) ||
+        !c.i32(&rec->numExHosts) || !c.i32(&rec->numLoadIndices) || !c.i32(&rec->numReasonCodes) ||
+        !c.i32(&rec->userId) || !c.store(rec->user, JOBREC_USER_LEN) ||
+        !jobRecIdOnePass(c, &rec->firstJobId))
+        return false;
+    const bool codesTravel = rec->firstJobId <= 0;
+    if (!c.fits(rec->numLoadIndices, 8) || !readyLoadBuffers(rec))
+        return false;
+    if (!codesTravel) {
+        rec->reasonCodes = nullptr;
+    } else if (!c.fits(rec->numReasonCodes, 4) || !readyReasonBuffer(rec)) {
+        return false;
+    }
+    for (int i = 0; i < rec->numLoadIndices; i++)
+        if (!c.flt(&rec->loadSched[i]) || !c.flt(&rec->loadStop[i]))
+            return false;
+    if (codesTravel) {
+        for (int i = 0; i < rec->numReasonCodes; i++)
+            if (!c.i32(&rec->reasonCodes[i]))
+                return false;
+    }
+    return true;
+}
+
+// Steps 11 to 16 (middleFront) in one pass.
+bool jobRecMiddleFrontOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
+    rec->execCwd = rec->execUser = nullptr;
+    return c.i32(&rec->exitStatus) && c.i32(&rec->execUserId) && c.text(&rec->execHome) &&
+           c.text(&rec->execCwd) && c.text(&rec->execUser) && c.time(&rec->reserveTime) &&
+           c.i32(&rec->jobPid) && c.time(&rec->rusageTime);
+}
+
+// Steps 18 to 30 (middleBack) in one pass, without posted messages or
+// external load names.
+bool jobRecMiddleBackOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
+    std::uint32_t w;
+    std::int32_t index;
+    if (!c.time(&rec->lastTimedEvent) || !c.time(&rec->nextTimedEvent) ||
+        !c.i32(&rec->timedEventRemain) || !c.time(&rec->predictedStartTime) || !c.word(&w))
+        return false;
+    rec->value16 = static_cast<std::uint16_t>(w);
+    if (!c.i32(&rec->jobPriority) || !c.i32(&rec->numExtMsgs) || rec->numExtMsgs > 0)
+        return false;
+    rec->extMsgs = nullptr;
+    if (!c.i32(&index))
+        return false;
+    packJobId64(&rec->jobId, jobIdNumber(rec->jobId), index);
+    if (!c.i32(&rec->clusterId) || !c.text(&rec->detailReason) ||
+        !c.i32(&rec->runRusage.nthreads) || !c.flt(&rec->idleFactor) || !c.i32(&rec->exceptMask) ||
+        !c.text(&rec->additionalInfo) || !c.text(&rec->execRusage) || !c.time(&rec->auxTime) ||
+        !c.i32(&rec->numExtLoadIndices) || rec->numExtLoadIndices > 0)
+        return false;
+    rec->extLoadIndexNames = nullptr;
+    return true;
+}
+
+// Runs one of the runs above on a memory decode stream; false (the stream
+// as it was, the run's texts released, the error as it was) when it does
+// not take what follows.
+template <class Run>
+bool jobRecOnePass(XDR *xdrs, Run run) {
+    const int errBefore = zjqerrno;
+    JobRecWireCursor c(xdrs);
+    if (!run(c)) {
+        zjqerrno = errBefore;
+        return false;
+    }
+    c.commit(xdrs);
+    return true;
+}
+
+// Steps 1 to 30 of a decode, the runs in one pass where they take the
+// record and the steps where they do not.  Returns 1 or 0 as the steps,
+// 2 for a compact record (read by the steps up to its kind).
+int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    const bool fast = xdrJobInfoReplyOnePass && codecVersion_(hdr) >= 34 && xdrIsMemDecode_(xdrs);
+    if (!fast ||
+        !jobRecOnePass(xdrs, [rec](JobRecWireCursor &c) { return jobRecFrontOnePass(c, rec); })) {
+        if (!headPart(xdrs, rec, hdr))
+            return 0;
+        if (rec->jobType == JOBINFO_TYPE_COMPACT)
+            return 2;
+        if (!firstIds(xdrs, rec, hdr))
+            return 0;
+    }
+    if (!firstHosts(xdrs, rec, hdr))
+        return 0;
+    if (!(fast &&
+          jobRecOnePass(xdrs,
+                        [rec](JobRecWireCursor &c) { return jobRecMiddleFrontOnePass(c, rec); })) &&
+        !middleFront(xdrs, rec, hdr))
+        return 0;
+    if (!middleUsage(xdrs, rec, hdr))
+        return 0;
+    if (!(fast &&
+          jobRecOnePass(xdrs,
+                        [rec](JobRecWireCursor &c) { return jobRecMiddleBackOnePass(c, rec); })) &&
+        !middleBack(xdrs, rec, hdr))
+        return 0;
+    return 1;
+}
+
 }  // namespace
 
 // ---- Extension descriptor ----
@@ -892,6 +1166,8 @@ void freeJobInfoReplyExt(jobInfoReplyExt *ext) {
 
 // ---- The record ----
 
+bool xdrJobInfoReplyOnePass = true;
+
 bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (xdrs == nullptr || rec == nullptr || rec->user == nullptr || rec->submit == nullptr)
         return FALSE;
@@ -953,11 +1229,23 @@ bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         freeJobInfoReplyExt(&rec->ext);
         return TRUE;
     }
-    if (!headPart(xdrs, rec, hdr))
-        return FALSE;
-    if (rec->jobType == JOBINFO_TYPE_COMPACT)
-        return xdr_jobInfoReplyCompact(xdrs, rec, hdr);
-    if (!firstPart(xdrs, rec, hdr) || !middlePart(xdrs, rec, hdr) || !laterPart(xdrs, rec, hdr))
+    if (decoding(xdrs)) {
+        const int front = jobRecFrontDecode(xdrs, rec, hdr);
+        if (front == 2)
+            return xdr_jobInfoReplyCompact(xdrs, rec, hdr);
+        if (front == 0)
+            return FALSE;
+    } else {
+        if (!headPart(xdrs, rec, hdr))
+            return FALSE;
+        if (rec->jobType == JOBINFO_TYPE_COMPACT)
+            return xdr_jobInfoReplyCompact(xdrs, rec, hdr);
+        if (!firstIds(xdrs, rec, hdr) || !firstHosts(xdrs, rec, hdr) ||
+            !middleFront(xdrs, rec, hdr) || !middleUsage(xdrs, rec, hdr) ||
+            !middleBack(xdrs, rec, hdr))
+            return FALSE;
+    }
+    if (!laterPart(xdrs, rec, hdr))
         return FALSE;
     if (codecVersion_(hdr) >= 34 && !usagePairs(xdrs, rec, hdr))
         return FALSE;

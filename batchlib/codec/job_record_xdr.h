@@ -157,6 +157,12 @@ extern const STRUCTINFO jobInfoReplyExtInfo[];
 // process-wide buffers and the record's estimate and extension record.
 bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr);
 
+// Whether a decode of version 34 or later from a memory stream reads the
+// record's own fields in one pass (the same record, stop and failure as the
+// step-by-step decode, which reads everything else); on unless a test
+// compares the two.
+extern bool xdrJobInfoReplyOnePass;
+
 // The compact form after the kind and counters: identification, times, the
 // owner, the submission's dependency, time event, submit time and job name,
 // and the forwarding IDs.  Called from xdr_jobInfoReply only.

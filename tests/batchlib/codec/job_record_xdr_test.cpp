@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "baselib/runtime/block_pool.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/records/gpu_alloc.h"
+#include "batchlib/records/zjq_errno.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 
 namespace {
@@ -56,6 +58,13 @@ char **hostList(std::initializer_list<const char *> names) {
         std::strcpy(a[i++], n);
     }
     return a;
+}
+
+void freeSlotsForTest(char ***slots, std::int32_t *count) {
+    for (int i = 0; *slots != nullptr && i < *count; i++) free((*slots)[i]);
+    free(*slots);
+    *slots = nullptr;
+    *count = 0;
 }
 
 // A record to encode: every required text set.
@@ -663,6 +672,116 @@ TEST(JobRecordSize, BoundCoversTheEncodedRecord) {
     ASSERT_TRUE(ok);
     EXPECT_GE(static_cast<size_t>(size), b.size());
     EXPECT_EQ(xdrsize_jobInfoReply(nullptr), 0);
+}
+
+// What a decode of the first n bytes gives: its result, where it stopped,
+// the error and, when it succeeds, the record encoded again.
+struct JobDecodeOutcome {
+    bool ok;
+    unsigned pos;
+    int err;
+    Bytes again;
+    bool operator==(const JobDecodeOutcome &) const = default;
+};
+
+JobDecodeOutcome jobDecodeOutcome(const Bytes &b, size_t n, int version, unsigned reserved0,
+                                  bool onePass, jobInfoReply *into) {
+    xdrJobInfoReplyOnePass = onePass;
+    JobDecodeOutcome o{};
+    zjqerrno = 0;
+    o.ok = decodeWith(
+        b, n,
+        [&](XDR *x) {
+            ZQVHeader h = hdrOf(version);
+            h.reserved0 = static_cast<std::uint16_t>(reserved0);
+            return xdr_jobInfoReply(x, into, &h);
+        },
+        &o.pos);
+    o.err = zjqerrno;
+    xdrJobInfoReplyOnePass = true;
+    if (o.ok) {
+        bool encoded = false;
+        o.again = encodeJob(into, 34, &encoded);
+        EXPECT_TRUE(encoded);
+    }
+    return o;
+}
+
+// The one pass of the record's own fields against the steps: the same
+// result, stop, error and record on every cut of records it reads, of
+// records it leaves to the steps, and inside and outside a text arena.
+TEST(JobRecordOnePass, SameRecordAndFailureAsTheSteps) {
+    struct Case {
+        const char *name;
+        int version;
+        unsigned reserved0;
+        void (*shape)(jobInfoReply &);
+    };
+    const Case cases[] = {
+        {"plain", 34, 0x7, [](jobInfoReply &) {}},
+        {"newer peer", 35, 0x3, [](jobInfoReply &) {}},
+        {"older peer", 33, 0, [](jobInfoReply &) {}},
+        {"shared reasons, no hosts or thresholds", 34, 0x7,
+         [](jobInfoReply &r) {
+             r.firstJobId = 17;
+             r.reasonCodes = nullptr;
+             r.numLoadIndices = 0;
+             freeSlotsForTest(&r.exHosts, &r.numExHosts);
+         }},
+        {"long texts", 34, 0x7,
+         [](jobInfoReply &r) {
+             free(r.groupName);
+             r.groupName = strdup(std::string(300, 'g').c_str());
+             free(r.execCwd);
+             r.execCwd = strdup(std::string(5000, 'c').c_str());
+             free(r.additionalInfo);
+             r.additionalInfo = strdup("");
+         }},
+        {"posted message and external load names", 34, 0x7,
+         [](jobInfoReply &r) {
+             r.numExtMsgs = 1;
+             r.extMsgs = static_cast<extMsgEnt **>(calloc(1, sizeof(extMsgEnt *)));
+             r.extMsgs[0] = static_cast<extMsgEnt *>(calloc(1, sizeof(extMsgEnt)));
+             r.extMsgs[0]->desc = strdup("note");
+             r.extMsgs[0]->userName = strdup("alice");
+             r.extMsgs[0]->msgId = 3;
+             r.numExtLoadIndices = 1;
+             r.extLoadIndexNames = hostList({"gpu_ut"});
+         }},
+        {"external load names only", 34, 0x7,
+         [](jobInfoReply &r) {
+             r.numExtLoadIndices = 2;
+             r.extLoadIndexNames = hostList({"a", "b"});
+         }},
+        {"compact", 34, 0x7, [](jobInfoReply &r) { r.jobType = JOBINFO_TYPE_COMPACT; }},
+    };
+    PoolTextArena arena;
+    for (const Case &c : cases) {
+        SentRecord sent;
+        c.shape(sent.r);
+        bool ok = false;
+        const Bytes b = encodeJob(&sent.r, c.version, &ok);
+        ASSERT_TRUE(ok) << c.name;
+        for (bool inArena : {false, true}) {
+            for (size_t n = 0; n <= b.size(); n++) {
+                JobDecodeOutcome got, want;
+                {
+                    // The records go while the scope lasts, as a reader's do.
+                    PoolRecordTexts texts(inArena ? &arena : nullptr, inArena);
+                    RecvRecord fast, steps;
+                    got = jobDecodeOutcome(b, n, c.version, c.reserved0, true, &fast.r);
+                    want = jobDecodeOutcome(b, n, c.version, c.reserved0, false, &steps.r);
+                }
+                EXPECT_EQ(got, want)
+                    << c.name << (inArena ? " in an arena" : "") << ", cut at " << n;
+                if (n == b.size()) {
+                    EXPECT_TRUE(got.ok) << c.name;
+                    EXPECT_EQ(got.pos, b.size()) << c.name;
+                }
+            }
+            poolResetRecordTexts(&arena);
+        }
+    }
 }
 
 }  // namespace
