@@ -588,8 +588,8 @@ bool usagePairs(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
 }
 
-// Steps 31 to 53.
-bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+// Steps 31 to 53: up to the count of the first execution hosts.
+bool laterHead(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     const int version = codecVersion_(hdr);
     const bool dec = decoding(xdrs);
 
@@ -611,14 +611,24 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             !xdr_time_t(xdrs, &rec->resizeReqTime) || !xdr_time_t(xdrs, &rec->lastResizeTime) ||
             !xdrInt_(xdrs, &rec->numStartExHosts))
             return failed("xdr_int | xdr_time_t");
-        if (!hostSlots(xdrs, &rec->startExHosts, &rec->numStartExHosts))
-            return false;
     } else if (dec) {
         rec->resizeMin = rec->resizeMax = 0;
         rec->resizeReqTime = rec->lastResizeTime = 0;
         rec->numStartExHosts = 0;
         rec->startExHosts = nullptr;
     }
+    return true;
+}
+
+// The first execution hosts (version 21 on).
+bool laterStartHosts(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    return codecVersion_(hdr) < 21 || hostSlots(xdrs, &rec->startExHosts, &rec->numStartExHosts);
+}
+
+// From the charged group to the count of the first slots.
+bool laterMiddle(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    const int version = codecVersion_(hdr);
+    const bool dec = decoding(xdrs);
     if (version >= 22) {
         if (!reqStr(xdrs, &rec->chargedGroupPath))
             return false;
@@ -739,9 +749,16 @@ bool laterPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
     if (version >= 29 && !reqStr(xdrs, &rec->clusterName))
         return false;
+    if (version >= 30 && !xdrInt_(xdrs, &rec->numStartSlots))
+        return failed("xdr_int");
+    return true;
+}
+
+// From the first slots to the end of step 53.
+bool laterTail(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    const int version = codecVersion_(hdr);
+    const bool dec = decoding(xdrs);
     if (version >= 30) {
-        if (!xdrInt_(xdrs, &rec->numStartSlots))
-            return failed("xdr_int");
         if (!hostSlots(xdrs, &rec->startSlots, &rec->numStartSlots))
             return false;
         if (!xdrInt_(xdrs, &rec->numAllocSlots))
@@ -932,7 +949,7 @@ class JobRecWireCursor {
     }
 
   private:
-    static constexpr int kMaxTexts = 8;
+    static constexpr int kMaxTexts = 12;
     static std::uint32_t padded(std::uint32_t len) { return (len + 3u) & ~3u; }
     [[gnu::always_inline]] bool peekLen(std::uint32_t *len) const {
         if (left_ < 4)
@@ -1075,6 +1092,75 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         !middleBack(xdrs, rec, hdr))
         return 0;
     return 1;
+}
+
+// Steps 31 to 35 (laterHead) in one pass, without reserved resources.
+bool jobRecLaterHeadOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
+    if (!c.flt(&rec->apsPriority) || !c.flt(&rec->apsAdminFactor) || !c.flt(&rec->apsFactor3))
+        return false;
+    for (int i = 8; i < NUM_JOB_COUNTERS; i++)
+        if (!c.i32(&rec->counters[i]))
+            return false;
+    if (!c.i32(&rec->runTime) || !c.i32(&rec->numRsvRes) || rec->numRsvRes > 0)
+        return false;
+    rec->rsvRes = nullptr;
+    return c.i32(&rec->resizeMin) && c.i32(&rec->resizeMax) && c.time(&rec->resizeReqTime) &&
+           c.time(&rec->lastResizeTime) && c.i32(&rec->numStartExHosts);
+}
+
+// laterMiddle in one pass, without usage items, a virtual-machine record,
+// networks or affinity entries.
+bool jobRecLaterMiddleOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
+    std::int32_t count, avg, max, srcIndex, dstIndex;
+    if (!c.text(&rec->chargedGroupPath) || !c.i32(&rec->exitInfo) || !c.i32(&count) || count > 0)
+        return false;
+    rec->numHostRusage = count;
+    rec->hostRusage = nullptr;
+    if (!c.i32(&avg) || !c.i32(&max))
+        return false;
+    rec->avgMem = avg;
+    rec->maxMem = max;
+    rec->appResReq = rec->queueResReq = rec->combinedResReq = rec->effectiveResReq = nullptr;
+    std::int32_t srcNumber, dstNumber;
+    if (!c.time(&rec->forwardTime) || !c.text(&rec->dstCluster) || !c.text(&rec->appResReq) ||
+        !c.text(&rec->queueResReq) || !c.text(&rec->combinedResReq) ||
+        !c.text(&rec->effectiveResReq) || !c.i32(&srcNumber) || !c.i32(&dstNumber) ||
+        !c.i32(&srcIndex) || !c.i32(&dstIndex) || !c.text(&rec->srcCluster) || !c.i32(&count) ||
+        count == 1)
+        return false;
+    // As the number, then the index, of each are stored one after the other.
+    packJobId64(&rec->srcJobId, srcNumber, 0);
+    packJobId64(&rec->dstJobId, dstNumber, 0);
+    packJobId64(&rec->srcJobId, jobIdNumber(rec->srcJobId), srcIndex);
+    packJobId64(&rec->dstJobId, jobIdNumber(rec->dstJobId), dstIndex);
+    rec->vmInfo = nullptr;
+    if (!c.text(&rec->outDir) || !c.i32(&rec->provisioning) || !c.i32(&rec->provisionExtra) ||
+        !c.i32(&rec->numNetworks) || rec->numNetworks > 0)
+        return false;
+    rec->networks = nullptr;
+    if (!c.i32(&rec->numAffinityHosts) || rec->numAffinityHosts > 0)
+        return false;
+    rec->affinityHosts = nullptr;
+    return c.text(&rec->clusterName) && c.i32(&rec->numStartSlots);
+}
+
+// Steps 31 to 53 of a decode, the runs in one pass where they take the
+// record and the steps where they do not.
+bool jobRecLaterDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+    const bool fast = xdrJobInfoReplyOnePass && codecVersion_(hdr) >= 34 && xdrIsMemDecode_(xdrs);
+    if (!(fast &&
+          jobRecOnePass(xdrs,
+                        [rec](JobRecWireCursor &c) { return jobRecLaterHeadOnePass(c, rec); })) &&
+        !laterHead(xdrs, rec, hdr))
+        return false;
+    if (!laterStartHosts(xdrs, rec, hdr))
+        return false;
+    if (!(fast &&
+          jobRecOnePass(xdrs,
+                        [rec](JobRecWireCursor &c) { return jobRecLaterMiddleOnePass(c, rec); })) &&
+        !laterMiddle(xdrs, rec, hdr))
+        return false;
+    return laterTail(xdrs, rec, hdr);
 }
 
 }  // namespace
@@ -1245,8 +1331,13 @@ bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             !middleBack(xdrs, rec, hdr))
             return FALSE;
     }
-    if (!laterPart(xdrs, rec, hdr))
+    if (decoding(xdrs)) {
+        if (!jobRecLaterDecode(xdrs, rec, hdr))
+            return FALSE;
+    } else if (!laterHead(xdrs, rec, hdr) || !laterStartHosts(xdrs, rec, hdr) ||
+               !laterMiddle(xdrs, rec, hdr) || !laterTail(xdrs, rec, hdr)) {
         return FALSE;
+    }
     if (codecVersion_(hdr) >= 34 && !usagePairs(xdrs, rec, hdr))
         return FALSE;
     if (codecVersion_(hdr) < 34) {

@@ -721,6 +721,20 @@ TEST(JobRecordOnePass, SameRecordAndFailureAsTheSteps) {
         {"plain", 34, 0x7, [](jobInfoReply &) {}},
         {"newer peer", 35, 0x3, [](jobInfoReply &) {}},
         {"older peer", 33, 0, [](jobInfoReply &) {}},
+        {"no virtual-machine record", 34, 0x7,
+         [](jobInfoReply &r) {
+             freeTimedStrLists(r.vmInfo);
+             r.vmInfo = nullptr;
+         }},
+        {"first hosts and slots, no virtual-machine record", 34, 0x7,
+         [](jobInfoReply &r) {
+             freeTimedStrLists(r.vmInfo);
+             r.vmInfo = nullptr;
+             r.numStartExHosts = 2;
+             r.startExHosts = hostList({"hostA", "hostB"});
+             r.numStartSlots = 1;
+             r.startSlots = hostList({"hostA"});
+         }},
         {"shared reasons, no hosts or thresholds", 34, 0x7,
          [](jobInfoReply &r) {
              r.firstJobId = 17;
