@@ -539,6 +539,23 @@ void jobQuerySeeds() {
     }
 }
 
+// The sample cluster's records as a current master encodes them, behind the
+// version byte (30 + b % 6) and the mode byte (the flag bits, bit 3 the
+// record-text arena scope) of the job record's one-pass target.
+void jobRecordOnePassSeeds() {
+    const std::vector<SampleJob> jobs = sampleCluster();
+    for (int v : {34, 35}) {
+        for (std::size_t i = 0; i < jobs.size(); i += 5) {
+            unsigned reserved0 = 0;
+            const std::string wire = encodeJobRecord(jobs[i], v, &reserved0);
+            const int flags = static_cast<int>(reserved0 & 0x7);
+            seed("job_record_one_pass", bytes({v - 30, flags | 0x8}), wire);
+            if (i == 0)
+                seed("job_record_one_pass", bytes({v - 30, flags}), wire);
+        }
+    }
+}
+
 // ---- Batch parameters and pending reasons ----
 
 void batchParamSeeds() {
@@ -3134,6 +3151,7 @@ int main(int argc, char **argv) {
     listSeeds();
     submitReplySeeds();
     submitOnePassSeeds();
+    jobRecordOnePassSeeds();
     batchStructSeeds();
     jobKeyedSeeds();
     jobFieldWordSeeds();
