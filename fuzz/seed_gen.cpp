@@ -1088,50 +1088,8 @@ void submitOnePassSeeds() {
     for (int kind = 0; kind < 3; kind++) {
         submitReq r{};
         int k = 0;
-        for (char *submitReq::*m : {&submitReq::jobName,
-                                    &submitReq::queue,
-                                    &submitReq::resReq,
-                                    &submitReq::dependCond,
-                                    &submitReq::timeEvent,
-                                    &submitReq::command,
-                                    &submitReq::preExecCmd,
-                                    &submitReq::mailUser,
-                                    &submitReq::projectName,
-                                    &submitReq::loginShell,
-                                    &submitReq::schedHostType,
-                                    &submitReq::userGroup,
-                                    &submitReq::exceptList,
-                                    &submitReq::rsvId,
-                                    &submitReq::extsched,
-                                    &submitReq::warningAction,
-                                    &submitReq::jobGroup,
-                                    &submitReq::sla,
-                                    &submitReq::licenseProject,
-                                    &submitReq::app,
-                                    &submitReq::apsString,
-                                    &submitReq::postExecCmd,
-                                    &submitReq::requeueEValues,
-                                    &submitReq::notifyCmd,
-                                    &submitReq::jobDescription,
-                                    &submitReq::flow_id,
-                                    &submitReq::subcwd,
-                                    &submitReq::outdir,
-                                    &submitReq::vyqTmpls,
-                                    &submitReq::vyqVmActions,
-                                    &submitReq::allocHostfilePath,
-                                    &submitReq::dataGrp,
-                                    &submitReq::hostSpec,
-                                    &submitReq::subHomeDir,
-                                    &submitReq::inFile,
-                                    &submitReq::outFile,
-                                    &submitReq::errFile,
-                                    &submitReq::inFileSpool,
-                                    &submitReq::commandSpool,
-                                    &submitReq::chkpntDir,
-                                    &submitReq::jobFile,
-                                    &submitReq::fromHost,
-                                    &submitReq::cwd})
-            r.*m = txt(("t" + std::to_string(k++)).c_str());
+        for (std::size_t i = 0; i < fakes::kSubmitTextCount; i++)
+            r.*fakes::kSubmitTexts[i] = txt(("t" + std::to_string(k++)).c_str());
         for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
             r.rLimits[i] = 100 + i;
             r.rLimits64[i] = i == 9 ? 4294967296LL : -1;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "baselib/xdr/auth_xdr.h"
@@ -25,10 +26,6 @@
 
 namespace fakes {
 
-namespace {
-
-// Every text member of the submission a record carries, so that each can
-// be given a value before encoding.
 char *submitReq::*const kSubmitTexts[] = {
     &submitReq::jobName,       &submitReq::queue,
     &submitReq::resReq,        &submitReq::hostSpec,
@@ -53,6 +50,10 @@ char *submitReq::*const kSubmitTexts[] = {
     &submitReq::vyqVmActions,  &submitReq::allocHostfilePath,
     &submitReq::dataGrp,
 };
+
+const std::size_t kSubmitTextCount = std::size(kSubmitTexts);
+
+namespace {
 
 char *jobInfoReply::*const kRecordTexts[] = {
     &jobInfoReply::execHome,        &jobInfoReply::execCwd,     &jobInfoReply::execUser,

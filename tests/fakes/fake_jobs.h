@@ -5,6 +5,7 @@
 // same connection, each carrying the number of records still to come.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -193,6 +194,11 @@ struct SampleJob {
 
     std::int64_t jobId() const;
 };
+
+// Every text member of the submission a record carries, so that each can
+// be given a value before encoding.
+extern char *submitReq::*const kSubmitTexts[];
+extern const std::size_t kSubmitTextCount;
 
 // Points every text member of a submission, and of a job record (the
 // container texts only when asked), at empty, so that any member encodes.

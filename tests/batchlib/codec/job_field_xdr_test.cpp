@@ -408,8 +408,9 @@ TEST(JobFieldWords, CountersReadAsTheStreamReadsThemOneByOne) {
             okPlain = xdr_int(&b, &plain.counters[i]) != 0;
         EXPECT_EQ(okFast, okPlain);
         EXPECT_EQ(okFast, n == whole.size());
-        if (okFast)
+        if (okFast) {
             EXPECT_EQ(xdr_getpos(&a), xdr_getpos(&b));
+        }
         EXPECT_EQ(std::memcmp(fast.counters, plain.counters, sizeof fast.counters), 0);
         xdr_destroy(&a);
         xdr_destroy(&b);
@@ -446,8 +447,9 @@ TEST(JobFieldWords, ShortSubmissionFrameAsTheElementRoutineReadsIt) {
             xdrmem_create(&b, buf.data(), static_cast<unsigned>(n), XDR_DECODE);
             const bool okPlain = xdr_arrayElement(&b, &plain.s, &h, xdr_submitReqShort) != 0;
             ASSERT_EQ(okFast, okPlain);
-            if (okFast)
+            if (okFast) {
                 EXPECT_EQ(xdr_getpos(&a), xdr_getpos(&b));
+            }
             EXPECT_EQ(text(fast.s.jobName), text(plain.s.jobName));
             EXPECT_EQ(text(fast.s.queue), text(plain.s.queue));
             EXPECT_EQ(text(fast.s.fromHost), text(plain.s.fromHost));
