@@ -3,50 +3,20 @@
 // error and, when they succeed, a record that encodes to the same bytes.
 // First byte: the peer version (30..35); second: bit 0 the exclusion-step
 // flag, bit 1 decode inside a record-text arena scope.
-#include <cstdlib>
-#include <vector>
-
-#include "baselib/runtime/block_pool.h"
 #include "batchlib/codec/submit_xdr.h"
-#include "batchlib/records/zjq_errno.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/one_pass_outcome.h"
 
 namespace {
 
-struct Outcome {
-    bool ok;
-    unsigned pos;
-    int err;
-    std::vector<char> again;
-};
-
-Outcome decodeOnce(const fuzz::Input &in, ZQVHeader hdr, bool onePass, bool arenaScope) {
+fuzz::DecodeOutcome decodeOnce(const fuzz::Input &in, ZQVHeader hdr, bool onePass,
+                               bool arenaScope) {
     xdrSubmitReqOnePass = onePass;
-    Outcome o{};
     submitReq rec{};
-    PoolTextArena arena;
-    {
-        PoolRecordTexts texts(arenaScope ? &arena : nullptr, arenaScope);
-        zjqerrno = 0;
-        o.ok = fuzz::decodeFrom(in.data(), in.size(), [&](XDR *x) {
-            const bool ok = xdr_submitReq(x, &rec, &hdr);
-            o.pos = xdr_getpos(x);
-            return ok;
+    fuzz::DecodeOutcome o = fuzz::decodeOutcome(
+        in, hdr, arenaScope, 4096, &rec, xdr_submitReq, [](submitReq *r, ZQVHeader *h) {
+            fuzz::freeWith([&](XDR *x) { return xdr_submitReq(x, r, h); });
         });
-        o.err = zjqerrno;
-        if (o.ok) {
-            std::vector<char> buf(in.size() * 2 + 4096);
-            XDR out;
-            xdrmem_create(&out, buf.data(), static_cast<unsigned>(buf.size()), XDR_ENCODE);
-            ZQVHeader h{};
-            h.version = 34;
-            if (xdr_submitReq(&out, &rec, &h))
-                o.again.assign(buf.data(), buf.data() + xdr_getpos(&out));
-            xdr_destroy(&out);
-        }
-        fuzz::freeWith([&](XDR *x) { return xdr_submitReq(x, &rec, &hdr); });
-    }
-    poolResetRecordTexts(&arena);
     xdrSubmitReqOnePass = true;
     return o;
 }
@@ -60,10 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t mode = in.take();
     hdr.reserved0 = (mode & 1) != 0 ? 0x8 : 0;
     const bool arenaScope = (mode & 2) != 0;
-    const Outcome fast = decodeOnce(in, hdr, true, arenaScope);
-    const Outcome steps = decodeOnce(in, hdr, false, arenaScope);
-    if (fast.ok != steps.ok || fast.pos != steps.pos || fast.err != steps.err ||
-        fast.again != steps.again)
-        std::abort();
+    fuzz::requireSameOutcome(decodeOnce(in, hdr, true, arenaScope),
+                             decodeOnce(in, hdr, false, arenaScope));
     return 0;
 }

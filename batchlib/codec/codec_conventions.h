@@ -56,6 +56,116 @@ bool_t xdrRecordText_(XDR *xdrs, char **text);
     return text;
 }
 
+// A cursor over what a memory decode stream has left, for decoders that
+// read a record's usual run of fields in one pass: each read checks the
+// bytes left and moves on, and the stream itself moves only at commit.
+// Texts come from the thread's record-text arena (see poolRecordText).
+class codecWireCursor_ {
+  public:
+    explicit codecWireCursor_(XDR *xdrs)
+        : p_(static_cast<const char *>(xdrs->x_private)),
+          left_(xdrs->x_handy),
+          texts_(poolRecordTextArena()) {}
+
+    [[gnu::always_inline]] bool word(std::uint32_t *w) {
+        if (left_ < 4)
+            return false;
+        std::uint32_t raw;
+        std::memcpy(&raw, p_, 4);
+        *w = __builtin_bswap32(raw);
+        p_ += 4;
+        left_ -= 4;
+        return true;
+    }
+    [[gnu::always_inline]] bool i32(std::int32_t *v) {
+        std::uint32_t w;
+        if (!word(&w))
+            return false;
+        *v = static_cast<std::int32_t>(w);
+        return true;
+    }
+    // A time: the word without sign.
+    [[gnu::always_inline]] bool time(time_t *t) {
+        std::uint32_t w;
+        if (!word(&w))
+            return false;
+        *t = static_cast<time_t>(w);
+        return true;
+    }
+    [[gnu::always_inline]] bool flt(float *f) {
+        std::uint32_t w;
+        if (!word(&w))
+            return false;
+        std::memcpy(f, &w, sizeof w);
+        return true;
+    }
+    // A text of at most max bytes, whole in the stream, as a record text.
+    [[gnu::always_inline]] bool text(char **out, std::uint32_t max = UINT32_MAX) {
+        std::uint32_t len;
+        if (!peekLen(&len) || len > max || len >= UINT32_MAX - 8 || padded(len) > left_ - 4)
+            return false;
+        char *t = poolArenaText(texts_, std::size_t{len} + 1);
+        if (t == nullptr)
+            return false;
+        if (len != 0)
+            std::memcpy(t, p_ + 4, len);
+        t[len] = '\0';
+        skip(padded(len) + 4);
+        *out = t;
+        return true;
+    }
+    // A text of at most max bytes into a buffer of size bytes.
+    [[gnu::always_inline]] bool store(char *cell, std::size_t size, std::uint32_t max) {
+        std::uint32_t len;
+        if (cell == nullptr || !peekLen(&len) || len > max || len >= size ||
+            padded(len) > left_ - 4)
+            return false;
+        if (len != 0)
+            std::memcpy(cell, p_ + 4, len);
+        cell[len] = '\0';
+        skip(padded(len) + 4);
+        return true;
+    }
+    // len bytes and their padding into data.
+    bool opaque(char *data, std::uint32_t len) {
+        if (len >= UINT32_MAX - 3 || padded(len) > left_)
+            return false;
+        std::memcpy(data, p_, len);
+        skip(padded(len));
+        return true;
+    }
+    // Whether count elements of at least size bytes each can follow.
+    bool fits(std::int32_t count, std::uint32_t size) const {
+        return count >= 0 && count <= ZJQ_XDR_MAX_COUNT && std::uint64_t(count) * size <= left_;
+    }
+    std::uint32_t left() const { return left_; }
+    PoolTextArena *arena() const { return texts_; }
+    // The stream moved past what the cursor read.
+    void commit(XDR *xdrs) const {
+        xdrs->x_private = const_cast<char *>(p_);
+        xdrs->x_handy = left_;
+    }
+
+  private:
+    static std::uint32_t padded(std::uint32_t len) { return (len + 3u) & ~3u; }
+    [[gnu::always_inline]] bool peekLen(std::uint32_t *len) const {
+        if (left_ < 4)
+            return false;
+        std::uint32_t raw;
+        std::memcpy(&raw, p_, 4);
+        *len = __builtin_bswap32(raw);
+        return true;
+    }
+    void skip(std::uint32_t n) {
+        p_ += n;
+        left_ -= n;
+    }
+
+    const char *p_;
+    std::uint32_t left_;
+    PoolTextArena *texts_;  // where the texts come from, as poolRecordText's
+};
+
 // Releases texts as poolFree does and clears their cells; a text of the
 // open record-text arena (most texts of a listing's record) costs a range
 // check of the arena's newest chunk instead of a call.  Made where a record's

@@ -860,12 +860,9 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 // stream, a count the stream cannot hold, a failure of any kind) releases
 // what it made and gives the stream back at the run's first byte to the
 // steps, which then read the same fields and give the same result.
-class JobRecWireCursor {
+class JobRecWireCursor : public codecWireCursor_ {
   public:
-    explicit JobRecWireCursor(XDR *xdrs)
-        : p_(static_cast<const char *>(xdrs->x_private)),
-          left_(xdrs->x_handy),
-          texts_(poolRecordTextArena()) {}
+    explicit JobRecWireCursor(XDR *xdrs) : codecWireCursor_(xdrs) {}
     ~JobRecWireCursor() {
         // Not committed: the run's texts go.
         for (int i = 0; i < made_; i++) {
@@ -876,97 +873,22 @@ class JobRecWireCursor {
     JobRecWireCursor(const JobRecWireCursor &) = delete;
     JobRecWireCursor &operator=(const JobRecWireCursor &) = delete;
 
-    [[gnu::always_inline]] bool word(std::uint32_t *w) {
-        if (left_ < 4)
-            return false;
-        std::uint32_t raw;
-        std::memcpy(&raw, p_, 4);
-        *w = __builtin_bswap32(raw);
-        p_ += 4;
-        left_ -= 4;
-        return true;
-    }
-    [[gnu::always_inline]] bool i32(std::int32_t *v) {
-        std::uint32_t w;
-        if (!word(&w))
-            return false;
-        *v = static_cast<std::int32_t>(w);
-        return true;
-    }
-    // A time: the word without sign.
-    [[gnu::always_inline]] bool time(time_t *t) {
-        std::uint32_t w;
-        if (!word(&w))
-            return false;
-        *t = static_cast<time_t>(w);
-        return true;
-    }
-    [[gnu::always_inline]] bool flt(float *f) {
-        std::uint32_t w;
-        if (!word(&w))
-            return false;
-        std::memcpy(f, &w, sizeof w);
-        return true;
-    }
     // A text whole in the stream as a record text, released again unless
     // the run is committed.
     [[gnu::always_inline]] bool text(char **out) {
-        std::uint32_t len;
-        if (made_ == kMaxTexts || !peekLen(&len) || len >= UINT32_MAX - 8 ||
-            padded(len) > left_ - 4)
+        if (made_ == kMaxTexts || !codecWireCursor_::text(out))
             return false;
-        char *t = poolArenaText(texts_, std::size_t{len} + 1);
-        if (t == nullptr)
-            return false;
-        if (len != 0)
-            std::memcpy(t, p_ + 4, len);
-        t[len] = '\0';
-        skip(padded(len) + 4);
-        *out = t;
         cells_[made_++] = out;
         return true;
     }
-    // A text of at most max bytes into the buffer cell.
-    [[gnu::always_inline]] bool store(char *cell, std::uint32_t max) {
-        std::uint32_t len;
-        if (!peekLen(&len) || len > max || padded(len) > left_ - 4)
-            return false;
-        if (len != 0)
-            std::memcpy(cell, p_ + 4, len);
-        cell[len] = '\0';
-        skip(padded(len) + 4);
-        return true;
-    }
-    // Whether count elements of at least size bytes each can follow.
-    bool fits(std::int32_t count, std::uint32_t size) const {
-        return count >= 0 && count <= ZJQ_XDR_MAX_COUNT && std::uint64_t(count) * size <= left_;
-    }
     // The stream moved past the run; its texts stay with the record.
     void commit(XDR *xdrs) {
-        xdrs->x_private = const_cast<char *>(p_);
-        xdrs->x_handy = left_;
+        codecWireCursor_::commit(xdrs);
         made_ = 0;
     }
 
   private:
     static constexpr int kMaxTexts = 12;
-    static std::uint32_t padded(std::uint32_t len) { return (len + 3u) & ~3u; }
-    [[gnu::always_inline]] bool peekLen(std::uint32_t *len) const {
-        if (left_ < 4)
-            return false;
-        std::uint32_t raw;
-        std::memcpy(&raw, p_, 4);
-        *len = __builtin_bswap32(raw);
-        return true;
-    }
-    void skip(std::uint32_t n) {
-        p_ += n;
-        left_ -= n;
-    }
-
-    const char *p_;
-    std::uint32_t left_;
-    PoolTextArena *texts_;  // where the texts come from, as poolRecordText's
     char **cells_[kMaxTexts];
     int made_ = 0;
 };
@@ -994,7 +916,7 @@ bool jobRecFrontOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
     if (!c.i32(&rec->status) || !c.i32(&rec->suspReasons) || !c.i32(&rec->suspSubreasons) ||
         !c.time(&rec->startTime) || !c.time(&rec->endTime) || !c.flt(&rec->cpuTime) ||
         !c.i32(&rec->numExHosts) || !c.i32(&rec->numLoadIndices) || !c.i32(&rec->numReasonCodes) ||
-        !c.i32(&rec->userId) || !c.store(rec->user, JOBREC_USER_LEN) ||
+        !c.i32(&rec->userId) || !c.store(rec->user, JOBREC_USER_LEN + 1, JOBREC_USER_LEN) ||
         !jobRecIdOnePass(c, &rec->firstJobId))
         return false;
     const bool codesTravel = rec->firstJobId <= 0;
