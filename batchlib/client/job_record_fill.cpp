@@ -73,13 +73,32 @@ void takeForceRunMark(JobRecordReader *rd, char *text) {
 // The previous job's pairs go first, so a job without pairs does not show
 // another job's.
 void fillUsage(JobRecordReader *rd) {
-    freeJRusagePairs(&rd->usage);
-    updateJRusage(&rd->usage, &rd->reply.runRusage);
-    if (rd->usage.utime < 0)
-        rd->usage.utime = 0;
-    if (rd->usage.stime < 0)
-        rd->usage.stime = 0;
-    rd->rec.runRusage = rd->usage;
+    jRusage &u = rd->usage;
+    const jRusage &src = rd->reply.runRusage;
+    if (u.kvps != nullptr)
+        freeJRusagePairs(&u);
+    else
+        u.numKVP = 0;
+    // A job without lists after one without lists (the usual listing): only
+    // the numbers change, as updateJRusage would change them.
+    if (u.pidInfo == nullptr && u.pgid == nullptr && (src.npids <= 0 || src.pidInfo == nullptr) &&
+        (src.npgids <= 0 || src.pgid == nullptr) && (src.numKVP <= 0 || src.kvps == nullptr)) {
+        u.mem = src.mem;
+        u.swap = src.swap;
+        u.utime = src.utime;
+        u.stime = src.stime;
+        u.nthreads = src.nthreads;
+        u.power = src.power;
+        u.npids = 0;
+        u.npgids = 0;
+    } else {
+        updateJRusage(&u, &src);
+    }
+    if (u.utime < 0)
+        u.utime = 0;
+    if (u.stime < 0)
+        u.stime = 0;
+    rd->rec.runRusage = u;
 }
 
 void freeAllocCopy(JobRecordReader *rd) {
@@ -126,7 +145,7 @@ bool copyAllocRsrc(JobRecordReader *rd, const futureAllocInfo &src) {
 // completes its GPU allocation when the master sent it whole; a selected
 // record takes the planned allocation (its resources copied), the GPU
 // allocation as decoded and, from version 34, the signal extension and the
-// requested slots.  False with zjqerrno set when memory runs out.
+// requested slots.  False when memory runs out.
 bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr, bool selected) {
     jobInfoReplyExt &e = rd->rec.ext;
     const jobInfoReplyExt &r = rd->reply.ext;
@@ -146,7 +165,6 @@ bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr, bool selected) {
     e.futureAlloc.allocFinishTime = r.futureAlloc.allocFinishTime;
     if (!copyAllocRsrc(rd, r.futureAlloc)) {
         logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_fetchjobinfo_ext", "calloc");
-        zjqerrno = ZJQE_NO_MEM;
         return false;
     }
     e.futureAlloc.allocNumRsrc = rd->numAllocRsrc;
@@ -209,9 +227,14 @@ bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr, bool sel,
     j.recordType = r.jobType;
     j.parentGroup = r.parentGroup;
     j.groupName = r.groupName;
-    std::memset(j.counters, 0, sizeof j.counters);
-    std::memcpy(j.counters, r.counters,
-                (!sel && v < 19 ? 8 : NUM_JOB_COUNTERS) * sizeof(std::int32_t));
+    // Whole records of masters before version 19 carry eight counters.
+    if (!sel && v < 19) {
+        std::memset(j.counters, 0, sizeof j.counters);
+        std::memcpy(j.counters, r.counters, 8 * sizeof(std::int32_t));
+    } else {
+        static_assert(sizeof j.counters == NUM_JOB_COUNTERS * sizeof(std::int32_t));
+        std::memcpy(j.counters, r.counters, sizeof j.counters);
+    }
     j.auxShort = r.value16;
     j.jobPriority = r.jobPriority;
     j.numExternalMsg = countOf(sel, r.numExtMsgs, r.extMsgs);
@@ -307,11 +330,12 @@ bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr, bool sel,
     // A whole record of a master before version 34 has no priority detail.
     if (!sel && v < 34) {
         char *dash = strdup("-");
-        if (dash == nullptr) {
-            zjqerrno = ZJQE_NO_MEM;
+        if (dash == nullptr)
             return false;
+        {
+            PoolRecordTexts texts(&rd->texts, false);
+            poolFree(r.apsText);  // may be a record text
         }
-        poolFree(r.apsText);  // may be a record text
         r.apsText = dash;
     }
     j.apsDetail = r.apsText;
@@ -323,14 +347,25 @@ bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr, bool sel,
         return false;
 
     // A selected record condenses only its execution hosts.
+    // The hosts may be texts of the reader's arena.
     if (groups != nullptr) {
-        replaceHostsByGroups(r.numExHosts, r.exHosts, groups);
-        if (!sel) {
-            replaceHostsByGroups(j.numResizeHosts, j.resizeHosts, groups);
-            replaceHostsByGroups(j.numResizeSlotHosts, j.resizeSlotHosts, groups);
-        }
+        if (r.numExHosts > 0)
+            replaceHostsByGroups(r.numExHosts, r.exHosts, groups, &rd->texts);
+        if (!sel && j.numResizeHosts > 0)
+            replaceHostsByGroups(j.numResizeHosts, j.resizeHosts, groups, &rd->texts);
+        if (!sel && j.numResizeSlotHosts > 0)
+            replaceHostsByGroups(j.numResizeSlotHosts, j.resizeSlotHosts, groups, &rd->texts);
     }
     return true;
+}
+
+// Clears a record of some kilobyte through the library's memset: for a
+// size known here the compiler would store it word by word with a string
+// instruction, which costs several times the vector stores the library
+// picks for the processor.
+void clearWhole(void *record, std::size_t size) {
+    asm("" : "+r"(size));  // the size as if unknown
+    std::memset(record, 0, size);
 }
 
 }  // namespace
@@ -378,13 +413,22 @@ bool keepReasonInfoCopy(hTab *tab, const char *key, const pendingReasonInfo *inf
 }
 
 bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,
-                   const jobInfoHeadGrpReply *groups) {
+                   const jobInfoHeadGrpReply *groups, int *error) {
+    bool filled = false;
     try {
-        return fillMembers(reader, hdr, fields != nullptr, groups);
+        filled = fillMembers(reader, hdr, fields != nullptr, groups);
     } catch (const std::bad_alloc &) {
-        zjqerrno = ZJQE_NO_MEM;
-        return false;
+        filled = false;
     }
+    // The one way the fill fails is memory running out.
+    if (!filled)
+        *(error != nullptr ? error : &zjqerrno) = ZJQE_NO_MEM;
+    return filled;
+}
+
+bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,
+                   const jobInfoHeadGrpReply *groups) {
+    return fillJobRecord(reader, hdr, fields, groups, nullptr);
 }
 
 void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr) {
@@ -421,8 +465,8 @@ void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVH
         return;
     }
     // Every member a listed key does not carry reads as 0 or null.
-    std::memset(&rd->reply, 0, sizeof rd->reply);
-    std::memset(&rd->submit, 0, sizeof rd->submit);
+    clearWhole(&rd->reply, sizeof rd->reply);
+    clearWhole(&rd->submit, sizeof rd->submit);
     rd->reply.submit = &rd->submit;
     for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
         rd->submit.rLimits[i] = -1;

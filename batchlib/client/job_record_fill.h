@@ -2,6 +2,20 @@
 // release of what the decoder allocated for it, shared by the classic query
 // (whose packets carry the whole record) and the selected-field query (whose
 // packets carry only the keys the caller asked for).
+//
+// Threads.  Once the query's tables are built (the host-group table of
+// buildHostGroupTab, the batch parameters, the limit unit and the
+// large-cluster switch: all set on one thread before any job is read, and
+// not changed while jobs are filled), attachRecordBuffers, fillJobRecord
+// (with its submission fill, fillSubmitFromWire, and its host-group
+// condensing, replaceHostsByGroups) and releaseDecodedJob may run on
+// several threads at once, each call on a reader of its own: they write
+// only the reader, the record's own decoded storage and the calling
+// thread's block pool, and only read the tables.  Two calls on one reader
+// are never concurrent.  The one shared write left is the library's error
+// number when memory runs out: the five-argument fillJobRecord writes the
+// caller's instead.  (The pending-reason cache of keepReasonInfoCopy is
+// the query's table: it stays on the query's thread.)
 #pragma once
 
 #include <cstdint>
@@ -63,6 +77,10 @@ void attachRecordBuffers(JobRecordReader *reader);
 // when memory runs out.
 bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,
                    const jobInfoHeadGrpReply *groups);
+// As above, but the error number goes to *error when error is not null (a
+// worker thread's own), leaving zjqerrno alone.
+bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,
+                   const jobInfoHeadGrpReply *groups, int *error);
 
 // Keeps a library copy of a job's pending-reason information in the query's
 // table under key (an earlier copy under the key goes) and gives it in *out.

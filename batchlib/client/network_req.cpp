@@ -262,8 +262,9 @@ int parseNetworkProtocols(const char *text, char **list, int *count) {
     return 0;
 }
 
-const char *networkReqToStr(const networkReq *req) {
-    static char text[NETWORK_REQ_STR_LEN];
+char *networkReqFormat(const networkReq *req, char *text, std::size_t size) {
+    if (size == 0)
+        return text;
     text[0] = '\0';
     if (req == nullptr || req->instance == -1) {
         return text;
@@ -272,15 +273,20 @@ const char *networkReqToStr(const networkReq *req) {
     const char *type = (req->options & NET_OPT_SN_ALL) ? "sn_all" : "sn_single";
     const char *usage = (req->options & NET_OPT_SHARED) ? "shared" : "dedicated";
     if (req->options & NET_OPT_MODE_US) {
-        std::snprintf(text, sizeof text, "type=%s:protocol=%s:mode=%s:usage=%s:instance=%d", type,
+        std::snprintf(text, size, "type=%s:protocol=%s:mode=%s:usage=%s:instance=%d", type,
                       protocols, "US", usage, req->instance);
     } else if (req->options & NET_OPT_NO_TYPE) {
-        std::snprintf(text, sizeof text, "protocol=%s:mode=%s:usage=%s", protocols, "IP", usage);
+        std::snprintf(text, size, "protocol=%s:mode=%s:usage=%s", protocols, "IP", usage);
     } else {
-        std::snprintf(text, sizeof text, "type=%s:protocol=%s:mode=%s:usage=%s", type, protocols,
-                      "IP", usage);
+        std::snprintf(text, size, "type=%s:protocol=%s:mode=%s:usage=%s", type, protocols, "IP",
+                      usage);
     }
     return text;
+}
+
+const char *networkReqToStr(const networkReq *req) {
+    static char text[NETWORK_REQ_STR_LEN];
+    return networkReqFormat(req, text, sizeof text);
 }
 
 void freeNetworkReq(networkReq *req) {

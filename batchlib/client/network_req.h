@@ -3,6 +3,8 @@
 // per-host network allocations copied and freed.
 #pragma once
 
+#include <cstddef>
+
 // Option bits of networkReq.
 constexpr int NET_OPT_SN_ALL = 0x1;   // clear: sn_single
 constexpr int NET_OPT_MODE_US = 0x2;  // clear: IP
@@ -35,6 +37,9 @@ int parseNetworkProtocols(const char *text, char **list, int *count);
 // The record as text in a static buffer overwritten by the next call; ""
 // for null or instance -1.
 const char *networkReqToStr(const networkReq *req);
+// The same text in the caller's buffer of size bytes (cut to fit), which it
+// returns; safe on any thread.
+char *networkReqFormat(const networkReq *req, char *text, std::size_t size);
 // Frees the protocol list.
 void freeNetworkReq(networkReq *req);
 // Copies every field and duplicates the list (null becomes "").  0, or -1

@@ -1,7 +1,6 @@
 // The submission part of a job record filled from a decoded submission.
 #include "batchlib/client/submit_fill.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "batchlib/client/network_req.h"
@@ -83,7 +82,10 @@ void fillSubmitFromWire(submitJobReq *out, const submitReq &d, int v, const subm
     if (v >= 27 && (s.options4 & ZJQ_SUB4_NETWORK) != 0) {
         networkReq net{d.network.options, d.network.nInstance, d.network.nProtocol,
                        d.network.protocols};
-        std::snprintf(netBuf, static_cast<std::size_t>(netSize), "%s", networkReqToStr(&net));
+        // Formatted in the caller's buffer (never the shared static text), so
+        // records of different readers may be filled on several threads.
+        const int room = netSize < NETWORK_REQ_STR_LEN ? netSize : NETWORK_REQ_STR_LEN;
+        networkReqFormat(&net, netBuf, static_cast<std::size_t>(room > 0 ? room : 0));
     }
     s.networkReq = netBuf;
     s.hostFile = !rules.hostFileFrom30 || v >= 30 ? d.allocHostfilePath : nullptr;

@@ -2,11 +2,14 @@
 // resource messages, host groups, and copies of pending-reason records.
 #include "batchlib/records/str_ref_table.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log.h"
@@ -292,57 +295,131 @@ bool isCondensed(const groupInfoRec &g) {
     return (g.options & GRP_OPT_CONDENSED) != 0 && g.groupName != nullptr;
 }
 
-void replaceWith(char **host, const char *group) {
+// arena: the record-text arena the host may be a text of (or null, when
+// the caller has a scope of it open or the host is a heap block).
+void replaceWith(char **host, const char *group, PoolTextArena *arena) {
     char *copy = putstr_(group);
     if (copy == nullptr)
         return;
-    poolFree(*host);  // a record's host may be a text of its reader's arena
+    if (arena != nullptr) {
+        PoolRecordTexts texts(arena, false);
+        poolFree(*host);
+    } else {
+        poolFree(*host);
+    }
     *host = copy;
 }
 
-// The entries of the table's "all" and "allremote" keys, which every host
-// without an entry of its own is looked up under: found once per table (the
-// table's buckets and count tell whether it is still the one they were
-// found in).
-struct GroupFallbacks {
-    const hLinks *buckets = nullptr;
-    std::int32_t count = -1;
-    hEnt *all = nullptr;
-    hEnt *allRemote = nullptr;
-};
-GroupFallbacks groupFallbacks;
-
-const GroupFallbacks &fallbacksOf(const hTab &tab) {
-    GroupFallbacks &f = groupFallbacks;
-    if (f.buckets != tab.buckets || f.count != tab.count) {
-        f.all = h_getEnt_(&tab, "all");
-        f.allRemote = h_getEnt_(&tab, "allremote");
-        f.buckets = tab.buckets;
-        f.count = tab.count;
-    }
-    return f;
-}
-
-// The group name that replaces host by the table (its own entry, else the
-// "all" or "allremote" fallback; an entry without a name gives ""), or null.
+// The group name an entry gives ("" for an entry without a name).
 const char *groupNameOf(const hEnt *ent) {
     return ent->data != nullptr ? static_cast<const char *>(ent->data) : "";
 }
 
-const char *groupOfHost(const char *host, bool large) {
-    if (const hEnt *ent = h_getEnt_(&hostGroupTab, host))
-        return groupNameOf(ent);
-    const GroupFallbacks &fallbacks = fallbacksOf(hostGroupTab);
+// A read-only index of the host-group table, made when the table is built
+// and only read while jobs are filled (by any number of threads at once):
+// the table's keys in an open-addressed array probed by one pass over the
+// host name, and the entries of the "all" and "allremote" keys, under which
+// every host without an entry of its own is looked up.  It answers for the
+// table it was made from only (the table's buckets and count tell).
+struct HostGroupIndex {
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t len = 0;
+        const char *key = nullptr;  // null: an empty slot
+        const char *group = nullptr;
+    };
+    const hLinks *buckets = nullptr;
+    std::int32_t count = -1;
+    std::vector<Slot> slots;  // a power of two, at most half full
+    std::uint32_t mask = 0;
+    const hEnt *all = nullptr;
+    const hEnt *allRemote = nullptr;
+    bool allGroupAt = false;  // the "all" entry's group names a cluster
+
+    bool answersFor(const hTab &tab) const {
+        return buckets == tab.buckets && count == tab.count && buckets != nullptr;
+    }
+};
+HostGroupIndex hostGroupIndex;
+
+// FNV-1a over the text, with its length.
+std::uint32_t hashWithLength(const char *text, std::uint32_t *len) {
+    std::uint32_t h = 2166136261u;
+    const char *p = text;
+    for (; *p != '\0'; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    *len = static_cast<std::uint32_t>(p - text);
+    return h;
+}
+
+// Indexes the built table; an index that cannot be made stays empty, and
+// the lookups then go to the table itself.
+void indexHostGroupTab() {
+    HostGroupIndex &x = hostGroupIndex;
+    x = HostGroupIndex{};
+    if (!h_tabReady_(&hostGroupTab))
+        return;
+    try {
+        std::size_t size = 8;
+        while (size < 2 * static_cast<std::size_t>(hostGroupTab.count)) size *= 2;
+        x.slots.resize(size);
+    } catch (const std::bad_alloc &) {
+        x = HostGroupIndex{};
+        return;
+    }
+    x.mask = static_cast<std::uint32_t>(x.slots.size() - 1);
+    hWalk walk{};
+    for (hEnt *ent = h_iterFirst_(&hostGroupTab, &walk); ent != nullptr; ent = h_iterNext_(&walk)) {
+        std::uint32_t len = 0;
+        const std::uint32_t hash = hashWithLength(ent->key, &len);
+        std::uint32_t i = hash & x.mask;
+        while (x.slots[i].key != nullptr) i = (i + 1) & x.mask;
+        x.slots[i] = HostGroupIndex::Slot{hash, len, ent->key, groupNameOf(ent)};
+    }
+    x.all = h_getEnt_(&hostGroupTab, "all");
+    x.allRemote = h_getEnt_(&hostGroupTab, "allremote");
+    x.allGroupAt =
+        x.all != nullptr && x.all->data != nullptr && hasAt(static_cast<const char *>(x.all->data));
+    x.buckets = hostGroupTab.buckets;
+    x.count = hostGroupTab.count;
+}
+
+// The group name that replaces host by the table (its own entry, else the
+// "all" or "allremote" fallback; an entry without a name gives ""), or null.
+const char *byFallbacks(const char *host, bool large, const hEnt *all, bool allGroupAt,
+                        const hEnt *allRemote) {
     const bool nameAt = hasAt(host);
-    if (const hEnt *all = fallbacks.all) {
-        const bool groupAt = hasAt(static_cast<const char *>(all->data));
-        return (!nameAt && !groupAt) || (large && nameAt && groupAt)
+    if (all != nullptr) {
+        return (!nameAt && !allGroupAt) || (large && nameAt && allGroupAt)
                    ? static_cast<const char *>(all->data)
                    : nullptr;
     }
-    if (nameAt && fallbacks.allRemote != nullptr)
-        return groupNameOf(fallbacks.allRemote);
+    if (nameAt && allRemote != nullptr)
+        return groupNameOf(allRemote);
     return nullptr;
+}
+
+const char *groupOfHost(const char *host, bool large) {
+    const HostGroupIndex &x = hostGroupIndex;
+    if (x.answersFor(hostGroupTab)) {
+        std::uint32_t len = 0;
+        const std::uint32_t hash = hashWithLength(host, &len);
+        for (std::uint32_t i = hash & x.mask; x.slots[i].key != nullptr; i = (i + 1) & x.mask) {
+            const HostGroupIndex::Slot &s = x.slots[i];
+            if (s.hash == hash && s.len == len && std::memcmp(s.key, host, len) == 0)
+                return s.group;
+        }
+        if (x.all == nullptr && x.allRemote == nullptr)
+            return nullptr;
+        return byFallbacks(host, large, x.all, x.allGroupAt, x.allRemote);
+    }
+    // A table the index was not made from: looked up as it is.
+    if (const hEnt *ent = h_getEnt_(&hostGroupTab, host))
+        return groupNameOf(ent);
+    const hEnt *all = h_getEnt_(&hostGroupTab, "all");
+    return byFallbacks(
+        host, large, all,
+        all != nullptr && all->data != nullptr && hasAt(static_cast<const char *>(all->data)),
+        h_getEnt_(&hostGroupTab, "allremote"));
 }
 
 // Room for the name of a replaced host kept for the next one.
@@ -350,8 +427,10 @@ constexpr std::size_t kLastHostRoom = 256;
 
 // The hosts of one list by the table.  A job's list names a host once per
 // slot, so the answer for the host before is kept (the table cannot change
-// meanwhile) and a name like it takes that answer.
-void replaceByTable(int count, char **hosts, bool large) {
+// meanwhile) and a name like it takes that answer.  The names are kept on
+// the caller's stack, so lists of different records may be replaced on
+// several threads at once.
+void replaceByTable(int count, char **hosts, bool large, PoolTextArena *arena) {
     const char *lastName = nullptr;  // the name the last host had, or null
     const char *lastGroup = nullptr;
     char replacedName[kLastHostRoom];
@@ -373,28 +452,15 @@ void replaceByTable(int count, char **hosts, bool large) {
             std::memcpy(replacedName, hosts[h], len + 1);
             lastName = replacedName;
         }
-        replaceWith(&hosts[h], group);
+        replaceWith(&hosts[h], group, arena);
     }
 }
 
-}  // namespace
-
-void freeHostGroupTab() {
-    if (h_tabReady_(&hostGroupTab))
-        h_releaseTab_(&hostGroupTab);
-    hostGroupTabActive = 0;
-    groupFallbacks = GroupFallbacks{};
-}
-
-void buildHostGroupTab(const jobInfoHeadGrpReply *cell) {
-    const groupInfoReply *groups = groupsOf(cell);
-    if (groups == nullptr)
-        return;
-    freeHostGroupTab();
-    h_initTab(&hostGroupTab, HOST_GROUP_BUCKETS);
-    hostGroupTabActive = 1;
-    for (int i = 0; i < groups->numGroups; i++) {
-        const groupInfoRec &g = groups->groupEntries[i];
+// Adds each member of the condensed groups under its group's name (the
+// first group that lists a host wins); stops when memory runs out.
+void fillHostGroupTab(const groupInfoReply &groups) {
+    for (int i = 0; i < groups.numGroups; i++) {
+        const groupInfoRec &g = groups.groupEntries[i];
         if (!isCondensed(g) || g.memberList == nullptr || std::strcmp(g.memberList, "-") == 0)
             continue;
         bool stop = forEachWord(g.memberList, [&](std::string_view word) {
@@ -416,13 +482,38 @@ void buildHostGroupTab(const jobInfoHeadGrpReply *cell) {
     }
 }
 
-void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *cell) {
+}  // namespace
+
+void freeHostGroupTab() {
+    if (h_tabReady_(&hostGroupTab))
+        h_releaseTab_(&hostGroupTab);
+    hostGroupTabActive = 0;
+    hostGroupIndex = HostGroupIndex{};
+}
+
+void buildHostGroupTab(const jobInfoHeadGrpReply *cell) {
     const groupInfoReply *groups = groupsOf(cell);
-    if (groups == nullptr || hosts == nullptr)
+    if (groups == nullptr)
+        return;
+    freeHostGroupTab();
+    h_initTab(&hostGroupTab, HOST_GROUP_BUCKETS);
+    hostGroupTabActive = 1;
+    fillHostGroupTab(*groups);
+    indexHostGroupTab();
+}
+
+void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *cell) {
+    replaceHostsByGroups(count, hosts, cell, nullptr);
+}
+
+void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *cell,
+                          PoolTextArena *arena) {
+    const groupInfoReply *groups = groupsOf(cell);
+    if (groups == nullptr || hosts == nullptr || count <= 0)
         return;
     const bool large = isLargeClusterMode() != 0;
     if (hostGroupTabActive && h_tabReady_(&hostGroupTab)) {
-        replaceByTable(count, hosts, large);
+        replaceByTable(count, hosts, large, arena);
         return;
     }
     for (int h = 0; h < count; h++) {
@@ -447,7 +538,7 @@ void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *ce
                 return large && word == "all" && nameAt && groupAt;
             });
             if (match) {
-                replaceWith(&hosts[h], g.groupName);
+                replaceWith(&hosts[h], g.groupName, arena);
                 break;
             }
         }

@@ -8,6 +8,8 @@
 #include "batchlib/records/job_query_head.h"
 #include "batchlib/records/pend_reasons.h"
 
+class PoolTextArena;
+
 // The shared-string tables: top table keyed by table number ("%d"), whose
 // data are per-table tables keyed by string number; the strings belong to
 // the head.
@@ -51,10 +53,19 @@ int copyReasonInfo(pendingReasonInfo *dst, const pendingReasonInfo *src);
 void freeReasonInfoCopy(pendingReasonInfo *info);
 
 // Fills the host-group table from the groups of a head reply with host
-// groups and marks it active; nothing for a missing cell or group list.
+// groups, indexes it for the lookups of replaceHostsByGroups and marks it
+// active; nothing for a missing cell or group list.
 void buildHostGroupTab(const jobInfoHeadGrpReply *cell);
 // Releases the host-group table and its group-name copies.
 void freeHostGroupTab();
 // Replaces, in place, every host name that belongs to a condensed host
-// group by a new copy of the group's name (the old string is freed).
+// group by a new copy of the group's name (the old string is freed).  Once
+// the table is built it is only read: lists of different records may be
+// replaced on several threads at once (while no thread builds or frees the
+// table).
 void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *cell);
+// The same for hosts that may be texts of a reader's record-text arena
+// (null: none are, or the caller has a scope of it open): a scope of it is
+// open while a replaced name is given back.
+void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *cell,
+                          PoolTextArena *arena);

@@ -5,16 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <rpc/xdr.h>
+
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "baselib/runtime/block_pool.h"
 #include "batchlib/client/field_query.h"
 #include "batchlib/client/job_query.h"
 #include "batchlib/client/job_query_req.h"
+#include "batchlib/client/network_req.h"
+#include "batchlib/records/free_copy.h"
 #include "batchlib/records/job_info.h"
+#include "batchlib/records/str_ref_table.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
 #include "tests/fakes/qhb_test_fixture.h"
@@ -201,6 +209,187 @@ TEST_F(JobRecordFillTest, BothFormsOfOneJobFillTheSameMembersAlike) {
                 << name << " (whole record: " << value << ")";
         }
         stream_.reset();
+    }
+}
+
+// ---- Readers filled on several threads at once ----
+
+// One decoded job in a reader of its own, whole or field-selected.
+struct DecodedJob {
+    JobRecordReader rd;
+    WholeRecordBuffers buffers{};
+    std::vector<int> keys;  // empty: a whole record
+    jobInfoFieldList list{};
+    ZQVHeader hdr{};
+    std::string bytes;
+    submitNetworkAlloc wireNetwork{};  // the decoded network part, put back before the release
+    std::uint32_t wireOptions4 = 0;
+    bool decodedOk = false;
+    bool filled = false;
+    int error = 0;
+    std::string text;  // the filled record as text
+
+    bool whole() const { return keys.empty(); }
+};
+
+// The job of index i: hosts of a condensed group (named once per slot), of
+// another cluster (condensed by "allremote") and of none, an older master
+// for some (the whole record's "-" priority detail), a force-run marker
+// for others.
+fakes::SampleJob variedJob(int i) {
+    fakes::SampleJob j = richJob(0);
+    j.jobNumber = 1000 + i;
+    j.user = i % 2 == 0 ? "carol" : "dave";
+    const std::vector<std::vector<std::string>> hostSets = {
+        {"hostc", "hostc", "hostd"},
+        {"nodeA", "r1@c2", "r1@c2"},
+        {},
+        {"hostd", "nodeB", "hostc", "hostc"},
+    };
+    j.exHosts = hostSets[static_cast<std::size_t>(i) % hostSets.size()];
+    j.status = j.exHosts.empty() ? JOB_STAT_PEND : JOB_STAT_RUN;
+    if (i % 3 == 0)
+        j.additionalInfo = "x VQFORCEJOB[time=" + std::to_string(1700000000 + i) + ":user=op" +
+                           std::to_string(i) + "]y";
+    j.jobName = "job" + std::to_string(i);
+    return j;
+}
+
+char networkProtocols[] = "mpi,abc(2)";
+
+// Decodes the job into the reader, as the queries do (texts in its arena).
+void decodeJob(DecodedJob *dj, const fakes::SampleJob &job, int version, bool whole) {
+    dj->hdr = ZQVHeader{};
+    dj->hdr.version = static_cast<std::uint8_t>(version);
+    if (whole) {
+        unsigned reserved0 = 0;
+        dj->bytes = fakes::encodeJobRecord(job, version, &reserved0);
+        dj->hdr.reserved0 = static_cast<std::uint16_t>(reserved0);
+        dj->rd.buffers = &dj->buffers;
+        attachRecordBuffers(&dj->rd);
+    } else {
+        for (int k = 0; k < JOB_FIELD_COUNT; k++) dj->keys.push_back(k);
+        dj->list = jobInfoFieldList{static_cast<int>(dj->keys.size()), dj->keys.data(), nullptr};
+        dj->bytes = fakes::encodeFieldRecord(job, dj->keys, version);
+        releaseDecodedJob(&dj->rd, &dj->list, &dj->hdr);  // readies the record
+    }
+    XDR x;
+    xdrmem_create(&x, dj->bytes.data(), static_cast<unsigned>(dj->bytes.size()), XDR_DECODE);
+    {
+        PoolRecordTexts texts(&dj->rd.texts, true);
+        if (whole) {
+            dj->decodedOk = xdr_jobInfoReply(&x, &dj->rd.reply, &dj->hdr) != 0;
+        } else {
+            jobInfoQueryReply frame{&dj->list, &dj->rd.reply};
+            dj->decodedOk = xdr_jobInfoQueryReply(&x, &frame, &dj->hdr) != 0;
+        }
+    }
+    xdr_destroy(&x);
+    dj->rd.decoded = true;
+    // A network requirement, formatted by the fill into the reader's own
+    // buffer; the decoded part goes back before the release.
+    submitReq &sub = dj->rd.submit;
+    dj->wireNetwork = sub.network;
+    dj->wireOptions4 = static_cast<std::uint32_t>(sub.options4);
+    sub.options4 |= static_cast<std::int32_t>(ZJQ_SUB4_NETWORK);
+    sub.network = submitNetworkAlloc{NET_OPT_MODE_US, 1 + job.jobNumber % 5, 3, networkProtocols};
+}
+
+// Fills the record and keeps it as text (its members, the network
+// requirement, the force-run members and every execution host).
+void fillAndKeep(DecodedJob *dj, const jobInfoHeadGrpReply *cell) {
+    dj->filled =
+        fillJobRecord(&dj->rd, dj->hdr, dj->whole() ? nullptr : &dj->list, cell, &dj->error);
+    const jobInfoRec &j = dj->rd.rec;
+    std::string t;
+    for (const auto &[name, value] : members(j)) t += name + "=" + value + "\n";
+    t += "network=" + text(j.submit.networkReq) + "\n";
+    t += "forceRun=" + std::to_string(j.forceRunTime) + " " + text(j.forceRunUser) + " " +
+         text(j.additionalInfo) + "\n";
+    dj->text = t;
+}
+
+void releaseJob(DecodedJob *dj) {
+    dj->rd.submit.network = dj->wireNetwork;
+    dj->rd.submit.options4 = static_cast<std::int32_t>(dj->wireOptions4);
+    releaseDecodedJob(&dj->rd, dj->whole() ? nullptr : &dj->list, &dj->hdr);
+    freeJRusageArrays(&dj->rd.usage);
+    freeJRusagePairs(&dj->rd.usage);
+    std::free(dj->rd.forceRunUser);
+    dj->rd.forceRunUser = nullptr;
+}
+
+// Every job of the list once in each form and at two versions, decoded on
+// this thread.
+std::vector<std::unique_ptr<DecodedJob>> decodeAll(int jobs) {
+    std::vector<std::unique_ptr<DecodedJob>> all;
+    for (int i = 0; i < jobs; i++) {
+        for (bool whole : {true, false}) {
+            auto dj = std::make_unique<DecodedJob>();
+            decodeJob(dj.get(), variedJob(i), i % 4 == 1 ? 26 : ZQV_HDR_VERSION, whole);
+            all.push_back(std::move(dj));
+        }
+    }
+    return all;
+}
+
+TEST(JobRecordFillThreads, ReadersFilledAtOnceMatchTheSerialFill) {
+    // The host-group table the query builds from its head, read by every
+    // fill: a condensed group of two hosts and one of the remote hosts.
+    std::vector<groupInfoRec> recs(2);
+    recs[0].groupName = const_cast<char *>("hg1");
+    recs[0].memberList = const_cast<char *>("hostc hostd");
+    recs[0].options = 0x2;
+    recs[1].groupName = const_cast<char *>("remote");
+    recs[1].memberList = const_cast<char *>("allremote");
+    recs[1].options = 0x2;
+    groupInfoReply groups{static_cast<int>(recs.size()), recs.data()};
+    jobInfoHeadGrpReply cell{};
+    cell.groups = &groups;
+    buildHostGroupTab(&cell);
+
+    constexpr int kJobs = 48;
+    constexpr int kThreads = 4;
+    std::vector<std::unique_ptr<DecodedJob>> serial = decodeAll(kJobs);
+    for (auto &dj : serial) {
+        ASSERT_TRUE(dj->decodedOk);
+        fillAndKeep(dj.get(), &cell);
+        releaseJob(dj.get());
+    }
+    // The serial records are what the fill is meant to give.
+    EXPECT_NE(serial[0]->text.find("exHosts=3 hg1 hg1 hg1"), std::string::npos) << serial[0]->text;
+    EXPECT_NE(serial[2]->text.find("exHosts=3 nodeA remote remote"), std::string::npos)
+        << serial[2]->text;
+    EXPECT_NE(serial[0]->text.find("network=type=sn_single:protocol=mpi,abc(2):mode=US"),
+              std::string::npos)
+        << serial[0]->text;
+    EXPECT_NE(serial[0]->text.find("forceRun=1700000000 op0 x y"), std::string::npos)
+        << serial[0]->text;
+
+    // The same jobs decoded again, then filled and released by several
+    // threads at once, each taking every kThreads-th reader.
+    std::vector<std::unique_ptr<DecodedJob>> parallel = decodeAll(kJobs);
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++) {
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) std::this_thread::yield();
+            for (std::size_t i = static_cast<std::size_t>(t); i < parallel.size(); i += kThreads) {
+                fillAndKeep(parallel[i].get(), &cell);
+                releaseJob(parallel[i].get());
+            }
+        });
+    }
+    for (std::thread &th : threads) th.join();
+    freeHostGroupTab();
+
+    ASSERT_EQ(parallel.size(), serial.size());
+    for (std::size_t i = 0; i < serial.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(parallel[i]->filled);
+        EXPECT_EQ(parallel[i]->error, 0);
+        EXPECT_EQ(parallel[i]->text, serial[i]->text);
     }
 }
 
