@@ -53,7 +53,7 @@ void takeForceRunMark(JobRecordReader *rd, char *text) {
     std::free(rd->forceRunUser);
     rd->forceRunUser = nullptr;
     rd->rec.forceRunTime = 0;
-    char *mark = text != nullptr ? std::strstr(text, FORCE_RUN_MARK) : nullptr;
+    char *mark = text != nullptr && *text != '\0' ? std::strstr(text, FORCE_RUN_MARK) : nullptr;
     if (mark == nullptr)
         return;
     char *inner = mark + sizeof FORCE_RUN_MARK - 1;
@@ -346,8 +346,8 @@ bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr, bool sel,
     if (!fillExt(rd, hdr, sel))
         return false;
 
-    // A selected record condenses only its execution hosts.
-    // The hosts may be texts of the reader's arena.
+    // A selected record condenses only its execution hosts (which may be
+    // texts of the reader's arena).
     if (groups != nullptr) {
         if (r.numExHosts > 0)
             replaceHostsByGroups(r.numExHosts, r.exHosts, groups, &rd->texts);

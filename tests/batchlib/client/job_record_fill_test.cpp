@@ -367,7 +367,10 @@ TEST(JobRecordFillThreads, ReadersFilledAtOnceMatchTheSerialFill) {
         << serial[0]->text;
 
     // The same jobs decoded again, then filled and released by several
-    // threads at once, each taking every kThreads-th reader.
+    // threads at once, each taking every kThreads-th reader, under a table
+    // built anew (as the next query builds its own) that no fill has used.
+    freeHostGroupTab();
+    buildHostGroupTab(&cell);
     std::vector<std::unique_ptr<DecodedJob>> parallel = decodeAll(kJobs);
     std::atomic<int> waiting{kThreads};
     std::vector<std::thread> threads;
