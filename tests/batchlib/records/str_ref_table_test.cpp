@@ -218,4 +218,20 @@ TEST(HostGroups, RepeatedHostsFollowTheTableAndTheMode) {
     freeHostGroupTab();
 }
 
+// The lookups answer for the table as it is, also for entries added to it
+// after it was built (and so after its index was made).
+TEST(HostGroups, EntriesAddedAfterTheBuildAreFound) {
+    using V = std::vector<std::string>;
+    GroupCell g;
+    g.add("grp1", "hostA hostB");
+    g.add("everyone", "all");
+    buildHostGroupTab(&g.cell);
+    EXPECT_EQ(replaced({"hostA", "hostQ", "r1@c2"}, g), (V{"grp1", "everyone", "r1@c2"}));
+    hEnt *ent = h_addEnt_(&hostGroupTab, "hostQ", nullptr);
+    ASSERT_NE(ent, nullptr);
+    ent->data = strdup("grpQ");
+    EXPECT_EQ(replaced({"hostA", "hostQ", "hostZ"}, g), (V{"grp1", "grpQ", "everyone"}));
+    freeHostGroupTab();
+}
+
 }  // namespace
