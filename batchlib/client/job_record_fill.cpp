@@ -179,9 +179,11 @@ bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr, bool selected) {
 
 // The record's members, in the record's order.  The two forms differ where
 // an older master's whole record lacks a member or a selected record's key
-// carries it from a later version only.
-bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr, bool sel,
-                 const jobInfoHeadGrpReply *groups) {
+// carries it from a later version only.  Kept inside fillJobRecord: as a
+// call of its own the fill measured markedly slower for the same
+// instructions.
+[[gnu::always_inline]] inline bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr, bool sel,
+                                               const jobInfoHeadGrpReply *groups) {
     jobInfoRec &j = rd->rec;
     jobInfoReply &r = rd->reply;
     const submitReq &d = rd->submit;
