@@ -118,6 +118,36 @@ void putCells(std::string &row, std::initializer_list<rowCell> cells) {
     }
 }
 
+// The widest job-ID column (ZJQ_JOBID_DISP_LENGTH) and the widths of the
+// short row's other cells.
+constexpr std::size_t kWidestJobId = 10;
+constexpr std::size_t kShortCellWidths[] = {7, 5, 10, 11, 11, 10, 12};
+constexpr std::size_t kShortRowRoom = [] {
+    std::size_t room = kWidestJobId;
+    for (std::size_t width : kShortCellWidths) room += 1 + width;
+    return room;
+}();
+
+// The short row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s
+// %-12.12s": every cell is cut to its width and padded to it, so each has
+// a fixed place.  The row is blanked once and each text copied to its
+// place, measured only when its length is not known.  texts[0] is the job
+// ID of idWidth (at most kWidestJobId) characters.
+void putShortRow(std::string &row, std::size_t idWidth, const rowCell (&texts)[8]) {
+    char line[kShortRowRoom];
+    std::memset(line, ' ', sizeof line);
+    char *at = line;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::size_t width = i == 0 ? idWidth : kShortCellWidths[i - 1];
+        const rowCell &c = texts[i];
+        const std::size_t n =
+            c.length != kLengthUnknown ? std::min(c.length, width) : strnlen(c.text, width);
+        std::memcpy(at, c.text, n);
+        at += width + 1;
+    }
+    row.append(line, static_cast<std::size_t>(at - line) - 1);
+}
+
 const char kNoHost[] = "   -   ";
 constexpr int STAT_PENDING = JOB_STAT_PEND | JOB_STAT_PSUSP;
 constexpr int PEND_REASON_TIME_EVENT = 24;
@@ -721,15 +751,16 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         }
     } else {
         // "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s"
-        if (w >= 0)
-            putCells(row, {{idText, w, w, idLength},
-                           {user, 7, 7, account.size()},
-                           {status, 5, 5},
-                           {queue, 10, 10},
-                           {fromHost, 11, 11},
-                           {exec, 11, 11},
-                           {name, 10, 10, nameLength},
-                           {submitted, 12, 12}});
+        if (w >= 0 && static_cast<std::size_t>(w) <= kWidestJobId)
+            putShortRow(row, static_cast<std::size_t>(w),
+                        {{idText, w, w, idLength},
+                         {user, 7, 7, account.size()},
+                         {status, 5, 5},
+                         {queue, 10, 10},
+                         {fromHost, 11, 11},
+                         {exec, 11, 11},
+                         {name, 10, 10, nameLength},
+                         {submitted, 12, 12}});
         else
             setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w,
                       w, idText, user, status, queue, fromHost, exec, name, submitted);
