@@ -5,6 +5,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -484,6 +485,30 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
     }
     std::memcpy(record.extend(2), "\n}", 2);
     out->assign(record.data(), record.size());
+    return true;
+}
+
+bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns, int count,
+                            int flags, const char **text, std::uint32_t *ends) {
+    static const char printer[] = "displayJobs_CJSON";
+    if (badArguments(object, columns, count))
+        return false;
+    // The values one after another, each written by its formatter behind
+    // its opening quote, in bytes kept from record to record.
+    static FlexRowBytes values(printer);
+    values.clear();
+    ValueBuffer buf;
+    for (int c = 0; c < count; ++c) {
+        if (columns[c].field == nullptr)
+            return false;
+        values.push('"');
+        const char *value = fetchValue(object, columns[c], buf, printer, &values);
+        if (value == nullptr)
+            return false;
+        finishJsonString(values, value, flags);
+        ends[c] = static_cast<std::uint32_t>(values.size());
+    }
+    *text = values.data();
     return true;
 }
 
