@@ -479,6 +479,10 @@ void makeJsonDocument() {
     setNotFoundRecords(jsonRecords);
 }
 
+json_object *jsonDocumentRecords() {
+    return jsonRecords;
+}
+
 void releaseJsonDocument() {
     setNotFoundRecords(nullptr);
     // The root holds its own reference to the records once it was written.
