@@ -13,6 +13,7 @@
 
 #include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/output/flex_format.h"
+#include "cmd/vqshow/output/line_printer.h"
 
 json_object *flexHrusageArray = nullptr;
 
@@ -149,7 +150,7 @@ class RowText {
     void end() {
         if (!owner_ || openRow == nullptr)
             return;
-        std::fwrite(openRow->data(), 1, openRow->size(), stdout);
+        writeStdout(openRow->data(), openRow->size());
         openRow = nullptr;
     }
     // Calls a column's own printer, which may write to stdout directly: the

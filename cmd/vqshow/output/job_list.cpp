@@ -794,7 +794,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             row += '\n';
         }
     }
-    std::fwrite(row.data(), 1, row.size(), stdout);
+    writeStdout(row.data(), row.size());
     printReasonsAndData(job, handle, qo, mode, qo2);
 }
 
