@@ -427,11 +427,12 @@ void printHeader(const jobInfoRec *job, int w, int qo, int qo2) {
     std::fputs(h.c_str(), stdout);
 }
 
-// The time-left, percent-complete and finish-time columns that -WL, -WP
-// and -WF ask for, each behind a blank.
-std::string progressColumns(const jobInfoRec *job, int qo) {
+// Appends to row the time-left, percent-complete and finish-time columns
+// that -WL, -WP and -WF ask for, each behind a blank, after lead when there
+// is any.
+void appendProgressColumns(std::string &row, const jobInfoRec *job, int qo, const char *lead = "") {
     if (!(qo & QO_SPROW_MASK))
-        return "";
+        return;
     int estimate = -1, limit = -1;
     getNormalizedRunLimits(job, &estimate, &limit);
     char text[PROGRESS_TEXT_SIZE];
@@ -448,7 +449,8 @@ std::string progressColumns(const jobInfoRec *job, int qo) {
         formatFinishTime(text, estimate, limit, job);
         out += textPrintf(" %-14.14s", text);
     }
-    return out;
+    if (!out.empty())
+        row.append(lead).append(out);
 }
 
 // The columns of -W behind the row, ending the line.
@@ -688,7 +690,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                       "%-13.13s",
                       w, w, idText, user, status, queue, fromHost, exec, name, submitted,
                       aps.value.c_str());
-        row += progressColumns(job, qo);
+        appendProgressColumns(row, job, qo);
     } else if (prio) {
         const apsTexts aps = apsColumns(job);
         std::string id =
@@ -709,7 +711,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-10.10s %-9.9s %s", w, w,
                       idText, user, status, queue, exec, name, jobListOrEmpty(job->fwdCluster),
                       when.c_str());
-        row += progressColumns(job, qo);
+        appendProgressColumns(row, job, qo);
     } else if (qo2 & QO2_PLAN) {
         const futureAllocInfo &plan = job->ext.futureAlloc;
         const std::string start = plan.allocStartTime ? timeText(plan.allocStartTime, 4) : "-";
@@ -727,7 +729,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                       w, w, idText, user, status, queue, fromHost, exec, name, submitted,
                       start.c_str(), finish.c_str());
         }
-        row += progressColumns(job, qo);
+        appendProgressColumns(row, job, qo);
     } else if (wide) {
         if (displayOptions().wGivenFlag)
             setPrintf(row, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %-14.14s", number, schedUser,
@@ -764,9 +766,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         else
             setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w,
                       w, idText, user, status, queue, fromHost, exec, name, submitted);
-        const std::string progress = progressColumns(job, qo);
-        if (!progress.empty())
-            row += " " + progress;
+        appendProgressColumns(row, job, qo, " ");
     }
     if (displayOptions().wGivenFlag && !prio) {
         std::fputs(row.c_str(), stdout);
