@@ -82,15 +82,24 @@ std::size_t cellWidth(const rowCell &c) {
 // the printf format of the cells, without its parsing.  The cells' room is
 // blanked in one pass and each text copied into its place, so a row costs
 // one length and one copy a cell.
-void putCells(std::string &row, std::initializer_list<rowCell> cells) {
+// Inlined where it is called, so that the cells' widths and cuts are
+// constants there.
+[[gnu::always_inline]] inline void putCells(std::string &row,
+                                            std::initializer_list<rowCell> cells) {
     constexpr std::size_t kMaxCells = 16;
     if (cells.size() > kMaxCells) {
+        // Cell by cell, as printf lays them out.
         bool first = true;
         for (const rowCell &c : cells) {
             if (!first)
                 row += ' ';
             first = false;
-            putCells(row, {c});
+            const std::size_t n = c.cut >= 0 ? strnlen(c.text, static_cast<std::size_t>(c.cut))
+                                  : c.length != kLengthUnknown ? c.length
+                                                               : std::strlen(c.text);
+            row.append(c.text, n);
+            if (n < cellWidth(c))
+                row.append(cellWidth(c) - n, ' ');
         }
         return;
     }
