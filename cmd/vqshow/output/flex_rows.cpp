@@ -100,6 +100,11 @@ class FlexRowBytes {
         return at;
     }
     void push(char c) { *extend(1) = c; }
+    // Whether text starts where the row ends: a text written into the room
+    // there, which lies within the room with its terminator.
+    bool atEnd(const char *text) const { return text == data_ + size_; }
+    // Takes n bytes written into the room at the end into the row.
+    void take(std::size_t n) { size_ += n; }
     // Drops the last n bytes (at most all of them).
     void drop(std::size_t n) { size_ -= std::min(n, size_); }
     // Room for n bytes after the end, which stays where it is.
@@ -229,9 +234,11 @@ inline void placeCell(FlexRowBytes &out, const char *value, const flexOutputColu
         return;
     }
     const size_t len = length != kUnknownLength ? length : std::strlen(value);
-    char *at = out.extend(len);
-    if (at != value)
-        std::memcpy(at, value, len);
+    if (out.atEnd(value)) {
+        out.take(len);
+        return;
+    }
+    std::memcpy(out.extend(len), value, len);
 }
 
 // Gets the column's value, calling the formatter at most twice: into the
