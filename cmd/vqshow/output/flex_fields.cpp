@@ -205,8 +205,15 @@ int putJobIdText(char *buf, int size, std::int64_t id) {
 // ---- Value formatters ----
 
 int fJobId(const void *o, const flexOutputColumn *, char *b, int s) {
-    // Every row has one: written without formatted printing.
-    char text[16];
+    // Every row has one: written without formatted printing, straight into
+    // a buffer that holds any number.
+    constexpr int kDigitsRoom = 16;
+    if (b != nullptr && s >= kDigitsRoom) {
+        char *end = std::to_chars(b, b + kDigitsRoom - 1, jobNumber(J(o))).ptr;
+        *end = '\0';
+        return static_cast<int>(end - b);
+    }
+    char text[kDigitsRoom];
     const char *end = std::to_chars(text, text + sizeof text - 1, jobNumber(J(o))).ptr;
     return putCellText(b, s, text, static_cast<std::size_t>(end - text));
 }
@@ -228,9 +235,10 @@ int fJobName(const void *o, const flexOutputColumn *, char *b, int s) {
     const char *name = job->submit.jobName;
     if (name == nullptr)
         return put(b, s, "");
-    const char *bracket = std::strchr(name, '[');
+    // Only an array element's name is searched for its bracket.
     const int index = jobIndex(job);
-    if (index != 0 && bracket != nullptr)
+    const char *bracket = index != 0 ? std::strchr(name, '[') : nullptr;
+    if (bracket != nullptr)
         return putf(b, s, "%.*s[%d]", static_cast<int>(bracket - name), name, index);
     return put(b, s, name);
 }

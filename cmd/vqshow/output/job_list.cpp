@@ -506,8 +506,9 @@ const char *elementJobName(jobInfoRec *job, std::string &spare) {
     unpackJobId64(job->jobId, nullptr, &index);
     if (name == nullptr)
         return "";
-    const char *bracket = std::strchr(name, '[');
-    if (index <= 0 || bracket == nullptr)
+    // Only an array element's name is searched for its bracket.
+    const char *bracket = index > 0 ? std::strchr(name, '[') : nullptr;
+    if (bracket == nullptr)
         return name;
     spare = textPrintf("%.*s[%d]", static_cast<int>(bracket - name), name, index);
     if (spare.size() > std::strlen(name))
