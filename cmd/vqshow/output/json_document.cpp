@@ -48,7 +48,9 @@ struct HeldChunk {
 // A run of records written from columns with plain keys holds only their
 // values, the keys once: each record is the lengths of its count values
 // (seven bits a byte, the high bit set on all but the last byte of one)
-// and then the values' bytes, as json-c prints each string.
+// and then the values' bytes, as json-c prints each string.  The run's
+// records come from one column set (the same array and count), which does
+// not change while the document is made.
 struct HeldRun {
     std::vector<HeldChunk> chunks;
     bool values = false;
@@ -225,7 +227,8 @@ class RunSink {
     bool failed_ = false;
 };
 
-// A held record of values as it is held in a text run: its text at level 0.
+// The text at level 0 of the held record of values at pos, as a text run
+// holds its records; pos moves past the record.
 void valueRecordText(const HeldRun &run, const char *data, std::size_t &pos, std::string &text) {
     std::uint32_t lengths[FLEX_MAX_COLUMNS];
     for (int c = 0; c < run.count; ++c) lengths[c] = getHeldLength(data, pos);
