@@ -1,6 +1,8 @@
 // Formatting rules shared by the custom columns of vqshow.
 #include "cmd/vqshow/output/column_rules.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -223,8 +225,31 @@ struct keptLocalHour {
 
 keptLocalHour keptHour;
 
+// getenv("TZ"): the value of the first entry of the environment that
+// starts with "TZ=", found without getenv's general search (every time
+// stamp looks it up, so that a change of TZ is noticed at once).
+const char *zoneVariable() {
+    char **env = environ;
+    if (env == nullptr)
+        return nullptr;
+    for (; *env != nullptr; ++env) {
+        const char *e = *env;
+        if (e[0] == 'T' && e[1] == 'Z' && e[2] == '=')
+            return e + 3;
+    }
+    return nullptr;
+}
+
 bool sameZoneVariable(const keptLocalHour &h, const char *tz) {
-    return tz == nullptr ? !h.zoneSet : h.zoneSet && h.zone == tz;
+    if (tz == nullptr || !h.zoneSet)
+        return tz == nullptr && !h.zoneSet;
+    // The kept value holds no '\0' of its own: it was copied from an entry.
+    const char *kept = h.zone.c_str();
+    while (*kept != '\0' && *kept == *tz) {
+        ++kept;
+        ++tz;
+    }
+    return *kept == *tz;
 }
 
 // True when every second of [start, start + 3600) is base plus its seconds
@@ -246,7 +271,7 @@ bool wholeLocalHour(time_t start, const tm &base) {
 
 bool listLocalTime(std::int64_t t, tm *out) {
     const time_t when = static_cast<time_t>(t);
-    const char *tz = std::getenv("TZ");
+    const char *tz = zoneVariable();
     keptLocalHour &h = keptHour;
     if (h.valid && when >= h.start && when - h.start < 3600 && sameZoneVariable(h, tz)) {
         const int into = static_cast<int>(when - h.start);
@@ -286,7 +311,7 @@ std::size_t jobTimeStamp(std::int64_t t, bool withYear, char *out) {
     const time_t when = static_cast<time_t>(t);
     const keptLocalHour &h = keptHour;
     if (h.valid && h.stamped && when >= h.start && when - h.start < 3600 &&
-        sameZoneVariable(h, std::getenv("TZ"))) {
+        sameZoneVariable(h, zoneVariable())) {
         // "Mon dd hh:" then mm, and ":ss yyyy" with the year.
         const int into = static_cast<int>(when - h.start);
         constexpr std::size_t HOUR_PART = 10;

@@ -36,6 +36,10 @@ struct flexOutputField {
     int width;  // recommended width, 1..FLEX_MAX_WIDTH
     // Lower-case names; the list ends at the first null or empty slot.
     const char *names[FLEX_NAME_SLOTS];
+    // Whether getValue returns the text's length whenever the text fits
+    // (some formatters return 0 or the length of a text they replaced), so
+    // that the printer need not measure it again.
+    bool returnsLength = false;
 };
 
 // Registers the table of count fields; -1 when fields is null or count <= 0,

@@ -205,8 +205,15 @@ int putJobIdText(char *buf, int size, std::int64_t id) {
 // ---- Value formatters ----
 
 int fJobId(const void *o, const flexOutputColumn *, char *b, int s) {
-    // Every row has one: written without formatted printing.
-    char text[16];
+    // Every row has one: written without formatted printing, straight into
+    // a buffer that holds any number.
+    constexpr int kDigitsRoom = 16;
+    if (b != nullptr && s >= kDigitsRoom) {
+        char *end = std::to_chars(b, b + kDigitsRoom - 1, jobNumber(J(o))).ptr;
+        *end = '\0';
+        return static_cast<int>(end - b);
+    }
+    char text[kDigitsRoom];
     const char *end = std::to_chars(text, text + sizeof text - 1, jobNumber(J(o))).ptr;
     return putCellText(b, s, text, static_cast<std::size_t>(end - text));
 }
@@ -228,9 +235,10 @@ int fJobName(const void *o, const flexOutputColumn *, char *b, int s) {
     const char *name = job->submit.jobName;
     if (name == nullptr)
         return put(b, s, "");
-    const char *bracket = std::strchr(name, '[');
+    // Only an array element's name is searched for its bracket.
     const int index = jobIndex(job);
-    if (index != 0 && bracket != nullptr)
+    const char *bracket = index != 0 ? std::strchr(name, '[') : nullptr;
+    if (bracket != nullptr)
         return putf(b, s, "%.*s[%d]", static_cast<int>(bracket - name), name, index);
     return put(b, s, name);
 }
@@ -745,13 +753,13 @@ void prtJobNameValue(const char *value, const flexOutputColumn *column) {
 
 // clang-format off
 static const flexOutputField fieldTable[] = {
-    {0, setJobId, fJobId, nullptr, 7, {"jobid", "id"}},
-    {1, setStatus, fStat, nullptr, 5, {"stat"}},
-    {2, [](int *f) { mark(f, {2}); }, fUser, nullptr, 7, {"user"}},
-    {3, setSubmit, fQueue, nullptr, 10, {"queue"}},
-    {4, [](int *f) { mark(f, {3, 0}); }, fJobName, prtJobNameValue, 10, {"job_name", "name"}},
+    {0, setJobId, fJobId, nullptr, 7, {"jobid", "id"}, true},
+    {1, setStatus, fStat, nullptr, 5, {"stat"}, true},
+    {2, [](int *f) { mark(f, {2}); }, fUser, nullptr, 7, {"user"}, true},
+    {3, setSubmit, fQueue, nullptr, 10, {"queue"}, true},
+    {4, [](int *f) { mark(f, {3, 0}); }, fJobName, prtJobNameValue, 10, {"job_name", "name"}, true},
     {5, [](int *f) { mark(f, {38}); }, fDescription, nullptr, 17, {"job_description", "description"}},
-    {6, [](int *f) { mark(f, {53}); }, fProject, nullptr, 11, {"proj_name", "proj", "project"}},
+    {6, [](int *f) { mark(f, {53}); }, fProject, nullptr, 11, {"proj_name", "proj", "project"}, true},
     {7, [](int *f) { mark(f, {13}); }, fApplication, nullptr, 13, {"application", "app"}},
     {8, [](int *f) { mark(f, {59}); }, fServiceClass, nullptr, 13, {"service_class", "sla"}},
     {9, [](int *f) { mark(f, {68}); }, fUserGroup, nullptr, 15, {"user_group", "ugroup"}},
@@ -776,12 +784,12 @@ static const flexOutputField fieldTable[] = {
     {17, [](int *f) { mark(f, {58}); }, fPids, nullptr, 20, {"pids"}},
     {18, [](int *f) { setStatus(f); mark(f, {29}); }, fExitCode, nullptr, 10, {"exit_code"}},
     {19, [](int *f) { mark(f, {28, 1}); }, fExitReason, nullptr, 50, {"exit_reason"}},
-    {20, setSubmit, fFromHost, nullptr, 11, {"from_host"}},
+    {20, setSubmit, fFromHost, nullptr, 11, {"from_host"}, true},
     {21, setExecHosts, fFirstHost, nullptr, 11, {"first_host"}},
-    {22, setExecHosts, fExecHost, nullptr, 11, {"exec_host"}},
+    {22, setExecHosts, fExecHost, nullptr, 11, {"exec_host"}, true},
     {23, setExecHosts, fNexecHost, nullptr, 10, {"nexec_host"}},
     {104, [](int *f) { mark(f, {101, 102}); }, fAskHosts, nullptr, 30, {"ask_hosts"}},
-    {24, setSubmit, fSubmitTime, nullptr, 12, {"submit_time"}},
+    {24, setSubmit, fSubmitTime, nullptr, 12, {"submit_time"}, true},
     {25, setStartTime, fStartTime, nullptr, 12, {"start_time"}},
     {26, [](int *f) { mark(f, {1, 24}); }, fEstartTime, nullptr, 20, {"estimated_start_time", "estart_time"}},
     {27, [](int *f) { mark(f, {60}); }, fSstartTime, nullptr, 20, {"specified_start_time", "sstart_time"}},

@@ -5,6 +5,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/output/flex_format.h"
+#include "cmd/vqshow/output/line_printer.h"
 
 json_object *flexHrusageArray = nullptr;
 
@@ -98,6 +100,11 @@ class FlexRowBytes {
         return at;
     }
     void push(char c) { *extend(1) = c; }
+    // Whether text starts where the row ends: a text written into the room
+    // there, which lies within the room with its terminator.
+    bool atEnd(const char *text) const { return text == data_ + size_; }
+    // Takes n bytes written into the room at the end into the row.
+    void take(std::size_t n) { size_ += n; }
     // Drops the last n bytes (at most all of them).
     void drop(std::size_t n) { size_ -= std::min(n, size_); }
     // Room for n bytes after the end, which stays where it is.
@@ -148,7 +155,7 @@ class RowText {
     void end() {
         if (!owner_ || openRow == nullptr)
             return;
-        std::fwrite(openRow->data(), 1, openRow->size(), stdout);
+        writeStdout(openRow->data(), openRow->size());
         openRow = nullptr;
     }
     // Calls a column's own printer, which may write to stdout directly: the
@@ -176,24 +183,30 @@ class RowText {
     bool owner_;
 };
 
-// The cell of a value that is empty or has a width (placeCell).
+// A value's length that the printer has still to measure.
+constexpr std::size_t kUnknownLength = static_cast<std::size_t>(-1);
+
+// The cell of a value that is empty or has a width (placeCell), of length
+// bytes when they are known.
 void placeFilledCell(FlexRowBytes &out, const char *value, const flexOutputColumn &column,
-                     int width) {
+                     int width, std::size_t length) {
     const char fill[2] = {column.fill, '\0'};
     int alignment = column.alignment;
     if (value == nullptr || value[0] == '\0') {
         value = fill;
         alignment = FLEX_ALIGN_CENTER;
+        length = fill[0] != '\0' ? 1 : 0;
     }
     if (width == 0) {
-        const size_t len = std::strlen(value);
+        const size_t len = length != kUnknownLength ? length : std::strlen(value);
         std::memcpy(out.extend(len), value, len);
         return;
     }
     // The cell grows the row once; the text goes to its place first, then
     // the blanks on either side of it.
     char *at = out.extend(static_cast<size_t>(width));
-    const size_t n = strnlen(value, static_cast<size_t>(width));
+    const size_t n = length != kUnknownLength ? std::min(length, static_cast<size_t>(width))
+                                              : strnlen(value, static_cast<size_t>(width));
     size_t offset = 0;
     if (alignment == FLEX_ALIGN_RIGHT)
         offset = width - n;
@@ -211,29 +224,34 @@ void placeFilledCell(FlexRowBytes &out, const char *value, const flexOutputColum
 // value: a copy of the text, or the text a formatter wrote into the room at
 // the row's end, which stays or is moved into place (it fits the room, so
 // the row does not move under it).  An empty value is a centred fill
-// character.
-inline void placeCell(FlexRowBytes &out, const char *value, const flexOutputColumn &column) {
+// character.  length is the value's length when it is known.
+inline void placeCell(FlexRowBytes &out, const char *value, const flexOutputColumn &column,
+                      std::size_t length = kUnknownLength) {
     // A width from outside the parser is held to the cell's limits.
     const int width = column.width < 0 ? 0 : std::min(column.width, FLEX_MAX_WIDTH);
     if (width != 0 || value == nullptr || value[0] == '\0') {
-        placeFilledCell(out, value, column, width);
+        placeFilledCell(out, value, column, width, length);
         return;
     }
-    const size_t len = std::strlen(value);
-    char *at = out.extend(len);
-    if (at != value)
-        std::memcpy(at, value, len);
+    const size_t len = length != kUnknownLength ? length : std::strlen(value);
+    if (out.atEnd(value)) {
+        out.take(len);
+        return;
+    }
+    std::memcpy(out.extend(len), value, len);
 }
 
 // Gets the column's value, calling the formatter at most twice: into the
 // value buffer, or, given a row, straight into the room at the row's end,
 // where it can become the cell without a copy (the value buffer then only
 // keeps the size it offers, grown as it grows).  The value's text, or null
-// after printing why it failed under the printer's name.  Inlined, so that
-// each call is made for its own target.
+// after printing why it failed under the printer's name; *length is its
+// length when the field's formatter tells it.  Inlined, so that each call
+// is made for its own target.
 [[gnu::always_inline]] inline char *fetchValue(const void *object, const flexOutputColumn &column,
                                                ValueBuffer &buf, const char *printer,
-                                               FlexRowBytes *row = nullptr) {
+                                               FlexRowBytes *row = nullptr,
+                                               std::size_t *length = nullptr) {
     const flexOutputField *field = column.field;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int size = buf.size();
@@ -248,6 +266,9 @@ inline void placeCell(FlexRowBytes &out, const char *value, const flexOutputColu
         }
         if (rc <= size) {
             at[size - 1] = '\0';
+            if (length != nullptr)
+                *length = field->returnsLength && rc < size ? static_cast<std::size_t>(rc)
+                                                            : kUnknownLength;
             return at;
         }
         if (attempt == 0)
@@ -311,9 +332,10 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
             field != nullptr ? field->printValue : nullptr;
         // A column printed as a cell has its value written into the row.
         const bool inRow = (print == nullptr || print == prtJobNameValue) && openRow != nullptr;
+        std::size_t length = kUnknownLength;
         const char *value = field == nullptr ? nullptr
-                            : inRow          ? fetchValue(object, column, buf, printer, openRow)
-                                             : fetchIntoBuffer(object, column, buf, printer);
+                            : inRow ? fetchValue(object, column, buf, printer, openRow, &length)
+                                    : fetchIntoBuffer(object, column, buf, printer);
         if (value == nullptr) {
             // End the cells printed so far, so the next row starts a line of
             // its own.
@@ -329,12 +351,13 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
             else
                 prtColumnValue(value, &column);
         } else if (print != nullptr && column.width > 0 &&
-                   std::strlen(value) > static_cast<size_t>(column.width)) {
+                   (length != kUnknownLength ? length : std::strlen(value)) >
+                       static_cast<size_t>(column.width)) {
             // The job name's printer shows the tail of a name longer than
             // the column, from a copy; any other name is the plain cell.
             prtJobNameValue(value, &column);
         } else {
-            placeCell(*openRow, value, column);
+            placeCell(*openRow, value, column, length);
         }
         if (c + 1 < count)
             row.add(column.separator);
@@ -470,6 +493,30 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
     }
     std::memcpy(record.extend(2), "\n}", 2);
     out->assign(record.data(), record.size());
+    return true;
+}
+
+bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns, int count,
+                            int flags, const char **text, std::uint32_t *ends) {
+    static const char printer[] = "displayJobs_CJSON";
+    if (badArguments(object, columns, count))
+        return false;
+    // The values one after another, each written by its formatter behind
+    // its opening quote, in bytes kept from record to record.
+    static FlexRowBytes values(printer);
+    values.clear();
+    ValueBuffer buf;
+    for (int c = 0; c < count; ++c) {
+        if (columns[c].field == nullptr)
+            return false;
+        values.push('"');
+        const char *value = fetchValue(object, columns[c], buf, printer, &values);
+        if (value == nullptr)
+            return false;
+        finishJsonString(values, value, flags);
+        ends[c] = static_cast<std::uint32_t>(values.size());
+    }
+    *text = values.data();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "cmd/vqshow/output/custom_columns.h"
@@ -31,6 +32,14 @@ json_object *displayJobs_CJSON(const void *object, const flexOutputColumn *colum
 // same message, where displayJobs_CJSON returns null.
 bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, int count, int flags,
                           std::string *out);
+
+// The values of the record displayJobs_JSONText writes, without their
+// keys: each as json-c prints a string under flags (quoted and escaped),
+// one after another in *text, value c ending at ends[c] (count entries).
+// The text stays valid until the next call.  False, with the same message,
+// where displayJobs_JSONText fails.
+bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns, int count,
+                            int flags, const char **text, std::uint32_t *ends);
 
 // Whether json-c prints the text as it is between its quotes: no quote,
 // backslash, slash or control character.

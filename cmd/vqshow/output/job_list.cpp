@@ -82,15 +82,24 @@ std::size_t cellWidth(const rowCell &c) {
 // the printf format of the cells, without its parsing.  The cells' room is
 // blanked in one pass and each text copied into its place, so a row costs
 // one length and one copy a cell.
-void putCells(std::string &row, std::initializer_list<rowCell> cells) {
+// Inlined where it is called, so that the cells' widths and cuts are
+// constants there.
+[[gnu::always_inline]] inline void putCells(std::string &row,
+                                            std::initializer_list<rowCell> cells) {
     constexpr std::size_t kMaxCells = 16;
     if (cells.size() > kMaxCells) {
+        // Cell by cell, as printf lays them out.
         bool first = true;
         for (const rowCell &c : cells) {
             if (!first)
                 row += ' ';
             first = false;
-            putCells(row, {c});
+            const std::size_t n = c.cut >= 0 ? strnlen(c.text, static_cast<std::size_t>(c.cut))
+                                  : c.length != kLengthUnknown ? c.length
+                                                               : std::strlen(c.text);
+            row.append(c.text, n);
+            if (n < cellWidth(c))
+                row.append(cellWidth(c) - n, ' ');
         }
         return;
     }
@@ -116,6 +125,36 @@ void putCells(std::string &row, std::initializer_list<rowCell> cells) {
         std::memcpy(at, c.text, lengths[i]);
         at += rooms[i++];
     }
+}
+
+// The widest job-ID column (ZJQ_JOBID_DISP_LENGTH) and the widths of the
+// short row's other cells.
+constexpr std::size_t kWidestJobId = 10;
+constexpr std::size_t kShortCellWidths[] = {7, 5, 10, 11, 11, 10, 12};
+constexpr std::size_t kShortRowRoom = [] {
+    std::size_t room = kWidestJobId;
+    for (std::size_t width : kShortCellWidths) room += 1 + width;
+    return room;
+}();
+
+// The short row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s
+// %-12.12s": every cell is cut to its width and padded to it, so each has
+// a fixed place.  The row is blanked once and each text copied to its
+// place, measured only when its length is not known.  texts[0] is the job
+// ID of idWidth (at most kWidestJobId) characters.
+void putShortRow(std::string &row, std::size_t idWidth, const rowCell (&texts)[8]) {
+    char line[kShortRowRoom];
+    std::memset(line, ' ', sizeof line);
+    char *at = line;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::size_t width = i == 0 ? idWidth : kShortCellWidths[i - 1];
+        const rowCell &c = texts[i];
+        const std::size_t n =
+            c.length != kLengthUnknown ? std::min(c.length, width) : strnlen(c.text, width);
+        std::memcpy(at, c.text, n);
+        at += width + 1;
+    }
+    row.append(line, static_cast<std::size_t>(at - line) - 1);
 }
 
 const char kNoHost[] = "   -   ";
@@ -397,11 +436,12 @@ void printHeader(const jobInfoRec *job, int w, int qo, int qo2) {
     std::fputs(h.c_str(), stdout);
 }
 
-// The time-left, percent-complete and finish-time columns that -WL, -WP
-// and -WF ask for, each behind a blank.
-std::string progressColumns(const jobInfoRec *job, int qo) {
+// Appends to row the time-left, percent-complete and finish-time columns
+// that -WL, -WP and -WF ask for, each behind a blank, after lead when there
+// is any.
+void appendProgressColumns(std::string &row, const jobInfoRec *job, int qo, const char *lead = "") {
     if (!(qo & QO_SPROW_MASK))
-        return "";
+        return;
     int estimate = -1, limit = -1;
     getNormalizedRunLimits(job, &estimate, &limit);
     char text[PROGRESS_TEXT_SIZE];
@@ -418,7 +458,8 @@ std::string progressColumns(const jobInfoRec *job, int qo) {
         formatFinishTime(text, estimate, limit, job);
         out += textPrintf(" %-14.14s", text);
     }
-    return out;
+    if (!out.empty())
+        row.append(lead).append(out);
 }
 
 // The columns of -W behind the row, ending the line.
@@ -465,8 +506,9 @@ const char *elementJobName(jobInfoRec *job, std::string &spare) {
     unpackJobId64(job->jobId, nullptr, &index);
     if (name == nullptr)
         return "";
-    const char *bracket = std::strchr(name, '[');
-    if (index <= 0 || bracket == nullptr)
+    // Only an array element's name is searched for its bracket.
+    const char *bracket = index > 0 ? std::strchr(name, '[') : nullptr;
+    if (bracket == nullptr)
         return name;
     spare = textPrintf("%.*s[%d]", static_cast<int>(bracket - name), name, index);
     if (spare.size() > std::strlen(name))
@@ -658,7 +700,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                       "%-13.13s",
                       w, w, idText, user, status, queue, fromHost, exec, name, submitted,
                       aps.value.c_str());
-        row += progressColumns(job, qo);
+        appendProgressColumns(row, job, qo);
     } else if (prio) {
         const apsTexts aps = apsColumns(job);
         std::string id =
@@ -679,7 +721,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-10.10s %-9.9s %s", w, w,
                       idText, user, status, queue, exec, name, jobListOrEmpty(job->fwdCluster),
                       when.c_str());
-        row += progressColumns(job, qo);
+        appendProgressColumns(row, job, qo);
     } else if (qo2 & QO2_PLAN) {
         const futureAllocInfo &plan = job->ext.futureAlloc;
         const std::string start = plan.allocStartTime ? timeText(plan.allocStartTime, 4) : "-";
@@ -697,7 +739,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                       w, w, idText, user, status, queue, fromHost, exec, name, submitted,
                       start.c_str(), finish.c_str());
         }
-        row += progressColumns(job, qo);
+        appendProgressColumns(row, job, qo);
     } else if (wide) {
         if (displayOptions().wGivenFlag)
             setPrintf(row, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %-14.14s", number, schedUser,
@@ -721,21 +763,20 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         }
     } else {
         // "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s"
-        if (w >= 0)
-            putCells(row, {{idText, w, w, idLength},
-                           {user, 7, 7, account.size()},
-                           {status, 5, 5},
-                           {queue, 10, 10},
-                           {fromHost, 11, 11},
-                           {exec, 11, 11},
-                           {name, 10, 10, nameLength},
-                           {submitted, 12, 12}});
+        if (w >= 0 && static_cast<std::size_t>(w) <= kWidestJobId)
+            putShortRow(row, static_cast<std::size_t>(w),
+                        {{idText, w, w, idLength},
+                         {user, 7, 7, account.size()},
+                         {status, 5, 5},
+                         {queue, 10, 10},
+                         {fromHost, 11, 11},
+                         {exec, 11, 11},
+                         {name, 10, 10, nameLength},
+                         {submitted, 12, 12}});
         else
             setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w,
                       w, idText, user, status, queue, fromHost, exec, name, submitted);
-        const std::string progress = progressColumns(job, qo);
-        if (!progress.empty())
-            row += " " + progress;
+        appendProgressColumns(row, job, qo, " ");
     }
     if (displayOptions().wGivenFlag && !prio) {
         std::fputs(row.c_str(), stdout);
@@ -763,7 +804,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             row += '\n';
         }
     }
-    std::fwrite(row.data(), 1, row.size(), stdout);
+    writeStdout(row.data(), row.size());
     printReasonsAndData(job, handle, qo, mode, qo2);
 }
 

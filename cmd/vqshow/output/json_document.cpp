@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "cmd/vqshow/output/display_options.h"
+#include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
 #include "cmd/vqshow/output/not_found.h"
 
@@ -43,12 +45,43 @@ struct HeldChunk {
     std::size_t used = 0;
     std::size_t room = 0;
 };
+// A run of records written from columns with plain keys holds only their
+// values, the keys once: each record is the lengths of its count values
+// (seven bits a byte, the high bit set on all but the last byte of one)
+// and then the values' bytes, as json-c prints each string.  The run's
+// records come from one column set (the same array and count), which does
+// not change while the document is made.
 struct HeldRun {
     std::vector<HeldChunk> chunks;
+    bool values = false;
+    const flexOutputColumn *columns = nullptr;
+    int count = 0;
+    std::vector<std::string> keys;
     ~HeldRun() {
         for (HeldChunk &c : chunks) std::free(c.data);
     }
 };
+
+// The most bytes a value's length takes.
+constexpr std::size_t HELD_LENGTH_BYTES = 5;
+
+std::size_t putHeldLength(char *at, std::uint32_t n) {
+    std::size_t i = 0;
+    for (; n >= 0x80; n >>= 7) at[i++] = static_cast<char>((n & 0x7f) | 0x80);
+    at[i++] = static_cast<char>(n);
+    return i;
+}
+
+// Reads a length written by putHeldLength at pos.
+std::uint32_t getHeldLength(const char *data, std::size_t &pos) {
+    std::uint32_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(data[pos++]);
+        n |= static_cast<std::uint32_t>(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0)
+            return n;
+    }
+}
 
 // A chunk with room for len bytes; false when memory runs out.
 bool newHeldChunk(HeldRun &run, std::size_t len) {
@@ -127,6 +160,16 @@ class RunSink {
         }
         flushFullBlock();
     }
+    // While the document is printed: n bytes at the end of the block to be
+    // written at once; null, and the run failed, when memory runs out.
+    char *take(std::size_t n) {
+        char *at = room(n);
+        if (at != nullptr)
+            block().size += n;
+        return at;
+    }
+    // Writes the block out once it is full.
+    void flushFull() { flushFullBlock(); }
     // Whether the buffer could not grow.
     bool failed() const { return failed_; }
     // The indentation json-c writes for a nesting level.
@@ -184,44 +227,121 @@ class RunSink {
     bool failed_ = false;
 };
 
+// The text at level 0 of the held record of values at pos, as a text run
+// holds its records; pos moves past the record.
+void valueRecordText(const HeldRun &run, const char *data, std::size_t &pos, std::string &text) {
+    std::uint32_t lengths[FLEX_MAX_COLUMNS];
+    for (int c = 0; c < run.count; ++c) lengths[c] = getHeldLength(data, pos);
+    text.assign(1, '{');
+    for (int c = 0; c < run.count; ++c) {
+        text.append(c > 0 ? ",\n  \"" : "\n  \"").append(run.keys[c]).append("\":");
+        text.append(data + pos, lengths[c]);
+        pos += lengths[c];
+    }
+    text.append("\n}");
+}
+
+// Writes a run of held values at the level of the array's elements, as
+// json-c prints their objects in the document's pretty layout: each
+// record's pieces, the keys with the level's blanks before them, go into
+// the block at once.
+void printValueRecords(const HeldRun &run, RunSink &out, int level) {
+    const std::size_t blanks = 2 * static_cast<std::size_t>(level);
+    std::vector<std::string> prefixes(static_cast<std::size_t>(run.count));
+    std::size_t prefixTotal = 0;
+    for (int c = 0; c < run.count; ++c) {
+        std::string &p = prefixes[static_cast<std::size_t>(c)];
+        p.assign(c > 0 ? ",\n" : "\n").append(blanks + 2, ' ');
+        p.append(1, '"').append(run.keys[c]).append("\":");
+        prefixTotal += p.size();
+    }
+    const std::string next = ",\n" + std::string(blanks, ' ') + "{";
+    const std::string end = "\n" + std::string(blanks, ' ') + "}";
+    std::uint32_t lengths[FLEX_MAX_COLUMNS];
+    bool first = true;
+    for (const HeldChunk &chunk : run.chunks) {
+        for (std::size_t pos = 0; pos < chunk.used;) {
+            std::size_t total = 0;
+            for (int c = 0; c < run.count; ++c)
+                total += lengths[c] = getHeldLength(chunk.data, pos);
+            const std::size_t start = first ? 1 : next.size();
+            char *at = out.take(start + prefixTotal + total + end.size());
+            if (at == nullptr)
+                return;
+            std::memcpy(at, first ? "{" : next.data(), start);
+            at += start;
+            first = false;
+            for (int c = 0; c < run.count; ++c) {
+                const std::string &p = prefixes[static_cast<std::size_t>(c)];
+                std::memcpy(at, p.data(), p.size());
+                at += p.size();
+                std::memcpy(at, chunk.data + pos, lengths[c]);
+                at += lengths[c];
+                pos += lengths[c];
+            }
+            std::memcpy(at, end.data(), end.size());
+            out.flushFull();
+        }
+    }
+}
+
 // Prints a run's records at the level of the array's elements: each line
 // after a record's first moves in by that level, and the records are
 // separated as the array separates its elements.
 int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
     const auto *run = static_cast<const HeldRun *>(json_object_get_userdata(jso));
     RunSink out(pb, flags);
+    // In the document's pretty print, a record's lines go out in one pass,
+    // each moved in by the level's blanks.
+    const bool pretty = printingDocument && (flags & JSON_C_TO_STRING_PRETTY) &&
+                        !(flags & JSON_C_TO_STRING_PRETTY_TAB) && level >= 0 && level <= 16;
     bool first = true;
-    for (const HeldChunk &c : run->chunks) {
-        const std::string_view chunk(c.data, c.used);
-        for (std::size_t pos = 0; pos < chunk.size();) {
-            const std::size_t end = chunk.find('\0', pos);
-            if (!first) {
-                out.put(",", 1);
-                if (flags & JSON_C_TO_STRING_PRETTY)
-                    out.put("\n", 1);
-                else if (flags & JSON_C_TO_STRING_SPACED)
-                    out.put(" ", 1);
-                out.indent(level);
-            }
-            first = false;
-            // In the document's pretty print, the record's lines go out in
-            // one pass, each moved in by the level's blanks.
-            if (printingDocument && (flags & JSON_C_TO_STRING_PRETTY) &&
-                !(flags & JSON_C_TO_STRING_PRETTY_TAB) && level >= 0 && level <= 16) {
-                out.putLines(chunk.data() + pos, end - pos, 2 * static_cast<std::size_t>(level));
-                pos = end + 1;
-                continue;
-            }
-            while (pos < end) {
-                const std::size_t nl = std::min(chunk.find('\n', pos), end);
-                const std::size_t stop = nl < end ? nl + 1 : end;
-                out.put(chunk.data() + pos, stop - pos);
-                if (nl < end)
-                    out.indent(level);
-                pos = stop;
-            }
-            pos = end + 1;
+    // One record's text at level 0.
+    const auto putRecord = [&](const char *text, std::size_t len) {
+        if (!first) {
+            out.put(",", 1);
+            if (flags & JSON_C_TO_STRING_PRETTY)
+                out.put("\n", 1);
+            else if (flags & JSON_C_TO_STRING_SPACED)
+                out.put(" ", 1);
+            out.indent(level);
         }
+        first = false;
+        if (pretty) {
+            out.putLines(text, len, 2 * static_cast<std::size_t>(level));
+            return;
+        }
+        for (std::size_t pos = 0; pos < len;) {
+            const char *nl = static_cast<const char *>(std::memchr(text + pos, '\n', len - pos));
+            const std::size_t stop = nl != nullptr ? static_cast<std::size_t>(nl - text) + 1 : len;
+            out.put(text + pos, stop - pos);
+            if (nl != nullptr)
+                out.indent(level);
+            pos = stop;
+        }
+    };
+    try {
+        if (run->values && pretty && flags == JSON_DOC_FLAGS) {
+            printValueRecords(*run, out, level);
+        } else if (run->values) {
+            std::string text;
+            for (const HeldChunk &c : run->chunks)
+                for (std::size_t pos = 0; pos < c.used;) {
+                    valueRecordText(*run, c.data, pos, text);
+                    putRecord(text.data(), text.size());
+                }
+        } else {
+            for (const HeldChunk &c : run->chunks) {
+                const std::string_view chunk(c.data, c.used);
+                for (std::size_t pos = 0; pos < chunk.size();) {
+                    const std::size_t end = chunk.find('\0', pos);
+                    putRecord(chunk.data() + pos, end - pos);
+                    pos = end + 1;
+                }
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        return -1;
     }
     return out.failed() ? -1 : 0;
 }
@@ -234,36 +354,91 @@ void deleteHeldRun(json_object *, void *userdata) {
 
 namespace {
 
+// The run at the end of the records array when a record of this kind (a
+// text, or the values of these columns) joins it, else a new run there;
+// null when memory runs out.  Not-found reports add objects of their own
+// between the records; a record after one starts a new run.
+HeldRun *runForRecord(const flexColumnSet *columns) {
+    const std::size_t count = json_object_array_length(jsonRecords);
+    if (openRun != nullptr && count > 0 &&
+        json_object_array_get_idx(jsonRecords, count - 1) == openRun) {
+        auto *run = static_cast<HeldRun *>(json_object_get_userdata(openRun));
+        if (columns == nullptr
+                ? !run->values
+                : run->values && run->columns == columns->data() && run->count == columns->count())
+            return run;
+    }
+    openRun = nullptr;
+    auto *run = new (std::nothrow) HeldRun;
+    if (run == nullptr)
+        return nullptr;
+    if (columns != nullptr) {
+        run->values = true;
+        run->columns = columns->data();
+        run->count = columns->count();
+        try {
+            for (const flexOutputColumn &c : columns->columns) run->keys.emplace_back(c.header);
+        } catch (const std::bad_alloc &) {
+            delete run;
+            return nullptr;
+        }
+    }
+    json_object *slot = json_object_new_boolean(0);
+    if (slot == nullptr) {
+        delete run;
+        return nullptr;
+    }
+    json_object_set_serializer(slot, printHeldRun, run, deleteHeldRun);
+    json_object_array_add(jsonRecords, slot);
+    openRun = slot;
+    return run;
+}
+
+// Room for len more bytes in the run's last chunk, or a new chunk; null,
+// and no run open, when memory runs out.
+HeldChunk *heldRoom(HeldRun &run, std::size_t len) {
+    if ((run.chunks.empty() || run.chunks.back().used + len > run.chunks.back().room) &&
+        !newHeldChunk(run, len)) {
+        openRun = nullptr;
+        return nullptr;
+    }
+    return &run.chunks.back();
+}
+
 // Appends a record's printed text to the run at the end of the records
 // array, starting a run when the array ends otherwise; false when memory
 // runs out (the caller then keeps the record whole).
 bool holdRecordText(const char *text, std::size_t len) {
-    const std::size_t count = json_object_array_length(jsonRecords);
-    // Not-found reports add objects of their own between the records; a
-    // record after one starts a new run.
-    if (openRun == nullptr || count == 0 ||
-        json_object_array_get_idx(jsonRecords, count - 1) != openRun) {
-        openRun = nullptr;
-        auto *run = new (std::nothrow) HeldRun;
-        json_object *slot = run != nullptr ? json_object_new_boolean(0) : nullptr;
-        if (slot == nullptr) {
-            delete run;
-            return false;
-        }
-        json_object_set_serializer(slot, printHeldRun, run, deleteHeldRun);
-        json_object_array_add(jsonRecords, slot);
-        openRun = slot;
-    }
-    auto *run = static_cast<HeldRun *>(json_object_get_userdata(openRun));
-    if ((run->chunks.empty() || run->chunks.back().used + len + 1 > run->chunks.back().room) &&
-        !newHeldChunk(*run, len + 1)) {
-        openRun = nullptr;
+    HeldRun *run = runForRecord(nullptr);
+    HeldChunk *c = run != nullptr ? heldRoom(*run, len + 1) : nullptr;
+    if (c == nullptr)
         return false;
+    std::memcpy(c->data + c->used, text, len);
+    c->data[c->used + len] = '\0';
+    c->used += len + 1;
+    return true;
+}
+
+// Appends the values of a record of the columns (ends as
+// displayJobs_JSONValues gives them) to the run at the end of the records
+// array; false when memory runs out.
+bool holdRecordValues(const flexColumnSet &columns, const char *text, const std::uint32_t *ends) {
+    HeldRun *run = runForRecord(&columns);
+    const int count = columns.count();
+    const std::size_t size = ends[count - 1];
+    HeldChunk *c = run != nullptr
+                       ? heldRoom(*run, HELD_LENGTH_BYTES * static_cast<std::size_t>(count) + size)
+                       : nullptr;
+    if (c == nullptr)
+        return false;
+    char *at = c->data + c->used;
+    std::uint32_t from = 0;
+    for (int i = 0; i < count; ++i) {
+        at += putHeldLength(at, ends[i] - from);
+        from = ends[i];
     }
-    HeldChunk &c = run->chunks.back();
-    std::memcpy(c.data + c.used, text, len);
-    c.data[c.used + len] = '\0';
-    c.used += len + 1;
+    std::memcpy(at, text, size);
+    c->used = static_cast<std::size_t>(at + size - c->data);
     return true;
 }
 
@@ -287,11 +462,13 @@ void holdJsonRecord(json_object *record) {
 void holdJsonColumns(const void *object, const flexColumnSet &columns) {
     // The record's text is written straight from the values where json-c
     // would print it as written; the json-c object is the general way.
-    if (columns.plainJsonKeys && jsonRecords != nullptr) {
-        static std::string text;
-        if (!displayJobs_JSONText(object, columns.data(), columns.count(), JSON_DOC_FLAGS, &text))
+    if (columns.plainJsonKeys && jsonRecords != nullptr && columns.count() > 0) {
+        const char *text = nullptr;
+        std::uint32_t ends[FLEX_MAX_COLUMNS];
+        if (!displayJobs_JSONValues(object, columns.data(), columns.count(), JSON_DOC_FLAGS, &text,
+                                    ends))
             return;
-        if (holdRecordText(text.data(), text.size()))
+        if (holdRecordValues(columns, text, ends))
             return;
     }
     json_object *record = displayJobs_CJSON(object, columns.data(), columns.count());
@@ -303,6 +480,10 @@ void makeJsonDocument() {
     jsonRoot = json_object_new_object();
     jsonRecords = json_object_new_array();
     setNotFoundRecords(jsonRecords);
+}
+
+json_object *jsonDocumentRecords() {
+    return jsonRecords;
 }
 
 void releaseJsonDocument() {

@@ -20,6 +20,10 @@ void holdJsonRecord(json_object *record);
 // with plain JSON keys its text is written without a json-c object.
 void holdJsonColumns(const void *object, const flexColumnSet &columns);
 
+// The records array of the document being made (null without one), for
+// the tests that print it outside the document.
+json_object *jsonDocumentRecords();
+
 // Releases the document; the not-found reports then have no records array.
 void releaseJsonDocument();
 

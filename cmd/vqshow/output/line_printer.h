@@ -2,7 +2,33 @@
 // the small fixed-width column builders beside it.
 #pragma once
 
+#include <stdio_ext.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <string>
+
+// Writes n bytes on out as fwrite does.  While the stream is fully
+// buffered and its buffer has room for more than n bytes, fwrite would only
+// copy them there: they are copied there directly, as putc_unlocked puts a
+// character, without fwrite's call chain (once a row).  A line buffered or
+// unbuffered stream, or one whose buffer would fill, takes fwrite.  For a
+// stream of the main thread only, as putc_unlocked is.
+inline void writeStream(FILE *out, const char *data, std::size_t n) {
+#ifdef __GLIBC__
+    if (out->_mode < 0 && out->_IO_write_ptr < out->_IO_write_end &&
+        n < static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr) && __flbf(out) == 0) {
+        std::memcpy(out->_IO_write_ptr, data, n);
+        out->_IO_write_ptr += n;
+        return;
+    }
+#endif
+    std::fwrite(data, 1, n, out);
+}
+inline void writeStdout(const char *data, std::size_t n) {
+    writeStream(stdout, data, n);
+}
 
 // The column of the next character on the current output line (0 at the
 // start of the process).  Shared by every prtLine call of the process.

@@ -266,6 +266,50 @@ TEST_F(FlexFieldsTest, EveryColumnFormatsEverySampleJob) {
     }
 }
 
+// The row takes a flagged column's result as its text's length without
+// measuring the text: whenever the text fits, the two must agree (also
+// with the HMS display, a short host list and buffers that only just hold
+// the text or cut it).
+TEST_F(FlexFieldsTest, ColumnsThatReturnTheirLengthDo) {
+    std::vector<jobInfoRec> jobs = samples();
+    jobInfoRec wide = blankJob();
+    wide.status = JOB_STAT_RUN;
+    wide.user = text(std::string(40, 'u'));
+    wide.submit.jobName = text("name[with]bracket");
+    wide.submit.queue = text("");
+    wide.exHosts = list({"", "b", "b", "c"});
+    wide.numExHosts = 4;
+    wide.submitTime = T0 + 3599;
+    jobs.push_back(wide);
+    int flagged = 0;
+    for (const char *shortList : {static_cast<const char *>(nullptr), "1"}) {
+        setParam(BT_ZJQ_SHORT_HOSTLIST, shortList);
+        for (int hms : {0, 1}) {
+            setDisplay(&DisplayOptions::hmsFlag, hms);
+            for (const jobInfoRec &j : jobs) {
+                for (const flexOutputField &f : flexOutputFields) {
+                    if (!f.returnsLength)
+                        continue;
+                    ++flagged;
+                    const std::size_t whole = value(&f, j).size();
+                    for (std::size_t size : {std::size_t{4096}, whole + 1, whole, std::size_t{1}}) {
+                        if (size == 0)
+                            continue;
+                        std::vector<char> buf(size, 'x');
+                        const flexOutputColumn column = plainColumn(&f);
+                        const int rc = f.getValue(&j, &column, buf.data(), static_cast<int>(size));
+                        if (rc >= 0 && static_cast<std::size_t>(rc) < size) {
+                            EXPECT_EQ(static_cast<std::size_t>(rc), std::strlen(buf.data()))
+                                << f.names[0] << " in " << size << " bytes";
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(flagged, 0);
+}
+
 TEST_F(FlexFieldsTest, SettersMarkTheKeysTheColumnsNeed) {
     struct Case {
         std::vector<const char *> columns;

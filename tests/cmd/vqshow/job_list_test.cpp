@@ -132,6 +132,46 @@ TEST_F(JobListTest, CutTextsAreTheTailsOfTheWholeTexts) {
     }
 }
 
+// Every cell of the short row is printf's "%-W.Ws" of its text: empty
+// texts, texts exactly as wide as their cells and longer ones, beside job
+// IDs of the narrowest and the widest column.
+TEST_F(JobListTest, ShortRowCellsArePrintfsCutAndPaddedTexts) {
+    const struct {
+        const char *user;
+        const char *queue;
+        const char *from;
+        const char *exec;  // null: a pending job
+        const char *name;
+    } cases[] = {
+        {"zqvu", "", "", nullptr, ""},
+        {"zqvnone", "q123456789", "h1234567890", "e1234567890", "n123456789"},
+        {"zqvnosuchuser", "queue-longer-than-ten", "from-host-longer", "exec-host-longer", "n"},
+    };
+    for (const char *width : {"7", "10"}) {
+        setParam(BT_ZJQ_JOBID_DISP_LENGTH, width);
+        const int w = std::atoi(width);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(width) + " " + c.user);
+            job.jobId = w == 7 ? 1234567 : 1234567890;
+            job.user = text(c.user);
+            job.submit.queue = text(c.queue);
+            job.fromHost = text(c.from);
+            job.submit.jobName = text(c.name);
+            job.status = c.exec != nullptr ? JOB_STAT_RUN : JOB_STAT_PEND;
+            hosts({c.exec != nullptr ? c.exec : ""});
+            char want[256];
+            std::snprintf(want, sizeof want,
+                          "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s\n", w,
+                          w, w == 7 ? "1234567" : "1234567890", c.user,
+                          c.exec != nullptr ? "RUN" : "PEND", c.queue, c.from,
+                          c.exec != nullptr ? c.exec : "", c.name, "Dec 15 10:00");
+            const std::vector<std::string> l = lines(show());
+            ASSERT_FALSE(l.empty());
+            EXPECT_EQ(l.back() + "\n", want);
+        }
+    }
+}
+
 TEST_F(JobListTest, JobIdWidthSetting) {
     const struct {
         const char *value;

@@ -94,6 +94,51 @@ TEST_F(JsonDocument, HeldRecordsPrintAsTheirObjects) {
     json_object_put(root);
 }
 
+// Records of two column sets in turn, values json-c escapes, values whose
+// held lengths take one, two and three bytes, and a run cut by a json-c
+// record: the document, and the records array printed on its own (where
+// the held records are rebuilt as text), are what json-c prints of the
+// same records as objects.
+TEST_F(JsonDocument, HeldValuesPrintAsTheirObjects) {
+    flexColumnSet other;
+    ASSERT_EQ(parseFlexibleFormat("jobid job_name jobid", 0, &other), 3);
+    ASSERT_FALSE(other.plainJsonKeys);  // a key twice: held as json-c prints the object
+    flexColumnSet reversed;
+    ASSERT_EQ(parseFlexibleFormat("job_name jobid", 0, &reversed), 2);
+    ASSERT_TRUE(reversed.plainJsonKeys);
+    const std::string longer(200, 'a');
+    const std::string longest(20000, 'b');
+    const DocRow rows[] = {{"1", "plain"},        {"2", "quote\"back\\slash/"},
+                           {"3", longer.c_str()}, {"4", longest.c_str()},
+                           {"5", "ctrl\x01\n"},   {"6", ""}};
+    const flexColumnSet *sets[] = {&set, &reversed, &set, &other, &set, &set};
+    makeJsonDocument();
+    json_object *expected = json_object_new_array();
+    for (int i = 0; i < 6; ++i) {
+        holdJsonColumns(&rows[i], *sets[i]);
+        json_object_array_add(expected,
+                              displayJobs_CJSON(&rows[i], sets[i]->data(), sets[i]->count()));
+        if (i == 4) {
+            holdJsonRecord(nestedRecord("9"));
+            json_object_array_add(expected, nestedRecord("9"));
+        }
+    }
+    EXPECT_STREQ(json_object_to_json_string_ext(jsonDocumentRecords(), JSON_C_TO_STRING_PRETTY),
+                 json_object_to_json_string_ext(expected, JSON_C_TO_STRING_PRETTY));
+
+    testing::internal::CaptureStdout();
+    writeJsonDocument(7);
+    std::fflush(stdout);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    json_object *root = json_object_new_object();
+    json_object_object_add(root, "COMMAND", json_object_new_string("vqshow"));
+    json_object_object_add(root, "JOBS", json_object_new_int(7));
+    json_object_object_add(root, "RECORDS", expected);
+    EXPECT_EQ(printed,
+              std::string(json_object_to_json_string_ext(root, JSON_C_TO_STRING_PRETTY)) + "\n");
+    json_object_put(root);
+}
+
 TEST_F(JsonDocument, EmptyAndSingleRecordDocuments) {
     for (int records : {0, 1}) {
         const DocRow row{"7", "one"};

@@ -4,7 +4,9 @@
 #include "cmd/vqshow/output/line_printer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -156,3 +158,53 @@ TEST(ColumnFields, AlignedAndFixedWidthTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes a stream has handed to its file so far.
+long onDisk(FILE *f) {
+    struct stat st {};
+    return fstat(fileno(f), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+}  // namespace
+
+// writeStream hands the file the same bytes at the same moments as fwrite:
+// pieces smaller than, as large as and larger than the room left in a
+// fully buffered stream's buffer, and line buffered and unbuffered streams,
+// beside a twin stream written with fwrite.
+TEST(WriteStream, HandsTheFileWhatFwriteWouldAtEveryStep) {
+    const std::string text = "row one\nrow two is longer\nno end yet ";
+    const std::size_t pieces[] = {1, 7, 16, 3, 30, 64, 2, 65, 0, 5, 200, 9};
+    for (int mode : {_IOFBF, _IOLBF, _IONBF}) {
+        SCOPED_TRACE(mode);
+        FILE *direct = std::tmpfile();
+        FILE *plain = std::tmpfile();
+        ASSERT_NE(direct, nullptr);
+        ASSERT_NE(plain, nullptr);
+        // Buffers of 64 bytes, so that the pieces fill them.
+        char directBuffer[64];
+        char plainBuffer[64];
+        ASSERT_EQ(setvbuf(direct, mode == _IONBF ? nullptr : directBuffer, mode, 64), 0);
+        ASSERT_EQ(setvbuf(plain, mode == _IONBF ? nullptr : plainBuffer, mode, 64), 0);
+        std::string written;
+        std::size_t at = 0;
+        for (std::size_t n : pieces) {
+            std::string piece;
+            for (std::size_t i = 0; i < n; ++i) piece += text[(at + i) % text.size()];
+            at += n;
+            writeStream(direct, piece.data(), piece.size());
+            std::fwrite(piece.data(), 1, piece.size(), plain);
+            written += piece;
+            ASSERT_EQ(onDisk(direct), onDisk(plain)) << "after " << written.size() << " bytes";
+        }
+        std::fflush(direct);
+        std::rewind(direct);
+        std::string back(written.size() + 1, '\0');
+        EXPECT_EQ(std::fread(back.data(), 1, back.size(), direct), written.size());
+        back.resize(written.size());
+        EXPECT_EQ(back, written);
+        std::fclose(direct);
+        std::fclose(plain);
+    }
+}

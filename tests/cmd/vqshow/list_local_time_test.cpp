@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -82,6 +83,32 @@ TEST(ListLocalTime, ChangedTimeZoneVariableIsFollowed) {
     EXPECT_EQ(fromKeptHour(t + 120), expected(t + 120));
     useZone("UTC");
     EXPECT_EQ(fromKeptHour(t + 180), expected(t + 180));
+}
+
+// The stamps read TZ from the environment's entries themselves: entries
+// whose names only start like it are not it, and an entry changed in place
+// (a putenv buffer) is followed as getenv would follow it.
+TEST(ListLocalTime, ZoneIsTheEnvironmentsTzEntry) {
+    const std::int64_t t = 1700000000;
+    static char decoyLonger[] = "TZZ=Asia/Kolkata";
+    static char decoyShort[] = "T=Asia/Kolkata";
+    static char zone[] = "TZ=UTC\0Asia/Kolkata";  // room for the longer zone
+    unsetenv("TZ");
+    ASSERT_EQ(putenv(decoyLonger), 0);
+    ASSERT_EQ(putenv(decoyShort), 0);
+    tzset();
+    EXPECT_EQ(fromKeptHour(t), expected(t));
+    ASSERT_EQ(putenv(zone), 0);
+    tzset();
+    EXPECT_EQ(fromKeptHour(t + 60), expected(t + 60));
+    std::memcpy(zone + 3, "Asia/Kolkata", sizeof "Asia/Kolkata");
+    tzset();
+    EXPECT_EQ(fromKeptHour(t + 120), expected(t + 120));
+    EXPECT_EQ(shortTimeStamp(t + 180), std::string("Nov 15 03:46"));  // +05:30
+    unsetenv("TZZ");
+    unsetenv("T");
+    useZone("UTC");
+    EXPECT_EQ(fromKeptHour(t + 240), expected(t + 240));
 }
 
 TEST(ShortTimeStamp, IsTheFourthTimeStyle) {
