@@ -7,6 +7,7 @@
 
 #include <rpc/xdr.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "baselib/xdr/xdr_engine.h"
@@ -22,6 +23,10 @@ struct complexRepeat {
 // pointer and array field is null and every field of a type that owns
 // memory is empty.
 bool complexOwnsNothing_(const void *rec, const STRUCTINFO *root);
+
+// True when the record at rec, of size bytes, is the kept value: a record
+// that owns nothing, told by one comparison instead of a walk of its rows.
+bool complexIsKeptValue_(const complexRepeat *keep, const void *rec, std::size_t size);
 
 // xdr_complex, but a decode from a memory stream that holds the kept bytes
 // next takes the kept value; a decode whose record owns nothing is kept.

@@ -28,6 +28,10 @@
 
 namespace {
 
+// The last extension record of this thread's decodes that owned nothing
+// (see complex_repeat.h); its release compares with it too.
+thread_local complexRepeat tExtRepeat;
+
 const char *const FN = "xdr_jobInfoReply";
 
 // Process-wide decode buffers: the two load-threshold arrays share one
@@ -91,7 +95,8 @@ bool allocArray(XDR *xdrs, int count, unsigned minWire, T **out) {
 
 void freeSlots(char ***slots, std::int32_t *count) {
     if (*slots != nullptr) {
-        for (int i = 0; i < *count; i++) poolFree((*slots)[i]);
+        const codecTextRelease_ release;
+        for (int i = 0; i < *count; i++) release((*slots)[i]);
         poolFree(*slots);
     }
     *slots = nullptr;
@@ -115,7 +120,11 @@ bool hostSlots(XDR *xdrs, char ***slots, std::int32_t *count) {
     }
     for (int i = 0; i < *count; i++) {
         if (decoding(xdrs)) {
-            (*slots)[i] = static_cast<char *>(poolCalloc(1, JOBREC_HOST_SLOT));
+            // A record text: inside a reader's decode scope it goes with the
+            // arena's reset, and its release is a range check.
+            (*slots)[i] = poolRecordText(JOBREC_HOST_SLOT);
+            if ((*slots)[i] != nullptr)
+                std::memset((*slots)[i], 0, JOBREC_HOST_SLOT);
             if ((*slots)[i] == nullptr) {
                 zjqerrno = ZJQE_NO_MEM;
                 freeSlots(slots, count);
@@ -836,8 +845,7 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (codecHasFlagField_(hdr, 0x2)) {
         std::memset(&rec->ext, 0, sizeof rec->ext);
         // Mostly the same bytes job after job: see complex_repeat.h.
-        thread_local complexRepeat extRepeat;
-        if (!xdr_complexRepeat_(xdrs, &rec->ext, jobInfoReplyExtInfo, &extRepeat)) {
+        if (!xdr_complexRepeat_(xdrs, &rec->ext, jobInfoReplyExtInfo, &tExtRepeat)) {
             freeJobInfoReplyExt(&rec->ext);
             return false;
         }
@@ -1164,7 +1172,14 @@ const STRUCTINFO jobInfoReplyExtInfo[] = {
 void freeJobInfoReplyExt(jobInfoReplyExt *ext) {
     if (ext == nullptr)
         return;
-    if (complexOwnsNothing_(ext, jobInfoReplyExtInfo)) {
+    // Most records leave the extension as the decode found it, all zero:
+    // one comparison instead of a walk of its members.
+    static const jobInfoReplyExt emptyExt{};
+    if (std::memcmp(ext, &emptyExt, sizeof emptyExt) == 0)
+        return;
+    // Else mostly the value its decode took from the kept bytes.
+    if (complexIsKeptValue_(&tExtRepeat, ext, sizeof *ext) ||
+        complexOwnsNothing_(ext, jobInfoReplyExtInfo)) {
         std::memset(ext, 0, sizeof *ext);
         return;
     }

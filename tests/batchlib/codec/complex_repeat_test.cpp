@@ -120,6 +120,40 @@ TEST(ComplexRepeat, RecordsThatOwnTextsAreNotKept) {
     }
 }
 
+// Only a record in the kept bytes' value is taken for one that owns
+// nothing: a record with other numbers or with texts of its own is not, and
+// its free releases what it holds (a wrong skip leaks under the leak check).
+TEST(ComplexRepeat, KeptValueTellsOnlyItsOwnRecord) {
+    const Bytes a = extBytes(1, 4);
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        bool kept;
+    } cases[] = {
+        {"the kept record's bytes", a, true},
+        {"another number", extBytes(1, 5), false},
+        {"the same numbers with texts", extBytes(1, 4, {"SIGTERM", "30"}), false},
+    };
+    for (const Case &c : cases) {
+        complexRepeat keep;
+        jobInfoReplyExt ext{};
+        EXPECT_FALSE(complexIsKeptValue_(&keep, &ext, sizeof ext)) << "nothing kept yet";
+        ASSERT_TRUE(decodeAll(
+            a, [&](XDR *x) { return xdr_complexRepeat_(x, &ext, jobInfoReplyExtInfo, &keep); }));
+        ASSERT_FALSE(keep.bytes.empty());
+        EXPECT_FALSE(complexIsKeptValue_(&keep, &ext, sizeof ext - 1)) << "another size";
+        freeWith([&](XDR *x) { return xdr_complexRepeat_(x, &ext, jobInfoReplyExtInfo, &keep); });
+
+        jobInfoReplyExt other{};
+        ASSERT_TRUE(decodeAll(c.bytes,
+                              [&](XDR *x) { return xdr_complex(x, &other, jobInfoReplyExtInfo); }));
+        EXPECT_EQ(complexIsKeptValue_(&keep, &other, sizeof other), c.kept) << c.what;
+        freeWith([&](XDR *x) { return xdr_complexRepeat_(x, &other, jobInfoReplyExtInfo, &keep); });
+        EXPECT_EQ(other.sigExt.kvs, nullptr) << c.what;
+        EXPECT_EQ(other.numReqSlot, 0) << c.what;
+    }
+}
+
 // The usage key/value list of a job record: the empty list of one job and
 // a list with pairs after it each decode to what was sent.
 TEST(ComplexRepeat, UsagePairsAfterAnEmptyList) {
