@@ -4,10 +4,11 @@
 // few peer versions.  Each seed carries the choice bytes its target reads
 // first.  The inputs of past findings, regress-* beside the seeds, are kept.
 // The enhanced headers carry a fixed process ID and their check blocks'
-// random vectors come from a fixed sequence (the build wraps RAND_bytes), so
+// random vectors come from a fixed sequence (the build wraps getrandom), so
 // a second run writes the same bytes.  Run it again when the tests' records change:
 //   fuzz_seed_gen <source dir>
 #include <rpc/xdr.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -1430,15 +1431,16 @@ void perfMetricSeeds() {
 
 }  // namespace
 
-// The random source of the check blocks' vectors: a fixed sequence, so the
-// seeds do not change from run to run.
-extern "C" int __wrap_RAND_bytes(unsigned char *buf, int num) {
+// The random source of the check blocks' vectors: a fixed sequence in
+// place of the kernel's, so the seeds do not change from run to run.
+extern "C" ssize_t __wrap_getrandom(void *buf, std::size_t num, unsigned) {
     static std::uint32_t state = 0x2545f491u;
-    for (int i = 0; i < num; ++i) {
+    auto *out = static_cast<unsigned char *>(buf);
+    for (std::size_t i = 0; i < num; ++i) {
         state = state * 1664525u + 1013904223u;
-        buf[i] = static_cast<unsigned char>(state >> 24);
+        out[i] = static_cast<unsigned char>(state >> 24);
     }
-    return 1;
+    return static_cast<ssize_t>(num);
 }
 
 // ---- Small records ----
