@@ -56,6 +56,49 @@ bool_t xdrRecordText_(XDR *xdrs, char **text);
     return text;
 }
 
+// Copies n bytes, exactly, without a call for the short texts most records
+// carry: two overlapping moves of 8 or 16 bytes, or of single bytes.
+[[gnu::always_inline]] inline void codecCopyShort_(char *to, const char *from, std::uint32_t n) {
+    if (n >= 8) {
+        if (n > 32) {
+            std::memcpy(to, from, n);
+        } else if (n > 16) {
+            std::memcpy(to, from, 16);
+            std::memcpy(to + n - 16, from + n - 16, 16);
+        } else {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        }
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n != 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+// Word i of a run of fixed-size fields (see codecWireCursor_::fixed).
+[[gnu::always_inline]] inline std::uint32_t codecWord_(const char *run, int i) {
+    std::uint32_t raw;
+    std::memcpy(&raw, run + 4 * i, 4);
+    return __builtin_bswap32(raw);
+}
+[[gnu::always_inline]] inline std::int32_t codecInt_(const char *run, int i) {
+    return static_cast<std::int32_t>(codecWord_(run, i));
+}
+// A time: the word without sign.
+[[gnu::always_inline]] inline time_t codecTime_(const char *run, int i) {
+    return static_cast<time_t>(codecWord_(run, i));
+}
+[[gnu::always_inline]] inline float codecFloat_(const char *run, int i) {
+    const std::uint32_t w = codecWord_(run, i);
+    float f;
+    std::memcpy(&f, &w, sizeof f);
+    return f;
+}
+
 // A cursor over what a memory decode stream has left, for decoders that
 // read a record's usual run of fields in one pass: each read checks the
 // bytes left and moves on, and the stream itself moves only at commit.
@@ -102,29 +145,35 @@ class codecWireCursor_ {
     // A text of at most max bytes, whole in the stream, as a record text.
     [[gnu::always_inline]] bool text(char **out, std::uint32_t max = UINT32_MAX) {
         std::uint32_t len;
-        if (!peekLen(&len) || len > max || len >= UINT32_MAX - 8 || padded(len) > left_ - 4)
+        if (!peekLen(&len) || len > max || wireText(len) > left_)
             return false;
         char *t = poolArenaText(texts_, std::size_t{len} + 1);
         if (t == nullptr)
             return false;
-        if (len != 0)
-            std::memcpy(t, p_ + 4, len);
+        codecCopyShort_(t, p_ + 4, len);
         t[len] = '\0';
-        skip(padded(len) + 4);
+        skip(static_cast<std::uint32_t>(wireText(len)));
         *out = t;
         return true;
     }
     // A text of at most max bytes into a buffer of size bytes.
     [[gnu::always_inline]] bool store(char *cell, std::size_t size, std::uint32_t max) {
         std::uint32_t len;
-        if (cell == nullptr || !peekLen(&len) || len > max || len >= size ||
-            padded(len) > left_ - 4)
+        if (cell == nullptr || !peekLen(&len) || len > max || len >= size || wireText(len) > left_)
             return false;
-        if (len != 0)
-            std::memcpy(cell, p_ + 4, len);
+        codecCopyShort_(cell, p_ + 4, len);
         cell[len] = '\0';
-        skip(padded(len) + 4);
+        skip(static_cast<std::uint32_t>(wireText(len)));
         return true;
+    }
+    // The next n bytes of fixed-size fields, checked once and passed over;
+    // null (the cursor unmoved) when fewer are left.  Read with codecWord_.
+    [[gnu::always_inline]] const char *fixed(std::uint32_t n) {
+        if (left_ < n)
+            return nullptr;
+        const char *run = p_;
+        skip(n);
+        return run;
     }
     // len bytes and their padding into data.
     bool opaque(char *data, std::uint32_t len) {
@@ -156,7 +205,12 @@ class codecWireCursor_ {
         *len = __builtin_bswap32(raw);
         return true;
     }
-    void skip(std::uint32_t n) {
+    // A text's bytes on the wire: its length word, the text and its padding
+    // (64 bits: no length wraps).
+    static std::uint64_t wireText(std::uint32_t len) {
+        return ((std::uint64_t{len} + 3u) & ~std::uint64_t{3}) + 4u;
+    }
+    [[gnu::always_inline]] void skip(std::uint32_t n) {
         p_ += n;
         left_ -= n;
     }
@@ -174,18 +228,25 @@ class codecTextRelease_ {
   public:
     codecTextRelease_() {
         const block_pool_detail::ThreadPool *pool = block_pool_detail::tPool;
-        chunk_ = pool != nullptr && pool->texts != nullptr ? pool->texts->chunk : nullptr;
+        block_pool_detail::TextChunk *chunk =
+            pool != nullptr && pool->texts != nullptr ? pool->texts->chunk : nullptr;
+        if (chunk != nullptr) {
+            from_ = reinterpret_cast<std::uintptr_t>(chunk->data());
+            size_ = chunk->size;
+        }
     }
-    void operator()(char *&cell) const {
-        if (cell == nullptr)
-            return;
-        if (chunk_ == nullptr || !chunk_->holds(cell))
-            poolFree(cell);
+    // One comparison for a text of the newest chunk; a null cell, like any
+    // other address outside it, goes the long way.
+    [[gnu::always_inline]] void operator()(char *&cell) const {
+        char *text = cell;
+        if (reinterpret_cast<std::uintptr_t>(text) - from_ >= size_ && text != nullptr)
+            poolFree(text);
         cell = nullptr;
     }
 
   private:
-    block_pool_detail::TextChunk *chunk_;
+    std::uintptr_t from_ = 0;  // the newest chunk's bytes (none: every text goes to poolFree)
+    std::size_t size_ = 0;
 };
 
 // As xdr_var_string2, but decode allocates with calloc and a failure is

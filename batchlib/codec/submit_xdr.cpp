@@ -134,46 +134,31 @@ void freeTextArray(char **&array, int count) {
     array = nullptr;
 }
 
-// The owned (non-storage) text members of the record.
-char *submitReq::*const kOwnedTexts[] = {
-    &submitReq::jobName,
-    &submitReq::queue,
-    &submitReq::resReq,
-    &submitReq::dependCond,
-    &submitReq::timeEvent,
-    &submitReq::command,
-    &submitReq::preExecCmd,
-    &submitReq::mailUser,
-    &submitReq::projectName,
-    &submitReq::loginShell,
-    &submitReq::schedHostType,
-    &submitReq::userGroup,
-    &submitReq::exceptList,
-    &submitReq::rsvId,
-    &submitReq::extsched,
-    &submitReq::warningAction,
-    &submitReq::jobGroup,
-    &submitReq::sla,
-    &submitReq::licenseProject,
-    &submitReq::app,
-    &submitReq::apsString,
-    &submitReq::postExecCmd,
-    &submitReq::requeueEValues,
-    &submitReq::notifyCmd,
-    &submitReq::jobDescription,
-    &submitReq::flow_id,
-    &submitReq::subcwd,
-    &submitReq::outdir,
-    &submitReq::vyqTmpls,
-    &submitReq::vyqVmActions,
-    &submitReq::allocHostfilePath,
-    &submitReq::dataGrp,
+// The owned (non-storage) text members of the record, released one by one
+// without a table walk.
+template <char *submitReq::*...Texts>
+struct OwnedTexts {
+    static constexpr char *submitReq::*members[] = {Texts...};
+    [[gnu::always_inline]] static void release(submitReq *req, const codecTextRelease_ &rel) {
+        (rel(req->*Texts), ...);
+    }
 };
+using OwnedTextMembers =
+    OwnedTexts<&submitReq::jobName, &submitReq::queue, &submitReq::resReq, &submitReq::dependCond,
+               &submitReq::timeEvent, &submitReq::command, &submitReq::preExecCmd,
+               &submitReq::mailUser, &submitReq::projectName, &submitReq::loginShell,
+               &submitReq::schedHostType, &submitReq::userGroup, &submitReq::exceptList,
+               &submitReq::rsvId, &submitReq::extsched, &submitReq::warningAction,
+               &submitReq::jobGroup, &submitReq::sla, &submitReq::licenseProject, &submitReq::app,
+               &submitReq::apsString, &submitReq::postExecCmd, &submitReq::requeueEValues,
+               &submitReq::notifyCmd, &submitReq::jobDescription, &submitReq::flow_id,
+               &submitReq::subcwd, &submitReq::outdir, &submitReq::vyqTmpls,
+               &submitReq::vyqVmActions, &submitReq::allocHostfilePath, &submitReq::dataGrp>;
 
 // Releases every member the record owns, except the storage members.
 void releaseOwned(submitReq *req) {
     const codecTextRelease_ release;
-    for (auto m : kOwnedTexts) release(req->*m);
+    OwnedTextMembers::release(req, release);
     // The byte blocks of a decode are record texts (the first one always
     // has a buffer).
     release(req->extraData.data);
@@ -832,7 +817,7 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
             return false;
     }
     if (decode) {
-        for (auto m : kOwnedTexts)
+        for (auto m : OwnedTextMembers::members)
             if (m != &submitReq::subcwd && !defaultText(r->*m))
                 return false;
         if (!defaultText(r->subcwd))
@@ -859,9 +844,9 @@ using SubmitWireCursor = codecWireCursor_;
 
 // A count of a list the one pass does not take: only none (0 or less) is
 // read here.
-bool onePassNoList(SubmitWireCursor &c, std::int32_t *count) {
-    std::int32_t n;
-    if (!c.i32(&n) || n > 0)
+[[gnu::always_inline]] inline bool onePassNoList(SubmitWireCursor &c, std::int32_t *count) {
+    const char *f = c.fixed(4);
+    if (f == nullptr || codecInt_(f, 0) > 0)
         return false;
     *count = 0;
     return true;
@@ -873,99 +858,144 @@ bool onePassNoList(SubmitWireCursor &c, std::int32_t *count) {
                    max);
 }
 
+// The 64-bit limits before the long strings set them: none set.
+constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
+                                                        -1, -1, -1, -1, -1, -1};
+
+// The long strings of a one-pass decode: read whole, then applied.
+struct OnePassLongs {
+    longStrEntry entries[MAX_LONG_STRS];  // the first count only are set
+    int count = 0;
+};
+
 // The steps of codeHead and codeTail for a decode at version 34 or later.
-bool onePassSteps(SubmitWireCursor &c, submitReq *r, ZQVHeader *hdr, longStrList *list) {
-    std::uint32_t w;
-    if (!c.word(&r->options) || !c.text(&r->queue) || !c.text(&r->resReq) ||
-        !c.i32(&r->numProcessors) || !onePassStore(c, r, ST_FROMHOST, SUBREQ_HOST_LEN) ||
-        !c.text(&r->dependCond) || !c.text(&r->jobName) || !c.text(&r->command) ||
+// The fixed-size fields between two texts are checked as one run.
+[[gnu::always_inline]] inline bool onePassSteps(SubmitWireCursor &c, submitReq *r, ZQVHeader *hdr,
+                                                OnePassLongs *longs) {
+    const char *f;
+    if ((f = c.fixed(4)) == nullptr)
+        return false;
+    r->options = codecWord_(f, 0);
+    if (!c.text(&r->queue) || !c.text(&r->resReq) || (f = c.fixed(4)) == nullptr)
+        return false;
+    r->numProcessors = codecInt_(f, 0);
+    if (!onePassStore(c, r, ST_FROMHOST, SUBREQ_HOST_LEN) || !c.text(&r->dependCond) ||
+        !c.text(&r->jobName) || !c.text(&r->command) ||
         !onePassStore(c, r, ST_JOBFILE, SUBREQ_PATH_LEN) ||
         !onePassStore(c, r, ST_INFILE, SUBREQ_PATH_LEN) ||
         !onePassStore(c, r, ST_OUTFILE, SUBREQ_PATH_LEN) ||
         !onePassStore(c, r, ST_ERRFILE, SUBREQ_PATH_LEN) || !c.text(&r->preExecCmd) ||
         !onePassStore(c, r, ST_HOSTSPEC, SUBREQ_HOST_LEN))
         return false;
+    // No asked hosts, then the limits: as many as sent, the missing ones -1;
+    // then the times and numbers up to the checkpoint period.
     r->askedHosts = nullptr;
-    if (!onePassNoList(c, &r->numAskedHosts))
+    if ((f = c.fixed(8)) == nullptr || codecInt_(f, 0) > 0)
         return false;
-    // The limits: as many as sent, the missing ones -1.
-    std::int32_t n;
-    if (!c.i32(&n) || n < 0 || std::uint64_t{static_cast<std::uint32_t>(n)} * 4 > c.left())
+    r->numAskedHosts = 0;
+    const std::int32_t nLimits = codecInt_(f, 1);
+    if (nLimits < 0 || std::uint64_t{static_cast<std::uint32_t>(nLimits)} * 4 + 28 > c.left())
         return false;
-    for (int i = 0; i < n; i++) {
-        std::int32_t value = -1;
-        c.i32(&value);  // in the stream: counted above
-        if (i < ZQV_RLIM_NLIMITS)
-            r->rLimits[i] = value;
-    }
-    for (int i = n; i < ZQV_RLIM_NLIMITS; i++) r->rLimits[i] = -1;
-    if (!c.time(&r->submitTime) || !c.time(&r->beginTime) || !c.time(&r->termTime) ||
-        !c.i32(&r->umask) || !c.i32(&r->sigValue) || !c.i32(&r->restartPid) ||
-        !c.time(&r->chkpntPeriod) || !onePassStore(c, r, ST_SUBHOMEDIR, SUBREQ_PATH_LEN) ||
+    f = c.fixed(static_cast<std::uint32_t>(nLimits) * 4 + 28);
+    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) r->rLimits[i] = i < nLimits ? codecInt_(f, i) : -1;
+    f += 4 * nLimits;
+    r->submitTime = codecTime_(f, 0);
+    r->beginTime = codecTime_(f, 1);
+    r->termTime = codecTime_(f, 2);
+    r->umask = codecInt_(f, 3);
+    r->sigValue = codecInt_(f, 4);
+    r->restartPid = codecInt_(f, 5);
+    r->chkpntPeriod = codecTime_(f, 6);
+    if (!onePassStore(c, r, ST_SUBHOMEDIR, SUBREQ_PATH_LEN) ||
         !onePassStore(c, r, ST_CHKPNTDIR, SUBREQ_PATH_LEN) ||
         !onePassStore(c, r, ST_CWD, SUBREQ_PATH_LEN))
         return false;
+    // No transfer files, no tokens.
     r->xf = nullptr;
-    if (!onePassNoList(c, &r->nxf))
+    if ((f = c.fixed(8)) == nullptr || codecInt_(f, 0) > 0 || codecWord_(f, 1) != 0)
         return false;
-    // Tokens: none.
-    if (!c.word(&w) || w != 0)
-        return false;
+    r->nxf = 0;
     r->tokens = afstokens{};
-    if (!c.text(&r->mailUser) || !c.text(&r->projectName) || !c.i32(&r->qwioPort) ||
-        !c.i32(&r->maxNumProcessors) || !c.text(&r->loginShell) || !c.text(&r->schedHostType) ||
-        !c.text(&r->timeEvent) || !c.text(&r->userGroup) || !c.text(&r->exceptList) ||
-        !c.i32(&r->options2) || !onePassStore(c, r, ST_INFILESPOOL, SUBREQ_PATH_LEN) ||
-        !onePassStore(c, r, ST_COMMANDSPOOL, SUBREQ_PATH_LEN) || !c.i32(&r->userPriority) ||
-        !c.text(&r->rsvId))
+    if (!c.text(&r->mailUser) || !c.text(&r->projectName) || (f = c.fixed(8)) == nullptr)
         return false;
+    r->qwioPort = codecInt_(f, 0);
+    r->maxNumProcessors = codecInt_(f, 1);
+    if (!c.text(&r->loginShell) || !c.text(&r->schedHostType) || !c.text(&r->timeEvent) ||
+        !c.text(&r->userGroup) || !c.text(&r->exceptList) || (f = c.fixed(4)) == nullptr)
+        return false;
+    r->options2 = codecInt_(f, 0);
+    if (!onePassStore(c, r, ST_INFILESPOOL, SUBREQ_PATH_LEN) ||
+        !onePassStore(c, r, ST_COMMANDSPOOL, SUBREQ_PATH_LEN) || (f = c.fixed(4)) == nullptr)
+        return false;
+    r->userPriority = codecInt_(f, 0);
     // codeTail.
-    if (!c.text(&r->jobGroup) || !c.text(&r->sla) || !c.text(&r->extsched) ||
-        !c.text(&r->warningAction) || !c.i32(&r->warningTimePeriod) || !c.text(&r->licenseProject))
+    if (!c.text(&r->rsvId) || !c.text(&r->jobGroup) || !c.text(&r->sla) || !c.text(&r->extsched) ||
+        !c.text(&r->warningAction) || (f = c.fixed(4)) == nullptr)
         return false;
-    for (auto &l : r->rLimits64) l = -1;
+    r->warningTimePeriod = codecInt_(f, 0);
+    if (!c.text(&r->licenseProject))
+        return false;
+    std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
     // The first block always gets a buffer, one byte longer than its data.
     r->extraData.data = nullptr;
     r->extraData.len = 0;
-    if (!c.i32(&n) || n < 0 || static_cast<std::uint32_t>(n) > c.left())
+    std::int32_t n;
+    if ((f = c.fixed(4)) == nullptr || (n = codecInt_(f, 0)) < 0 ||
+        static_cast<std::uint32_t>(n) > c.left())
         return false;
     r->extraData.data = poolArenaText(c.arena(), static_cast<std::size_t>(n) + 1);
     if (r->extraData.data == nullptr)
         return false;
-    std::memset(r->extraData.data, 0, static_cast<std::size_t>(n) + 1);
     r->extraData.len = n;
-    if ((n != 0 && !c.opaque(r->extraData.data, static_cast<std::uint32_t>(n))) ||
-        !c.i32(&r->options3) || !c.text(&r->app))
+    if (n == 0) {
+        r->extraData.data[0] = '\0';
+    } else {
+        std::memset(r->extraData.data, 0, static_cast<std::size_t>(n) + 1);
+        if (!c.opaque(r->extraData.data, static_cast<std::uint32_t>(n)))
+            return false;
+    }
+    if ((f = c.fixed(4)) == nullptr)
+        return false;
+    r->options3 = codecInt_(f, 0);
+    if (!c.text(&r->app))
         return false;
     // The long-string list, applied once whole.
-    if (!c.i32(&n) || n < 0 || n > MAX_LONG_STRS ||
+    if ((f = c.fixed(4)) == nullptr || (n = codecInt_(f, 0)) < 0 || n > MAX_LONG_STRS ||
         std::uint64_t{static_cast<std::uint32_t>(n)} * 8 > c.left())
         return false;
     for (int i = 0; i < n; i++) {
-        longStrEntry &e = list->entries[i];
+        longStrEntry &e = longs->entries[i];
         e.text = nullptr;
-        if (!c.i32(&e.kind) || !c.text(&e.text, UINT32_MAX - 4))
+        longs->count = i + 1;
+        if ((f = c.fixed(4)) == nullptr)
             return false;
-        list->count = i + 1;
+        e.kind = codecInt_(f, 0);
+        if (!c.text(&e.text, UINT32_MAX - 4))
+            return false;
     }
-    for (int i = 0; i < list->count; i++) applyLongStr(r, &list->entries[i], false);
-    if (!c.text(&r->apsString) || !c.text(&r->postExecCmd) || !c.i32(&r->runtimeEstimation) ||
-        !c.text(&r->requeueEValues))
+    for (int i = 0; i < longs->count; i++) applyLongStr(r, &longs->entries[i], false);
+    if (!c.text(&r->apsString) || !c.text(&r->postExecCmd) || (f = c.fixed(4)) == nullptr)
         return false;
-    // Requeue values: none.
-    if (!c.word(&w) || w != 0)
+    r->runtimeEstimation = codecInt_(f, 0);
+    // No requeue values.
+    if (!c.text(&r->requeueEValues) || (f = c.fixed(12)) == nullptr || codecWord_(f, 0) != 0)
         return false;
     r->requeueExitValues = {};
-    if (!c.i32(&r->initChkpntPeriod) || !c.i32(&r->migThreshold) || !c.text(&r->notifyCmd) ||
-        !c.i32(&r->options4))
+    r->initChkpntPeriod = codecInt_(f, 1);
+    r->migThreshold = codecInt_(f, 2);
+    // No asked clusters.
+    if (!c.text(&r->notifyCmd) || (f = c.fixed(8)) == nullptr || codecInt_(f, 1) > 0)
         return false;
+    r->options4 = codecInt_(f, 0);
     r->askedClusters = nullptr;
-    if (!onePassNoList(c, &r->numAskedClusters) || !c.text(&r->flow_id))
+    r->numAskedClusters = 0;
+    if (!c.text(&r->flow_id))
         return false;
     // The second block: no buffer when empty.
     r->extraData2.data = nullptr;
     r->extraData2.len = 0;
-    if (!c.i32(&n) || n < 0 || static_cast<std::uint32_t>(n) > c.left())
+    if ((f = c.fixed(4)) == nullptr || (n = codecInt_(f, 0)) < 0 ||
+        static_cast<std::uint32_t>(n) > c.left())
         return false;
     if (n > 0) {
         r->extraData2.data = poolArenaText(c.arena(), static_cast<std::size_t>(n));
@@ -977,21 +1007,24 @@ bool onePassSteps(SubmitWireCursor &c, submitReq *r, ZQVHeader *hdr, longStrList
             return false;
     }
     if (!c.text(&r->subcwd) || !c.text(&r->outdir) || !c.text(&r->vyqTmpls) ||
-        !c.text(&r->vyqVmActions))
+        !c.text(&r->vyqVmActions) || (f = c.fixed(12)) == nullptr)
         return false;
     r->network.protocols = nullptr;
-    if (!c.i32(&r->network.options) || !c.i32(&r->network.nInstance) ||
-        !c.i32(&r->network.nProtocol) ||
-        (r->network.nProtocol > 0 && !c.text(&r->network.protocols)))
+    r->network.options = codecInt_(f, 0);
+    r->network.nInstance = codecInt_(f, 1);
+    r->network.nProtocol = codecInt_(f, 2);
+    if ((r->network.nProtocol > 0 && !c.text(&r->network.protocols)) ||
+        !c.text(&r->allocHostfilePath))
         return false;
-    if (!c.text(&r->allocHostfilePath))
-        return false;
-    // The host file: an element of one count word, no hosts.
+    // The host file: an element of one count word, no hosts; no stage-in
+    // files.
     r->allocHosts = nullptr;
-    if (!c.word(&w) || w != 8 || !c.i32(&n) || n > 0)
-        return false;
     r->stinFile = nullptr;
-    if (!onePassNoList(c, &r->nStinFile) || !c.text(&r->dataGrp))
+    if ((f = c.fixed(12)) == nullptr || codecWord_(f, 0) != 8 || codecInt_(f, 1) > 0 ||
+        codecInt_(f, 2) > 0)
+        return false;
+    r->nStinFile = 0;
+    if (!c.text(&r->dataGrp))
         return false;
     r->excludeUsrGroups = nullptr;
     r->numExcludeUsrGroups = 0;
@@ -1006,9 +1039,10 @@ bool onePassDecode(XDR *xdrs, submitReq *r, ZQVHeader *hdr) {
     if (codecVersion_(hdr) < 34 || !xdrIsMemDecode_(xdrs))
         return false;
     SubmitWireCursor c(xdrs);
-    longStrList list{};
-    const bool ok = onePassSteps(c, r, hdr, &list);
-    freeLongStrList(&list);
+    OnePassLongs longs;
+    const bool ok = onePassSteps(c, r, hdr, &longs);
+    // What the record did not take of the long strings.
+    for (int i = 0; i < longs.count; i++) poolFree(longs.entries[i].text);
     if (ok)
         c.commit(xdrs);
     return ok;
@@ -1114,8 +1148,6 @@ bool_t xdr_submitReq(XDR *xdrs, submitReq *req, ZQVHeader *hdr) {
         req->storageOwned.released = true;
         return TRUE;
     }
-    longStrList list{};
-    bool ok;
     if (xdrs->x_op == XDR_DECODE) {
         // What an earlier decode left is released (unless the free mode
         // released it last); everything else starts empty.
@@ -1124,27 +1156,29 @@ bool_t xdr_submitReq(XDR *xdrs, submitReq *req, ZQVHeader *hdr) {
             restoreStorage(req);
         }
         req->storageOwned.released = false;
-        ok = prepareStorage(req);
-        if (!ok)
-            zjqerrno = ZJQE_NO_MEM;
-        if (ok && xdrSubmitReqOnePass && onePassDecode(xdrs, req, hdr)) {
-            freeLongStrList(&list);
+        // The one pass writes every storage member whole: it needs only the
+        // caller's buffers, and fails without them.
+        if (xdrSubmitReqOnePass && onePassDecode(xdrs, req, hdr))
             return TRUE;
-        }
-        if (ok && xdrSubmitReqOnePass && codecVersion_(hdr) >= 34) {
+        if (xdrSubmitReqOnePass && codecVersion_(hdr) >= 34) {
             // What the one pass left goes; the steps start again.
             releaseOwned(req);
             restoreStorage(req);
-            ok = prepareStorage(req);
         }
+        bool ok = prepareStorage(req);
+        if (!ok)
+            zjqerrno = ZJQE_NO_MEM;
+        longStrList list{};
         ok = ok && codeSteps(xdrs, req, hdr, &list);
+        freeLongStrList(&list);
         if (!ok) {
             releaseOwned(req);
             restoreStorage(req);
         }
-    } else {
-        ok = codeSteps(xdrs, req, hdr, &list);
+        return ok ? TRUE : FALSE;
     }
+    longStrList list{};
+    const bool ok = codeSteps(xdrs, req, hdr, &list);
     freeLongStrList(&list);
     return ok ? TRUE : FALSE;
 }
