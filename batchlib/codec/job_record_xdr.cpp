@@ -868,65 +868,41 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 // stream, a count the stream cannot hold, a failure of any kind) releases
 // what it made and gives the stream back at the run's first byte to the
 // steps, which then read the same fields and give the same result.
-class JobRecWireCursor : public codecWireCursor_ {
-  public:
-    explicit JobRecWireCursor(XDR *xdrs) : codecWireCursor_(xdrs) {}
-    ~JobRecWireCursor() {
-        // Not committed: the run's texts go.
-        for (int i = 0; i < made_; i++) {
-            poolFree(*cells_[i]);
-            *cells_[i] = nullptr;
-        }
-    }
-    JobRecWireCursor(const JobRecWireCursor &) = delete;
-    JobRecWireCursor &operator=(const JobRecWireCursor &) = delete;
+using JobRecWireCursor = codecWireCursor_;
 
-    // A text whole in the stream as a record text, released again unless
-    // the run is committed.
-    [[gnu::always_inline]] bool text(char **out) {
-        if (made_ == kMaxTexts || !codecWireCursor_::text(out))
-            return false;
-        cells_[made_++] = out;
-        return true;
-    }
-    // The stream moved past the run; its texts stay with the record.
-    void commit(XDR *xdrs) {
-        codecWireCursor_::commit(xdrs);
-        made_ = 0;
-    }
-
-  private:
-    static constexpr int kMaxTexts = 12;
-    char **cells_[kMaxTexts];
-    int made_ = 0;
-};
-
-bool jobRecIdOnePass(JobRecWireCursor &c, std::int64_t *jobId) {
-    std::int32_t number, index;
-    if (!c.i32(&number) || !c.i32(&index))
-        return false;
-    packJobId64(jobId, number, index);
-    return true;
+// A job ID of a number and an index read apart, as packJobId64 makes it.
+[[gnu::always_inline]] inline void jobRecIdOf(std::int64_t *jobId, std::int32_t number,
+                                              std::int32_t index) {
+    packJobId64(jobId, number, 0);
+    packJobId64(jobId, jobIdNumber(*jobId), index);
 }
 
 // Steps 1 to 7 (headPart, firstIds) in one pass.
-bool jobRecFrontOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
-    std::int32_t number;
-    if (!c.i32(&rec->jobType) || rec->jobType == JOBINFO_TYPE_COMPACT ||
-        !c.text(&rec->parentGroup) || !c.text(&rec->groupName))
+[[gnu::always_inline]] inline bool jobRecFrontOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
+    const char *f;
+    if ((f = c.fixed(4)) == nullptr)
         return false;
-    for (int i = 0; i < 8; i++)
-        if (!c.i32(&rec->counters[i]))
-            return false;
-    if (rec->user == nullptr || !c.i32(&number))
+    rec->jobType = codecInt_(f, 0);
+    if (rec->jobType == JOBINFO_TYPE_COMPACT || !c.text(&rec->parentGroup) ||
+        !c.text(&rec->groupName) || rec->user == nullptr || (f = c.fixed(19 * 4)) == nullptr)
         return false;
-    packJobId64(&rec->jobId, number, 0);
-    if (!c.i32(&rec->status) || !c.i32(&rec->suspReasons) || !c.i32(&rec->suspSubreasons) ||
-        !c.time(&rec->startTime) || !c.time(&rec->endTime) || !c.flt(&rec->cpuTime) ||
-        !c.i32(&rec->numExHosts) || !c.i32(&rec->numLoadIndices) || !c.i32(&rec->numReasonCodes) ||
-        !c.i32(&rec->userId) || !c.store(rec->user, JOBREC_USER_LEN + 1, JOBREC_USER_LEN) ||
-        !jobRecIdOnePass(c, &rec->firstJobId))
+    // The first eight counters, the job number and the fixed fields up to
+    // the owner's name.
+    for (int i = 0; i < 8; i++) rec->counters[i] = codecInt_(f, i);
+    packJobId64(&rec->jobId, codecInt_(f, 8), 0);
+    rec->status = codecInt_(f, 9);
+    rec->suspReasons = codecInt_(f, 10);
+    rec->suspSubreasons = codecInt_(f, 11);
+    rec->startTime = codecTime_(f, 12);
+    rec->endTime = codecTime_(f, 13);
+    rec->cpuTime = codecFloat_(f, 14);
+    rec->numExHosts = codecInt_(f, 15);
+    rec->numLoadIndices = codecInt_(f, 16);
+    rec->numReasonCodes = codecInt_(f, 17);
+    rec->userId = codecInt_(f, 18);
+    if (!c.store(rec->user, JOBREC_USER_LEN + 1, JOBREC_USER_LEN) || (f = c.fixed(8)) == nullptr)
         return false;
+    jobRecIdOf(&rec->firstJobId, codecInt_(f, 0), codecInt_(f, 1));
     const bool codesTravel = rec->firstJobId <= 0;
     if (!c.fits(rec->numLoadIndices, 8) || !readyLoadBuffers(rec))
         return false;
@@ -935,62 +911,81 @@ bool jobRecFrontOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
     } else if (!c.fits(rec->numReasonCodes, 4) || !readyReasonBuffer(rec)) {
         return false;
     }
-    for (int i = 0; i < rec->numLoadIndices; i++)
-        if (!c.flt(&rec->loadSched[i]) || !c.flt(&rec->loadStop[i]))
+    f = c.fixed(static_cast<std::uint32_t>(rec->numLoadIndices) * 8);  // counted above
+    for (int i = 0; i < rec->numLoadIndices; i++) {
+        rec->loadSched[i] = codecFloat_(f, 2 * i);
+        rec->loadStop[i] = codecFloat_(f, 2 * i + 1);
+    }
+    if (codesTravel && rec->numReasonCodes > 0) {
+        if ((f = c.fixed(static_cast<std::uint32_t>(rec->numReasonCodes) * 4)) == nullptr)
             return false;
-    if (codesTravel) {
-        for (int i = 0; i < rec->numReasonCodes; i++)
-            if (!c.i32(&rec->reasonCodes[i]))
-                return false;
+        for (int i = 0; i < rec->numReasonCodes; i++) rec->reasonCodes[i] = codecInt_(f, i);
     }
     return true;
 }
 
 // Steps 11 to 16 (middleFront) in one pass.
-bool jobRecMiddleFrontOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
-    rec->execCwd = rec->execUser = nullptr;
-    return c.i32(&rec->exitStatus) && c.i32(&rec->execUserId) && c.text(&rec->execHome) &&
-           c.text(&rec->execCwd) && c.text(&rec->execUser) && c.time(&rec->reserveTime) &&
-           c.i32(&rec->jobPid) && c.time(&rec->rusageTime);
+[[gnu::always_inline]] inline bool jobRecMiddleFrontOnePass(JobRecWireCursor &c,
+                                                            jobInfoReply *rec) {
+    const char *f;
+    if ((f = c.fixed(8)) == nullptr)
+        return false;
+    rec->exitStatus = codecInt_(f, 0);
+    rec->execUserId = codecInt_(f, 1);
+    if (!c.text(&rec->execHome) || !c.text(&rec->execCwd) || !c.text(&rec->execUser) ||
+        (f = c.fixed(12)) == nullptr)
+        return false;
+    rec->reserveTime = codecTime_(f, 0);
+    rec->jobPid = codecInt_(f, 1);
+    rec->rusageTime = codecTime_(f, 2);
+    return true;
 }
 
 // Steps 18 to 30 (middleBack) in one pass, without posted messages or
 // external load names.
-bool jobRecMiddleBackOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
-    std::uint32_t w;
-    std::int32_t index;
-    if (!c.time(&rec->lastTimedEvent) || !c.time(&rec->nextTimedEvent) ||
-        !c.i32(&rec->timedEventRemain) || !c.time(&rec->predictedStartTime) || !c.word(&w))
+[[gnu::always_inline]] inline bool jobRecMiddleBackOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
+    const char *f;
+    if ((f = c.fixed(9 * 4)) == nullptr || codecInt_(f, 6) > 0)
         return false;
-    rec->value16 = static_cast<std::uint16_t>(w);
-    if (!c.i32(&rec->jobPriority) || !c.i32(&rec->numExtMsgs) || rec->numExtMsgs > 0)
-        return false;
+    rec->lastTimedEvent = codecTime_(f, 0);
+    rec->nextTimedEvent = codecTime_(f, 1);
+    rec->timedEventRemain = codecInt_(f, 2);
+    rec->predictedStartTime = codecTime_(f, 3);
+    rec->value16 = static_cast<std::uint16_t>(codecWord_(f, 4));
+    rec->jobPriority = codecInt_(f, 5);
+    rec->numExtMsgs = codecInt_(f, 6);
     rec->extMsgs = nullptr;
-    if (!c.i32(&index))
+    packJobId64(&rec->jobId, jobIdNumber(rec->jobId), codecInt_(f, 7));
+    rec->clusterId = codecInt_(f, 8);
+    if (!c.text(&rec->detailReason) || (f = c.fixed(12)) == nullptr)
         return false;
-    packJobId64(&rec->jobId, jobIdNumber(rec->jobId), index);
-    if (!c.i32(&rec->clusterId) || !c.text(&rec->detailReason) ||
-        !c.i32(&rec->runRusage.nthreads) || !c.flt(&rec->idleFactor) || !c.i32(&rec->exceptMask) ||
-        !c.text(&rec->additionalInfo) || !c.text(&rec->execRusage) || !c.time(&rec->auxTime) ||
-        !c.i32(&rec->numExtLoadIndices) || rec->numExtLoadIndices > 0)
+    rec->runRusage.nthreads = codecInt_(f, 0);
+    rec->idleFactor = codecFloat_(f, 1);
+    rec->exceptMask = codecInt_(f, 2);
+    if (!c.text(&rec->additionalInfo) || !c.text(&rec->execRusage) || (f = c.fixed(8)) == nullptr ||
+        codecInt_(f, 1) > 0)
         return false;
+    rec->auxTime = codecTime_(f, 0);
+    rec->numExtLoadIndices = codecInt_(f, 1);
     rec->extLoadIndexNames = nullptr;
     return true;
 }
 
-// Runs one of the runs above on a memory decode stream; false (the stream
-// as it was, the run's texts released, the error as it was) when it does
-// not take what follows.
-template <class Run>
-bool jobRecOnePass(XDR *xdrs, Run run) {
+// Runs one of the runs above on a memory decode stream, its text members
+// Texts starting null; false (the stream as it was, the run's texts
+// released, the error as it was) when it does not take what follows.
+template <char *jobInfoReply::*...Texts, class Run>
+[[gnu::always_inline]] inline bool jobRecOnePass(XDR *xdrs, jobInfoReply *rec, Run run) {
+    ((rec->*Texts = nullptr), ...);
     const int errBefore = zjqerrno;
     JobRecWireCursor c(xdrs);
-    if (!run(c)) {
-        zjqerrno = errBefore;
-        return false;
+    if (run(c)) {
+        c.commit(xdrs);
+        return true;
     }
-    c.commit(xdrs);
-    return true;
+    ((poolFree(rec->*Texts), rec->*Texts = nullptr), ...);
+    zjqerrno = errBefore;
+    return false;
 }
 
 // Steps 1 to 30 of a decode, the runs in one pass where they take the
@@ -998,8 +993,10 @@ bool jobRecOnePass(XDR *xdrs, Run run) {
 // 2 for a compact record (read by the steps up to its kind).
 int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     const bool fast = xdrJobInfoReplyOnePass && codecVersion_(hdr) >= 34 && xdrIsMemDecode_(xdrs);
+    using R = jobInfoReply;
     if (!fast ||
-        !jobRecOnePass(xdrs, [rec](JobRecWireCursor &c) { return jobRecFrontOnePass(c, rec); })) {
+        !jobRecOnePass<&R::parentGroup, &R::groupName>(
+            xdrs, rec, [rec](JobRecWireCursor &c) { return jobRecFrontOnePass(c, rec); })) {
         if (!headPart(xdrs, rec, hdr))
             return 0;
         if (rec->jobType == JOBINFO_TYPE_COMPACT)
@@ -1009,85 +1006,98 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
     if (!firstHosts(xdrs, rec, hdr))
         return 0;
-    if (!(fast &&
-          jobRecOnePass(xdrs,
-                        [rec](JobRecWireCursor &c) { return jobRecMiddleFrontOnePass(c, rec); })) &&
+    if (!(fast && jobRecOnePass<&R::execHome, &R::execCwd, &R::execUser>(
+                      xdrs, rec,
+                      [rec](JobRecWireCursor &c) { return jobRecMiddleFrontOnePass(c, rec); })) &&
         !middleFront(xdrs, rec, hdr))
         return 0;
     if (!middleUsage(xdrs, rec, hdr))
         return 0;
     if (!(fast &&
-          jobRecOnePass(xdrs,
-                        [rec](JobRecWireCursor &c) { return jobRecMiddleBackOnePass(c, rec); })) &&
+          jobRecOnePass<&R::detailReason, &R::additionalInfo, &R::execRusage>(
+              xdrs, rec, [rec](JobRecWireCursor &c) { return jobRecMiddleBackOnePass(c, rec); })) &&
         !middleBack(xdrs, rec, hdr))
         return 0;
     return 1;
 }
 
 // Steps 31 to 35 (laterHead) in one pass, without reserved resources.
-bool jobRecLaterHeadOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
-    if (!c.flt(&rec->apsPriority) || !c.flt(&rec->apsAdminFactor) || !c.flt(&rec->apsFactor3))
+[[gnu::always_inline]] inline bool jobRecLaterHeadOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
+    constexpr int kCounters = NUM_JOB_COUNTERS - 8;
+    const char *f = c.fixed((3 + kCounters + 7) * 4);
+    if (f == nullptr || codecInt_(f, 3 + kCounters + 1) > 0)
         return false;
-    for (int i = 8; i < NUM_JOB_COUNTERS; i++)
-        if (!c.i32(&rec->counters[i]))
-            return false;
-    if (!c.i32(&rec->runTime) || !c.i32(&rec->numRsvRes) || rec->numRsvRes > 0)
-        return false;
+    rec->apsPriority = codecFloat_(f, 0);
+    rec->apsAdminFactor = codecFloat_(f, 1);
+    rec->apsFactor3 = codecFloat_(f, 2);
+    for (int i = 0; i < kCounters; i++) rec->counters[8 + i] = codecInt_(f, 3 + i);
+    f += 4 * (3 + kCounters);
+    rec->runTime = codecInt_(f, 0);
+    rec->numRsvRes = codecInt_(f, 1);
     rec->rsvRes = nullptr;
-    return c.i32(&rec->resizeMin) && c.i32(&rec->resizeMax) && c.time(&rec->resizeReqTime) &&
-           c.time(&rec->lastResizeTime) && c.i32(&rec->numStartExHosts);
+    rec->resizeMin = codecInt_(f, 2);
+    rec->resizeMax = codecInt_(f, 3);
+    rec->resizeReqTime = codecTime_(f, 4);
+    rec->lastResizeTime = codecTime_(f, 5);
+    rec->numStartExHosts = codecInt_(f, 6);
+    return true;
 }
 
 // laterMiddle in one pass, without usage items, a virtual-machine record,
 // networks or affinity entries.
-bool jobRecLaterMiddleOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
-    std::int32_t count, avg, max, srcIndex, dstIndex;
-    if (!c.text(&rec->chargedGroupPath) || !c.i32(&rec->exitInfo) || !c.i32(&count) || count > 0)
+[[gnu::always_inline]] inline bool jobRecLaterMiddleOnePass(JobRecWireCursor &c,
+                                                            jobInfoReply *rec) {
+    const char *f;
+    if (!c.text(&rec->chargedGroupPath) || (f = c.fixed(5 * 4)) == nullptr || codecInt_(f, 1) > 0)
         return false;
-    rec->numHostRusage = count;
+    rec->exitInfo = codecInt_(f, 0);
+    rec->numHostRusage = codecInt_(f, 1);
     rec->hostRusage = nullptr;
-    if (!c.i32(&avg) || !c.i32(&max))
+    rec->avgMem = codecInt_(f, 2);
+    rec->maxMem = codecInt_(f, 3);
+    rec->forwardTime = codecTime_(f, 4);
+    if (!c.text(&rec->dstCluster) || !c.text(&rec->appResReq) || !c.text(&rec->queueResReq) ||
+        !c.text(&rec->combinedResReq) || !c.text(&rec->effectiveResReq) ||
+        (f = c.fixed(4 * 4)) == nullptr)
         return false;
-    rec->avgMem = avg;
-    rec->maxMem = max;
-    rec->appResReq = rec->queueResReq = rec->combinedResReq = rec->effectiveResReq = nullptr;
-    std::int32_t srcNumber, dstNumber;
-    if (!c.time(&rec->forwardTime) || !c.text(&rec->dstCluster) || !c.text(&rec->appResReq) ||
-        !c.text(&rec->queueResReq) || !c.text(&rec->combinedResReq) ||
-        !c.text(&rec->effectiveResReq) || !c.i32(&srcNumber) || !c.i32(&dstNumber) ||
-        !c.i32(&srcIndex) || !c.i32(&dstIndex) || !c.text(&rec->srcCluster) || !c.i32(&count) ||
-        count == 1)
+    jobRecIdOf(&rec->srcJobId, codecInt_(f, 0), codecInt_(f, 2));
+    jobRecIdOf(&rec->dstJobId, codecInt_(f, 1), codecInt_(f, 3));
+    // A virtual-machine record follows a count of 1.
+    if (!c.text(&rec->srcCluster) || (f = c.fixed(4)) == nullptr || codecInt_(f, 0) == 1)
         return false;
-    // As the number, then the index, of each are stored one after the other.
-    packJobId64(&rec->srcJobId, srcNumber, 0);
-    packJobId64(&rec->dstJobId, dstNumber, 0);
-    packJobId64(&rec->srcJobId, jobIdNumber(rec->srcJobId), srcIndex);
-    packJobId64(&rec->dstJobId, jobIdNumber(rec->dstJobId), dstIndex);
     rec->vmInfo = nullptr;
-    if (!c.text(&rec->outDir) || !c.i32(&rec->provisioning) || !c.i32(&rec->provisionExtra) ||
-        !c.i32(&rec->numNetworks) || rec->numNetworks > 0)
+    if (!c.text(&rec->outDir) || (f = c.fixed(4 * 4)) == nullptr || codecInt_(f, 2) > 0 ||
+        codecInt_(f, 3) > 0)
         return false;
+    rec->provisioning = codecInt_(f, 0);
+    rec->provisionExtra = codecInt_(f, 1);
+    rec->numNetworks = codecInt_(f, 2);
     rec->networks = nullptr;
-    if (!c.i32(&rec->numAffinityHosts) || rec->numAffinityHosts > 0)
-        return false;
+    rec->numAffinityHosts = codecInt_(f, 3);
     rec->affinityHosts = nullptr;
-    return c.text(&rec->clusterName) && c.i32(&rec->numStartSlots);
+    if (!c.text(&rec->clusterName) || (f = c.fixed(4)) == nullptr)
+        return false;
+    rec->numStartSlots = codecInt_(f, 0);
+    return true;
 }
 
 // Steps 31 to 53 of a decode, the runs in one pass where they take the
 // record and the steps where they do not.
 bool jobRecLaterDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     const bool fast = xdrJobInfoReplyOnePass && codecVersion_(hdr) >= 34 && xdrIsMemDecode_(xdrs);
+    using R = jobInfoReply;
     if (!(fast &&
-          jobRecOnePass(xdrs,
-                        [rec](JobRecWireCursor &c) { return jobRecLaterHeadOnePass(c, rec); })) &&
+          jobRecOnePass<>(xdrs, rec,
+                          [rec](JobRecWireCursor &c) { return jobRecLaterHeadOnePass(c, rec); })) &&
         !laterHead(xdrs, rec, hdr))
         return false;
     if (!laterStartHosts(xdrs, rec, hdr))
         return false;
-    if (!(fast &&
-          jobRecOnePass(xdrs,
-                        [rec](JobRecWireCursor &c) { return jobRecLaterMiddleOnePass(c, rec); })) &&
+    if (!(fast && jobRecOnePass<&R::chargedGroupPath, &R::dstCluster, &R::appResReq,
+                                &R::queueResReq, &R::combinedResReq, &R::effectiveResReq,
+                                &R::srcCluster, &R::outDir, &R::clusterName>(
+                      xdrs, rec,
+                      [rec](JobRecWireCursor &c) { return jobRecLaterMiddleOnePass(c, rec); })) &&
         !laterMiddle(xdrs, rec, hdr))
         return false;
     return laterTail(xdrs, rec, hdr);
@@ -1354,30 +1364,60 @@ int xdrsize_jobInfoReply(jobInfoReply *rec) {
 
 // ---- Release ----
 
+namespace {
+
+// The record's own texts, released one by one without a table walk.
+template <char *jobInfoReply::*...Texts>
+struct RecordTexts {
+    [[gnu::always_inline]] static void release(jobInfoReply *rec, const codecTextRelease_ &rel) {
+        (rel(rec->*Texts), ...);
+    }
+};
+using RecordTextMembers = RecordTexts<
+    &jobInfoReply::user, &jobInfoReply::execHome, &jobInfoReply::execCwd, &jobInfoReply::execUser,
+    &jobInfoReply::parentGroup, &jobInfoReply::groupName, &jobInfoReply::detailReason,
+    &jobInfoReply::additionalInfo, &jobInfoReply::execRusage, &jobInfoReply::chargedGroupPath,
+    &jobInfoReply::appResReq, &jobInfoReply::queueResReq, &jobInfoReply::combinedResReq,
+    &jobInfoReply::effectiveResReq, &jobInfoReply::srcCluster, &jobInfoReply::dstCluster,
+    &jobInfoReply::outDir, &jobInfoReply::clusterName, &jobInfoReply::apsText,
+    &jobInfoReply::containerImage, &jobInfoReply::containerUser, &jobInfoReply::containerName>;
+
+// freeSlots with the release already made; an absent list costs a test.
+[[gnu::always_inline]] inline void releaseSlots(const codecTextRelease_ &release, char ***slots,
+                                                std::int32_t *count) {
+    if (*slots != nullptr) {
+        for (int i = 0; i < *count; i++) release((*slots)[i]);
+        poolFree(*slots);
+        *slots = nullptr;
+    }
+    *count = 0;
+}
+
+}  // namespace
+
 jobInfoReply *freeJobInfoReply(jobInfoReply *rec) {
     if (rec == nullptr)
         return rec;
     const codecTextRelease_ release;
-    for (char **s :
-         {&rec->user,           &rec->execHome,         &rec->execCwd,      &rec->execUser,
-          &rec->parentGroup,    &rec->groupName,        &rec->detailReason, &rec->additionalInfo,
-          &rec->execRusage,     &rec->chargedGroupPath, &rec->appResReq,    &rec->queueResReq,
-          &rec->combinedResReq, &rec->effectiveResReq,  &rec->srcCluster,   &rec->dstCluster,
-          &rec->outDir,         &rec->clusterName,      &rec->apsText,      &rec->containerImage,
-          &rec->containerUser,  &rec->containerName})
-        release(*s);
-    freeSlots(&rec->exHosts, &rec->numExHosts);
-    freeSlots(&rec->extLoadIndexNames, &rec->numExtLoadIndices);
-    freeSlots(&rec->allocSlots, &rec->numAllocSlots);
-    freeSlots(&rec->startExHosts, &rec->numStartExHosts);
-    freeSlots(&rec->startSlots, &rec->numStartSlots);
+    RecordTextMembers::release(rec, release);
+    releaseSlots(release, &rec->exHosts, &rec->numExHosts);
+    releaseSlots(release, &rec->extLoadIndexNames, &rec->numExtLoadIndices);
+    releaseSlots(release, &rec->allocSlots, &rec->numAllocSlots);
+    releaseSlots(release, &rec->startExHosts, &rec->numStartExHosts);
+    releaseSlots(release, &rec->startSlots, &rec->numStartSlots);
     if (rec->submit != nullptr) {
         clearSubmitReq(rec->submit);
         free(rec->submit);
         rec->submit = nullptr;
     }
-    freeJRusageArrays(&rec->runRusage);
-    freeJRusagePairs(&rec->runRusage);
+    // Mostly a listing's usage carries no process list and no pairs.
+    jRusage &usage = rec->runRusage;
+    if (usage.pidInfo != nullptr || usage.pgid != nullptr)
+        freeJRusageArrays(&usage);
+    usage.npids = usage.npgids = 0;
+    if (usage.kvps != nullptr)
+        freeJRusagePairs(&usage);
+    usage.numKVP = 0;
     freeExtMsgs(rec);
     ZQVHeader current{};
     current.version = ZQV_CURRENT_XDR_VERSION;

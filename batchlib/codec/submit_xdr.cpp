@@ -101,6 +101,13 @@ bool prepareStorage(submitReq *req) {
     return ok;
 }
 
+// Whether every storage member has a buffer.
+bool hasAllStorage(const submitReq *req) {
+    bool all = true;
+    for (const StorageSlot &slot : kStorage) all = all && req->*slot.member != nullptr;
+    return all;
+}
+
 // Makes text (a heap allocation or a record text) the value of storage
 // member i; the codec owns it from now on.
 void replaceStorage(submitReq *req, int i, char *text) {
@@ -1156,16 +1163,23 @@ bool_t xdr_submitReq(XDR *xdrs, submitReq *req, ZQVHeader *hdr) {
             restoreStorage(req);
         }
         req->storageOwned.released = false;
-        // The one pass writes every storage member whole: it needs only the
-        // caller's buffers, and fails without them.
-        if (xdrSubmitReqOnePass && onePassDecode(xdrs, req, hdr))
+        // The one pass writes every storage member whole: into the caller's
+        // buffers, when it gave them all, it goes without readying them.
+        bool prepared = false, ok = true;
+        if (!hasAllStorage(req)) {
+            ok = prepareStorage(req);
+            prepared = true;
+        }
+        if (ok && xdrSubmitReqOnePass && onePassDecode(xdrs, req, hdr))
             return TRUE;
-        if (xdrSubmitReqOnePass && codecVersion_(hdr) >= 34) {
+        if (ok && xdrSubmitReqOnePass && codecVersion_(hdr) >= 34) {
             // What the one pass left goes; the steps start again.
             releaseOwned(req);
             restoreStorage(req);
+            prepared = false;
         }
-        bool ok = prepareStorage(req);
+        if (ok && !prepared)
+            ok = prepareStorage(req);
         if (!ok)
             zjqerrno = ZJQE_NO_MEM;
         longStrList list{};
