@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -566,21 +567,21 @@ const std::int32_t *cachedReasons(std::int64_t keyId) {
 // cache under the key, or the cached one of the job it refers to.  A key
 // sent twice keeps its first information, which earlier jobs of the reply
 // already point to.  False when memory runs out.
-bool cachedReasonInfo(const std::string &key, pendingReasonInfo **out) {
+bool cachedReasonInfo(const char *key, pendingReasonInfo **out) {
     const jobInfoReply &r = gClassic.reader.reply;
     *out = nullptr;
-    hEnt *ent = h_getEnt_(&gClassic.reasonInfoTab, key.c_str());
+    hEnt *ent = h_getEnt_(&gClassic.reasonInfoTab, key);
     if (ent != nullptr) {
         if (r.pendingReasonInfo != nullptr)
             logMessage(LOG_WARNING,
                        "%s: pending reason information of <%s> sent again; the first is kept.",
-                       "zjq_readjobinfo_cond", key.c_str());
+                       "zjq_readjobinfo_cond", key);
         *out = static_cast<pendingReasonInfo *>(ent->data);
         return true;
     }
     if (r.pendingReasonInfo == nullptr)
         return true;
-    return keepReasonInfoCopy(&gClassic.reasonInfoTab, key.c_str(), r.pendingReasonInfo,
+    return keepReasonInfoCopy(&gClassic.reasonInfoTab, key, r.pendingReasonInfo,
                               "zjq_readjobinfo_cond", out);
 }
 
@@ -628,12 +629,14 @@ bool fillRecord(jobInfoHeadGrpReply *groups) {
     j.pendingReasonInfo = nullptr;
     if (r.numReasonCodes > 0) {
         const std::int64_t keyId = r.firstJobId > 0 ? r.firstJobId : r.jobId;
-        const std::string key = llongToStr(keyId);
         if (const std::int32_t *list = cachedReasons(keyId)) {
             // Library storage the record only reads.
             j.numPendReasons = list[0];
             j.pendReasons = const_cast<std::int32_t *>(list + 1);
         }
+        // The key in decimal, as llongToStr writes it.
+        char key[JOBID_STR_LEN];
+        *std::to_chars(key, key + sizeof key - 1, keyId).ptr = '\0';
         if (v >= 34 && !cachedReasonInfo(key, &j.pendingReasonInfo)) {
             zjqerrno = ZJQE_NO_MEM;
             return false;

@@ -103,9 +103,41 @@ void freeSlots(char ***slots, std::int32_t *count) {
     *count = 0;
 }
 
+// The decode of hostSlots from a memory stream in one pass: the array and
+// the slots as record texts, the slots zero-filled.  False (the stream, the
+// list and the error as they were) when it does not take the list whole.
+bool hostSlotsInPlace(XDR *xdrs, char ***slots, std::int32_t count) {
+    if (!xdrIsMemDecode_(xdrs))
+        return false;
+    codecWireCursor_ c(xdrs);
+    if (!c.fits(count, 4))
+        return false;
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(char *);
+    auto **arr = reinterpret_cast<char **>(poolRecordText(bytes));
+    if (arr == nullptr)
+        return false;
+    std::memset(arr, 0, bytes);
+    for (int i = 0; i < count; i++) {
+        char *slot = poolRecordText(JOBREC_HOST_SLOT);
+        if (slot != nullptr)
+            std::memset(slot, 0, JOBREC_HOST_SLOT);
+        arr[i] = slot;
+        if (slot == nullptr || !c.store(slot, JOBREC_HOST_SLOT, UINT32_MAX)) {
+            for (int j = 0; j <= i; j++) poolFree(arr[j]);
+            poolFree(arr);
+            return false;
+        }
+    }
+    c.commit(xdrs);
+    *slots = arr;
+    return true;
+}
+
 // A count already coded, then that many host names of at most 64 bytes in
 // slots of 65.  A failed decode releases the list and leaves it empty.
 bool hostSlots(XDR *xdrs, char ***slots, std::int32_t *count) {
+    if (decoding(xdrs) && *count > 0 && hostSlotsInPlace(xdrs, slots, *count))
+        return true;
     if (decoding(xdrs)) {
         char **arr = nullptr;
         if (!allocArray(xdrs, *count, 4, &arr)) {
