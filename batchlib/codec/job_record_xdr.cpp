@@ -103,8 +103,8 @@ void freeSlots(char ***slots, std::int32_t *count) {
     *count = 0;
 }
 
-// The decode of hostSlots from a memory stream in one pass: the array and
-// the slots as record texts, the slots zero-filled.  False (the stream, the
+// The decode of hostSlots from a memory stream in one pass: the slots as
+// record texts, zero-filled.  False (the stream, the
 // list and the error as they were) when it does not take the list whole.
 bool hostSlotsInPlace(XDR *xdrs, char ***slots, std::int32_t count) {
     if (!xdrIsMemDecode_(xdrs))
@@ -112,11 +112,10 @@ bool hostSlotsInPlace(XDR *xdrs, char ***slots, std::int32_t count) {
     codecWireCursor_ c(xdrs);
     if (!c.fits(count, 4))
         return false;
-    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(char *);
-    auto **arr = reinterpret_cast<char **>(poolRecordText(bytes));
+    // The array on the heap: the fill may put heap texts of its own in it.
+    auto **arr = static_cast<char **>(poolCalloc(static_cast<std::size_t>(count), sizeof(char *)));
     if (arr == nullptr)
         return false;
-    std::memset(arr, 0, bytes);
     for (int i = 0; i < count; i++) {
         char *slot = poolRecordText(JOBREC_HOST_SLOT);
         if (slot != nullptr)
