@@ -901,11 +901,11 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 // steps, which then read the same fields and give the same result.
 using JobRecWireCursor = codecWireCursor_;
 
-// A job ID of a number and an index read apart, as packJobId64 makes it.
+// A job ID of a number and an index read apart (the steps store the number,
+// then the index: the same value).
 [[gnu::always_inline]] inline void jobRecIdOf(std::int64_t *jobId, std::int32_t number,
                                               std::int32_t index) {
-    packJobId64(jobId, number, 0);
-    packJobId64(jobId, jobIdNumber(*jobId), index);
+    packJobId64(jobId, number, index);
 }
 
 // Steps 1 to 7 (headPart, firstIds) in one pass.
@@ -1005,12 +1005,12 @@ using JobRecWireCursor = codecWireCursor_;
 // Runs one of the runs above on a memory decode stream, its text members
 // Texts starting null; false (the stream as it was, the run's texts
 // released, the error as it was) when it does not take what follows.
-template <char *jobInfoReply::*...Texts, class Run>
-[[gnu::always_inline]] inline bool jobRecOnePass(XDR *xdrs, jobInfoReply *rec, Run run) {
+template <bool (*Run)(JobRecWireCursor &, jobInfoReply *), char *jobInfoReply::*...Texts>
+[[gnu::always_inline]] inline bool jobRecOnePass(XDR *xdrs, jobInfoReply *rec) {
     ((rec->*Texts = nullptr), ...);
     const int errBefore = zjqerrno;
     JobRecWireCursor c(xdrs);
-    if (run(c)) {
+    if (Run(c, rec)) {
         c.commit(xdrs);
         return true;
     }
@@ -1025,9 +1025,7 @@ template <char *jobInfoReply::*...Texts, class Run>
 int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     const bool fast = xdrJobInfoReplyOnePass && codecVersion_(hdr) >= 34 && xdrIsMemDecode_(xdrs);
     using R = jobInfoReply;
-    if (!fast ||
-        !jobRecOnePass<&R::parentGroup, &R::groupName>(
-            xdrs, rec, [rec](JobRecWireCursor &c) { return jobRecFrontOnePass(c, rec); })) {
+    if (!fast || !jobRecOnePass<jobRecFrontOnePass, &R::parentGroup, &R::groupName>(xdrs, rec)) {
         if (!headPart(xdrs, rec, hdr))
             return 0;
         if (rec->jobType == JOBINFO_TYPE_COMPACT)
@@ -1037,16 +1035,14 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
     if (!firstHosts(xdrs, rec, hdr))
         return 0;
-    if (!(fast && jobRecOnePass<&R::execHome, &R::execCwd, &R::execUser>(
-                      xdrs, rec,
-                      [rec](JobRecWireCursor &c) { return jobRecMiddleFrontOnePass(c, rec); })) &&
+    if (!(fast && jobRecOnePass<jobRecMiddleFrontOnePass, &R::execHome, &R::execCwd, &R::execUser>(
+                      xdrs, rec)) &&
         !middleFront(xdrs, rec, hdr))
         return 0;
     if (!middleUsage(xdrs, rec, hdr))
         return 0;
-    if (!(fast &&
-          jobRecOnePass<&R::detailReason, &R::additionalInfo, &R::execRusage>(
-              xdrs, rec, [rec](JobRecWireCursor &c) { return jobRecMiddleBackOnePass(c, rec); })) &&
+    if (!(fast && jobRecOnePass<jobRecMiddleBackOnePass, &R::detailReason, &R::additionalInfo,
+                                &R::execRusage>(xdrs, rec)) &&
         !middleBack(xdrs, rec, hdr))
         return 0;
     return 1;
@@ -1117,18 +1113,14 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 bool jobRecLaterDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     const bool fast = xdrJobInfoReplyOnePass && codecVersion_(hdr) >= 34 && xdrIsMemDecode_(xdrs);
     using R = jobInfoReply;
-    if (!(fast &&
-          jobRecOnePass<>(xdrs, rec,
-                          [rec](JobRecWireCursor &c) { return jobRecLaterHeadOnePass(c, rec); })) &&
-        !laterHead(xdrs, rec, hdr))
+    if (!(fast && jobRecOnePass<jobRecLaterHeadOnePass>(xdrs, rec)) && !laterHead(xdrs, rec, hdr))
         return false;
     if (!laterStartHosts(xdrs, rec, hdr))
         return false;
-    if (!(fast && jobRecOnePass<&R::chargedGroupPath, &R::dstCluster, &R::appResReq,
-                                &R::queueResReq, &R::combinedResReq, &R::effectiveResReq,
-                                &R::srcCluster, &R::outDir, &R::clusterName>(
-                      xdrs, rec,
-                      [rec](JobRecWireCursor &c) { return jobRecLaterMiddleOnePass(c, rec); })) &&
+    if (!(fast &&
+          jobRecOnePass<jobRecLaterMiddleOnePass, &R::chargedGroupPath, &R::dstCluster,
+                        &R::appResReq, &R::queueResReq, &R::combinedResReq, &R::effectiveResReq,
+                        &R::srcCluster, &R::outDir, &R::clusterName>(xdrs, rec)) &&
         !laterMiddle(xdrs, rec, hdr))
         return false;
     return laterTail(xdrs, rec, hdr);
