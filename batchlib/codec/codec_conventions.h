@@ -144,17 +144,10 @@ class codecWireCursor_ {
     }
     // A text of at most max bytes, whole in the stream, as a record text.
     [[gnu::always_inline]] bool text(char **out, std::uint32_t max = UINT32_MAX) {
-        std::uint32_t len;
-        if (!peekLen(&len) || len > max || wireText(len) > left_)
-            return false;
-        char *t = poolArenaText(texts_, std::size_t{len} + 1);
-        if (t == nullptr)
-            return false;
-        codecCopyShort_(t, p_ + 4, len);
-        t[len] = '\0';
-        skip(static_cast<std::uint32_t>(wireText(len)));
-        *out = t;
-        return true;
+        return textFrom(
+            out, max, [this](std::size_t n) __attribute__((always_inline)) {
+                return poolArenaText(texts_, n);
+            });
     }
     // A text of at most max bytes into a buffer of size bytes.
     [[gnu::always_inline]] bool store(char *cell, std::size_t size, std::uint32_t max) {
@@ -176,7 +169,7 @@ class codecWireCursor_ {
         return run;
     }
     // len bytes and their padding into data.
-    bool opaque(char *data, std::uint32_t len) {
+    [[gnu::always_inline]] bool opaque(char *data, std::uint32_t len) {
         if (len >= UINT32_MAX - 3 || padded(len) > left_)
             return false;
         std::memcpy(data, p_, len);
@@ -193,6 +186,23 @@ class codecWireCursor_ {
     void commit(XDR *xdrs) const {
         xdrs->x_private = const_cast<char *>(p_);
         xdrs->x_handy = left_;
+    }
+
+  protected:
+    // text() with the text's n bytes from take(n).
+    template <class Take>
+    [[gnu::always_inline]] bool textFrom(char **out, std::uint32_t max, Take take) {
+        std::uint32_t len;
+        if (!peekLen(&len) || len > max || wireText(len) > left_)
+            return false;
+        char *t = take(std::size_t{len} + 1);
+        if (t == nullptr)
+            return false;
+        codecCopyShort_(t, p_ + 4, len);
+        t[len] = '\0';
+        skip(static_cast<std::uint32_t>(wireText(len)));
+        *out = t;
+        return true;
     }
 
   private:
@@ -218,6 +228,60 @@ class codecWireCursor_ {
     const char *p_;
     std::uint32_t left_;
     PoolTextArena *texts_;  // where the texts come from, as poolRecordText's
+};
+
+// A codecWireCursor_ that holds the free bytes of the record-text arena
+// while it lives, so that a text costs no load and store of the arena:
+// nothing else may take texts from the arena until it is gone (it gives
+// the arena back what it did not use).  Texts and blocks come out as
+// poolArenaText gives them.
+class codecRunCursor_ : public codecWireCursor_ {
+  public:
+    explicit codecRunCursor_(XDR *xdrs) : codecWireCursor_(xdrs) {
+        if (PoolTextArena *a = arena()) {
+            next_ = a->next;
+            end_ = a->end;
+        }
+    }
+    ~codecRunCursor_() {
+        if (PoolTextArena *a = arena())
+            a->next = next_;
+    }
+    codecRunCursor_(const codecRunCursor_ &) = delete;
+    codecRunCursor_ &operator=(const codecRunCursor_ &) = delete;
+
+    [[gnu::always_inline]] bool text(char **out, std::uint32_t max = UINT32_MAX) {
+        return textFrom(
+            out, max, [this](std::size_t n) __attribute__((always_inline)) { return take(n); });
+    }
+    // n bytes (at least 1) as poolArenaText(arena(), n), not cleared.
+    [[gnu::always_inline]] char *take(std::size_t n) {
+        const std::size_t need = ((n + 7) & ~std::size_t{7}) + block_pool_detail::kTextGap;
+        if (n <= block_pool_detail::kMaxPooled && static_cast<std::size_t>(end_ - next_) >= need) {
+            char *t = next_;
+            next_ += need;
+            block_pool_detail::unpoison(t, n);
+            return t;
+        }
+        return takeElsewhere(n);
+    }
+
+  private:
+    // Through the arena itself, which may start a new chunk.
+    [[gnu::noinline]] char *takeElsewhere(std::size_t n) {
+        PoolTextArena *a = arena();
+        if (a != nullptr)
+            a->next = next_;
+        char *t = poolArenaText(a, n);
+        if (a != nullptr) {
+            next_ = a->next;
+            end_ = a->end;
+        }
+        return t;
+    }
+
+    char *next_ = nullptr;  // the arena's free bytes (none without an arena)
+    char *end_ = nullptr;
 };
 
 // Releases texts as poolFree does and clears their cells; a text of the

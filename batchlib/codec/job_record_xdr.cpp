@@ -899,7 +899,7 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 // stream, a count the stream cannot hold, a failure of any kind) releases
 // what it made and gives the stream back at the run's first byte to the
 // steps, which then read the same fields and give the same result.
-using JobRecWireCursor = codecWireCursor_;
+using JobRecWireCursor = codecRunCursor_;
 
 // A job ID of a number and an index read apart (the steps store the number,
 // then the index: the same value).

@@ -847,7 +847,7 @@ bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
 // storage text too long for its buffer, a text or block that is not whole
 // in the stream, a failure of any kind) gives the record back to the steps
 // above, which decode it from its first byte.
-using SubmitWireCursor = codecWireCursor_;
+using SubmitWireCursor = codecRunCursor_;
 
 // A count of a list the one pass does not take: only none (0 or less) is
 // read here.
@@ -950,7 +950,7 @@ struct OnePassLongs {
     if ((f = c.fixed(4)) == nullptr || (n = codecInt_(f, 0)) < 0 ||
         static_cast<std::uint32_t>(n) > c.left())
         return false;
-    r->extraData.data = poolArenaText(c.arena(), static_cast<std::size_t>(n) + 1);
+    r->extraData.data = c.take(static_cast<std::size_t>(n) + 1);
     if (r->extraData.data == nullptr)
         return false;
     r->extraData.len = n;
@@ -1005,7 +1005,7 @@ struct OnePassLongs {
         static_cast<std::uint32_t>(n) > c.left())
         return false;
     if (n > 0) {
-        r->extraData2.data = poolArenaText(c.arena(), static_cast<std::size_t>(n));
+        r->extraData2.data = c.take(static_cast<std::size_t>(n));
         if (r->extraData2.data == nullptr)
             return false;
         std::memset(r->extraData2.data, 0, static_cast<std::size_t>(n));
