@@ -135,7 +135,8 @@ bool hostSlotsInPlace(XDR *xdrs, char ***slots, std::int32_t count) {
 // A count already coded, then that many host names of at most 64 bytes in
 // slots of 65.  A failed decode releases the list and leaves it empty.
 bool hostSlots(XDR *xdrs, char ***slots, std::int32_t *count) {
-    if (decoding(xdrs) && *count > 0 && hostSlotsInPlace(xdrs, slots, *count))
+    if (decoding(xdrs) && *count > 0 && xdrJobInfoReplyOnePass &&
+        hostSlotsInPlace(xdrs, slots, *count))
         return true;
     if (decoding(xdrs)) {
         char **arr = nullptr;

@@ -158,9 +158,9 @@ extern const STRUCTINFO jobInfoReplyExtInfo[];
 bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr);
 
 // Whether a decode of version 34 or later from a memory stream reads the
-// record's own fields in one pass (the same record, stop and failure as the
-// step-by-step decode, which reads everything else); on unless a test
-// compares the two.
+// record's own fields in one pass, and a memory decode of any version its
+// host lists (the same record, stop and failure as the step-by-step decode,
+// which reads everything else); on unless a test compares the two.
 extern bool xdrJobInfoReplyOnePass;
 
 // The compact form after the kind and counters: identification, times, the

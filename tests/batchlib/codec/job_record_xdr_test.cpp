@@ -4,6 +4,7 @@
 // cut of a record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -794,6 +795,49 @@ TEST(JobRecordOnePass, SameRecordAndFailureAsTheSteps) {
                 }
             }
             poolResetRecordTexts(&arena);
+        }
+    }
+}
+
+// Host names at the slot's limit: 64 bytes fit, 65 do not (the sender's
+// name made one byte longer on the wire).  The one pass of the host lists
+// gives the steps' result, stop, error and record at every cut.
+TEST(JobRecordOnePass, HostNamesAtTheSlotLimit) {
+    const std::string longest(64, 'h');
+    for (bool tooLong : {false, true}) {
+        SentRecord sent;
+        freeSlotsForTest(&sent.r.exHosts, &sent.r.numExHosts);
+        sent.r.numExHosts = 3;
+        sent.r.exHosts = hostList({"a", longest.c_str(), "hostC"});
+        bool ok = false;
+        Bytes b = encodeJob(&sent.r, 34, &ok);
+        ASSERT_TRUE(ok);
+        if (tooLong) {
+            const Bytes name = Wire().str(longest);
+            auto at = std::search(b.begin(), b.end(), name.begin(), name.end());
+            ASSERT_NE(at, b.end());
+            const Bytes longer = Wire().str(longest + "h");
+            at = b.erase(at, at + static_cast<std::ptrdiff_t>(name.size()));
+            b.insert(at, longer.begin(), longer.end());
+        }
+        PoolTextArena arena;
+        for (size_t n = 0; n <= b.size(); n++) {
+            JobDecodeOutcome got, want;
+            {
+                PoolRecordTexts texts(&arena, true);
+                RecvRecord fast, steps;
+                got = jobDecodeOutcome(b, n, 34, 0x7, true, &fast.r);
+                want = jobDecodeOutcome(b, n, 34, 0x7, false, &steps.r);
+                if (n == b.size() && got.ok) {
+                    ASSERT_EQ(fast.r.numExHosts, 3);
+                    EXPECT_EQ(std::string(fast.r.exHosts[1]), longest);
+                }
+            }
+            poolResetRecordTexts(&arena);
+            EXPECT_EQ(got, want) << (tooLong ? "65" : "64") << " bytes, cut at " << n;
+            if (n == b.size()) {
+                EXPECT_EQ(got.ok, !tooLong);
+            }
         }
     }
 }

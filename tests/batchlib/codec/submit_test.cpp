@@ -751,6 +751,60 @@ TEST(SubmitReqOnePass, CallerStorageAndTheRecordTextArena) {
     poolResetRecordTexts(&arena);
 }
 
+// Caller storage, as a listing gives it: the one pass writes every buffer
+// whole (they are not emptied first), and gives the same result, stop,
+// error and record as the steps at every cut, also when the buffers still
+// hold an earlier record's texts.
+TEST(SubmitReqOnePass, CallerStorageGivesTheStepsRecord) {
+    struct Storage {
+        char cells[SUBREQ_NUM_STORAGE][SUBREQ_CHKDIR_LEN + 1];
+        submitReq r{};
+        Storage() {
+            char **members[] = {&r.hostSpec, &r.subHomeDir,  &r.inFile,       &r.outFile,
+                                &r.errFile,  &r.inFileSpool, &r.commandSpool, &r.chkpntDir,
+                                &r.jobFile,  &r.fromHost,    &r.cwd};
+            for (int i = 0; i < SUBREQ_NUM_STORAGE; i++) {
+                std::memset(cells[i], 'z', sizeof cells[i] - 1);  // an earlier record's text
+                cells[i][sizeof cells[i] - 1] = '\0';
+                *members[i] = cells[i];
+            }
+        }
+    };
+    const struct {
+        const char *name;
+        int kind;  // 0 plain, 1 long texts and blocks, 2 every list
+    } cases[] = {{"plain", 0}, {"long texts and blocks", 1}, {"every list", 2}};
+    for (const auto &c : cases) {
+        ZQVHeader after{};
+        bool ok = false;
+        Bytes b;
+        if (c.kind == 2) {
+            FullReq f;
+            b = encodeRec(xdr_submitReq, &f.r, 34, &ok, &after);
+        } else {
+            PlainReq f(c.kind == 1);
+            b = encodeRec(xdr_submitReq, &f.r, 34, &ok, &after);
+        }
+        ASSERT_TRUE(ok) << c.name;
+        for (size_t n = 0; n <= b.size(); n++) {
+            Storage fast, steps;
+            const DecodeOutcome got = decodeOutcome(b, n, 34, after.reserved0, &fast.r);
+            DecodeOutcome want;
+            {
+                OnePassOff off;
+                want = decodeOutcome(b, n, 34, after.reserved0, &steps.r);
+            }
+            EXPECT_EQ(got, want) << c.name << " cut at " << n;
+            if (n == b.size()) {
+                EXPECT_TRUE(got.ok) << c.name;
+                EXPECT_EQ(fast.r.fromHost, fast.cells[9]) << c.name;
+            }
+            freeRec(xdr_submitReq, &fast.r);
+            freeRec(xdr_submitReq, &steps.r);
+        }
+    }
+}
+
 TEST(SubmitReqDamage, HugeCountsAreRefusedBeforeAllocating) {
     Wire m;
     m.w(0).str("q").str("r").i(1).str("h").str("").str("j").str("c").str("f").str("i").str("o");
