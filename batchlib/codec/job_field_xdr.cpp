@@ -1118,11 +1118,11 @@ T *memberAt(void *record, std::uint32_t at) {
     return true;
 }
 
-// The host slots as codeNames decodes them, each name in a zeroed 65-byte
-// record text.  The array is a record text too: a release gives it back
-// with poolFree as it does the heap array of codeNames, and the host-group
-// fill only writes its cells.  All or nothing: on a count or a name the
-// pass does not take, what it took goes again and the list stays as it was.
+// The host slots as codeNames decodes them: a heap array (it keeps the
+// copies the host-group fill may put in its cells reachable until the
+// record goes), each name in a zeroed 65-byte record text.  All or nothing:
+// on a count or a name the pass does not take, what it took goes again and
+// the list stays as it was.
 bool takeExHosts(codecWireCursor_ &c, jobInfoReply *r) {
     const std::int32_t count = r->numExHosts;
     if (count <= 0) {
@@ -1131,11 +1131,10 @@ bool takeExHosts(codecWireCursor_ &c, jobInfoReply *r) {
     }
     if (!c.fits(count, 4))
         return false;
-    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(char *);
-    auto **names = reinterpret_cast<char **>(poolArenaText(c.arena(), bytes));
+    auto **names =
+        static_cast<char **>(poolCalloc(static_cast<std::size_t>(count), sizeof(char *)));
     if (names == nullptr)
         return false;
-    std::memset(names, 0, bytes);
     for (int i = 0; i < count; i++) {
         char *cell = poolArenaText(c.arena(), JOBREC_HOST_SLOT);
         if (cell != nullptr)
@@ -1364,8 +1363,7 @@ void jobInfoFieldsRelease_(const jobInfoFieldStep *steps, int n, jobInfoReply *r
             case STEP_EXHOSTS:
                 if (r->exHosts != nullptr) {
                     for (int j = 0; j < r->numExHosts; j++) release(r->exHosts[j]);
-                    char *array = reinterpret_cast<char *>(r->exHosts);
-                    release(array);
+                    poolFree(r->exHosts);
                 }
                 r->exHosts = nullptr;
                 r->numExHosts = 0;

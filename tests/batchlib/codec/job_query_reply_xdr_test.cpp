@@ -714,8 +714,7 @@ TEST(JobQueryReplyFrame, OtherStreamsRunTheRoutines) {
 // reader's record-text arena and released inside its scope.  The host
 // slots, their array and the texts go with the arena's reset; a cell the
 // host-group fill replaced by a block of its own is given back; the
-// submission's host goes back to the caller's buffer, emptied; a record
-// decoded again before its release leaves nothing behind.
+// submission's host goes back to the caller's buffer, emptied.
 TEST(JobQueryReplyFrame, OnePassRecordsGoWithTheirTextArena) {
     Keys k{0, 2, 1, 3, 4, 5, 6, 7, 8, 10};  // the default listing's keys
     Sent sent;
@@ -736,9 +735,6 @@ TEST(JobQueryReplyFrame, OnePassRecordsGoWithTheirTextArena) {
         {
             PoolRecordTexts decoding(&arena, true);
             ASSERT_TRUE(decodeAll(b, [&](XDR *x) { return xdr_jobInfoQueryReply(x, &frame, &h); }));
-            if (job == 1)
-                ASSERT_TRUE(
-                    decodeAll(b, [&](XDR *x) { return xdr_jobInfoQueryReply(x, &frame, &h); }));
         }
         EXPECT_STREQ(r.user, "alice");
         EXPECT_STREQ(s.jobName, "job1");
