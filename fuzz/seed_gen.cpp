@@ -538,6 +538,22 @@ void jobQuerySeeds() {
         seed("job_query", vb + bytes({2, flags}),
              encodeJobHeadGroups(ids, sampleHostGroups(), JOBINFO_NUM_FIELDS, v));
     }
+    // The lists of the default listing and of a ten-column -o, which a
+    // memory stream decodes in one pass.
+    const std::vector<int> listKeys = {0, 2, 1, 3, 4, 5, 6, 7, 8, 10};
+    const std::vector<int> columnKeys = {0,  7,  8,  1,  2,  3,  4,  5,  6,
+                                         10, 11, 16, 17, 32, 33, 39, 53, 58};
+    for (int v : {35, 34, 26}) {
+        const int flags = v == 34 ? 0x1f : 0;
+        for (std::size_t i = 0; i < jobs.size(); i += 7) {
+            for (const std::vector<int> *keys : {&listKeys, &columnKeys}) {
+                Bytes list = bytes({static_cast<int>(keys->size())});
+                for (int k : *keys) list.push_back(static_cast<char>(k + 10));
+                seed("job_query", versionByte(v) + bytes({3, flags}) + list,
+                     encodeFieldRecord(jobs[i], *keys, v));
+            }
+        }
+    }
 }
 
 // The sample cluster's records as a current master encodes them, behind the

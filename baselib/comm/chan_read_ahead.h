@@ -18,8 +18,9 @@
 
 struct ZQVHeader;
 
-// What one refill of the buffer asks the socket for.
-constexpr int CHAN_READ_BLOCK = 131072;
+// What one refill of the buffer asks the socket for: large, so that a long
+// reply takes few receive calls.
+constexpr int CHAN_READ_BLOCK = 524288;
 
 // Turns read-ahead on (on not 0) or off for a stream channel; off keeps the
 // bytes already buffered for the reads that follow.  0, or -1 with qwzerrno

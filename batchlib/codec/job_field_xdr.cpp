@@ -8,11 +8,14 @@
 #include <array>
 #include <cinttypes>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "baselib/runtime/block_pool.h"
+#include "baselib/runtime/log_class.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/xdr_long_string.h"
 #include "batchlib/codec/codec_conventions.h"
@@ -961,4 +964,438 @@ bool jobInfoFieldInSubmission_(int key) {
 
 bool jobInfoFieldFreesNothing_(int key) {
     return key >= 0 && key < JOBINFO_NUM_FIELDS && kFreesNothing[static_cast<std::size_t>(key)];
+}
+
+// ---- One pass over a memory stream ----
+
+namespace {
+
+// What a step does.  Every kind but STEP_ROUTINE decodes exactly what the
+// key's routine decodes, into the same member, or leaves the step to the
+// routine.
+enum StepKind : std::uint8_t {
+    STEP_ROUTINE,       // the key's routine
+    STEP_NONE,          // a key without a routine: nothing travels
+    STEP_WORD,          // a 32-bit member of the reply (int or float)
+    STEP_TIME,          // a time member of the reply
+    STEP_AMOUNT32,      // a 64-bit amount of the reply sent as an int
+    STEP_TEXT,          // a text of the reply
+    STEP_SUB_WORD,      // a 32-bit member of the submission
+    STEP_SUB_TIME,      // a time member of the submission
+    STEP_SUB_TEXT,      // a text of the submission
+    STEP_JOBID,         // a job ID of the reply
+    STEP_JOBID_FROM26,  // a job ID travelling from version 26 (key 7)
+    STEP_TEXT_FROM26,   // a text decoded from version 26 (key 8)
+    STEP_JOBID_KEPT26,  // a job ID that always travels, kept from version 26
+    STEP_EXHOSTS,       // the execution host slots (key 5)
+    STEP_COUNTERS,      // the job counters (key 16)
+    STEP_VMINFO,        // the virtual-machine record, when absent (key 11)
+    STEP_HOSTRUSAGE,    // the per-host usage, when empty (key 33)
+    STEP_RUNRUSAGE,     // the running usage without processes (key 58)
+    STEP_NTHREADS,      // the thread count (key 87)
+    STEP_SUBMISSION,    // the short submission from version 24 (key 3)
+};
+
+struct FastKey {
+    int key;
+    StepKind kind;
+    std::size_t at;
+};
+
+#define R_AT(m) offsetof(jobInfoReply, m)
+#define S_AT(m) offsetof(submitReq, m)
+// The keys the pass decodes itself; every other key runs its routine.
+constexpr FastKey kFastKeys[] = {
+    {0, STEP_JOBID, R_AT(jobId)},
+    {1, STEP_WORD, R_AT(status)},
+    {2, STEP_TEXT, R_AT(user)},
+    {3, STEP_SUBMISSION, 0},
+    {4, STEP_WORD, R_AT(numExHosts)},
+    {5, STEP_EXHOSTS, 0},
+    {6, STEP_WORD, R_AT(suspReasons)},
+    {7, STEP_JOBID_FROM26, R_AT(srcJobId)},
+    {8, STEP_TEXT_FROM26, R_AT(srcCluster)},
+    {9, STEP_WORD, R_AT(suspReasons)},
+    {10, STEP_WORD, R_AT(provisioning)},
+    {11, STEP_VMINFO, 0},
+    {12, STEP_SUB_WORD, S_AT(warningTimePeriod)},
+    {13, STEP_SUB_TEXT, S_AT(app)},
+    {14, STEP_AMOUNT32, R_AT(avgMem)},
+    {15, STEP_SUB_TEXT, S_AT(command)},
+    {16, STEP_COUNTERS, R_AT(counters)},
+    {17, STEP_WORD, R_AT(cpuTime)},
+    {18, STEP_SUB_TEXT, S_AT(cwd)},
+    {19, STEP_SUB_TEXT, S_AT(dependCond)},
+    {20, STEP_TEXT, R_AT(dstCluster)},
+    {21, STEP_TEXT, R_AT(effectiveResReq)},
+    {22, STEP_TIME, R_AT(endTime)},
+    {23, STEP_SUB_TEXT, S_AT(errFile)},
+    {24, STEP_TIME, R_AT(predictedStartTime)},
+    {25, STEP_WORD, R_AT(exceptMask)},
+    {26, STEP_TEXT, R_AT(execCwd)},
+    {27, STEP_TEXT, R_AT(execHome)},
+    {28, STEP_WORD, R_AT(exitInfo)},
+    {29, STEP_WORD, R_AT(exitStatus)},
+    {30, STEP_TEXT, R_AT(dstCluster)},
+    {31, STEP_TIME, R_AT(forwardTime)},
+    {32, STEP_SUB_TEXT, S_AT(hostSpec)},
+    {33, STEP_HOSTRUSAGE, 0},
+    {34, STEP_WORD, R_AT(idleFactor)},
+    {35, STEP_SUB_TEXT, S_AT(inFile)},
+    {36, STEP_SUB_TEXT, S_AT(jobGroup)},
+    {37, STEP_WORD, R_AT(jobPriority)},
+    {38, STEP_SUB_TEXT, S_AT(jobDescription)},
+    {39, STEP_WORD, R_AT(jobType)},
+    {40, STEP_AMOUNT32, R_AT(maxMem)},
+    {41, STEP_SUB_WORD, S_AT(maxNumProcessors)},
+    {42, STEP_SUB_WORD, S_AT(numProcessors)},
+    {44, STEP_SUB_WORD, S_AT(options)},
+    {45, STEP_SUB_WORD, S_AT(options2)},
+    {46, STEP_SUB_WORD, S_AT(options3)},
+    {47, STEP_SUB_WORD, S_AT(options4)},
+    {48, STEP_TEXT, R_AT(outDir)},
+    {49, STEP_SUB_TEXT, S_AT(outFile)},
+    {50, STEP_SUB_TEXT, S_AT(postExecCmd)},
+    {51, STEP_SUB_TEXT, S_AT(preExecCmd)},
+    {53, STEP_SUB_TEXT, S_AT(projectName)},
+    {54, STEP_SUB_TEXT, S_AT(notifyCmd)},
+    {56, STEP_SUB_WORD, S_AT(runtimeEstimation)},
+    {57, STEP_WORD, R_AT(runTime)},
+    {58, STEP_RUNRUSAGE, 0},
+    {59, STEP_SUB_TEXT, S_AT(sla)},
+    {60, STEP_SUB_TIME, S_AT(beginTime)},
+    {61, STEP_SUB_TIME, S_AT(termTime)},
+    {62, STEP_TIME, R_AT(startTime)},
+    {63, STEP_SUB_TEXT, S_AT(subcwd)},
+    {64, STEP_SUB_TEXT, S_AT(warningAction)},
+    {65, STEP_NONE, 0},
+    {67, STEP_WORD, R_AT(flags2)},
+    {68, STEP_SUB_TEXT, S_AT(userGroup)},
+    {69, STEP_SUB_TEXT, S_AT(allocHostfilePath)},
+    {70, STEP_WORD, R_AT(numAllocSlots)},
+    {74, STEP_TEXT, R_AT(combinedResReq)},
+    {75, STEP_WORD, R_AT(pendState)},
+    {76, STEP_WORD, R_AT(ineligiblePendTime)},
+    {77, STEP_WORD, R_AT(pendTime)},
+    {81, STEP_TEXT, R_AT(apsText)},
+    {82, STEP_TEXT, R_AT(chargedGroupPath)},
+    {83, STEP_SUB_TEXT, S_AT(licenseProject)},
+    {84, STEP_JOBID_KEPT26, R_AT(srcJobId)},
+    {85, STEP_JOBID_KEPT26, R_AT(dstJobId)},
+    {86, STEP_JOBID, R_AT(jobId)},
+    {87, STEP_NTHREADS, 0},
+    {92, STEP_SUB_TEXT, S_AT(rsvId)},
+    {96, STEP_WORD, R_AT(ext.numReqSlot)},
+    {101, STEP_SUB_WORD, S_AT(numAskedHosts)},
+    {105, STEP_TEXT, R_AT(containerImage)},
+    {106, STEP_TEXT, R_AT(containerUser)},
+    {107, STEP_TEXT, R_AT(containerName)},
+};
+#undef R_AT
+#undef S_AT
+
+constexpr std::array<FastKey, JOBINFO_NUM_FIELDS> kFastByKey = [] {
+    std::array<FastKey, JOBINFO_NUM_FIELDS> byKey{};
+    for (int k = 0; k < JOBINFO_NUM_FIELDS; k++)
+        byKey[static_cast<std::size_t>(k)] = {k, STEP_ROUTINE, 0};
+    for (const FastKey &f : kFastKeys) byKey[static_cast<std::size_t>(f.key)] = f;
+    return byKey;
+}();
+
+template <class T>
+T *memberAt(void *record, std::uint32_t at) {
+    return reinterpret_cast<T *>(static_cast<char *>(record) + at);
+}
+
+// Two words, number then index, as packJobId64 packs them.
+[[gnu::always_inline]] inline bool takeJobId(codecWireCursor_ &c, std::int64_t *id) {
+    std::int32_t number;
+    std::int32_t index;
+    if (!c.i32(&number) || !c.i32(&index))
+        return false;
+    const std::uint64_t high = static_cast<std::uint64_t>(static_cast<std::uint32_t>(index)) << 32;
+    *id = static_cast<std::int64_t>(high | static_cast<std::uint64_t>(std::int64_t{number}));
+    return true;
+}
+
+// The host slots as codeNames decodes them: a heap array (it keeps the
+// copies the host-group fill may put in its cells reachable until the
+// record goes), each name in a zeroed 65-byte record text.  All or nothing:
+// on a count or a name the pass does not take, what it took goes again and
+// the list stays as it was.
+bool takeExHosts(codecWireCursor_ &c, jobInfoReply *r) {
+    const std::int32_t count = r->numExHosts;
+    if (count <= 0) {
+        r->exHosts = nullptr;
+        return true;
+    }
+    if (!c.fits(count, 4))
+        return false;
+    auto **names =
+        static_cast<char **>(poolCalloc(static_cast<std::size_t>(count), sizeof(char *)));
+    if (names == nullptr)
+        return false;
+    for (int i = 0; i < count; i++) {
+        char *cell = poolArenaText(c.arena(), JOBREC_HOST_SLOT);
+        if (cell != nullptr)
+            std::memset(cell, 0, JOBREC_HOST_SLOT);
+        names[i] = cell;
+        if (cell == nullptr || !c.store(cell, JOBREC_HOST_SLOT, NAME_SLOT_MAX)) {
+            for (int j = 0; j <= i; j++) poolFree(names[j]);
+            poolFree(names);
+            return false;
+        }
+    }
+    r->exHosts = names;
+    return true;
+}
+
+bool traceUsageTimes() {
+    return (logClassMask & (LC_EXEC | LC_TRACE)) != 0;
+}
+
+// Key 58 at version 34 and later as xdr_jRusage and xdr_jruKVP decode it,
+// when the usage lists no processes and its key/value list is the empty
+// one the last decode kept.  The stream moves only on success.
+bool takeRunRusage(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
+    if (traceUsageTimes())
+        return false;  // the usage routines log the times they read
+    std::int32_t w[8];
+    for (std::int32_t &v : w)
+        if (!c.i32(&v))
+            return false;
+    // mem, swap, utime, stime, npids, npgids, and the two high halves.
+    if (w[4] != 0 || w[5] != 0)
+        return false;
+    const void *before = xdrs->x_private;
+    const u_int beforeLeft = xdrs->x_handy;
+    c.commit(xdrs);
+    jRusage &ru = r->runRusage;
+    if (!jruKVPTakeKeptEmpty_(xdrs, &ru)) {
+        xdrs->x_private = const_cast<void *>(before);
+        xdrs->x_handy = beforeLeft;
+        return false;
+    }
+    ru.mem = w[0];
+    ru.swap = w[1];
+    ru.utime = w[2];
+    ru.stime = w[3];
+    ru.npids = 0;
+    ru.pidInfo = nullptr;
+    ru.npgids = 0;
+    ru.pgid = nullptr;
+    c = codecWireCursor_(xdrs);
+    return true;
+}
+
+// Key 3 at version 24 and later as fSubmit decodes it: the element's
+// length word, the short submission in the element's bytes, and the rest
+// of the element passed over.
+bool takeSubmission(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
+    std::uint32_t word;
+    if (r->submit == nullptr || !c.word(&word))
+        return false;
+    const auto len = static_cast<std::int32_t>(word);
+    if (len < 4 || static_cast<std::uint32_t>(len - 4) > c.left())
+        return false;
+    const auto body = static_cast<std::uint32_t>(len - 4);
+    XDR view = *xdrs;
+    c.commit(&view);
+    char *start = static_cast<char *>(view.x_private);
+    const u_int left = view.x_handy;
+    view.x_handy = body;
+    if (!submitReqShortOnePass_(&view, r->submit))
+        return false;
+    view.x_private = start + body;
+    view.x_handy = left - body;
+    c = codecWireCursor_(&view);
+    return true;
+}
+
+// One step through the cursor; false leaves the cursor's place to the
+// caller (which goes back to the step's start) and the record as it was.
+[[gnu::always_inline]] inline bool takeStep(XDR *xdrs, codecWireCursor_ &c,
+                                            const jobInfoFieldStep &s, jobInfoReply *r,
+                                            int version) {
+    switch (s.kind) {
+        case STEP_ROUTINE:
+            return false;
+        case STEP_NONE:
+            return true;
+        case STEP_WORD: {
+            std::uint32_t w;
+            if (!c.word(&w))
+                return false;
+            std::memcpy(memberAt<char>(r, s.at), &w, 4);
+            return true;
+        }
+        case STEP_TIME:
+            return c.time(memberAt<time_t>(r, s.at));
+        case STEP_AMOUNT32: {
+            std::int32_t v;
+            if (!c.i32(&v))
+                return false;
+            *memberAt<std::int64_t>(r, s.at) = v;
+            return true;
+        }
+        case STEP_TEXT:
+            return c.text(memberAt<char *>(r, s.at), UINT32_MAX - 4);
+        case STEP_SUB_WORD: {
+            std::uint32_t w;
+            if (r->submit == nullptr || !c.word(&w))
+                return false;
+            std::memcpy(memberAt<char>(r->submit, s.at), &w, 4);
+            return true;
+        }
+        case STEP_SUB_TIME:
+            return r->submit != nullptr && c.time(memberAt<time_t>(r->submit, s.at));
+        case STEP_SUB_TEXT:
+            return r->submit != nullptr &&
+                   c.text(memberAt<char *>(r->submit, s.at), UINT32_MAX - 4);
+        case STEP_JOBID:
+            return takeJobId(c, memberAt<std::int64_t>(r, s.at));
+        case STEP_JOBID_FROM26:
+            return version < 26 || takeJobId(c, memberAt<std::int64_t>(r, s.at));
+        case STEP_TEXT_FROM26:
+            return version < 26 || c.text(memberAt<char *>(r, s.at), UINT32_MAX - 4);
+        case STEP_JOBID_KEPT26: {
+            std::int64_t id;
+            if (!takeJobId(c, &id))
+                return false;
+            if (version >= 26)
+                *memberAt<std::int64_t>(r, s.at) = id;
+            return true;
+        }
+        case STEP_EXHOSTS:
+            return takeExHosts(c, r);
+        case STEP_COUNTERS: {
+            if (c.left() < 4u * NUM_JOB_COUNTERS)
+                return false;
+            for (std::int32_t &v : r->counters) (void)c.i32(&v);
+            return true;
+        }
+        case STEP_VMINFO: {
+            std::int32_t has;
+            if (!c.i32(&has) || has == 1)
+                return false;
+            r->vmInfo = nullptr;
+            return true;
+        }
+        case STEP_HOSTRUSAGE: {
+            std::int32_t count;
+            if (!c.i32(&count) || count > 0)
+                return false;
+            r->hostRusage = nullptr;
+            r->numHostRusage = 0;
+            return true;
+        }
+        case STEP_RUNRUSAGE:
+            return version >= 34 && takeRunRusage(xdrs, c, r);
+        case STEP_SUBMISSION:
+            return version >= 24 && takeSubmission(xdrs, c, r);
+        case STEP_NTHREADS:
+            if (version < 13) {
+                r->runRusage.nthreads = 0;
+                return true;
+            }
+            return c.i32(&r->runRusage.nthreads);
+    }
+    return false;
+}
+
+}  // namespace
+
+jobInfoFieldStep jobInfoFieldStepOf_(int key, jobInfoFieldProc proc) {
+    jobInfoFieldStep step{STEP_ROUTINE, 0, key, proc};
+    // Only the table's own routine is known to the pass (key 94 has a
+    // second form).
+    if (key < 0 || key >= JOBINFO_NUM_FIELDS || proc != jobInfoFieldProcOf(key))
+        return step;
+    const FastKey &f = kFastByKey[static_cast<std::size_t>(key)];
+    step.kind = f.kind;
+    step.at = static_cast<std::uint32_t>(f.at);
+    return step;
+}
+
+bool_t jobInfoFieldsDecode_(XDR *xdrs, const jobInfoFieldStep *steps, int n, jobInfoReply *reply,
+                            ZQVHeader *hdr) {
+    if (!xdrIsMemDecode_(xdrs)) {
+        for (int i = 0; i < n; i++)
+            if (steps[i].proc != nullptr && !steps[i].proc(xdrs, reply, hdr))
+                return FALSE;
+        return TRUE;
+    }
+    const int version = codecVersion_(hdr);
+    codecWireCursor_ c(xdrs);
+    for (int i = 0; i < n; i++) {
+        const jobInfoFieldStep &s = steps[i];
+        codecWireCursor_ next = c;
+        if (takeStep(xdrs, next, s, reply, version)) {
+            c = next;
+            continue;
+        }
+        // The key's routine from the step's start: the same record, the
+        // same failure.
+        c.commit(xdrs);
+        if (s.proc != nullptr && !s.proc(xdrs, reply, hdr))
+            return FALSE;
+        c = codecWireCursor_(xdrs);
+    }
+    c.commit(xdrs);
+    return TRUE;
+}
+
+void jobInfoFieldsRelease_(const jobInfoFieldStep *steps, int n, jobInfoReply *r, ZQVHeader *hdr) {
+    const codecTextRelease_ release;
+    XDR freeing{};
+    freeing.x_op = XDR_FREE;
+    for (int i = 0; i < n; i++) {
+        const jobInfoFieldStep &s = steps[i];
+        switch (s.kind) {
+            case STEP_TEXT:
+            case STEP_TEXT_FROM26:
+                release(*memberAt<char *>(r, s.at));
+                continue;
+            case STEP_SUB_TEXT:
+                if (r->submit != nullptr)
+                    release(*memberAt<char *>(r->submit, s.at));
+                continue;
+            case STEP_EXHOSTS:
+                if (r->exHosts != nullptr) {
+                    for (int j = 0; j < r->numExHosts; j++) release(r->exHosts[j]);
+                    poolFree(r->exHosts);
+                }
+                r->exHosts = nullptr;
+                r->numExHosts = 0;
+                continue;
+            case STEP_SUBMISSION:
+                if (r->submit == nullptr ||
+                    (codecVersion_(hdr) >= 24 && submitReqShortRelease_(r->submit)))
+                    continue;
+                break;
+            case STEP_VMINFO:
+                if (r->vmInfo == nullptr)
+                    continue;
+                break;
+            case STEP_HOSTRUSAGE:
+                if (r->hostRusage == nullptr) {
+                    r->numHostRusage = 0;
+                    continue;
+                }
+                break;
+            case STEP_RUNRUSAGE:
+                if (r->runRusage.pidInfo == nullptr && r->runRusage.pgid == nullptr &&
+                    r->runRusage.kvps == nullptr) {
+                    r->runRusage.numKVP = 0;
+                    continue;
+                }
+                break;
+            case STEP_ROUTINE:
+                break;
+            default:
+                continue;  // numbers only
+        }
+        if (s.proc != nullptr)
+            (void)s.proc(&freeing, r, hdr);
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <rpc/xdr.h>
 
+#include <cstdint>
+
 #include "baselib/xdr/header.h"
 #include "batchlib/codec/job_record_xdr.h"
 
@@ -51,3 +53,36 @@ bool jobInfoFieldInSubmission_(int key);
 // True when the key's routine codes numbers only, so that its free mode
 // releases nothing and touches no member (and a release may pass it over).
 bool jobInfoFieldFreesNothing_(int key);
+
+// ---- One pass over a memory stream ----
+//
+// A listing decodes record after record with one key list, mostly from a
+// memory stream: each key of the list becomes a step worked out once (what
+// the key's routine does, as a kind and a member offset), and the steps of
+// a record run through one cursor over the stream instead of a routine and
+// an XDR call per field.  A step the pass does not take, or whose bytes it
+// cannot take whole, runs the key's routine on the stream instead, so the
+// record, the error and the stream's position are those of the routines.
+
+struct jobInfoFieldStep {
+    std::uint8_t kind;  // what the pass does (see job_field_xdr.cpp)
+    std::uint32_t at;   // offset of the member in jobInfoReply or submitReq
+    int key;
+    jobInfoFieldProc proc;  // the key's routine (null for a key without one)
+};
+
+// The step of a key whose routine (under the list's header) is proc.
+jobInfoFieldStep jobInfoFieldStepOf_(int key, jobInfoFieldProc proc);
+
+// Decodes the steps in order, as the routines would one after the other
+// (the list must be one whose routines may run back to back: no member
+// written twice).  Any stream: a stream that is not a memory decode stream
+// runs the routines.  1 or 0.
+bool_t jobInfoFieldsDecode_(XDR *xdrs, const jobInfoFieldStep *steps, int n, jobInfoReply *reply,
+                            ZQVHeader *hdr);
+
+// Releases what a decode of the steps left, as each key's routine in free
+// mode would: texts of the open record-text arena by a range check, the
+// keys that own nothing at the moment without a call.
+void jobInfoFieldsRelease_(const jobInfoFieldStep *steps, int n, jobInfoReply *reply,
+                           ZQVHeader *hdr);

@@ -150,10 +150,10 @@ struct KeyListPlan {
     bool whole;
     bool plain;    // see above
     bool sigExt;   // key 95 is listed
-    int numFrees;  // routines in frees
+    int numFrees;  // steps in frees
     int keys[kPlanMaxKeys];
-    jobInfoFieldProc procs[kPlanMaxKeys];  // null for a key without a routine
-    jobInfoFieldProc frees[kPlanMaxKeys];
+    jobInfoFieldStep steps[kPlanMaxKeys];  // a null routine for a key without one
+    jobInfoFieldStep frees[kPlanMaxKeys];  // the keys whose free mode releases something
 };
 constinit thread_local KeyListPlan tKeyPlan{-1, false, false, false, false, 0, {}, {}, {}};
 
@@ -197,9 +197,9 @@ const KeyListPlan *planFor(const jobInfoFieldList *list, const ZQVHeader *hdr) {
     for (int i = 0; i < n; i++) {
         const int key = list->fields[i];
         p.keys[i] = key;
-        p.procs[i] = routineFor(key, hdr);
-        if (p.procs[i] != nullptr && !jobInfoFieldFreesNothing_(key))
-            p.frees[p.numFrees++] = p.procs[i];
+        p.steps[i] = jobInfoFieldStepOf_(key, routineFor(key, hdr));
+        if (p.steps[i].proc != nullptr && !jobInfoFieldFreesNothing_(key))
+            p.frees[p.numFrees++] = p.steps[i];
         p.sigExt = p.sigExt || key == JOBINFO_FIELD_SIG_EXT;
     }
     p.gpuComplex = gpuComplex;
@@ -217,7 +217,7 @@ bool_t codeKeys(XDR *xdrs, const jobInfoFieldList *list, jobInfoReply *reply, ZQ
             return TRUE;
         }
         // The routines that release something, as freeKeys runs them.
-        for (int i = 0; i < plan->numFrees; i++) (void)plan->frees[i](xdrs, reply, hdr);
+        jobInfoFieldsRelease_(plan->frees, plan->numFrees, reply, hdr);
         if (sigExtAgain(hdr))
             (void)jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT)(xdrs, reply, hdr);
         return TRUE;
@@ -226,9 +226,8 @@ bool_t codeKeys(XDR *xdrs, const jobInfoFieldList *list, jobInfoReply *reply, ZQ
         return FALSE;
     const bool again = sigExtAgain(hdr);
     if (plan != nullptr && plan->plain && xdrs->x_op == XDR_DECODE && !(again && plan->sigExt)) {
-        for (int i = 0; i < plan->numKeys; i++)
-            if (plan->procs[i] != nullptr && !plan->procs[i](xdrs, reply, hdr))
-                return FALSE;
+        if (!jobInfoFieldsDecode_(xdrs, plan->steps, plan->numKeys, reply, hdr))
+            return FALSE;
         return !again || jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT)(xdrs, reply, hdr);
     }
     SeenKeys seen;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/complex_repeat.h"
 
 namespace {
@@ -49,6 +50,9 @@ bool above32(T v) {
         return false;
 }
 
+// Mostly the same empty list job after job: see complex_repeat.h.
+thread_local complexRepeat usageKvRepeat;
+
 }  // namespace
 
 const STRUCTINFO jruKVPInfo[] = {
@@ -78,8 +82,6 @@ int xdrsize_jruKVP(jruKVPList *list) {
 bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, jruKVPList *list, ZQVHeader *hdr) {
     if (xdrs == nullptr || usage == nullptr || list == nullptr)
         return FALSE;
-    // Mostly the same empty list job after job: see complex_repeat.h.
-    thread_local complexRepeat usageKvRepeat;
     if (xdrs->x_op == XDR_FREE)
         return xdr_complexRepeat_(xdrs, list, jruKVPInfo, &usageKvRepeat);
 
@@ -135,4 +137,20 @@ bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, ZQVHeader *hdr) {
     usage->numKVP = list.numKVP;
     usage->kvps = list.array;
     return ok;
+}
+
+bool jruKVPTakeKeptEmpty_(XDR *xdrs, jRusage *usage) {
+    const complexRepeat &keep = usageKvRepeat;
+    const std::size_t n = keep.bytes.size();
+    if (n == 0 || n > xdrs->x_handy || keep.value.size() != sizeof(jruKVPList) ||
+        !xdrIsMemDecode_(xdrs))
+        return false;
+    static const jruKVPList empty{};
+    if (std::memcmp(keep.value.data(), &empty, sizeof empty) != 0 ||
+        std::memcmp(xdrs->x_private, keep.bytes.data(), n) != 0)
+        return false;
+    xdrMemSkip_(xdrs, static_cast<std::uint32_t>(n));
+    usage->numKVP = 0;
+    usage->kvps = nullptr;
+    return true;
 }

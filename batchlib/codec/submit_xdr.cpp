@@ -60,17 +60,27 @@ enum {
 // Frees what the codec allocated for the record's storage members and puts
 // the caller's storage back (emptied).  A member the caller has pointed
 // elsewhere since is left alone.
+// True when the codec owns any storage member's value; skip names one
+// member the caller asks about separately.
+bool ownsStorage(const submitReq *req, int skip = -1) {
+    std::uintptr_t any = 0;
+    for (int i = 0; i < kNumStorage; i++)
+        if (i != skip)
+            any |= reinterpret_cast<std::uintptr_t>(req->storageOwned.alloc[i]);
+    return any != 0;
+}
+
 void restoreStorage(submitReq *req) {
     subReqStorageOwned &owned = req->storageOwned;
     // Mostly the codec owns none of them (an earlier restore cleared the
     // record, and a record of the caller's buffers takes none): nothing to do.
-    bool any = false;
-    for (const char *own : owned.alloc) any = any || own != nullptr;
-    if (!any)
+    if (!ownsStorage(req))
         return;
     for (int i = 0; i < kNumStorage; i++) {
+        if (owned.alloc[i] == nullptr)
+            continue;
         char *&cell = req->*kStorage[i].member;
-        if (owned.alloc[i] != nullptr && cell == owned.alloc[i]) {
+        if (cell == owned.alloc[i]) {
             poolFree(cell);
             cell = owned.orig[i];
             if (cell != nullptr)
@@ -1205,11 +1215,17 @@ bool_t xdr_submitReqShort(XDR *xdrs, submitReq *req, ZQVHeader *) {
                        submitXdrEncText(xdrs, req->fromHost) && xdr_time_t(xdrs, &req->submitTime)
                    ? TRUE
                    : FALSE;
-    submitXdrFreeText(req->jobName);
-    submitXdrFreeText(req->queue);
+    {
+        // Mostly record texts of the open arena: a range check each.
+        const codecTextRelease_ release;
+        release(req->jobName);
+        release(req->queue);
+    }
     // fromHost goes back to the caller's storage when the codec filled it.
     restoreStorage(req);
     if (xdrs->x_op == XDR_FREE)
+        return TRUE;
+    if (submitReqShortOnePass_(xdrs, req))
         return TRUE;
     char *host = nullptr;
     bool ok = xdrRecordText_(xdrs, &req->jobName) && xdrRecordText_(xdrs, &req->queue) &&
@@ -1223,6 +1239,51 @@ bool_t xdr_submitReqShort(XDR *xdrs, submitReq *req, ZQVHeader *) {
         restoreStorage(req);
     }
     return ok ? TRUE : FALSE;
+}
+
+bool submitReqShortOnePass_(XDR *xdrs, submitReq *req) {
+    if (!xdrIsMemDecode_(xdrs) || req->jobName != nullptr || req->queue != nullptr ||
+        ownsStorage(req))
+        return false;
+    codecWireCursor_ c(xdrs);
+    char *name = nullptr;
+    char *queue = nullptr;
+    char *from = nullptr;
+    time_t when = 0;
+    if (c.text(&name) && c.text(&queue) && c.text(&from) && c.time(&when)) {
+        req->jobName = name;
+        req->queue = queue;
+        replaceStorage(req, ST_FROMHOST, from);
+        req->submitTime = when;
+        c.commit(xdrs);
+        return true;
+    }
+    // What the pass took goes again.
+    poolFree(name);
+    poolFree(queue);
+    poolFree(from);
+    return false;
+}
+
+bool submitReqShortRelease_(submitReq *req) {
+    if (ownsStorage(req, ST_FROMHOST))
+        return false;
+    const codecTextRelease_ release;
+    release(req->jobName);
+    release(req->queue);
+    subReqStorageOwned &owned = req->storageOwned;
+    char *own = owned.alloc[ST_FROMHOST];
+    if (own == nullptr)
+        return true;
+    // As restoreStorage puts fromHost back.
+    if (req->fromHost == own) {
+        release(req->fromHost);
+        req->fromHost = owned.orig[ST_FROMHOST];
+        if (req->fromHost != nullptr)
+            req->fromHost[0] = '\0';
+    }
+    owned = subReqStorageOwned{};
+    return true;
 }
 
 int xdrsize_submitReqExtra(const submitReq *req) {

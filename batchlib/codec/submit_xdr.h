@@ -204,6 +204,15 @@ bool_t xdr_stinFileEnt(XDR *xdrs, stinFile *ent, ZQVHeader *hdr);
 // free release the three texts first (fromHost only when the codec
 // allocated it, see the file comment).
 bool_t xdr_submitReqShort(XDR *xdrs, submitReq *req, ZQVHeader *hdr);
+// The decode of the short form in one pass, from a memory decode stream
+// that holds it whole, into a record that holds nothing of an earlier
+// decode (no jobName, no queue, no storage the codec owns): true, the
+// stream moved past it.  False, the record and the stream unchanged, in
+// every other case.
+bool submitReqShortOnePass_(XDR *xdrs, submitReq *req);
+// The free mode of the short form, when the codec owns no storage member
+// but fromHost: true.  False, nothing done, otherwise.
+bool submitReqShortRelease_(submitReq *req);
 
 // Bytes a submission needs beyond the submission client's base size.
 int xdrsize_submitReqExtra(const submitReq *req);

@@ -3,15 +3,18 @@
 // key list, and records that fail or repeat without leaking.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "baselib/runtime/block_pool.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_query_reply_xdr.h"
+#include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/codec/pend_reason_xdr.h"
 #include "batchlib/records/gpu_alloc.h"
 #include "batchlib/records/id_lists.h"
@@ -575,3 +578,183 @@ TEST(JobQueryReplyFrame, MissingPiecesFailWithoutCrashing) {
 }
 
 }  // namespace
+
+// ---- One pass over a memory stream ----
+
+// Every key once, counts before their lists, without the second key of a
+// member and without the signal extension a current peer sends again: a
+// list whose routines run back to back, which a memory stream decodes in
+// one pass.  Below version 26 the source cluster, and below 25 the
+// virtual-machine record, are sent but not read, so a record with them
+// does not come back whole: they are left out there.
+Keys plainKeys(int version) {
+    Keys k{};
+    for (int key = 0; key < JOBINFO_NUM_FIELDS; key++)
+        if (key != 9 && key != 30 && key != 84 && key != 86 && key != 95 &&
+            (key != 8 || version >= 26) && (key != 11 || version >= 25))
+            k.keys.push_back(key);
+    k.list.numFields = static_cast<int>(k.keys.size());
+    k.list.fields = k.keys.data();
+    return k;
+}
+
+// fn on a stdio decode stream over the first n bytes (n > 0): a stream that
+// is not a memory stream, so the frame runs every key's routine.
+bool decodeStdio(const Bytes &bytes, size_t n, const XdrFn &fn, unsigned *pos = nullptr) {
+    std::vector<unsigned char> copy(bytes.begin(), bytes.begin() + static_cast<long>(n));
+    FILE *f = fmemopen(copy.data(), n, "rb");
+    if (f == nullptr)
+        return false;
+    XDR xdrs;
+    xdrstdio_create(&xdrs, f, XDR_DECODE);
+    const bool ok = fn(&xdrs);
+    if (pos != nullptr)
+        *pos = xdr_getpos(&xdrs);
+    xdr_destroy(&xdrs);
+    std::fclose(f);
+    return ok;
+}
+
+// The record re-encoded as it was sent.
+Bytes resent(Keys &k, Recv &got, int version) {
+    got.r.recipientVersion = version;
+    bool ok = false;
+    Bytes b = encodeFrame(k, &got.r, version, &ok);
+    EXPECT_TRUE(ok);
+    return b;
+}
+
+// The one pass gives what the routines give, at the versions where keys
+// change form (24 the short submission, 26 the source cluster, 34 the usage
+// pairs), for records whose every member it can take and records with a
+// usage pair, a virtual-machine record and usage items it leaves to the
+// routines; the stream stops at the same place, and a record cut anywhere
+// fails both ways.  The routines run on the same bytes after a key more
+// at the list's start (a member listed twice), which the frame decodes key
+// by key.
+TEST(JobQueryReplyFrame, OnePassDecodesAsTheRoutines) {
+    for (int version : {24, 25, 26, 33, 34, 35}) {
+        Keys k = plainKeys(version);
+        Keys twice = plainKeys(version);
+        twice.keys.insert(twice.keys.begin(), 9);
+        twice.list.numFields = static_cast<int>(twice.keys.size());
+        twice.list.fields = twice.keys.data();
+        for (bool extras : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "version " << version << " extras " << extras);
+            Sent sent;
+            if (extras) {
+                sent.r.runRusage.numKVP = 1;
+                sent.r.runRusage.kvps = pairs({{"GPU_MEM", "512"}});
+            } else {
+                freeTimedStrLists(sent.r.vmInfo);
+                sent.r.vmInfo = nullptr;
+                xdr_freeWith_(xdr_jRusageItem, &sent.r.hostRusage[0], nullptr);
+                free(sent.r.hostRusage);
+                sent.r.hostRusage = nullptr;
+                sent.r.numHostRusage = 0;
+            }
+            bool ok = false;
+            Bytes b = encodeFrame(twice, &sent.r, version, &ok);
+            ASSERT_TRUE(ok);
+            const Bytes plain(b.begin() + 4, b.end());  // the bytes of the plain list
+            // Twice in place: the first one keeps the empty usage pairs the
+            // second takes without the engine.
+            for (int round = 0; round < 2; round++) {
+                Recv fast(k, version);
+                Recv slow(twice, version);
+                unsigned fastPos = 0;
+                unsigned slowPos = 0;
+                ASSERT_TRUE(fast.decode(plain, &fastPos));
+                ASSERT_TRUE(slow.decode(b, &slowPos));
+                EXPECT_EQ(fastPos, plain.size());
+                EXPECT_EQ(slowPos, b.size());
+                EXPECT_EQ(fast.r.runRusage.numKVP, extras && version >= 34 ? 1 : 0);
+                ASSERT_EQ(fast.r.numExHosts, 2);
+                for (int i = 0; i < 2; i++)
+                    EXPECT_EQ(std::memcmp(fast.r.exHosts[i], slow.r.exHosts[i], JOBREC_HOST_SLOT),
+                              0);
+                EXPECT_EQ(fast.r.srcJobId, slow.r.srcJobId);
+                EXPECT_EQ(fast.r.dstJobId, slow.r.dstJobId);
+                EXPECT_EQ(fast.s.submitTime, slow.s.submitTime);
+                EXPECT_EQ(resent(k, fast, version), resent(k, slow, version));
+            }
+            for (size_t n = 0; n < plain.size(); n++) {
+                Recv fast(k, version);
+                Recv slow(twice, version);
+                ASSERT_FALSE(fast.decode(plain, n)) << "cut at " << n;
+                ASSERT_FALSE(slow.decode(b, n + 4)) << "cut at " << n;
+            }
+        }
+    }
+}
+
+// A stream that is not a memory stream runs the routines of the list.
+TEST(JobQueryReplyFrame, OtherStreamsRunTheRoutines) {
+    const int version = 33;  // the usage pairs need a memory stream
+    Keys k = plainKeys(version);
+    Sent sent;
+    bool ok = false;
+    Bytes b = encodeFrame(k, &sent.r, version, &ok);
+    ASSERT_TRUE(ok);
+    Recv mem(k, version);
+    Recv other(k, version);
+    ASSERT_TRUE(mem.decode(b));
+    unsigned pos = 0;
+    ASSERT_TRUE(decodeStdio(
+        b, b.size(), [&](XDR *x) { return xdr_jobInfoQueryReply(x, &other.frame, &other.hdr); },
+        &pos));
+    EXPECT_EQ(pos, b.size());
+    EXPECT_EQ(resent(k, mem, version), resent(k, other, version));
+    Recv cut(k, version);
+    EXPECT_FALSE(decodeStdio(
+        b, b.size() - 1, [&](XDR *x) { return xdr_jobInfoQueryReply(x, &cut.frame, &cut.hdr); }));
+}
+
+// As a listing reads: record after record decoded in one pass into the
+// reader's record-text arena and released inside its scope.  The host
+// slots, their array and the texts go with the arena's reset; a cell the
+// host-group fill replaced by a block of its own is given back; the
+// submission's host goes back to the caller's buffer, emptied.
+TEST(JobQueryReplyFrame, OnePassRecordsGoWithTheirTextArena) {
+    Keys k{0, 2, 1, 3, 4, 5, 6, 7, 8, 10};  // the default listing's keys
+    Sent sent;
+    bool ok = false;
+    Bytes b = encodeFrame(k, &sent.r, 35, &ok);
+    ASSERT_TRUE(ok);
+    PoolTextArena arena;
+    jobInfoReply r{};
+    submitReq s{};
+    r.submit = &s;
+    char callerHost[SUBREQ_HOST_LEN + 1] = "old";
+    s.fromHost = callerHost;
+    jobInfoQueryReply frame{&k.list, &r};
+    ZQVHeader h = hdrOf(35);
+    for (int job = 0; job < 3; job++) {
+        SCOPED_TRACE(job);
+        PoolRecordTexts scope(&arena, false);
+        {
+            PoolRecordTexts decoding(&arena, true);
+            ASSERT_TRUE(decodeAll(b, [&](XDR *x) { return xdr_jobInfoQueryReply(x, &frame, &h); }));
+        }
+        EXPECT_STREQ(r.user, "alice");
+        EXPECT_STREQ(s.jobName, "job1");
+        EXPECT_STREQ(s.fromHost, "subhost");
+        EXPECT_NE(s.fromHost, callerHost);
+        ASSERT_EQ(r.numExHosts, 2);
+        EXPECT_STREQ(r.exHosts[1], "hostB");
+        if (job == 2) {
+            r.exHosts[0] = static_cast<char *>(poolMalloc(JOBREC_HOST_SLOT));
+            std::strcpy(r.exHosts[0], "group1");
+        }
+        freeJobInfoQueryReply(&frame, &h);
+        EXPECT_EQ(r.user, nullptr);
+        EXPECT_EQ(r.srcCluster, nullptr);
+        EXPECT_EQ(r.exHosts, nullptr);
+        EXPECT_EQ(r.numExHosts, 0);
+        EXPECT_EQ(s.jobName, nullptr);
+        EXPECT_EQ(s.queue, nullptr);
+        EXPECT_EQ(s.fromHost, callerHost);
+        EXPECT_EQ(callerHost[0], '\0');
+        poolResetRecordTexts(&arena);
+    }
+}
