@@ -263,21 +263,25 @@ class codecRunCursor_ : public codecWireCursor_ {
             block_pool_detail::unpoison(t, n);
             return t;
         }
-        return takeElsewhere(n);
+        const Taken taken = takeElsewhere(arena(), next_, n);
+        next_ = taken.next;
+        end_ = taken.end;
+        return taken.text;
     }
 
   private:
-    // Through the arena itself, which may start a new chunk.
-    [[gnu::noinline]] char *takeElsewhere(std::size_t n) {
-        PoolTextArena *a = arena();
-        if (a != nullptr)
-            a->next = next_;
+    // Through the arena itself, which may start a new chunk: the text and
+    // the arena's free bytes after it.  Static, so that the cursor itself
+    // stays out of memory.
+    struct Taken {
+        char *text, *next, *end;
+    };
+    [[gnu::noinline]] static Taken takeElsewhere(PoolTextArena *a, char *next, std::size_t n) {
+        if (a == nullptr)
+            return {poolArenaText(nullptr, n), nullptr, nullptr};
+        a->next = next;
         char *t = poolArenaText(a, n);
-        if (a != nullptr) {
-            next_ = a->next;
-            end_ = a->end;
-        }
-        return t;
+        return {t, a->next, a->end};
     }
 
     char *next_ = nullptr;  // the arena's free bytes (none without an arena)
