@@ -21,6 +21,7 @@
 #include "batchlib/client/job_query.h"
 #include "batchlib/records/zjq_errno.h"
 #include "cmd/vqshow/cmd_help.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "winlib/identity.h"
 #include "winlib/nt_log.h"
 
@@ -123,6 +124,9 @@ int isInsideBatchJob() {
 }
 
 void jobInfoTimeoutHandler(int) {
+    // _exit leaves what stdout's buffer holds unwritten: what a default
+    // buffer would have written by now goes out first, as it would have.
+    writeDefaultBufferedPart(stdout);
     static const char msg[] = "Timeout receiving job information from the server.\n";
     ssize_t ignored = write(STDERR_FILENO, msg, sizeof msg - 1);
     (void)ignored;

@@ -2,6 +2,8 @@
 #include "cmd/vqshow/output/line_printer.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -30,6 +32,73 @@ bool yearShown() {
 char **argNames = nullptr;
 
 }  // namespace
+
+namespace {
+
+// The stream whose buffer enlargeStreamBuffer enlarged, and the size of the
+// buffer glibc would have given it.
+FILE *enlargedStream = nullptr;
+int enlargedFd = -1;
+std::size_t defaultBufferSize = 0;
+
+// The buffer glibc gives a stream of its own: BUFSIZ, or the file's block
+// size when that is smaller; 0 when the file cannot be looked at.
+std::size_t glibcBufferSize(const struct stat &st) {
+    return st.st_blksize > 0 && st.st_blksize < BUFSIZ ? static_cast<std::size_t>(st.st_blksize)
+                                                       : BUFSIZ;
+}
+
+}  // namespace
+
+bool enlargeStreamBuffer(FILE *out, int outFd, int errFd, char *buffer, std::size_t size) {
+    struct stat outStat {};
+    if (out == nullptr || buffer == nullptr || fstat(outFd, &outStat) != 0 || isatty(outFd))
+        return false;
+    struct stat errStat {};
+    if (fstat(errFd, &errStat) == 0 && errStat.st_dev == outStat.st_dev &&
+        errStat.st_ino == outStat.st_ino)
+        return false;
+    // glibc writes whole buffers from 128 bytes on: a size of whole default
+    // buffers writes at the same places, bar the bytes it still holds.
+    const std::size_t usual = glibcBufferSize(outStat);
+    if (usual < 128 || size < usual || size % usual != 0)
+        return false;
+    if (setvbuf(out, buffer, _IOFBF, size) != 0)
+        return false;
+    enlargedStream = out;
+    enlargedFd = outFd;
+    defaultBufferSize = usual;
+    return true;
+}
+
+void enlargeStdoutBuffer() {
+    static char buffer[kListingBufferSize];
+    enlargeStreamBuffer(stdout, STDOUT_FILENO, STDERR_FILENO, buffer, sizeof buffer);
+}
+
+void writeDefaultBufferedPart(FILE *out) {
+#ifdef __GLIBC__
+    if (out == nullptr || out != enlargedStream || defaultBufferSize == 0 ||
+        out->_IO_write_base == nullptr || out->_IO_write_ptr <= out->_IO_write_base)
+        return;
+    const char *at = out->_IO_write_base;
+    const std::size_t held = static_cast<std::size_t>(out->_IO_write_ptr - at);
+    // The default buffer, filled from the same place, holds the last bytes
+    // up to a whole buffer of them (a full one is written by the next write).
+    const std::size_t kept =
+        held % defaultBufferSize != 0 ? held % defaultBufferSize : defaultBufferSize;
+    std::size_t left = held - kept;
+    while (left > 0) {
+        const ssize_t n = write(enlargedFd, at, left);
+        if (n <= 0)
+            return;
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+#else
+    (void)out;
+#endif
+}
 
 FoldedOutput::FoldedOutput() : saved_(displayOptions().unformattedFlag) {
     DisplayOptions options = displayOptions();

@@ -30,6 +30,31 @@ inline void writeStdout(const char *data, std::size_t n) {
     writeStream(stdout, data, n);
 }
 
+// The buffer given to a listing's standard output when it goes to a file or
+// a pipe: glibc's default (st_blksize, at most BUFSIZ) makes one write(2)
+// per 4 KB of rows.
+constexpr std::size_t kListingBufferSize = 65536;
+
+// Gives out (writing to file descriptor outFd) the buffer of size bytes,
+// fully buffered, when the change cannot show in what is printed: out is no
+// terminal (which keeps its line buffering), errFd writes to another file
+// (else the order in which that file gets the two streams' bytes would
+// change), and size is a whole number of the default buffers (so that
+// writeDefaultBufferedPart can tell what the default one would have
+// written).  Call before anything is written on out.  True when the buffer
+// was given.
+bool enlargeStreamBuffer(FILE *out, int outFd, int errFd, char *buffer, std::size_t size);
+// enlargeStreamBuffer of stdout (against stderr) with a buffer of the
+// process.
+void enlargeStdoutBuffer();
+// For an exit that does not flush (the time-out's _exit): writes the bytes
+// held in out's enlarged buffer that its default buffer would already have
+// written, so that such an exit leaves the same bytes as before (but for a
+// single write of a default buffer or more that ends where one ends, which
+// glibc may write whole); nothing for a stream whose buffer was not
+// enlarged.  Only write(2) is called.
+void writeDefaultBufferedPart(FILE *out);
+
 // The column of the next character on the current output line (0 at the
 // start of the process).  Shared by every prtLine call of the process.
 extern int prtLineColumn;

@@ -3,8 +3,10 @@
 // column builders.
 #include "cmd/vqshow/output/line_printer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -208,3 +210,112 @@ TEST(WriteStream, HandsTheFileWhatFwriteWouldAtEveryStep) {
         std::fclose(plain);
     }
 }
+
+// ---- The listing's enlarged standard output buffer ----
+
+namespace {
+
+// A file of a private temporary folder, opened for writing twice: a stream
+// and a second descriptor (as stderr would be) on the same file.
+struct TempFile {
+    std::string path;
+    FILE *stream = nullptr;
+    explicit TempFile(const std::string &dir, const char *name) : path(dir + "/" + name) {
+        stream = std::fopen(path.c_str(), "w");
+    }
+    ~TempFile() {
+        if (stream != nullptr)
+            std::fclose(stream);
+        std::remove(path.c_str());
+    }
+    std::string onDisk() const {
+        std::string text;
+        if (FILE *in = std::fopen(path.c_str(), "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
+            std::fclose(in);
+        }
+        return text;
+    }
+};
+
+std::string tempDir() {
+    char pattern[] = "/tmp/lineprinterXXXXXX";
+    const char *dir = mkdtemp(pattern);
+    return dir != nullptr ? dir : "";
+}
+
+// Rows of lengths from 1 to 1500 bytes, as a listing writes them.
+std::vector<std::string> sampleRows() {
+    std::vector<std::string> rows;
+    unsigned seed = 7;
+    for (int i = 0; i < 160; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t len = 1 + (seed >> 8) % 1500;
+        rows.push_back(std::string(len - 1, static_cast<char>('a' + i % 26)) + "\n");
+    }
+    return rows;
+}
+
+TEST(ListingBuffer, ExitWithoutFlushLeavesWhatTheDefaultBufferWould) {
+    const std::string dir = tempDir();
+    ASSERT_FALSE(dir.empty());
+    const std::vector<std::string> rows = sampleRows();
+    static char buffer[kListingBufferSize];
+    // For each number of rows written (one stream flushed half-way, as the
+    // displays flush after a record), the enlarged stream's file after an
+    // exit without flush holds the bytes of the default stream's.
+    for (std::size_t cut = 0; cut <= rows.size(); cut += 3) {
+        TempFile enlarged(dir, "enlarged");
+        TempFile usual(dir, "usual");
+        TempFile err(dir, "err");
+        ASSERT_TRUE(enlarged.stream && usual.stream && err.stream);
+        ASSERT_TRUE(enlargeStreamBuffer(enlarged.stream, fileno(enlarged.stream),
+                                        fileno(err.stream), buffer, sizeof buffer));
+        for (std::size_t i = 0; i < cut; ++i) {
+            if (i % 2 == 0) {
+                std::fputs(rows[i].c_str(), enlarged.stream);
+                std::fputs(rows[i].c_str(), usual.stream);
+            } else {
+                writeStream(enlarged.stream, rows[i].data(), rows[i].size());
+                writeStream(usual.stream, rows[i].data(), rows[i].size());
+            }
+            if (i == 70) {
+                std::fflush(enlarged.stream);
+                std::fflush(usual.stream);
+            }
+        }
+        writeDefaultBufferedPart(enlarged.stream);
+        writeDefaultBufferedPart(usual.stream);  // not enlarged: nothing
+        EXPECT_EQ(enlarged.onDisk(), usual.onDisk()) << cut << " rows";
+    }
+    rmdir(dir.c_str());
+}
+
+TEST(ListingBuffer, KeptWhereTheChangeWouldShow) {
+    const std::string dir = tempDir();
+    ASSERT_FALSE(dir.empty());
+    static char buffer[kListingBufferSize];
+    {
+        // stderr writing to the same file: the two streams' order there
+        // depends on where stdout's buffer is written.
+        TempFile out(dir, "out");
+        ASSERT_NE(out.stream, nullptr);
+        const int sameFile = open(out.path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(sameFile, 0);
+        EXPECT_FALSE(
+            enlargeStreamBuffer(out.stream, fileno(out.stream), sameFile, buffer, sizeof buffer));
+        EXPECT_FALSE(enlargeStreamBuffer(out.stream, fileno(out.stream), fileno(out.stream), buffer,
+                                         sizeof buffer));
+        close(sameFile);
+        // A size that is not whole default buffers.
+        TempFile err(dir, "err");
+        EXPECT_FALSE(enlargeStreamBuffer(out.stream, fileno(out.stream), fileno(err.stream), buffer,
+                                         sizeof buffer - 1));
+        EXPECT_TRUE(enlargeStreamBuffer(out.stream, fileno(out.stream), fileno(err.stream), buffer,
+                                        sizeof buffer));
+    }
+    rmdir(dir.c_str());
+}
+
+}  // namespace
