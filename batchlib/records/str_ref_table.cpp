@@ -335,6 +335,29 @@ struct HostGroupIndex {
     const hEnt *all = nullptr;
     const hEnt *allRemote = nullptr;
     bool allGroupAt = false;  // the "all" entry's group names a cluster
+    // The first two bytes of every key (the second may be the end), one bit
+    // a pair: a host whose pair has no bit has no entry, which a listing's
+    // hosts outside every group learn without hashing their names.
+    static constexpr std::size_t kPairWords = 65536 / 64;
+    std::vector<std::uint64_t> pairs;
+
+    static std::uint32_t pairOf(const char *text) {
+        const auto first = static_cast<unsigned char>(text[0]);
+        return first == 0 ? 0 : (first << 8) | static_cast<unsigned char>(text[1]);
+    }
+    void addPair(const char *key) {
+        const std::uint32_t p = pairOf(key);
+        pairs[p >> 6] |= std::uint64_t{1} << (p & 63);
+    }
+    // False when no key starts as text does (true without the bits).
+    bool mayHold(const char *text) const {
+        if (pairs.empty())
+            return true;
+        const std::uint32_t p = pairOf(text);
+        return (pairs[p >> 6] >> (p & 63) & 1) != 0;
+    }
+    // Whether a host outside the table's keys still finds a group.
+    bool hasFallbacks() const { return all != nullptr || allRemote != nullptr; }
 
     bool answersFor(const hTab &tab) const {
         return buckets == tab.buckets && count == tab.count && buckets != nullptr;
@@ -362,6 +385,7 @@ void indexHostGroupTab() {
         std::size_t size = 8;
         while (size < 2 * static_cast<std::size_t>(hostGroupTab.count)) size *= 2;
         x.slots.resize(size);
+        x.pairs.assign(HostGroupIndex::kPairWords, 0);
     } catch (const std::bad_alloc &) {
         x = HostGroupIndex{};
         return;
@@ -374,6 +398,7 @@ void indexHostGroupTab() {
         std::uint32_t i = hash & x.mask;
         while (x.slots[i].key != nullptr) i = (i + 1) & x.mask;
         x.slots[i] = HostGroupIndex::Slot{hash, len, ent->key, groupNameOf(ent)};
+        x.addPair(ent->key);
     }
     x.all = h_getEnt_(&hostGroupTab, "all");
     x.allRemote = h_getEnt_(&hostGroupTab, "allremote");
@@ -401,6 +426,8 @@ const char *byFallbacks(const char *host, bool large, const hEnt *all, bool allG
 const char *groupOfHost(const char *host, bool large) {
     const HostGroupIndex &x = hostGroupIndex;
     if (x.answersFor(hostGroupTab)) {
+        if (!x.mayHold(host) && !x.hasFallbacks())
+            return nullptr;
         std::uint32_t len = 0;
         const std::uint32_t hash = hashWithLength(host, &len);
         for (std::uint32_t i = hash & x.mask; x.slots[i].key != nullptr; i = (i + 1) & x.mask) {
@@ -434,9 +461,18 @@ void replaceByTable(int count, char **hosts, bool large, PoolTextArena *arena) {
     const char *lastName = nullptr;  // the name the last host had, or null
     const char *lastGroup = nullptr;
     char replacedName[kLastHostRoom];
+    const HostGroupIndex &x = hostGroupIndex;
+    // Hosts no key starts like are passed over at once when no fallback
+    // entry can name their group.
+    const bool pairsTell = x.answersFor(hostGroupTab) && !x.hasFallbacks();
     for (int h = 0; h < count; h++) {
         if (hosts[h] == nullptr)
             continue;
+        if (pairsTell && !x.mayHold(hosts[h])) {
+            lastName = hosts[h];
+            lastGroup = nullptr;
+            continue;
+        }
         const char *group = lastName != nullptr && std::strcmp(lastName, hosts[h]) == 0
                                 ? lastGroup
                                 : groupOfHost(hosts[h], large);

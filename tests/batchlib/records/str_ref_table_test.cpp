@@ -163,6 +163,24 @@ TEST(HostGroups, CondensedGroupsReplaceTheirMembers) {
     EXPECT_EQ(replaced({"hostA"}, none), (V{"hostA"}));
 }
 
+// Members of one character, members that start like other hosts and hosts
+// that start like no member: the table answers as the scan of the groups
+// does, whether a host's first two bytes are a member's or not.
+TEST(HostGroups, HostsStartingLikeNoMemberOrLikeOne) {
+    using V = std::vector<std::string>;
+    GroupCell g;
+    g.add("one", "h x");
+    g.add("two", "hostc hostd");
+    const std::vector<const char *> names = {"nodeA", "h",  "ho",    "hostc", "hostcc", "hos",
+                                             "x",     "xy", "hostd", "",      "nodeA",  "hostc"};
+    const V want = {"nodeA", "one", "ho",  "two", "hostcc", "hos",
+                    "one",   "xy",  "two", "",    "nodeA",  "two"};
+    EXPECT_EQ(replaced(names, g), want);
+    buildHostGroupTab(&g.cell);
+    EXPECT_EQ(replaced(names, g), want);
+    freeHostGroupTab();
+}
+
 TEST(HostGroups, AllAndAllRemoteWords) {
     using V = std::vector<std::string>;
     struct Case {
