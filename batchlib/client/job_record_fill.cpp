@@ -181,13 +181,17 @@ bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr, bool selected) {
 // an older master's whole record lacks a member or a selected record's key
 // carries it from a later version only.  Kept inside fillJobRecord: as a
 // call of its own the fill measured markedly slower for the same
-// instructions.
-[[gnu::always_inline]] inline bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr, bool sel,
+// instructions.  Made for each form, and for the masters from version 34
+// on, whose records carry every member the fill tells apart by version:
+// their version reads as 34 here, so that the choices by version go.
+constexpr int kLastVersionTold = 34;
+template <bool sel, bool fromLastVersion>
+[[gnu::always_inline]] inline bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr,
                                                const jobInfoHeadGrpReply *groups) {
     jobInfoRec &j = rd->rec;
     jobInfoReply &r = rd->reply;
     const submitReq &d = rd->submit;
-    const int v = hdr.version;
+    const int v = fromLastVersion ? kLastVersionTold : hdr.version;
 
     j.jobId = r.jobId;
     j.user = r.user;
@@ -218,7 +222,7 @@ bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr, bool selected) {
     const submitFillRules rules =
         sel ? submitFillRules{21, false, true, true}
             : submitFillRules{0, true, false, limitUnit == 0 || limitUnit == -1};
-    fillSubmitFromWire(&j.submit, d, v, rules, rd->network, sizeof rd->network);
+    fillSubmitMembers(&j.submit, d, v, rules, rd->network, sizeof rd->network);
     j.exitStatus = r.exitStatus;
     j.execUid = r.execUserId;
     j.execHome = r.execHome;
@@ -418,7 +422,13 @@ bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoF
                    const jobInfoHeadGrpReply *groups, int *error) {
     bool filled = false;
     try {
-        filled = fillMembers(reader, hdr, fields != nullptr, groups);
+        const bool latest = hdr.version >= kLastVersionTold;
+        if (fields != nullptr)
+            filled = latest ? fillMembers<true, true>(reader, hdr, groups)
+                            : fillMembers<true, false>(reader, hdr, groups);
+        else
+            filled = latest ? fillMembers<false, true>(reader, hdr, groups)
+                            : fillMembers<false, false>(reader, hdr, groups);
     } catch (const std::bad_alloc &) {
         filled = false;
     }

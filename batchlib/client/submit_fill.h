@@ -2,7 +2,11 @@
 // record, as both job queries (classic and selected-field) deliver it.
 #pragma once
 
+#include <cstring>
+
+#include "batchlib/client/network_req.h"
 #include "batchlib/codec/submit_xdr.h"
+#include "batchlib/records/small_parsers.h"
 #include "batchlib/records/submit_job_req.h"
 
 // Where the two queries differ in what an older master's record carries.
@@ -19,3 +23,99 @@ struct submitFillRules {
 // then points to.
 void fillSubmitFromWire(submitJobReq *s, const submitReq &d, int v, const submitFillRules &rules,
                         char *netBuf, int netSize);
+
+// fillSubmitFromWire inlined where it is called, so that a version and
+// rules known there leave only the copies.
+[[gnu::always_inline]] inline void fillSubmitMembers(submitJobReq *out, const submitReq &d, int v,
+                                                     const submitFillRules &rules, char *netBuf,
+                                                     int netSize) {
+    submitJobReq &s = *out;
+    // Every member is set below (the record is not cleared first): those no
+    // master record carries, and those of later versions, read as 0.
+    s.newCommand = nullptr;
+    s.delOptions = 0;
+    s.delOptions2 = 0;
+    s.delOptions3 = 0;
+    s.delOptions4 = 0;
+    s.jsdlFlag = 0;
+    s.jsdlDoc = nullptr;
+    s.armCorrelator = nullptr;
+    s.subEnvVars = nullptr;
+    s.dataReq = nullptr;
+    s.options = d.options;
+    s.options2 = static_cast<std::uint32_t>(d.options2);
+    s.jobName = d.jobName;
+    s.queue = d.queue;
+    s.numAskedHosts = d.numAskedHosts;
+    s.askedHosts = d.askedHosts;
+    s.resReq = d.resReq;
+    std::memcpy(s.rLimits, d.rLimits, sizeof s.rLimits);
+    s.hostSpec = d.hostSpec;
+    s.numProcessors = d.numProcessors;
+    s.dependCond = d.dependCond;
+    s.timeEvent = d.timeEvent;
+    s.beginTime = d.beginTime;
+    s.termTime = d.termTime;
+    s.sigValue = d.sigValue;
+    s.inFile = d.inFile;
+    s.outFile = d.outFile;
+    s.errFile = d.errFile;
+    s.command = d.command;
+    s.chkpntPeriod = d.chkpntPeriod;
+    s.chkpntDir = d.chkpntDir;
+    s.nxf = d.nxf;
+    s.xf = d.xf;
+    s.preExecCmd = d.preExecCmd;
+    s.mailUser = d.mailUser;
+    s.projectName = d.projectName;
+    s.maxNumProcessors = d.maxNumProcessors;
+    s.loginShell = d.loginShell;
+    s.userGroup = d.userGroup;
+    s.exceptList = d.exceptList;
+    s.userPriority = d.userPriority;
+    s.rsvId = d.rsvId;
+    s.jobGroup = d.jobGroup;
+    s.sla = d.sla;
+    s.extsched = d.extsched;
+    s.warningTimePeriod = d.warningTimePeriod;
+    s.warningAction = d.warningAction;
+    s.licenseProject = d.licenseProject;
+    s.options3 = static_cast<std::uint32_t>(d.options3);
+    s.app = d.app;
+    s.spsString = d.apsString;
+    s.postExecCmd = d.postExecCmd;
+    s.cwd = d.subcwd;
+    s.runtimeEstimation = d.runtimeEstimation;
+    s.requeueEValues = d.requeueEValues;
+    s.initChkpntPeriod = d.initChkpntPeriod;
+    s.migThreshold = d.migThreshold;
+    s.notifyCmd = v >= rules.notifyCmdFrom ? d.notifyCmd : nullptr;
+    s.jobDescription = v >= 23 ? d.jobDescription : nullptr;
+    s.submitExt = v >= 23 ? d.submitExt : nullptr;
+    s.options4 = v >= 25 ? static_cast<std::uint32_t>(d.options4) : 0;
+    s.numAskedClusters = d.numAskedClusters;
+    s.askedClusters = d.askedClusters;
+    s.flow_id = d.flow_id;
+    s.outdir = d.outdir;
+    s.vyqTmpls = v >= 26 ? d.vyqTmpls : nullptr;
+    s.vyqVmActions = v >= 26 ? d.vyqVmActions : nullptr;
+    netBuf[0] = '\0';
+    if (v >= 27 && (s.options4 & ZJQ_SUB4_NETWORK) != 0) {
+        networkReq net{d.network.options, d.network.nInstance, d.network.nProtocol,
+                       d.network.protocols};
+        // Formatted in the caller's buffer (never the shared static text), so
+        // records of different readers may be filled on several threads.
+        const int room = netSize < NETWORK_REQ_STR_LEN ? netSize : NETWORK_REQ_STR_LEN;
+        networkReqFormat(&net, netBuf, static_cast<std::size_t>(room > 0 ? room : 0));
+    }
+    s.networkReq = netBuf;
+    s.hostFile = !rules.hostFileFrom30 || v >= 30 ? d.allocHostfilePath : nullptr;
+    s.dataGrp = !rules.dataGrpFrom30 || v >= 30 ? d.dataGrp : nullptr;
+    std::memcpy(s.rLimits64, d.rLimits64, sizeof s.rLimits64);
+    if (v < 5 && rules.scaleOldLimits) {
+        scaleMemRLimits(s.rLimits, 1);
+        scaleMemRLimits64(s.rLimits64, 1);
+    }
+    s.excludeUsrGroups = v >= 34 ? d.excludeUsrGroups : nullptr;
+    s.numExcludeUsrGroups = v >= 34 ? d.numExcludeUsrGroups : 0;
+}
