@@ -11,6 +11,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -202,20 +203,46 @@ struct accountNameHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+namespace {
+
+// Up to the first eight bytes of a name and its terminator, in one word
+// (zero beyond them): two names shorter than eight bytes are the same name
+// exactly when their words are.
+std::uint64_t nameHead(const char *text, bool *whole) {
+    std::uint64_t head = 0;
+    for (int i = 0; i < 8; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0) {
+            *whole = true;
+            return head;
+        }
+        head |= std::uint64_t{c} << (8 * i);
+    }
+    *whole = false;
+    return head;
+}
+
+}  // namespace
+
 const std::string &accountName(const char *user) {
     static std::unordered_map<std::string, std::string, accountNameHash, std::equal_to<>> cache;
     // The last few users found, tried first: a listing's rows come from a
-    // few users at a time.  The cache's entries do not move.
+    // few users at a time.  The cache's entries do not move.  Each is known
+    // by its name's head, which settles a short name without a comparison.
     struct recentUser {
-        const std::string *key;
+        std::uint64_t head;
+        const std::string *key;  // null: an empty slot
         const std::string *name;
     };
     constexpr std::size_t kRecent = 8;
     static recentUser recent[kRecent] = {};
     static std::size_t nextRecent = 0;
     const char *text = jobListOrEmpty(user);
+    bool whole = false;
+    const std::uint64_t head = nameHead(text, &whole);
     for (const recentUser &r : recent)
-        if (r.key != nullptr && (*r.key)[0] == text[0] && std::strcmp(r.key->c_str(), text) == 0)
+        if (r.head == head && r.key != nullptr &&
+            (whole || std::strcmp(r.key->c_str() + 8, text + 8) == 0))
             return *r.name;
     const std::string_view wanted = text;
     auto found = cache.find(wanted);
@@ -230,7 +257,7 @@ const std::string &accountName(const char *user) {
             name = key.substr(0, 511);
         found = cache.emplace(key, std::move(name)).first;
     }
-    recent[nextRecent] = {&found->first, &found->second};
+    recent[nextRecent] = {head, &found->first, &found->second};
     nextRecent = (nextRecent + 1) % kRecent;
     return found->second;
 }

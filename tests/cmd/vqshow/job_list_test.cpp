@@ -544,3 +544,28 @@ TEST(CountMatchingNames, ClusterSuffixesAreLeftOutOnlyWhenStripped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The account name of a user unknown to the system is the name itself: the
+// names of the listing, tried in turns that overflow the recent users and
+// alike in their first eight bytes or in all but their last, each get their
+// own, whatever name came before.
+TEST(AccountName, EachNameGetsItsOwnThroughTheRecentUsers) {
+    const std::vector<std::string> names = {
+        "zqvnouser1", "zqvnouser2", "zqvnouse",   "zqvnous",   "zqvnouserA", "zqvnouser12",
+        "z",          "zq",         "",           "zqvnouser", "zqvnouserB", "zqvnouserC",
+        "zqvnouserD", "zqvnouserE", "zqvnouserF", "zqvnouserG"};
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            // Forwards, backwards and by a stride, so that each name follows
+            // others that start like it.
+            const std::size_t at = round == 0   ? i
+                                   : round == 1 ? names.size() - 1 - i
+                                                : (i * 5) % names.size();
+            EXPECT_EQ(accountName(names[at].c_str()), names[at]) << round;
+        }
+    EXPECT_EQ(accountName(nullptr), "");
+}
+
+}  // namespace
