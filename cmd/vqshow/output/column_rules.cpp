@@ -349,9 +349,12 @@ int putJobTime(char *buf, int size, std::int64_t t) {
     return putCellText(buf, size, text, n);
 }
 
-const char *shortTimeStamp(std::int64_t t) {
+const char *shortTimeStamp(std::int64_t t, std::size_t *length) {
+    static_assert(SHORT_STAMP_BUFFER_SIZE == COLUMN_TIME_TEXT_SIZE);
     static char text[COLUMN_TIME_TEXT_SIZE];
-    jobTimeStamp(t, false, text);
+    const std::size_t n = jobTimeStamp(t, false, text);
+    if (length != nullptr)
+        *length = n;
     return text;
 }
 

@@ -62,9 +62,13 @@ inline int putCell(char *buf, int size, const char *text) {
 // second, is never kept) and of the TZ variable.
 bool listLocalTime(std::int64_t t, tm *out);
 
+// The size of the static text of shortTimeStamp.
+constexpr std::size_t SHORT_STAMP_BUFFER_SIZE = 81;
+
 // getTimeText(0, 4, &t) ("Mar  4 09:05"), the short lists' time stamp, in a
-// static text overwritten by the next call.
-const char *shortTimeStamp(std::int64_t t);
+// static text of SHORT_STAMP_BUFFER_SIZE bytes overwritten by the next
+// call; its length in *length when length is not null.
+const char *shortTimeStamp(std::int64_t t, std::size_t *length = nullptr);
 
 // A duration: "%d"-style text already in the cell is replaced by hh:mm:ss
 // when the HMS display is on; the returned value stays the one of the first

@@ -142,12 +142,16 @@ constexpr std::size_t kShortRowRoom = [] {
 // %-12.12s": every cell is cut to its width and padded to it, so each has
 // a fixed place.  The row is blanked once and each text copied to its
 // place, measured only when its length is not known.  texts[0] is the job
-// ID of idWidth (at most kWidestJobId) characters.
+// ID of idWidth (at most kWidestJobId) characters; the time stamp of
+// texts[7], of known length, lies in a buffer that holds its whole cell,
+// which is copied at once.
 void putShortRow(std::string &row, std::size_t idWidth, const rowCell (&texts)[8]) {
+    constexpr std::size_t kStampWidth = kShortCellWidths[6];
+    static_assert(kStampWidth <= SHORT_STAMP_BUFFER_SIZE);
     char line[kShortRowRoom];
     std::memset(line, ' ', sizeof line);
     char *at = line;
-    for (std::size_t i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 7; ++i) {
         const std::size_t width = i == 0 ? idWidth : kShortCellWidths[i - 1];
         const rowCell &c = texts[i];
         const std::size_t n =
@@ -155,6 +159,12 @@ void putShortRow(std::string &row, std::size_t idWidth, const rowCell (&texts)[8
         std::memcpy(at, c.text, n);
         at += width + 1;
     }
+    const rowCell &stamp = texts[7];
+    const std::size_t n = std::min(stamp.length, kStampWidth);
+    std::memcpy(at, stamp.text, kStampWidth);
+    if (n < kStampWidth)
+        std::memset(at + n, ' ', kStampWidth - n);
+    at += kStampWidth + 1;
     row.append(line, static_cast<std::size_t>(at - line) - 1);
 }
 
@@ -676,7 +686,8 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         name = nameTail;
     }
     // The stamp's own buffer: no other stamp is made before the row is.
-    const char *submitted = shortTimeStamp(job->submitTime);
+    std::size_t submittedLength = 0;
+    const char *submitted = shortTimeStamp(job->submitTime, &submittedLength);
 
     if (job->recordType == JOB_RECORD_ARRAY) {
         if (wide)
@@ -799,7 +810,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                          {fromHost, 11, 11},
                          {exec, 11, 11},
                          {name, 10, 10, nameLength},
-                         {submitted, 12, 12}});
+                         {submitted, 12, 12, submittedLength}});
         else
             setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w,
                       w, idText, user, status, queue, fromHost, exec, name, submitted);
