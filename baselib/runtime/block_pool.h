@@ -338,15 +338,23 @@ inline PoolTextArena *poolRecordTextArena() {
 
 // poolRecordText(n) while arena (from poolRecordTextArena, may be null) is
 // the one it takes from.
+// n bytes (at least 1) from the free bytes [next, end) of an arena's
+// chunk, next moved past them; null, nothing moved, when they do not fit
+// there (or n is too large for the arena).
+[[gnu::always_inline]] inline char *poolBumpText(char *&next, const char *end, std::size_t n) {
+    const std::size_t need = ((n + 7) & ~std::size_t{7}) + block_pool_detail::kTextGap;
+    if (n > block_pool_detail::kMaxPooled || static_cast<std::size_t>(end - next) < need)
+        return nullptr;
+    char *text = next;
+    next += need;
+    block_pool_detail::unpoison(text, n);
+    return text;
+}
+
 [[gnu::always_inline]] inline char *poolArenaText(PoolTextArena *arena, std::size_t n) {
-    if (arena != nullptr && n != 0 && n <= block_pool_detail::kMaxPooled) {
-        const std::size_t need = ((n + 7) & ~std::size_t{7}) + block_pool_detail::kTextGap;
-        if (static_cast<std::size_t>(arena->end - arena->next) >= need) {
-            char *text = arena->next;
-            arena->next += need;
-            block_pool_detail::unpoison(text, n);
+    if (arena != nullptr && n != 0) {
+        if (char *text = poolBumpText(arena->next, arena->end, n))
             return text;
-        }
     }
     return poolRecordText(n);
 }

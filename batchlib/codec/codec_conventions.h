@@ -256,13 +256,8 @@ class codecRunCursor_ : public codecWireCursor_ {
     }
     // n bytes (at least 1) as poolArenaText(arena(), n), not cleared.
     [[gnu::always_inline]] char *take(std::size_t n) {
-        const std::size_t need = ((n + 7) & ~std::size_t{7}) + block_pool_detail::kTextGap;
-        if (n <= block_pool_detail::kMaxPooled && static_cast<std::size_t>(end_ - next_) >= need) {
-            char *t = next_;
-            next_ += need;
-            block_pool_detail::unpoison(t, n);
+        if (char *t = poolBumpText(next_, end_, n))
             return t;
-        }
         const Taken taken = takeElsewhere(arena(), next_, n);
         next_ = taken.next;
         end_ = taken.end;

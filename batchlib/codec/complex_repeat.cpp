@@ -58,10 +58,8 @@ bool_t xdr_complexRepeat_(XDR *xdrs, void *rec, const STRUCTINFO *root, complexR
     // The engine's decode reads the record's bytes in order and checks each
     // length against what is left: the bytes that once gave a record give
     // the same record wherever they come again.
-    const std::size_t n = keep->bytes.size();
-    if (n > 0 && n <= xdrs->x_handy && std::memcmp(xdrs->x_private, keep->bytes.data(), n) == 0) {
+    if (complexTakeKeptBytes_(xdrs, keep)) {
         std::memcpy(rec, keep->value.data(), keep->value.size());
-        xdrMemSkip_(xdrs, static_cast<std::uint32_t>(n));
         return TRUE;
     }
     const char *start = static_cast<const char *>(xdrs->x_private);

@@ -8,8 +8,11 @@
 #include <rpc/xdr.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/xdr_engine.h"
 
 // The bytes and the decoded value of the last record of one kind that
@@ -27,6 +30,17 @@ bool complexOwnsNothing_(const void *rec, const STRUCTINFO *root);
 // True when the record at rec, of size bytes, is the kept value: a record
 // that owns nothing, told by one comparison instead of a walk of its rows.
 bool complexIsKeptValue_(const complexRepeat *keep, const void *rec, std::size_t size);
+
+// True when a memory decode stream starts with the kept bytes (which give
+// the kept value again): the stream is then moved past them.
+[[gnu::always_inline]] inline bool complexTakeKeptBytes_(XDR *xdrs, const complexRepeat *keep) {
+    const std::size_t n = keep->bytes.size();
+    if (n == 0 || n > xdrs->x_handy || !xdrIsMemDecode_(xdrs) ||
+        std::memcmp(xdrs->x_private, keep->bytes.data(), n) != 0)
+        return false;
+    xdrMemSkip_(xdrs, static_cast<std::uint32_t>(n));
+    return true;
+}
 
 // xdr_complex, but a decode from a memory stream that holds the kept bytes
 // next takes the kept value; a decode whose record owns nothing is kept.

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/complex_repeat.h"
 
 namespace {
@@ -141,15 +140,11 @@ bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, ZQVHeader *hdr) {
 
 bool jruKVPTakeKeptEmpty_(XDR *xdrs, jRusage *usage) {
     const complexRepeat &keep = usageKvRepeat;
-    const std::size_t n = keep.bytes.size();
-    if (n == 0 || n > xdrs->x_handy || keep.value.size() != sizeof(jruKVPList) ||
-        !xdrIsMemDecode_(xdrs))
-        return false;
     static const jruKVPList empty{};
-    if (std::memcmp(keep.value.data(), &empty, sizeof empty) != 0 ||
-        std::memcmp(xdrs->x_private, keep.bytes.data(), n) != 0)
+    if (keep.value.size() != sizeof empty ||
+        std::memcmp(keep.value.data(), &empty, sizeof empty) != 0 ||
+        !complexTakeKeptBytes_(xdrs, &keep))
         return false;
-    xdrMemSkip_(xdrs, static_cast<std::uint32_t>(n));
     usage->numKVP = 0;
     usage->kvps = nullptr;
     return true;
