@@ -144,12 +144,12 @@ constexpr std::size_t kShortRowRoom = [] {
 // place, measured only when its length is not known.  texts[0] is the job
 // ID of idWidth (at most kWidestJobId) characters; the time stamp of
 // texts[7], of known length, lies in a buffer that holds its whole cell,
-// which is copied at once.
-void putShortRow(std::string &row, std::size_t idWidth, const rowCell (&texts)[8]) {
+// which is copied at once.  Written into line (kShortRowRoom bytes, no
+// terminator); returns its length.
+std::size_t putShortRow(char *line, std::size_t idWidth, const rowCell (&texts)[8]) {
     constexpr std::size_t kStampWidth = kShortCellWidths[6];
     static_assert(kStampWidth <= SHORT_STAMP_BUFFER_SIZE);
-    char line[kShortRowRoom];
-    std::memset(line, ' ', sizeof line);
+    std::memset(line, ' ', kShortRowRoom);
     char *at = line;
     for (std::size_t i = 0; i < 7; ++i) {
         const std::size_t width = i == 0 ? idWidth : kShortCellWidths[i - 1];
@@ -164,9 +164,12 @@ void putShortRow(std::string &row, std::size_t idWidth, const rowCell (&texts)[8
     std::memcpy(at, stamp.text, kStampWidth);
     if (n < kStampWidth)
         std::memset(at + n, ' ', kStampWidth - n);
-    at += kStampWidth + 1;
-    row.append(line, static_cast<std::size_t>(at - line) - 1);
+    return static_cast<std::size_t>(at - line) + kStampWidth;
 }
+
+// The room of the short row's line with its further execution hosts, each
+// on a line of its own; a row that needs more takes the general path.
+constexpr std::size_t kShortLinesRoom = 4096;
 
 const char kNoHost[] = "   -   ";
 constexpr int STAT_PENDING = JOB_STAT_PEND | JOB_STAT_PSUSP;
@@ -182,6 +185,33 @@ loadIndexLog *jobListLoadIndexNames = nullptr;
 
 const char *jobListOrEmpty(const char *s) {
     return s != nullptr ? s : "";
+}
+
+// The further execution hosts of a job, hosts[1..lines) or the counted
+// entries of compressed from the second on ("%d*%s"), each on a line of its
+// own behind pad blanks, written into out after its first used bytes.
+// False, with out left as it may be, when they do not fit in room bytes.
+bool putHostLines(char *out, std::size_t &used, std::size_t room, std::size_t pad,
+                  char *const *hosts, const nameCountList *counted, int lines) {
+    for (int i = 1; i < lines; ++i) {
+        const char *name = jobListOrEmpty(counted != nullptr ? counted->names[i] : hosts[i]);
+        const std::size_t n = std::strlen(name);
+        // The blanks, at most eleven digits and "*", the name and "\n".
+        if (room - used < pad + 12 + n + 1)
+            return false;
+        char *at = out + used;
+        std::memset(at, ' ', pad);
+        at += pad;
+        if (counted != nullptr) {
+            at = std::to_chars(at, at + 11, counted->counts[i]).ptr;
+            *at++ = '*';
+        }
+        std::memcpy(at, name, n);
+        at += n;
+        *at++ = '\n';
+        used = static_cast<std::size_t>(at - out);
+    }
+    return true;
 }
 
 bool paramIsCaseless(int row, const char *want) {
@@ -619,6 +649,7 @@ void jobListRearmHeader(int which) {
 
 void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, int qo, int mode,
                  int qo2) {
+    const DisplayOptions &options = displayOptions();
     const bool wide = mode == DISP_WIDE;
     const int w = jobIdWidth();
 
@@ -801,17 +832,37 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         }
     } else {
         // "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s"
-        if (w >= 0 && static_cast<std::size_t>(w) <= kWidestJobId)
-            putShortRow(row, static_cast<std::size_t>(w),
-                        {{idText, w, w, idLength},
-                         {user, 7, 7, account.size()},
-                         {status, 5, 5},
-                         {queue, 10, 10},
-                         {fromHost, 11, 11},
-                         {exec, 11, 11},
-                         {name, 10, 10, nameLength},
-                         {submitted, 12, 12, submittedLength}});
-        else
+        if (w >= 0 && static_cast<std::size_t>(w) <= kWidestJobId) {
+            // The row and its host lines are written into one buffer kept
+            // for the process and go out from there, when nothing follows
+            // on the row's line and the host lines fit.
+            static char lines[kShortLinesRoom];
+            static_assert(kShortRowRoom + 1 < kShortLinesRoom);
+            std::size_t used = putShortRow(lines, static_cast<std::size_t>(w),
+                                           {{idText, w, w, idLength},
+                                            {user, 7, 7, account.size()},
+                                            {status, 5, 5},
+                                            {queue, 10, 10},
+                                            {fromHost, 11, 11},
+                                            {exec, 11, 11},
+                                            {name, 10, 10, nameLength},
+                                            {submitted, 12, 12, submittedLength}});
+            if (!(qo & QO_SPROW_MASK) && !options.wGivenFlag) {
+                lines[used++] = '\n';
+                const timedStrLists *vm = job->provisionInfo;
+                const bool migrating = vm != nullptr && (vm->flags & VM_MIGRATING);
+                const nameCountList *counted = migrating ? nullptr : compressed;
+                const int hostLines = pending ? 0 : counted != nullptr ? counted->count : numHosts;
+                if (putHostLines(lines, used, sizeof lines, static_cast<std::size_t>(w + 38), hosts,
+                                 counted, hostLines)) {
+                    writeStdout(lines, used);
+                    printReasonsAndData(job, handle, qo, mode, qo2);
+                    return;
+                }
+                --used;
+            }
+            row.append(lines, used);
+        } else
             setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w,
                       w, idText, user, status, queue, fromHost, exec, name, submitted);
         appendProgressColumns(row, job, qo, " ");
