@@ -890,6 +890,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                                             {exec, 11, 11},
                                             {name, 10, 10, nameLength},
                                             {submitted, 12, 12, submittedLength}});
+            const std::size_t rowLength = used;
             if (!(qo & QO_SPROW_MASK) && !options.wGivenFlag) {
                 lines[used++] = '\n';
                 const timedStrLists *vm = job->provisionInfo;
@@ -902,9 +903,9 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                     printReasonsAndData(job, handle, qo, mode, qo2);
                     return;
                 }
-                --used;
             }
-            row.append(lines, used);
+            // The row alone: its host lines are added below.
+            row.append(lines, rowLength);
         } else
             setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w,
                       w, idText, user, status, queue, fromHost, exec, name, submitted);
