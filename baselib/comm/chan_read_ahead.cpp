@@ -208,6 +208,10 @@ std::uint32_t readAheadWord(const char *at) {
 // chanTakeKeptMessage_ on the slot; onOnly refuses a slot whose read-ahead
 // is off.
 int takeKeptMessage(int chfd, ZQVHeader *hdr, char **body, bool onOnly) {
+    // The checking mode first (a cached answer): the take below then calls
+    // nothing on its way.
+    if (useStrictCheckingZan_() != 0)
+        return -1;
     readAheadSlot *slot = readAheadOf(chfd);
     if (slot == nullptr || slot->kept == nullptr || (onOnly && !slot->on))
         return -1;
@@ -222,7 +226,7 @@ int takeKeptMessage(int chfd, ZQVHeader *hdr, char **body, bool onOnly) {
     // holds is far below the limit of a body.
     if ((flags & ZQV_HDR_EXTENDED) != 0 ||
         static_cast<std::uint32_t>(have - ZQV_HDR_SIZE_PLAIN) < length ||
-        slot->keptSize < static_cast<int>(length) || useStrictCheckingZan_() != 0)
+        slot->keptSize < static_cast<int>(length))
         return -1;
     const std::uint32_t w0 = readAheadWord(at);
     const std::uint32_t w1 = readAheadWord(at + 4);
