@@ -71,8 +71,8 @@ void takeForceRunMark(JobRecordReader *rd, char *text) {
 // The running usage: the process lists carried from the previous job are
 // replaced, or emptied, by this job's, and the key/value pairs are copied.
 // The previous job's pairs go first, so a job without pairs does not show
-// another job's.
-void fillUsage(JobRecordReader *rd) {
+// another job's.  Inlined in the fill, as the extension below.
+[[gnu::always_inline]] inline void fillUsage(JobRecordReader *rd) {
     jRusage &u = rd->usage;
     const jRusage &src = rd->reply.runRusage;
     if (u.kvps != nullptr)
@@ -115,7 +115,8 @@ void freeAllocCopy(JobRecordReader *rd) {
 }
 
 // A library-owned copy of the planned resources; false when memory runs out.
-bool copyAllocRsrc(JobRecordReader *rd, const futureAllocInfo &src) {
+// Out of the fill's way: few records plan resources.
+[[gnu::noinline]] bool copyAllocRsrc(JobRecordReader *rd, const futureAllocInfo &src) {
     if (src.allocNumRsrc <= 0 || src.allocRsrc == nullptr)
         return true;
     rd->allocRsrc = static_cast<futureAllocRsrc *>(
@@ -141,12 +142,17 @@ bool copyAllocRsrc(JobRecordReader *rd, const futureAllocInfo &src) {
     return true;
 }
 
+[[gnu::cold]] [[gnu::noinline]] void logAllocFailure() {
+    logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_fetchjobinfo_ext", "calloc");
+}
+
 // The extension members.  A whole record takes the decoded extension and
 // completes its GPU allocation when the master sent it whole; a selected
 // record takes the planned allocation (its resources copied), the GPU
 // allocation as decoded and, from version 34, the signal extension and the
 // requested slots.  False when memory runs out.
-bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr, bool selected) {
+[[gnu::always_inline]] inline bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr,
+                                           bool selected) {
     jobInfoReplyExt &e = rd->rec.ext;
     const jobInfoReplyExt &r = rd->reply.ext;
     const int v = hdr.version;
@@ -163,8 +169,9 @@ bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr, bool selected) {
     e.futureAlloc.allocPriority = r.futureAlloc.allocPriority;
     e.futureAlloc.allocStartTime = r.futureAlloc.allocStartTime;
     e.futureAlloc.allocFinishTime = r.futureAlloc.allocFinishTime;
-    if (!copyAllocRsrc(rd, r.futureAlloc)) {
-        logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_fetchjobinfo_ext", "calloc");
+    if (r.futureAlloc.allocNumRsrc > 0 && r.futureAlloc.allocRsrc != nullptr &&
+        !copyAllocRsrc(rd, r.futureAlloc)) {
+        logAllocFailure();
         return false;
     }
     e.futureAlloc.allocNumRsrc = rd->numAllocRsrc;
