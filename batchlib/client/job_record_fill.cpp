@@ -47,15 +47,9 @@ std::int32_t clampMem(std::int64_t kb, bool selected) {
     return static_cast<std::int32_t>(kb);
 }
 
-// Cuts "VQFORCEJOB[...]" out of the text and fills the force-run members
-// from the bracketed part; clears them when the text has no marker.
-void takeForceRunMark(JobRecordReader *rd, char *text) {
-    std::free(rd->forceRunUser);
-    rd->forceRunUser = nullptr;
-    rd->rec.forceRunTime = 0;
-    char *mark = text != nullptr && *text != '\0' ? std::strstr(text, FORCE_RUN_MARK) : nullptr;
-    if (mark == nullptr)
-        return;
+// Cuts the marker at mark out of its text and fills the force-run members
+// from its bracketed part.
+[[gnu::noinline]] void cutForceRunMark(JobRecordReader *rd, char *mark) {
     char *inner = mark + sizeof FORCE_RUN_MARK - 1;
     char *close = std::strchr(inner, ']');
     std::string bracket = close != nullptr ? std::string(inner, close) : std::string(inner);
@@ -66,6 +60,21 @@ void takeForceRunMark(JobRecordReader *rd, char *text) {
     convert_str2runJobInfo(bracket.c_str(), &when, &user);
     rd->rec.forceRunTime = when;
     rd->forceRunUser = user;
+}
+
+// Cuts "VQFORCEJOB[...]" out of the text and fills the force-run members
+// from the bracketed part; clears them when the text has no marker.
+// Inlined in the fill: most texts are empty.
+[[gnu::always_inline]] inline void takeForceRunMark(JobRecordReader *rd, char *text) {
+    if (rd->forceRunUser != nullptr) {
+        std::free(rd->forceRunUser);
+        rd->forceRunUser = nullptr;
+    }
+    rd->rec.forceRunTime = 0;
+    if (text == nullptr || *text == '\0')
+        return;
+    if (char *mark = std::strstr(text, FORCE_RUN_MARK))
+        cutForceRunMark(rd, mark);
 }
 
 // The running usage: the process lists carried from the previous job are
