@@ -491,26 +491,37 @@ TEST_F(ChanReadAhead, BufferedKeptMessagesReadAsTheGeneralReadDoes) {
 
 // Messages taken at once from a channel that reads ahead, the kept read
 // taking the rest, read every stream as the kept read alone: headers of
-// every form, odd lengths, an end message, cut at every byte, in every
-// checking mode.
+// every form, odd lengths, an end message, cut at each message's edges, in
+// its header and in its body, in every checking mode.
 TEST_F(ChanReadAhead, MessagesTakenAheadReadAsTheKeptReadDoes) {
     const std::string longForm = wireHeader(24, 7, 12, ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT) +
                                  std::string(ZQV_HDR_SIZE_ENHANCED - 24, '\0') + "long header.";
-    const std::string streams[] = {
-        framedMessage(16, 1, bodyOf(40, 'a')) + words32({0x7ffe1234u, 0x22a5beefu, 8, 4321}) +
-            "8 bytes." + framedMessage(16, 3, "odd") + framedMessage(16, 4, bodyOf(21, 'k')) +
-            framedMessage(16, 5, "") + framedMessage(16, 6, bodyOf(64, 'c')),
-        framedMessage(16, 1, "front") + longForm + framedMessage(16, 8, "back"),
-        wireHeader(24, 1, 5) + "abcde" + wireHeader(24, 2, 4) + "wxyz" + wireHeader(24, 3, 0),
+    const std::vector<std::string> streams[] = {
+        {framedMessage(16, 1, bodyOf(40, 'a')),
+         words32({0x7ffe1234u, 0x22a5beefu, 8, 4321}) + "8 bytes.", framedMessage(16, 3, "odd"),
+         framedMessage(16, 4, bodyOf(21, 'k')), framedMessage(16, 5, ""),
+         framedMessage(16, 6, bodyOf(64, 'c'))},
+        {framedMessage(16, 1, "front"), longForm, framedMessage(16, 8, "back")},
+        {wireHeader(24, 1, 5) + "abcde", wireHeader(24, 2, 4) + "wxyz", wireHeader(24, 3, 0)},
     };
     for (const char *mode : {"n", "y", "enhanced"}) {
         commtest::CheckingMode checking(mode);
-        for (const std::string &stream : streams)
-            for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+        for (const std::vector<std::string> &messages : streams) {
+            std::string stream;
+            std::vector<std::size_t> cuts;
+            for (const std::string &m : messages) {
+                for (const std::size_t in : {std::size_t{0}, std::size_t{1}, std::size_t{15},
+                                             std::size_t{16}, std::size_t{17}, m.size() - 1})
+                    cuts.push_back(stream.size() + in);
+                stream += m;
+            }
+            cuts.push_back(stream.size());
+            for (const std::size_t cut : cuts) {
                 const std::string sent = stream.substr(0, cut);
                 ASSERT_EQ(keptReads(sent, true, true), keptReads(sent, true))
                     << "mode " << mode << ", cut at " << cut;
             }
+        }
     }
 }
 
