@@ -222,6 +222,9 @@ struct keptLocalHour {
     // has one: a time within it differs only in its minutes and seconds.
     bool stamped = false;
     char stamp[COLUMN_STAMP_SIZE] = "";
+    // Counts the hours kept, so that a text made from one is not taken for
+    // one made from a later hour of the same start.
+    unsigned generation = 0;
 };
 
 keptLocalHour keptHour;
@@ -299,6 +302,7 @@ bool listLocalTime(std::int64_t t, tm *out) {
     h.zone = tz != nullptr ? tz : "";
     h.valid = true;
     h.stamped = columnStampText(base, true, h.stamp);
+    ++h.generation;
     return true;
 }
 
@@ -462,6 +466,38 @@ keptShortMinute keptMinute;
 }
 
 }  // namespace
+
+const char *jobTimeText(std::int64_t t, std::size_t *length) {
+    static char text[COLUMN_TIME_TEXT_SIZE];
+    // The minute the text holds, made from the kept hour of that
+    // generation: valid while that hour is kept under the same zone.
+    static bool minuteKept = false;
+    static time_t minuteStart = 0;
+    static unsigned hourKept = 0;
+    static bool withYearKept = false;
+    static std::size_t keptLength = 0;
+    const bool withYear = displayYear != 0;
+    const time_t when = static_cast<time_t>(t);
+    const keptLocalHour &h = keptHour;
+    if (minuteKept && withYear == withYearKept && when >= minuteStart && when - minuteStart < 60 &&
+        h.valid && h.stamped && h.generation == hourKept && sameZoneVariable(h, zoneVariable())) {
+        if (withYear)
+            stampTwoDigits(text + 13, static_cast<int>(when - minuteStart));
+        *length = keptLength;
+        return text;
+    }
+    keptLength = jobTimeStamp(t, withYear, text);
+    *length = keptLength;
+    // The stamp came from the kept hour when the time lies in it.
+    minuteKept = h.valid && h.stamped && when >= h.start && when - h.start < 3600 &&
+                 sameZoneVariable(h, zoneVariable());
+    if (minuteKept) {
+        hourKept = h.generation;
+        minuteStart = when - (when - h.start) % 60;
+        withYearKept = withYear;
+    }
+    return text;
+}
 
 const char *shortTimeStamp(std::int64_t t, std::size_t *length) {
     static_assert(SHORT_STAMP_BUFFER_SIZE == COLUMN_TIME_TEXT_SIZE);
@@ -752,15 +788,23 @@ int putSubmitCwd(const jobInfoRec *job, char *buf, int size) {
     return putCell(buf, size, (std::string("$HOME/") + dir).c_str());
 }
 
-int putFromHost(jobInfoRec *job, char *buf, int size) {
-    if (job->fromHost == nullptr)
-        return putCell(buf, size, "");
+const char *fromHostText(jobInfoRec *job, std::size_t *length) {
+    if (job->fromHost == nullptr) {
+        *length = 0;
+        return "";
+    }
     if (isLargeClusterMode() && !displayOptions().clusterNameFlag) {
         char *at = std::strchr(job->fromHost, '@');
         if (at != nullptr)
             *at = '\0';
     }
-    return putCell(buf, size, job->fromHost);
+    *length = std::strlen(job->fromHost);
+    return job->fromHost;
+}
+int putFromHost(jobInfoRec *job, char *buf, int size) {
+    std::size_t len = 0;
+    const char *text = fromHostText(job, &len);
+    return putCellText(buf, size, text, len);
 }
 
 int putFirstHost(jobInfoRec *job, char *buf, int size) {

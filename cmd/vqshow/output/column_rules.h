@@ -36,6 +36,11 @@ const char *formatJobTime(std::int64_t t);
 // formatJobTime(t) written as putCell writes it.
 int putJobTime(char *buf, int size, std::int64_t t);
 
+// formatJobTime(t) in a static text of its own, overwritten by the next
+// call, with its length in *length.  A time in the minute of the text
+// before it, under the same zone and kept hour, rewrites only its seconds.
+const char *jobTimeText(std::int64_t t, std::size_t *length);
+
 // Writes text into buf as snprintf would and returns its length, or the
 // size needed (length + 1) when it does not fit.  putCellText takes the
 // text's length, len, from a caller that knows it.  Inline: every cell of
@@ -119,6 +124,9 @@ int putSubmitCwd(const jobInfoRec *job, char *buf, int size);
 // Host-list cells.  Exit 99 when the execution host list cannot be had or
 // compressed.
 int putFromHost(jobInfoRec *job, char *buf, int size);
+// The text putFromHost writes, as the job holds it (after the same cut of
+// its cluster suffix), with its length in *length.
+const char *fromHostText(jobInfoRec *job, std::size_t *length);
 int putFirstHost(jobInfoRec *job, char *buf, int size);
 int putExecHost(jobInfoRec *job, char *buf, int size);
 int putNumExecHosts(jobInfoRec *job, char *buf, int size);

@@ -3,6 +3,8 @@
 // of columns that an older master cannot serve.
 #pragma once
 
+#include <cstddef>
+
 struct flexOutputColumn;
 struct hostGpuInfo;
 
@@ -40,6 +42,11 @@ struct flexOutputField {
     // (some formatters return 0 or the length of a text they replaced), so
     // that the printer need not measure it again.
     bool returnsLength = false;
+    // Optional: the text getValue writes for the object, whole, where the
+    // object holds it already, with its length in *length, so that a
+    // printer copies it once; null when getValue has to make the text.  For
+    // fields whose text does not depend on the column.
+    const char *(*valueText)(const void *object, std::size_t *length) = nullptr;
 };
 
 // Registers the table of count fields; -1 when fields is null or count <= 0,

@@ -202,6 +202,50 @@ int putJobIdText(char *buf, int size, std::int64_t id) {
     return put(buf, size, jobIdToStrBuf(id, text));
 }
 
+// ---- Held value texts ----
+
+// The text of a column that shows a text of the job as it is (null reads as
+// ""), for the printers to copy once.
+const char *heldText(const char *text, std::size_t *n) {
+    if (text == nullptr)
+        text = "";
+    *n = std::strlen(text);
+    return text;
+}
+template <char *submitJobReq::*member>
+const char *tSubmit(const void *o, std::size_t *n) {
+    return heldText(J(o)->submit.*member, n);
+}
+const char *tStat(const void *o, std::size_t *n) {
+    return heldText(getStatusLabel(J(o)), n);
+}
+const char *tUser(const void *o, std::size_t *n) {
+    const char *user = J(o)->user;
+    if (user == nullptr)
+        return heldText("", n);
+    const std::string &account = accountName(user);
+    *n = account.size();
+    return account.c_str();
+}
+// The name of a job that is no array element, or whose name has no bracket.
+const char *tJobName(const void *o, std::size_t *n) {
+    const jobInfoRec *job = J(o);
+    const char *name = job->submit.jobName;
+    if (name != nullptr && jobIndex(job) != 0 && std::strchr(name, '[') != nullptr)
+        return nullptr;
+    return heldText(name, n);
+}
+const char *tFromHost(const void *o, std::size_t *n) {
+    return fromHostText(J(o), n);
+}
+const char *tSubmitTime(const void *o, std::size_t *n) {
+    const std::int64_t t = J(o)->submitTime;
+    return t != 0 ? jobTimeText(t, n) : heldText("", n);
+}
+const char *tChargedSaap(const void *o, std::size_t *n) {
+    return heldText(J(o)->chargedSAAP, n);
+}
+
 // ---- Value formatters ----
 
 int fJobId(const void *o, const flexOutputColumn *, char *b, int s) {
@@ -754,18 +798,18 @@ void prtJobNameValue(const char *value, const flexOutputColumn *column) {
 // clang-format off
 static const flexOutputField fieldTable[] = {
     {0, setJobId, fJobId, nullptr, 7, {"jobid", "id"}, true},
-    {1, setStatus, fStat, nullptr, 5, {"stat"}, true},
-    {2, [](int *f) { mark(f, {2}); }, fUser, nullptr, 7, {"user"}, true},
-    {3, setSubmit, fQueue, nullptr, 10, {"queue"}, true},
-    {4, [](int *f) { mark(f, {3, 0}); }, fJobName, prtJobNameValue, 10, {"job_name", "name"}, true},
-    {5, [](int *f) { mark(f, {38}); }, fDescription, nullptr, 17, {"job_description", "description"}},
-    {6, [](int *f) { mark(f, {53}); }, fProject, nullptr, 11, {"proj_name", "proj", "project"}, true},
-    {7, [](int *f) { mark(f, {13}); }, fApplication, nullptr, 13, {"application", "app"}},
-    {8, [](int *f) { mark(f, {59}); }, fServiceClass, nullptr, 13, {"service_class", "sla"}},
-    {9, [](int *f) { mark(f, {68}); }, fUserGroup, nullptr, 15, {"user_group", "ugroup"}},
-    {10, [](int *f) { mark(f, {36}); }, fJobGroup, nullptr, 10, {"job_group", "group"}},
+    {1, setStatus, fStat, nullptr, 5, {"stat"}, true, tStat},
+    {2, [](int *f) { mark(f, {2}); }, fUser, nullptr, 7, {"user"}, true, tUser},
+    {3, setSubmit, fQueue, nullptr, 10, {"queue"}, true, tSubmit<&submitJobReq::queue>},
+    {4, [](int *f) { mark(f, {3, 0}); }, fJobName, prtJobNameValue, 10, {"job_name", "name"}, true, tJobName},
+    {5, [](int *f) { mark(f, {38}); }, fDescription, nullptr, 17, {"job_description", "description"}, false, tSubmit<&submitJobReq::jobDescription>},
+    {6, [](int *f) { mark(f, {53}); }, fProject, nullptr, 11, {"proj_name", "proj", "project"}, true, tSubmit<&submitJobReq::projectName>},
+    {7, [](int *f) { mark(f, {13}); }, fApplication, nullptr, 13, {"application", "app"}, false, tSubmit<&submitJobReq::app>},
+    {8, [](int *f) { mark(f, {59}); }, fServiceClass, nullptr, 13, {"service_class", "sla"}, false, tSubmit<&submitJobReq::sla>},
+    {9, [](int *f) { mark(f, {68}); }, fUserGroup, nullptr, 15, {"user_group", "ugroup"}, false, tSubmit<&submitJobReq::userGroup>},
+    {10, [](int *f) { mark(f, {36}); }, fJobGroup, nullptr, 10, {"job_group", "group"}, false, tSubmit<&submitJobReq::jobGroup>},
     {11, [](int *f) { mark(f, {37}); }, fPriority, nullptr, 12, {"job_priority", "priority"}},
-    {12, [](int *f) { mark(f, {19}); }, fDependency, nullptr, 15, {"dependency"}},
+    {12, [](int *f) { mark(f, {19}); }, fDependency, nullptr, 15, {"dependency"}, false, tSubmit<&submitJobReq::dependCond>},
     {62, [](int *f) { mark(f, {66, 1}); }, fAps, nullptr, 14, {"aps"}},
     {63, [](int *f) { mark(f, {44, 47}); }, fOrphanTerm, nullptr, 21, {"immediate_orphan_term", "immed_orph_term"}},
     {69, setExclusive, fExclusive, nullptr, 15, {"exclusive"}},
@@ -774,22 +818,22 @@ static const flexOutputField fieldTable[] = {
     {75, [](int *f) { mark(f, {78}); }, fPendReason, nullptr, 60, {"pend_reason"}},
     {76, [](int *f) { mark(f, {79, 77}); }, fPlimitRemain, nullptr, 15, {"plimit_remain"}},
     {77, [](int *f) { mark(f, {80, 76, 77}); }, fEplimitRemain, nullptr, 16, {"eplimit_remain"}},
-    {80, [](int *f) { mark(f, {82}); }, fChargedSaap, nullptr, 50, {"charged_saap", "saap"}},
+    {80, [](int *f) { mark(f, {82}); }, fChargedSaap, nullptr, 50, {"charged_saap", "saap"}, false, tChargedSaap},
     {85, [](int *f) { mark(f, {86}); }, fJobIndex, nullptr, 8, {"jobindex"}},
-    {94, [](int *f) { mark(f, {92}); }, fRsvId, nullptr, 40, {"rsvid"}},
-    {13, [](int *f) { mark(f, {15}); }, fCommand, nullptr, 15, {"command", "cmd"}},
-    {14, [](int *f) { mark(f, {51}); }, fPreCmd, nullptr, 16, {"pre_exec_command", "pre_cmd"}},
-    {15, [](int *f) { mark(f, {50}); }, fPostCmd, nullptr, 17, {"post_exec_command", "post_cmd"}},
+    {94, [](int *f) { mark(f, {92}); }, fRsvId, nullptr, 40, {"rsvid"}, false, tSubmit<&submitJobReq::rsvId>},
+    {13, [](int *f) { mark(f, {15}); }, fCommand, nullptr, 15, {"command", "cmd"}, false, tSubmit<&submitJobReq::command>},
+    {14, [](int *f) { mark(f, {51}); }, fPreCmd, nullptr, 16, {"pre_exec_command", "pre_cmd"}, false, tSubmit<&submitJobReq::preExecCmd>},
+    {15, [](int *f) { mark(f, {50}); }, fPostCmd, nullptr, 17, {"post_exec_command", "post_cmd"}, false, tSubmit<&submitJobReq::postExecCmd>},
     {16, [](int *f) { mark(f, {46, 54}); }, fResizeCmd, nullptr, 27, {"resize_notification_command", "resize_cmd"}},
     {17, [](int *f) { mark(f, {58}); }, fPids, nullptr, 20, {"pids"}},
     {18, [](int *f) { setStatus(f); mark(f, {29}); }, fExitCode, nullptr, 10, {"exit_code"}},
     {19, [](int *f) { mark(f, {28, 1}); }, fExitReason, nullptr, 50, {"exit_reason"}},
-    {20, setSubmit, fFromHost, nullptr, 11, {"from_host"}, true},
+    {20, setSubmit, fFromHost, nullptr, 11, {"from_host"}, true, tFromHost},
     {21, setExecHosts, fFirstHost, nullptr, 11, {"first_host"}},
     {22, setExecHosts, fExecHost, nullptr, 11, {"exec_host"}, true},
     {23, setExecHosts, fNexecHost, nullptr, 10, {"nexec_host"}},
     {104, [](int *f) { mark(f, {101, 102}); }, fAskHosts, nullptr, 30, {"ask_hosts"}},
-    {24, setSubmit, fSubmitTime, nullptr, 12, {"submit_time"}, true},
+    {24, setSubmit, fSubmitTime, nullptr, 12, {"submit_time"}, true, tSubmitTime},
     {25, setStartTime, fStartTime, nullptr, 12, {"start_time"}},
     {26, [](int *f) { mark(f, {1, 24}); }, fEstartTime, nullptr, 20, {"estimated_start_time", "estart_time"}},
     {27, [](int *f) { mark(f, {60}); }, fSstartTime, nullptr, 20, {"specified_start_time", "sstart_time"}},
@@ -848,7 +892,7 @@ static const flexOutputField fieldTable[] = {
     {66, [](int *f) { mark(f, {70, 71}); }, fAllocSlot, nullptr, 20, {"alloc_slot"}},
     {92, [](int *f) { setExecHosts(f); mark(f, {33, 91}); }, fmtHrusage, nullptr, 50, {"hrusage"}},
     {91, [](int *f) { mark(f, {87}); }, fNthreads, nullptr, 10, {"nthreads"}},
-    {82, [](int *f) { mark(f, {83}); }, fLicProject, nullptr, 20, {"licproject"}},
+    {82, [](int *f) { mark(f, {83}); }, fLicProject, nullptr, 20, {"licproject"}, false, tSubmit<&submitJobReq::licenseProject>},
     {95, [](int *f) { mark(f, {93}); }, fXvet, nullptr, 20, {"xvet"}},
     {108, [](int *f) { mark(f, {105}); }, fImage, nullptr, 20, {"image"}},
     {109, [](int *f) { mark(f, {106}); }, fCtxUser, nullptr, 20, {"ctxuser"}},

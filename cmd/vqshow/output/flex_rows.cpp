@@ -199,7 +199,7 @@ void placeFilledCell(FlexRowBytes &out, const char *value, const flexOutputColum
     }
     if (width == 0) {
         const size_t len = length != kUnknownLength ? length : std::strlen(value);
-        std::memcpy(out.extend(len), value, len);
+        copyCellText(out.extend(len), value, len);
         return;
     }
     // The cell grows the row once; the text goes to its place first, then
@@ -238,7 +238,7 @@ inline void placeCell(FlexRowBytes &out, const char *value, const flexOutputColu
         out.take(len);
         return;
     }
-    std::memcpy(out.extend(len), value, len);
+    copyCellText(out.extend(len), value, len);
 }
 
 // Gets the column's value, calling the formatter at most twice: into the
@@ -277,6 +277,18 @@ inline void placeCell(FlexRowBytes &out, const char *value, const flexOutputColu
     std::fprintf(stderr, "\n%s: Failed to get the value of %s after two attempts.\n", printer,
                  canonicalName(field));
     return nullptr;
+}
+
+// The text the field holds for the object (valueText), or null.  The value
+// buffer grows as it would have grown for the formatter's text, since the
+// later columns of the object are offered its size.
+[[gnu::always_inline]] inline const char *heldValue(const void *object,
+                                                    const flexOutputField &field, ValueBuffer &buf,
+                                                    const char *printer, std::size_t *length) {
+    const char *text = field.valueText(object, length);
+    if (text != nullptr && *length >= static_cast<std::size_t>(buf.size()))
+        buf.grow(static_cast<int>(*length + 1), printer);
+    return text;
 }
 
 // fetchValue into the value buffer, kept out of the row's loop: the columns
@@ -333,9 +345,16 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
         // A column printed as a cell has its value written into the row.
         const bool inRow = (print == nullptr || print == prtJobNameValue) && openRow != nullptr;
         std::size_t length = kUnknownLength;
-        const char *value = field == nullptr ? nullptr
-                            : inRow ? fetchValue(object, column, buf, printer, openRow, &length)
-                                    : fetchIntoBuffer(object, column, buf, printer);
+        // A text the object holds is copied into the cell at once.
+        const char *value = inRow && field != nullptr && field->valueText != nullptr
+                                ? heldValue(object, *field, buf, printer, &length)
+                                : nullptr;
+        if (value == nullptr) {
+            length = kUnknownLength;
+            value = field == nullptr ? nullptr
+                    : inRow          ? fetchValue(object, column, buf, printer, openRow, &length)
+                                     : fetchIntoBuffer(object, column, buf, printer);
+        }
         if (value == nullptr) {
             // End the cells printed so far, so the next row starts a line of
             // its own.
@@ -434,17 +453,73 @@ bool isPlainJsonText(const char *text) {
 
 namespace {
 
-// Ends the value a formatter wrote into the room at the end of out, behind
-// its opening quote, as json-c prints a string: quoted, and escaped by
-// json-c itself when it holds a character json-c escapes.
-void finishJsonString(FlexRowBytes &out, const char *text, int flags) {
-    bool plain = false;
-    const std::size_t n = scanJsonText(text, &plain);
-    if (plain) {
-        out.extend(n);
-        out.push('"');
-        return;
+// isPlainJsonBytes, inlined into the record writers.
+[[gnu::always_inline]] inline bool plainJsonBytes(const char *text, std::size_t n) {
+    // Eight bytes a step: a byte below 0x20, or equal to one of the three
+    // escaped characters, sets the high bit of its lane (the tests are exact
+    // for the word as a whole).
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto anyEscaped = [](std::uint64_t w) {
+        const auto equal = [w](unsigned char c) {
+            const std::uint64_t x = w ^ (ones * c);
+            return (x - ones) & ~x;
+        };
+        return (((w - ones * 0x20) & ~w) | equal('"') | equal('\\') | equal('/')) & highs;
+    };
+    if (n >= 8) {
+        // The last word may overlap the one before it.
+        for (std::size_t i = 0;; i += 8) {
+            const std::size_t at = i + 8 <= n ? i : n - 8;
+            std::uint64_t w = 0;
+            std::memcpy(&w, text + at, 8);
+            if (anyEscaped(w) != 0)
+                return false;
+            if (at + 8 >= n)
+                return true;
+        }
     }
+    if (n >= 4) {
+        // Two words of four that may overlap make one of eight.
+        std::uint32_t lo = 0;
+        std::uint32_t hi = 0;
+        std::memcpy(&lo, text, 4);
+        std::memcpy(&hi, text + n - 4, 4);
+        return anyEscaped(lo | static_cast<std::uint64_t>(hi) << 32) == 0;
+    }
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    switch (n) {
+        case 3:
+            if (jsonEscapedBytes.escaped[p[2]])
+                return false;
+            [[fallthrough]];
+        case 2:
+            if (jsonEscapedBytes.escaped[p[1]])
+                return false;
+            [[fallthrough]];
+        case 1:
+            return !jsonEscapedBytes.escaped[p[0]];
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+bool isPlainJsonBytes(const char *text, std::size_t n) {
+    return plainJsonBytes(text, n);
+}
+
+namespace {
+
+// Ends the value behind its opening quote at the end of out, as json-c
+// prints a string: quoted, and escaped by json-c itself when it holds a
+// character json-c escapes.  The value is the text a formatter wrote into
+// the room there, or, of known length n, a text held elsewhere, which is
+// copied.
+// The value, quoted and escaped, printed by json-c itself in place of the
+// opening quote before it.
+[[gnu::noinline]] void escapeJsonString(FlexRowBytes &out, const char *text, int flags) {
     // One string object kept for the process does the escaping, quotes
     // and all.
     static json_object *escaper = json_object_new_string("");
@@ -458,6 +533,44 @@ void finishJsonString(FlexRowBytes &out, const char *text, int flags) {
         len = 4;
     }
     std::memcpy(out.extend(len), quoted, len);
+}
+
+[[gnu::always_inline]] inline void finishJsonString(FlexRowBytes &out, const char *text, int flags,
+                                                    std::size_t n = kUnknownLength) {
+    bool plain = false;
+    if (n == kUnknownLength)
+        n = scanJsonText(text, &plain);
+    else
+        plain = plainJsonBytes(text, n);
+    if (!plain) {
+        escapeJsonString(out, text, flags);
+        return;
+    }
+    char *at = out.extend(n + 1);
+    if (at != text)
+        copyCellText(at, text, n);
+    at[n] = '"';
+}
+
+// Writes the column's value behind its opening quote at the end of out, as
+// finishJsonString ends it: a text the object holds is copied, any other
+// is written by its formatter.  False after the formatter's failure.
+[[gnu::always_inline]] inline bool putJsonValue(FlexRowBytes &out, const void *object,
+                                                const flexOutputColumn &column, ValueBuffer &buf,
+                                                const char *printer, int flags) {
+    const flexOutputField *field = column.field;
+    if (field->valueText != nullptr) {
+        std::size_t n = 0;
+        if (const char *text = heldValue(object, *field, buf, printer, &n)) {
+            finishJsonString(out, text, flags, n);
+            return true;
+        }
+    }
+    const char *value = fetchValue(object, column, buf, printer, &out);
+    if (value == nullptr)
+        return false;
+    finishJsonString(out, value, flags);
+    return true;
 }
 
 }  // namespace
@@ -486,10 +599,8 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
         std::memcpy(at, c > 0 ? ",\n  \"" : "\n  \"", lead);
         std::memcpy(at + lead, header, h);
         std::memcpy(at + lead + h, "\":\"", 3);
-        const char *value = fetchValue(object, columns[c], buf, printer, &record);
-        if (value == nullptr)
+        if (!putJsonValue(record, object, columns[c], buf, printer, flags))
             return false;
-        finishJsonString(record, value, flags);
     }
     std::memcpy(record.extend(2), "\n}", 2);
     out->assign(record.data(), record.size());
@@ -510,10 +621,8 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
         if (columns[c].field == nullptr)
             return false;
         values.push('"');
-        const char *value = fetchValue(object, columns[c], buf, printer, &values);
-        if (value == nullptr)
+        if (!putJsonValue(values, object, columns[c], buf, printer, flags))
             return false;
-        finishJsonString(values, value, flags);
         ends[c] = static_cast<std::uint32_t>(values.size());
     }
     *text = values.data();

@@ -268,18 +268,18 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
             char *at = out.take(start + prefixTotal + total + end.size());
             if (at == nullptr)
                 return;
-            std::memcpy(at, first ? "{" : next.data(), start);
+            copyCellText(at, first ? "{" : next.data(), start);
             at += start;
             first = false;
             for (int c = 0; c < run.count; ++c) {
                 const std::string &p = prefixes[static_cast<std::size_t>(c)];
-                std::memcpy(at, p.data(), p.size());
+                copyCellText(at, p.data(), p.size());
                 at += p.size();
-                std::memcpy(at, chunk.data + pos, lengths[c]);
+                copyCellText(at, chunk.data + pos, lengths[c]);
                 at += lengths[c];
                 pos += lengths[c];
             }
-            std::memcpy(at, end.data(), end.size());
+            copyCellText(at, end.data(), end.size());
             out.flushFull();
         }
     }

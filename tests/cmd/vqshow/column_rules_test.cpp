@@ -283,6 +283,43 @@ TEST_F(ColumnRulesTest, TimeStampIsTheGeneralTimeText) {
     }
 }
 
+// The stamp text that keeps its minute is the general time text of every
+// time, whatever came before it: times of one minute and across minutes,
+// hours and a change of daylight saving time, the year display turned on
+// and off between two times, and zones whose hours start at the same
+// instants changed between two times of one minute.
+TEST_F(ColumnRulesTest, KeptMinuteTextIsTheGeneralTimeText) {
+    const auto check = [](std::int64_t t, const char *what) {
+        const time_t when = static_cast<time_t>(t);
+        const std::string expected = getTimeText(0, displayYear ? 2 : 4, &when);
+        std::size_t n = 0;
+        const char *text = jobTimeText(t, &n);
+        ASSERT_EQ(std::string(text, n), expected) << what << " " << t << " year " << displayYear;
+        ASSERT_EQ(std::strlen(text), n);
+    };
+    for (const char *zone : {"UTC", "America/New_York", "Asia/Kolkata"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (std::int64_t t = 1710054000 - 3700; t < 1710054000 + 7300; t += 13) {
+            displayYear = (t / 13) % 5 == 0 ? 1 : 0;
+            check(t, zone);
+            check(t + 1, zone);
+            check(t, zone);
+        }
+    }
+    // UTC and one hour east of it: the same hours, other stamps.
+    displayYear = 1;
+    for (const char *zone : {"UTC", "Etc/GMT-1", "UTC", "Etc/GMT-1"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        check(T0 + 5, zone);
+        check(T0 + 6, zone);
+        // A time of another hour keeps that hour for the same zone.
+        check(T0 - 4000, zone);
+    }
+    displayYear = 0;
+}
+
 TEST_F(ColumnRulesTest, RemainingAndDurationTexts) {
     struct Case {
         const char *limit;

@@ -17,6 +17,7 @@
 #include "baselib/runtime/str_util.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
+#include "batchlib/records/process_switches.h"
 #include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/cmd_services.h"
 #include "cmd/vqshow/output/display_options.h"
@@ -308,6 +309,55 @@ TEST_F(FlexFieldsTest, ColumnsThatReturnTheirLengthDo) {
         }
     }
     EXPECT_GT(flagged, 0);
+}
+
+// The printers copy a held text in place of the formatter's: wherever a
+// column holds one, it is the formatter's text with its length (array
+// elements with a bracket in their name, cluster suffixes of the submission
+// host in the extra-large cluster mode, missing texts).
+TEST_F(FlexFieldsTest, HeldTextsAreTheFormattersTexts) {
+    std::vector<jobInfoRec> jobs = samples();
+    jobInfoRec full = blankJob();
+    full.status = JOB_STAT_DONE;
+    full.user = text("zqvnosuchuser2");
+    full.fromHost = text("subhost@far");
+    full.chargedSAAP = text("/saap/a");
+    full.submit.jobName = text("plain[3]");  // no element: shown as it is
+    for (char *submitJobReq::*member :
+         {&submitJobReq::queue, &submitJobReq::jobDescription, &submitJobReq::projectName,
+          &submitJobReq::app, &submitJobReq::sla, &submitJobReq::userGroup, &submitJobReq::jobGroup,
+          &submitJobReq::dependCond, &submitJobReq::rsvId, &submitJobReq::command,
+          &submitJobReq::preExecCmd, &submitJobReq::postExecCmd, &submitJobReq::licenseProject})
+        full.submit.*member = text("text \"with\" /quotes/");
+    jobs.push_back(full);
+    jobInfoRec element = full;
+    packJobId64(&element.jobId, 9, 4);
+    element.submit.jobName = text("noBracket");
+    element.fromHost = text("other@near");
+    jobs.push_back(element);
+    int held = 0;
+    for (int largeCluster : {0, 1}) {
+        setLargeClusterMode(largeCluster);
+        for (jobInfoRec j : jobs) {
+            for (const flexOutputField &f : flexOutputFields) {
+                if (f.valueText == nullptr)
+                    continue;
+                std::size_t n = 12345;
+                const char *t = f.valueText(&j, &n);
+                const std::string written = value(&f, j);
+                if (t == nullptr) {
+                    EXPECT_STREQ(f.names[0], "job_name");
+                    EXPECT_NE(written.find('['), std::string::npos);
+                    continue;
+                }
+                ++held;
+                EXPECT_EQ(std::string(t, n), written) << f.names[0];
+                EXPECT_EQ(std::strlen(t), n) << f.names[0];
+            }
+        }
+    }
+    setLargeClusterMode(0);
+    EXPECT_GT(held, 0);
 }
 
 TEST_F(FlexFieldsTest, SettersMarkTheKeysTheColumnsNeed) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/output/flex_format.h"
 
 namespace {
@@ -83,6 +84,29 @@ void bracketPrinter(const char *value, const flexOutputColumn *) {
     std::printf("[%s]", value);
 }
 
+// The stat text as the record holds it, for the printers to copy.
+const char *heldStat(const void *o, std::size_t *n) {
+    const char *text = static_cast<const Row *>(o)->stat;
+    *n = std::strlen(text);
+    return text;
+}
+// The job ID as held, except for bob's records, whose text only the
+// formatter gives.
+const char *heldJobidUnlessBob(const void *o, std::size_t *n) {
+    const Row *row = static_cast<const Row *>(o);
+    if (std::strcmp(row->user, "bob") == 0)
+        return nullptr;
+    *n = std::strlen(row->jobid);
+    return row->jobid;
+}
+
+// A held text of 5000 characters.
+const char *heldBig(const void *, std::size_t *n) {
+    static const std::string big(5000, 'x');
+    *n = big.size();
+    return big.c_str();
+}
+
 flexOutputField testFields[] = {
     {0, rowsNoKeys, jobidValue, nullptr, 7, {"jobid"}},
     {1, rowsNoKeys, statValue, nullptr, 5, {"stat"}},
@@ -102,6 +126,11 @@ flexOutputField testFields[] = {
      {"state", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "St"}},
     {11, rowsNoKeys, columnValue, nullptr, 4, {"where"}},
     {12, rowsNoKeys, statValue, nullptr, 4, {"a/b"}},
+    // Twins of stat and of a job name column whose texts are also held.
+    {13, rowsNoKeys, statValue, nullptr, 5, {"held"}, false, heldStat},
+    {14, rowsNoKeys, jobidValue, prtJobNameValue, 4, {"heldname"}, false, heldJobidUnlessBob},
+    {15, rowsNoKeys, jobidValue, prtJobNameValue, 4, {"plainname"}},
+    {16, rowsNoKeys, bigValue, nullptr, 4, {"heldbig"}, false, heldBig},
 };
 
 const Row job1{"101", "RUN", "alice", "12 G"};
@@ -251,6 +280,20 @@ TEST_F(FlexRows, LargeValueGetsASecondCallAndItsBufferServesTheRest) {
     EXPECT_EQ(bigSizes[2], 4096);
 }
 
+// A held text longer than the buffer leaves the later columns the room its
+// formatter would have left them, in the rows and in the JSON records.
+TEST_F(FlexRows, LargeHeldValueGrowsTheBufferOfTheLaterColumns) {
+    parse("heldbig after", 1);
+    bigSizes.clear();
+    afterBigSizes.clear();
+    EXPECT_EQ(rows({&job1}), std::string(5000, 'x') + " tail\n");
+    EXPECT_EQ(bigSizes, std::vector<int>{});
+    EXPECT_EQ(afterBigSizes, (std::vector<int>{5001}));
+    std::string text;
+    ASSERT_TRUE(displayJobs_JSONText(&job1, cols, count, JSON_C_TO_STRING_PRETTY, &text));
+    EXPECT_EQ(afterBigSizes, (std::vector<int>{5001, 5001}));
+}
+
 TEST_F(FlexRows, FailingFormatterEndsItsRowAndTheNextJobStartsALine) {
     parse("jobid user bad stat", 1);
     EXPECT_EQ(rows({&job1, &badJob, &job2}), "101 alice ok RUN\n103 carol \n102 bob ok PEND\n");
@@ -328,6 +371,77 @@ TEST_F(FlexRows, JsonTextIsWhatJsonCPrints) {
             EXPECT_EQ(text, expected);
         }
     }
+}
+
+// A held text makes the same cells as the formatter's text: cut, padded on
+// either side, centred fill for an empty one, a job name's tail, and the
+// formatter again where no text is held.
+TEST_F(FlexRows, HeldTextsPrintAsTheFormattersTexts) {
+    const std::string longName(40, '7');
+    const Row longRow{longName.c_str(), "SSUSP", "carol", ""};
+    const Row emptyRow{"", "", "dave", ""};
+    const std::vector<const Row *> jobs = {&job1, &job2, &longRow, &emptyRow};
+    const struct {
+        const char *held;
+        const char *plain;
+    } cases[] = {
+        {"held user", "stat user"},
+        {"held:-6 user:3 held: delimiter=','", "stat:-6 user:3 stat: delimiter=','"},
+        {"held:2 held:-2 held:1", "stat:2 stat:-2 stat:1"},
+        {"heldname heldname:4 heldname:-8 heldname:40",
+         "plainname plainname:4 plainname:-8 plainname:40"},
+        {"heldname:6 held mem:3 delimiter='|'", "plainname:6 stat mem:3 delimiter='|'"},
+    };
+    for (const auto &c : cases) {
+        parse(c.plain, 1);
+        const std::string expected = rows(jobs);
+        parse(c.held, 1);
+        EXPECT_EQ(rows(jobs), expected) << c.held;
+        EXPECT_EQ(err, "");
+    }
+}
+
+// The JSON text of held values is json-c's, escapes and all.
+TEST_F(FlexRows, HeldJsonTextsAreWhatJsonCPrints) {
+    parse("held heldname user");
+    ASSERT_TRUE(set.plainJsonKeys);
+    const std::string longValue(300, 'h');
+    const char *const values[] = {"RUN", "a\"b/c",         "ends with slash/", "tab\there and more",
+                                  "",    "caf\xc3\xa9 ok", longValue.c_str()};
+    for (const int flags :
+         {JSON_C_TO_STRING_PRETTY, JSON_C_TO_STRING_PRETTY | JSON_C_TO_STRING_NOSLASHESCAPE}) {
+        for (const char *value : values) {
+            for (const char *user : {"alice", "bob"}) {
+                SCOPED_TRACE(std::string(value).substr(0, 20) + " " + user);
+                const Row job{value, value, user, ""};
+                json_object *record = displayJobs_CJSON(&job, cols, count);
+                ASSERT_NE(record, nullptr);
+                const std::string expected = json_object_to_json_string_ext(record, flags);
+                json_object_put(record);
+                std::string text;
+                ASSERT_TRUE(displayJobs_JSONText(&job, cols, count, flags, &text));
+                EXPECT_EQ(text, expected);
+            }
+        }
+    }
+}
+
+// The word-wise check of known-length bytes agrees with the check of a
+// text byte by byte, for every byte at every place of short and long texts.
+TEST(FlexJsonBytes, KnownLengthCheckAgreesWithTheTextCheck) {
+    for (std::size_t n = 1; n <= 19; ++n) {
+        for (std::size_t at = 0; at < n; ++at) {
+            for (int b = 1; b < 256; ++b) {
+                std::string text(n, 'a');
+                text[at] = static_cast<char>(b);
+                ASSERT_EQ(isPlainJsonBytes(text.data(), n), isPlainJsonText(text.c_str()))
+                    << "byte " << b << " at " << at << " of " << n;
+            }
+        }
+    }
+    EXPECT_TRUE(isPlainJsonBytes("", 0));
+    // A NUL among the bytes is never printed as it is.
+    EXPECT_FALSE(isPlainJsonBytes("ab\0cdefghij", 11));
 }
 
 TEST_F(FlexRows, JsonTextFailsWhereTheJsonCRecordDoes) {
