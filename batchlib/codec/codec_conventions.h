@@ -159,6 +159,23 @@ class codecWireCursor_ {
         skip(static_cast<std::uint32_t>(wireText(len)));
         return true;
     }
+    // Whether the next n texts are all empty (n length words of 0): then
+    // they are passed over.  False, the cursor unmoved, otherwise.
+    template <std::uint32_t n>
+    [[gnu::always_inline]] bool emptyTexts() {
+        if (left_ < 4 * n)
+            return false;
+        std::uint32_t any = 0;
+        for (std::uint32_t i = 0; i < n; i++) {
+            std::uint32_t w;
+            std::memcpy(&w, p_ + 4 * i, 4);
+            any |= w;
+        }
+        if (any != 0)
+            return false;
+        skip(4 * n);
+        return true;
+    }
     // The next n bytes of fixed-size fields, checked once and passed over;
     // null (the cursor unmoved) when fewer are left.  Read with codecWord_.
     [[gnu::always_inline]] const char *fixed(std::uint32_t n) {
@@ -253,6 +270,22 @@ class codecRunCursor_ : public codecWireCursor_ {
     [[gnu::always_inline]] bool text(char **out, std::uint32_t max = UINT32_MAX) {
         return textFrom(
             out, max, [this](std::size_t n) __attribute__((always_inline)) { return take(n); });
+    }
+    // Texts in a row, each read as text() reads it.  When all are empty, as
+    // most of a record's optional texts are, they come at once: one check of
+    // their length words and of the arena's room, their bytes where a take
+    // each would put them.
+    template <class... Cells>
+    [[gnu::always_inline]] bool texts(Cells... cells) {
+        constexpr std::uint32_t n = sizeof...(Cells);
+        constexpr std::size_t step = 8 + block_pool_detail::kTextGap;  // poolBumpText's for 1
+        if (static_cast<std::size_t>(end_ - next_) >= n * step && emptyTexts<n>()) {
+            char *t = next_;
+            next_ += n * step;
+            ((block_pool_detail::unpoison(t, 1), *t = '\0', *cells = t, t += step), ...);
+            return true;
+        }
+        return (text(cells) && ...);
     }
     // n bytes (at least 1) as poolArenaText(arena(), n), not cleared.
     [[gnu::always_inline]] char *take(std::size_t n) {

@@ -16,6 +16,7 @@
 #include "batchlib/records/gpu_alloc.h"
 #include "batchlib/records/zjq_errno.h"
 #include "tests/batchlib/codec/codec_fixture.h"
+#include "tests/fakes/log_capture.h"
 
 namespace {
 
@@ -769,6 +770,32 @@ TEST(JobRecordOnePass, SameRecordAndFailureAsTheSteps) {
              r.extLoadIndexNames = hostList({"a", "b"});
          }},
         {"compact", 34, 0x7, [](jobInfoReply &r) { r.jobType = JOBINFO_TYPE_COMPACT; }},
+        {"process records and groups", 34, 0x7,
+         [](jobInfoReply &r) {
+             r.runRusage.mem = 4096;
+             r.runRusage.swap = 8192;
+             r.runRusage.utime = 31;
+             r.runRusage.stime = -1;
+             r.runRusage.npids = 2;
+             r.runRusage.pidInfo = static_cast<pidInfoEnt *>(calloc(2, sizeof(pidInfoEnt)));
+             r.runRusage.pidInfo[0] = {100, 1, 100, 7};
+             r.runRusage.pidInfo[1] = {101, 100, 100, 7};
+             r.runRusage.npgids = 1;
+             r.runRusage.pgid = static_cast<std::int32_t *>(calloc(1, sizeof(std::int32_t)));
+             r.runRusage.pgid[0] = 100;
+         }},
+        {"process groups only, posted message", 34, 0x7,
+         [](jobInfoReply &r) {
+             r.runRusage.npgids = 2;
+             r.runRusage.pgid = static_cast<std::int32_t *>(calloc(2, sizeof(std::int32_t)));
+             r.runRusage.pgid[0] = 5;
+             r.runRusage.pgid[1] = 6;
+             r.numExtMsgs = 1;
+             r.extMsgs = static_cast<extMsgEnt **>(calloc(1, sizeof(extMsgEnt *)));
+             r.extMsgs[0] = static_cast<extMsgEnt *>(calloc(1, sizeof(extMsgEnt)));
+             r.extMsgs[0]->desc = strdup("note");
+             r.extMsgs[0]->userName = strdup("alice");
+         }},
     };
     PoolTextArena arena;
     for (const Case &c : cases) {
@@ -797,6 +824,86 @@ TEST(JobRecordOnePass, SameRecordAndFailureAsTheSteps) {
             poolResetRecordTexts(&arena);
         }
     }
+}
+
+// The usage's process records and groups are length-prefixed elements: a
+// longer one (a newer peer's) has its rest passed over, a shorter one
+// fails.  The one pass gives the steps' result, stop, error and record at
+// every cut; with the time trace on, the steps read the usage and log.
+TEST(JobRecordOnePass, UsageElementsOfOtherLengthsAndTheTimeTrace) {
+    const Bytes pidElement = Wire().i(20).i(100).i(1).i(100).i(7);
+    const Bytes groupElement = Wire().i(8).i(100);
+    struct Case {
+        const char *name;
+        const Bytes &from;
+        Bytes to;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"as sent", pidElement, pidElement, true},
+        {"longer process record", pidElement, Wire().i(28).i(100).i(1).i(100).i(7).i(9).i(9), true},
+        {"longer process group", groupElement, Wire().i(12).i(100).i(5), true},
+        {"shorter process record", pidElement, Wire().i(16).i(100).i(1).i(100), false},
+        {"shorter process group", groupElement, Wire().i(4), false},
+        {"length below its word", groupElement, Wire().i(3).i(100), false},
+    };
+    for (const Case &c : cases) {
+        SentRecord sent;
+        jRusage &ru = sent.r.runRusage;
+        ru.npids = 1;
+        ru.pidInfo = static_cast<pidInfoEnt *>(calloc(1, sizeof(pidInfoEnt)));
+        ru.pidInfo[0] = {100, 1, 100, 7};
+        ru.npgids = 1;
+        ru.pgid = static_cast<std::int32_t *>(calloc(1, sizeof(std::int32_t)));
+        ru.pgid[0] = 100;
+        bool ok = false;
+        Bytes b = encodeJob(&sent.r, 34, &ok);
+        ASSERT_TRUE(ok) << c.name;
+        auto at = std::search(b.begin(), b.end(), c.from.begin(), c.from.end());
+        ASSERT_NE(at, b.end()) << c.name;
+        at = b.erase(at, at + static_cast<std::ptrdiff_t>(c.from.size()));
+        b.insert(at, c.to.begin(), c.to.end());
+        PoolTextArena arena;
+        for (size_t n = 0; n <= b.size(); n++) {
+            JobDecodeOutcome got, want;
+            {
+                PoolRecordTexts texts(&arena, true);
+                RecvRecord fast, steps;
+                got = jobDecodeOutcome(b, n, 34, 0x7, true, &fast.r);
+                want = jobDecodeOutcome(b, n, 34, 0x7, false, &steps.r);
+                if (n == b.size() && got.ok) {
+                    ASSERT_EQ(fast.r.runRusage.npids, 1) << c.name;
+                    EXPECT_EQ(fast.r.runRusage.pidInfo[0].jobid, 7) << c.name;
+                    ASSERT_EQ(fast.r.runRusage.npgids, 1) << c.name;
+                    EXPECT_EQ(fast.r.runRusage.pgid[0], 100) << c.name;
+                }
+            }
+            poolResetRecordTexts(&arena);
+            EXPECT_EQ(got, want) << c.name << ", cut at " << n;
+            if (n == b.size()) {
+                EXPECT_EQ(got.ok, c.ok) << c.name;
+            }
+        }
+    }
+
+    SentRecord sent;
+    sent.r.runRusage.utime = 4242;
+    bool ok = false;
+    const Bytes b = encodeJob(&sent.r, 34, &ok);
+    ASSERT_TRUE(ok);
+    const std::uint32_t savedClasses = logClassMask;
+    JobDecodeOutcome got, want;
+    {
+        LogCapture capture;
+        logClassMask = LC_TRACE;
+        RecvRecord fast, steps;
+        got = jobDecodeOutcome(b, b.size(), 34, 0x7, true, &fast.r);
+        want = jobDecodeOutcome(b, b.size(), 34, 0x7, false, &steps.r);
+        logClassMask = savedClasses;
+        EXPECT_TRUE(LogCapture::saw("xdr_rusage_time_low_half: after decode, source 4242"));
+    }
+    EXPECT_TRUE(got.ok);
+    EXPECT_EQ(got, want);
 }
 
 // Host names at the slot's limit: 64 bytes fit, 65 do not (the sender's
