@@ -267,7 +267,13 @@ class codecRunCursor_ : public codecWireCursor_ {
     codecRunCursor_(const codecRunCursor_ &) = delete;
     codecRunCursor_ &operator=(const codecRunCursor_ &) = delete;
 
+    // An empty text (the usual one) costs a look at its length word and a
+    // bump of the arena's free bytes.
     [[gnu::always_inline]] bool text(char **out, std::uint32_t max = UINT32_MAX) {
+        if (static_cast<std::size_t>(end_ - next_) >= kEmptyStep && emptyTexts<1>()) {
+            *out = takeEmpty(1);
+            return true;
+        }
         return textFrom(
             out, max, [this](std::size_t n) __attribute__((always_inline)) { return take(n); });
     }
@@ -278,11 +284,9 @@ class codecRunCursor_ : public codecWireCursor_ {
     template <class... Cells>
     [[gnu::always_inline]] bool texts(Cells... cells) {
         constexpr std::uint32_t n = sizeof...(Cells);
-        constexpr std::size_t step = 8 + block_pool_detail::kTextGap;  // poolBumpText's for 1
-        if (static_cast<std::size_t>(end_ - next_) >= n * step && emptyTexts<n>()) {
-            char *t = next_;
-            next_ += n * step;
-            ((block_pool_detail::unpoison(t, 1), *t = '\0', *cells = t, t += step), ...);
+        if (static_cast<std::size_t>(end_ - next_) >= n * kEmptyStep && emptyTexts<n>()) {
+            char *t = takeEmpty(n);
+            ((*cells = t, t += kEmptyStep), ...);
             return true;
         }
         return (text(cells) && ...);
@@ -298,6 +302,19 @@ class codecRunCursor_ : public codecWireCursor_ {
     }
 
   private:
+    // The bytes poolBumpText takes for a text of 1 byte.
+    static constexpr std::size_t kEmptyStep = 8 + block_pool_detail::kTextGap;
+    // n empty texts from the free bytes (known to hold them), kEmptyStep
+    // apart as n takes of 1 byte would put them; the first is returned.
+    [[gnu::always_inline]] char *takeEmpty(std::uint32_t n) {
+        char *first = next_;
+        for (std::uint32_t i = 0; i < n; i++) {
+            block_pool_detail::unpoison(next_, 1);
+            *next_ = '\0';
+            next_ += kEmptyStep;
+        }
+        return first;
+    }
     // Through the arena itself, which may start a new chunk: the text and
     // the arena's free bytes after it.  Static, so that the cursor itself
     // stays out of memory.

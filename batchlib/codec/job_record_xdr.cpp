@@ -909,7 +909,13 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         return true;
     }
     if (codecHasFlagField_(hdr, 0x1)) {
-        if (!reqStr(xdrs, &rec->apsText))
+        bool taken = false;
+        if (xdrJobInfoReplyOnePass && xdrIsMemDecode_(xdrs)) {
+            codecRunCursor_ c(xdrs);
+            if ((taken = c.text(&rec->apsText, UINT32_MAX - 4)))
+                c.commit(xdrs);
+        }
+        if (!taken && !reqStr(xdrs, &rec->apsText))
             return false;
     } else if (!freshEmpty(&rec->apsText)) {
         return failed("calloc");
@@ -1251,6 +1257,37 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     return true;
 }
 
+// laterTail of a version-34 peer in one pass, without first or allocated
+// slots, pending-reason information or an estimate: the estimate's record,
+// empty, attached as its routine attaches it.
+[[gnu::always_inline]] inline bool jobRecLaterTailOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
+    const char *f;
+    if (rec->numStartSlots > 0 || (f = c.fixed(4)) == nullptr || codecInt_(f, 0) > 0)
+        return false;
+    const bool pendingTravels = rec->firstJobId == 0;
+    if (pendingTravels && ((f = c.fixed(4)) == nullptr || codecInt_(f, 0) > 0))
+        return false;
+    // No estimate, then the pending state and times.
+    if ((f = c.fixed(4 * 4)) == nullptr || codecInt_(f, 0) == 1)
+        return false;
+    auto *est = static_cast<estResults *>(poolCalloc(1, sizeof(estResults)));
+    if (est == nullptr)
+        return false;
+    rec->numStartSlots = 0;
+    rec->startSlots = nullptr;
+    rec->numAllocSlots = 0;  // as hostSlots leaves a count of 0 or less
+    rec->allocSlots = nullptr;
+    if (pendingTravels) {
+        rec->numPendingReasonInfo = 0;
+        rec->pendingReasonInfo = nullptr;
+    }
+    rec->estResults = est;
+    rec->pendState = codecInt_(f, 1);
+    rec->ineligiblePendTime = codecInt_(f, 2);
+    rec->pendTime = codecInt_(f, 3);
+    return true;
+}
+
 // Steps 31 to 53 of a decode, the runs in one pass where they take the
 // record and the steps where they do not.
 bool jobRecLaterDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
@@ -1266,7 +1303,7 @@ bool jobRecLaterDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
                         &R::srcCluster, &R::outDir, &R::clusterName>(xdrs, rec)) &&
         !laterMiddle(xdrs, rec, hdr))
         return false;
-    return laterTail(xdrs, rec, hdr);
+    return (fast && jobRecOnePass<jobRecLaterTailOnePass>(xdrs, rec)) || laterTail(xdrs, rec, hdr);
 }
 
 }  // namespace

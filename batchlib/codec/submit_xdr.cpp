@@ -400,7 +400,11 @@ void parseLimits64(const char *text, std::int64_t *limits) {
     thread_local std::int64_t lastValues[ZQV_RLIM_NLIMITS];
     thread_local int lastCount = -1;
     if (lastCount >= 0 && lastText == text) {
-        for (int i = 0; i < lastCount; i++) limits[i] = lastValues[i];
+        // Mostly a number for every limit: a copy of known size.
+        if (lastCount == ZQV_RLIM_NLIMITS)
+            std::memcpy(limits, lastValues, sizeof lastValues);
+        else
+            for (int i = 0; i < lastCount; i++) limits[i] = lastValues[i];
         return;
     }
     const char *p = text;
@@ -890,10 +894,6 @@ template <int... Slots>
             ...);
 }
 
-// The 64-bit limits before the long strings set them: none set.
-constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
-                                                        -1, -1, -1, -1, -1, -1};
-
 // The long strings of a one-pass decode: read whole, then applied.
 struct OnePassLongs {
     longStrEntry entries[MAX_LONG_STRS];  // the first count only are set
@@ -967,7 +967,8 @@ struct OnePassLongs {
     r->warningTimePeriod = codecInt_(f, 0);
     if (!c.text(&r->licenseProject))
         return false;
-    std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
+    // The 64-bit limits before the long strings set them: none set.
+    for (std::int64_t &limit : r->rLimits64) limit = -1;
     // The first block always gets a buffer, one byte longer than its data.
     r->extraData.data = nullptr;
     r->extraData.len = 0;

@@ -770,6 +770,32 @@ TEST(JobRecordOnePass, SameRecordAndFailureAsTheSteps) {
              r.extLoadIndexNames = hostList({"a", "b"});
          }},
         {"compact", 34, 0x7, [](jobInfoReply &r) { r.jobType = JOBINFO_TYPE_COMPACT; }},
+        {"no allocated slots", 34, 0x7,
+         [](jobInfoReply &r) { freeSlotsForTest(&r.allocSlots, &r.numAllocSlots); }},
+        {"estimate, no allocated slots", 34, 0x7,
+         [](jobInfoReply &r) {
+             freeSlotsForTest(&r.allocSlots, &r.numAllocSlots);
+             r.estResults = static_cast<estResults *>(calloc(1, sizeof(estResults)));
+             r.estResults->flag = 2;
+             r.estResults->estJobStartTime = 1700000100;
+             r.estResults->estJobAlloc = strdup("hostA*2");
+         }},
+        {"pending-reason information, no allocated slots", 34, 0x7,
+         [](jobInfoReply &r) {
+             freeSlotsForTest(&r.allocSlots, &r.numAllocSlots);
+             auto *entries = static_cast<reasonRefEntry *>(calloc(1, sizeof(reasonRefEntry)));
+             entries[0] = {nullptr, 0, 3, 4, 1301};
+             r.pendingReasonInfo =
+                 static_cast<pendingReasonInfo *>(calloc(1, sizeof(pendingReasonInfo)));
+             *r.pendingReasonInfo = {1, entries, 1, 0, 7, 0, nullptr};
+             r.numPendingReasonInfo = 1;
+         }},
+        {"shared reasons, no slots", 34, 0x7,
+         [](jobInfoReply &r) {
+             r.firstJobId = 17;
+             r.reasonCodes = nullptr;
+             freeSlotsForTest(&r.allocSlots, &r.numAllocSlots);
+         }},
         {"process records and groups", 34, 0x7,
          [](jobInfoReply &r) {
              r.runRusage.mem = 4096;
