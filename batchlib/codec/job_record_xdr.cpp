@@ -1259,7 +1259,7 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 
 // laterTail of a version-34 peer in one pass, without first or allocated
 // slots, pending-reason information or an estimate: the estimate's record,
-// empty, attached as its routine attaches it.
+// empty, attached as its routine attaches it (but taken as a record text).
 [[gnu::always_inline]] inline bool jobRecLaterTailOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
     const char *f;
     if (rec->numStartSlots > 0 || (f = c.fixed(4)) == nullptr || codecInt_(f, 0) > 0)
@@ -1270,9 +1270,12 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     // No estimate, then the pending state and times.
     if ((f = c.fixed(4 * 4)) == nullptr || codecInt_(f, 0) == 1)
         return false;
-    auto *est = static_cast<estResults *>(poolCalloc(1, sizeof(estResults)));
+    // The empty estimate as a record text: in a reader's scope its release
+    // is the arena's.
+    auto *est = reinterpret_cast<estResults *>(c.take(sizeof(estResults)));
     if (est == nullptr)
         return false;
+    std::memset(static_cast<void *>(est), 0, sizeof *est);
     rec->numStartSlots = 0;
     rec->startSlots = nullptr;
     rec->numAllocSlots = 0;  // as hostSlots leaves a count of 0 or less

@@ -894,6 +894,10 @@ template <int... Slots>
             ...);
 }
 
+// The 64-bit limits before the long strings set them: none set.
+constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
+                                                        -1, -1, -1, -1, -1, -1};
+
 // The long strings of a one-pass decode: read whole, then applied.
 struct OnePassLongs {
     longStrEntry entries[MAX_LONG_STRS];  // the first count only are set
@@ -967,8 +971,7 @@ struct OnePassLongs {
     r->warningTimePeriod = codecInt_(f, 0);
     if (!c.text(&r->licenseProject))
         return false;
-    // The 64-bit limits before the long strings set them: none set.
-    for (std::int64_t &limit : r->rLimits64) limit = -1;
+    std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
     // The first block always gets a buffer, one byte longer than its data.
     r->extraData.data = nullptr;
     r->extraData.len = 0;

@@ -709,17 +709,53 @@ JobDecodeOutcome jobDecodeOutcome(const Bytes &b, size_t n, int version, unsigne
     return o;
 }
 
+// The shapes of a record sent at a version with the header's flag bits.
+struct OnePassCase {
+    const char *name;
+    int version;
+    unsigned reserved0;
+    void (*shape)(jobInfoReply &);
+};
+
+// Each record shaped and sent, decoded in one pass and by the steps at every
+// cut, inside and outside a text arena: the same result, stop, error and
+// record.
+template <std::size_t N>
+void expectOnePassAsTheSteps(const OnePassCase (&cases)[N]) {
+    PoolTextArena arena;
+    for (const OnePassCase &c : cases) {
+        SentRecord sent;
+        c.shape(sent.r);
+        bool ok = false;
+        const Bytes b = encodeJob(&sent.r, c.version, &ok);
+        ASSERT_TRUE(ok) << c.name;
+        for (bool inArena : {false, true}) {
+            for (size_t n = 0; n <= b.size(); n++) {
+                JobDecodeOutcome got, want;
+                {
+                    // The records go while the scope lasts, as a reader's do.
+                    PoolRecordTexts texts(inArena ? &arena : nullptr, inArena);
+                    RecvRecord fast, steps;
+                    got = jobDecodeOutcome(b, n, c.version, c.reserved0, true, &fast.r);
+                    want = jobDecodeOutcome(b, n, c.version, c.reserved0, false, &steps.r);
+                }
+                EXPECT_EQ(got, want)
+                    << c.name << (inArena ? " in an arena" : "") << ", cut at " << n;
+                if (n == b.size()) {
+                    EXPECT_TRUE(got.ok) << c.name;
+                    EXPECT_EQ(got.pos, b.size()) << c.name;
+                }
+            }
+            poolResetRecordTexts(&arena);
+        }
+    }
+}
+
 // The one pass of the record's own fields against the steps: the same
 // result, stop, error and record on every cut of records it reads, of
 // records it leaves to the steps, and inside and outside a text arena.
 TEST(JobRecordOnePass, SameRecordAndFailureAsTheSteps) {
-    struct Case {
-        const char *name;
-        int version;
-        unsigned reserved0;
-        void (*shape)(jobInfoReply &);
-    };
-    const Case cases[] = {
+    const OnePassCase cases[] = {
         {"plain", 34, 0x7, [](jobInfoReply &) {}},
         {"newer peer", 35, 0x3, [](jobInfoReply &) {}},
         {"older peer", 33, 0, [](jobInfoReply &) {}},
@@ -770,6 +806,14 @@ TEST(JobRecordOnePass, SameRecordAndFailureAsTheSteps) {
              r.extLoadIndexNames = hostList({"a", "b"});
          }},
         {"compact", 34, 0x7, [](jobInfoReply &r) { r.jobType = JOBINFO_TYPE_COMPACT; }},
+    };
+    expectOnePassAsTheSteps(cases);
+}
+
+// The usage's process records and groups and the tail from the first slots
+// on, read in one pass where they can be, against the steps.
+TEST(JobRecordOnePass, UsageAndTailAsTheSteps) {
+    const OnePassCase cases[] = {
         {"no allocated slots", 34, 0x7,
          [](jobInfoReply &r) { freeSlotsForTest(&r.allocSlots, &r.numAllocSlots); }},
         {"estimate, no allocated slots", 34, 0x7,
@@ -823,33 +867,7 @@ TEST(JobRecordOnePass, SameRecordAndFailureAsTheSteps) {
              r.extMsgs[0]->userName = strdup("alice");
          }},
     };
-    PoolTextArena arena;
-    for (const Case &c : cases) {
-        SentRecord sent;
-        c.shape(sent.r);
-        bool ok = false;
-        const Bytes b = encodeJob(&sent.r, c.version, &ok);
-        ASSERT_TRUE(ok) << c.name;
-        for (bool inArena : {false, true}) {
-            for (size_t n = 0; n <= b.size(); n++) {
-                JobDecodeOutcome got, want;
-                {
-                    // The records go while the scope lasts, as a reader's do.
-                    PoolRecordTexts texts(inArena ? &arena : nullptr, inArena);
-                    RecvRecord fast, steps;
-                    got = jobDecodeOutcome(b, n, c.version, c.reserved0, true, &fast.r);
-                    want = jobDecodeOutcome(b, n, c.version, c.reserved0, false, &steps.r);
-                }
-                EXPECT_EQ(got, want)
-                    << c.name << (inArena ? " in an arena" : "") << ", cut at " << n;
-                if (n == b.size()) {
-                    EXPECT_TRUE(got.ok) << c.name;
-                    EXPECT_EQ(got.pos, b.size()) << c.name;
-                }
-            }
-            poolResetRecordTexts(&arena);
-        }
-    }
+    expectOnePassAsTheSteps(cases);
 }
 
 // The usage's process records and groups are length-prefixed elements: a
