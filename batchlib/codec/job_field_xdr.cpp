@@ -1199,7 +1199,11 @@ bool takeSubmission(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
     if (len < 4 || static_cast<std::uint32_t>(len - 4) > c.left())
         return false;
     const auto body = static_cast<std::uint32_t>(len - 4);
-    XDR view = *xdrs;
+    // The element's bytes as a memory stream of their own: what the one
+    // pass of the short form reads of a stream.
+    XDR view;
+    view.x_op = XDR_DECODE;
+    view.x_ops = xdrs->x_ops;
     c.commit(&view);
     char *start = static_cast<char *>(view.x_private);
     const u_int left = view.x_handy;
@@ -1303,6 +1307,13 @@ bool takeSubmission(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
     return false;
 }
 
+// A key's routine in free mode.
+[[gnu::noinline]] void freeByRoutine(jobInfoFieldProc proc, jobInfoReply *r, ZQVHeader *hdr) {
+    XDR freeing{};
+    freeing.x_op = XDR_FREE;
+    (void)proc(&freeing, r, hdr);
+}
+
 }  // namespace
 
 jobInfoFieldStep jobInfoFieldStepOf_(int key, jobInfoFieldProc proc) {
@@ -1325,7 +1336,7 @@ bool_t jobInfoFieldsDecode_(XDR *xdrs, const jobInfoFieldStep *steps, int n, job
                 return FALSE;
         return TRUE;
     }
-    const int version = codecVersion_(hdr);
+    const int version = hdr != nullptr ? hdr->version : ZQV_HDR_VERSION;
     codecWireCursor_ c(xdrs);
     for (int i = 0; i < n; i++) {
         const jobInfoFieldStep &s = steps[i];
@@ -1347,8 +1358,7 @@ bool_t jobInfoFieldsDecode_(XDR *xdrs, const jobInfoFieldStep *steps, int n, job
 
 void jobInfoFieldsRelease_(const jobInfoFieldStep *steps, int n, jobInfoReply *r, ZQVHeader *hdr) {
     const codecTextRelease_ release;
-    XDR freeing{};
-    freeing.x_op = XDR_FREE;
+    const int version = hdr != nullptr ? hdr->version : ZQV_HDR_VERSION;
     for (int i = 0; i < n; i++) {
         const jobInfoFieldStep &s = steps[i];
         switch (s.kind) {
@@ -1369,8 +1379,7 @@ void jobInfoFieldsRelease_(const jobInfoFieldStep *steps, int n, jobInfoReply *r
                 r->numExHosts = 0;
                 continue;
             case STEP_SUBMISSION:
-                if (r->submit == nullptr ||
-                    (codecVersion_(hdr) >= 24 && submitReqShortRelease_(r->submit)))
+                if (r->submit == nullptr || (version >= 24 && submitReqShortRelease_(r->submit)))
                     continue;
                 break;
             case STEP_VMINFO:
@@ -1396,6 +1405,6 @@ void jobInfoFieldsRelease_(const jobInfoFieldStep *steps, int n, jobInfoReply *r
                 continue;  // numbers only
         }
         if (s.proc != nullptr)
-            (void)s.proc(&freeing, r, hdr);
+            freeByRoutine(s.proc, r, hdr);
     }
 }

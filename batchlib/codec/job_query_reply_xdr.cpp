@@ -146,16 +146,20 @@ constexpr int kPlanMaxKeys = 128;
 
 struct KeyListPlan {
     int numKeys;  // -1: no plan yet
-    bool gpuComplex;
-    bool whole;
+    // The header the plan was made for: every choice the plan holds goes
+    // by its version and reserved0 alone.
+    std::uint8_t version;
+    std::uint16_t reserved0;
     bool plain;    // see above
     bool sigExt;   // key 95 is listed
+    bool again;    // the signal extension travels once more after the keys
+    bool onePass;  // a decode runs the steps (plain, and key 95 not sent twice)
     int numFrees;  // steps in frees
     int keys[kPlanMaxKeys];
     jobInfoFieldStep steps[kPlanMaxKeys];  // a null routine for a key without one
     jobInfoFieldStep frees[kPlanMaxKeys];  // the keys whose free mode releases something
 };
-constinit thread_local KeyListPlan tKeyPlan{-1, false, false, false, false, 0, {}, {}, {}};
+constinit thread_local KeyListPlan tKeyPlan{-1, 0, 0, false, false, false, false, 0, {}, {}, {}};
 
 // True when the routines of a key list may run back to back.
 bool plainList(const int *keys, int n, const ZQVHeader *hdr) {
@@ -175,18 +179,23 @@ bool plainList(const int *keys, int n, const ZQVHeader *hdr) {
     return !(wholeSubmission(hdr) && seen.test(JOBINFO_FIELD_SUBMIT) && submitKey);
 }
 
-// The thread's plan for the list under hdr, made again when the list or the
-// header's forms differ from the last; null for a list the plan does not
-// cover (empty, too long, or a key outside 0..107).
-const KeyListPlan *planFor(const jobInfoFieldList *list, const ZQVHeader *hdr) {
+// The thread's plan when it is the one of a non-empty list under hdr.
+[[gnu::always_inline]] inline const KeyListPlan *currentPlan(const jobInfoFieldList *list,
+                                                             const ZQVHeader *hdr) {
+    const KeyListPlan &p = tKeyPlan;
+    if (list->numFields == p.numKeys && hdr->version == p.version &&
+        hdr->reserved0 == p.reserved0 && list->fields != nullptr &&
+        std::memcmp(list->fields, p.keys, sizeof(int) * static_cast<std::size_t>(p.numKeys)) == 0)
+        return &p;
+    return nullptr;
+}
+
+// The thread's plan made for the list under hdr; null for a list the plan
+// does not cover (empty, too long, or a key outside 0..107).
+[[gnu::noinline]] const KeyListPlan *makePlan(const jobInfoFieldList *list, const ZQVHeader *hdr) {
     KeyListPlan &p = tKeyPlan;
     const int n = list->numFields;
-    const bool gpuComplex = (hdr->reserved0 & GPU_HDR_COMPLEX) != 0;
-    const bool whole = wholeSubmission(hdr);
-    if (n == p.numKeys && gpuComplex == p.gpuComplex && whole == p.whole &&
-        std::memcmp(list->fields, p.keys, sizeof(int) * static_cast<std::size_t>(n)) == 0)
-        return &p;
-    if (n <= 0 || n > kPlanMaxKeys)
+    if (list->fields == nullptr || n <= 0 || n > kPlanMaxKeys)
         return nullptr;
     for (int i = 0; i < n; i++)
         if (list->fields[i] < 0 || list->fields[i] > JOBINFO_FIELD_MAX_KEY)
@@ -202,30 +211,54 @@ const KeyListPlan *planFor(const jobInfoFieldList *list, const ZQVHeader *hdr) {
             p.frees[p.numFrees++] = p.steps[i];
         p.sigExt = p.sigExt || key == JOBINFO_FIELD_SIG_EXT;
     }
-    p.gpuComplex = gpuComplex;
-    p.whole = whole;
+    p.version = hdr->version;
+    p.reserved0 = hdr->reserved0;
     p.plain = plainList(list->fields, n, hdr);
+    p.again = sigExtAgain(hdr);
+    p.onePass = p.plain && !(p.again && p.sigExt);
     p.numKeys = n;
     return &p;
 }
 
-bool_t codeKeys(XDR *xdrs, const jobInfoFieldList *list, jobInfoReply *reply, ZQVHeader *hdr) {
+const KeyListPlan *planFor(const jobInfoFieldList *list, const ZQVHeader *hdr) {
+    if (const KeyListPlan *p = currentPlan(list, hdr))
+        return p;
+    return makePlan(list, hdr);
+}
+
+// Free mode of a planned list: the routines that release something, as
+// freeKeys runs them, and the trailing signal extension (whose routine
+// only empties pairs that are not there).
+[[gnu::always_inline]] inline void releasePlanned(const KeyListPlan *plan, jobInfoReply *reply,
+                                                  ZQVHeader *hdr) {
+    jobInfoFieldsRelease_(plan->frees, plan->numFrees, reply, hdr);
+    if (!plan->again)
+        return;
+    sigExtInfo &sig = reply->ext.sigExt;
+    if (sig.kvs == nullptr) {
+        sig.numkvs = 0;
+        return;
+    }
+    XDR xdrs{};
+    xdrs.x_op = XDR_FREE;
+    (void)jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT)(&xdrs, reply, hdr);
+}
+
+// Every list the plan does not take in one pass, by the stream's operation.
+[[gnu::noinline]] bool_t codeKeysByRoutine(XDR *xdrs, const jobInfoFieldList *list,
+                                           jobInfoReply *reply, ZQVHeader *hdr) {
     const KeyListPlan *plan = list->fields != nullptr ? planFor(list, hdr) : nullptr;
     if (xdrs->x_op == XDR_FREE) {
-        if (plan == nullptr) {
+        if (plan == nullptr)
             freeKeys(list, reply, hdr);
-            return TRUE;
-        }
-        // The routines that release something, as freeKeys runs them.
-        jobInfoFieldsRelease_(plan->frees, plan->numFrees, reply, hdr);
-        if (sigExtAgain(hdr))
-            (void)jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT)(xdrs, reply, hdr);
+        else
+            releasePlanned(plan, reply, hdr);
         return TRUE;
     }
     if (list->fields == nullptr)
         return FALSE;
     const bool again = sigExtAgain(hdr);
-    if (plan != nullptr && plan->plain && xdrs->x_op == XDR_DECODE && !(again && plan->sigExt)) {
+    if (plan != nullptr && plan->onePass && xdrs->x_op == XDR_DECODE) {
         if (!jobInfoFieldsDecode_(xdrs, plan->steps, plan->numKeys, reply, hdr))
             return FALSE;
         return !again || jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT)(xdrs, reply, hdr);
@@ -249,6 +282,23 @@ bool_t codeKeys(XDR *xdrs, const jobInfoFieldList *list, jobInfoReply *reply, ZQ
                          jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT), &seen))
         return FALSE;
     return TRUE;
+}
+
+// A non-empty key list.  A listing's record, decoded or released with the
+// plan made for the record before, goes straight to the steps.
+bool_t codeKeys(XDR *xdrs, const jobInfoFieldList *list, jobInfoReply *reply, ZQVHeader *hdr) {
+    if (const KeyListPlan *plan = currentPlan(list, hdr)) {
+        if (xdrs->x_op == XDR_FREE) {
+            releasePlanned(plan, reply, hdr);
+            return TRUE;
+        }
+        if (xdrs->x_op == XDR_DECODE && plan->onePass) {
+            if (!jobInfoFieldsDecode_(xdrs, plan->steps, plan->numKeys, reply, hdr))
+                return FALSE;
+            return !plan->again || jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT)(xdrs, reply, hdr);
+        }
+    }
+    return codeKeysByRoutine(xdrs, list, reply, hdr);
 }
 
 // An empty key list: only the extension record travels.
@@ -284,10 +334,10 @@ bool_t xdr_jobInfoQueryReply(XDR *xdrs, jobInfoQueryReply *frame, ZQVHeader *hdr
     if (xdrs == nullptr || frame == nullptr || frame->fieldList == nullptr ||
         frame->reply == nullptr)
         return FALSE;
-    ZQVHeader current{};
     if (hdr == nullptr) {
+        ZQVHeader current{};
         current.version = ZQV_CURRENT_XDR_VERSION;
-        hdr = &current;
+        return xdr_jobInfoQueryReply(xdrs, frame, &current);
     }
     if (frame->fieldList->numFields > 0)
         return codeKeys(xdrs, frame->fieldList, frame->reply, hdr);
@@ -297,5 +347,12 @@ bool_t xdr_jobInfoQueryReply(XDR *xdrs, jobInfoQueryReply *frame, ZQVHeader *hdr
 void freeJobInfoQueryReply(jobInfoQueryReply *frame, ZQVHeader *hdr) {
     if (frame == nullptr)
         return;
+    // The record of a listing, with the plan its decode used: no free stream.
+    if (hdr != nullptr && frame->fieldList != nullptr && frame->fieldList->numFields > 0 &&
+        frame->reply != nullptr)
+        if (const KeyListPlan *plan = currentPlan(frame->fieldList, hdr)) {
+            releasePlanned(plan, frame->reply, hdr);
+            return;
+        }
     xdr_freeWith_(xdr_jobInfoQueryReply, frame, hdr);
 }

@@ -1264,17 +1264,23 @@ bool submitReqShortOnePass_(XDR *xdrs, submitReq *req) {
     if (!xdrIsMemDecode_(xdrs) || req->jobName != nullptr || req->queue != nullptr ||
         ownsStorage(req))
         return false;
-    codecWireCursor_ c(xdrs);
     char *name = nullptr;
     char *queue = nullptr;
     char *from = nullptr;
     time_t when = 0;
-    if (c.text(&name) && c.text(&queue) && c.text(&from) && c.time(&when)) {
+    bool taken;
+    {
+        // The arena's free bytes stay in the cursor for the three texts.
+        codecRunCursor_ c(xdrs);
+        taken = c.text(&name) && c.text(&queue) && c.text(&from) && c.time(&when);
+        if (taken)
+            c.commit(xdrs);
+    }
+    if (taken) {
         req->jobName = name;
         req->queue = queue;
         replaceStorage(req, ST_FROMHOST, from);
         req->submitTime = when;
-        c.commit(xdrs);
         return true;
     }
     // What the pass took goes again.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -349,10 +350,130 @@ int putJobTime(char *buf, int size, std::int64_t t) {
     return putCellText(buf, size, text, n);
 }
 
+namespace {
+
+// Where the environment's TZ entry lay when a stamp was made: the array,
+// the slot of the first "TZ=" entry and that entry with a copy of its bytes;
+// with no such entry, the slot of the array's terminator and the entry
+// before it.  The environment still gives the same TZ value while the array,
+// the slot and its entry are the ones kept and the entry reads the same
+// (setenv, putenv and unsetenv replace the entry, add one at the end or
+// shift the entries behind a removed one; a putenv buffer changed in place
+// is read again).
+struct keptZoneEntry {
+    char **env = nullptr;
+    char **slot = nullptr;        // the TZ entry's, or the terminator's
+    const char *entry = nullptr;  // *slot's, or the entry before the terminator
+    bool found = false;
+    std::size_t size = 0;  // of the entry with its terminator
+    char bytes[64] = "";   // longer entries are not kept
+};
+
+// Records the environment's TZ entry in kept; false when it cannot be kept.
+bool keepZoneEntry(keptZoneEntry &kept) {
+    char **env = environ;
+    kept.env = env;
+    kept.found = false;
+    if (env == nullptr)
+        return true;
+    char **at = env;
+    for (; *at != nullptr; ++at) {
+        const char *e = *at;
+        if (e[0] == 'T' && e[1] == 'Z' && e[2] == '=') {
+            const std::size_t n = std::strlen(e) + 1;
+            if (n > sizeof kept.bytes)
+                return false;
+            std::memcpy(kept.bytes, e, n);
+            kept.slot = at;
+            kept.entry = e;
+            kept.found = true;
+            kept.size = n;
+            return true;
+        }
+    }
+    kept.slot = at;
+    kept.entry = at == env ? nullptr : at[-1];
+    return true;
+}
+
+// The first n (at least 4) bytes of a and b are the same: compared a word at
+// a time, the last word ending at the n-th byte.
+bool sameBytes(const char *a, const char *b, std::size_t n) {
+    if (n <= 8) {
+        std::uint32_t x, y, xe, ye;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        std::memcpy(&xe, a + n - 4, 4);
+        std::memcpy(&ye, b + n - 4, 4);
+        return x == y && xe == ye;
+    }
+    std::uint64_t x, y;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return false;
+    }
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+}
+
+bool sameZoneEntry(const keptZoneEntry &kept) {
+    char **env = environ;
+    if (env != kept.env)
+        return false;
+    if (env == nullptr)
+        return true;
+    if (!kept.found)
+        return *kept.slot == nullptr && (kept.slot == env || kept.slot[-1] == kept.entry);
+    // The entry held the kept bytes, so that many can be read whatever it
+    // holds now.
+    return *kept.slot == kept.entry && sameBytes(kept.entry, kept.bytes, kept.size);
+}
+
+// The short stamp of the local minute made last, [start, start + 60), and
+// the TZ entry it was made under.
+struct keptShortMinute {
+    bool valid = false;
+    time_t start = 0;
+    std::size_t length = 0;
+    keptZoneEntry zone;
+};
+
+keptShortMinute keptMinute;
+
+// A short stamp made anew into text, kept for its minute when it can be.
+[[gnu::noinline]] std::size_t newShortMinute(keptShortMinute &m, std::int64_t t, char *text) {
+    m.valid = false;
+    const bool zoneKept = keepZoneEntry(m.zone);
+    const std::size_t n = jobTimeStamp(t, false, text);
+    // Kept only when the kept hour made it (the stamp's text then differs
+    // only between minutes): the minute is one of that hour's.
+    const time_t when = static_cast<time_t>(t);
+    const keptLocalHour &h = keptHour;
+    if (zoneKept && h.valid && h.stamped && when >= h.start && when - h.start < 3600 &&
+        sameZoneVariable(h, zoneVariable())) {
+        m.start = h.start + (when - h.start) / 60 * 60;
+        m.length = n;
+        m.valid = true;
+    }
+    return n;
+}
+
+}  // namespace
+
 const char *shortTimeStamp(std::int64_t t, std::size_t *length) {
     static_assert(SHORT_STAMP_BUFFER_SIZE == COLUMN_TIME_TEXT_SIZE);
     static char text[COLUMN_TIME_TEXT_SIZE];
-    const std::size_t n = jobTimeStamp(t, false, text);
+    // The rows of a list come mostly in the order of their submission: a
+    // time within the minute of the last stamp has its text, which the
+    // static text still holds.
+    keptShortMinute &m = keptMinute;
+    const time_t when = static_cast<time_t>(t);
+    const std::size_t n = m.valid && when >= m.start && when - m.start < 60 && sameZoneEntry(m.zone)
+                              ? m.length
+                              : newShortMinute(m, t, text);
     if (length != nullptr)
         *length = n;
     return text;

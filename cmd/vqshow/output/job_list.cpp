@@ -79,6 +79,39 @@ std::size_t cellWidth(const rowCell &c) {
     return c.width < 0 ? 0 : static_cast<std::size_t>(c.width);
 }
 
+// The most cells of a row laid out by putCells in one pass.
+constexpr std::size_t kMaxCells = 16;
+
+// The length of each of count (at most kMaxCells) cells and the room it
+// takes with the blank behind it; returns the length of the cells, a blank
+// between each two.
+[[gnu::always_inline]] inline std::size_t measureCells(const rowCell *cells, std::size_t count,
+                                                       std::size_t *lengths, std::size_t *rooms) {
+    std::size_t total = count > 0 ? count - 1 : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const rowCell &c = cells[i];
+        std::size_t n = 0;
+        if (c.length != kLengthUnknown)
+            n = c.cut < 0 ? c.length : std::min(c.length, static_cast<std::size_t>(c.cut));
+        else
+            n = c.cut < 0 ? std::strlen(c.text) : strnlen(c.text, static_cast<std::size_t>(c.cut));
+        lengths[i] = n;
+        rooms[i] = std::max(n, cellWidth(c)) + 1;
+        total += rooms[i] - 1;
+    }
+    return total;
+}
+
+// Writes the measured cells into at, which holds their total length of
+// blanks.
+[[gnu::always_inline]] inline void fillCells(char *at, const rowCell *cells, std::size_t count,
+                                             const std::size_t *lengths, const std::size_t *rooms) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(at, cells[i].text, lengths[i]);
+        at += rooms[i];
+    }
+}
+
 // Appends the cells to row, a blank between each two; the same bytes as
 // the printf format of the cells, without its parsing.  The cells' room is
 // blanked in one pass and each text copied into its place, so a row costs
@@ -87,7 +120,6 @@ std::size_t cellWidth(const rowCell &c) {
 // constants there.
 [[gnu::always_inline]] inline void putCells(std::string &row,
                                             std::initializer_list<rowCell> cells) {
-    constexpr std::size_t kMaxCells = 16;
     if (cells.size() > kMaxCells) {
         // Cell by cell, as printf lays them out.
         bool first = true;
@@ -106,26 +138,10 @@ std::size_t cellWidth(const rowCell &c) {
     }
     std::size_t lengths[kMaxCells];
     std::size_t rooms[kMaxCells];
-    std::size_t total = cells.size() > 0 ? cells.size() - 1 : 0;
-    std::size_t i = 0;
-    for (const rowCell &c : cells) {
-        std::size_t n = 0;
-        if (c.length != kLengthUnknown)
-            n = c.cut < 0 ? c.length : std::min(c.length, static_cast<std::size_t>(c.cut));
-        else
-            n = c.cut < 0 ? std::strlen(c.text) : strnlen(c.text, static_cast<std::size_t>(c.cut));
-        lengths[i] = n;
-        rooms[i] = std::max(n, cellWidth(c)) + 1;
-        total += rooms[i++] - 1;
-    }
+    const std::size_t total = measureCells(cells.begin(), cells.size(), lengths, rooms);
     const std::size_t start = row.size();
     row.append(total, ' ');
-    char *at = row.data() + start;
-    i = 0;
-    for (const rowCell &c : cells) {
-        std::memcpy(at, c.text, lengths[i]);
-        at += rooms[i++];
-    }
+    fillCells(row.data() + start, cells.begin(), cells.size(), lengths, rooms);
 }
 
 // The widest job-ID column (ZJQ_JOBID_DISP_LENGTH) and the widths of the
@@ -144,12 +160,12 @@ constexpr std::size_t kShortRowRoom = [] {
 // place, measured only when its length is not known.  texts[0] is the job
 // ID of idWidth (at most kWidestJobId) characters; the time stamp of
 // texts[7], of known length, lies in a buffer that holds its whole cell,
-// which is copied at once.
-void putShortRow(std::string &row, std::size_t idWidth, const rowCell (&texts)[8]) {
+// which is copied at once.  Written into line (kShortRowRoom bytes, no
+// terminator); returns its length.
+std::size_t putShortRow(char *line, std::size_t idWidth, const rowCell (&texts)[8]) {
     constexpr std::size_t kStampWidth = kShortCellWidths[6];
     static_assert(kStampWidth <= SHORT_STAMP_BUFFER_SIZE);
-    char line[kShortRowRoom];
-    std::memset(line, ' ', sizeof line);
+    std::memset(line, ' ', kShortRowRoom);
     char *at = line;
     for (std::size_t i = 0; i < 7; ++i) {
         const std::size_t width = i == 0 ? idWidth : kShortCellWidths[i - 1];
@@ -164,9 +180,16 @@ void putShortRow(std::string &row, std::size_t idWidth, const rowCell (&texts)[8
     std::memcpy(at, stamp.text, kStampWidth);
     if (n < kStampWidth)
         std::memset(at + n, ' ', kStampWidth - n);
-    at += kStampWidth + 1;
-    row.append(line, static_cast<std::size_t>(at - line) - 1);
+    return static_cast<std::size_t>(at - line) + kStampWidth;
 }
+
+// The room of a plain row's line, with the further execution hosts of the
+// short row each on a line of its own; a row that needs more takes the
+// general path.
+constexpr std::size_t kRowLinesRoom = 4096;
+
+// The buffer of those rows, kept for the process.
+char rowLines[kRowLinesRoom];
 
 const char kNoHost[] = "   -   ";
 constexpr int STAT_PENDING = JOB_STAT_PEND | JOB_STAT_PSUSP;
@@ -182,6 +205,54 @@ loadIndexLog *jobListLoadIndexNames = nullptr;
 
 const char *jobListOrEmpty(const char *s) {
     return s != nullptr ? s : "";
+}
+
+// The further execution hosts of a job, hosts[1..lines) or the counted
+// entries of compressed from the second on ("%d*%s"), each on a line of its
+// own behind pad blanks, written into out after its first used bytes.
+// False, with out left as it may be, when they do not fit in room bytes.
+bool putHostLines(char *out, std::size_t &used, std::size_t room, std::size_t pad,
+                  char *const *hosts, const nameCountList *counted, int lines) {
+    for (int i = 1; i < lines; ++i) {
+        const char *name = jobListOrEmpty(counted != nullptr ? counted->names[i] : hosts[i]);
+        const std::size_t n = std::strlen(name);
+        // The blanks, at most eleven digits and "*", the name and "\n".
+        if (room - used < pad + 12 + n + 1)
+            return false;
+        char *at = out + used;
+        std::memset(at, ' ', pad);
+        at += pad;
+        if (counted != nullptr) {
+            at = std::to_chars(at, at + 11, counted->counts[i]).ptr;
+            *at++ = '*';
+        }
+        std::memcpy(at, name, n);
+        at += n;
+        *at++ = '\n';
+        used = static_cast<std::size_t>(at - out);
+    }
+    return true;
+}
+
+// The wide row, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s" of the cells:
+// written out with its newline from the rows' buffer when it fits there
+// (true), else appended to row.
+bool putWideRow(std::string &row, const rowCell (&cells)[8]) {
+    constexpr std::size_t count = 8;
+    std::size_t lengths[count];
+    std::size_t rooms[count];
+    const std::size_t total = measureCells(cells, count, lengths, rooms);
+    if (total < kRowLinesRoom) {
+        std::memset(rowLines, ' ', total);
+        fillCells(rowLines, cells, count, lengths, rooms);
+        rowLines[total] = '\n';
+        writeStdout(rowLines, total + 1);
+        return true;
+    }
+    const std::size_t start = row.size();
+    row.append(total, ' ');
+    fillCells(row.data() + start, cells, count, lengths, rooms);
+    return false;
 }
 
 bool paramIsCaseless(int row, const char *want) {
@@ -536,11 +607,10 @@ void printWideColumns(const jobInfoRec *job) {
 
 // The job name as shown: for an array element whose name holds "[", the
 // part before "[" and "[index]", written back into the record when it fits
-// there, else held in spare.  Any other name is the record's own.
-const char *elementJobName(jobInfoRec *job, std::string &spare) {
+// there, else held in spare.  Any other name is the record's own.  index is
+// the array index of the job's ID.
+const char *elementJobName(jobInfoRec *job, int index, std::string &spare) {
     char *name = job->submit.jobName;
-    int index = 0;
-    unpackJobId64(job->jobId, nullptr, &index);
     if (name == nullptr)
         return "";
     // Only an array element's name is searched for its bracket.
@@ -619,6 +689,7 @@ void jobListRearmHeader(int which) {
 
 void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, int qo, int mode,
                  int qo2) {
+    const DisplayOptions &options = displayOptions();
     const bool wide = mode == DISP_WIDE;
     const int w = jobIdWidth();
 
@@ -652,7 +723,10 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         firstHost = jobListOrEmpty(hosts[0]);
     }
     std::string spareName;
-    const char *name = elementJobName(job, spareName);
+    int number = 0;
+    int index = 0;
+    unpackJobId64(job->jobId, &number, &index);
+    const char *name = elementJobName(job, index, spareName);
 
     if ((qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) && jobListLoadIndexNames == nullptr)
         jobListLoadIndexNames = initLoadIndex(job, nullptr);
@@ -667,9 +741,6 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     const char *status = getStatusLabel(job);
     const char *queue = jobListOrEmpty(job->submit.queue);
     const char *fromHost = jobListOrEmpty(job->fromHost);
-    int number = 0;
-    int index = 0;
-    unpackJobId64(job->jobId, &number, &index);
     char idText[JOB_ID_DIGITS_SIZE];
     std::size_t idLength = jobIdDigits(number, index, idText);
     // Cut only the texts that are longer than their columns.
@@ -790,28 +861,52 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             // "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s"
             char digits[16];
             *std::to_chars(digits, digits + sizeof digits - 1, number).ptr = '\0';
-            putCells(row, {{digits, 7, -1},
-                           {schedUser, 7, -1},
-                           {status, 5, 5},
-                           {queue, 10, -1},
-                           {fromHost, 11, -1},
-                           {exec, 11, -1},
-                           {name, 10, -1, nameLength},
-                           {submitted, 0, -1}});
+            if (putWideRow(row, {{digits, 7, -1},
+                                 {schedUser, 7, -1},
+                                 {status, 5, 5},
+                                 {queue, 10, -1},
+                                 {fromHost, 11, -1},
+                                 {exec, 11, -1},
+                                 {name, 10, -1, nameLength},
+                                 {submitted, 0, -1, submittedLength}})) {
+                printReasonsAndData(job, handle, qo, mode, qo2);
+                return;
+            }
         }
     } else {
         // "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s"
-        if (w >= 0 && static_cast<std::size_t>(w) <= kWidestJobId)
-            putShortRow(row, static_cast<std::size_t>(w),
-                        {{idText, w, w, idLength},
-                         {user, 7, 7, account.size()},
-                         {status, 5, 5},
-                         {queue, 10, 10},
-                         {fromHost, 11, 11},
-                         {exec, 11, 11},
-                         {name, 10, 10, nameLength},
-                         {submitted, 12, 12, submittedLength}});
-        else
+        if (w >= 0 && static_cast<std::size_t>(w) <= kWidestJobId) {
+            // The row and its host lines are written into one buffer kept
+            // for the process and go out from there, when nothing follows
+            // on the row's line and the host lines fit.
+            char *lines = rowLines;
+            static_assert(kShortRowRoom + 1 < kRowLinesRoom);
+            std::size_t used = putShortRow(lines, static_cast<std::size_t>(w),
+                                           {{idText, w, w, idLength},
+                                            {user, 7, 7, account.size()},
+                                            {status, 5, 5},
+                                            {queue, 10, 10},
+                                            {fromHost, 11, 11},
+                                            {exec, 11, 11},
+                                            {name, 10, 10, nameLength},
+                                            {submitted, 12, 12, submittedLength}});
+            const std::size_t rowLength = used;
+            if (!(qo & QO_SPROW_MASK) && !options.wGivenFlag) {
+                lines[used++] = '\n';
+                const timedStrLists *vm = job->provisionInfo;
+                const bool migrating = vm != nullptr && (vm->flags & VM_MIGRATING);
+                const nameCountList *counted = migrating ? nullptr : compressed;
+                const int hostLines = pending ? 0 : counted != nullptr ? counted->count : numHosts;
+                if (putHostLines(lines, used, kRowLinesRoom, static_cast<std::size_t>(w + 38),
+                                 hosts, counted, hostLines)) {
+                    writeStdout(lines, used);
+                    printReasonsAndData(job, handle, qo, mode, qo2);
+                    return;
+                }
+            }
+            // The row alone: its host lines are added below.
+            row.append(lines, rowLength);
+        } else
             setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w,
                       w, idText, user, status, queue, fromHost, exec, name, submitted);
         appendProgressColumns(row, job, qo, " ");

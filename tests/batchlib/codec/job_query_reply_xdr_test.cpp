@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "baselib/runtime/block_pool.h"
+#include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/gpu_records_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_query_reply_xdr.h"
@@ -756,5 +757,119 @@ TEST(JobQueryReplyFrame, OnePassRecordsGoWithTheirTextArena) {
         EXPECT_EQ(s.fromHost, callerHost);
         EXPECT_EQ(callerHost[0], '\0');
         poolResetRecordTexts(&arena);
+    }
+}
+
+// The key routines in free mode over the list, as the frame's free mode
+// runs them: the record a release must leave.
+void releaseByRoutines(const Keys &k, Recv *rv) {
+    XDR x{};
+    x.x_op = XDR_FREE;
+    for (int key : k.keys) {
+        jobInfoFieldProc proc = key == JOBINFO_FIELD_GPU_ALLOC && (rv->hdr.reserved0 & 0x200) != 0
+                                    ? xdr_jobInfoReply_gpuAllocComplex
+                                    : jobInfoFieldProcOf(key);
+        if (proc != nullptr)
+            (void)proc(&x, &rv->r, &rv->hdr);
+    }
+    if (codecHasFlagField_(&rv->hdr, JQR_HDR_SIG_AGAIN))
+        (void)jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT)(&x, &rv->r, &rv->hdr);
+}
+
+// The members of a released record, the submission's extension list by
+// its entries (each record has a list of its own).
+void expectSameRelease(const Recv &a, const Recv &b) {
+    jobInfoReply ra = a.r;
+    jobInfoReply rb = b.r;
+    ra.submit = rb.submit = nullptr;
+    submitReq sa = a.s;
+    submitReq sb = b.s;
+    sa.submitExt = sb.submitExt = nullptr;
+    EXPECT_EQ(std::memcmp(&ra, &rb, sizeof ra), 0);
+    EXPECT_EQ(std::memcmp(&sa, &sb, sizeof sa), 0);
+    const int na = a.s.submitExt != nullptr ? a.s.submitExt->count : 0;
+    const int nb = b.s.submitExt != nullptr ? b.s.submitExt->count : 0;
+    EXPECT_EQ(na, nb);
+}
+
+// A listing releases its record with the plan its decode made, without a
+// free stream: the record is left as the key routines leave it, after a
+// whole record and after a record cut anywhere, for the headers that
+// change the plan (the trailing signal extension at 34 with its flag and
+// from 35, the short submission from 24, the source fields from 26).
+TEST(JobQueryReplyFrame, PlannedReleaseLeavesWhatTheRoutinesLeave) {
+    struct Case {
+        int version;
+        unsigned reserved0;
+    };
+    for (Case c :
+         {Case{24, 0}, Case{26, 0}, Case{34, 0}, Case{34, JQR_HDR_SIG_AGAIN}, Case{35, 0}}) {
+        for (bool listing : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "version " << c.version << " flags " << c.reserved0
+                                              << (listing ? " listing keys" : " plain keys"));
+            Keys k = listing ? Keys{0, 2, 1, 3, 4, 5, 6, 7, 8, 10} : plainKeys(c.version);
+            Sent sent;
+            bool ok = false;
+            const Bytes b = encodeFrame(k, &sent.r, c.version, &ok, c.reserved0);
+            ASSERT_TRUE(ok);
+            for (size_t n = 0; n <= b.size(); n++) {
+                Recv planned(k, c.version, c.reserved0);
+                Recv routines(k, c.version, c.reserved0);
+                // Below 26 the source cluster is sent but not read: a record
+                // cut inside it is whole.
+                const bool whole = planned.decode(b, n);
+                ASSERT_EQ(routines.decode(b, n), whole) << "cut at " << n;
+                if (n == b.size()) {
+                    ASSERT_TRUE(whole);
+                }
+                freeJobInfoQueryReply(&planned.frame, &planned.hdr);
+                releaseByRoutines(k, &routines);
+                expectSameRelease(planned, routines);
+                if (testing::Test::HasFailure())
+                    FAIL() << "cut at " << n;
+            }
+        }
+    }
+}
+
+// One key list, record after record under headers that differ in what the
+// plan holds: each record is decoded as the routines decode it under its
+// own header (the same members, the same stop), not as the plan of the
+// record before.
+TEST(JobQueryReplyFrame, EachRecordIsDecodedUnderItsOwnHeader) {
+    struct Case {
+        int version;
+        unsigned reserved0;
+    };
+    const Case order[] = {{34, 0}, {34, JQR_HDR_SIG_AGAIN}, {35, 0},  {34, 0}, {25, 0}, {26, 0},
+                          {35, 0}, {34, JQR_HDR_SIG_AGAIN}, {24, 0x2}};
+    Keys k{0, 2, 1, 3, 4, 5, 6, 7, 8, 10};
+    for (const Case &c : order) {
+        SCOPED_TRACE(::testing::Message() << "version " << c.version << " flags " << c.reserved0);
+        Sent sent;
+        bool ok = false;
+        const Bytes b = encodeFrame(k, &sent.r, c.version, &ok, c.reserved0);
+        ASSERT_TRUE(ok);
+        Recv mem(k, c.version, c.reserved0);
+        Recv other(k, c.version, c.reserved0);
+        unsigned memPos = 0;
+        unsigned otherPos = 0;
+        ASSERT_TRUE(mem.decode(b, &memPos));
+        ASSERT_TRUE(decodeStdio(
+            b, b.size(), [&](XDR *x) { return xdr_jobInfoQueryReply(x, &other.frame, &other.hdr); },
+            &otherPos));
+        EXPECT_EQ(memPos, otherPos);
+        EXPECT_EQ(otherPos, c.version >= 26 ? b.size() : b.size() - 12);  // srcCluster unread
+        EXPECT_EQ(mem.r.ext.sigExt.numkvs, other.r.ext.sigExt.numkvs);
+        EXPECT_STREQ(mem.r.user, other.r.user);
+        EXPECT_STREQ(mem.s.jobName, other.s.jobName);
+        EXPECT_STREQ(mem.s.fromHost, other.s.fromHost);
+        ASSERT_EQ(mem.r.numExHosts, other.r.numExHosts);
+        if (c.version >= 26) {
+            EXPECT_EQ(resent(k, mem, c.version), resent(k, other, c.version));
+        }
+        // A record one byte short of what is read fails under every header.
+        Recv cut(k, c.version, c.reserved0);
+        EXPECT_FALSE(cut.decode(b, otherPos - 1));
     }
 }

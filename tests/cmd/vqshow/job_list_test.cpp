@@ -250,6 +250,50 @@ TEST_F(JobListTest, WideHostListOfManyHostsIsWhole) {
     EXPECT_STREQ(getToHost4SlotsWideFormat(&job, "s1", nullptr), "s1:s2");
 }
 
+// A row goes out from a buffer of some kilobytes when it fits there, else
+// as it is built: host lines under the short row, counted or not, and the
+// wide row's host list, on both sides of that room, are the same text.
+TEST_F(JobListTest, RowsPastTheRowBufferAreWhole) {
+    job.status = JOB_STAT_RUN;
+    const size_t column = std::string(kShortHeader).find("EXEC_HOST");
+    for (int count : {2, 60, 61, 62, 200}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i)
+            names.push_back("node" + std::to_string(i) + ".cluster.example.org");
+        hostPtrs.clear();
+        for (auto &n : names) hostPtrs.push_back(n.data());
+        job.exHosts = hostPtrs.data();
+        job.numExHosts = count;
+
+        std::string wantShort = "1234    zqvnosu RUN   normal     subhost     " +
+                                names[0].substr(0, 11) + " sleep      Dec 15 10:00\n";
+        std::string wantWide = "1234    zqvnosuchuser RUN   normal     subhost     ";
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                wantShort += std::string(column, ' ') + names[i] + "\n";
+            wantWide += (i > 0 ? ":" : "") + names[i];
+        }
+        wantWide += " sleep      Dec 15 10:00\n";
+        jobListRearmHeader(2);
+        EXPECT_EQ(show(), kShortHeader + wantShort);
+        EXPECT_EQ(show(0, DISP_WIDE), wantWide);
+
+        // Counted: every second host twice.
+        setParam(BT_ZJQ_SHORT_HOSTLIST, "1");
+        for (int i = 1; i < count; i += 2) hostPtrs[i] = hostPtrs[i - 1];
+        std::string wantCounted;
+        for (int i = 0; i < count; i += 2) {
+            const std::string item = (i + 1 < count ? "2*" : "1*") + names[i];
+            wantCounted += i == 0 ? "1234    zqvnosu RUN   normal     subhost     " +
+                                        item.substr(0, 11) + " sleep      Dec 15 10:00\n"
+                                  : std::string(column, ' ') + item + "\n";
+        }
+        EXPECT_EQ(show(), wantCounted);
+        setParam(BT_ZJQ_SHORT_HOSTLIST, nullptr);
+    }
+}
+
 TEST_F(JobListTest, HeaderRearmedOnceByEachEligibilityHeader) {
     EXPECT_EQ(lines(show()).size(), 2u);
     jobListRearmHeader(0);

@@ -122,4 +122,77 @@ TEST(ShortTimeStamp, IsTheFourthTimeStyle) {
     useZone("UTC");
 }
 
+std::string plainShortStamp(std::int64_t t) {
+    const time_t when = static_cast<time_t>(t);
+    return getTimeText(0, 4, &when);
+}
+
+// The stamp kept for its minute is the plain one on both sides of a minute's
+// ends, of a year's end and of a change of offset, also where a zone's
+// offset of odd seconds moves the local minute off the clock's, and in
+// whatever order the times come.
+TEST(ShortTimeStamp, KeptMinuteIsThePlainStampAroundItsEnds) {
+    const struct {
+        const char *zone;
+        std::int64_t at;  // a local minute's or year's start
+    } cases[] = {
+        {"UTC", 1700000040},                  // Nov 14 22:14
+        {"UTC", 1704067200},                  // 2024 begins
+        {"America/New_York", 1704085200},     // 2024 begins there
+        {"America/New_York", 1699164000},     // back to standard time
+        {"Asia/Kolkata", 1700000000 - 20},    // half-hour offset
+        {"Europe/Amsterdam", -1025745572LL},  // 1937, +00:19:32 to +00:20
+        {"Europe/Amsterdam", -2450000000LL},
+    };
+    for (const auto &c : cases) {
+        useZone(c.zone);
+        for (std::int64_t d : {0, 1, 59, 60, -1, -60, -61, 0, 30, 119, 120, -3600, 3599, 3600}) {
+            const std::int64_t t = c.at + d;
+            std::size_t length = 0;
+            const std::string got = shortTimeStamp(t, &length);
+            ASSERT_EQ(got, plainShortStamp(t)) << c.zone << " at " << t;
+            EXPECT_EQ(length, got.size());
+        }
+    }
+    useZone("UTC");
+}
+
+// A change of the environment's TZ entry within one minute is followed:
+// setenv over it, unsetenv of it and of an entry before it, a putenv
+// buffer changed in place, TZ given when it was absent.
+TEST(ShortTimeStamp, ChangedTimeZoneEntryWithinAMinuteIsFollowed) {
+    const std::int64_t t = 1700000040;
+    static char before[] = "ZQVBEFORETZ=1";
+    static char zone[] = "TZ=UTC\0Asia/Kolkata";  // room for the longer zone
+    unsetenv("TZ");
+    ASSERT_EQ(putenv(before), 0);
+    ASSERT_EQ(putenv(zone), 0);
+    tzset();
+    const auto check = [&](std::int64_t at, const char *what) {
+        EXPECT_EQ(std::string(shortTimeStamp(at)), plainShortStamp(at)) << what;
+    };
+    check(t, "UTC");
+    std::memcpy(zone + 3, "Asia/Kolkata", sizeof "Asia/Kolkata");
+    tzset();
+    check(t + 1, "changed in place");
+    std::memcpy(zone + 3, "UTC", sizeof "UTC");
+    tzset();
+    check(t + 2, "changed back in place");
+    setenv("TZ", "America/New_York", 1);
+    tzset();
+    check(t + 3, "setenv");
+    unsetenv("ZQVBEFORETZ");  // the TZ entry moves to another slot
+    setenv("TZ", "Asia/Kolkata", 1);
+    tzset();
+    check(t + 4, "after an entry before it left");
+    unsetenv("TZ");
+    tzset();
+    check(t + 5, "unset");
+    setenv("TZ", "Asia/Kolkata", 1);
+    tzset();
+    check(t + 6, "set again");
+    useZone("UTC");
+    check(t + 7, "UTC again");
+}
+
 }  // namespace
