@@ -199,16 +199,21 @@ static_assert(CHAN_READ_BLOCK < QWZ_MAX_MSG_BODY, "a buffered body is below the 
 namespace {
 
 std::uint32_t readAheadWord(const char *at) {
-    const auto *b = reinterpret_cast<const unsigned char *>(at);
-    return (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
-           (static_cast<std::uint32_t>(b[2]) << 8) | b[3];
+    // One load and a byte swap: the words are big-endian on the wire.
+    std::uint32_t w = 0;
+    std::memcpy(&w, at, sizeof w);
+    return __builtin_bswap32(w);
 }
 
-}  // namespace
-
-int chanTakeKeptMessage_(int chfd, ZQVHeader *hdr, char **body) {
+// chanTakeKeptMessage_ on the slot; onOnly refuses a slot whose read-ahead
+// is off.
+int takeKeptMessage(int chfd, ZQVHeader *hdr, char **body, bool onOnly) {
+    // The checking mode first (a cached answer): the take below then calls
+    // nothing on its way.
+    if (useStrictCheckingZan_() != 0)
+        return -1;
     readAheadSlot *slot = readAheadOf(chfd);
-    if (slot == nullptr || slot->kept == nullptr)
+    if (slot == nullptr || slot->kept == nullptr || (onOnly && !slot->on))
         return -1;
     const int have = slot->end - slot->begin;
     if (have < ZQV_HDR_SIZE_PLAIN)
@@ -221,7 +226,7 @@ int chanTakeKeptMessage_(int chfd, ZQVHeader *hdr, char **body) {
     // holds is far below the limit of a body.
     if ((flags & ZQV_HDR_EXTENDED) != 0 ||
         static_cast<std::uint32_t>(have - ZQV_HDR_SIZE_PLAIN) < length ||
-        slot->keptSize < static_cast<int>(length) || useStrictCheckingZan_() != 0)
+        slot->keptSize < static_cast<int>(length))
         return -1;
     const std::uint32_t w0 = readAheadWord(at);
     const std::uint32_t w1 = readAheadWord(at + 4);
@@ -249,4 +254,14 @@ int chanTakeKeptMessage_(int chfd, ZQVHeader *hdr, char **body) {
         *body = slot->kept;
     }
     return n;
+}
+
+}  // namespace
+
+int chanTakeKeptMessage_(int chfd, ZQVHeader *hdr, char **body) {
+    return takeKeptMessage(chfd, hdr, body, false);
+}
+
+int chanTakeAheadMessage_(int chfd, ZQVHeader *hdr, char **body) {
+    return takeKeptMessage(chfd, hdr, body, true);
 }

@@ -69,3 +69,7 @@ int chanRecvKept_(chanBoundedRead *rd, int n, char **body);
 // more than the plain read of its first words (a long form, a body sum):
 // the general read then takes it.
 int chanTakeKeptMessage_(int chfd, ZQVHeader *hdr, char **body);
+// chanTakeKeptMessage_ for a channel whose read-ahead is on (-1 with nothing
+// taken when it is off): a read that would turn read-ahead on first finds
+// it on already and may take the message at once.
+int chanTakeAheadMessage_(int chfd, ZQVHeader *hdr, char **body);

@@ -47,15 +47,9 @@ std::int32_t clampMem(std::int64_t kb, bool selected) {
     return static_cast<std::int32_t>(kb);
 }
 
-// Cuts "VQFORCEJOB[...]" out of the text and fills the force-run members
-// from the bracketed part; clears them when the text has no marker.
-void takeForceRunMark(JobRecordReader *rd, char *text) {
-    std::free(rd->forceRunUser);
-    rd->forceRunUser = nullptr;
-    rd->rec.forceRunTime = 0;
-    char *mark = text != nullptr && *text != '\0' ? std::strstr(text, FORCE_RUN_MARK) : nullptr;
-    if (mark == nullptr)
-        return;
+// Cuts the marker at mark out of its text and fills the force-run members
+// from its bracketed part.
+[[gnu::noinline]] void cutForceRunMark(JobRecordReader *rd, char *mark) {
     char *inner = mark + sizeof FORCE_RUN_MARK - 1;
     char *close = std::strchr(inner, ']');
     std::string bracket = close != nullptr ? std::string(inner, close) : std::string(inner);
@@ -68,11 +62,26 @@ void takeForceRunMark(JobRecordReader *rd, char *text) {
     rd->forceRunUser = user;
 }
 
+// Cuts "VQFORCEJOB[...]" out of the text and fills the force-run members
+// from the bracketed part; clears them when the text has no marker.
+// Inlined in the fill: most texts are empty.
+[[gnu::always_inline]] inline void takeForceRunMark(JobRecordReader *rd, char *text) {
+    if (rd->forceRunUser != nullptr) {
+        std::free(rd->forceRunUser);
+        rd->forceRunUser = nullptr;
+    }
+    rd->rec.forceRunTime = 0;
+    if (text == nullptr || *text == '\0')
+        return;
+    if (char *mark = std::strstr(text, FORCE_RUN_MARK))
+        cutForceRunMark(rd, mark);
+}
+
 // The running usage: the process lists carried from the previous job are
 // replaced, or emptied, by this job's, and the key/value pairs are copied.
 // The previous job's pairs go first, so a job without pairs does not show
-// another job's.
-void fillUsage(JobRecordReader *rd) {
+// another job's.  Inlined in the fill, as the extension below.
+[[gnu::always_inline]] inline void fillUsage(JobRecordReader *rd) {
     jRusage &u = rd->usage;
     const jRusage &src = rd->reply.runRusage;
     if (u.kvps != nullptr)
@@ -115,7 +124,8 @@ void freeAllocCopy(JobRecordReader *rd) {
 }
 
 // A library-owned copy of the planned resources; false when memory runs out.
-bool copyAllocRsrc(JobRecordReader *rd, const futureAllocInfo &src) {
+// Out of the fill's way: few records plan resources.
+[[gnu::noinline]] bool copyAllocRsrc(JobRecordReader *rd, const futureAllocInfo &src) {
     if (src.allocNumRsrc <= 0 || src.allocRsrc == nullptr)
         return true;
     rd->allocRsrc = static_cast<futureAllocRsrc *>(
@@ -141,12 +151,17 @@ bool copyAllocRsrc(JobRecordReader *rd, const futureAllocInfo &src) {
     return true;
 }
 
+[[gnu::cold]] [[gnu::noinline]] void logAllocFailure() {
+    logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_fetchjobinfo_ext", "calloc");
+}
+
 // The extension members.  A whole record takes the decoded extension and
 // completes its GPU allocation when the master sent it whole; a selected
 // record takes the planned allocation (its resources copied), the GPU
 // allocation as decoded and, from version 34, the signal extension and the
 // requested slots.  False when memory runs out.
-bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr, bool selected) {
+[[gnu::always_inline]] inline bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr,
+                                           bool selected) {
     jobInfoReplyExt &e = rd->rec.ext;
     const jobInfoReplyExt &r = rd->reply.ext;
     const int v = hdr.version;
@@ -163,8 +178,9 @@ bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr, bool selected) {
     e.futureAlloc.allocPriority = r.futureAlloc.allocPriority;
     e.futureAlloc.allocStartTime = r.futureAlloc.allocStartTime;
     e.futureAlloc.allocFinishTime = r.futureAlloc.allocFinishTime;
-    if (!copyAllocRsrc(rd, r.futureAlloc)) {
-        logMessage(LOG_ERR, "%s: %s() failed, %m.", "zjq_fetchjobinfo_ext", "calloc");
+    if (r.futureAlloc.allocNumRsrc > 0 && r.futureAlloc.allocRsrc != nullptr &&
+        !copyAllocRsrc(rd, r.futureAlloc)) {
+        logAllocFailure();
         return false;
     }
     e.futureAlloc.allocNumRsrc = rd->numAllocRsrc;

@@ -457,7 +457,7 @@ constexpr std::size_t kLastHostRoom = 256;
 // meanwhile) and a name like it takes that answer.  The names are kept on
 // the caller's stack, so lists of different records may be replaced on
 // several threads at once.
-void replaceByTable(int count, char **hosts, bool large, PoolTextArena *arena) {
+void replaceByTable(int count, char **hosts, PoolTextArena *arena) {
     const char *lastName = nullptr;  // the name the last host had, or null
     const char *lastGroup = nullptr;
     char replacedName[kLastHostRoom];
@@ -475,7 +475,7 @@ void replaceByTable(int count, char **hosts, bool large, PoolTextArena *arena) {
         }
         const char *group = lastName != nullptr && std::strcmp(lastName, hosts[h]) == 0
                                 ? lastGroup
-                                : groupOfHost(hosts[h], large);
+                                : groupOfHost(hosts[h], isLargeClusterMode() != 0);
         lastGroup = group;
         if (group == nullptr) {
             lastName = hosts[h];
@@ -547,11 +547,13 @@ void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *ce
     const groupInfoReply *groups = groupsOf(cell);
     if (groups == nullptr || hosts == nullptr || count <= 0)
         return;
-    const bool large = isLargeClusterMode() != 0;
-    if (hostGroupTabActive && h_tabReady_(&hostGroupTab)) {
-        replaceByTable(count, hosts, large, arena);
+    // An index that answers for the table tells that the table is ready.
+    if (hostGroupTabActive &&
+        (hostGroupIndex.answersFor(hostGroupTab) || h_tabReady_(&hostGroupTab))) {
+        replaceByTable(count, hosts, arena);
         return;
     }
+    const bool large = isLargeClusterMode() != 0;
     for (int h = 0; h < count; h++) {
         if (hosts[h] == nullptr)
             continue;

@@ -369,21 +369,29 @@ int readQueryPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd, bool 
         zjqerrno = ZJQE_NOT_CONNECTED;
         return -1;
     }
-    // The packets of a kept connection follow each other to the end packet
-    // and nothing else reads the connection: it reads ahead, many packets to
-    // a receive.  Without the buffer it reads as before, and the errors are
-    // the read's own.
-    const int savedQwz = qwzerrno;
-    if (chanSetReadAhead_(chfd, 1) < 0)
-        qwzerrno = savedQwz;
     chanBuf reply{};
     ZQVHeader scratch{};
     ZQVHeader *h = hdr != nullptr ? hdr : &scratch;
-    const int rc = kept ? chanReadKept_(chfd, &reply, h, timeoutSec * 1000)
-                        : chanRpc_(chfd, nullptr, &reply, h, timeoutSec * 1000);
-    if (rc < 0) {
-        zjqerrno = ZJQE_QWZ_LIB;
-        return -1;
+    // A kept read of a channel that reads ahead already, whose buffer holds
+    // the whole packet, takes it at once, as chanReadKept_ would (which logs
+    // its steps when asked).
+    int taken = -1;
+    if (kept && (logClassMask & (LC_COMM | LC_PERFM)) == 0)
+        taken = chanTakeAheadMessage_(chfd, h, &reply.data);
+    if (taken < 0) {
+        // The packets of a kept connection follow each other to the end
+        // packet and nothing else reads the connection: it reads ahead, many
+        // packets to a receive.  Without the buffer it reads as before, and
+        // the errors are the read's own.
+        const int savedQwz = qwzerrno;
+        if (chanSetReadAhead_(chfd, 1) < 0)
+            qwzerrno = savedQwz;
+        const int rc = kept ? chanReadKept_(chfd, &reply, h, timeoutSec * 1000)
+                            : chanRpc_(chfd, nullptr, &reply, h, timeoutSec * 1000);
+        if (rc < 0) {
+            zjqerrno = ZJQE_QWZ_LIB;
+            return -1;
+        }
     }
     if (h->length == 0) {
         chanClose_(chfd);

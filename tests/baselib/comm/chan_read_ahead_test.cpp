@@ -380,13 +380,22 @@ TEST_F(ChanReadAhead, KeptBodiesAreTheBodiesSent) {
 // those it leaves to the general read, in every checking mode and with the
 // stream closed at every byte.  Each read as a word: the whole header and
 // whether the body is the one sent, or the error.
-std::string keptWord(int chfd, const std::string &stream) {
+// With takeFirst a message is first taken at once from a channel that reads
+// ahead (chanTakeAheadMessage_), as the query's packet read does.
+std::string keptWord(int chfd, const std::string &stream, bool takeFirst = false) {
     chanBuf got{};
     ZQVHeader hdr{};
     hdr.reserved2 = 77;  // fields past the first words are the caller's
     qwzerrno = 0;
     errno = 0;
-    const int rc = chanReadKept_(chfd, &got, &hdr, 2000);
+    int rc = -1;
+    const int taken = takeFirst ? chanTakeAheadMessage_(chfd, &hdr, &got.data) : -1;
+    if (taken >= 0) {
+        got.len = static_cast<std::uint32_t>(taken);
+        rc = 0;
+    } else {
+        rc = chanReadKept_(chfd, &got, &hdr, 2000);
+    }
     const int err = errno;
     if (rc < 0)
         return "E" + std::to_string(qwzerrno) + "/" + std::to_string(err);
@@ -406,7 +415,7 @@ std::string keptWord(int chfd, const std::string &stream) {
     return word;
 }
 
-std::string keptReads(const std::string &stream, bool readAhead) {
+std::string keptReads(const std::string &stream, bool readAhead, bool takeFirst = false) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0)
         return "no socket pair";
@@ -420,7 +429,7 @@ std::string keptReads(const std::string &stream, bool readAhead) {
         return "no read-ahead";
     std::string words;
     for (int i = 0; i < 16; ++i) {
-        const std::string w = keptWord(chfd, stream);
+        const std::string w = keptWord(chfd, stream, takeFirst);
         words += (words.empty() ? "" : " | ") + w;
         if (w[0] == 'E')
             break;
@@ -478,6 +487,69 @@ TEST_F(ChanReadAhead, BufferedKeptMessagesReadAsTheGeneralReadDoes) {
               "1,0,34,0,0,40,0,77,40 abcdefgh | 32766,4660,34,165,48879,8,1073746145,77,8 8 "
               "bytes. | 3,0,34,0,0,3,0,77,3 odd | 4,0,34,0,0,21,0,77,21 klmnopqr | "
               "5,0,34,0,0,0,0,77,0 | 6,0,34,0,0,64,0,77,64 cdefghij | E2/10054");
+}
+
+// Messages taken at once from a channel that reads ahead, the kept read
+// taking the rest, read every stream as the kept read alone: headers of
+// every form, odd lengths, an end message, cut at each message's edges, in
+// its header and in its body, in every checking mode.
+TEST_F(ChanReadAhead, MessagesTakenAheadReadAsTheKeptReadDoes) {
+    const std::string longForm = wireHeader(24, 7, 12, ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT) +
+                                 std::string(ZQV_HDR_SIZE_ENHANCED - 24, '\0') + "long header.";
+    const std::vector<std::string> streams[] = {
+        {framedMessage(16, 1, bodyOf(40, 'a')),
+         words32({0x7ffe1234u, 0x22a5beefu, 8, 4321}) + "8 bytes.", framedMessage(16, 3, "odd"),
+         framedMessage(16, 4, bodyOf(21, 'k')), framedMessage(16, 5, ""),
+         framedMessage(16, 6, bodyOf(64, 'c'))},
+        {framedMessage(16, 1, "front"), longForm, framedMessage(16, 8, "back")},
+        {wireHeader(24, 1, 5) + "abcde", wireHeader(24, 2, 4) + "wxyz", wireHeader(24, 3, 0)},
+    };
+    for (const char *mode : {"n", "y", "enhanced"}) {
+        commtest::CheckingMode checking(mode);
+        for (const std::vector<std::string> &messages : streams) {
+            std::string stream;
+            std::vector<std::size_t> cuts;
+            for (const std::string &m : messages) {
+                for (const std::size_t in : {std::size_t{0}, std::size_t{1}, std::size_t{15},
+                                             std::size_t{16}, std::size_t{17}, m.size() - 1})
+                    cuts.push_back(stream.size() + in);
+                stream += m;
+            }
+            cuts.push_back(stream.size());
+            for (const std::size_t cut : cuts) {
+                const std::string sent = stream.substr(0, cut);
+                ASSERT_EQ(keptReads(sent, true, true), keptReads(sent, true))
+                    << "mode " << mode << ", cut at " << cut;
+            }
+        }
+    }
+}
+
+// A channel whose read-ahead is off gives nothing at once, though its
+// buffer holds a whole message: the read that turns it on takes that.
+TEST_F(ChanReadAhead, NothingIsTakenAheadOfAChannelNotReadingAhead) {
+    commtest::CheckingMode checking("n");
+    const std::string stream = framedMessage(16, 1, "first...") + framedMessage(16, 2, "second..");
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ASSERT_EQ(::write(sv[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+    const int chfd = chanAdoptStream_(sv[0], CHAN_OPT_NOQUEUE);
+    ASSERT_GE(chfd, 0);
+    ZQVHeader hdr{};
+    char *body = nullptr;
+    EXPECT_EQ(chanTakeAheadMessage_(chfd, &hdr, &body), -1);  // no buffer yet
+    ASSERT_EQ(chanSetReadAhead_(chfd, 1), 0);
+    EXPECT_EQ(keptWord(chfd, stream), "1,0,34,0,0,8,0,77,8 first...");
+    ASSERT_EQ(chanSetReadAhead_(chfd, 0), 0);
+    const int buffered = chanBuffered_(chfd);
+    ASSERT_EQ(buffered, 24);
+    EXPECT_EQ(chanTakeAheadMessage_(chfd, &hdr, &body), -1);
+    EXPECT_EQ(chanBuffered_(chfd), buffered);
+    ASSERT_EQ(chanSetReadAhead_(chfd, 1), 0);
+    EXPECT_EQ(keptWord(chfd, stream, true), "2,0,34,0,0,8,0,77,8 second..");
+    EXPECT_EQ(chanBuffered_(chfd), 0);
+    ::close(sv[1]);
+    chanClose_(chfd);
 }
 
 // Kept reads of messages that are all buffered neither wait nor read the

@@ -257,8 +257,10 @@ fakes::SampleJob variedJob(int i) {
 
 char networkProtocols[] = "mpi,abc(2)";
 
-// Decodes the job into the reader, as the queries do (texts in its arena).
-void decodeJob(DecodedJob *dj, const fakes::SampleJob &job, int version, bool whole) {
+// Decodes the job into the reader, as the queries do (texts in its arena);
+// with cutInHalf only the first half of the record reaches the decoder.
+void decodeJob(DecodedJob *dj, const fakes::SampleJob &job, int version, bool whole,
+               bool cutInHalf = false) {
     dj->hdr = ZQVHeader{};
     dj->hdr.version = static_cast<std::uint8_t>(version);
     if (whole) {
@@ -274,7 +276,8 @@ void decodeJob(DecodedJob *dj, const fakes::SampleJob &job, int version, bool wh
         releaseDecodedJob(&dj->rd, &dj->list, &dj->hdr);  // readies the record
     }
     XDR x;
-    xdrmem_create(&x, dj->bytes.data(), static_cast<unsigned>(dj->bytes.size()), XDR_DECODE);
+    const std::size_t decoded = cutInHalf ? dj->bytes.size() / 2 : dj->bytes.size();
+    xdrmem_create(&x, dj->bytes.data(), static_cast<unsigned>(decoded), XDR_DECODE);
     {
         PoolRecordTexts texts(&dj->rd.texts, true);
         if (whole) {
@@ -394,6 +397,75 @@ TEST(JobRecordFillThreads, ReadersFilledAtOnceMatchTheSerialFill) {
         EXPECT_EQ(parallel[i]->error, 0);
         EXPECT_EQ(parallel[i]->text, serial[i]->text);
     }
+}
+
+// ---- Records filled one after another ----
+
+// One reader fills record after record, as a listing does: each record is
+// the one a fresh reader fills from the same job, whatever came before it
+// (a force-run marker or none, an older master, other hosts, a decode cut
+// short and so never filled).
+TEST(JobRecordFillSequence, EachRecordIsTheOneAFreshReaderFills) {
+    std::vector<groupInfoRec> recs(1);
+    recs[0].groupName = const_cast<char *>("hg1");
+    recs[0].memberList = const_cast<char *>("hostc hostd");
+    recs[0].options = 0x2;
+    groupInfoReply groups{static_cast<int>(recs.size()), recs.data()};
+    jobInfoHeadGrpReply cell{};
+    cell.groups = &groups;
+    buildHostGroupTab(&cell);
+
+    // Jobs by index of variedJob (0 and 3 carry a marker), at a version;
+    // cut: the decode gets half of the record.
+    struct Step {
+        int job;
+        int version;
+        bool cut;
+    };
+    const Step steps[] = {
+        {0, ZQV_HDR_VERSION, false},
+        {1, ZQV_HDR_VERSION, false},
+        {3, ZQV_HDR_VERSION, false},
+        {6, ZQV_HDR_VERSION, true},
+        {2, ZQV_HDR_VERSION, false},
+        {9, 26, false},
+        {4, 12, false},
+        {5, ZQV_HDR_VERSION, false},
+        {7, ZQV_HDR_VERSION, true},
+        {8, ZQV_HDR_VERSION, false},
+    };
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole records" : "selected records");
+        DecodedJob reader;
+        for (std::size_t i = 0; i < std::size(steps); i++) {
+            const Step &st = steps[i];
+            SCOPED_TRACE(i);
+            const fakes::SampleJob job = variedJob(st.job);
+            // Selected records of the oldest masters are not made here.
+            const int version = whole ? st.version : std::max(st.version, 26);
+            reader.keys.clear();
+            decodeJob(&reader, job, version, whole, st.cut);
+            if (st.cut) {
+                EXPECT_FALSE(reader.decodedOk);
+            } else {
+                ASSERT_TRUE(reader.decodedOk);
+                fillAndKeep(&reader, &cell);
+                DecodedJob fresh;
+                decodeJob(&fresh, job, version, whole);
+                ASSERT_TRUE(fresh.decodedOk);
+                fillAndKeep(&fresh, &cell);
+                EXPECT_TRUE(reader.filled);
+                EXPECT_EQ(reader.text, fresh.text);
+                releaseJob(&fresh);
+            }
+            // Readied for the next record as the query readies it.
+            reader.rd.submit.network = reader.wireNetwork;
+            reader.rd.submit.options4 = static_cast<std::int32_t>(reader.wireOptions4);
+            releaseDecodedJob(&reader.rd, whole ? nullptr : &reader.list, &reader.hdr);
+        }
+        releaseJob(&reader);
+    }
+    freeHostGroupTab();
 }
 
 }  // namespace
