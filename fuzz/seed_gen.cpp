@@ -571,6 +571,17 @@ void jobRecordOnePassSeeds() {
                 seed("job_record_one_pass", bytes({v - 30, flags}), wire);
         }
     }
+    // A running job whose usage lists its processes and process groups.
+    SampleJob running = jobs[0];
+    running.usageMem = 2048;
+    running.usageUtime = 17;
+    running.processes = {{4321, 1, 4321}, {4322, 4321, 4321}};
+    running.processGroups = {4321};
+    for (int v : {34, 35}) {
+        unsigned reserved0 = 0;
+        const std::string wire = encodeJobRecord(running, v, &reserved0);
+        seed("job_record_one_pass", bytes({v - 30, static_cast<int>(reserved0 & 0x7) | 0x8}), wire);
+    }
 }
 
 // ---- Batch parameters and pending reasons ----

@@ -14,7 +14,7 @@ int hdrVersionForLog(const ZQVHeader *hdr) {
 }
 
 bool traceTimes() {
-    return (logClassMask & (LC_EXEC | LC_TRACE)) != 0;
+    return xdrRusageTimesTraced_();
 }
 
 bool_t pidElem(XDR *xdrs, void *elem, ZQVHeader *, void *) {

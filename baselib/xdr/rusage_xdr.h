@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "baselib/runtime/job_rusage.h"
+#include "baselib/runtime/log_class.h"
 #include "baselib/runtime/zqv_rusage.h"
 #include "baselib/xdr/header.h"
 
@@ -28,6 +29,12 @@ bool_t xdr_jRusage3(XDR *xdrs, jRusage *ru, ZQVHeader *hdr);
 // From header version 30: power as a double, nHwCounters (5 on encode) and
 // that many counters; a decoded count outside 0..5 fails.
 bool_t xdr_jRusageExtension(XDR *xdrs, jRusage *ru, ZQVHeader *hdr);
+
+// Whether the time halves below log what they read and write (the
+// execution or trace log class is on).
+inline bool xdrRusageTimesTraced_() {
+    return (logClassMask & (LC_EXEC | LC_TRACE)) != 0;
+}
 
 // The two halves of a 32-bit time: the value itself, then (for a current
 // peer) -1 for a time of -1 and 0 otherwise; the high half is ignored on

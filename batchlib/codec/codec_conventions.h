@@ -159,6 +159,23 @@ class codecWireCursor_ {
         skip(static_cast<std::uint32_t>(wireText(len)));
         return true;
     }
+    // Whether the next n texts are all empty (n length words of 0): then
+    // they are passed over.  False, the cursor unmoved, otherwise.
+    template <std::uint32_t n>
+    [[gnu::always_inline]] bool emptyTexts() {
+        if (left_ < 4 * n)
+            return false;
+        std::uint32_t any = 0;
+        for (std::uint32_t i = 0; i < n; i++) {
+            std::uint32_t w;
+            std::memcpy(&w, p_ + 4 * i, 4);
+            any |= w;
+        }
+        if (any != 0)
+            return false;
+        skip(4 * n);
+        return true;
+    }
     // The next n bytes of fixed-size fields, checked once and passed over;
     // null (the cursor unmoved) when fewer are left.  Read with codecWord_.
     [[gnu::always_inline]] const char *fixed(std::uint32_t n) {
@@ -250,9 +267,29 @@ class codecRunCursor_ : public codecWireCursor_ {
     codecRunCursor_(const codecRunCursor_ &) = delete;
     codecRunCursor_ &operator=(const codecRunCursor_ &) = delete;
 
+    // An empty text (the usual one) costs a look at its length word and a
+    // bump of the arena's free bytes.
     [[gnu::always_inline]] bool text(char **out, std::uint32_t max = UINT32_MAX) {
+        if (static_cast<std::size_t>(end_ - next_) >= kEmptyStep && emptyTexts<1>()) {
+            *out = takeEmpty(1);
+            return true;
+        }
         return textFrom(
             out, max, [this](std::size_t n) __attribute__((always_inline)) { return take(n); });
+    }
+    // Texts in a row, each read as text() reads it.  When all are empty, as
+    // most of a record's optional texts are, they come at once: one check of
+    // their length words and of the arena's room, their bytes where a take
+    // each would put them.
+    template <class... Cells>
+    [[gnu::always_inline]] bool texts(Cells... cells) {
+        constexpr std::uint32_t n = sizeof...(Cells);
+        if (static_cast<std::size_t>(end_ - next_) >= n * kEmptyStep && emptyTexts<n>()) {
+            char *t = takeEmpty(n);
+            ((*cells = t, t += kEmptyStep), ...);
+            return true;
+        }
+        return (text(cells) && ...);
     }
     // n bytes (at least 1) as poolArenaText(arena(), n), not cleared.
     [[gnu::always_inline]] char *take(std::size_t n) {
@@ -265,6 +302,19 @@ class codecRunCursor_ : public codecWireCursor_ {
     }
 
   private:
+    // The bytes poolBumpText takes for a text of 1 byte.
+    static constexpr std::size_t kEmptyStep = 8 + block_pool_detail::kTextGap;
+    // n empty texts from the free bytes (known to hold them), kEmptyStep
+    // apart as n takes of 1 byte would put them; the first is returned.
+    [[gnu::always_inline]] char *takeEmpty(std::uint32_t n) {
+        char *first = next_;
+        for (std::uint32_t i = 0; i < n; i++) {
+            block_pool_detail::unpoison(next_, 1);
+            *next_ = '\0';
+            next_ += kEmptyStep;
+        }
+        return first;
+    }
     // Through the arena itself, which may start a new chunk: the text and
     // the arena's free bytes after it.  Static, so that the cursor itself
     // stays out of memory.

@@ -132,9 +132,8 @@ bool hostSlotsInPlace(XDR *xdrs, char ***slots, std::int32_t count) {
     return true;
 }
 
-// A count already coded, then that many host names of at most 64 bytes in
-// slots of 65.  A failed decode releases the list and leaves it empty.
-bool hostSlots(XDR *xdrs, char ***slots, std::int32_t *count) {
+// hostSlots for a list that is not empty, or any list on encode.
+[[gnu::noinline]] bool hostSlotList(XDR *xdrs, char ***slots, std::int32_t *count) {
     if (decoding(xdrs) && *count > 0 && xdrJobInfoReplyOnePass &&
         hostSlotsInPlace(xdrs, slots, *count))
         return true;
@@ -175,6 +174,18 @@ bool hostSlots(XDR *xdrs, char ***slots, std::int32_t *count) {
         }
     }
     return true;
+}
+
+// A count already coded, then that many host names of at most 64 bytes in
+// slots of 65.  A failed decode releases the list and leaves it empty.
+// Most lists of a listing's record are empty: their decode is inline.
+[[gnu::always_inline]] inline bool hostSlots(XDR *xdrs, char ***slots, std::int32_t *count) {
+    if (*count <= 0 && decoding(xdrs)) {
+        *slots = nullptr;
+        *count = 0;
+        return true;
+    }
+    return hostSlotList(xdrs, slots, count);
 }
 
 // Both forwarding IDs: the two job numbers, then the two indices.
@@ -347,6 +358,32 @@ bool firstIds(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     return true;
 }
 
+// The submission as a length-prefixed element, as xdr_arrayElement reads
+// it; a memory decode is framed here, without the element routine's calls:
+// the submission sees the element's bytes only, and the stream goes to the
+// element's end wherever it stopped.
+bool submitElement(XDR *xdrs, submitReq *sub, ZQVHeader *hdr) {
+    std::uint32_t len;
+    if (!xdrJobInfoReplyOnePass || !xdrMemPeekWord_(xdrs, &len))
+        return xdr_arrayElement(xdrs, sub, hdr, xdr_submitReq);
+    char *const start = static_cast<char *>(xdrs->x_private);
+    char *const last = start + xdrs->x_handy;
+    xdrMemSkip_(xdrs, 4);
+    // The length counts its own word and cannot reach past the buffer.
+    if (static_cast<std::int32_t>(len) < 4 || len - 4 > xdrs->x_handy)
+        return false;
+    const u_int body = len - 4;
+    const u_int rest = xdrs->x_handy - body;
+    xdrs->x_handy = body;
+    const bool ok = xdr_submitReq(xdrs, sub, hdr);
+    xdrs->x_handy += rest;
+    if (!ok)
+        return false;
+    xdrs->x_private = start + len;
+    xdrs->x_handy = static_cast<u_int>(last - (start + len));
+    return true;
+}
+
 // Steps 8 to 10: execution hosts and the submission.
 bool firstHosts(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (!hostSlots(xdrs, &rec->exHosts, &rec->numExHosts))
@@ -362,7 +399,7 @@ bool firstHosts(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
 
     // Step 10.
-    if (rec->submit == nullptr || !xdr_arrayElement(xdrs, rec->submit, hdr, xdr_submitReq)) {
+    if (rec->submit == nullptr || !submitElement(xdrs, rec->submit, hdr)) {
         if (decoding(xdrs))
             freeSlots(&rec->exHosts, &rec->numExHosts);
         return failed("xdr_arrayElement");
@@ -596,6 +633,9 @@ void takeMemKey(jRusage *usage, const char *key, std::int64_t *value) {
 // Step 54: the usage key/value list carrying memory amounts above 32 bits.
 bool usagePairs(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (xdrs->x_op != XDR_ENCODE) {
+        // Mostly the empty list of the job before, which holds no memory key.
+        if (xdrJobInfoReplyOnePass && decoding(xdrs) && jruKVPTakeKeptEmpty_(xdrs, &rec->runRusage))
+            return true;
         if (!xdr_jruKVP(xdrs, &rec->runRusage, hdr))
             return failed("xdr_jruKVP");
         if (decoding(xdrs)) {
@@ -869,14 +909,26 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         return true;
     }
     if (codecHasFlagField_(hdr, 0x1)) {
-        if (!reqStr(xdrs, &rec->apsText))
+        bool taken = false;
+        if (xdrJobInfoReplyOnePass && xdrIsMemDecode_(xdrs)) {
+            codecRunCursor_ c(xdrs);
+            if ((taken = c.text(&rec->apsText, UINT32_MAX - 4)))
+                c.commit(xdrs);
+        }
+        if (!taken && !reqStr(xdrs, &rec->apsText))
             return false;
     } else if (!freshEmpty(&rec->apsText)) {
         return failed("calloc");
     }
     if (codecHasFlagField_(hdr, 0x2)) {
-        std::memset(&rec->ext, 0, sizeof rec->ext);
         // Mostly the same bytes job after job: see complex_repeat.h.
+        if (tExtRepeat.value.size() == sizeof rec->ext &&
+            complexTakeKeptBytes_(xdrs, &tExtRepeat)) {
+            // A kept value owns nothing: no GPU allocation to count.
+            std::memcpy(&rec->ext, tExtRepeat.value.data(), sizeof rec->ext);
+            return true;
+        }
+        std::memset(&rec->ext, 0, sizeof rec->ext);
         if (!xdr_complexRepeat_(xdrs, &rec->ext, jobInfoReplyExtInfo, &tExtRepeat)) {
             freeJobInfoReplyExt(&rec->ext);
             return false;
@@ -915,8 +967,8 @@ using JobRecWireCursor = codecRunCursor_;
     if ((f = c.fixed(4)) == nullptr)
         return false;
     rec->jobType = codecInt_(f, 0);
-    if (rec->jobType == JOBINFO_TYPE_COMPACT || !c.text(&rec->parentGroup) ||
-        !c.text(&rec->groupName) || rec->user == nullptr || (f = c.fixed(19 * 4)) == nullptr)
+    if (rec->jobType == JOBINFO_TYPE_COMPACT || !c.texts(&rec->parentGroup, &rec->groupName) ||
+        rec->user == nullptr || (f = c.fixed(19 * 4)) == nullptr)
         return false;
     // The first eight counters, the job number and the fixed fields up to
     // the owner's name.
@@ -964,8 +1016,7 @@ using JobRecWireCursor = codecRunCursor_;
         return false;
     rec->exitStatus = codecInt_(f, 0);
     rec->execUserId = codecInt_(f, 1);
-    if (!c.text(&rec->execHome) || !c.text(&rec->execCwd) || !c.text(&rec->execUser) ||
-        (f = c.fixed(12)) == nullptr)
+    if (!c.texts(&rec->execHome, &rec->execCwd, &rec->execUser) || (f = c.fixed(12)) == nullptr)
         return false;
     rec->reserveTime = codecTime_(f, 0);
     rec->jobPid = codecInt_(f, 1);
@@ -994,13 +1045,104 @@ using JobRecWireCursor = codecRunCursor_;
     rec->runRusage.nthreads = codecInt_(f, 0);
     rec->idleFactor = codecFloat_(f, 1);
     rec->exceptMask = codecInt_(f, 2);
-    if (!c.text(&rec->additionalInfo) || !c.text(&rec->execRusage) || (f = c.fixed(8)) == nullptr ||
+    if (!c.texts(&rec->additionalInfo, &rec->execRusage) || (f = c.fixed(8)) == nullptr ||
         codecInt_(f, 1) > 0)
         return false;
     rec->auxTime = codecTime_(f, 0);
     rec->numExtLoadIndices = codecInt_(f, 1);
     rec->extLoadIndexNames = nullptr;
     return true;
+}
+
+// Releases the process records and groups of a usage read in one pass.
+void jobRecUsageRelease(jRusage *ru) {
+    free(ru->pidInfo);
+    free(ru->pgid);
+    ru->pidInfo = nullptr;
+    ru->pgid = nullptr;
+    ru->npids = ru->npgids = 0;
+}
+
+// The body of the next length-prefixed element (see xdr_arrayElement) of
+// at least need bytes, passed over whole; null when the element is not.
+[[gnu::always_inline]] inline const char *jobRecElement(JobRecWireCursor &c, std::uint32_t need) {
+    const char *f = c.fixed(4);
+    if (f == nullptr)
+        return nullptr;
+    const std::int32_t len = codecInt_(f, 0);
+    if (len < 4 || static_cast<std::uint32_t>(len - 4) < need)
+        return nullptr;
+    return c.fixed(static_cast<std::uint32_t>(len - 4));
+}
+
+// Step 17 (xdr_jRusage of a version-34 peer) in one pass: the amounts and
+// the low halves of the times, the process records and the process groups
+// as elements in arrays of calloc, then the high halves, read and ignored.
+// False with the arrays released.
+[[gnu::always_inline]] inline bool jobRecUsageOnePass(JobRecWireCursor &c, jRusage *ru) {
+    ru->pidInfo = nullptr;
+    ru->pgid = nullptr;
+    ru->npids = ru->npgids = 0;
+    const char *f = c.fixed(5 * 4);
+    if (f == nullptr)
+        return false;
+    ru->mem = codecInt_(f, 0);
+    ru->swap = codecInt_(f, 1);
+    ru->utime = codecInt_(f, 2);
+    ru->stime = codecInt_(f, 3);
+    const std::int32_t npids = codecInt_(f, 4);
+    if (npids < 0 || !c.fits(npids, 20))
+        return false;
+    if (npids > 0) {
+        ru->pidInfo =
+            static_cast<pidInfoEnt *>(calloc(static_cast<std::size_t>(npids), sizeof(pidInfoEnt)));
+        if (ru->pidInfo == nullptr)
+            return false;
+        ru->npids = npids;
+        for (int i = 0; i < npids; i++) {
+            if ((f = jobRecElement(c, 16)) == nullptr) {
+                jobRecUsageRelease(ru);
+                return false;
+            }
+            ru->pidInfo[i] = {codecInt_(f, 0), codecInt_(f, 1), codecInt_(f, 2), codecInt_(f, 3)};
+        }
+    }
+    std::int32_t npgids;
+    if ((f = c.fixed(4)) == nullptr || (npgids = codecInt_(f, 0)) < 0 || !c.fits(npgids, 8)) {
+        jobRecUsageRelease(ru);
+        return false;
+    }
+    if (npgids > 0) {
+        ru->pgid = static_cast<std::int32_t *>(
+            calloc(static_cast<std::size_t>(npgids), sizeof(std::int32_t)));
+        if (ru->pgid == nullptr) {
+            jobRecUsageRelease(ru);
+            return false;
+        }
+        ru->npgids = npgids;
+        for (int i = 0; i < npgids; i++) {
+            if ((f = jobRecElement(c, 4)) == nullptr) {
+                jobRecUsageRelease(ru);
+                return false;
+            }
+            ru->pgid[i] = codecInt_(f, 0);
+        }
+    }
+    if (c.fixed(2 * 4) == nullptr) {
+        jobRecUsageRelease(ru);
+        return false;
+    }
+    return true;
+}
+
+// Steps 11 to 30 (middleFront, the usage, middleBack) as one run.
+[[gnu::always_inline]] inline bool jobRecMiddleOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
+    if (!jobRecMiddleFrontOnePass(c, rec) || !jobRecUsageOnePass(c, &rec->runRusage))
+        return false;
+    if (jobRecMiddleBackOnePass(c, rec))
+        return true;
+    jobRecUsageRelease(&rec->runRusage);
+    return false;
 }
 
 // Runs one of the runs above on a memory decode stream, its text members
@@ -1036,6 +1178,12 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
     if (!firstHosts(xdrs, rec, hdr))
         return 0;
+    // The usage's time halves are logged when their trace is on: the steps
+    // read it then.
+    if (fast && !xdrRusageTimesTraced_() &&
+        jobRecOnePass<jobRecMiddleOnePass, &R::execHome, &R::execCwd, &R::execUser,
+                      &R::detailReason, &R::additionalInfo, &R::execRusage>(xdrs, rec))
+        return 1;
     if (!(fast && jobRecOnePass<jobRecMiddleFrontOnePass, &R::execHome, &R::execCwd, &R::execUser>(
                       xdrs, rec)) &&
         !middleFront(xdrs, rec, hdr))
@@ -1084,8 +1232,8 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     rec->avgMem = codecInt_(f, 2);
     rec->maxMem = codecInt_(f, 3);
     rec->forwardTime = codecTime_(f, 4);
-    if (!c.text(&rec->dstCluster) || !c.text(&rec->appResReq) || !c.text(&rec->queueResReq) ||
-        !c.text(&rec->combinedResReq) || !c.text(&rec->effectiveResReq) ||
+    if (!c.texts(&rec->dstCluster, &rec->appResReq, &rec->queueResReq, &rec->combinedResReq,
+                 &rec->effectiveResReq) ||
         (f = c.fixed(4 * 4)) == nullptr)
         return false;
     jobRecIdOf(&rec->srcJobId, codecInt_(f, 0), codecInt_(f, 2));
@@ -1109,6 +1257,40 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     return true;
 }
 
+// laterTail of a version-34 peer in one pass, without first or allocated
+// slots, pending-reason information or an estimate: the estimate's record,
+// empty, attached as its routine attaches it (but taken as a record text).
+[[gnu::always_inline]] inline bool jobRecLaterTailOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
+    const char *f;
+    if (rec->numStartSlots > 0 || (f = c.fixed(4)) == nullptr || codecInt_(f, 0) > 0)
+        return false;
+    const bool pendingTravels = rec->firstJobId == 0;
+    if (pendingTravels && ((f = c.fixed(4)) == nullptr || codecInt_(f, 0) > 0))
+        return false;
+    // No estimate, then the pending state and times.
+    if ((f = c.fixed(4 * 4)) == nullptr || codecInt_(f, 0) == 1)
+        return false;
+    // The empty estimate as a record text: in a reader's scope its release
+    // is the arena's.
+    auto *est = reinterpret_cast<estResults *>(c.take(sizeof(estResults)));
+    if (est == nullptr)
+        return false;
+    std::memset(static_cast<void *>(est), 0, sizeof *est);
+    rec->numStartSlots = 0;
+    rec->startSlots = nullptr;
+    rec->numAllocSlots = 0;  // as hostSlots leaves a count of 0 or less
+    rec->allocSlots = nullptr;
+    if (pendingTravels) {
+        rec->numPendingReasonInfo = 0;
+        rec->pendingReasonInfo = nullptr;
+    }
+    rec->estResults = est;
+    rec->pendState = codecInt_(f, 1);
+    rec->ineligiblePendTime = codecInt_(f, 2);
+    rec->pendTime = codecInt_(f, 3);
+    return true;
+}
+
 // Steps 31 to 53 of a decode, the runs in one pass where they take the
 // record and the steps where they do not.
 bool jobRecLaterDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
@@ -1124,7 +1306,7 @@ bool jobRecLaterDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
                         &R::srcCluster, &R::outDir, &R::clusterName>(xdrs, rec)) &&
         !laterMiddle(xdrs, rec, hdr))
         return false;
-    return laterTail(xdrs, rec, hdr);
+    return (fast && jobRecOnePass<jobRecLaterTailOnePass>(xdrs, rec)) || laterTail(xdrs, rec, hdr);
 }
 
 }  // namespace

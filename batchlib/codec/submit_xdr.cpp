@@ -400,7 +400,11 @@ void parseLimits64(const char *text, std::int64_t *limits) {
     thread_local std::int64_t lastValues[ZQV_RLIM_NLIMITS];
     thread_local int lastCount = -1;
     if (lastCount >= 0 && lastText == text) {
-        for (int i = 0; i < lastCount; i++) limits[i] = lastValues[i];
+        // Mostly a number for every limit: a copy of known size.
+        if (lastCount == ZQV_RLIM_NLIMITS)
+            std::memcpy(limits, lastValues, sizeof lastValues);
+        else
+            for (int i = 0; i < lastCount; i++) limits[i] = lastValues[i];
         return;
     }
     const char *p = text;
@@ -875,6 +879,21 @@ using SubmitWireCursor = codecRunCursor_;
                    max);
 }
 
+// Storage members in a row, each read as onePassStore reads it with the
+// one pass's bound (a host's or a path's length).  When all are empty they
+// go at once.
+template <int... Slots>
+[[gnu::always_inline]] inline bool onePassStores(SubmitWireCursor &c, submitReq *r) {
+    if (((r->*kStorage[Slots].member != nullptr) && ...) && c.emptyTexts<sizeof...(Slots)>()) {
+        (((r->*kStorage[Slots].member)[0] = '\0'), ...);
+        return true;
+    }
+    return (onePassStore(
+                c, r, Slots,
+                Slots == ST_HOSTSPEC || Slots == ST_FROMHOST ? SUBREQ_HOST_LEN : SUBREQ_PATH_LEN) &&
+            ...);
+}
+
 // The 64-bit limits before the long strings set them: none set.
 constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
                                                         -1, -1, -1, -1, -1, -1};
@@ -898,11 +917,8 @@ struct OnePassLongs {
     r->numProcessors = codecInt_(f, 0);
     if (!onePassStore(c, r, ST_FROMHOST, SUBREQ_HOST_LEN) || !c.text(&r->dependCond) ||
         !c.text(&r->jobName) || !c.text(&r->command) ||
-        !onePassStore(c, r, ST_JOBFILE, SUBREQ_PATH_LEN) ||
-        !onePassStore(c, r, ST_INFILE, SUBREQ_PATH_LEN) ||
-        !onePassStore(c, r, ST_OUTFILE, SUBREQ_PATH_LEN) ||
-        !onePassStore(c, r, ST_ERRFILE, SUBREQ_PATH_LEN) || !c.text(&r->preExecCmd) ||
-        !onePassStore(c, r, ST_HOSTSPEC, SUBREQ_HOST_LEN))
+        !onePassStores<ST_JOBFILE, ST_INFILE, ST_OUTFILE, ST_ERRFILE>(c, r) ||
+        !c.text(&r->preExecCmd) || !onePassStore(c, r, ST_HOSTSPEC, SUBREQ_HOST_LEN))
         return false;
     // No asked hosts, then the limits: as many as sent, the missing ones -1;
     // then the times and numbers up to the checkpoint period.
@@ -914,7 +930,12 @@ struct OnePassLongs {
     if (nLimits < 0 || std::uint64_t{static_cast<std::uint32_t>(nLimits)} * 4 + 28 > c.left())
         return false;
     f = c.fixed(static_cast<std::uint32_t>(nLimits) * 4 + 28);
-    for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) r->rLimits[i] = i < nLimits ? codecInt_(f, i) : -1;
+    if (nLimits >= ZQV_RLIM_NLIMITS) {
+        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) r->rLimits[i] = codecInt_(f, i);
+    } else {
+        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++)
+            r->rLimits[i] = i < nLimits ? codecInt_(f, i) : -1;
+    }
     f += 4 * nLimits;
     r->submitTime = codecTime_(f, 0);
     r->beginTime = codecTime_(f, 1);
@@ -923,8 +944,7 @@ struct OnePassLongs {
     r->sigValue = codecInt_(f, 4);
     r->restartPid = codecInt_(f, 5);
     r->chkpntPeriod = codecTime_(f, 6);
-    if (!onePassStore(c, r, ST_SUBHOMEDIR, SUBREQ_PATH_LEN) ||
-        !onePassStore(c, r, ST_CHKPNTDIR, SUBREQ_PATH_LEN) ||
+    if (!onePassStores<ST_SUBHOMEDIR, ST_CHKPNTDIR>(c, r) ||
         !onePassStore(c, r, ST_CWD, SUBREQ_PATH_LEN))
         return false;
     // No transfer files, no tokens.
@@ -937,17 +957,16 @@ struct OnePassLongs {
         return false;
     r->qwioPort = codecInt_(f, 0);
     r->maxNumProcessors = codecInt_(f, 1);
-    if (!c.text(&r->loginShell) || !c.text(&r->schedHostType) || !c.text(&r->timeEvent) ||
-        !c.text(&r->userGroup) || !c.text(&r->exceptList) || (f = c.fixed(4)) == nullptr)
+    if (!c.texts(&r->loginShell, &r->schedHostType, &r->timeEvent, &r->userGroup, &r->exceptList) ||
+        (f = c.fixed(4)) == nullptr)
         return false;
     r->options2 = codecInt_(f, 0);
-    if (!onePassStore(c, r, ST_INFILESPOOL, SUBREQ_PATH_LEN) ||
-        !onePassStore(c, r, ST_COMMANDSPOOL, SUBREQ_PATH_LEN) || (f = c.fixed(4)) == nullptr)
+    if (!onePassStores<ST_INFILESPOOL, ST_COMMANDSPOOL>(c, r) || (f = c.fixed(4)) == nullptr)
         return false;
     r->userPriority = codecInt_(f, 0);
     // codeTail.
-    if (!c.text(&r->rsvId) || !c.text(&r->jobGroup) || !c.text(&r->sla) || !c.text(&r->extsched) ||
-        !c.text(&r->warningAction) || (f = c.fixed(4)) == nullptr)
+    if (!c.texts(&r->rsvId, &r->jobGroup, &r->sla, &r->extsched, &r->warningAction) ||
+        (f = c.fixed(4)) == nullptr)
         return false;
     r->warningTimePeriod = codecInt_(f, 0);
     if (!c.text(&r->licenseProject))
@@ -991,7 +1010,7 @@ struct OnePassLongs {
             return false;
     }
     for (int i = 0; i < longs->count; i++) applyLongStr(r, &longs->entries[i], false);
-    if (!c.text(&r->apsString) || !c.text(&r->postExecCmd) || (f = c.fixed(4)) == nullptr)
+    if (!c.texts(&r->apsString, &r->postExecCmd) || (f = c.fixed(4)) == nullptr)
         return false;
     r->runtimeEstimation = codecInt_(f, 0);
     // No requeue values.
@@ -1023,8 +1042,8 @@ struct OnePassLongs {
         if (!c.opaque(r->extraData2.data, static_cast<std::uint32_t>(n)))
             return false;
     }
-    if (!c.text(&r->subcwd) || !c.text(&r->outdir) || !c.text(&r->vyqTmpls) ||
-        !c.text(&r->vyqVmActions) || (f = c.fixed(12)) == nullptr)
+    if (!c.texts(&r->subcwd, &r->outdir, &r->vyqTmpls, &r->vyqVmActions) ||
+        (f = c.fixed(12)) == nullptr)
         return false;
     r->network.protocols = nullptr;
     r->network.options = codecInt_(f, 0);

@@ -16,6 +16,7 @@
 #include "batchlib/records/gpu_alloc.h"
 #include "batchlib/records/zjq_errno.h"
 #include "tests/batchlib/codec/codec_fixture.h"
+#include "tests/fakes/log_capture.h"
 
 namespace {
 
@@ -708,17 +709,53 @@ JobDecodeOutcome jobDecodeOutcome(const Bytes &b, size_t n, int version, unsigne
     return o;
 }
 
+// The shapes of a record sent at a version with the header's flag bits.
+struct OnePassCase {
+    const char *name;
+    int version;
+    unsigned reserved0;
+    void (*shape)(jobInfoReply &);
+};
+
+// Each record shaped and sent, decoded in one pass and by the steps at every
+// cut, inside and outside a text arena: the same result, stop, error and
+// record.
+template <std::size_t N>
+void expectOnePassAsTheSteps(const OnePassCase (&cases)[N]) {
+    PoolTextArena arena;
+    for (const OnePassCase &c : cases) {
+        SentRecord sent;
+        c.shape(sent.r);
+        bool ok = false;
+        const Bytes b = encodeJob(&sent.r, c.version, &ok);
+        ASSERT_TRUE(ok) << c.name;
+        for (bool inArena : {false, true}) {
+            for (size_t n = 0; n <= b.size(); n++) {
+                JobDecodeOutcome got, want;
+                {
+                    // The records go while the scope lasts, as a reader's do.
+                    PoolRecordTexts texts(inArena ? &arena : nullptr, inArena);
+                    RecvRecord fast, steps;
+                    got = jobDecodeOutcome(b, n, c.version, c.reserved0, true, &fast.r);
+                    want = jobDecodeOutcome(b, n, c.version, c.reserved0, false, &steps.r);
+                }
+                EXPECT_EQ(got, want)
+                    << c.name << (inArena ? " in an arena" : "") << ", cut at " << n;
+                if (n == b.size()) {
+                    EXPECT_TRUE(got.ok) << c.name;
+                    EXPECT_EQ(got.pos, b.size()) << c.name;
+                }
+            }
+            poolResetRecordTexts(&arena);
+        }
+    }
+}
+
 // The one pass of the record's own fields against the steps: the same
 // result, stop, error and record on every cut of records it reads, of
 // records it leaves to the steps, and inside and outside a text arena.
 TEST(JobRecordOnePass, SameRecordAndFailureAsTheSteps) {
-    struct Case {
-        const char *name;
-        int version;
-        unsigned reserved0;
-        void (*shape)(jobInfoReply &);
-    };
-    const Case cases[] = {
+    const OnePassCase cases[] = {
         {"plain", 34, 0x7, [](jobInfoReply &) {}},
         {"newer peer", 35, 0x3, [](jobInfoReply &) {}},
         {"older peer", 33, 0, [](jobInfoReply &) {}},
@@ -770,33 +807,147 @@ TEST(JobRecordOnePass, SameRecordAndFailureAsTheSteps) {
          }},
         {"compact", 34, 0x7, [](jobInfoReply &r) { r.jobType = JOBINFO_TYPE_COMPACT; }},
     };
-    PoolTextArena arena;
+    expectOnePassAsTheSteps(cases);
+}
+
+// The usage's process records and groups and the tail from the first slots
+// on, read in one pass where they can be, against the steps.
+TEST(JobRecordOnePass, UsageAndTailAsTheSteps) {
+    const OnePassCase cases[] = {
+        {"no allocated slots", 34, 0x7,
+         [](jobInfoReply &r) { freeSlotsForTest(&r.allocSlots, &r.numAllocSlots); }},
+        {"estimate, no allocated slots", 34, 0x7,
+         [](jobInfoReply &r) {
+             freeSlotsForTest(&r.allocSlots, &r.numAllocSlots);
+             r.estResults = static_cast<estResults *>(calloc(1, sizeof(estResults)));
+             r.estResults->flag = 2;
+             r.estResults->estJobStartTime = 1700000100;
+             r.estResults->estJobAlloc = strdup("hostA*2");
+         }},
+        {"pending-reason information, no allocated slots", 34, 0x7,
+         [](jobInfoReply &r) {
+             freeSlotsForTest(&r.allocSlots, &r.numAllocSlots);
+             auto *entries = static_cast<reasonRefEntry *>(calloc(1, sizeof(reasonRefEntry)));
+             entries[0] = {nullptr, 0, 3, 4, 1301};
+             r.pendingReasonInfo =
+                 static_cast<pendingReasonInfo *>(calloc(1, sizeof(pendingReasonInfo)));
+             *r.pendingReasonInfo = {1, entries, 1, 0, 7, 0, nullptr};
+             r.numPendingReasonInfo = 1;
+         }},
+        {"shared reasons, no slots", 34, 0x7,
+         [](jobInfoReply &r) {
+             r.firstJobId = 17;
+             r.reasonCodes = nullptr;
+             freeSlotsForTest(&r.allocSlots, &r.numAllocSlots);
+         }},
+        {"process records and groups", 34, 0x7,
+         [](jobInfoReply &r) {
+             r.runRusage.mem = 4096;
+             r.runRusage.swap = 8192;
+             r.runRusage.utime = 31;
+             r.runRusage.stime = -1;
+             r.runRusage.npids = 2;
+             r.runRusage.pidInfo = static_cast<pidInfoEnt *>(calloc(2, sizeof(pidInfoEnt)));
+             r.runRusage.pidInfo[0] = {100, 1, 100, 7};
+             r.runRusage.pidInfo[1] = {101, 100, 100, 7};
+             r.runRusage.npgids = 1;
+             r.runRusage.pgid = static_cast<std::int32_t *>(calloc(1, sizeof(std::int32_t)));
+             r.runRusage.pgid[0] = 100;
+         }},
+        {"process groups only, posted message", 34, 0x7,
+         [](jobInfoReply &r) {
+             r.runRusage.npgids = 2;
+             r.runRusage.pgid = static_cast<std::int32_t *>(calloc(2, sizeof(std::int32_t)));
+             r.runRusage.pgid[0] = 5;
+             r.runRusage.pgid[1] = 6;
+             r.numExtMsgs = 1;
+             r.extMsgs = static_cast<extMsgEnt **>(calloc(1, sizeof(extMsgEnt *)));
+             r.extMsgs[0] = static_cast<extMsgEnt *>(calloc(1, sizeof(extMsgEnt)));
+             r.extMsgs[0]->desc = strdup("note");
+             r.extMsgs[0]->userName = strdup("alice");
+         }},
+    };
+    expectOnePassAsTheSteps(cases);
+}
+
+// The usage's process records and groups are length-prefixed elements: a
+// longer one (a newer peer's) has its rest passed over, a shorter one
+// fails.  The one pass gives the steps' result, stop, error and record at
+// every cut; with the time trace on, the steps read the usage and log.
+TEST(JobRecordOnePass, UsageElementsOfOtherLengthsAndTheTimeTrace) {
+    const Bytes pidElement = Wire().i(20).i(100).i(1).i(100).i(7);
+    const Bytes groupElement = Wire().i(8).i(100);
+    struct Case {
+        const char *name;
+        const Bytes &from;
+        Bytes to;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"as sent", pidElement, pidElement, true},
+        {"longer process record", pidElement, Wire().i(28).i(100).i(1).i(100).i(7).i(9).i(9), true},
+        {"longer process group", groupElement, Wire().i(12).i(100).i(5), true},
+        {"shorter process record", pidElement, Wire().i(16).i(100).i(1).i(100), false},
+        {"shorter process group", groupElement, Wire().i(4), false},
+        {"length below its word", groupElement, Wire().i(3).i(100), false},
+    };
     for (const Case &c : cases) {
         SentRecord sent;
-        c.shape(sent.r);
+        jRusage &ru = sent.r.runRusage;
+        ru.npids = 1;
+        ru.pidInfo = static_cast<pidInfoEnt *>(calloc(1, sizeof(pidInfoEnt)));
+        ru.pidInfo[0] = {100, 1, 100, 7};
+        ru.npgids = 1;
+        ru.pgid = static_cast<std::int32_t *>(calloc(1, sizeof(std::int32_t)));
+        ru.pgid[0] = 100;
         bool ok = false;
-        const Bytes b = encodeJob(&sent.r, c.version, &ok);
+        Bytes b = encodeJob(&sent.r, 34, &ok);
         ASSERT_TRUE(ok) << c.name;
-        for (bool inArena : {false, true}) {
-            for (size_t n = 0; n <= b.size(); n++) {
-                JobDecodeOutcome got, want;
-                {
-                    // The records go while the scope lasts, as a reader's do.
-                    PoolRecordTexts texts(inArena ? &arena : nullptr, inArena);
-                    RecvRecord fast, steps;
-                    got = jobDecodeOutcome(b, n, c.version, c.reserved0, true, &fast.r);
-                    want = jobDecodeOutcome(b, n, c.version, c.reserved0, false, &steps.r);
-                }
-                EXPECT_EQ(got, want)
-                    << c.name << (inArena ? " in an arena" : "") << ", cut at " << n;
-                if (n == b.size()) {
-                    EXPECT_TRUE(got.ok) << c.name;
-                    EXPECT_EQ(got.pos, b.size()) << c.name;
+        auto at = std::search(b.begin(), b.end(), c.from.begin(), c.from.end());
+        ASSERT_NE(at, b.end()) << c.name;
+        at = b.erase(at, at + static_cast<std::ptrdiff_t>(c.from.size()));
+        b.insert(at, c.to.begin(), c.to.end());
+        PoolTextArena arena;
+        for (size_t n = 0; n <= b.size(); n++) {
+            JobDecodeOutcome got, want;
+            {
+                PoolRecordTexts texts(&arena, true);
+                RecvRecord fast, steps;
+                got = jobDecodeOutcome(b, n, 34, 0x7, true, &fast.r);
+                want = jobDecodeOutcome(b, n, 34, 0x7, false, &steps.r);
+                if (n == b.size() && got.ok) {
+                    ASSERT_EQ(fast.r.runRusage.npids, 1) << c.name;
+                    EXPECT_EQ(fast.r.runRusage.pidInfo[0].jobid, 7) << c.name;
+                    ASSERT_EQ(fast.r.runRusage.npgids, 1) << c.name;
+                    EXPECT_EQ(fast.r.runRusage.pgid[0], 100) << c.name;
                 }
             }
             poolResetRecordTexts(&arena);
+            EXPECT_EQ(got, want) << c.name << ", cut at " << n;
+            if (n == b.size()) {
+                EXPECT_EQ(got.ok, c.ok) << c.name;
+            }
         }
     }
+
+    SentRecord sent;
+    sent.r.runRusage.utime = 4242;
+    bool ok = false;
+    const Bytes b = encodeJob(&sent.r, 34, &ok);
+    ASSERT_TRUE(ok);
+    const std::uint32_t savedClasses = logClassMask;
+    JobDecodeOutcome got, want;
+    {
+        LogCapture capture;
+        logClassMask = LC_TRACE;
+        RecvRecord fast, steps;
+        got = jobDecodeOutcome(b, b.size(), 34, 0x7, true, &fast.r);
+        want = jobDecodeOutcome(b, b.size(), 34, 0x7, false, &steps.r);
+        logClassMask = savedClasses;
+        EXPECT_TRUE(LogCapture::saw("xdr_rusage_time_low_half: after decode, source 4242"));
+    }
+    EXPECT_TRUE(got.ok);
+    EXPECT_EQ(got, want);
 }
 
 // Host names at the slot's limit: 64 bytes fit, 65 do not (the sender's

@@ -159,6 +159,73 @@ TEST(WireCursorReads, TextsAndRunsReadAsTheDecodersRead) {
     }
 }
 
+// Texts in a row read at once (all empty) or one by one: the same result,
+// texts and position as three text() reads at every cut, inside and outside
+// an arena and with the arena's chunk too full for the row; in the arena's
+// chunk, each text where a read of its own would have put it.
+TEST(WireCursorReads, ARowOfTextsReadsAsEachTextAlone) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"", "", ""}, {"a", "", ""}, {"", "host5", ""}, {"", "", "123456789"}};
+    constexpr std::size_t step = 8 + block_pool_detail::kTextGap;
+    PoolTextArena arena;
+    for (const auto &row : rows) {
+        const Bytes bytes = Wire().str(row[0]).str(row[1]).str(row[2]).i(7);
+        for (std::size_t n = 0; n <= bytes.size(); n++) {
+            for (int where : {0, 1, 2}) {  // no arena, room in its chunk, no room
+                const std::string at = "\"" + row[0] + "\" \"" + row[1] + "\" \"" + row[2] +
+                                       "\" in " + std::to_string(n) + " bytes, arena " +
+                                       std::to_string(where);
+                struct Read {
+                    bool ok = false;
+                    std::vector<std::string> texts;
+                    std::vector<char *> cells;
+                    u_int pos = 0;
+                };
+                auto read = [&](bool atOnce) {
+                    Read r;
+                    std::optional<PoolRecordTexts> scope;
+                    if (where != 0) {
+                        scope.emplace(&arena, true);
+                        poolRecordText(1);
+                        while (where == 2 &&
+                               static_cast<std::size_t>(arena.end - arena.next) >= 3 * step)
+                            poolRecordText(1);
+                    }
+                    MemTwin t(bytes, n);
+                    char *cells[3] = {nullptr, nullptr, nullptr};
+                    {
+                        codecRunCursor_ c(&t.fast);
+                        r.ok = atOnce ? c.texts(&cells[0], &cells[1], &cells[2])
+                                      : c.text(&cells[0]) && c.text(&cells[1]) && c.text(&cells[2]);
+                        if (r.ok)
+                            c.commit(&t.fast);
+                    }
+                    r.pos = t.fast.x_ops->x_getpostn(&t.fast);
+                    for (char *cell : cells) {
+                        r.texts.push_back(cell != nullptr ? cell : "(null)");
+                        r.cells.push_back(cell);
+                    }
+                    if (where == 0)
+                        for (char *cell : cells) poolFree(cell);
+                    scope.reset();
+                    poolResetRecordTexts(&arena);
+                    return r;
+                };
+                const Read once = read(true);
+                const Read each = read(false);
+                ASSERT_EQ(once.ok, each.ok) << at;
+                EXPECT_EQ(once.pos, each.pos) << at;
+                if (!once.ok)
+                    continue;
+                EXPECT_EQ(once.texts, each.texts) << at;
+                if (where == 1) {
+                    EXPECT_EQ(once.cells, each.cells) << at;
+                }
+            }
+        }
+    }
+}
+
 // A run cursor takes its texts from the arena's free bytes, starts a new
 // chunk when they run out and gives back what it did not use: texts taken
 // after it do not overlap its own.
