@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "baselib/runtime/block_pool.h"
+#include "baselib/runtime/short_copy.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/records/zjq_errno.h"
@@ -54,29 +55,6 @@ bool_t xdrRecordText_(XDR *xdrs, char **text);
     text[len] = '\0';
     xdrMemSkip_(xdrs, wire);
     return text;
-}
-
-// Copies n bytes, exactly, without a call for the short texts most records
-// carry: two overlapping moves of 8 or 16 bytes, or of single bytes.
-[[gnu::always_inline]] inline void codecCopyShort_(char *to, const char *from, std::uint32_t n) {
-    if (n >= 8) {
-        if (n > 32) {
-            std::memcpy(to, from, n);
-        } else if (n > 16) {
-            std::memcpy(to, from, 16);
-            std::memcpy(to + n - 16, from + n - 16, 16);
-        } else {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + n - 8, from + n - 8, 8);
-        }
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n != 0) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    }
 }
 
 // Word i of a run of fixed-size fields (see codecWireCursor_::fixed).
@@ -154,7 +132,7 @@ class codecWireCursor_ {
         std::uint32_t len;
         if (cell == nullptr || !peekLen(&len) || len > max || len >= size || wireText(len) > left_)
             return false;
-        codecCopyShort_(cell, p_ + 4, len);
+        copyShortBytes(cell, p_ + 4, len);
         cell[len] = '\0';
         skip(static_cast<std::uint32_t>(wireText(len)));
         return true;
@@ -215,7 +193,7 @@ class codecWireCursor_ {
         char *t = take(std::size_t{len} + 1);
         if (t == nullptr)
             return false;
-        codecCopyShort_(t, p_ + 4, len);
+        copyShortBytes(t, p_ + 4, len);
         t[len] = '\0';
         skip(static_cast<std::uint32_t>(wireText(len)));
         *out = t;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "baselib/runtime/short_copy.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/line_printer.h"
@@ -199,7 +200,7 @@ void placeFilledCell(FlexRowBytes &out, const char *value, const flexOutputColum
     }
     if (width == 0) {
         const size_t len = length != kUnknownLength ? length : std::strlen(value);
-        copyCellText(out.extend(len), value, len);
+        copyShortBytes(out.extend(len), value, len);
         return;
     }
     // The cell grows the row once; the text goes to its place first, then
@@ -238,7 +239,7 @@ inline void placeCell(FlexRowBytes &out, const char *value, const flexOutputColu
         out.take(len);
         return;
     }
-    copyCellText(out.extend(len), value, len);
+    copyShortBytes(out.extend(len), value, len);
 }
 
 // Gets the column's value, calling the formatter at most twice: into the
@@ -548,7 +549,7 @@ namespace {
     }
     char *at = out.extend(n + 1);
     if (at != text)
-        copyCellText(at, text, n);
+        copyShortBytes(at, text, n);
     at[n] = '"';
 }
 

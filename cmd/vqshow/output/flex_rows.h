@@ -42,30 +42,6 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
 bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns, int count,
                             int flags, const char **text, std::uint32_t *ends);
 
-// memcpy of n bytes: the short texts of most cells and JSON values are
-// copied in place (as two overlapping words) instead of through a call.
-inline void copyCellText(char *to, const char *from, std::size_t n) {
-    if (n >= 8 && n <= 16) {
-        std::uint64_t head = 0;
-        std::uint64_t tail = 0;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
-    } else if (n >= 4 && n < 8) {
-        std::uint32_t head = 0;
-        std::uint32_t tail = 0;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
-    } else if (n > 16) {
-        std::memcpy(to, from, n);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-    }
-}
-
 // Whether json-c prints the text as it is between its quotes: no quote,
 // backslash, slash or control character.
 bool isPlainJsonText(const char *text);

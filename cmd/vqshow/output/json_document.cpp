@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "baselib/runtime/short_copy.h"
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
@@ -268,18 +269,18 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
             char *at = out.take(start + prefixTotal + total + end.size());
             if (at == nullptr)
                 return;
-            copyCellText(at, first ? "{" : next.data(), start);
+            copyShortBytes(at, first ? "{" : next.data(), start);
             at += start;
             first = false;
             for (int c = 0; c < run.count; ++c) {
                 const std::string &p = prefixes[static_cast<std::size_t>(c)];
-                copyCellText(at, p.data(), p.size());
+                copyShortBytes(at, p.data(), p.size());
                 at += p.size();
-                copyCellText(at, chunk.data + pos, lengths[c]);
+                copyShortBytes(at, chunk.data + pos, lengths[c]);
                 at += lengths[c];
                 pos += lengths[c];
             }
-            copyCellText(at, end.data(), end.size());
+            copyShortBytes(at, end.data(), end.size());
             out.flushFull();
         }
     }
