@@ -222,9 +222,6 @@ struct keptLocalHour {
     // has one: a time within it differs only in its minutes and seconds.
     bool stamped = false;
     char stamp[COLUMN_STAMP_SIZE] = "";
-    // Counts the hours kept, so that a text made from one is not taken for
-    // one made from a later hour of the same start.
-    unsigned generation = 0;
 };
 
 keptLocalHour keptHour;
@@ -302,7 +299,6 @@ bool listLocalTime(std::int64_t t, tm *out) {
     h.zone = tz != nullptr ? tz : "";
     h.valid = true;
     h.stamped = columnStampText(base, true, h.stamp);
-    ++h.generation;
     return true;
 }
 
@@ -436,22 +432,23 @@ bool sameZoneEntry(const keptZoneEntry &kept) {
     return *kept.slot == kept.entry && sameBytes(kept.entry, kept.bytes, kept.size);
 }
 
-// The short stamp of the local minute made last, [start, start + 60), and
-// the TZ entry it was made under.
-struct keptShortMinute {
+// A stamp of the local minute made last, [start, start + 60), in text,
+// with the TZ entry it was made under.  With the year the stamp holds the
+// seconds, which a later time of the minute rewrites.
+struct keptMinuteStamp {
     bool valid = false;
+    bool withYear = false;
     time_t start = 0;
     std::size_t length = 0;
     keptZoneEntry zone;
+    char text[COLUMN_TIME_TEXT_SIZE] = "";
 };
 
-keptShortMinute keptMinute;
-
-// A short stamp made anew into text, kept for its minute when it can be.
-[[gnu::noinline]] std::size_t newShortMinute(keptShortMinute &m, std::int64_t t, char *text) {
+// The stamp of t in m.text, kept for its minute when it can be.
+[[gnu::noinline]] std::size_t newMinuteStamp(keptMinuteStamp &m, std::int64_t t, bool withYear) {
     m.valid = false;
     const bool zoneKept = keepZoneEntry(m.zone);
-    const std::size_t n = jobTimeStamp(t, false, text);
+    const std::size_t n = jobTimeStamp(t, withYear, m.text);
     // Kept only when the kept hour made it (the stamp's text then differs
     // only between minutes): the minute is one of that hour's.
     const time_t when = static_cast<time_t>(t);
@@ -460,59 +457,40 @@ keptShortMinute keptMinute;
         sameZoneVariable(h, zoneVariable())) {
         m.start = h.start + (when - h.start) / 60 * 60;
         m.length = n;
+        m.withYear = withYear;
         m.valid = true;
     }
     return n;
 }
 
+// The rows of a list come mostly in the order of their submission: a time
+// within the minute of the last stamp has its text, which m still holds.
+inline std::size_t minuteStamp(keptMinuteStamp &m, std::int64_t t, bool withYear) {
+    const time_t when = static_cast<time_t>(t);
+    if (!m.valid || withYear != m.withYear || when < m.start || when - m.start >= 60 ||
+        !sameZoneEntry(m.zone))
+        return newMinuteStamp(m, t, withYear);
+    if (withYear)
+        stampTwoDigits(m.text + 13, static_cast<int>(when - m.start));
+    return m.length;
+}
+
+keptMinuteStamp keptTimeText;
+keptMinuteStamp keptShortStamp;
+
 }  // namespace
 
 const char *jobTimeText(std::int64_t t, std::size_t *length) {
-    static char text[COLUMN_TIME_TEXT_SIZE];
-    // The minute the text holds, made from the kept hour of that
-    // generation: valid while that hour is kept under the same zone.
-    static bool minuteKept = false;
-    static time_t minuteStart = 0;
-    static unsigned hourKept = 0;
-    static bool withYearKept = false;
-    static std::size_t keptLength = 0;
-    const bool withYear = displayYear != 0;
-    const time_t when = static_cast<time_t>(t);
-    const keptLocalHour &h = keptHour;
-    if (minuteKept && withYear == withYearKept && when >= minuteStart && when - minuteStart < 60 &&
-        h.valid && h.stamped && h.generation == hourKept && sameZoneVariable(h, zoneVariable())) {
-        if (withYear)
-            stampTwoDigits(text + 13, static_cast<int>(when - minuteStart));
-        *length = keptLength;
-        return text;
-    }
-    keptLength = jobTimeStamp(t, withYear, text);
-    *length = keptLength;
-    // The stamp came from the kept hour when the time lies in it.
-    minuteKept = h.valid && h.stamped && when >= h.start && when - h.start < 3600 &&
-                 sameZoneVariable(h, zoneVariable());
-    if (minuteKept) {
-        hourKept = h.generation;
-        minuteStart = when - (when - h.start) % 60;
-        withYearKept = withYear;
-    }
-    return text;
+    *length = minuteStamp(keptTimeText, t, displayYear != 0);
+    return keptTimeText.text;
 }
 
 const char *shortTimeStamp(std::int64_t t, std::size_t *length) {
     static_assert(SHORT_STAMP_BUFFER_SIZE == COLUMN_TIME_TEXT_SIZE);
-    static char text[COLUMN_TIME_TEXT_SIZE];
-    // The rows of a list come mostly in the order of their submission: a
-    // time within the minute of the last stamp has its text, which the
-    // static text still holds.
-    keptShortMinute &m = keptMinute;
-    const time_t when = static_cast<time_t>(t);
-    const std::size_t n = m.valid && when >= m.start && when - m.start < 60 && sameZoneEntry(m.zone)
-                              ? m.length
-                              : newShortMinute(m, t, text);
+    const std::size_t n = minuteStamp(keptShortStamp, t, false);
     if (length != nullptr)
         *length = n;
-    return text;
+    return keptShortStamp.text;
 }
 
 int putDuration(char *buf, int size, const char *fmt, long seconds) {

@@ -38,7 +38,7 @@ int putJobTime(char *buf, int size, std::int64_t t);
 
 // formatJobTime(t) in a static text of its own, overwritten by the next
 // call, with its length in *length.  A time in the minute of the text
-// before it, under the same zone and kept hour, rewrites only its seconds.
+// before it, under the same TZ entry, rewrites only its seconds.
 const char *jobTimeText(std::int64_t t, std::size_t *length);
 
 // Writes text into buf as snprintf would and returns its length, or the
