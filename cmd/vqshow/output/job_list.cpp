@@ -144,6 +144,41 @@ constexpr std::size_t kMaxCells = 16;
     fillCells(row.data() + start, cells.begin(), cells.size(), lengths, rooms);
 }
 
+// The two digits of each number below 100.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of value written at at, as "%u" writes them; returns
+// their end.  Two digits a step from a table, from the last one back.
+char *putDecimal(char *at, std::uint32_t value) {
+    std::size_t digits = 1;
+    for (std::uint32_t v = value; v >= 10; v /= 10) ++digits;
+    char *end = at + digits;
+    char *p = end;
+    while (value >= 100) {
+        const std::uint32_t pair = value % 100;
+        value /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * pair, 2);
+    }
+    if (value >= 10)
+        std::memcpy(p - 2, kDigitPairs + 2 * value, 2);
+    else
+        p[-1] = static_cast<char>('0' + value);
+    return end;
+}
+
+// "%d" of value at at; returns the text's end.
+char *putSigned(char *at, int value) {
+    if (value < 0) {
+        *at++ = '-';
+        return putDecimal(at, 0u - static_cast<std::uint32_t>(value));
+    }
+    return putDecimal(at, static_cast<std::uint32_t>(value));
+}
+
 // The widest job-ID column (ZJQ_JOBID_DISP_LENGTH) and the widths of the
 // short row's other cells.
 constexpr std::size_t kWidestJobId = 10;
@@ -154,32 +189,87 @@ constexpr std::size_t kShortRowRoom = [] {
     return room;
 }();
 
+// The first bytes of text, up to W of them, copied to at; the copy stops
+// at the text's end.  Unrolled where W is a constant: a byte a step,
+// without a length call.
+template <std::size_t W>
+[[gnu::always_inline]] inline void putCut(char *at, const char *text) {
+    for (std::size_t i = 0; i < W; ++i) {
+        const char c = text[i];
+        if (c == '\0')
+            return;
+        at[i] = c;
+    }
+}
+
+// n bytes (at most 16) of text copied to at in at most two overlapping
+// loads and stores of a size fixed by n's range.
+[[gnu::always_inline]] inline void putSmall(char *at, const char *text, std::size_t n) {
+    if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + n - 8, 8);
+        std::memcpy(at, &head, 8);
+        std::memcpy(at + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + n - 4, 4);
+        std::memcpy(at, &head, 4);
+        std::memcpy(at + n - 4, &tail, 4);
+    } else if (n > 0) {
+        at[0] = text[0];
+        at[n / 2] = text[n / 2];
+        at[n - 1] = text[n - 1];
+    }
+}
+
+// The texts of a short row that are not copied whole: the job ID of
+// idLength characters (at most kWidestJobId), the user of userLength, the
+// job name of nameLength (at most 10) and the time stamp of stampLength,
+// which lies in a buffer that holds its whole cell.
+struct shortRowTexts {
+    const char *id;
+    std::size_t idLength;
+    const char *user;
+    std::size_t userLength;
+    const char *status;
+    const char *queue;
+    const char *fromHost;
+    const char *exec;
+    const char *name;
+    std::size_t nameLength;
+    const char *stamp;
+    std::size_t stampLength;
+};
+
 // The short row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s
 // %-12.12s": every cell is cut to its width and padded to it, so each has
 // a fixed place.  The row is blanked once and each text copied to its
-// place, measured only when its length is not known.  texts[0] is the job
-// ID of idWidth (at most kWidestJobId) characters; the time stamp of
-// texts[7], of known length, lies in a buffer that holds its whole cell,
-// which is copied at once.  Written into line (kShortRowRoom bytes, no
-// terminator); returns its length.
-std::size_t putShortRow(char *line, std::size_t idWidth, const rowCell (&texts)[8]) {
+// place.  The job ID's column is idWidth (at most kWidestJobId) wide.
+// Written into line (kShortRowRoom bytes, no terminator); returns its
+// length.
+std::size_t putShortRow(char *line, std::size_t idWidth, const shortRowTexts &t) {
     constexpr std::size_t kStampWidth = kShortCellWidths[6];
     static_assert(kStampWidth <= SHORT_STAMP_BUFFER_SIZE);
     std::memset(line, ' ', kShortRowRoom);
-    char *at = line;
-    for (std::size_t i = 0; i < 7; ++i) {
-        const std::size_t width = i == 0 ? idWidth : kShortCellWidths[i - 1];
-        const rowCell &c = texts[i];
-        const std::size_t n =
-            c.length != kLengthUnknown ? std::min(c.length, width) : strnlen(c.text, width);
-        std::memcpy(at, c.text, n);
-        at += width + 1;
-    }
-    const rowCell &stamp = texts[7];
-    const std::size_t n = std::min(stamp.length, kStampWidth);
-    std::memcpy(at, stamp.text, kStampWidth);
-    if (n < kStampWidth)
-        std::memset(at + n, ' ', kStampWidth - n);
+    putSmall(line, t.id, std::min(t.idLength, idWidth));
+    char *at = line + idWidth + 1;
+    putSmall(at, t.user, std::min<std::size_t>(t.userLength, 7));
+    at += 8;
+    putCut<5>(at, t.status);
+    at += 6;
+    putCut<10>(at, t.queue);
+    at += 11;
+    putCut<11>(at, t.fromHost);
+    at += 12;
+    putCut<11>(at, t.exec);
+    at += 12;
+    putSmall(at, t.name, std::min<std::size_t>(t.nameLength, 10));
+    at += 11;
+    std::memcpy(at, t.stamp, kStampWidth);
+    if (t.stampLength < kStampWidth)
+        std::memset(at + t.stampLength, ' ', kStampWidth - t.stampLength);
     return static_cast<std::size_t>(at - line) + kStampWidth;
 }
 
@@ -223,7 +313,7 @@ bool putHostLines(char *out, std::size_t &used, std::size_t room, std::size_t pa
         std::memset(at, ' ', pad);
         at += pad;
         if (counted != nullptr) {
-            at = std::to_chars(at, at + 11, counted->counts[i]).ptr;
+            at = putSigned(at, counted->counts[i]);
             *at++ = '*';
         }
         std::memcpy(at, name, n);
@@ -358,10 +448,10 @@ constexpr std::size_t JOB_ID_DIGITS_SIZE = 32;
 // jobIdToStr's text of a job number and array index ("%d" or "%d[%d]"),
 // written into digits with its terminator; returns its length.
 std::size_t jobIdDigits(int number, int index, char (&digits)[JOB_ID_DIGITS_SIZE]) {
-    char *end = std::to_chars(digits, digits + 12, number).ptr;
+    char *end = putSigned(digits, number);
     if (index != 0) {
         *end++ = '[';
-        end = std::to_chars(end, end + 12, index).ptr;
+        end = putSigned(end, index);
         *end++ = ']';
     }
     *end = '\0';
@@ -676,6 +766,18 @@ void printReasonsAndData(jobInfoRec *job, const jobInfoHeadGrpReply *handle, int
     }
 }
 
+// printReasonsAndData where it has something to print: the reasons of -p
+// and -s, or the data requirements.  Checked in the row's own code, since
+// most listings print none of them.
+[[gnu::always_inline]] inline void printRowTail(jobInfoRec *job, const jobInfoHeadGrpReply *handle,
+                                                int qo, int mode, int qo2) {
+    const DisplayOptions &options = displayOptions();
+    if ((qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) == 0 && options.dataFlag == 0 &&
+        options.portalMode != MODE_PORTAL)
+        return;
+    printReasonsAndData(job, handle, qo, mode, qo2);
+}
+
 }  // namespace
 
 void jobListRearmHeader(int which) {
@@ -697,9 +799,10 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         stripClusterFromHostNames(job->exHosts, job->numExHosts);
         stripClusterFromHostNames(&job->fromHost, job->fromHost != nullptr ? 1 : 0);
     }
-    char **hosts = nullptr;
-    int numHosts = 0;
-    if (getExHosts(job, &hosts, &numHosts) < 0) {
+    // A job without a machine list shows its execution hosts as they are.
+    char **hosts = job->exHosts;
+    int numHosts = job->numExHosts;
+    if (job->provisionInfo != nullptr && getExHosts(job, &hosts, &numHosts) < 0) {
         logMessage(LOG_ERR, "%s: %s() failed.", "displayJobs", "getExHosts");
         std::exit(99);
     }
@@ -712,7 +815,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     const bool pending = (job->status & STAT_PENDING) != 0;
     // The first host as it is (no copy), or its count and name in a short
     // list.
-    std::string counted;
+    static std::string counted;
     const char *firstHost = kNoHost;
     if (pending) {
         firstHost = "";
@@ -722,10 +825,13 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     } else if (numHosts > 0) {
         firstHost = jobListOrEmpty(hosts[0]);
     }
-    std::string spareName;
-    int number = 0;
-    int index = 0;
-    unpackJobId64(job->jobId, &number, &index);
+    // Both kept for the process: only an array element's name or a counted
+    // host list is made in them.
+    static std::string spareName;
+    // unpackJobId64's number and index.
+    const auto idBits = static_cast<std::uint64_t>(job->jobId);
+    const int number = static_cast<int>(static_cast<std::uint32_t>(idBits));
+    const int index = job->jobId == -1 ? 0 : static_cast<int>((idBits >> 32) & 0x7fffffffu);
     const char *name = elementJobName(job, index, spareName);
 
     if ((qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) && jobListLoadIndexNames == nullptr)
@@ -860,7 +966,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         else {
             // "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s"
             char digits[16];
-            *std::to_chars(digits, digits + sizeof digits - 1, number).ptr = '\0';
+            *putSigned(digits, number) = '\0';
             if (putWideRow(row, {{digits, 7, -1},
                                  {schedUser, 7, -1},
                                  {status, 5, 5},
@@ -869,7 +975,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                                  {exec, 11, -1},
                                  {name, 10, -1, nameLength},
                                  {submitted, 0, -1, submittedLength}})) {
-                printReasonsAndData(job, handle, qo, mode, qo2);
+                printRowTail(job, handle, qo, mode, qo2);
                 return;
             }
         }
@@ -881,15 +987,10 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             // on the row's line and the host lines fit.
             char *lines = rowLines;
             static_assert(kShortRowRoom + 1 < kRowLinesRoom);
-            std::size_t used = putShortRow(lines, static_cast<std::size_t>(w),
-                                           {{idText, w, w, idLength},
-                                            {user, 7, 7, account.size()},
-                                            {status, 5, 5},
-                                            {queue, 10, 10},
-                                            {fromHost, 11, 11},
-                                            {exec, 11, 11},
-                                            {name, 10, 10, nameLength},
-                                            {submitted, 12, 12, submittedLength}});
+            std::size_t used =
+                putShortRow(lines, static_cast<std::size_t>(w),
+                            {idText, idLength, user, account.size(), status, queue, fromHost, exec,
+                             name, nameLength, submitted, submittedLength});
             const std::size_t rowLength = used;
             if (!(qo & QO_SPROW_MASK) && !options.wGivenFlag) {
                 lines[used++] = '\n';
@@ -900,7 +1001,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                 if (putHostLines(lines, used, kRowLinesRoom, static_cast<std::size_t>(w + 38),
                                  hosts, counted, hostLines)) {
                     writeStdout(lines, used);
-                    printReasonsAndData(job, handle, qo, mode, qo2);
+                    printRowTail(job, handle, qo, mode, qo2);
                     return;
                 }
             }
@@ -938,7 +1039,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         }
     }
     writeStdout(row.data(), row.size());
-    printReasonsAndData(job, handle, qo, mode, qo2);
+    printRowTail(job, handle, qo, mode, qo2);
 }
 
 const char *getExecHostWideFormat(const jobInfoRec *job, const char *first,
