@@ -153,8 +153,9 @@ constexpr char kDigitPairs[] =
 // The decimal digits of value written at at, as "%u" writes them; returns
 // their end.  Two digits a step from a table, from the last one back.
 char *putDecimal(char *at, std::uint32_t value) {
+    // Job numbers mostly have few digits: counted up from the smallest.
     std::size_t digits = 1;
-    for (std::uint32_t v = value; v >= 10; v /= 10) ++digits;
+    for (std::uint32_t bound = 10; digits < 10 && value >= bound; bound *= 10) ++digits;
     char *end = at + digits;
     char *p = end;
     while (value >= 100) {
@@ -171,7 +172,7 @@ char *putDecimal(char *at, std::uint32_t value) {
 }
 
 // "%d" of value at at; returns the text's end.
-char *putSigned(char *at, int value) {
+[[gnu::always_inline]] inline char *putSigned(char *at, int value) {
     if (value < 0) {
         *at++ = '-';
         return putDecimal(at, 0u - static_cast<std::uint32_t>(value));
@@ -297,31 +298,66 @@ const char *jobListOrEmpty(const char *s) {
     return s != nullptr ? s : "";
 }
 
+// The most blanks before a host line of the plain short row: the widest
+// job-ID column and the row's cells up to EXEC_HOST.
+constexpr std::size_t kHostLinePadRoom = kWidestJobId + 38;
+
 // The further execution hosts of a job, hosts[1..lines) or the counted
 // entries of compressed from the second on ("%d*%s"), each on a line of its
-// own behind pad blanks, written into out after its first used bytes.
-// False, with out left as it may be, when they do not fit in room bytes.
+// own behind pad (at most kHostLinePadRoom) blanks, written into out after
+// its first used bytes.  False, with out left as it may be, when they do
+// not fit in room bytes.
 bool putHostLines(char *out, std::size_t &used, std::size_t room, std::size_t pad,
                   char *const *hosts, const nameCountList *counted, int lines) {
     for (int i = 1; i < lines; ++i) {
         const char *name = jobListOrEmpty(counted != nullptr ? counted->names[i] : hosts[i]);
         const std::size_t n = std::strlen(name);
-        // The blanks, at most eleven digits and "*", the name and "\n".
-        if (room - used < pad + 12 + n + 1)
+        // The blanks' room, at most eleven digits and "*", the name and "\n".
+        if (room - used < kHostLinePadRoom + 12 + n + 1)
             return false;
         char *at = out + used;
-        std::memset(at, ' ', pad);
+        std::memset(at, ' ', kHostLinePadRoom);
         at += pad;
         if (counted != nullptr) {
             at = putSigned(at, counted->counts[i]);
             *at++ = '*';
         }
-        std::memcpy(at, name, n);
+        if (n <= 16)
+            putSmall(at, name, n);
+        else
+            std::memcpy(at, name, n);
         at += n;
         *at++ = '\n';
         used = static_cast<std::size_t>(at - out);
     }
     return true;
+}
+
+// The free room of stdout's buffer where writeStdout would only copy the
+// bytes of a row there (see writeStream): its write position, with in
+// *room the most bytes that go there so; null when a write would take
+// fwrite.  A row written there goes out by moving the position past it.
+// For the main thread only, as writeStdout is.
+char *stdoutRoom(std::size_t *room) {
+#ifdef __GLIBC__
+    FILE *out = stdout;
+    if (out->_mode < 0 && out->_IO_write_ptr < out->_IO_write_end && __flbf(out) == 0) {
+        *room = static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr) - 1;
+        return out->_IO_write_ptr;
+    }
+#endif
+    *room = 0;
+    return nullptr;
+}
+
+// Moves stdout's write position past the n bytes written at stdoutRoom's
+// position.
+void takeStdoutRoom(std::size_t n) {
+#ifdef __GLIBC__
+    stdout->_IO_write_ptr += n;
+#else
+    (void)n;
+#endif
 }
 
 // The wide row, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s" of the cells:
@@ -985,7 +1021,15 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             // The row and its host lines are written into one buffer kept
             // for the process and go out from there, when nothing follows
             // on the row's line and the host lines fit.
-            char *lines = rowLines;
+            // Written in stdout's buffer where it has room for the row,
+            // else in the rows' own buffer and copied there.
+            std::size_t room = 0;
+            char *lines = stdoutRoom(&room);
+            const bool inStream = lines != nullptr && room > kShortRowRoom;
+            if (!inStream) {
+                lines = rowLines;
+                room = kRowLinesRoom;
+            }
             static_assert(kShortRowRoom + 1 < kRowLinesRoom);
             std::size_t used =
                 putShortRow(lines, static_cast<std::size_t>(w),
@@ -998,9 +1042,12 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                 const bool migrating = vm != nullptr && (vm->flags & VM_MIGRATING);
                 const nameCountList *counted = migrating ? nullptr : compressed;
                 const int hostLines = pending ? 0 : counted != nullptr ? counted->count : numHosts;
-                if (putHostLines(lines, used, kRowLinesRoom, static_cast<std::size_t>(w + 38),
-                                 hosts, counted, hostLines)) {
-                    writeStdout(lines, used);
+                if (putHostLines(lines, used, std::min(room, kRowLinesRoom),
+                                 static_cast<std::size_t>(w + 38), hosts, counted, hostLines)) {
+                    if (inStream)
+                        takeStdoutRoom(used);
+                    else
+                        writeStdout(lines, used);
                     printRowTail(job, handle, qo, mode, qo2);
                     return;
                 }
