@@ -167,6 +167,8 @@ int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) 
         publishDisplayOptions(o);
     }
 
+    // Without a list of users who see every job, each caller sees them all.
+    const bool allShown = o.secureJobInfoUsers == nullptr || o.secureJobInfoUsers[0] == '\0';
     for (int i = 0; i < numJobs; ++i) {
         static std::uint32_t readSite;
         jobInfoRec *job = timedCall(0, &readSite, "zjq_readjobinfo_cond",
@@ -188,7 +190,7 @@ int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) 
             continue;
         if (o.numJobArgs > 0 && matchJobArgs(job, o.jobArgClusters, o, run.argMatches.data()) != 0)
             continue;
-        if (!isShownToCaller(o, job))
+        if (!allShown && !isShownToCaller(o, job))
             continue;
         if (!passesTaskChecks(o, run, job))
             continue;

@@ -145,6 +145,8 @@ int selectivePath(const RunOptions &o, RunCounters &run) {
         finish(noJobStatus(o));
     }
 
+    // Without a list of users who see every job, each caller sees them all.
+    const bool allShown = o.secureJobInfoUsers == nullptr || o.secureJobInfoUsers[0] == '\0';
     int remaining = head->numJobs;
     jobQueryReplyHead = head;
     int more = 1;
@@ -168,7 +170,7 @@ int selectivePath(const RunOptions &o, RunCounters &run) {
             }
             continue;
         }
-        if (!isShownToCaller(o, job))
+        if (!allShown && !isShownToCaller(o, job))
             continue;
         printSelectiveRecord(o, run, job);
         run.printed++;

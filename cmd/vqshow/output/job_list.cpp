@@ -144,6 +144,28 @@ constexpr std::size_t kMaxCells = 16;
     fillCells(row.data() + start, cells.begin(), cells.size(), lengths, rooms);
 }
 
+// n bytes (at most 16) of text copied to at in at most two overlapping
+// loads and stores of a size fixed by n's range.
+[[gnu::always_inline]] inline void putSmall(char *at, const char *text, std::size_t n) {
+    if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + n - 8, 8);
+        std::memcpy(at, &head, 8);
+        std::memcpy(at + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + n - 4, 4);
+        std::memcpy(at, &head, 4);
+        std::memcpy(at + n - 4, &tail, 4);
+    } else if (n > 0) {
+        at[0] = text[0];
+        at[n / 2] = text[n / 2];
+        at[n - 1] = text[n - 1];
+    }
+}
+
 // The two digits of each number below 100.
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -151,12 +173,11 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // The decimal digits of value written at at, as "%u" writes them; returns
-// their end.  Two digits a step from a table, from the last one back.
-char *putDecimal(char *at, std::uint32_t value) {
-    // Job numbers mostly have few digits: counted up from the smallest.
-    std::size_t digits = 1;
-    for (std::uint32_t bound = 10; digits < 10 && value >= bound; bound *= 10) ++digits;
-    char *end = at + digits;
+// their end.  Two digits a step from a table, from the last one back into
+// a scratch, then copied in one short copy.
+[[gnu::always_inline]] inline char *putDecimal(char *at, std::uint32_t value) {
+    char scratch[10];
+    char *const end = scratch + sizeof scratch;
     char *p = end;
     while (value >= 100) {
         const std::uint32_t pair = value % 100;
@@ -164,11 +185,15 @@ char *putDecimal(char *at, std::uint32_t value) {
         p -= 2;
         std::memcpy(p, kDigitPairs + 2 * pair, 2);
     }
-    if (value >= 10)
-        std::memcpy(p - 2, kDigitPairs + 2 * value, 2);
-    else
-        p[-1] = static_cast<char>('0' + value);
-    return end;
+    if (value >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * value, 2);
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    const auto n = static_cast<std::size_t>(end - p);
+    putSmall(at, p, n);
+    return at + n;
 }
 
 // "%d" of value at at; returns the text's end.
@@ -200,28 +225,6 @@ template <std::size_t W>
         if (c == '\0')
             return;
         at[i] = c;
-    }
-}
-
-// n bytes (at most 16) of text copied to at in at most two overlapping
-// loads and stores of a size fixed by n's range.
-[[gnu::always_inline]] inline void putSmall(char *at, const char *text, std::size_t n) {
-    if (n >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, text, 8);
-        std::memcpy(&tail, text + n - 8, 8);
-        std::memcpy(at, &head, 8);
-        std::memcpy(at + n - 8, &tail, 8);
-    } else if (n >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, text, 4);
-        std::memcpy(&tail, text + n - 4, 4);
-        std::memcpy(at, &head, 4);
-        std::memcpy(at + n - 4, &tail, 4);
-    } else if (n > 0) {
-        at[0] = text[0];
-        at[n / 2] = text[n / 2];
-        at[n - 1] = text[n - 1];
     }
 }
 
@@ -360,25 +363,88 @@ void takeStdoutRoom(std::size_t n) {
 #endif
 }
 
-// The wide row, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s" of the cells:
-// written out with its newline from the rows' buffer when it fits there
-// (true), else appended to row.
-bool putWideRow(std::string &row, const rowCell (&cells)[8]) {
+// n bytes of text copied to at: in one short copy when there are at most
+// 16.
+[[gnu::always_inline]] inline void putText(char *at, const char *text, std::size_t n) {
+    if (n <= 16)
+        putSmall(at, text, n);
+    else
+        std::memcpy(at, text, n);
+}
+
+// The blanks stored before each cell of a wide row: its padding and the
+// blank behind it, for a cell of at most 15 characters.
+constexpr std::size_t kWideBlanks = 16;
+
+// A cell of the wide row, "%-<width>s " of text of n bytes (width at most
+// 15), at at, which has room for it and kWideBlanks bytes more; returns the
+// start of the next cell.
+[[gnu::always_inline]] inline char *putWideCell(char *at, const char *text, std::size_t n,
+                                                std::size_t width) {
+    std::memset(at, ' ', kWideBlanks);
+    putText(at, text, n);
+    const std::size_t cell = std::max(n, width);
+    at[cell] = ' ';
+    return at + cell + 1;
+}
+
+// The texts of a plain wide row; the lengths of the job number, the
+// execution hosts, the job name and the time stamp are known.
+struct wideRowTexts {
+    const char *number;
+    std::size_t numberLength;
+    const char *user;
+    const char *status;
+    const char *queue;
+    const char *fromHost;
+    const char *exec;
+    std::size_t execLength;
+    const char *name;
+    std::size_t nameLength;
+    const char *stamp;
+    std::size_t stampLength;
+};
+
+// The plain wide row, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s" and
+// its newline, written into out when it fits in room bytes with the
+// blanks stored ahead of each cell: its length, else 0.  The whole row's
+// room is checked once, before any byte is written.
+std::size_t putPlainWideRow(char *out, std::size_t room, const wideRowTexts &t) {
+    const std::size_t userLength = std::strlen(t.user);
+    const std::size_t queueLength = std::strlen(t.queue);
+    const std::size_t fromLength = std::strlen(t.fromHost);
+    const std::size_t length =
+        std::max<std::size_t>(t.numberLength, 7) + 1 + std::max<std::size_t>(userLength, 7) + 1 +
+        6 + std::max<std::size_t>(queueLength, 10) + 1 + std::max<std::size_t>(fromLength, 11) + 1 +
+        std::max<std::size_t>(t.execLength, 11) + 1 + std::max<std::size_t>(t.nameLength, 10) + 1 +
+        t.stampLength + 1;
+    if (room < length + kWideBlanks)
+        return 0;
+    char *at = putWideCell(out, t.number, t.numberLength, 7);
+    at = putWideCell(at, t.user, userLength, 7);
+    std::memset(at, ' ', kWideBlanks);
+    putCut<5>(at, t.status);
+    at += 6;
+    at = putWideCell(at, t.queue, queueLength, 10);
+    at = putWideCell(at, t.fromHost, fromLength, 11);
+    at = putWideCell(at, t.exec, t.execLength, 11);
+    at = putWideCell(at, t.name, t.nameLength, 10);
+    putText(at, t.stamp, t.stampLength);
+    at += t.stampLength;
+    *at++ = '\n';
+    return static_cast<std::size_t>(at - out);
+}
+
+// The wide row, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s" of the
+// cells, appended to row: a row too long for the rows' buffer.
+void putWideRow(std::string &row, const rowCell (&cells)[8]) {
     constexpr std::size_t count = 8;
     std::size_t lengths[count];
     std::size_t rooms[count];
     const std::size_t total = measureCells(cells, count, lengths, rooms);
-    if (total < kRowLinesRoom) {
-        std::memset(rowLines, ' ', total);
-        fillCells(rowLines, cells, count, lengths, rooms);
-        rowLines[total] = '\n';
-        writeStdout(rowLines, total + 1);
-        return true;
-    }
     const std::size_t start = row.size();
     row.append(total, ' ');
     fillCells(row.data() + start, cells, count, lengths, rooms);
-    return false;
 }
 
 bool paramIsCaseless(int row, const char *want) {
@@ -482,9 +548,12 @@ std::string fitTail(const std::string &text, size_t limit) {
 constexpr std::size_t JOB_ID_DIGITS_SIZE = 32;
 
 // jobIdToStr's text of a job number and array index ("%d" or "%d[%d]"),
-// written into digits with its terminator; returns its length.
-std::size_t jobIdDigits(int number, int index, char (&digits)[JOB_ID_DIGITS_SIZE]) {
+// written into digits with its terminator; returns its length, that of the
+// number in *numberLength.
+std::size_t jobIdDigits(int number, int index, char (&digits)[JOB_ID_DIGITS_SIZE],
+                        std::size_t *numberLength) {
     char *end = putSigned(digits, number);
+    *numberLength = static_cast<std::size_t>(end - digits);
     if (index != 0) {
         *end++ = '[';
         end = putSigned(end, index);
@@ -567,6 +636,12 @@ const char *wideHostText(hostText &text, char **hosts, int count, const char *fi
         text.len = n;
     }
     return text.len == 0 ? kNoHost : text.buf;
+}
+
+// The text of getExecHostWideFormat, which the wide row also builds.
+hostText &execHostText() {
+    static hostText text{nullptr, 0, 0, "getExecHostWideFormat"};
+    return text;
 }
 
 // The APS column and its detail.
@@ -884,7 +959,8 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     const char *queue = jobListOrEmpty(job->submit.queue);
     const char *fromHost = jobListOrEmpty(job->fromHost);
     char idText[JOB_ID_DIGITS_SIZE];
-    std::size_t idLength = jobIdDigits(number, index, idText);
+    std::size_t numberLength = 0;
+    std::size_t idLength = jobIdDigits(number, index, idText, &numberLength);
     // Cut only the texts that are longer than their columns.
     if (!wide)
         idLength = fitTailInPlace(idText, idLength, static_cast<size_t>(w));
@@ -932,9 +1008,18 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     // The short list shows the first host as it is; the wide one the whole
     // list in the module's text, which no other call changes before the
     // row is made.
-    const char *exec = !wide     ? firstHost
-                       : pending ? "   -    "
-                                 : getExecHostWideFormat(job, firstHost, compressed);
+    // The whole list is built of the hosts read above, as
+    // getExecHostWideFormat reads them.
+    const char *exec = firstHost;
+    std::size_t execLength = kLengthUnknown;
+    if (wide && pending) {
+        exec = "   -    ";
+        execLength = 8;
+    } else if (wide) {
+        hostText &text = execHostText();
+        exec = wideHostText(text, hosts, numHosts, firstHost, compressed);
+        execLength = exec == kNoHost ? sizeof kNoHost - 1 : text.len;
+    }
     const char *user = account.c_str();
     const bool prio = !(qo & QO_APS) && (qo2 & QO2_PRIO);
     // The row is built in storage kept from job to job.
@@ -1001,19 +1086,34 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                       fromHost, exec, name, submitted);
         else {
             // "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s"
-            char digits[16];
-            *putSigned(digits, number) = '\0';
-            if (putWideRow(row, {{digits, 7, -1},
-                                 {schedUser, 7, -1},
-                                 {status, 5, 5},
-                                 {queue, 10, -1},
-                                 {fromHost, 11, -1},
-                                 {exec, 11, -1},
-                                 {name, 10, -1, nameLength},
-                                 {submitted, 0, -1, submittedLength}})) {
+            // In stdout's buffer, else in the rows' own buffer, else as
+            // the row's text.
+            const wideRowTexts texts = {idText, numberLength, schedUser, status,
+                                        queue,  fromHost,     exec,      execLength,
+                                        name,   nameLength,   submitted, submittedLength};
+            std::size_t room = 0;
+            if (char *at = stdoutRoom(&room)) {
+                if (const std::size_t n = putPlainWideRow(at, room, texts)) {
+                    takeStdoutRoom(n);
+                    printRowTail(job, handle, qo, mode, qo2);
+                    return;
+                }
+            }
+            if (const std::size_t n = putPlainWideRow(rowLines, kRowLinesRoom, texts)) {
+                writeStdout(rowLines, n);
                 printRowTail(job, handle, qo, mode, qo2);
                 return;
             }
+            char digits[16];
+            *putSigned(digits, number) = '\0';
+            putWideRow(row, {{digits, 7, -1},
+                             {schedUser, 7, -1},
+                             {status, 5, 5},
+                             {queue, 10, -1},
+                             {fromHost, 11, -1},
+                             {exec, 11, -1, execLength},
+                             {name, 10, -1, nameLength},
+                             {submitted, 0, -1, submittedLength}});
         }
     } else {
         // "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s"
@@ -1091,7 +1191,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
 
 const char *getExecHostWideFormat(const jobInfoRec *job, const char *first,
                                   const nameCountList *compressed) {
-    static hostText text{nullptr, 0, 0, "getExecHostWideFormat"};
+    hostText &text = execHostText();
     char **hosts = nullptr;
     int count = 0;
     if (getExHosts(job, &hosts, &count) < 0) {
