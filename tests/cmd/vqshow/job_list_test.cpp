@@ -172,6 +172,144 @@ TEST_F(JobListTest, ShortRowCellsArePrintfsCutAndPaddedTexts) {
     }
 }
 
+// The job-ID and name cells of the short and wide rows are printf's of the
+// whole texts: numbers of every length up to the widest (the digits are
+// written two at a time), numbers past INT_MAX (printed negative), array
+// indexes, and names on both sides of the cells' widths and of the short
+// copies (8 and 16 bytes).
+TEST_F(JobListTest, JobIdAndNameCellsAreThePrintfsOfTheirTexts) {
+    const std::uint32_t numbers[] = {0u,          7u,          9u,         10u,        99u,
+                                     100u,        1000u,       12345u,     999999u,    1000000u,
+                                     9999999u,    10000000u,   123456789u, 999999999u, 1000000000u,
+                                     2147483647u, 2147483648u, 4294967295u};
+    const int indexes[] = {0, 1, 99, 100, 2147483647};
+    const std::string names[] = {"",
+                                 "n",
+                                 "abcdefg",
+                                 "abcdefgh",
+                                 "abcdefghi",
+                                 "abcdefghij",
+                                 "abcdefghijk",
+                                 "abcdefghijklmnop",
+                                 "abcdefghijklmnopq",
+                                 std::string(40, 'z') + "end"};
+    setDisplay(&DisplayOptions::noHeaderFlag, 1);
+    job.status = JOB_STAT_RUN;
+    hosts({"h1"});
+    for (const char *width : {"7", "10"}) {
+        setParam(BT_ZJQ_JOBID_DISP_LENGTH, width);
+        const int w = std::atoi(width);
+        for (const std::uint32_t number : numbers)
+            for (const int index : indexes) {
+                const std::string &name = names[(number + static_cast<unsigned>(index)) % 10];
+                SCOPED_TRACE(std::to_string(number) + "[" + std::to_string(index) + "] " + name);
+                job.jobId =
+                    static_cast<std::int64_t>((static_cast<std::uint64_t>(index) << 32) | number);
+                job.submit.jobName = text(name);
+                const std::string id = jobIdToStr(job.jobId);
+                const auto fit = [](const std::string &s, std::size_t limit) {
+                    return s.size() <= limit ? s : "*" + s.substr(s.size() - (limit - 1));
+                };
+                char want[256];
+                std::snprintf(want, sizeof want,
+                              "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s "
+                              "%-10.10s %-12.12s\n",
+                              w, w, fit(id, static_cast<std::size_t>(w)).c_str(), "zqvnosuchuser",
+                              "RUN", "normal", "subhost", "h1", fit(name, 10).c_str(),
+                              "Dec 15 10:00");
+                EXPECT_EQ(show(), want);
+                std::snprintf(want, sizeof want, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s\n",
+                              static_cast<int>(number), "zqvnosuchuser", "RUN", "normal", "subhost",
+                              "h1", name.c_str(), "Dec 15 10:00");
+                EXPECT_EQ(show(0, DISP_WIDE), want);
+            }
+    }
+}
+
+// Every cell of the plain wide row is printf's "%-W s" of its text (the
+// status cut to five): empty texts, texts as wide as their cells, one
+// longer, and texts past the blanks stored ahead of a cell (15, 16 and 17
+// bytes and far longer), beside the list of hosts joined by ":".
+TEST_F(JobListTest, WideRowCellsArePrintfsPaddedTexts) {
+    const std::string longFrom(300, 'f');
+    const struct {
+        const char *user;
+        const char *queue;
+        const char *from;
+        std::vector<const char *> exec;  // empty: a pending job
+    } cases[] = {
+        {"", "", "", {}},
+        {"zqvnone", "q123456789", "h1234567890", {"e1234567890"}},
+        {"zqvnone1", "q1234567890", "h12345678901", {"e12345678901"}},
+        {"zqvnouser123456", "queue-0123456789", "from-host-0123456", {"a", "b"}},
+        {"zqvnouser1234567", "queue-longer-than-sixteen-bytes", "f", {"exec-host-longer", "x"}},
+        {"zqvnouser12345678", "q", longFrom.c_str(), {"e"}},
+    };
+    setDisplay(&DisplayOptions::noHeaderFlag, 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.queue);
+        job.user = text(c.user);
+        job.submit.queue = text(c.queue);
+        job.fromHost = text(c.from);
+        job.status = c.exec.empty() ? JOB_STAT_PEND : JOB_STAT_RUN;
+        std::string joined = c.exec.empty() ? "   -    " : "";
+        hostPtrs.clear();
+        for (const char *h : c.exec) {
+            joined += (hostPtrs.empty() ? "" : ":") + std::string(h);
+            hostPtrs.push_back(text(h));
+        }
+        job.exHosts = hostPtrs.data();
+        job.numExHosts = static_cast<int>(hostPtrs.size());
+        char want[1024];
+        std::snprintf(want, sizeof want, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s\n", 1234,
+                      c.user, c.exec.empty() ? "PEND" : "RUN", c.queue, c.from, joined.c_str(),
+                      "sleep", "Dec 15 10:00");
+        EXPECT_EQ(show(0, DISP_WIDE), want);
+    }
+}
+
+// Rows are written straight into the free end of stdout's buffer when it
+// has room for them, else copied there or written as they are built: rows
+// following texts of every length, so that the buffer's end falls at every
+// place of a row and of its host lines, come out whole and in order.
+TEST_F(JobListTest, RowsAtEveryPlaceOfTheStreamsBufferAreWhole) {
+    setDisplay(&DisplayOptions::noHeaderFlag, 1);
+    job.status = JOB_STAT_RUN;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("node" + std::to_string(i) + ".example.org");
+    const std::size_t column = std::string(kShortHeader).find("EXEC_HOST");
+    std::string want;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 700; ++i) {
+        const std::string filler(static_cast<std::size_t>(i % 97), 'x');
+        std::fwrite(filler.data(), 1, filler.size(), stdout);
+        want += filler;
+        const int count = 1 + i % 40;  // up to 40 host lines of some 66 bytes
+        hostPtrs.clear();
+        for (int h = 0; h < count; ++h)
+            hostPtrs.push_back(names[static_cast<std::size_t>(h)].data());
+        job.exHosts = hostPtrs.data();
+        job.numExHosts = count;
+        const bool wide = i % 3 == 0;
+        displayJobs(&job, nullptr, nullptr, 0, wide ? DISP_WIDE : DISP_SHORT, 0);
+        if (wide) {
+            std::string joined;
+            for (int h = 0; h < count; ++h)
+                joined += (h ? ":" : "") + names[static_cast<std::size_t>(h)];
+            want += "1234    zqvnosuchuser RUN   normal     subhost     " + joined +
+                    " sleep      Dec 15 10:00\n";
+        } else {
+            want += "1234    zqvnosu RUN   normal     subhost     " + names[0].substr(0, 11) +
+                    " sleep      Dec 15 10:00\n";
+            for (int h = 1; h < count; ++h)
+                want += std::string(column, ' ') + names[static_cast<std::size_t>(h)] + "\n";
+        }
+    }
+    const std::string got = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+}
+
 TEST_F(JobListTest, JobIdWidthSetting) {
     const struct {
         const char *value;
