@@ -1210,15 +1210,20 @@ const char *getToHost4SlotsWideFormat(const jobInfoRec *job, const char *first,
 std::size_t joinHostNames(char *out, std::size_t room, const char *first, char *const *hosts,
                           int count) {
     std::size_t len = 0;
+    // A piece that fits whole is copied in one short copy.
     const auto put = [&](const char *text, std::size_t n) {
-        if (len < room)
-            std::memcpy(out + len, text, std::min(n, room - len));
+        if (len <= room && n <= room - len)
+            putText(out + len, text, n);
+        else if (len < room)
+            std::memcpy(out + len, text, room - len);
         len += n;
     };
     const char *name = jobListOrEmpty(first);
     put(name, std::strlen(name));
     for (int i = 1; i < count; ++i) {
-        put(":", 1);
+        if (len < room)
+            out[len] = ':';
+        ++len;
         name = jobListOrEmpty(hosts[i]);
         put(name, std::strlen(name));
     }
