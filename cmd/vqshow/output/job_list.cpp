@@ -228,10 +228,9 @@ template <std::size_t W>
     }
 }
 
-// The texts of a short row that are not copied whole: the job ID of
-// idLength characters (at most kWidestJobId), the user of userLength, the
-// job name of nameLength (at most 10) and the time stamp of stampLength,
-// which lies in a buffer that holds its whole cell.
+// The texts of a short row.  The lengths of the job ID (at most
+// kWidestJobId), the user, the job name (at most 10) and the time stamp are
+// known; the stamp lies in a buffer that holds its whole cell.
 struct shortRowTexts {
     const char *id;
     std::size_t idLength;
@@ -936,8 +935,8 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     } else if (numHosts > 0) {
         firstHost = jobListOrEmpty(hosts[0]);
     }
-    // Both kept for the process: only an array element's name or a counted
-    // host list is made in them.
+    // Kept for the process, as counted is: only an array element's name
+    // is made in it.
     static std::string spareName;
     // unpackJobId64's number and index.
     const auto idBits = static_cast<std::uint64_t>(job->jobId);
