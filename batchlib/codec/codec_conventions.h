@@ -137,6 +137,19 @@ class codecWireCursor_ {
         skip(static_cast<std::uint32_t>(wireText(len)));
         return true;
     }
+    // The bytes and length of the next text, of at most max bytes, whole in
+    // the stream; the cursor unmoved (skipText passes over it).
+    [[gnu::always_inline]] bool peekText(const char **bytes, std::uint32_t *len,
+                                         std::uint32_t max) const {
+        if (!peekLen(len) || *len > max || wireText(*len) > left_)
+            return false;
+        *bytes = p_ + 4;
+        return true;
+    }
+    // Passes over a text of len bytes that peekText found whole.
+    [[gnu::always_inline]] void skipText(std::uint32_t len) {
+        skip(static_cast<std::uint32_t>(wireText(len)));
+    }
     // Whether the next n texts are all empty (n length words of 0): then
     // they are passed over.  False, the cursor unmoved, otherwise.
     template <std::uint32_t n>
@@ -349,12 +362,20 @@ bool_t xdr_VAR_stringA(XDR *xdrs, char **text);
 // first); free leaves the string with its owner.  0 when any argument is null.
 bool_t xdr_var_stringOrEmpty(XDR *xdrs, char **cell, ZQVHeader *hdr);
 
-// The header's version, 34 for a null header.
-int codecVersion_(const ZQVHeader *hdr);
+// The header's version, 34 for a null header.  Inline: every record of a
+// listing asks it several times.
+inline int codecVersion_(const ZQVHeader *hdr) {
+    return hdr != nullptr ? hdr->version : ZQV_HDR_VERSION;
+}
 
 // True when a decoder reads a field that travels from version 35, or at
 // version 34 when the flag bit is set in reserved0.
-bool codecHasFlagField_(const ZQVHeader *hdr, unsigned bit);
+inline bool codecHasFlagField_(const ZQVHeader *hdr, unsigned bit) {
+    const int v = codecVersion_(hdr);
+    if (v > 34)
+        return true;
+    return v == 34 && hdr != nullptr && (hdr->reserved0 & bit) != 0;
+}
 
 // For an encoder: sets the flag bit in reserved0 when the outgoing version is
 // exactly 34, so the peer knows the field follows.

@@ -955,10 +955,11 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 using JobRecWireCursor = codecRunCursor_;
 
 // A job ID of a number and an index read apart (the steps store the number,
-// then the index: the same value).
+// then the index: the same value), packed as packJobId64 packs them.
 [[gnu::always_inline]] inline void jobRecIdOf(std::int64_t *jobId, std::int32_t number,
                                               std::int32_t index) {
-    packJobId64(jobId, number, index);
+    const std::uint64_t high = std::uint64_t{static_cast<std::uint32_t>(index)} << 32;
+    *jobId = static_cast<std::int64_t>(high | static_cast<std::uint64_t>(std::int64_t{number}));
 }
 
 // Steps 1 to 7 (headPart, firstIds) in one pass.
@@ -973,7 +974,7 @@ using JobRecWireCursor = codecRunCursor_;
     // The first eight counters, the job number and the fixed fields up to
     // the owner's name.
     for (int i = 0; i < 8; i++) rec->counters[i] = codecInt_(f, i);
-    packJobId64(&rec->jobId, codecInt_(f, 8), 0);
+    jobRecIdOf(&rec->jobId, codecInt_(f, 8), 0);
     rec->status = codecInt_(f, 9);
     rec->suspReasons = codecInt_(f, 10);
     rec->suspSubreasons = codecInt_(f, 11);
@@ -988,11 +989,22 @@ using JobRecWireCursor = codecRunCursor_;
         return false;
     jobRecIdOf(&rec->firstJobId, codecInt_(f, 0), codecInt_(f, 1));
     const bool codesTravel = rec->firstJobId <= 0;
-    if (!c.fits(rec->numLoadIndices, 8) || !readyLoadBuffers(rec))
+    // The buffers mostly hold the counts already: no call to ready them.
+    if (!c.fits(rec->numLoadIndices, 8))
         return false;
+    if (rec->numLoadIndices <= gLoadCap) {
+        rec->loadSched = gLoadSched;
+        rec->loadStop = gLoadStop;
+    } else if (!readyLoadBuffers(rec)) {
+        return false;
+    }
     if (!codesTravel) {
         rec->reasonCodes = nullptr;
-    } else if (!c.fits(rec->numReasonCodes, 4) || !readyReasonBuffer(rec)) {
+    } else if (!c.fits(rec->numReasonCodes, 4)) {
+        return false;
+    } else if (rec->numReasonCodes <= gReasonCap) {
+        rec->reasonCodes = gReasons;
+    } else if (!readyReasonBuffer(rec)) {
         return false;
     }
     f = c.fixed(static_cast<std::uint32_t>(rec->numLoadIndices) * 8);  // counted above
@@ -1038,7 +1050,7 @@ using JobRecWireCursor = codecRunCursor_;
     rec->jobPriority = codecInt_(f, 5);
     rec->numExtMsgs = codecInt_(f, 6);
     rec->extMsgs = nullptr;
-    packJobId64(&rec->jobId, jobIdNumber(rec->jobId), codecInt_(f, 7));
+    jobRecIdOf(&rec->jobId, static_cast<std::int32_t>(rec->jobId), codecInt_(f, 7));
     rec->clusterId = codecInt_(f, 8);
     if (!c.text(&rec->detailReason) || (f = c.fixed(12)) == nullptr)
         return false;
