@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/short_copy.h"
@@ -65,6 +68,23 @@ bool_t xdrRecordText_(XDR *xdrs, char **text);
 }
 [[gnu::always_inline]] inline std::int32_t codecInt_(const char *run, int i) {
     return static_cast<std::int32_t>(codecWord_(run, i));
+}
+// The first n words of a run as codecInt_ reads each, four at a time where
+// the machine has 128-bit integer registers.
+template <int n>
+[[gnu::always_inline]] inline void codecInts_(std::int32_t *out, const char *run) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(run + 4 * i));
+        // The two halves of each word change places, then the two bytes of
+        // each half.
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
+    }
+#endif
+    for (; i < n; i++) out[i] = codecInt_(run, i);
 }
 // A time: the word without sign.
 [[gnu::always_inline]] inline time_t codecTime_(const char *run, int i) {
@@ -338,6 +358,11 @@ class codecTextRelease_ {
             from_ = reinterpret_cast<std::uintptr_t>(chunk->data());
             size_ = chunk->size;
         }
+    }
+    // Whether a block lies in the newest chunk of the open record-text
+    // arena: poolFree would leave it alone.
+    [[gnu::always_inline]] bool holds(const void *block) const {
+        return reinterpret_cast<std::uintptr_t>(block) - from_ < size_;
     }
     // One comparison for a text of the newest chunk; a null cell, like any
     // other address outside it, goes the long way.

@@ -973,7 +973,7 @@ using JobRecWireCursor = codecRunCursor_;
         return false;
     // The first eight counters, the job number and the fixed fields up to
     // the owner's name.
-    for (int i = 0; i < 8; i++) rec->counters[i] = codecInt_(f, i);
+    codecInts_<8>(rec->counters, f);
     jobRecIdOf(&rec->jobId, codecInt_(f, 8), 0);
     rec->status = codecInt_(f, 9);
     rec->suspReasons = codecInt_(f, 10);
@@ -1218,7 +1218,7 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     rec->apsPriority = codecFloat_(f, 0);
     rec->apsAdminFactor = codecFloat_(f, 1);
     rec->apsFactor3 = codecFloat_(f, 2);
-    for (int i = 0; i < kCounters; i++) rec->counters[8 + i] = codecInt_(f, 3 + i);
+    codecInts_<kCounters>(rec->counters + 8, f + 4 * 3);
     f += 4 * (3 + kCounters);
     rec->runTime = codecInt_(f, 0);
     rec->numRsvRes = codecInt_(f, 1);
@@ -1400,14 +1400,17 @@ const STRUCTINFO jobInfoReplyExtInfo[] = {
 void freeJobInfoReplyExt(jobInfoReplyExt *ext) {
     if (ext == nullptr)
         return;
-    // Most records leave the extension as the decode found it, all zero:
-    // one comparison instead of a walk of its members.
+    // Mostly the value its decode took from the kept bytes, else as the
+    // decode found it, all zero: one comparison instead of a walk of its
+    // members.
+    if (complexIsKeptValue_(&tExtRepeat, ext, sizeof *ext)) {
+        std::memset(ext, 0, sizeof *ext);
+        return;
+    }
     static const jobInfoReplyExt emptyExt{};
     if (std::memcmp(ext, &emptyExt, sizeof emptyExt) == 0)
         return;
-    // Else mostly the value its decode took from the kept bytes.
-    if (complexIsKeptValue_(&tExtRepeat, ext, sizeof *ext) ||
-        complexOwnsNothing_(ext, jobInfoReplyExtInfo)) {
+    if (complexOwnsNothing_(ext, jobInfoReplyExtInfo)) {
         std::memset(ext, 0, sizeof *ext);
         return;
     }
@@ -1636,27 +1639,39 @@ jobInfoReply *freeJobInfoReply(jobInfoReply *rec) {
     if (usage.kvps != nullptr)
         freeJRusagePairs(&usage);
     usage.numKVP = 0;
-    freeExtMsgs(rec);
-    ZQVHeader current{};
-    current.version = ZQV_CURRENT_XDR_VERSION;
-    ZQVHeader *none = &current;
-    auto freeList = [&](auto **array, std::int32_t *count, auto proc) {
-        if (*array != nullptr)
-            for (int i = 0; i < *count; i++) xdr_freeWith_(proc, &(*array)[i], none);
-        poolFree(*array);
-        *array = nullptr;
+    if (rec->extMsgs != nullptr)
+        freeExtMsgs(rec);
+    rec->numExtMsgs = 0;
+    // Mostly a listing's record holds none of the lists, the records and
+    // the pending reasons: each costs a test.
+    auto freeList = [](auto **array, std::int32_t *count, auto proc) {
+        if (*array != nullptr) {
+            ZQVHeader current{};
+            current.version = ZQV_CURRENT_XDR_VERSION;
+            for (int i = 0; i < *count; i++) xdr_freeWith_(proc, &(*array)[i], &current);
+            poolFree(*array);
+            *array = nullptr;
+        }
         *count = 0;
     };
     freeList(&rec->rsvRes, &rec->numRsvRes, xdr_rsvResEnt);
     freeList(&rec->networks, &rec->numNetworks, xdr_intStrEnt);
     freeList(&rec->hostRusage, &rec->numHostRusage, xdr_jRusageItem);
     freeList(&rec->affinityHosts, &rec->numAffinityHosts, xdr_namedFloatList);
-    freeTimedStrLists(rec->vmInfo);
-    rec->vmInfo = nullptr;
-    freePendingReasonInfo(rec->pendingReasonInfo);
-    rec->pendingReasonInfo = nullptr;
+    if (rec->vmInfo != nullptr) {
+        freeTimedStrLists(rec->vmInfo);
+        rec->vmInfo = nullptr;
+    }
+    if (rec->pendingReasonInfo != nullptr) {
+        freePendingReasonInfo(rec->pendingReasonInfo);
+        rec->pendingReasonInfo = nullptr;
+    }
     rec->numPendingReasonInfo = 0;
-    freeEstResults(rec->estResults);
+    // The one pass's empty estimate lies in the text arena, where
+    // freeEstResults would leave it.
+    estResults *est = rec->estResults;
+    if (est != nullptr && !(release.holds(est) && est->estJobAlloc == nullptr))
+        freeEstResults(est);
     rec->estResults = nullptr;
     freeJobInfoReplyExt(&rec->ext);
     return rec;

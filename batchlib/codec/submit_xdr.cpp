@@ -898,9 +898,10 @@ using SubmitWireCursor = codecRunCursor_;
 // Storage members in a row, each read as onePassStore reads it with the
 // one pass's bound (a host's or a path's length).  When all are empty they
 // go at once.
+// Every storage member has a buffer here (xdr_submitReq readies them first).
 template <int... Slots>
 [[gnu::always_inline]] inline bool onePassStores(SubmitWireCursor &c, submitReq *r) {
-    if (((r->*kStorage[Slots].member != nullptr) && ...) && c.emptyTexts<sizeof...(Slots)>()) {
+    if (c.emptyTexts<sizeof...(Slots)>()) {
         (((r->*kStorage[Slots].member)[0] = '\0'), ...);
         return true;
     }
@@ -938,6 +939,12 @@ void onePassApplyLongs(submitReq *r, OnePassLongs *longs) {
                 applyKeptLimits(r->rLimits64);
                 continue;
             }
+        } else if (e.kind == SUBREQ_LS_JOB_DESC) {
+            // Sent with every record: applyLongStr's replacement, inline.
+            poolFree(r->jobDescription);
+            r->jobDescription = e.text;
+            e.text = nullptr;
+            continue;
         }
         applyLongStr(r, &e, false);
     }
@@ -972,7 +979,7 @@ void onePassApplyLongs(submitReq *r, OnePassLongs *longs) {
         return false;
     f = c.fixed(static_cast<std::uint32_t>(nLimits) * 4 + 28);
     if (nLimits >= ZQV_RLIM_NLIMITS) {
-        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) r->rLimits[i] = codecInt_(f, i);
+        codecInts_<ZQV_RLIM_NLIMITS>(r->rLimits, f);
     } else {
         for (int i = 0; i < ZQV_RLIM_NLIMITS; i++)
             r->rLimits[i] = i < nLimits ? codecInt_(f, i) : -1;
