@@ -34,6 +34,12 @@ bool complexOwnsNothing_(const void *rec, const STRUCTINFO *root) {
     return true;
 }
 
+bool complexIsKeptValue_(const complexRepeat *keep, const void *rec, std::size_t size) {
+    // The bytes go empty whenever the value could not be kept whole.
+    return keep != nullptr && rec != nullptr && !keep->bytes.empty() &&
+           keep->value.size() == size && std::memcmp(rec, keep->value.data(), size) == 0;
+}
+
 bool_t xdr_complexRepeat_(XDR *xdrs, void *rec, const STRUCTINFO *root, complexRepeat *keep) {
     if (xdrs == nullptr || rec == nullptr || root == nullptr || keep == nullptr)
         return FALSE;

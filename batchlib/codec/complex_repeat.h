@@ -29,11 +29,7 @@ bool complexOwnsNothing_(const void *rec, const STRUCTINFO *root);
 
 // True when the record at rec, of size bytes, is the kept value: a record
 // that owns nothing, told by one comparison instead of a walk of its rows.
-inline bool complexIsKeptValue_(const complexRepeat *keep, const void *rec, std::size_t size) {
-    // The bytes go empty whenever the value could not be kept whole.
-    return keep != nullptr && rec != nullptr && !keep->bytes.empty() &&
-           keep->value.size() == size && std::memcmp(rec, keep->value.data(), size) == 0;
-}
+bool complexIsKeptValue_(const complexRepeat *keep, const void *rec, std::size_t size);
 
 // True when a memory decode stream starts with the kept bytes (which give
 // the kept value again): the stream is then moved past them.

@@ -109,15 +109,16 @@ void freeSlots(char ***slots, std::int32_t *count) {
 bool hostSlotsInPlace(XDR *xdrs, char ***slots, std::int32_t count) {
     if (!xdrIsMemDecode_(xdrs))
         return false;
-    codecWireCursor_ c(xdrs);
+    codecRunCursor_ c(xdrs);
     if (!c.fits(count, 4))
         return false;
     // The array on the heap: the fill may put heap texts of its own in it.
-    auto **arr = static_cast<char **>(poolCalloc(static_cast<std::size_t>(count), sizeof(char *)));
+    // Each element is set before anything reads it: no clearing.
+    auto **arr = static_cast<char **>(poolMalloc(static_cast<std::size_t>(count) * sizeof(char *)));
     if (arr == nullptr)
         return false;
     for (int i = 0; i < count; i++) {
-        char *slot = poolRecordText(JOBREC_HOST_SLOT);
+        char *slot = c.take(JOBREC_HOST_SLOT);
         if (slot != nullptr)
             std::memset(slot, 0, JOBREC_HOST_SLOT);
         arr[i] = slot;
@@ -1400,17 +1401,14 @@ const STRUCTINFO jobInfoReplyExtInfo[] = {
 void freeJobInfoReplyExt(jobInfoReplyExt *ext) {
     if (ext == nullptr)
         return;
-    // Mostly the value its decode took from the kept bytes, else as the
-    // decode found it, all zero: one comparison instead of a walk of its
-    // members.
-    if (complexIsKeptValue_(&tExtRepeat, ext, sizeof *ext)) {
-        std::memset(ext, 0, sizeof *ext);
-        return;
-    }
+    // Most records leave the extension as the decode found it, all zero:
+    // one comparison instead of a walk of its members.
     static const jobInfoReplyExt emptyExt{};
     if (std::memcmp(ext, &emptyExt, sizeof emptyExt) == 0)
         return;
-    if (complexOwnsNothing_(ext, jobInfoReplyExtInfo)) {
+    // Else mostly the value its decode took from the kept bytes.
+    if (complexIsKeptValue_(&tExtRepeat, ext, sizeof *ext) ||
+        complexOwnsNothing_(ext, jobInfoReplyExtInfo)) {
         std::memset(ext, 0, sizeof *ext);
         return;
     }
