@@ -367,9 +367,16 @@ class codecTextRelease_ {
     // One comparison for a text of the newest chunk; a null cell, like any
     // other address outside it, goes the long way.
     [[gnu::always_inline]] void operator()(char *&cell) const {
-        char *text = cell;
-        if (reinterpret_cast<std::uintptr_t>(text) - from_ >= size_ && text != nullptr)
-            poolFree(text);
+        // The long way makes the address again from the offset, and the
+        // empty asm hides where the offset came from: the usual way then
+        // keeps no copy of the address (a load, a subtraction, a comparison
+        // and the clearing store a cell).
+        std::uintptr_t off = reinterpret_cast<std::uintptr_t>(cell) - from_;
+        asm("" : "+r"(off));
+        if (off >= size_) [[unlikely]] {
+            if (char *text = reinterpret_cast<char *>(off + from_))
+                poolFree(text);
+        }
         cell = nullptr;
     }
 
