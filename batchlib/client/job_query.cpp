@@ -586,10 +586,9 @@ bool cachedReasonInfo(const char *key, pendingReasonInfo **out) {
 }
 
 // The shared text of an application or queue: "-" stands for the text
-// stored earlier under the name, any other text is stored under it.
-void shareText(hTab *tab, char **text, const char *name) {
-    if (*text == nullptr || (*text)[0] == '\0' || name == nullptr || name[0] == '\0')
-        return;
+// stored earlier under the name, any other text is stored under it.  Out
+// of the read's way: most jobs have no text to share.
+[[gnu::noinline]] void storeSharedText(hTab *tab, char **text, const char *name) {
     if (std::strcmp(*text, "-") == 0) {
         hEnt *ent = h_getEnt_(tab, name);
         if (ent == nullptr || ent->data == nullptr)
@@ -613,6 +612,12 @@ void shareText(hTab *tab, char **text, const char *name) {
     }
     std::free(ent->data);
     ent->data = copy;
+}
+
+[[gnu::always_inline]] inline void shareText(hTab *tab, char **text, const char *name) {
+    if (*text == nullptr || (*text)[0] == '\0' || name == nullptr || name[0] == '\0')
+        return;
+    storeSharedText(tab, text, name);
 }
 
 // The record from the decoded job: the pending reasons and the application

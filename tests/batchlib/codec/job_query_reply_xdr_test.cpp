@@ -873,3 +873,71 @@ TEST(JobQueryReplyFrame, EachRecordIsDecodedUnderItsOwnHeader) {
         EXPECT_FALSE(cut.decode(b, otherPos - 1));
     }
 }
+
+// Host lists of other lengths record after record, decoded in one pass
+// into the reader's arena with the plan's release between, as a listing
+// reads them: each record's slots are those the routines decode from the
+// same bytes, whether its list is longer or shorter than the one before,
+// and a record cut inside its slots fails as the routines fail.  A slot
+// written past its array, or an array lost or given back twice, shows up
+// under the sanitizers.
+TEST(JobQueryReplyFrame, HostListsOfOtherLengthsRecordAfterRecord) {
+    Keys k{0, 2, 1, 3, 4, 5, 6, 7, 8, 10};  // the default listing's keys
+    PoolTextArena arena;
+    jobInfoReply r{};
+    submitReq s{};
+    r.submit = &s;
+    jobInfoQueryReply frame{&k.list, &r};
+    ZQVHeader h = hdrOf(35);
+    for (int hosts : {1, 3, 2, 0, 6, 6, 1, 9, 4}) {
+        for (bool cut : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << hosts << " hosts" << (cut ? ", cut" : ""));
+            Sent sent;
+            for (int i = 0; i < sent.r.numExHosts; i++) free(sent.r.exHosts[i]);
+            free(sent.r.exHosts);
+            sent.r.numExHosts = hosts;
+            sent.r.exHosts = static_cast<char **>(calloc(hosts > 0 ? hosts : 1, sizeof(char *)));
+            for (int i = 0; i < hosts; i++)
+                sent.r.exHosts[i] = replySlot(("host" + std::to_string(i * 7)).c_str());
+            bool ok = false;
+            const Bytes b = encodeFrame(k, &sent.r, 35, &ok);
+            ASSERT_TRUE(ok);
+            // Inside the last slot: the suspension reasons, source job ID,
+            // source cluster ("r-text") and provisioning come after it.
+            const size_t n = cut ? b.size() - 28 - 2 : b.size();
+            Recv routines(k, 35);
+            const bool whole = decodeStdio(
+                b, n, [&](XDR *x) { return xdr_jobInfoQueryReply(x, &routines.frame, &h); });
+            EXPECT_EQ(whole, !cut);
+            PoolRecordTexts scope(&arena, false);
+            bool got;
+            {
+                PoolRecordTexts decoding(&arena, true);
+                got =
+                    decodeWith(b, n, [&](XDR *x) { return xdr_jobInfoQueryReply(x, &frame, &h); });
+            }
+            EXPECT_EQ(got, whole);
+            if (got) {
+                ASSERT_EQ(r.numExHosts, hosts);
+                for (int i = 0; i < hosts; i++)
+                    EXPECT_EQ(std::memcmp(r.exHosts[i], routines.r.exHosts[i], JOBREC_HOST_SLOT),
+                              0);
+                EXPECT_EQ(resent(k, routines, 35), [&] {
+                    Recv copy(k, 35);
+                    copy.r = r;
+                    copy.r.submit = &copy.s;
+                    copy.s = s;
+                    Bytes again = resent(k, copy, 35);
+                    copy.r = jobInfoReply{};
+                    copy.r.submit = &copy.s;
+                    copy.s = submitReq{};
+                    return again;
+                }());
+            }
+            freeJobInfoQueryReply(&frame, &h);
+            EXPECT_EQ(r.exHosts, nullptr);
+            EXPECT_EQ(r.numExHosts, 0);
+            poolResetRecordTexts(&arena);
+        }
+    }
+}
