@@ -1142,6 +1142,22 @@ void submitOnePassSeeds() {
         const Bytes wire = encoded([&](XDR *x) { return xdr_submitReq(x, &r, &hdr); });
         for (int mode : {3, 0}) seed(t, bytes({4, mode}), wire);
     }
+    // A second limit text after the record's own: one of fewer numbers, or
+    // the record's own again (which the decoder has kept by then).
+    for (const char *later : {"5 6", "1 2 3 4 5 6 7 8 9 10 11 12 "}) {
+        submitReq r{};
+        for (std::size_t i = 0; i < fakes::kSubmitTextCount; i++)
+            r.*fakes::kSubmitTexts[i] = txt("");
+        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
+            r.rLimits[i] = -1;
+            r.rLimits64[i] = i + 1;
+        }
+        addIdValuePair(&r.submitExt, 1086, later);
+        ZQVHeader hdr{};
+        hdr.version = 34;
+        const Bytes wire = encoded([&](XDR *x) { return xdr_submitReq(x, &r, &hdr); });
+        for (int mode : {3, 0}) seed(t, bytes({4, mode}), wire);
+    }
 }
 
 // ---- User account maps ----

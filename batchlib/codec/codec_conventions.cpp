@@ -124,17 +124,6 @@ bool_t xdr_var_stringOrEmpty(XDR *xdrs, char **cell, ZQVHeader *hdr) {
     return varString(xdrs, cell, false);
 }
 
-int codecVersion_(const ZQVHeader *hdr) {
-    return hdr != nullptr ? hdr->version : ZQV_HDR_VERSION;
-}
-
-bool codecHasFlagField_(const ZQVHeader *hdr, unsigned bit) {
-    int v = codecVersion_(hdr);
-    if (v > 34)
-        return true;
-    return v == 34 && hdr != nullptr && (hdr->reserved0 & bit) != 0;
-}
-
 void codecMarkFlagField_(ZQVHeader *hdr, unsigned bit) {
     if (hdr != nullptr && hdr->version == 34)
         hdr->reserved0 = static_cast<std::uint16_t>(hdr->reserved0 | bit);

@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/short_copy.h"
@@ -65,6 +68,23 @@ bool_t xdrRecordText_(XDR *xdrs, char **text);
 }
 [[gnu::always_inline]] inline std::int32_t codecInt_(const char *run, int i) {
     return static_cast<std::int32_t>(codecWord_(run, i));
+}
+// The first n words of a run as codecInt_ reads each, four at a time where
+// the machine has 128-bit integer registers.
+template <int n>
+[[gnu::always_inline]] inline void codecInts_(std::int32_t *out, const char *run) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(run + 4 * i));
+        // The two halves of each word change places, then the two bytes of
+        // each half.
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
+    }
+#endif
+    for (; i < n; i++) out[i] = codecInt_(run, i);
 }
 // A time: the word without sign.
 [[gnu::always_inline]] inline time_t codecTime_(const char *run, int i) {
@@ -136,6 +156,19 @@ class codecWireCursor_ {
         cell[len] = '\0';
         skip(static_cast<std::uint32_t>(wireText(len)));
         return true;
+    }
+    // The bytes and length of the next text, of at most max bytes, whole in
+    // the stream; the cursor unmoved (skipText passes over it).
+    [[gnu::always_inline]] bool peekText(const char **bytes, std::uint32_t *len,
+                                         std::uint32_t max) const {
+        if (!peekLen(len) || *len > max || wireText(*len) > left_)
+            return false;
+        *bytes = p_ + 4;
+        return true;
+    }
+    // Passes over a text of len bytes that peekText found whole.
+    [[gnu::always_inline]] void skipText(std::uint32_t len) {
+        skip(static_cast<std::uint32_t>(wireText(len)));
     }
     // Whether the next n texts are all empty (n length words of 0): then
     // they are passed over.  False, the cursor unmoved, otherwise.
@@ -326,12 +359,24 @@ class codecTextRelease_ {
             size_ = chunk->size;
         }
     }
+    // Whether a block lies in the newest chunk of the open record-text
+    // arena: poolFree would leave it alone.
+    [[gnu::always_inline]] bool holds(const void *block) const {
+        return reinterpret_cast<std::uintptr_t>(block) - from_ < size_;
+    }
     // One comparison for a text of the newest chunk; a null cell, like any
     // other address outside it, goes the long way.
     [[gnu::always_inline]] void operator()(char *&cell) const {
-        char *text = cell;
-        if (reinterpret_cast<std::uintptr_t>(text) - from_ >= size_ && text != nullptr)
-            poolFree(text);
+        // The long way makes the address again from the offset, and the
+        // empty asm hides where the offset came from: the usual way then
+        // keeps no copy of the address (a load, a subtraction, a comparison
+        // and the clearing store a cell).
+        std::uintptr_t off = reinterpret_cast<std::uintptr_t>(cell) - from_;
+        asm("" : "+r"(off));
+        if (off >= size_) [[unlikely]] {
+            if (char *text = reinterpret_cast<char *>(off + from_))
+                poolFree(text);
+        }
         cell = nullptr;
     }
 
@@ -349,12 +394,20 @@ bool_t xdr_VAR_stringA(XDR *xdrs, char **text);
 // first); free leaves the string with its owner.  0 when any argument is null.
 bool_t xdr_var_stringOrEmpty(XDR *xdrs, char **cell, ZQVHeader *hdr);
 
-// The header's version, 34 for a null header.
-int codecVersion_(const ZQVHeader *hdr);
+// The header's version, 34 for a null header.  Inline: every record of a
+// listing asks it several times.
+inline int codecVersion_(const ZQVHeader *hdr) {
+    return hdr != nullptr ? hdr->version : ZQV_HDR_VERSION;
+}
 
 // True when a decoder reads a field that travels from version 35, or at
 // version 34 when the flag bit is set in reserved0.
-bool codecHasFlagField_(const ZQVHeader *hdr, unsigned bit);
+inline bool codecHasFlagField_(const ZQVHeader *hdr, unsigned bit) {
+    const int v = codecVersion_(hdr);
+    if (v > 34)
+        return true;
+    return v == 34 && hdr != nullptr && (hdr->reserved0 & bit) != 0;
+}
 
 // For an encoder: sets the flag bit in reserved0 when the outgoing version is
 // exactly 34, so the peer knows the field follows.

@@ -109,15 +109,16 @@ void freeSlots(char ***slots, std::int32_t *count) {
 bool hostSlotsInPlace(XDR *xdrs, char ***slots, std::int32_t count) {
     if (!xdrIsMemDecode_(xdrs))
         return false;
-    codecWireCursor_ c(xdrs);
+    codecRunCursor_ c(xdrs);
     if (!c.fits(count, 4))
         return false;
     // The array on the heap: the fill may put heap texts of its own in it.
-    auto **arr = static_cast<char **>(poolCalloc(static_cast<std::size_t>(count), sizeof(char *)));
+    // Each element is set before anything reads it: no clearing.
+    auto **arr = static_cast<char **>(poolMalloc(static_cast<std::size_t>(count) * sizeof(char *)));
     if (arr == nullptr)
         return false;
     for (int i = 0; i < count; i++) {
-        char *slot = poolRecordText(JOBREC_HOST_SLOT);
+        char *slot = c.take(JOBREC_HOST_SLOT);
         if (slot != nullptr)
             std::memset(slot, 0, JOBREC_HOST_SLOT);
         arr[i] = slot;
@@ -955,10 +956,11 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 using JobRecWireCursor = codecRunCursor_;
 
 // A job ID of a number and an index read apart (the steps store the number,
-// then the index: the same value).
+// then the index: the same value), packed as packJobId64 packs them.
 [[gnu::always_inline]] inline void jobRecIdOf(std::int64_t *jobId, std::int32_t number,
                                               std::int32_t index) {
-    packJobId64(jobId, number, index);
+    const std::uint64_t high = std::uint64_t{static_cast<std::uint32_t>(index)} << 32;
+    *jobId = static_cast<std::int64_t>(high | static_cast<std::uint64_t>(std::int64_t{number}));
 }
 
 // Steps 1 to 7 (headPart, firstIds) in one pass.
@@ -972,8 +974,8 @@ using JobRecWireCursor = codecRunCursor_;
         return false;
     // The first eight counters, the job number and the fixed fields up to
     // the owner's name.
-    for (int i = 0; i < 8; i++) rec->counters[i] = codecInt_(f, i);
-    packJobId64(&rec->jobId, codecInt_(f, 8), 0);
+    codecInts_<8>(rec->counters, f);
+    jobRecIdOf(&rec->jobId, codecInt_(f, 8), 0);
     rec->status = codecInt_(f, 9);
     rec->suspReasons = codecInt_(f, 10);
     rec->suspSubreasons = codecInt_(f, 11);
@@ -988,11 +990,22 @@ using JobRecWireCursor = codecRunCursor_;
         return false;
     jobRecIdOf(&rec->firstJobId, codecInt_(f, 0), codecInt_(f, 1));
     const bool codesTravel = rec->firstJobId <= 0;
-    if (!c.fits(rec->numLoadIndices, 8) || !readyLoadBuffers(rec))
+    // The buffers mostly hold the counts already: no call to ready them.
+    if (!c.fits(rec->numLoadIndices, 8))
         return false;
+    if (rec->numLoadIndices <= gLoadCap) {
+        rec->loadSched = gLoadSched;
+        rec->loadStop = gLoadStop;
+    } else if (!readyLoadBuffers(rec)) {
+        return false;
+    }
     if (!codesTravel) {
         rec->reasonCodes = nullptr;
-    } else if (!c.fits(rec->numReasonCodes, 4) || !readyReasonBuffer(rec)) {
+    } else if (!c.fits(rec->numReasonCodes, 4)) {
+        return false;
+    } else if (rec->numReasonCodes <= gReasonCap) {
+        rec->reasonCodes = gReasons;
+    } else if (!readyReasonBuffer(rec)) {
         return false;
     }
     f = c.fixed(static_cast<std::uint32_t>(rec->numLoadIndices) * 8);  // counted above
@@ -1038,7 +1051,7 @@ using JobRecWireCursor = codecRunCursor_;
     rec->jobPriority = codecInt_(f, 5);
     rec->numExtMsgs = codecInt_(f, 6);
     rec->extMsgs = nullptr;
-    packJobId64(&rec->jobId, jobIdNumber(rec->jobId), codecInt_(f, 7));
+    jobRecIdOf(&rec->jobId, static_cast<std::int32_t>(rec->jobId), codecInt_(f, 7));
     rec->clusterId = codecInt_(f, 8);
     if (!c.text(&rec->detailReason) || (f = c.fixed(12)) == nullptr)
         return false;
@@ -1206,7 +1219,7 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     rec->apsPriority = codecFloat_(f, 0);
     rec->apsAdminFactor = codecFloat_(f, 1);
     rec->apsFactor3 = codecFloat_(f, 2);
-    for (int i = 0; i < kCounters; i++) rec->counters[8 + i] = codecInt_(f, 3 + i);
+    codecInts_<kCounters>(rec->counters + 8, f + 4 * 3);
     f += 4 * (3 + kCounters);
     rec->runTime = codecInt_(f, 0);
     rec->numRsvRes = codecInt_(f, 1);
@@ -1624,27 +1637,39 @@ jobInfoReply *freeJobInfoReply(jobInfoReply *rec) {
     if (usage.kvps != nullptr)
         freeJRusagePairs(&usage);
     usage.numKVP = 0;
-    freeExtMsgs(rec);
-    ZQVHeader current{};
-    current.version = ZQV_CURRENT_XDR_VERSION;
-    ZQVHeader *none = &current;
-    auto freeList = [&](auto **array, std::int32_t *count, auto proc) {
-        if (*array != nullptr)
-            for (int i = 0; i < *count; i++) xdr_freeWith_(proc, &(*array)[i], none);
-        poolFree(*array);
-        *array = nullptr;
+    if (rec->extMsgs != nullptr)
+        freeExtMsgs(rec);
+    rec->numExtMsgs = 0;
+    // Mostly a listing's record holds none of the lists, the records and
+    // the pending reasons: each costs a test.
+    auto freeList = [](auto **array, std::int32_t *count, auto proc) {
+        if (*array != nullptr) {
+            ZQVHeader current{};
+            current.version = ZQV_CURRENT_XDR_VERSION;
+            for (int i = 0; i < *count; i++) xdr_freeWith_(proc, &(*array)[i], &current);
+            poolFree(*array);
+            *array = nullptr;
+        }
         *count = 0;
     };
     freeList(&rec->rsvRes, &rec->numRsvRes, xdr_rsvResEnt);
     freeList(&rec->networks, &rec->numNetworks, xdr_intStrEnt);
     freeList(&rec->hostRusage, &rec->numHostRusage, xdr_jRusageItem);
     freeList(&rec->affinityHosts, &rec->numAffinityHosts, xdr_namedFloatList);
-    freeTimedStrLists(rec->vmInfo);
-    rec->vmInfo = nullptr;
-    freePendingReasonInfo(rec->pendingReasonInfo);
-    rec->pendingReasonInfo = nullptr;
+    if (rec->vmInfo != nullptr) {
+        freeTimedStrLists(rec->vmInfo);
+        rec->vmInfo = nullptr;
+    }
+    if (rec->pendingReasonInfo != nullptr) {
+        freePendingReasonInfo(rec->pendingReasonInfo);
+        rec->pendingReasonInfo = nullptr;
+    }
     rec->numPendingReasonInfo = 0;
-    freeEstResults(rec->estResults);
+    // The one pass's empty estimate lies in the text arena, where
+    // freeEstResults would leave it.
+    estResults *est = rec->estResults;
+    if (est != nullptr && !(release.holds(est) && est->estJobAlloc == nullptr))
+        freeEstResults(est);
     rec->estResults = nullptr;
     freeJobInfoReplyExt(&rec->ext);
     return rec;

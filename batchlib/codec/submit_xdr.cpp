@@ -392,19 +392,28 @@ long long limitNumber(const char *p, char **end) {
     return minus ? -value : value;
 }
 
-// Sets as many leading limits as the text gives numbers.  Every job of a
-// listing mostly sends the same text: the numbers of the last text read
-// are kept with it.
+// The numbers of the last limit text read: every job of a listing mostly
+// sends the same text.
+struct LimitsMemo {
+    std::string text;  // a C string's bytes: no NUL inside
+    std::int64_t values[ZQV_RLIM_NLIMITS];
+    int count = -1;  // -1: nothing kept
+};
+thread_local LimitsMemo tLimits;
+
+// Sets the memo's count of leading limits from its values.
+void applyKeptLimits(std::int64_t *limits) {
+    // Mostly a number for every limit: a copy of known size.
+    if (tLimits.count == ZQV_RLIM_NLIMITS)
+        std::memcpy(limits, tLimits.values, sizeof tLimits.values);
+    else
+        for (int i = 0; i < tLimits.count; i++) limits[i] = tLimits.values[i];
+}
+
+// Sets as many leading limits as the text gives numbers.
 void parseLimits64(const char *text, std::int64_t *limits) {
-    thread_local std::string lastText;
-    thread_local std::int64_t lastValues[ZQV_RLIM_NLIMITS];
-    thread_local int lastCount = -1;
-    if (lastCount >= 0 && lastText == text) {
-        // Mostly a number for every limit: a copy of known size.
-        if (lastCount == ZQV_RLIM_NLIMITS)
-            std::memcpy(limits, lastValues, sizeof lastValues);
-        else
-            for (int i = 0; i < lastCount; i++) limits[i] = lastValues[i];
+    if (tLimits.count >= 0 && tLimits.text == text) {
+        applyKeptLimits(limits);
         return;
     }
     const char *p = text;
@@ -417,14 +426,21 @@ void parseLimits64(const char *text, std::int64_t *limits) {
         limits[count] = value;
         p = end;
     }
-    lastCount = -1;
+    tLimits.count = -1;
     try {
-        lastText = text;
+        tLimits.text = text;
     } catch (const std::bad_alloc &) {
         return;
     }
-    for (int i = 0; i < count; i++) lastValues[i] = limits[i];
-    lastCount = count;
+    for (int i = 0; i < count; i++) tLimits.values[i] = limits[i];
+    tLimits.count = count;
+}
+
+// Whether len bytes are the kept limit text: parseLimits64 of their text
+// would then set the kept numbers.
+bool isKeptLimitsText(const char *bytes, std::uint32_t len) {
+    return tLimits.count >= 0 && tLimits.text.size() == len &&
+           std::memcmp(tLimits.text.data(), bytes, len) == 0;
 }
 
 // Applies one received long string to the record; takes the text.
@@ -882,9 +898,10 @@ using SubmitWireCursor = codecRunCursor_;
 // Storage members in a row, each read as onePassStore reads it with the
 // one pass's bound (a host's or a path's length).  When all are empty they
 // go at once.
+// Every storage member has a buffer here (xdr_submitReq readies them first).
 template <int... Slots>
 [[gnu::always_inline]] inline bool onePassStores(SubmitWireCursor &c, submitReq *r) {
-    if (((r->*kStorage[Slots].member != nullptr) && ...) && c.emptyTexts<sizeof...(Slots)>()) {
+    if (c.emptyTexts<sizeof...(Slots)>()) {
         (((r->*kStorage[Slots].member)[0] = '\0'), ...);
         return true;
     }
@@ -898,11 +915,42 @@ template <int... Slots>
 constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
                                                         -1, -1, -1, -1, -1, -1};
 
-// The long strings of a one-pass decode: read whole, then applied.
+// The long strings of a one-pass decode: read whole, then applied.  A
+// limit text that is the kept one is not taken: its entry has a null text
+// and sets the kept numbers.
 struct OnePassLongs {
     longStrEntry entries[MAX_LONG_STRS];  // the first count only are set
     int count = 0;
 };
+
+// Applies the long strings of a one pass in their order, the 64-bit limits
+// starting unset (kNoLimits64) as the steps start them.  The unset values
+// are written only where a limit text could leave some standing.
+void onePassApplyLongs(submitReq *r, OnePassLongs *longs) {
+    bool limitsSet = false;  // rLimits64 holds the unset values or later ones
+    for (int i = 0; i < longs->count; i++) {
+        longStrEntry &e = longs->entries[i];
+        if (e.kind == SUBREQ_LS_RLIMITS64) {
+            const bool whole = e.text == nullptr && tLimits.count == ZQV_RLIM_NLIMITS;
+            if (!limitsSet && !whole)
+                std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
+            limitsSet = true;
+            if (e.text == nullptr) {
+                applyKeptLimits(r->rLimits64);
+                continue;
+            }
+        } else if (e.kind == SUBREQ_LS_JOB_DESC) {
+            // Sent with every record: applyLongStr's replacement, inline.
+            poolFree(r->jobDescription);
+            r->jobDescription = e.text;
+            e.text = nullptr;
+            continue;
+        }
+        applyLongStr(r, &e, false);
+    }
+    if (!limitsSet)
+        std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
+}
 
 // The steps of codeHead and codeTail for a decode at version 34 or later.
 // The fixed-size fields between two texts are checked as one run.
@@ -931,7 +979,7 @@ struct OnePassLongs {
         return false;
     f = c.fixed(static_cast<std::uint32_t>(nLimits) * 4 + 28);
     if (nLimits >= ZQV_RLIM_NLIMITS) {
-        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) r->rLimits[i] = codecInt_(f, i);
+        codecInts_<ZQV_RLIM_NLIMITS>(r->rLimits, f);
     } else {
         for (int i = 0; i < ZQV_RLIM_NLIMITS; i++)
             r->rLimits[i] = i < nLimits ? codecInt_(f, i) : -1;
@@ -971,7 +1019,6 @@ struct OnePassLongs {
     r->warningTimePeriod = codecInt_(f, 0);
     if (!c.text(&r->licenseProject))
         return false;
-    std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
     // The first block always gets a buffer, one byte longer than its data.
     r->extraData.data = nullptr;
     r->extraData.len = 0;
@@ -999,6 +1046,7 @@ struct OnePassLongs {
     if ((f = c.fixed(4)) == nullptr || (n = codecInt_(f, 0)) < 0 || n > MAX_LONG_STRS ||
         std::uint64_t{static_cast<std::uint32_t>(n)} * 8 > c.left())
         return false;
+    bool limitsTaken = false;
     for (int i = 0; i < n; i++) {
         longStrEntry &e = longs->entries[i];
         e.text = nullptr;
@@ -1006,10 +1054,21 @@ struct OnePassLongs {
         if ((f = c.fixed(4)) == nullptr)
             return false;
         e.kind = codecInt_(f, 0);
+        // The kept numbers stay those of the bytes matched only until a
+        // limit text of this record is parsed: after one is taken, none
+        // is matched.
+        const char *bytes;
+        std::uint32_t len;
+        if (e.kind == SUBREQ_LS_RLIMITS64 && !limitsTaken &&
+            c.peekText(&bytes, &len, UINT32_MAX - 4) && isKeptLimitsText(bytes, len)) {
+            c.skipText(len);
+            continue;
+        }
+        limitsTaken = limitsTaken || e.kind == SUBREQ_LS_RLIMITS64;
         if (!c.text(&e.text, UINT32_MAX - 4))
             return false;
     }
-    for (int i = 0; i < longs->count; i++) applyLongStr(r, &longs->entries[i], false);
+    onePassApplyLongs(r, longs);
     if (!c.texts(&r->apsString, &r->postExecCmd) || (f = c.fixed(4)) == nullptr)
         return false;
     r->runtimeEstimation = codecInt_(f, 0);

@@ -3,6 +3,7 @@
 // full message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -705,6 +706,91 @@ TEST(SubmitReqOnePass, SameRecordAndFailureAsTheSteps) {
                 EXPECT_TRUE(got.ok) << c.name;
                 const DecodeOutcome second = decodeOutcome(b, n, c.version, reserved0, &fast);
                 EXPECT_EQ(second, want) << c.name << " decoded twice";
+            }
+            freeRec(xdr_submitReq, &fast);
+            freeRec(xdr_submitReq, &steps);
+        }
+    }
+}
+
+// The bytes with the first limit text from replaced by to.
+Bytes withLimitsText(const Bytes &b, const std::string &from, const std::string &to) {
+    const Bytes old = Wire().i(SUBREQ_LS_RLIMITS64).str(from);
+    const Bytes repl = Wire().i(SUBREQ_LS_RLIMITS64).str(to);
+    auto at = std::search(b.begin(), b.end(), old.begin(), old.end());
+    EXPECT_NE(at, b.end()) << from;
+    if (at == b.end())
+        return b;
+    Bytes out(b.begin(), at);
+    out.insert(out.end(), repl.begin(), repl.end());
+    out.insert(out.end(), at + static_cast<long>(old.size()), b.end());
+    return out;
+}
+
+// The decoder keeps the numbers of the last limit text it read, and the one
+// pass passes over a limit text that is the kept one.  Wherever the
+// record's limit texts stand against the kept one (the first, a later one,
+// none, a text of fewer numbers, the same text twice), the one pass gives
+// the steps' record, at every cut.
+TEST(SubmitReqOnePass, KeptLimitTextsGiveTheStepsLimits) {
+    const std::string own = "1 2 3 4 5 6 7 8 9 10 11 12 ";  // the encoder's text of 1..12
+    struct Case {
+        const char *name;
+        const char *first;  // the record's first limit text, null for its own
+        std::vector<std::string> later;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"its own text kept", nullptr, {}, own},
+        {"no text kept", nullptr, {}, "77"},
+        {"a later text of fewer numbers kept", nullptr, {"5 6"}, "5 6"},
+        {"the first kept, a later one read", nullptr, {"5 6"}, own},
+        {"the last of two later texts kept", nullptr, {"5 6", "7"}, "7"},
+        {"the same text twice, kept", nullptr, {own}, own},
+        {"a first text of fewer numbers kept", "5 6", {}, "5 6"},
+        {"a first text of no number kept", "", {}, ""},
+        {"a first text of fewer numbers, a later kept", "5", {own}, own},
+    };
+    for (const Case &c : cases) {
+        Bytes b;
+        ZQVHeader after{};
+        {
+            PlainReq f(false);
+            for (int i = 0; i < 12; i++) f.r.rLimits64[i] = i + 1;
+            for (const std::string &t : c.later) addIdValuePair(&f.r.submitExt, 1086, t.c_str());
+            bool ok = false;
+            b = encodeRec(xdr_submitReq, &f.r, 34, &ok, &after);
+            ASSERT_TRUE(ok) << c.name;
+        }
+        if (c.first != nullptr)
+            b = withLimitsText(b, own, c.first);
+        // A record whose last limit text is the one to keep, read by the
+        // steps.
+        auto keep = [&] {
+            Bytes k;
+            {
+                PlainReq f(false);
+                addIdValuePair(&f.r.submitExt, 1086, c.kept.c_str());
+                k = encodeRec(xdr_submitReq, &f.r, 34);
+            }
+            OnePassOff off;
+            submitReq r{};
+            EXPECT_TRUE(decodeInto(&r, k, 34, after.reserved0)) << c.name;
+            freeRec(xdr_submitReq, &r);
+        };
+        for (size_t n = 0; n <= b.size(); n++) {
+            submitReq fast{}, steps{};
+            keep();
+            const DecodeOutcome got = decodeOutcome(b, n, 34, after.reserved0, &fast);
+            DecodeOutcome want;
+            {
+                OnePassOff off;
+                want = decodeOutcome(b, n, 34, after.reserved0, &steps);
+            }
+            EXPECT_EQ(got, want) << c.name << " cut at " << n;
+            if (n == b.size()) {
+                for (int i = 0; i < 12; i++)
+                    EXPECT_EQ(fast.rLimits64[i], steps.rLimits64[i]) << c.name << " limit " << i;
             }
             freeRec(xdr_submitReq, &fast);
             freeRec(xdr_submitReq, &steps);
