@@ -84,15 +84,20 @@ std::uint32_t getHeldLength(const char *data, std::size_t &pos) {
     }
 }
 
+// The bytes a chunk keeps past its room, so that a short value is read as
+// one block of this size wherever it ends.
+constexpr std::size_t HELD_SLACK = 16;
+
 // A chunk with room for len bytes; false when memory runs out.
 bool newHeldChunk(HeldRun &run, std::size_t len) {
     HeldChunk c;
-    c.room = std::max(HELD_CHUNK, len);
-    c.data = static_cast<char *>(c.room == HELD_CHUNK ? std::aligned_alloc(HELD_CHUNK, HELD_CHUNK)
-                                                      : std::malloc(c.room));
+    const bool whole = len <= HELD_CHUNK - HELD_SLACK;
+    c.room = whole ? HELD_CHUNK - HELD_SLACK : len;
+    c.data = static_cast<char *>(whole ? std::aligned_alloc(HELD_CHUNK, HELD_CHUNK)
+                                       : std::malloc(len + HELD_SLACK));
     if (c.data == nullptr)
         return false;
-    if (c.room == HELD_CHUNK)
+    if (whole)
         madvise(c.data, HELD_CHUNK, MADV_HUGEPAGE);
     try {
         run.chunks.push_back(c);
@@ -162,9 +167,10 @@ class RunSink {
         flushFullBlock();
     }
     // While the document is printed: n bytes at the end of the block to be
-    // written at once; null, and the run failed, when memory runs out.
-    char *take(std::size_t n) {
-        char *at = room(n);
+    // written at once, with slack more bytes after them that may be
+    // written over; null, and the run failed, when memory runs out.
+    char *take(std::size_t n, std::size_t slack = 0) {
+        char *at = room(n + slack);
         if (at != nullptr)
             block().size += n;
         return at;
@@ -242,10 +248,16 @@ void valueRecordText(const HeldRun &run, const char *data, std::size_t &pos, std
     text.append("\n}");
 }
 
+// The longest key line that printValueRecords copies as one block.
+constexpr std::size_t PREFIX_BLOCK = 32;
+
 // Writes a run of held values at the level of the array's elements, as
 // json-c prints their objects in the document's pretty layout: each
 // record's pieces, the keys with the level's blanks before them, go into
-// the block at once.
+// the block at once.  A key line of at most PREFIX_BLOCK bytes is copied
+// as a whole block from a copy padded to that size, and a value of at most
+// HELD_SLACK bytes as a whole block of the chunk; the bytes past their ends
+// are written over by what follows (the block keeps room for them).
 void printValueRecords(const HeldRun &run, RunSink &out, int level) {
     const std::size_t blanks = 2 * static_cast<std::size_t>(level);
     std::vector<std::string> prefixes(static_cast<std::size_t>(run.count));
@@ -255,6 +267,18 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
         p.assign(c > 0 ? ",\n" : "\n").append(blanks + 2, ' ');
         p.append(1, '"').append(run.keys[c]).append("\":");
         prefixTotal += p.size();
+    }
+    struct PrefixBlock {
+        char bytes[PREFIX_BLOCK];
+        std::size_t size;
+    };
+    std::vector<PrefixBlock> blocks(static_cast<std::size_t>(run.count));
+    for (int c = 0; c < run.count; ++c) {
+        const std::string &p = prefixes[static_cast<std::size_t>(c)];
+        PrefixBlock &b = blocks[static_cast<std::size_t>(c)];
+        std::memset(b.bytes, ' ', PREFIX_BLOCK);
+        b.size = p.size();
+        std::memcpy(b.bytes, p.data(), std::min(p.size(), PREFIX_BLOCK));
     }
     const std::string next = ",\n" + std::string(blanks, ' ') + "{";
     const std::string end = "\n" + std::string(blanks, ' ') + "}";
@@ -266,19 +290,26 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
             for (int c = 0; c < run.count; ++c)
                 total += lengths[c] = getHeldLength(chunk.data, pos);
             const std::size_t start = first ? 1 : next.size();
-            char *at = out.take(start + prefixTotal + total + end.size());
+            char *at = out.take(start + prefixTotal + total + end.size(), PREFIX_BLOCK);
             if (at == nullptr)
                 return;
             copyShortBytes(at, first ? "{" : next.data(), start);
             at += start;
             first = false;
             for (int c = 0; c < run.count; ++c) {
-                const std::string &p = prefixes[static_cast<std::size_t>(c)];
-                copyShortBytes(at, p.data(), p.size());
-                at += p.size();
-                copyShortBytes(at, chunk.data + pos, lengths[c]);
-                at += lengths[c];
-                pos += lengths[c];
+                const PrefixBlock &b = blocks[static_cast<std::size_t>(c)];
+                if (b.size <= PREFIX_BLOCK)
+                    std::memcpy(at, b.bytes, PREFIX_BLOCK);
+                else
+                    std::memcpy(at, prefixes[static_cast<std::size_t>(c)].data(), b.size);
+                at += b.size;
+                const std::uint32_t n = lengths[c];
+                if (n <= HELD_SLACK)
+                    std::memcpy(at, chunk.data + pos, HELD_SLACK);
+                else
+                    copyShortBytes(at, chunk.data + pos, n);
+                at += n;
+                pos += n;
             }
             copyShortBytes(at, end.data(), end.size());
             out.flushFull();
