@@ -714,11 +714,43 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
     values.clear();
     ValueBuffer buf;
     for (int c = 0; c < count; ++c) {
-        if (columns[c].field == nullptr)
+        const flexOutputColumn &column = columns[c];
+        const flexOutputField *field = column.field;
+        if (field == nullptr)
             return false;
+        if (field->valueText != nullptr) {
+            // A held text that json-c prints as it is goes in with both
+            // quotes at once.
+            std::size_t n = 0;
+            if (const char *text = heldValue(object, *field, buf, printer, &n)) {
+                if (plainJsonBytes(text, n)) {
+                    char *at = values.extend(n + 2);
+                    at[0] = '"';
+                    copyShortBytes(at + 1, text, n);
+                    at[n + 1] = '"';
+                } else {
+                    values.push('"');
+                    escapeJsonString(values, text, flags);
+                }
+                ends[c] = static_cast<std::uint32_t>(values.size());
+                continue;
+            }
+        }
+        // The formatter writes behind the opening quote, into room that
+        // keeps a byte to spare past its text for the closing one.
         values.push('"');
-        if (!putJsonValue(values, object, columns[c], buf, printer, flags))
+        std::size_t n = kUnknownLength;
+        char *value = fetchValue(object, column, buf, printer, &values, &n);
+        if (value == nullptr)
             return false;
+        if (n == kUnknownLength)
+            n = std::strlen(value);
+        if (plainJsonBytes(value, n)) {
+            value[n] = '"';
+            values.take(n + 1);
+        } else {
+            escapeJsonString(values, value, flags);
+        }
         ends[c] = static_cast<std::uint32_t>(values.size());
     }
     *text = values.data();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -468,6 +469,37 @@ TEST_F(FlexRows, HeldJsonTextsAreWhatJsonCPrints) {
                 std::string text;
                 ASSERT_TRUE(displayJobs_JSONText(&job, cols, count, flags, &text));
                 EXPECT_EQ(text, expected);
+            }
+        }
+    }
+}
+
+// Each value displayJobs_JSONValues gives, held or written by its
+// formatter, is the string json-c prints for the same text.
+TEST_F(FlexRows, JsonValuesAreWhatJsonCPrintsOfEachText) {
+    parse("held heldname user jobid");
+    const std::string longValue(300, 'v');
+    const char *const values[] = {"RUN", "a\"b/c",         "ends with slash/", "tab\there and more",
+                                  "",    "caf\xc3\xa9 ok", longValue.c_str(),  "sixteen bytes ok"};
+    for (const int flags :
+         {JSON_C_TO_STRING_PRETTY, JSON_C_TO_STRING_PRETTY | JSON_C_TO_STRING_NOSLASHESCAPE}) {
+        for (const char *value : values) {
+            for (const char *user : {"bob", value}) {
+                SCOPED_TRACE(std::string(value).substr(0, 20) + " " + user);
+                const Row job{value, value, user, ""};
+                const char *text = nullptr;
+                std::uint32_t ends[4] = {};
+                ASSERT_TRUE(displayJobs_JSONValues(&job, cols, count, flags, &text, ends));
+                const char *const expected[] = {value, value, user, value};
+                std::uint32_t from = 0;
+                for (int c = 0; c < count; ++c) {
+                    json_object *string = json_object_new_string(expected[c]);
+                    EXPECT_EQ(std::string(text + from, ends[c] - from),
+                              json_object_to_json_string_ext(string, flags))
+                        << "column " << c;
+                    json_object_put(string);
+                    from = ends[c];
+                }
             }
         }
     }
