@@ -110,6 +110,9 @@ bool newHeldChunk(HeldRun &run, std::size_t len) {
 
 // The run at the end of the records array, which the next record joins.
 json_object *openRun = nullptr;
+// Its run, and the length of the records array just after it was added.
+HeldRun *openHeld = nullptr;
+std::size_t openRunEnd = 0;
 
 // While the document is printed, the runs write their records straight to
 // standard output, after what the document has put in its buffer so far, so
@@ -392,9 +395,10 @@ namespace {
 // between the records; a record after one starts a new run.
 HeldRun *runForRecord(const flexColumnSet *columns) {
     const std::size_t count = json_object_array_length(jsonRecords);
-    if (openRun != nullptr && count > 0 &&
-        json_object_array_get_idx(jsonRecords, count - 1) == openRun) {
-        auto *run = static_cast<HeldRun *>(json_object_get_userdata(openRun));
+    // The run is still the last element while the array has not grown
+    // past it (nothing removes elements from it).
+    if (openRun != nullptr && count == openRunEnd) {
+        HeldRun *run = openHeld;
         if (columns == nullptr
                 ? !run->values
                 : run->values && run->columns == columns->data() && run->count == columns->count())
@@ -423,6 +427,8 @@ HeldRun *runForRecord(const flexColumnSet *columns) {
     json_object_set_serializer(slot, printHeldRun, run, deleteHeldRun);
     json_object_array_add(jsonRecords, slot);
     openRun = slot;
+    openHeld = run;
+    openRunEnd = json_object_array_length(jsonRecords);
     return run;
 }
 
@@ -466,7 +472,12 @@ bool holdRecordValues(const flexColumnSet &columns, const char *text, const std:
     char *at = c->data + c->used;
     std::uint32_t from = 0;
     for (int i = 0; i < count; ++i) {
-        at += putHeldLength(at, ends[i] - from);
+        const std::uint32_t n = ends[i] - from;
+        // Most values take one byte of length.
+        if (n < 0x80)
+            *at++ = static_cast<char>(n);
+        else
+            at += putHeldLength(at, n);
         from = ends[i];
     }
     std::memcpy(at, text, size);
@@ -509,6 +520,7 @@ void holdJsonColumns(const void *object, const flexColumnSet &columns) {
 }
 
 void makeJsonDocument() {
+    openRun = nullptr;  // a run belongs to the array it was added to
     jsonRoot = json_object_new_object();
     jsonRecords = json_object_new_array();
     setNotFoundRecords(jsonRecords);
