@@ -290,8 +290,17 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
     for (const HeldChunk &chunk : run.chunks) {
         for (std::size_t pos = 0; pos < chunk.used;) {
             std::size_t total = 0;
-            for (int c = 0; c < run.count; ++c)
-                total += lengths[c] = getHeldLength(chunk.data, pos);
+            for (int c = 0; c < run.count; ++c) {
+                // Most lengths are one byte.
+                const auto byte = static_cast<unsigned char>(chunk.data[pos]);
+                if (byte < 0x80) {
+                    ++pos;
+                    lengths[c] = byte;
+                } else {
+                    lengths[c] = getHeldLength(chunk.data, pos);
+                }
+                total += lengths[c];
+            }
             const std::size_t start = first ? 1 : next.size();
             char *at = out.take(start + prefixTotal + total + end.size(), PREFIX_BLOCK);
             if (at == nullptr)
