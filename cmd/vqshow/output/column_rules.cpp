@@ -656,9 +656,10 @@ int putRunLimit(const jobInfoRec *job, char *buf, int size) {
 }
 
 int putCpuUsed(const jobInfoRec *job, char *buf, int size) {
-    const float factor = jobHostFactor(job, 1);
     double cpu = job->cpuTime;
     const double n = displayOptions().cpuFactorArg;
+    // Without -N the factor is 1.0 and unused: no host is looked up.
+    const float factor = n > 0 ? jobHostFactor(job, 1) : 1.0f;
     if (n > 0 && cpu > 0) {
         if (job->numHostRusage <= 0 || job->hostRusage == nullptr) {
             cpu = cpu * factor / n;

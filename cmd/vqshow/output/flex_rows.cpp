@@ -187,6 +187,19 @@ class RowText {
 // A value's length that the printer has still to measure.
 constexpr std::size_t kUnknownLength = static_cast<std::size_t>(-1);
 
+// Blanks that pad a cell, copied without a call up to their length.
+constexpr std::size_t kBlankRun = 64;
+constexpr char blankRun[kBlankRun + 1] =
+    "                                                                ";
+static_assert(sizeof blankRun == kBlankRun + 1 && blankRun[kBlankRun - 1] == ' ');
+
+inline void putBlanks(char *at, std::size_t n) {
+    if (n <= kBlankRun)
+        copyShortBytes(at, blankRun, n);
+    else
+        std::memset(at, ' ', n);
+}
+
 // The cell of a value that is empty or has a width (placeCell), of length
 // bytes when they are known.
 void placeFilledCell(FlexRowBytes &out, const char *value, const flexOutputColumn &column,
@@ -213,12 +226,18 @@ void placeFilledCell(FlexRowBytes &out, const char *value, const flexOutputColum
         offset = width - n;
     else if (alignment == FLEX_ALIGN_CENTER)
         offset = (width - n) / 2;
-    if (at + offset != value)
-        std::memmove(at + offset, value, n);
-    if (offset > 0)
-        std::memset(at, ' ', offset);
-    if (offset + n < static_cast<size_t>(width))
-        std::memset(at + offset + n, ' ', width - offset - n);
+    // A formatter's text lies where the cell starts and may have to move;
+    // any other text is copied.
+    const auto from = reinterpret_cast<std::uintptr_t>(value);
+    const auto start = reinterpret_cast<std::uintptr_t>(at);
+    if (from < start + static_cast<size_t>(width) && from + n > start) {
+        if (value != at + offset)
+            std::memmove(at + offset, value, n);
+    } else {
+        copyShortBytes(at + offset, value, n);
+    }
+    putBlanks(at, offset);
+    putBlanks(at + offset + n, width - offset - n);
 }
 
 // Makes a cell of the column's width and alignment at the row's end from
@@ -327,6 +346,60 @@ void prtHeaderRow(const flexOutputColumn *columns, int count) {
     }
 }
 
+namespace {
+
+// The cell of an empty value without a width, the fill character alone,
+// then the separator.
+inline void putFillCell(FlexRowBytes &out, const flexOutputColumn &column, char separator) {
+    char *at = out.extend(2);
+    at[0] = column.fill;
+    at[1] = separator;
+    if (column.fill == '\0') {
+        at[0] = separator;
+        out.drop(1);
+    }
+}
+
+// Ends a row that a formatter failed, so that the next row starts a line of
+// its own.
+void endFailedRow(RowText &row, int column) {
+    if (column > 0)
+        row.add('\n');
+    row.end();
+    std::fflush(stdout);
+}
+
+// The cell of a value that is no plain copy: of a width, or a job name
+// longer than its column, then the separator.
+[[gnu::noinline]] void finishCell(FlexRowBytes &out, const char *value,
+                                  const flexOutputColumn &column, std::size_t length,
+                                  char separator) {
+    // The job name's printer shows the tail of a name longer than the column,
+    // from a copy; any other name is the plain cell.
+    if (column.field->printValue != nullptr && column.width > 0 &&
+        length > static_cast<size_t>(column.width))
+        prtJobNameValue(value, &column);
+    else
+        placeCell(out, value, column, length);
+    out.push(separator);
+}
+
+// The cell of a column whose own printer writes it (the row so far goes
+// out first), then the separator; false after printing why the value
+// failed.
+[[gnu::noinline]] bool printedThrough(RowText &row, const void *object,
+                                      const flexOutputColumn &column, ValueBuffer &buf,
+                                      const char *printer, char separator) {
+    const char *value = fetchIntoBuffer(object, column, buf, printer);
+    if (value == nullptr)
+        return false;
+    row.printThrough(column.field->printValue, value, &column);
+    row.add(separator);
+    return true;
+}
+
+}  // namespace
+
 void display_flexibleOutput(const void *object, const flexOutputColumn *columns, int count) {
     static const char printer[] = "display_flexibleOutput";
     if (badArguments(object, columns, count))
@@ -338,51 +411,61 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
         row.add('\n');
     }
     ValueBuffer buf;
+    // The row's bytes stay where they are for the whole row: a printer of
+    // its own writes the row out and opens the same buffer again.
+    FlexRowBytes &out = *openRow;
     for (int c = 0; c < count; ++c) {
         const flexOutputColumn &column = columns[c];
         const flexOutputField *field = column.field;
-        void (*const print)(const char *, const flexOutputColumn *) =
-            field != nullptr ? field->printValue : nullptr;
-        // A column printed as a cell has its value written into the row.
-        const bool inRow = (print == nullptr || print == prtJobNameValue) && openRow != nullptr;
-        std::size_t length = kUnknownLength;
-        // A text the object holds is copied into the cell at once.
-        const char *value = inRow && field != nullptr && field->valueText != nullptr
-                                ? heldValue(object, *field, buf, printer, &length)
-                                : nullptr;
-        if (value == nullptr) {
-            length = kUnknownLength;
-            value = field == nullptr ? nullptr
-                    : inRow          ? fetchValue(object, column, buf, printer, openRow, &length)
-                                     : fetchIntoBuffer(object, column, buf, printer);
-        }
-        if (value == nullptr) {
-            // End the cells printed so far, so the next row starts a line of
-            // its own.
-            if (c > 0)
-                row.add('\n');
-            row.end();
-            std::fflush(stdout);
+        // The last cell ends the line.
+        const char separator = c + 1 < count ? column.separator : '\n';
+        if (field == nullptr) {
+            endFailedRow(row, c);
             return;
         }
-        if (!inRow) {
-            if (print != nullptr)
-                row.printThrough(print, value, &column);
-            else
-                prtColumnValue(value, &column);
-        } else if (print != nullptr && column.width > 0 &&
-                   (length != kUnknownLength ? length : std::strlen(value)) >
-                       static_cast<size_t>(column.width)) {
-            // The job name's printer shows the tail of a name longer than
-            // the column, from a copy; any other name is the plain cell.
-            prtJobNameValue(value, &column);
-        } else {
-            placeCell(*openRow, value, column, length);
+        if (field->printValue != nullptr && field->printValue != prtJobNameValue) {
+            if (!printedThrough(row, object, column, buf, printer, separator)) {
+                endFailedRow(row, c);
+                return;
+            }
+            continue;
         }
-        if (c + 1 < count)
-            row.add(column.separator);
+        std::size_t length = kUnknownLength;
+        if (field->valueText != nullptr) {
+            // A text the object holds is copied into the cell at once.
+            if (const char *text = heldValue(object, *field, buf, printer, &length)) {
+                if (column.width <= 0 && length > 0 && text[0] != '\0') {
+                    char *at = out.extend(length + 1);
+                    copyShortBytes(at, text, length);
+                    at[length] = separator;
+                } else if (column.width <= 0 && text[0] == '\0') {
+                    putFillCell(out, column, separator);
+                } else {
+                    finishCell(out, text, column, length, separator);
+                }
+                continue;
+            }
+            length = kUnknownLength;
+        }
+        // The formatter writes into the room at the row's end, which keeps a
+        // byte to spare past the value (the buffer's size, at least one
+        // more than the text).
+        char *value = fetchValue(object, column, buf, printer, &out, &length);
+        if (value == nullptr) {
+            endFailedRow(row, c);
+            return;
+        }
+        if (length == kUnknownLength)
+            length = std::strlen(value);
+        if (column.width <= 0 && length > 0 && value[0] != '\0') {
+            value[length] = separator;
+            out.take(length + 1);
+        } else if (column.width <= 0 && value[0] == '\0') {
+            putFillCell(out, column, separator);
+        } else {
+            finishCell(out, value, column, length, separator);
+        }
     }
-    row.add('\n');
 }
 
 namespace {
@@ -454,39 +537,53 @@ bool isPlainJsonText(const char *text) {
 
 namespace {
 
+// Sixteen bytes that the compiler checks at once.
+using JsonBlock = unsigned char __attribute__((vector_size(16)));
+
+// Whether a block holds a byte below 0x20 or one of the three escaped
+// characters: each byte is compared with them all at once.
+[[gnu::always_inline]] inline bool anyEscapedBlock(JsonBlock v) {
+    const auto hit = (v < 0x20) | (v == '"') | (v == '\\') | (v == '/');
+    std::uint64_t w[2];
+    std::memcpy(w, &hit, 16);
+    return (w[0] | w[1]) != 0;
+}
+
 // isPlainJsonBytes, inlined into the record writers.
 [[gnu::always_inline]] inline bool plainJsonBytes(const char *text, std::size_t n) {
-    // Eight bytes a step: a byte below 0x20, or equal to one of the three
-    // escaped characters, sets the high bit of its lane (the tests are exact
-    // for the word as a whole).
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = 0x8080808080808080ULL;
-    const auto anyEscaped = [](std::uint64_t w) {
-        const auto equal = [w](unsigned char c) {
-            const std::uint64_t x = w ^ (ones * c);
-            return (x - ones) & ~x;
-        };
-        return (((w - ones * 0x20) & ~w) | equal('"') | equal('\\') | equal('/')) & highs;
-    };
-    if (n >= 8) {
-        // The last word may overlap the one before it.
-        for (std::size_t i = 0;; i += 8) {
-            const std::size_t at = i + 8 <= n ? i : n - 8;
-            std::uint64_t w = 0;
-            std::memcpy(&w, text + at, 8);
-            if (anyEscaped(w) != 0)
+    if (n >= 16) {
+        // Sixteen bytes a step; the last block may overlap the one before it.
+        for (std::size_t i = 0;; i += 16) {
+            const std::size_t at = i + 16 <= n ? i : n - 16;
+            JsonBlock v;
+            std::memcpy(&v, text + at, 16);
+            if (anyEscapedBlock(v))
                 return false;
-            if (at + 8 >= n)
+            if (at + 16 >= n)
                 return true;
         }
     }
+    if (n >= 8) {
+        // Two words of eight that may overlap make one block.
+        std::uint64_t w[2];
+        std::memcpy(&w[0], text, 8);
+        std::memcpy(&w[1], text + n - 8, 8);
+        JsonBlock v;
+        std::memcpy(&v, w, 16);
+        return !anyEscapedBlock(v);
+    }
     if (n >= 4) {
-        // Two words of four that may overlap make one of eight.
+        // Two words of four that may overlap make one of eight, twice in
+        // the block.
         std::uint32_t lo = 0;
         std::uint32_t hi = 0;
         std::memcpy(&lo, text, 4);
         std::memcpy(&hi, text + n - 4, 4);
-        return anyEscaped(lo | static_cast<std::uint64_t>(hi) << 32) == 0;
+        const std::uint64_t w[2] = {lo | static_cast<std::uint64_t>(hi) << 32,
+                                    lo | static_cast<std::uint64_t>(hi) << 32};
+        JsonBlock v;
+        std::memcpy(&v, w, 16);
+        return !anyEscapedBlock(v);
     }
     const auto *p = reinterpret_cast<const unsigned char *>(text);
     switch (n) {
@@ -538,12 +635,9 @@ namespace {
 
 [[gnu::always_inline]] inline void finishJsonString(FlexRowBytes &out, const char *text, int flags,
                                                     std::size_t n = kUnknownLength) {
-    bool plain = false;
     if (n == kUnknownLength)
-        n = scanJsonText(text, &plain);
-    else
-        plain = plainJsonBytes(text, n);
-    if (!plain) {
+        n = std::strlen(text);
+    if (!plainJsonBytes(text, n)) {
         escapeJsonString(out, text, flags);
         return;
     }
@@ -567,10 +661,11 @@ namespace {
             return true;
         }
     }
-    const char *value = fetchValue(object, column, buf, printer, &out);
+    std::size_t n = kUnknownLength;
+    const char *value = fetchValue(object, column, buf, printer, &out, &n);
     if (value == nullptr)
         return false;
-    finishJsonString(out, value, flags);
+    finishJsonString(out, value, flags, n);
     return true;
 }
 
@@ -619,11 +714,43 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
     values.clear();
     ValueBuffer buf;
     for (int c = 0; c < count; ++c) {
-        if (columns[c].field == nullptr)
+        const flexOutputColumn &column = columns[c];
+        const flexOutputField *field = column.field;
+        if (field == nullptr)
             return false;
+        if (field->valueText != nullptr) {
+            // A held text that json-c prints as it is goes in with both
+            // quotes at once.
+            std::size_t n = 0;
+            if (const char *text = heldValue(object, *field, buf, printer, &n)) {
+                if (plainJsonBytes(text, n)) {
+                    char *at = values.extend(n + 2);
+                    at[0] = '"';
+                    copyShortBytes(at + 1, text, n);
+                    at[n + 1] = '"';
+                } else {
+                    values.push('"');
+                    escapeJsonString(values, text, flags);
+                }
+                ends[c] = static_cast<std::uint32_t>(values.size());
+                continue;
+            }
+        }
+        // The formatter writes behind the opening quote, into room that
+        // keeps a byte to spare past its text for the closing one.
         values.push('"');
-        if (!putJsonValue(values, object, columns[c], buf, printer, flags))
+        std::size_t n = kUnknownLength;
+        char *value = fetchValue(object, column, buf, printer, &values, &n);
+        if (value == nullptr)
             return false;
+        if (n == kUnknownLength)
+            n = std::strlen(value);
+        if (plainJsonBytes(value, n)) {
+            value[n] = '"';
+            values.take(n + 1);
+        } else {
+            escapeJsonString(values, value, flags);
+        }
         ends[c] = static_cast<std::uint32_t>(values.size());
     }
     *text = values.data();

@@ -84,15 +84,20 @@ std::uint32_t getHeldLength(const char *data, std::size_t &pos) {
     }
 }
 
+// The bytes a chunk keeps past its room, so that a short value is read as
+// one block of this size wherever it ends.
+constexpr std::size_t HELD_SLACK = 16;
+
 // A chunk with room for len bytes; false when memory runs out.
 bool newHeldChunk(HeldRun &run, std::size_t len) {
     HeldChunk c;
-    c.room = std::max(HELD_CHUNK, len);
-    c.data = static_cast<char *>(c.room == HELD_CHUNK ? std::aligned_alloc(HELD_CHUNK, HELD_CHUNK)
-                                                      : std::malloc(c.room));
+    const bool whole = len <= HELD_CHUNK - HELD_SLACK;
+    c.room = whole ? HELD_CHUNK - HELD_SLACK : len;
+    c.data = static_cast<char *>(whole ? std::aligned_alloc(HELD_CHUNK, HELD_CHUNK)
+                                       : std::malloc(len + HELD_SLACK));
     if (c.data == nullptr)
         return false;
-    if (c.room == HELD_CHUNK)
+    if (whole)
         madvise(c.data, HELD_CHUNK, MADV_HUGEPAGE);
     try {
         run.chunks.push_back(c);
@@ -105,6 +110,9 @@ bool newHeldChunk(HeldRun &run, std::size_t len) {
 
 // The run at the end of the records array, which the next record joins.
 json_object *openRun = nullptr;
+// Its run, and the length of the records array just after it was added.
+HeldRun *openHeld = nullptr;
+std::size_t openRunEnd = 0;
 
 // While the document is printed, the runs write their records straight to
 // standard output, after what the document has put in its buffer so far, so
@@ -162,9 +170,10 @@ class RunSink {
         flushFullBlock();
     }
     // While the document is printed: n bytes at the end of the block to be
-    // written at once; null, and the run failed, when memory runs out.
-    char *take(std::size_t n) {
-        char *at = room(n);
+    // written at once, with slack more bytes after them that may be
+    // written over; null, and the run failed, when memory runs out.
+    char *take(std::size_t n, std::size_t slack = 0) {
+        char *at = room(n + slack);
         if (at != nullptr)
             block().size += n;
         return at;
@@ -242,10 +251,16 @@ void valueRecordText(const HeldRun &run, const char *data, std::size_t &pos, std
     text.append("\n}");
 }
 
+// The longest key line that printValueRecords copies as one block.
+constexpr std::size_t PREFIX_BLOCK = 32;
+
 // Writes a run of held values at the level of the array's elements, as
 // json-c prints their objects in the document's pretty layout: each
 // record's pieces, the keys with the level's blanks before them, go into
-// the block at once.
+// the block at once.  A key line of at most PREFIX_BLOCK bytes is copied
+// as a whole block from a copy padded to that size, and a value of at most
+// HELD_SLACK bytes as a whole block of the chunk; the bytes past their ends
+// are written over by what follows (the block keeps room for them).
 void printValueRecords(const HeldRun &run, RunSink &out, int level) {
     const std::size_t blanks = 2 * static_cast<std::size_t>(level);
     std::vector<std::string> prefixes(static_cast<std::size_t>(run.count));
@@ -256,6 +271,18 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
         p.append(1, '"').append(run.keys[c]).append("\":");
         prefixTotal += p.size();
     }
+    struct PrefixBlock {
+        char bytes[PREFIX_BLOCK];
+        std::size_t size;
+    };
+    std::vector<PrefixBlock> blocks(static_cast<std::size_t>(run.count));
+    for (int c = 0; c < run.count; ++c) {
+        const std::string &p = prefixes[static_cast<std::size_t>(c)];
+        PrefixBlock &b = blocks[static_cast<std::size_t>(c)];
+        std::memset(b.bytes, ' ', PREFIX_BLOCK);
+        b.size = p.size();
+        std::memcpy(b.bytes, p.data(), std::min(p.size(), PREFIX_BLOCK));
+    }
     const std::string next = ",\n" + std::string(blanks, ' ') + "{";
     const std::string end = "\n" + std::string(blanks, ' ') + "}";
     std::uint32_t lengths[FLEX_MAX_COLUMNS];
@@ -263,22 +290,38 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
     for (const HeldChunk &chunk : run.chunks) {
         for (std::size_t pos = 0; pos < chunk.used;) {
             std::size_t total = 0;
-            for (int c = 0; c < run.count; ++c)
-                total += lengths[c] = getHeldLength(chunk.data, pos);
+            for (int c = 0; c < run.count; ++c) {
+                // Most lengths are one byte.
+                const auto byte = static_cast<unsigned char>(chunk.data[pos]);
+                if (byte < 0x80) {
+                    ++pos;
+                    lengths[c] = byte;
+                } else {
+                    lengths[c] = getHeldLength(chunk.data, pos);
+                }
+                total += lengths[c];
+            }
             const std::size_t start = first ? 1 : next.size();
-            char *at = out.take(start + prefixTotal + total + end.size());
+            char *at = out.take(start + prefixTotal + total + end.size(), PREFIX_BLOCK);
             if (at == nullptr)
                 return;
             copyShortBytes(at, first ? "{" : next.data(), start);
             at += start;
             first = false;
             for (int c = 0; c < run.count; ++c) {
-                const std::string &p = prefixes[static_cast<std::size_t>(c)];
-                copyShortBytes(at, p.data(), p.size());
-                at += p.size();
-                copyShortBytes(at, chunk.data + pos, lengths[c]);
-                at += lengths[c];
-                pos += lengths[c];
+                const PrefixBlock &b = blocks[static_cast<std::size_t>(c)];
+                if (b.size <= PREFIX_BLOCK)
+                    std::memcpy(at, b.bytes, PREFIX_BLOCK);
+                else
+                    std::memcpy(at, prefixes[static_cast<std::size_t>(c)].data(), b.size);
+                at += b.size;
+                const std::uint32_t n = lengths[c];
+                if (n <= HELD_SLACK)
+                    std::memcpy(at, chunk.data + pos, HELD_SLACK);
+                else
+                    copyShortBytes(at, chunk.data + pos, n);
+                at += n;
+                pos += n;
             }
             copyShortBytes(at, end.data(), end.size());
             out.flushFull();
@@ -361,9 +404,10 @@ namespace {
 // between the records; a record after one starts a new run.
 HeldRun *runForRecord(const flexColumnSet *columns) {
     const std::size_t count = json_object_array_length(jsonRecords);
-    if (openRun != nullptr && count > 0 &&
-        json_object_array_get_idx(jsonRecords, count - 1) == openRun) {
-        auto *run = static_cast<HeldRun *>(json_object_get_userdata(openRun));
+    // The run is still the last element while the array has not grown
+    // past it (nothing removes elements from it).
+    if (openRun != nullptr && count == openRunEnd) {
+        HeldRun *run = openHeld;
         if (columns == nullptr
                 ? !run->values
                 : run->values && run->columns == columns->data() && run->count == columns->count())
@@ -392,6 +436,8 @@ HeldRun *runForRecord(const flexColumnSet *columns) {
     json_object_set_serializer(slot, printHeldRun, run, deleteHeldRun);
     json_object_array_add(jsonRecords, slot);
     openRun = slot;
+    openHeld = run;
+    openRunEnd = json_object_array_length(jsonRecords);
     return run;
 }
 
@@ -435,7 +481,12 @@ bool holdRecordValues(const flexColumnSet &columns, const char *text, const std:
     char *at = c->data + c->used;
     std::uint32_t from = 0;
     for (int i = 0; i < count; ++i) {
-        at += putHeldLength(at, ends[i] - from);
+        const std::uint32_t n = ends[i] - from;
+        // Most values take one byte of length.
+        if (n < 0x80)
+            *at++ = static_cast<char>(n);
+        else
+            at += putHeldLength(at, n);
         from = ends[i];
     }
     std::memcpy(at, text, size);
@@ -478,6 +529,7 @@ void holdJsonColumns(const void *object, const flexColumnSet &columns) {
 }
 
 void makeJsonDocument() {
+    openRun = nullptr;  // a run belongs to the array it was added to
     jsonRoot = json_object_new_object();
     jsonRecords = json_object_new_array();
     setNotFoundRecords(jsonRecords);

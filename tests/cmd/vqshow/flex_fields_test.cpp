@@ -427,6 +427,12 @@ TEST_F(FlexFieldsTest, RepresentativeValues) {
         {"jobindex", [](auto &, auto &j) { j.jobId = -1; }, "0"},
         {"longjobid", [](auto &, auto &j) { j.jobId = -1; }, "-1"},
         {"id", [](auto &, auto &j) { packJobId64(&j.jobId, 77, 3); }, "77"},
+        // The words of the ID as unpackJobId64 reads them: a low word above
+        // the largest int, the top bit of the high word dropped.
+        {"jobid", [](auto &, auto &j) { j.jobId = 0x0000000AFFFFFFFELL; }, "-2"},
+        {"jobindex",
+         [](auto &, auto &j) { j.jobId = static_cast<std::int64_t>(0x8000000500000009ULL); }, "5"},
+        {"jobindex", [](auto &, auto &j) { j.jobId = 0x7FFFFFFF00000001LL; }, "2147483647"},
         {"name",
          [](auto &t, auto &j) {
              packJobId64(&j.jobId, 77, 3);

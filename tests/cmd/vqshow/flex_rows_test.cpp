@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -401,6 +402,53 @@ TEST_F(FlexRows, HeldTextsPrintAsTheFormattersTexts) {
     }
 }
 
+// Each row is its cells as prtColumnValue prints them one by one from the
+// formatters' texts, with the separators between them and a line end: a
+// text held or written straight into the row takes the same cell, padded,
+// cut, moved or filled (a column without a fill character prints nothing
+// for an empty value).
+TEST_F(FlexRows, RowsAreTheirCellsJoined) {
+    const std::string longName(40, '7');
+    const std::string longHeld(300, 'h');
+    const Row longRow{longName.c_str(), "SSUSP", "carol", ""};
+    const Row emptyRow{"", "", "dave", ""};
+    const Row heldLong{"1", longHeld.c_str(), "x", "2 M"};
+    const std::vector<const Row *> jobs = {&job1, &job2, &longRow, &emptyRow, &heldLong};
+    const struct {
+        const char *format;
+        char fill;  // given to every column after parsing
+    } cases[] = {
+        {"jobid held user mem", '-'},
+        {"jobid held user mem", '\0'},
+        {"held:8 jobid:-8 mem:1 user:-1 delimiter=','", '-'},
+        {"held:-70 mem:70 heldname:-5 jobid:", '*'},
+        {"heldname heldname:3 plainname:-3 held: delimiter='|'", '\0'},
+        {"job_name:4 held jobid", '-'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        parse(c.format, 1);
+        for (flexOutputColumn &column : set.columns) column.fill = c.fill;
+        std::string expected;
+        for (const Row *job : jobs) {
+            for (int i = 0; i < count; ++i) {
+                char value[4096];
+                ASSERT_GE(cols[i].field->getValue(job, &cols[i], value, sizeof value), 0);
+                testing::internal::CaptureStdout();
+                if (cols[i].field->printValue != nullptr)
+                    cols[i].field->printValue(value, &cols[i]);
+                else
+                    prtColumnValue(value, &cols[i]);
+                std::fflush(stdout);
+                expected += testing::internal::GetCapturedStdout();
+                expected += i + 1 < count ? cols[i].separator : '\n';
+            }
+        }
+        EXPECT_EQ(rows(jobs), expected);
+        EXPECT_EQ(err, "");
+    }
+}
+
 // The JSON text of held values is json-c's, escapes and all.
 TEST_F(FlexRows, HeldJsonTextsAreWhatJsonCPrints) {
     parse("held heldname user");
@@ -426,10 +474,41 @@ TEST_F(FlexRows, HeldJsonTextsAreWhatJsonCPrints) {
     }
 }
 
+// Each value displayJobs_JSONValues gives, held or written by its
+// formatter, is the string json-c prints for the same text.
+TEST_F(FlexRows, JsonValuesAreWhatJsonCPrintsOfEachText) {
+    parse("held heldname user jobid");
+    const std::string longValue(300, 'v');
+    const char *const values[] = {"RUN", "a\"b/c",         "ends with slash/", "tab\there and more",
+                                  "",    "caf\xc3\xa9 ok", longValue.c_str(),  "sixteen bytes ok"};
+    for (const int flags :
+         {JSON_C_TO_STRING_PRETTY, JSON_C_TO_STRING_PRETTY | JSON_C_TO_STRING_NOSLASHESCAPE}) {
+        for (const char *value : values) {
+            for (const char *user : {"bob", value}) {
+                SCOPED_TRACE(std::string(value).substr(0, 20) + " " + user);
+                const Row job{value, value, user, ""};
+                const char *text = nullptr;
+                std::uint32_t ends[4] = {};
+                ASSERT_TRUE(displayJobs_JSONValues(&job, cols, count, flags, &text, ends));
+                const char *const expected[] = {value, value, user, value};
+                std::uint32_t from = 0;
+                for (int c = 0; c < count; ++c) {
+                    json_object *string = json_object_new_string(expected[c]);
+                    EXPECT_EQ(std::string(text + from, ends[c] - from),
+                              json_object_to_json_string_ext(string, flags))
+                        << "column " << c;
+                    json_object_put(string);
+                    from = ends[c];
+                }
+            }
+        }
+    }
+}
+
 // The word-wise check of known-length bytes agrees with the check of a
 // text byte by byte, for every byte at every place of short and long texts.
 TEST(FlexJsonBytes, KnownLengthCheckAgreesWithTheTextCheck) {
-    for (std::size_t n = 1; n <= 19; ++n) {
+    for (std::size_t n = 1; n <= 40; ++n) {
         for (std::size_t at = 0; at < n; ++at) {
             for (int b = 1; b < 256; ++b) {
                 std::string text(n, 'a');

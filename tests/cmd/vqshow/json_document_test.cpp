@@ -39,6 +39,9 @@ int docName(const void *o, const flexOutputColumn *, char *b, int s) {
 flexOutputField docFields[] = {
     {0, docNoKeys, docId, nullptr, 7, {"jobid"}},
     {1, docNoKeys, docName, nullptr, 10, {"job_name"}},
+    // A key whose line in the document is longer than the key lines
+    // copied as whole blocks.
+    {2, docNoKeys, docName, nullptr, 10, {"name_of_the_job_as_submitted"}},
 };
 
 class JsonDocument : public testing::Test {
@@ -106,15 +109,30 @@ TEST_F(JsonDocument, HeldValuesPrintAsTheirObjects) {
     flexColumnSet reversed;
     ASSERT_EQ(parseFlexibleFormat("job_name jobid", 0, &reversed), 2);
     ASSERT_TRUE(reversed.plainJsonKeys);
+    flexColumnSet longKey;
+    ASSERT_EQ(parseFlexibleFormat("name_of_the_job_as_submitted jobid", 0, &longKey), 2);
+    ASSERT_TRUE(longKey.plainJsonKeys);
     const std::string longer(200, 'a');
     const std::string longest(20000, 'b');
-    const DocRow rows[] = {{"1", "plain"},        {"2", "quote\"back\\slash/"},
-                           {"3", longer.c_str()}, {"4", longest.c_str()},
-                           {"5", "ctrl\x01\n"},   {"6", ""}};
-    const flexColumnSet *sets[] = {&set, &reversed, &set, &other, &set, &set};
+    // Values about the size of the blocks the short ones are copied in.
+    const std::string blockOf14(14, 'c');
+    const std::string blockOf15(15, 'd');
+    const std::string blockOf16(16, 'e');
+    const DocRow rows[] = {{"1", "plain"},
+                           {"2", "quote\"back\\slash/"},
+                           {"3", longer.c_str()},
+                           {"4", longest.c_str()},
+                           {"5", "ctrl\x01\n"},
+                           {"6", ""},
+                           {blockOf14.c_str(), blockOf15.c_str()},
+                           {blockOf15.c_str(), blockOf16.c_str()},
+                           {"8", blockOf14.c_str()},
+                           {blockOf16.c_str(), "9"}};
+    const flexColumnSet *sets[] = {&set, &reversed, &set, &other,   &set,
+                                   &set, &set,      &set, &longKey, &longKey};
     makeJsonDocument();
     json_object *expected = json_object_new_array();
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
         holdJsonColumns(&rows[i], *sets[i]);
         json_object_array_add(expected,
                               displayJobs_CJSON(&rows[i], sets[i]->data(), sets[i]->count()));
