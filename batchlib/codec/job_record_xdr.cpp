@@ -955,14 +955,6 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 // steps, which then read the same fields and give the same result.
 using JobRecWireCursor = codecRunCursor_;
 
-// A job ID of a number and an index read apart (the steps store the number,
-// then the index: the same value), packed as packJobId64 packs them.
-[[gnu::always_inline]] inline void jobRecIdOf(std::int64_t *jobId, std::int32_t number,
-                                              std::int32_t index) {
-    const std::uint64_t high = std::uint64_t{static_cast<std::uint32_t>(index)} << 32;
-    *jobId = static_cast<std::int64_t>(high | static_cast<std::uint64_t>(std::int64_t{number}));
-}
-
 // Steps 1 to 7 (headPart, firstIds) in one pass.
 [[gnu::always_inline]] inline bool jobRecFrontOnePass(JobRecWireCursor &c, jobInfoReply *rec) {
     const char *f;
@@ -975,7 +967,7 @@ using JobRecWireCursor = codecRunCursor_;
     // The first eight counters, the job number and the fixed fields up to
     // the owner's name.
     codecInts_<8>(rec->counters, f);
-    jobRecIdOf(&rec->jobId, codecInt_(f, 8), 0);
+    packJobId64(&rec->jobId, codecInt_(f, 8), 0);
     rec->status = codecInt_(f, 9);
     rec->suspReasons = codecInt_(f, 10);
     rec->suspSubreasons = codecInt_(f, 11);
@@ -988,7 +980,7 @@ using JobRecWireCursor = codecRunCursor_;
     rec->userId = codecInt_(f, 18);
     if (!c.store(rec->user, JOBREC_USER_LEN + 1, JOBREC_USER_LEN) || (f = c.fixed(8)) == nullptr)
         return false;
-    jobRecIdOf(&rec->firstJobId, codecInt_(f, 0), codecInt_(f, 1));
+    packJobId64(&rec->firstJobId, codecInt_(f, 0), codecInt_(f, 1));
     const bool codesTravel = rec->firstJobId <= 0;
     // The buffers mostly hold the counts already: no call to ready them.
     if (!c.fits(rec->numLoadIndices, 8))
@@ -1051,7 +1043,7 @@ using JobRecWireCursor = codecRunCursor_;
     rec->jobPriority = codecInt_(f, 5);
     rec->numExtMsgs = codecInt_(f, 6);
     rec->extMsgs = nullptr;
-    jobRecIdOf(&rec->jobId, static_cast<std::int32_t>(rec->jobId), codecInt_(f, 7));
+    packJobId64(&rec->jobId, static_cast<std::int32_t>(rec->jobId), codecInt_(f, 7));
     rec->clusterId = codecInt_(f, 8);
     if (!c.text(&rec->detailReason) || (f = c.fixed(12)) == nullptr)
         return false;
@@ -1249,8 +1241,8 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
                  &rec->effectiveResReq) ||
         (f = c.fixed(4 * 4)) == nullptr)
         return false;
-    jobRecIdOf(&rec->srcJobId, codecInt_(f, 0), codecInt_(f, 2));
-    jobRecIdOf(&rec->dstJobId, codecInt_(f, 1), codecInt_(f, 3));
+    packJobId64(&rec->srcJobId, codecInt_(f, 0), codecInt_(f, 2));
+    packJobId64(&rec->dstJobId, codecInt_(f, 1), codecInt_(f, 3));
     // A virtual-machine record follows a count of 1.
     if (!c.text(&rec->srcCluster) || (f = c.fixed(4)) == nullptr || codecInt_(f, 0) == 1)
         return false;

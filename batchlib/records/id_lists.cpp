@@ -13,25 +13,6 @@
 
 // ---- Job IDs ----
 
-void packJobId64(std::int64_t *jobId, int jobNumber, int index) {
-    if (jobId == nullptr) {
-        return;
-    }
-    std::uint64_t high = static_cast<std::uint64_t>(static_cast<std::uint32_t>(index)) << 32;
-    *jobId = static_cast<std::int64_t>(
-        high | static_cast<std::uint64_t>(static_cast<std::int64_t>(jobNumber)));
-}
-
-void unpackJobId64(std::int64_t jobId, int *jobNumber, int *index) {
-    std::uint64_t bits = static_cast<std::uint64_t>(jobId);
-    if (jobNumber != nullptr) {
-        *jobNumber = static_cast<int>(static_cast<std::uint32_t>(bits));
-    }
-    if (index != nullptr) {
-        *index = jobId == -1 ? 0 : static_cast<int>((bits >> 32) & 0x7fffffffu);
-    }
-}
-
 int jobIdNumber(std::int64_t jobId) {
     return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(jobId)));
 }

@@ -13,11 +13,24 @@
 // ---- Job IDs: array index in bits 32-62, job number in the low 32 bits ----
 
 // Stores (index << 32) | number; the number is sign-extended, so number -1
-// with index 0 packs to -1.
-void packJobId64(std::int64_t *jobId, int jobNumber, int index);
+// with index 0 packs to -1.  Inline: records and rows pack and split an ID
+// each.
+inline void packJobId64(std::int64_t *jobId, int jobNumber, int index) {
+    if (jobId == nullptr)
+        return;
+    const std::uint64_t high = static_cast<std::uint64_t>(static_cast<std::uint32_t>(index)) << 32;
+    *jobId = static_cast<std::int64_t>(
+        high | static_cast<std::uint64_t>(static_cast<std::int64_t>(jobNumber)));
+}
 // Splits an ID: the low 32 bits, and bits 32-62 (the top bit is dropped);
 // -1 gives number -1 and index 0.  Either out pointer may be null.
-void unpackJobId64(std::int64_t jobId, int *jobNumber, int *index);
+inline void unpackJobId64(std::int64_t jobId, int *jobNumber, int *index) {
+    const auto bits = static_cast<std::uint64_t>(jobId);
+    if (jobNumber != nullptr)
+        *jobNumber = static_cast<int>(static_cast<std::uint32_t>(bits));
+    if (index != nullptr)
+        *index = jobId == -1 ? 0 : static_cast<int>((bits >> 32) & 0x7fffffffu);
+}
 // The low 32 bits of the ID.
 int jobIdNumber(std::int64_t jobId);
 

@@ -132,16 +132,16 @@ int putTime(char *buf, int size, std::int64_t t) {
     return putJobTime(buf, size, t);
 }
 
-// The job number and array index of the job ID as unpackJobId64 gives
-// them (the low word; the high word without its top bit, 0 for -1), without
-// a call for each row.
 int jobNumber(const jobInfoRec *job) {
-    return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(job->jobId)));
+    int number = 0;
+    unpackJobId64(job->jobId, &number, nullptr);
+    return number;
 }
 
 int jobIndex(const jobInfoRec *job) {
-    const auto bits = static_cast<std::uint64_t>(job->jobId);
-    return job->jobId == -1 ? 0 : static_cast<int>((bits >> 32) & 0x7fffffffu);
+    int index = 0;
+    unpackJobId64(job->jobId, nullptr, &index);
+    return index;
 }
 
 bool pending(const jobInfoRec *job) {

@@ -24,6 +24,7 @@
 
 #include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/short_copy.h"
 #include "baselib/runtime/text.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/reasons/pend_reason_detail.h"
@@ -144,28 +145,6 @@ constexpr std::size_t kMaxCells = 16;
     fillCells(row.data() + start, cells.begin(), cells.size(), lengths, rooms);
 }
 
-// n bytes (at most 16) of text copied to at in at most two overlapping
-// loads and stores of a size fixed by n's range.
-[[gnu::always_inline]] inline void putSmall(char *at, const char *text, std::size_t n) {
-    if (n >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, text, 8);
-        std::memcpy(&tail, text + n - 8, 8);
-        std::memcpy(at, &head, 8);
-        std::memcpy(at + n - 8, &tail, 8);
-    } else if (n >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, text, 4);
-        std::memcpy(&tail, text + n - 4, 4);
-        std::memcpy(at, &head, 4);
-        std::memcpy(at + n - 4, &tail, 4);
-    } else if (n > 0) {
-        at[0] = text[0];
-        at[n / 2] = text[n / 2];
-        at[n - 1] = text[n - 1];
-    }
-}
-
 // The two digits of each number below 100.
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -192,7 +171,7 @@ constexpr char kDigitPairs[] =
         *--p = static_cast<char>('0' + value);
     }
     const auto n = static_cast<std::size_t>(end - p);
-    putSmall(at, p, n);
+    copyAtMost16Bytes(at, p, n);
     return at + n;
 }
 
@@ -256,9 +235,9 @@ std::size_t putShortRow(char *line, std::size_t idWidth, const shortRowTexts &t)
     constexpr std::size_t kStampWidth = kShortCellWidths[6];
     static_assert(kStampWidth <= SHORT_STAMP_BUFFER_SIZE);
     std::memset(line, ' ', kShortRowRoom);
-    putSmall(line, t.id, std::min(t.idLength, idWidth));
+    copyAtMost16Bytes(line, t.id, std::min(t.idLength, idWidth));
     char *at = line + idWidth + 1;
-    putSmall(at, t.user, std::min<std::size_t>(t.userLength, 7));
+    copyAtMost16Bytes(at, t.user, std::min<std::size_t>(t.userLength, 7));
     at += 8;
     putCut<5>(at, t.status);
     at += 6;
@@ -268,7 +247,7 @@ std::size_t putShortRow(char *line, std::size_t idWidth, const shortRowTexts &t)
     at += 12;
     putCut<11>(at, t.exec);
     at += 12;
-    putSmall(at, t.name, std::min<std::size_t>(t.nameLength, 10));
+    copyAtMost16Bytes(at, t.name, std::min<std::size_t>(t.nameLength, 10));
     at += 11;
     std::memcpy(at, t.stamp, kStampWidth);
     if (t.stampLength < kStampWidth)
@@ -325,7 +304,7 @@ bool putHostLines(char *out, std::size_t &used, std::size_t room, std::size_t pa
             *at++ = '*';
         }
         if (n <= 16)
-            putSmall(at, name, n);
+            copyAtMost16Bytes(at, name, n);
         else
             std::memcpy(at, name, n);
         at += n;
@@ -362,15 +341,6 @@ void takeStdoutRoom(std::size_t n) {
 #endif
 }
 
-// n bytes of text copied to at: in one short copy when there are at most
-// 16.
-[[gnu::always_inline]] inline void putText(char *at, const char *text, std::size_t n) {
-    if (n <= 16)
-        putSmall(at, text, n);
-    else
-        std::memcpy(at, text, n);
-}
-
 // The blanks stored before each cell of a wide row: its padding and the
 // blank behind it, for a cell of at most 15 characters.
 constexpr std::size_t kWideBlanks = 16;
@@ -381,7 +351,7 @@ constexpr std::size_t kWideBlanks = 16;
 [[gnu::always_inline]] inline char *putWideCell(char *at, const char *text, std::size_t n,
                                                 std::size_t width) {
     std::memset(at, ' ', kWideBlanks);
-    putText(at, text, n);
+    copyShortBytes(at, text, n);
     const std::size_t cell = std::max(n, width);
     at[cell] = ' ';
     return at + cell + 1;
@@ -428,7 +398,7 @@ std::size_t putPlainWideRow(char *out, std::size_t room, const wideRowTexts &t) 
     at = putWideCell(at, t.fromHost, fromLength, 11);
     at = putWideCell(at, t.exec, t.execLength, 11);
     at = putWideCell(at, t.name, t.nameLength, 10);
-    putText(at, t.stamp, t.stampLength);
+    copyShortBytes(at, t.stamp, t.stampLength);
     at += t.stampLength;
     *at++ = '\n';
     return static_cast<std::size_t>(at - out);
@@ -938,10 +908,9 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     // Kept for the process, as counted is: only an array element's name
     // is made in it.
     static std::string spareName;
-    // unpackJobId64's number and index.
-    const auto idBits = static_cast<std::uint64_t>(job->jobId);
-    const int number = static_cast<int>(static_cast<std::uint32_t>(idBits));
-    const int index = job->jobId == -1 ? 0 : static_cast<int>((idBits >> 32) & 0x7fffffffu);
+    int number = 0;
+    int index = 0;
+    unpackJobId64(job->jobId, &number, &index);
     const char *name = elementJobName(job, index, spareName);
 
     if ((qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) && jobListLoadIndexNames == nullptr)
@@ -1212,7 +1181,7 @@ std::size_t joinHostNames(char *out, std::size_t room, const char *first, char *
     // A piece that fits whole is copied in one short copy.
     const auto put = [&](const char *text, std::size_t n) {
         if (len <= room && n <= room - len)
-            putText(out + len, text, n);
+            copyShortBytes(out + len, text, n);
         else if (len < room)
             std::memcpy(out + len, text, room - len);
         len += n;
