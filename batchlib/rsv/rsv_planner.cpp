@@ -294,6 +294,10 @@ void ResPlanner_walk(ResPlanner *p, const char *window, ResSlotFn fn, std::intpt
     }
     const int sd = s.day == 7 ? 0 : s.day;
     const int ed = e.day == -6 ? 6 : (e.day == 7 ? 0 : e.day);
+    // The parser gives days 0-7 only; anything else would index past the
+    // week's arrays.
+    if (sd < 0 || sd > 6 || ed < 0 || ed > 6)
+        return;
     if (ed < sd) {
         int d = dis[sd] ? 0 : sd;
         if (d == 0 && prevDis[sd])
