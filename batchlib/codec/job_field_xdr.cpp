@@ -1328,11 +1328,9 @@ jobInfoFieldStep jobInfoFieldStepOf_(int key, jobInfoFieldProc proc) {
     return step;
 }
 
-namespace {
-
-// The one pass; *passOnly goes false when a key's routine runs.
-[[gnu::noinline]] bool_t decodeSteps(XDR *xdrs, const jobInfoFieldStep *steps, int n,
-                                     jobInfoReply *reply, ZQVHeader *hdr, bool *passOnly) {
+[[gnu::noinline]] bool_t jobInfoFieldsDecodeNoted_(XDR *xdrs, const jobInfoFieldStep *steps, int n,
+                                                   jobInfoReply *reply, ZQVHeader *hdr,
+                                                   bool *passOnly) {
     if (!xdrIsMemDecode_(xdrs)) {
         *passOnly = false;
         for (int i = 0; i < n; i++)
@@ -1364,17 +1362,10 @@ namespace {
     return TRUE;
 }
 
-}  // namespace
-
 bool_t jobInfoFieldsDecode_(XDR *xdrs, const jobInfoFieldStep *steps, int n, jobInfoReply *reply,
                             ZQVHeader *hdr) {
     bool passOnly = true;
-    return decodeSteps(xdrs, steps, n, reply, hdr, &passOnly);
-}
-
-bool_t jobInfoFieldsDecodeNoted_(XDR *xdrs, const jobInfoFieldStep *steps, int n,
-                                 jobInfoReply *reply, ZQVHeader *hdr, bool *passOnly) {
-    return decodeSteps(xdrs, steps, n, reply, hdr, passOnly);
+    return jobInfoFieldsDecodeNoted_(xdrs, steps, n, reply, hdr, &passOnly);
 }
 
 namespace {
