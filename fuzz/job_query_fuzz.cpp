@@ -2,7 +2,9 @@
 // record (classic and compact forms) filled into the library's job record,
 // the reply heads with and without host groups, and the field-selected
 // record over a key list taken from the input.  First byte: the peer header
-// version (1..36); second: the reply; third: flag bits of reserved0.
+// version (1..36); second: the reply; third: flag bits of reserved0, and
+// 0x80 for a field-selected record decoded and released without the
+// decode's note.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -55,7 +57,7 @@ void wholeRecord(const fuzz::Input &in, ZQVHeader *hdr) {
     dropCarriedUsage(rd.get());
 }
 
-void selectedRecord(fuzz::Input &in, ZQVHeader *hdr) {
+void selectedRecord(fuzz::Input &in, ZQVHeader *hdr, bool noted) {
     // Up to 31 keys; a byte above 107 + 10 gives a key outside the table.
     std::vector<int> keys(in.take() % 32);
     for (int &k : keys) k = static_cast<int>(in.take()) - 10;
@@ -64,16 +66,26 @@ void selectedRecord(fuzz::Input &in, ZQVHeader *hdr) {
     releaseDecodedJob(rd.get(), &list, hdr);  // readies the record as the query does
     jobInfoQueryReply frame{&list, &rd->reply};
     // The query decodes, fills and releases the record with a scope of the
-    // reader's arena open.
+    // reader's arena open, and with the decode's note.
+    jobInfoQueryDecodeNote note{};
     PoolRecordTexts texts(&rd->texts, false);
     const bool ok = fuzz::decodeFrom(in.data(), in.size(), [&](XDR *x) {
         PoolRecordTexts decoding(&rd->texts, true);
-        return xdr_jobInfoQueryReply(x, &frame, hdr);
+        return noted ? decodeJobInfoQueryReplyNoted_(x, &frame, hdr, &note)
+                     : xdr_jobInfoQueryReply(x, &frame, hdr);
     });
     rd->decoded = true;
     if (ok)
         fillJobRecord(rd.get(), *hdr, &list, nullptr);
-    releaseDecodedJob(rd.get(), &list, hdr);
+    releaseDecodedJob(rd.get(), &list, hdr, noted ? &note : nullptr);
+    // Either release readies the record for the next decode: every byte as
+    // a reader readied once reads.
+    auto readied = std::make_unique<JobRecordReader>();
+    releaseDecodedJob(readied.get(), &list, hdr);
+    rd->reply.submit = readied->reply.submit = nullptr;
+    if (std::memcmp(&rd->reply, &readied->reply, sizeof rd->reply) != 0 ||
+        std::memcmp(&rd->submit, &readied->submit, sizeof rd->submit) != 0)
+        __builtin_trap();
     dropCarriedUsage(rd.get());
 }
 
@@ -84,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ZQVHeader hdr{};
     hdr.version = static_cast<std::uint8_t>(1 + in.take() % 36);
     const std::uint8_t what = in.take();
-    hdr.reserved0 = static_cast<std::uint16_t>(reserved0Of(in.take()));
+    const std::uint8_t flags = in.take();
+    hdr.reserved0 = static_cast<std::uint16_t>(reserved0Of(flags));
     switch (what % 4) {
         case 0:
             wholeRecord(in, &hdr);
@@ -104,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
         case 3:
-            selectedRecord(in, &hdr);
+            selectedRecord(in, &hdr, (flags & 0x80) == 0);
             break;
     }
     return 0;

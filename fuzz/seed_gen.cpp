@@ -554,6 +554,14 @@ void jobQuerySeeds() {
             }
         }
     }
+    // The default listing's records of a current master once more, decoded
+    // and released without the decode's note (flag 0x80).
+    for (std::size_t i = 0; i < jobs.size(); i += 7) {
+        Bytes list = bytes({static_cast<int>(listKeys.size())});
+        for (int k : listKeys) list.push_back(static_cast<char>(k + 10));
+        seed("job_query", versionByte(35) + bytes({3, 0x80}) + list,
+             encodeFieldRecord(jobs[i], listKeys, 35));
+    }
 }
 
 // The sample cluster's records as a current master encodes them, behind the

@@ -80,7 +80,9 @@ struct FieldQueryState {
     hTab reasonInfoTab{};      // job ID text -> copied pendingReasonInfo
     ZQVHeader lastHdr{};       // header of the last record packet
     int lastRemaining = -1;
-    std::vector<int> decodedKeys;  // the key list of the last decode
+    std::vector<int> decodedKeys;   // the key list of the last decode
+    ZQVHeader decodedHdr{};         // and the header it was made under
+    jobInfoQueryDecodeNote note{};  // what it wrote, for its release
     JobRecordReader reader{};
 };
 FieldQueryState gField;
@@ -221,11 +223,13 @@ bool buildCondText(const char *user, int options, const jobQueryCond *cond, int 
 
 // ---- Fetch ----
 
-// Releases the previous job's decode, over the key list it was made with.
+// Releases the previous job's decode, over the key list and header it was
+// made with.
 void releaseFetched() {
     jobInfoFieldList keys{static_cast<int>(gField.decodedKeys.size()), gField.decodedKeys.data(),
                           nullptr};
-    releaseDecodedJob(&gField.reader, &keys, &gField.lastHdr);
+    releaseDecodedJob(&gField.reader, &keys, &gField.decodedHdr, &gField.note);
+    gField.note = {};
 }
 
 // The pending-reason information of the job: its own, copied into the
@@ -336,6 +340,7 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
     releaseCell();
     closeQueryConn();
     gField.lastRemaining = -1;
+    releaseFetched();
 
     if (req == nullptr || (req->numFields > 0 && req->fields == nullptr)) {
         zjqerrno = ZJQE_BAD_ARG;
@@ -458,6 +463,9 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
         if (gField.lastRemaining == 0)
             zjqerrno = ZJQE_EOF;
         closeQueryConn();
+        // The last record goes with the listing: the failed fetch leaves
+        // nothing pointing into it.
+        releaseFetched();
         return failed();
     }
     gField.lastRemaining = remaining;
@@ -474,13 +482,15 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
     bool_t ok;
     {
         PoolRecordTexts decoding(&gField.reader.texts, true);
-        ok = xdr_jobInfoQueryReply(&in, &frame, &gField.lastHdr);
+        ok = decodeJobInfoQueryReplyNoted_(&in, &frame, &gField.lastHdr, &gField.note);
     }
     xdr_destroy(&in);
+    gField.decodedHdr = gField.lastHdr;
     try {
         gField.decodedKeys.assign(fieldIds, fieldIds + list.numFields);
     } catch (const std::bad_alloc &) {
         gField.decodedKeys.clear();
+        gField.note = {};
         freeJobInfoQueryReply(&frame, &gField.lastHdr);
         releaseFetched();
         closeQueryConn();

@@ -501,3 +501,21 @@ void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVH
         rd->submit.rLimits64[i] = -1;
     }
 }
+
+void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr,
+                       const jobInfoQueryDecodeNote *note) {
+    if (rd->decoded && fields != nullptr && note != nullptr && note->plan != 0) {
+        PoolRecordTexts texts(&rd->texts, false);
+        jobInfoFieldList list = *fields;
+        jobInfoQueryReply frame{&list, &rd->reply};
+        // The record reads as the release below leaves it: what the decode
+        // wrote is all that was not 0, the extension it left empty.
+        if (releaseNotedJobInfoQueryReply_(&frame, hdr, note)) {
+            poolResetRecordTexts(&rd->texts);
+            rd->decoded = false;
+            freeAllocCopy(rd);
+            return;
+        }
+    }
+    releaseDecodedJob(rd, fields, hdr);
+}

@@ -96,3 +96,11 @@ bool keepReasonInfoCopy(hTab *tab, const char *key, const pendingReasonInfo *inf
 // a selected record reads 0 or null wherever no key of the next list lands
 // (resource limits -1).
 void releaseDecodedJob(JobRecordReader *reader, const jobInfoFieldList *fields, ZQVHeader *hdr);
+// The same for a selected record decoded with decodeJobInfoQueryReplyNoted_
+// (note: what that decode wrote, may be null): a record the one pass took
+// whole is cleared member by member instead of walked and cleared whole.
+// The record must have been readied by a release before that decode, and
+// nothing but the fill's host-group copies (in the host slots) may have
+// changed it since.
+void releaseDecodedJob(JobRecordReader *reader, const jobInfoFieldList *fields, ZQVHeader *hdr,
+                       const jobInfoQueryDecodeNote *note);

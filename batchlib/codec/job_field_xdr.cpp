@@ -1328,9 +1328,11 @@ jobInfoFieldStep jobInfoFieldStepOf_(int key, jobInfoFieldProc proc) {
     return step;
 }
 
-bool_t jobInfoFieldsDecode_(XDR *xdrs, const jobInfoFieldStep *steps, int n, jobInfoReply *reply,
-                            ZQVHeader *hdr) {
+[[gnu::noinline]] bool_t jobInfoFieldsDecodeNoted_(XDR *xdrs, const jobInfoFieldStep *steps, int n,
+                                                   jobInfoReply *reply, ZQVHeader *hdr,
+                                                   bool *passOnly) {
     if (!xdrIsMemDecode_(xdrs)) {
+        *passOnly = false;
         for (int i = 0; i < n; i++)
             if (steps[i].proc != nullptr && !steps[i].proc(xdrs, reply, hdr))
                 return FALSE;
@@ -1338,6 +1340,7 @@ bool_t jobInfoFieldsDecode_(XDR *xdrs, const jobInfoFieldStep *steps, int n, job
     }
     const int version = hdr != nullptr ? hdr->version : ZQV_HDR_VERSION;
     codecWireCursor_ c(xdrs);
+    bool routineRan = false;
     for (int i = 0; i < n; i++) {
         const jobInfoFieldStep &s = steps[i];
         codecWireCursor_ next = c;
@@ -1347,13 +1350,168 @@ bool_t jobInfoFieldsDecode_(XDR *xdrs, const jobInfoFieldStep *steps, int n, job
         }
         // The key's routine from the step's start: the same record, the
         // same failure.
+        routineRan = true;
         c.commit(xdrs);
         if (s.proc != nullptr && !s.proc(xdrs, reply, hdr))
             return FALSE;
         c = codecWireCursor_(xdrs);
     }
     c.commit(xdrs);
+    if (routineRan)
+        *passOnly = false;
     return TRUE;
+}
+
+bool_t jobInfoFieldsDecode_(XDR *xdrs, const jobInfoFieldStep *steps, int n, jobInfoReply *reply,
+                            ZQVHeader *hdr) {
+    bool passOnly = true;
+    return jobInfoFieldsDecodeNoted_(xdrs, steps, n, reply, hdr, &passOnly);
+}
+
+namespace {
+
+// Groups of members a step writes as a whole.
+enum ClearGroup : unsigned {
+    CLEAR_EXHOSTS = 1u << 0,
+    CLEAR_COUNTERS = 1u << 1,
+    CLEAR_VMINFO = 1u << 2,
+    CLEAR_HOSTRUSAGE = 1u << 3,
+    CLEAR_RUNRUSAGE = 1u << 4,
+    CLEAR_NTHREADS = 1u << 5,
+    CLEAR_SUBMISSION = 1u << 6,
+};
+
+// The run of at a step's member goes to (see jobInfoFieldClear::ends), or
+// -1 for none.
+int clearRun(StepKind kind) {
+    switch (kind) {
+        case STEP_WORD:
+            return 0;
+        case STEP_TIME:
+        case STEP_AMOUNT32:
+        case STEP_JOBID:
+        case STEP_JOBID_FROM26:
+        case STEP_JOBID_KEPT26:
+            return 1;
+        case STEP_TEXT:
+        case STEP_TEXT_FROM26:
+            return 2;
+        case STEP_SUB_WORD:
+            return 3;
+        case STEP_SUB_TIME:
+            return 4;
+        case STEP_SUB_TEXT:
+            return 5;
+        default:
+            return -1;
+    }
+}
+
+static_assert(sizeof(time_t) == 8, "times are cleared as 8-byte members");
+
+}  // namespace
+
+bool jobInfoFieldsClearOf_(const jobInfoFieldStep *steps, int n, jobInfoFieldClear *clear) {
+    if (n < 0 || n > JOBINFO_CLEAR_MAX)
+        return false;
+    *clear = jobInfoFieldClear{};
+    int at = 0;
+    for (int run = 0; run < 6; run++) {
+        for (int i = 0; i < n; i++)
+            if (clearRun(static_cast<StepKind>(steps[i].kind)) == run)
+                clear->at[at++] = steps[i].at;
+        clear->ends[run] = at;
+    }
+    for (int i = 0; i < n; i++) {
+        switch (steps[i].kind) {
+            case STEP_ROUTINE:
+                return false;
+            case STEP_EXHOSTS:
+                clear->groups |= CLEAR_EXHOSTS;
+                break;
+            case STEP_COUNTERS:
+                clear->groups |= CLEAR_COUNTERS;
+                break;
+            case STEP_VMINFO:
+                clear->groups |= CLEAR_VMINFO;
+                break;
+            case STEP_HOSTRUSAGE:
+                clear->groups |= CLEAR_HOSTRUSAGE;
+                break;
+            case STEP_RUNRUSAGE:
+                clear->groups |= CLEAR_RUNRUSAGE;
+                break;
+            case STEP_NTHREADS:
+                clear->groups |= CLEAR_NTHREADS;
+                break;
+            case STEP_SUBMISSION:
+                clear->groups |= CLEAR_SUBMISSION;
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *r) {
+    const codecTextRelease_ release;
+    // Local copies: the stores below could otherwise be taken to change
+    // the clear itself.
+    const std::uint32_t *const at = clear->at;
+    int ends[6];
+    std::memcpy(ends, clear->ends, sizeof ends);
+    const unsigned groups = clear->groups;
+    // The host slots first: their count may be a member of the words.
+    if ((groups & CLEAR_EXHOSTS) != 0) {
+        if (char **names = r->exHosts) {
+            // The host-group fill may have put copies of its own here.
+            for (int j = 0; j < r->numExHosts; j++) release(names[j]);
+            if (!release.holds(names))
+                poolFree(names);
+        }
+        r->exHosts = nullptr;
+        r->numExHosts = 0;
+    }
+    char *reply = reinterpret_cast<char *>(r);
+    int i = 0;
+    for (; i < ends[0]; i++) std::memset(reply + at[i], 0, 4);
+    for (; i < ends[1]; i++) std::memset(reply + at[i], 0, 8);
+    for (; i < ends[2]; i++) release(*memberAt<char *>(r, at[i]));
+    submitReq *const submit = r->submit;
+    if (submit != nullptr) {
+        char *sub = reinterpret_cast<char *>(submit);
+        for (; i < ends[3]; i++) std::memset(sub + at[i], 0, 4);
+        for (; i < ends[4]; i++) std::memset(sub + at[i], 0, 8);
+        for (; i < ends[5]; i++) release(*memberAt<char *>(submit, at[i]));
+    }
+    if (groups == 0)
+        return;
+    if ((groups & CLEAR_COUNTERS) != 0)
+        std::memset(r->counters, 0, sizeof r->counters);
+    if ((groups & CLEAR_VMINFO) != 0)
+        r->vmInfo = nullptr;
+    if ((groups & CLEAR_HOSTRUSAGE) != 0) {
+        r->hostRusage = nullptr;
+        r->numHostRusage = 0;
+    }
+    if ((groups & CLEAR_RUNRUSAGE) != 0) {
+        jRusage &ru = r->runRusage;
+        ru.mem = 0;
+        ru.swap = 0;
+        ru.utime = 0;
+        ru.stime = 0;
+        ru.npids = 0;
+        ru.pidInfo = nullptr;
+        ru.npgids = 0;
+        ru.pgid = nullptr;
+        ru.numKVP = 0;
+        ru.kvps = nullptr;
+    }
+    if ((groups & CLEAR_NTHREADS) != 0)
+        r->runRusage.nthreads = 0;
+    if ((groups & CLEAR_SUBMISSION) != 0 && submit != nullptr)
+        submitReqShortClearTaken_(submit, release);
 }
 
 void jobInfoFieldsRelease_(const jobInfoFieldStep *steps, int n, jobInfoReply *r, ZQVHeader *hdr) {

@@ -81,6 +81,36 @@ jobInfoFieldStep jobInfoFieldStepOf_(int key, jobInfoFieldProc proc);
 bool_t jobInfoFieldsDecode_(XDR *xdrs, const jobInfoFieldStep *steps, int n, jobInfoReply *reply,
                             ZQVHeader *hdr);
 
+// As jobInfoFieldsDecode_; *passOnly is set to false when a key's routine
+// ran for a step (or the stream is not a memory decode stream), and is left
+// alone when the pass took every step itself.
+bool_t jobInfoFieldsDecodeNoted_(XDR *xdrs, const jobInfoFieldStep *steps, int n,
+                                 jobInfoReply *reply, ZQVHeader *hdr, bool *passOnly);
+
+// The release of a record whose decode of the steps the pass took whole
+// (no key's routine ran), worked out once from the steps: the members
+// those steps write, by offset and width, and the ones written as a group.
+constexpr int JOBINFO_CLEAR_MAX = 128;
+struct jobInfoFieldClear {
+    // Ends in at of its runs: reply words, reply 8-byte members, reply
+    // texts, then the same three of the submission.
+    int ends[6];
+    unsigned groups;  // the groups the steps write (see job_field_xdr.cpp)
+    std::uint32_t at[JOBINFO_CLEAR_MAX];
+};
+
+// The release of the steps; false (for more than JOBINFO_CLEAR_MAX steps, or
+// a step the pass never takes) when there is none.
+bool jobInfoFieldsClearOf_(const jobInfoFieldStep *steps, int n, jobInfoFieldClear *clear);
+
+// Releases what a decode of the clear's steps left when the pass took it
+// whole, as jobInfoFieldsRelease_ does, and sets every member those steps
+// wrote to 0 or null (the submission's fromHost back to the storage it
+// had, as the short form's free mode leaves it).  Texts of the open
+// record-text arena go by a range check; any other block (a host-group
+// copy in a host slot) is given back.
+void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *reply);
+
 // Releases what a decode of the steps left, as each key's routine in free
 // mode would: texts of the open record-text arena by a range check, the
 // keys that own nothing at the moment without a call.

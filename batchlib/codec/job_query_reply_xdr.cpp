@@ -3,6 +3,7 @@
 // current peer, or only the extension record for an empty key list.
 #include "batchlib/codec/job_query_reply_xdr.h"
 
+#include <atomic>
 #include <bitset>
 #include <cstring>
 
@@ -145,7 +146,8 @@ void freeKeys(const jobInfoFieldList *list, jobInfoReply *reply, ZQVHeader *hdr)
 constexpr int kPlanMaxKeys = 128;
 
 struct KeyListPlan {
-    int numKeys;  // -1: no plan yet
+    int numKeys;       // -1: no plan yet
+    std::uint64_t id;  // unique to each plan made, on any thread
     // The header the plan was made for: every choice the plan holds goes
     // by its version and reserved0 alone.
     std::uint8_t version;
@@ -158,8 +160,15 @@ struct KeyListPlan {
     int keys[kPlanMaxKeys];
     jobInfoFieldStep steps[kPlanMaxKeys];  // a null routine for a key without one
     jobInfoFieldStep frees[kPlanMaxKeys];  // the keys whose free mode releases something
+    bool clearable;                        // clear holds the release of a one-pass record
+    jobInfoFieldClear clear;
 };
-constinit thread_local KeyListPlan tKeyPlan{-1, 0, 0, false, false, false, false, 0, {}, {}, {}};
+static_assert(kPlanMaxKeys <= JOBINFO_CLEAR_MAX);
+constinit thread_local KeyListPlan tKeyPlan{-1,    0, 0,  0,  false, false, false,
+                                            false, 0, {}, {}, {},    false, {}};
+
+// Ids of the plans made; 0 is none.
+std::atomic<std::uint64_t> nextPlanId{1};
 
 // True when the routines of a key list may run back to back.
 bool plainList(const int *keys, int n, const ZQVHeader *hdr) {
@@ -216,6 +225,8 @@ bool plainList(const int *keys, int n, const ZQVHeader *hdr) {
     p.plain = plainList(list->fields, n, hdr);
     p.again = sigExtAgain(hdr);
     p.onePass = p.plain && !(p.again && p.sigExt);
+    p.clearable = p.onePass && jobInfoFieldsClearOf_(p.steps, n, &p.clear);
+    p.id = nextPlanId.fetch_add(1, std::memory_order_relaxed);
     p.numKeys = n;
     return &p;
 }
@@ -355,4 +366,45 @@ void freeJobInfoQueryReply(jobInfoQueryReply *frame, ZQVHeader *hdr) {
             return;
         }
     xdr_freeWith_(xdr_jobInfoQueryReply, frame, hdr);
+}
+
+bool_t decodeJobInfoQueryReplyNoted_(XDR *xdrs, jobInfoQueryReply *frame, ZQVHeader *hdr,
+                                     jobInfoQueryDecodeNote *note) {
+    note->plan = 0;
+    // The one pass of a listing's record, as codeKeys runs it.
+    if (xdrs != nullptr && xdrs->x_op == XDR_DECODE && xdrIsMemDecode_(xdrs) && hdr != nullptr &&
+        frame != nullptr && frame->fieldList != nullptr && frame->reply != nullptr &&
+        frame->fieldList->numFields > 0 && frame->fieldList->fields != nullptr) {
+        const KeyListPlan *plan = planFor(frame->fieldList, hdr);
+        if (plan != nullptr && plan->onePass) {
+            jobInfoReply *reply = frame->reply;
+            bool passOnly = true;
+            if (!jobInfoFieldsDecodeNoted_(xdrs, plan->steps, plan->numKeys, reply, hdr, &passOnly))
+                return FALSE;
+            if (plan->again && !jobInfoFieldProcOf(JOBINFO_FIELD_SIG_EXT)(xdrs, reply, hdr))
+                return FALSE;
+            if (passOnly && plan->clearable && reply->ext.sigExt.kvs == nullptr)
+                note->plan = plan->id;
+            return TRUE;
+        }
+    }
+    return xdr_jobInfoQueryReply(xdrs, frame, hdr);
+}
+
+bool releaseNotedJobInfoQueryReply_(jobInfoQueryReply *frame, ZQVHeader *hdr,
+                                    const jobInfoQueryDecodeNote *note) {
+    if (note == nullptr || note->plan == 0 || hdr == nullptr || frame == nullptr ||
+        frame->fieldList == nullptr || frame->reply == nullptr || frame->fieldList->numFields <= 0)
+        return false;
+    // The plan the record was decoded with, still the thread's: its steps
+    // are those of the decode's key list.
+    const KeyListPlan &plan = tKeyPlan;
+    if (plan.id != note->plan || plan.numKeys != frame->fieldList->numFields ||
+        plan.version != hdr->version || plan.reserved0 != hdr->reserved0)
+        return false;
+    // The pass wrote the steps' members and nothing else; the signal
+    // extension it left empty.
+    jobInfoFieldsClear_(&plan.clear, frame->reply);
+    frame->reply->ext.sigExt.numkvs = 0;
+    return true;
 }

@@ -5,6 +5,8 @@
 
 #include <rpc/xdr.h>
 
+#include <cstdint>
+
 #include "baselib/xdr/header.h"
 #include "batchlib/codec/job_field_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
@@ -54,3 +56,24 @@ bool_t xdr_jobInfoQueryReply(XDR *xdrs, jobInfoQueryReply *frame, ZQVHeader *hdr
 // members (released lists are left empty); the reply and its submission stay
 // with the caller.  Safe to call twice.  Null is ignored.
 void freeJobInfoQueryReply(jobInfoQueryReply *frame, ZQVHeader *hdr);
+
+// What a decode of a frame tells its release.
+struct jobInfoQueryDecodeNote {
+    // The key-list plan whose one pass took the whole record (no key's
+    // routine ran, no signal-extension pair came), or 0.
+    std::uint64_t plan;
+};
+
+// xdr_jobInfoQueryReply on a decode stream, which also writes *note for
+// releaseNotedJobInfoQueryReply_.
+bool_t decodeJobInfoQueryReplyNoted_(XDR *xdrs, jobInfoQueryReply *frame, ZQVHeader *hdr,
+                                     jobInfoQueryDecodeNote *note);
+
+// For a record decoded with the note, over the same key list and header,
+// while the plan of that decode is still the thread's: releases what the
+// decode allocated (as freeJobInfoQueryReply) and sets every member it
+// wrote to 0 or null, true.  False, nothing done, otherwise: the caller
+// then releases with freeJobInfoQueryReply.  A record decoded from a
+// cleared reply is cleared again.
+bool releaseNotedJobInfoQueryReply_(jobInfoQueryReply *frame, ZQVHeader *hdr,
+                                    const jobInfoQueryDecodeNote *note);

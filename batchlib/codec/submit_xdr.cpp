@@ -56,6 +56,7 @@ enum {
     ST_FROMHOST,
     ST_CWD,
 };
+static_assert(ST_FROMHOST == SUBREQ_STORAGE_FROMHOST);
 
 // Frees what the codec allocated for the record's storage members and puts
 // the caller's storage back (emptied).  A member the caller has pointed

@@ -213,6 +213,31 @@ bool submitReqShortOnePass_(XDR *xdrs, submitReq *req);
 // The free mode of the short form, when the codec owns no storage member
 // but fromHost: true.  False, nothing done, otherwise.
 bool submitReqShortRelease_(submitReq *req);
+// The storage slot (in subReqStorageOwned) of fromHost, the one storage
+// member the short form fills.
+constexpr int SUBREQ_STORAGE_FROMHOST = 9;
+// The free mode of a short form submitReqShortOnePass_ decoded (the codec
+// owns no storage member but fromHost), which also sets submitTime to 0;
+// release(char *&) gives a text back and clears the cell.
+template <class Release>
+inline void submitReqShortClearTaken_(submitReq *req, const Release &release) {
+    release(req->jobName);
+    release(req->queue);
+    req->submitTime = 0;
+    subReqStorageOwned &owned = req->storageOwned;
+    char *own = owned.alloc[SUBREQ_STORAGE_FROMHOST];
+    if (own == nullptr)
+        return;
+    // As the free mode puts fromHost back.
+    if (req->fromHost == own) {
+        release(req->fromHost);
+        req->fromHost = owned.orig[SUBREQ_STORAGE_FROMHOST];
+        if (req->fromHost != nullptr)
+            req->fromHost[0] = '\0';
+    }
+    owned.alloc[SUBREQ_STORAGE_FROMHOST] = nullptr;
+    owned.orig[SUBREQ_STORAGE_FROMHOST] = nullptr;
+}
 
 // Bytes a submission needs beyond the submission client's base size.
 int xdrsize_submitReqExtra(const submitReq *req);

@@ -7,6 +7,7 @@
 
 #include <rpc/xdr.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -466,6 +467,181 @@ TEST(JobRecordFillSequence, EachRecordIsTheOneAFreshReaderFills) {
         releaseJob(&reader);
     }
     freeHostGroupTab();
+}
+
+// ---- The release of a record the one pass took whole ----
+
+// A selected-record reader readied as the query readies it.
+struct NotedReader {
+    JobRecordReader rd;
+    std::vector<int> keys;
+    jobInfoFieldList list{};
+    ZQVHeader hdr{};
+    std::string bytes;
+    jobInfoQueryDecodeNote note{};
+    bool ok = false;
+
+    explicit NotedReader(std::vector<int> k, int version) : keys(std::move(k)) {
+        list = jobInfoFieldList{static_cast<int>(keys.size()), keys.data(), nullptr};
+        hdr.version = static_cast<std::uint8_t>(version);
+        releaseDecodedJob(&rd, &list, &hdr);
+    }
+
+    // Decodes the job's record (its first cut bytes when cut is not
+    // negative) with the note, texts in the reader's arena.
+    void decode(const fakes::SampleJob &job, long cut = -1) {
+        bytes = fakes::encodeFieldRecord(job, keys, hdr.version);
+        const std::size_t n = cut < 0 ? bytes.size() : static_cast<std::size_t>(cut);
+        XDR x;
+        xdrmem_create(&x, bytes.data(), static_cast<unsigned>(n), XDR_DECODE);
+        jobInfoQueryReply frame{&list, &rd.reply};
+        {
+            PoolRecordTexts texts(&rd.texts, true);
+            ok = decodeJobInfoQueryReplyNoted_(&x, &frame, &hdr, &note) != 0;
+        }
+        xdr_destroy(&x);
+        rd.decoded = true;
+    }
+};
+
+// True when the reader's decoded record reads as a freshly readied one,
+// byte for byte (the submission pointer aside, which points at each
+// reader's own).
+::testing::AssertionResult readiedLikeAFreshReader(const JobRecordReader &rd) {
+    NotedReader fresh({0}, ZQV_HDR_VERSION);
+    jobInfoReply a = rd.reply;
+    jobInfoReply b = fresh.rd.reply;
+    if (a.submit != &rd.submit)
+        return ::testing::AssertionFailure() << "the submission pointer moved";
+    a.submit = b.submit = nullptr;
+    const auto *pa = reinterpret_cast<const unsigned char *>(&a);
+    const auto *pb = reinterpret_cast<const unsigned char *>(&b);
+    for (std::size_t i = 0; i < sizeof a; i++)
+        if (pa[i] != pb[i])
+            return ::testing::AssertionFailure() << "reply byte " << i << " left set";
+    const auto *sa = reinterpret_cast<const unsigned char *>(&rd.submit);
+    const auto *sb = reinterpret_cast<const unsigned char *>(&fresh.rd.submit);
+    for (std::size_t i = 0; i < sizeof rd.submit; i++)
+        if (sa[i] != sb[i])
+            return ::testing::AssertionFailure() << "submission byte " << i << " left set";
+    return ::testing::AssertionSuccess();
+}
+
+// Each key list, decoded and filled (host groups condensed into copies of
+// the fill's own) then released with the decode's note: the record reads
+// as a fresh reader's again, and nothing is lost (LeakSanitizer) whether
+// the one pass took the record whole or a key's routine ran.
+TEST(JobRecordNotedRelease, LeavesTheRecordAsTheFullReleaseDoes) {
+    std::vector<groupInfoRec> recs(1);
+    recs[0].groupName = const_cast<char *>("hg1");
+    recs[0].memberList = const_cast<char *>("hostc hostd");
+    recs[0].options = 0x2;
+    groupInfoReply groups{static_cast<int>(recs.size()), recs.data()};
+    jobInfoHeadGrpReply cell{};
+    cell.groups = &groups;
+    buildHostGroupTab(&cell);
+
+    std::vector<int> allKeys;
+    for (int k = 0; k < JOB_FIELD_COUNT; k++) allKeys.push_back(k);
+    struct Case {
+        const char *name;
+        std::vector<int> keys;
+        int version;
+        bool onePass;  // the pass takes every record of variedJob whole
+    };
+    const Case cases[] = {
+        {"default list", {0, 2, 1, 3, 4, 5, 6, 7, 8, 10}, ZQV_HDR_VERSION, true},
+        {"default list, version 26", {0, 2, 1, 3, 4, 5, 6, 7, 8, 10}, 26, true},
+        {"default list, version 24", {0, 2, 1, 3, 4, 5, 6, 7, 8, 10}, 24, true},
+        {"numbers, times, job IDs and texts",
+         {0, 16, 22, 14, 84, 85, 87, 62, 57, 13, 15, 18, 53, 20, 101, 60, 12},
+         ZQV_HDR_VERSION,
+         true},
+        {"submission and hosts last", {1, 4, 5, 3}, ZQV_HDR_VERSION, true},
+        {"usage with processes", {0, 58, 87}, ZQV_HDR_VERSION, false},
+        {"every key", allKeys, ZQV_HDR_VERSION, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotedReader reader(c.keys, c.version);
+        for (int i = 0; i < 4; i++) {
+            SCOPED_TRACE(i);
+            reader.decode(variedJob(i));
+            ASSERT_TRUE(reader.ok);
+            EXPECT_EQ(reader.note.plan != 0, c.onePass);
+            {
+                PoolRecordTexts texts(&reader.rd.texts, false);
+                ASSERT_TRUE(fillJobRecord(&reader.rd, reader.hdr, &reader.list, &cell));
+            }
+            const bool hosts = std::find(c.keys.begin(), c.keys.end(), 5) != c.keys.end();
+            if (i == 0 && hosts) {
+                ASSERT_NE(reader.rd.rec.exHosts, nullptr);
+                EXPECT_STREQ(reader.rd.rec.exHosts[0], "hg1");
+            }
+            releaseDecodedJob(&reader.rd, &reader.list, &reader.hdr, &reader.note);
+            EXPECT_TRUE(readiedLikeAFreshReader(reader.rd));
+        }
+        freeJRusageArrays(&reader.rd.usage);
+        freeJRusagePairs(&reader.rd.usage);
+    }
+    freeHostGroupTab();
+}
+
+// A note that no longer describes the record is not trusted: after a
+// decode cut short, or once the thread has planned another key list in
+// between, the release walks the record as the full release does.
+TEST(JobRecordNotedRelease, FallsBackWhenTheNoteNoLongerHolds) {
+    const std::vector<int> keys = {0, 2, 1, 3, 4, 5, 6, 7, 8, 10};
+    const fakes::SampleJob job = variedJob(0);
+    {
+        SCOPED_TRACE("cut inside the submission");
+        NotedReader reader(keys, ZQV_HDR_VERSION);
+        reader.decode(job);
+        ASSERT_TRUE(reader.ok);
+        const long whole = static_cast<long>(reader.bytes.size());
+        releaseDecodedJob(&reader.rd, &reader.list, &reader.hdr, &reader.note);
+        for (long cut : {whole / 2, whole - 4, 12L}) {
+            SCOPED_TRACE(cut);
+            reader.decode(job, cut);
+            EXPECT_FALSE(reader.ok);
+            EXPECT_EQ(reader.note.plan, 0u);
+            releaseDecodedJob(&reader.rd, &reader.list, &reader.hdr, &reader.note);
+            EXPECT_TRUE(readiedLikeAFreshReader(reader.rd));
+        }
+    }
+    {
+        SCOPED_TRACE("another list planned in between");
+        NotedReader first(keys, ZQV_HDR_VERSION);
+        NotedReader other({0, 2, 13, 15}, ZQV_HDR_VERSION);
+        first.decode(job);
+        ASSERT_NE(first.note.plan, 0u);
+        other.decode(job);
+        ASSERT_NE(other.note.plan, 0u);
+        jobInfoQueryReply frame{&first.list, &first.rd.reply};
+        {
+            PoolRecordTexts texts(&first.rd.texts, false);
+            EXPECT_FALSE(releaseNotedJobInfoQueryReply_(&frame, &first.hdr, &first.note));
+        }
+        releaseDecodedJob(&first.rd, &first.list, &first.hdr, &first.note);
+        EXPECT_TRUE(readiedLikeAFreshReader(first.rd));
+        releaseDecodedJob(&other.rd, &other.list, &other.hdr, &other.note);
+        EXPECT_TRUE(readiedLikeAFreshReader(other.rd));
+    }
+    {
+        SCOPED_TRACE("decoded under another header");
+        NotedReader reader(keys, ZQV_HDR_VERSION);
+        reader.decode(job);
+        ASSERT_NE(reader.note.plan, 0u);
+        ZQVHeader older = reader.hdr;
+        older.version = 26;
+        jobInfoQueryReply frame{&reader.list, &reader.rd.reply};
+        {
+            PoolRecordTexts texts(&reader.rd.texts, false);
+            EXPECT_FALSE(releaseNotedJobInfoQueryReply_(&frame, &older, &reader.note));
+        }
+        releaseDecodedJob(&reader.rd, &reader.list, &reader.hdr, &reader.note);
+        EXPECT_TRUE(readiedLikeAFreshReader(reader.rd));
+    }
 }
 
 }  // namespace
