@@ -9,6 +9,16 @@
 // ZJQ_VYQ_VQSHOW_DISABLE_HV_NAME is y and it has at least one, else exHosts.
 // The array stays the job's.  0, or -1 when an argument is missing.
 int getExHosts(const jobInfoRec *job, char ***hosts, int *count);
+// getExHosts of a job (not null), without a call when it has no virtual
+// machines.
+inline void jobExHosts(const jobInfoRec *job, char ***hosts, int *count) {
+    if (job->provisionInfo == nullptr) {
+        *hosts = job->exHosts;
+        *count = job->numExHosts;
+        return;
+    }
+    getExHosts(job, hosts, count);
+}
 
 // With hidden hypervisor names, a running job whose virtual machines are
 // still being provisioned (flags 0x1 and 0x2) is shown as pending.

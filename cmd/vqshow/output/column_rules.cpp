@@ -15,6 +15,7 @@
 
 #include "baselib/cluster/host_info.h"
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/short_copy.h"
 #include "baselib/runtime/str_util.h"
 #include "baselib/runtime/text.h"
 #include "baselib/runtime/units.h"
@@ -100,8 +101,9 @@ std::string hmsText(long seconds) {
 // The execution host list of the job, with the cluster suffixes cut when
 // the extra-large cluster mode hides them.
 void jobExecHosts(jobInfoRec *job, char ***hosts, int *count, bool cutSuffix) {
-    if (getExHosts(job, hosts, count) < 0)
+    if (job == nullptr || hosts == nullptr || count == nullptr)
         hostListFailed("getExHosts");
+    jobExHosts(job, hosts, count);
     if (cutSuffix && isLargeClusterMode() && !displayOptions().clusterNameFlag && *hosts != nullptr)
         stripClusterFromHostNames(*hosts, *count);
 }
@@ -691,6 +693,18 @@ int putCpuUsed(const jobInfoRec *job, char *buf, int size) {
     return putCell(buf, size, "");
 }
 
+bool cpuUsedIsEmpty(const jobInfoRec *job) {
+    // The conditions under which putCpuUsed writes a figure, with the
+    // normalisation by -N counted as one of them.
+    if (displayOptions().cpuFactorArg > 0)
+        return false;
+    const int status = job->status;
+    if (isFinished(status) && job->numExHosts > 0 && job->cpuTime >= 0.0001)
+        return false;
+    return !((isActive(status) || isFinished(status)) &&
+             (job->runRusage.utime != 0 || job->runRusage.stime != 0));
+}
+
 void replaceString(char *text, const char *pattern, const char *replacement, int size) {
     if (text == nullptr || pattern == nullptr || pattern[0] == '\0' || replacement == nullptr ||
         size <= 0)
@@ -831,6 +845,36 @@ int putExecHost(jobInfoRec *job, char *buf, int size) {
         }
     }
     return putCell(buf, size, getExecHostWideFormat(job, first, compressed));
+}
+
+bool execHostText(jobInfoRec *job, char *out, std::size_t room, std::size_t *length) {
+    char **hosts = nullptr;
+    int count = 0;
+    jobExecHosts(job, &hosts, &count, true);
+    if (isPending(job->status) || count <= 0 || hosts == nullptr) {
+        *length = 0;
+        return true;
+    }
+    const char *first = hosts[0];
+    if (first == nullptr || first[0] == '\0' || (count >= 2 && columnRulesShortHostList()))
+        return false;
+    // The names joined as putHostNames joins them, while they fit.
+    std::size_t len = 0;
+    for (int i = 0;;) {
+        const char *name = i == 0 ? first : hosts[i] != nullptr ? hosts[i] : "";
+        const std::size_t n = std::strlen(name);
+        if (n > room - len)
+            return false;
+        copyShortBytes(out + len, name, n);
+        len += n;
+        if (++i == count)
+            break;
+        if (len == room)
+            return false;
+        out[len++] = ':';
+    }
+    *length = len;
+    return true;
 }
 
 int putNumExecHosts(jobInfoRec *job, char *buf, int size) {

@@ -106,6 +106,9 @@ float jobHostFactor(const jobInfoRec *job, int sameAsHostSpec);
 int putEstimatedRunTime(const jobInfoRec *job, char *buf, int size);
 int putRunLimit(const jobInfoRec *job, char *buf, int size);
 int putCpuUsed(const jobInfoRec *job, char *buf, int size);
+// Whether putCpuUsed writes the empty text for the job, told without
+// formatting: false where it may write any other.
+bool cpuUsedIsEmpty(const jobInfoRec *job);
 
 // Replaces each pattern in text (a heap or buffer of at least size bytes)
 // by replacement while the result stays within size - 1 characters; the
@@ -129,6 +132,12 @@ int putFromHost(jobInfoRec *job, char *buf, int size);
 const char *fromHostText(jobInfoRec *job, std::size_t *length);
 int putFirstHost(jobInfoRec *job, char *buf, int size);
 int putExecHost(jobInfoRec *job, char *buf, int size);
+// The text putExecHost writes, written at out without a terminator when it
+// is empty or the hosts joined by ":" and fits in room bytes, with its
+// length in *length; false, with the same changes to the job's host names,
+// where putExecHost has to make it (a counted short list, an empty first
+// name, a longer text).
+bool execHostText(jobInfoRec *job, char *out, std::size_t room, std::size_t *length);
 int putNumExecHosts(jobInfoRec *job, char *buf, int size);
 int putSlots(jobInfoRec *job, char *buf, int size);
 int putAllocSlot(jobInfoRec *job, char *buf, int size);

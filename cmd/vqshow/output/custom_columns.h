@@ -47,7 +47,20 @@ struct flexOutputField {
     // printer copies it once; null when getValue has to make the text.  For
     // fields whose text does not depend on the column.
     const char *(*valueText)(const void *object, std::size_t *length) = nullptr;
+    // Optional: writes the text getValue writes for the object at out (room
+    // for FLEX_ROW_TEXT_ROOM bytes, no terminator) and returns its length,
+    // or FLEX_NO_ROW_TEXT where the text is longer or takes getValue's own
+    // way; the printers then take valueText or getValue.  For texts that
+    // hold no '\0' and depend neither on the column nor on the buffer's
+    // size, of fields whose cell is the standard one (printValue null) or
+    // the job name's.
+    std::size_t (*rowText)(const void *object, char *out) = nullptr;
 };
+
+// The room a field's rowText is given.
+constexpr std::size_t FLEX_ROW_TEXT_ROOM = 256;
+// What rowText returns where getValue has to make the text.
+constexpr std::size_t FLEX_NO_ROW_TEXT = static_cast<std::size_t>(-1);
 
 // Registers the table of count fields; -1 when fields is null or count <= 0,
 // else the result of registerFlexFields. The records must live as long as

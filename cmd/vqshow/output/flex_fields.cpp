@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "baselib/runtime/short_copy.h"
 #include "baselib/runtime/str_util.h"
 #include "batchlib/events/exit_reasons.h"
 #include "batchlib/reasons/pend_reason_detail.h"
@@ -244,6 +245,32 @@ const char *tSubmitTime(const void *o, std::size_t *n) {
 }
 const char *tChargedSaap(const void *o, std::size_t *n) {
     return heldText(J(o)->chargedSAAP, n);
+}
+
+// ---- Row texts ----
+
+// The text a held-text column shows, copied into the row while it is
+// short.
+template <const char *(*held)(const void *, std::size_t *)>
+std::size_t rHeld(const void *o, char *out) {
+    std::size_t n = 0;
+    const char *text = held(o, &n);
+    if (text == nullptr || n > FLEX_ROW_TEXT_ROOM)
+        return FLEX_NO_ROW_TEXT;
+    copyShortBytes(out, text, n);
+    return n;
+}
+
+// The job number as fJobId writes it.
+std::size_t rJobId(const void *o, char *out) {
+    return static_cast<std::size_t>(std::to_chars(out, out + 16, jobNumber(J(o))).ptr - out);
+}
+std::size_t rExecHost(const void *o, char *out) {
+    std::size_t n = 0;
+    return execHostText(J(o), out, FLEX_ROW_TEXT_ROOM, &n) ? n : FLEX_NO_ROW_TEXT;
+}
+std::size_t rCpuUsed(const void *o, char *) {
+    return cpuUsedIsEmpty(J(o)) ? 0 : FLEX_NO_ROW_TEXT;
 }
 
 // ---- Value formatters ----
@@ -797,19 +824,19 @@ void prtJobNameValue(const char *value, const flexOutputColumn *column) {
 
 // clang-format off
 static const flexOutputField fieldTable[] = {
-    {0, setJobId, fJobId, nullptr, 7, {"jobid", "id"}, true},
-    {1, setStatus, fStat, nullptr, 5, {"stat"}, true, tStat},
-    {2, [](int *f) { mark(f, {2}); }, fUser, nullptr, 7, {"user"}, true, tUser},
-    {3, setSubmit, fQueue, nullptr, 10, {"queue"}, true, tSubmit<&submitJobReq::queue>},
-    {4, [](int *f) { mark(f, {3, 0}); }, fJobName, prtJobNameValue, 10, {"job_name", "name"}, true, tJobName},
-    {5, [](int *f) { mark(f, {38}); }, fDescription, nullptr, 17, {"job_description", "description"}, false, tSubmit<&submitJobReq::jobDescription>},
-    {6, [](int *f) { mark(f, {53}); }, fProject, nullptr, 11, {"proj_name", "proj", "project"}, true, tSubmit<&submitJobReq::projectName>},
-    {7, [](int *f) { mark(f, {13}); }, fApplication, nullptr, 13, {"application", "app"}, false, tSubmit<&submitJobReq::app>},
-    {8, [](int *f) { mark(f, {59}); }, fServiceClass, nullptr, 13, {"service_class", "sla"}, false, tSubmit<&submitJobReq::sla>},
-    {9, [](int *f) { mark(f, {68}); }, fUserGroup, nullptr, 15, {"user_group", "ugroup"}, false, tSubmit<&submitJobReq::userGroup>},
-    {10, [](int *f) { mark(f, {36}); }, fJobGroup, nullptr, 10, {"job_group", "group"}, false, tSubmit<&submitJobReq::jobGroup>},
+    {0, setJobId, fJobId, nullptr, 7, {"jobid", "id"}, true, nullptr, rJobId},
+    {1, setStatus, fStat, nullptr, 5, {"stat"}, true, tStat, rHeld<tStat>},
+    {2, [](int *f) { mark(f, {2}); }, fUser, nullptr, 7, {"user"}, true, tUser, rHeld<tUser>},
+    {3, setSubmit, fQueue, nullptr, 10, {"queue"}, true, tSubmit<&submitJobReq::queue>, rHeld<tSubmit<&submitJobReq::queue>>},
+    {4, [](int *f) { mark(f, {3, 0}); }, fJobName, prtJobNameValue, 10, {"job_name", "name"}, true, tJobName, rHeld<tJobName>},
+    {5, [](int *f) { mark(f, {38}); }, fDescription, nullptr, 17, {"job_description", "description"}, false, tSubmit<&submitJobReq::jobDescription>, rHeld<tSubmit<&submitJobReq::jobDescription>>},
+    {6, [](int *f) { mark(f, {53}); }, fProject, nullptr, 11, {"proj_name", "proj", "project"}, true, tSubmit<&submitJobReq::projectName>, rHeld<tSubmit<&submitJobReq::projectName>>},
+    {7, [](int *f) { mark(f, {13}); }, fApplication, nullptr, 13, {"application", "app"}, false, tSubmit<&submitJobReq::app>, rHeld<tSubmit<&submitJobReq::app>>},
+    {8, [](int *f) { mark(f, {59}); }, fServiceClass, nullptr, 13, {"service_class", "sla"}, false, tSubmit<&submitJobReq::sla>, rHeld<tSubmit<&submitJobReq::sla>>},
+    {9, [](int *f) { mark(f, {68}); }, fUserGroup, nullptr, 15, {"user_group", "ugroup"}, false, tSubmit<&submitJobReq::userGroup>, rHeld<tSubmit<&submitJobReq::userGroup>>},
+    {10, [](int *f) { mark(f, {36}); }, fJobGroup, nullptr, 10, {"job_group", "group"}, false, tSubmit<&submitJobReq::jobGroup>, rHeld<tSubmit<&submitJobReq::jobGroup>>},
     {11, [](int *f) { mark(f, {37}); }, fPriority, nullptr, 12, {"job_priority", "priority"}},
-    {12, [](int *f) { mark(f, {19}); }, fDependency, nullptr, 15, {"dependency"}, false, tSubmit<&submitJobReq::dependCond>},
+    {12, [](int *f) { mark(f, {19}); }, fDependency, nullptr, 15, {"dependency"}, false, tSubmit<&submitJobReq::dependCond>, rHeld<tSubmit<&submitJobReq::dependCond>>},
     {62, [](int *f) { mark(f, {66, 1}); }, fAps, nullptr, 14, {"aps"}},
     {63, [](int *f) { mark(f, {44, 47}); }, fOrphanTerm, nullptr, 21, {"immediate_orphan_term", "immed_orph_term"}},
     {69, setExclusive, fExclusive, nullptr, 15, {"exclusive"}},
@@ -818,22 +845,22 @@ static const flexOutputField fieldTable[] = {
     {75, [](int *f) { mark(f, {78}); }, fPendReason, nullptr, 60, {"pend_reason"}},
     {76, [](int *f) { mark(f, {79, 77}); }, fPlimitRemain, nullptr, 15, {"plimit_remain"}},
     {77, [](int *f) { mark(f, {80, 76, 77}); }, fEplimitRemain, nullptr, 16, {"eplimit_remain"}},
-    {80, [](int *f) { mark(f, {82}); }, fChargedSaap, nullptr, 50, {"charged_saap", "saap"}, false, tChargedSaap},
+    {80, [](int *f) { mark(f, {82}); }, fChargedSaap, nullptr, 50, {"charged_saap", "saap"}, false, tChargedSaap, rHeld<tChargedSaap>},
     {85, [](int *f) { mark(f, {86}); }, fJobIndex, nullptr, 8, {"jobindex"}},
-    {94, [](int *f) { mark(f, {92}); }, fRsvId, nullptr, 40, {"rsvid"}, false, tSubmit<&submitJobReq::rsvId>},
-    {13, [](int *f) { mark(f, {15}); }, fCommand, nullptr, 15, {"command", "cmd"}, false, tSubmit<&submitJobReq::command>},
-    {14, [](int *f) { mark(f, {51}); }, fPreCmd, nullptr, 16, {"pre_exec_command", "pre_cmd"}, false, tSubmit<&submitJobReq::preExecCmd>},
-    {15, [](int *f) { mark(f, {50}); }, fPostCmd, nullptr, 17, {"post_exec_command", "post_cmd"}, false, tSubmit<&submitJobReq::postExecCmd>},
+    {94, [](int *f) { mark(f, {92}); }, fRsvId, nullptr, 40, {"rsvid"}, false, tSubmit<&submitJobReq::rsvId>, rHeld<tSubmit<&submitJobReq::rsvId>>},
+    {13, [](int *f) { mark(f, {15}); }, fCommand, nullptr, 15, {"command", "cmd"}, false, tSubmit<&submitJobReq::command>, rHeld<tSubmit<&submitJobReq::command>>},
+    {14, [](int *f) { mark(f, {51}); }, fPreCmd, nullptr, 16, {"pre_exec_command", "pre_cmd"}, false, tSubmit<&submitJobReq::preExecCmd>, rHeld<tSubmit<&submitJobReq::preExecCmd>>},
+    {15, [](int *f) { mark(f, {50}); }, fPostCmd, nullptr, 17, {"post_exec_command", "post_cmd"}, false, tSubmit<&submitJobReq::postExecCmd>, rHeld<tSubmit<&submitJobReq::postExecCmd>>},
     {16, [](int *f) { mark(f, {46, 54}); }, fResizeCmd, nullptr, 27, {"resize_notification_command", "resize_cmd"}},
     {17, [](int *f) { mark(f, {58}); }, fPids, nullptr, 20, {"pids"}},
     {18, [](int *f) { setStatus(f); mark(f, {29}); }, fExitCode, nullptr, 10, {"exit_code"}},
     {19, [](int *f) { mark(f, {28, 1}); }, fExitReason, nullptr, 50, {"exit_reason"}},
-    {20, setSubmit, fFromHost, nullptr, 11, {"from_host"}, true, tFromHost},
+    {20, setSubmit, fFromHost, nullptr, 11, {"from_host"}, true, tFromHost, rHeld<tFromHost>},
     {21, setExecHosts, fFirstHost, nullptr, 11, {"first_host"}},
-    {22, setExecHosts, fExecHost, nullptr, 11, {"exec_host"}, true},
+    {22, setExecHosts, fExecHost, nullptr, 11, {"exec_host"}, true, nullptr, rExecHost},
     {23, setExecHosts, fNexecHost, nullptr, 10, {"nexec_host"}},
     {104, [](int *f) { mark(f, {101, 102}); }, fAskHosts, nullptr, 30, {"ask_hosts"}},
-    {24, setSubmit, fSubmitTime, nullptr, 12, {"submit_time"}, true, tSubmitTime},
+    {24, setSubmit, fSubmitTime, nullptr, 12, {"submit_time"}, true, tSubmitTime, rHeld<tSubmitTime>},
     {25, setStartTime, fStartTime, nullptr, 12, {"start_time"}},
     {26, [](int *f) { mark(f, {1, 24}); }, fEstartTime, nullptr, 20, {"estimated_start_time", "estart_time"}},
     {27, [](int *f) { mark(f, {60}); }, fSstartTime, nullptr, 20, {"specified_start_time", "sstart_time"}},
@@ -850,7 +877,7 @@ static const flexOutputField fieldTable[] = {
     {86, [](int *f) { setExecHosts(f); mark(f, {56}); }, fEstimatedRunTime, nullptr, 20, {"estimated_run_time", "ertime"}},
     {89, [](int *f) { mark(f, {58, 1}); }, fRuUtime, nullptr, 12, {"ru_utime"}},
     {90, [](int *f) { mark(f, {58, 1}); }, fRuStime, nullptr, 12, {"ru_stime"}},
-    {34, [](int *f) { mark(f, {33, 32, 5, 4, 58, 1, 17}); }, fCpuUsed, nullptr, 10, {"cpu_used"}},
+    {34, [](int *f) { mark(f, {33, 32, 5, 4, 58, 1, 17}); }, fCpuUsed, nullptr, 10, {"cpu_used"}, false, nullptr, rCpuUsed},
     {35, [](int *f) { mark(f, {57}); }, fRunTime, nullptr, 15, {"run_time"}},
     {36, [](int *f) { mark(f, {34, 1}); }, fIdleFactor, nullptr, 11, {"idle_factor"}},
     {37, [](int *f) { mark(f, {25}); }, fExceptionStatus, nullptr, 16, {"exception_status", "except_stat"}},
@@ -892,7 +919,7 @@ static const flexOutputField fieldTable[] = {
     {66, [](int *f) { mark(f, {70, 71}); }, fAllocSlot, nullptr, 20, {"alloc_slot"}},
     {92, [](int *f) { setExecHosts(f); mark(f, {33, 91}); }, fmtHrusage, nullptr, 50, {"hrusage"}},
     {91, [](int *f) { mark(f, {87}); }, fNthreads, nullptr, 10, {"nthreads"}},
-    {82, [](int *f) { mark(f, {83}); }, fLicProject, nullptr, 20, {"licproject"}, false, tSubmit<&submitJobReq::licenseProject>},
+    {82, [](int *f) { mark(f, {83}); }, fLicProject, nullptr, 20, {"licproject"}, false, tSubmit<&submitJobReq::licenseProject>, rHeld<tSubmit<&submitJobReq::licenseProject>>},
     {95, [](int *f) { mark(f, {93}); }, fXvet, nullptr, 20, {"xvet"}},
     {108, [](int *f) { mark(f, {105}); }, fImage, nullptr, 20, {"image"}},
     {109, [](int *f) { mark(f, {106}); }, fCtxUser, nullptr, 20, {"ctxuser"}},

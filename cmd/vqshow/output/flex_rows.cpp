@@ -108,6 +108,8 @@ class FlexRowBytes {
     void take(std::size_t n) { size_ += n; }
     // Drops the last n bytes (at most all of them).
     void drop(std::size_t n) { size_ -= std::min(n, size_); }
+    // Makes the last byte, a cell's separator, the line end.
+    void endLine() { data_[size_ - 1] = '\n'; }
     // Room for n bytes after the end, which stays where it is.
     char *room(std::size_t n) {
         if (cap_ - size_ < n)
@@ -400,6 +402,28 @@ void endFailedRow(RowText &row, int column) {
 
 }  // namespace
 
+namespace {
+
+// Ends the cell of a row text of n bytes written at the row's end (at):
+// with the separator as it is, the fill character when it is empty, or
+// placed in the column's width.
+[[gnu::always_inline]] inline void endRowTextCell(FlexRowBytes &out, char *at, std::size_t n,
+                                                  const flexOutputColumn &column, char separator) {
+    if (column.width <= 0) {
+        if (n != 0) {
+            at[n] = separator;
+            out.take(n + 1);
+        } else {
+            putFillCell(out, column, separator);
+        }
+        return;
+    }
+    at[n] = '\0';
+    finishCell(out, at, column, n, separator);
+}
+
+}  // namespace
+
 void display_flexibleOutput(const void *object, const flexOutputColumn *columns, int count) {
     static const char printer[] = "display_flexibleOutput";
     if (badArguments(object, columns, count))
@@ -417,11 +441,22 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
     for (int c = 0; c < count; ++c) {
         const flexOutputColumn &column = columns[c];
         const flexOutputField *field = column.field;
-        // The last cell ends the line.
-        const char separator = c + 1 < count ? column.separator : '\n';
+        // Every cell is followed by its separator; the last one becomes the
+        // line end when the row is whole.
+        const char separator = column.separator;
         if (field == nullptr) {
             endFailedRow(row, c);
             return;
+        }
+        if (field->rowText != nullptr) {
+            // A short text is written straight into the row; the room kept
+            // past it takes the separator.
+            char *at = out.room(FLEX_ROW_TEXT_ROOM + 1);
+            const std::size_t n = field->rowText(object, at);
+            if (n != FLEX_NO_ROW_TEXT) {
+                endRowTextCell(out, at, n, column, separator);
+                continue;
+            }
         }
         if (field->printValue != nullptr && field->printValue != prtJobNameValue) {
             if (!printedThrough(row, object, column, buf, printer, separator)) {
@@ -466,6 +501,7 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
             finishCell(out, value, column, length, separator);
         }
     }
+    out.endLine();
 }
 
 namespace {
@@ -654,6 +690,15 @@ namespace {
                                                 const flexOutputColumn &column, ValueBuffer &buf,
                                                 const char *printer, int flags) {
     const flexOutputField *field = column.field;
+    if (field->rowText != nullptr) {
+        char *at = out.room(FLEX_ROW_TEXT_ROOM + 1);
+        const std::size_t n = field->rowText(object, at);
+        if (n != FLEX_NO_ROW_TEXT) {
+            at[n] = '\0';
+            finishJsonString(out, at, flags, n);
+            return true;
+        }
+    }
     if (field->valueText != nullptr) {
         std::size_t n = 0;
         if (const char *text = heldValue(object, *field, buf, printer, &n)) {
@@ -718,6 +763,25 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
         const flexOutputField *field = column.field;
         if (field == nullptr)
             return false;
+        if (field->rowText != nullptr) {
+            // A short text is written behind its opening quote, into room
+            // for the closing one.
+            char *at = values.room(FLEX_ROW_TEXT_ROOM + 2);
+            const std::size_t n = field->rowText(object, at + 1);
+            if (n != FLEX_NO_ROW_TEXT) {
+                at[0] = '"';
+                if (plainJsonBytes(at + 1, n)) {
+                    at[n + 1] = '"';
+                    values.take(n + 2);
+                } else {
+                    at[n + 1] = '\0';
+                    values.take(1);
+                    escapeJsonString(values, at + 1, flags);
+                }
+                ends[c] = static_cast<std::uint32_t>(values.size());
+                continue;
+            }
+        }
         if (field->valueText != nullptr) {
             // A held text that json-c prints as it is goes in with both
             // quotes at once.

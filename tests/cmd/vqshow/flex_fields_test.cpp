@@ -360,6 +360,81 @@ TEST_F(FlexFieldsTest, HeldTextsAreTheFormattersTexts) {
     EXPECT_GT(held, 0);
 }
 
+// The printers write a row text in place of the formatter's: wherever a
+// column gives one it is the formatter's text, and where it gives none the
+// formatter still writes the text (short host lists, an empty first host,
+// host lists and texts longer than the room, CPU times with a figure, the
+// -N normalisation, cluster suffixes in the extra-large cluster mode).
+TEST_F(FlexFieldsTest, RowTextsAreTheFormattersTexts) {
+    std::vector<jobInfoRec> jobs = samples();
+    jobInfoRec wide = blankJob();
+    wide.status = JOB_STAT_RUN;
+    wide.user = text(std::string(FLEX_ROW_TEXT_ROOM + 1, 'u'));
+    wide.fromHost = text("subhost@far");
+    wide.submit.queue = text(std::string(FLEX_ROW_TEXT_ROOM, 'q'));
+    wide.submit.jobName = text("name[with]bracket");
+    wide.exHosts = list({"", "b", "b", "c"});
+    wide.numExHosts = 4;
+    jobs.push_back(wide);
+    jobInfoRec many = wide;
+    packJobId64(&many.jobId, 2147483647, 0);
+    const std::string host(FLEX_ROW_TEXT_ROOM / 4, 'h');
+    many.exHosts = list({"one@far", host.c_str(), host.c_str(), host.c_str(), host.c_str(), "x"});
+    many.numExHosts = 6;
+    jobs.push_back(many);
+    jobInfoRec fits = many;
+    packJobId64(&fits.jobId, -5, 0);
+    fits.exHosts = list({host.c_str(), host.c_str(), host.c_str(), std::string(61, 'f').c_str()});
+    fits.numExHosts = 4;
+    jobs.push_back(fits);
+    jobInfoRec finished = jobs[2];
+    finished.status = JOB_STAT_DONE;
+    finished.exHosts = list({"node1@c1", "node2@c1"});
+    finished.numExHosts = 2;
+    jobs.push_back(finished);
+    finished.cpuTime = 0;
+    finished.runRusage.utime = 0;
+    finished.runRusage.stime = 0;
+    jobs.push_back(finished);
+
+    // The names of the columns that gave a row text and of those that left
+    // it to the formatter.
+    std::set<std::string> written;
+    std::set<std::string> formatted;
+    for (const char *shortList : {static_cast<const char *>(nullptr), "1"}) {
+        setParam(BT_ZJQ_SHORT_HOSTLIST, shortList);
+        for (int largeCluster : {0, 1}) {
+            setLargeClusterMode(largeCluster);
+            for (double factor : {-1.0, 2.0}) {
+                setDisplay(&DisplayOptions::cpuFactorArg, factor);
+                for (jobInfoRec j : jobs) {
+                    for (const flexOutputField &f : flexOutputFields) {
+                        if (f.rowText == nullptr)
+                            continue;
+                        SCOPED_TRACE(f.names[0]);
+                        std::vector<char> out(FLEX_ROW_TEXT_ROOM + 1, '\x7f');
+                        const std::size_t n = f.rowText(&j, out.data());
+                        EXPECT_EQ(out[FLEX_ROW_TEXT_ROOM], '\x7f');
+                        const std::string text = value(&f, j);
+                        if (n == FLEX_NO_ROW_TEXT) {
+                            formatted.insert(f.names[0]);
+                            continue;
+                        }
+                        written.insert(f.names[0]);
+                        ASSERT_LE(n, FLEX_ROW_TEXT_ROOM);
+                        EXPECT_EQ(std::string(out.data(), n), text);
+                    }
+                }
+            }
+        }
+    }
+    setLargeClusterMode(0);
+    for (const char *name : {"jobid", "exec_host", "cpu_used", "user", "queue", "from_host"})
+        EXPECT_TRUE(written.count(name)) << name;
+    for (const char *name : {"exec_host", "cpu_used", "user", "job_name"})
+        EXPECT_TRUE(formatted.count(name)) << name;
+}
+
 TEST_F(FlexFieldsTest, SettersMarkTheKeysTheColumnsNeed) {
     struct Case {
         std::vector<const char *> columns;

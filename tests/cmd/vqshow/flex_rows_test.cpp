@@ -108,6 +108,17 @@ const char *heldBig(const void *, std::size_t *n) {
     return big.c_str();
 }
 
+// The job ID written into the row while it fits the room, except for bob's
+// records, whose text only the formatter gives.
+std::size_t rowJobidUnlessBob(const void *o, char *out) {
+    const Row *row = static_cast<const Row *>(o);
+    const std::size_t n = std::strlen(row->jobid);
+    if (std::strcmp(row->user, "bob") == 0 || n > FLEX_ROW_TEXT_ROOM)
+        return FLEX_NO_ROW_TEXT;
+    std::memcpy(out, row->jobid, n);
+    return n;
+}
+
 flexOutputField testFields[] = {
     {0, rowsNoKeys, jobidValue, nullptr, 7, {"jobid"}},
     {1, rowsNoKeys, statValue, nullptr, 5, {"stat"}},
@@ -132,6 +143,10 @@ flexOutputField testFields[] = {
     {14, rowsNoKeys, jobidValue, prtJobNameValue, 4, {"heldname"}, false, heldJobidUnlessBob},
     {15, rowsNoKeys, jobidValue, prtJobNameValue, 4, {"plainname"}},
     {16, rowsNoKeys, bigValue, nullptr, 4, {"heldbig"}, false, heldBig},
+    // Twins of the job ID and of a job name column whose texts are also
+    // written straight into the row.
+    {17, rowsNoKeys, jobidValue, nullptr, 5, {"rowtext"}, true, nullptr, rowJobidUnlessBob},
+    {18, rowsNoKeys, jobidValue, prtJobNameValue, 4, {"rowname"}, true, nullptr, rowJobidUnlessBob},
 };
 
 const Row job1{"101", "RUN", "alice", "12 G"};
@@ -413,7 +428,11 @@ TEST_F(FlexRows, RowsAreTheirCellsJoined) {
     const Row longRow{longName.c_str(), "SSUSP", "carol", ""};
     const Row emptyRow{"", "", "dave", ""};
     const Row heldLong{"1", longHeld.c_str(), "x", "2 M"};
-    const std::vector<const Row *> jobs = {&job1, &job2, &longRow, &emptyRow, &heldLong};
+    const std::string longRowText(FLEX_ROW_TEXT_ROOM + 1, 'r');
+    const Row justFits{longRowText.c_str() + 1, "RUN", "x", ""};
+    const Row tooLong{longRowText.c_str(), "RUN", "x", ""};
+    const std::vector<const Row *> jobs = {&job1,     &job2,     &longRow, &emptyRow,
+                                           &heldLong, &justFits, &tooLong};
     const struct {
         const char *format;
         char fill;  // given to every column after parsing
@@ -424,6 +443,8 @@ TEST_F(FlexRows, RowsAreTheirCellsJoined) {
         {"held:-70 mem:70 heldname:-5 jobid:", '*'},
         {"heldname heldname:3 plainname:-3 held: delimiter='|'", '\0'},
         {"job_name:4 held jobid", '-'},
+        {"rowtext rowtext:8 rowtext:-3 rowname:4 rowname rowtext: delimiter=','", '-'},
+        {"rowtext:-70 rowname:-6 rowtext", '\0'},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.format);
@@ -449,9 +470,10 @@ TEST_F(FlexRows, RowsAreTheirCellsJoined) {
     }
 }
 
-// The JSON text of held values is json-c's, escapes and all.
+// The JSON text of held values and of texts written straight into the
+// record is json-c's, escapes and all.
 TEST_F(FlexRows, HeldJsonTextsAreWhatJsonCPrints) {
-    parse("held heldname user");
+    parse("held heldname user rowtext");
     ASSERT_TRUE(set.plainJsonKeys);
     const std::string longValue(300, 'h');
     const char *const values[] = {"RUN", "a\"b/c",         "ends with slash/", "tab\there and more",
@@ -474,10 +496,11 @@ TEST_F(FlexRows, HeldJsonTextsAreWhatJsonCPrints) {
     }
 }
 
-// Each value displayJobs_JSONValues gives, held or written by its
-// formatter, is the string json-c prints for the same text.
+// Each value displayJobs_JSONValues gives, held, written into the record
+// or written by its formatter, is the string json-c prints for the same
+// text.
 TEST_F(FlexRows, JsonValuesAreWhatJsonCPrintsOfEachText) {
-    parse("held heldname user jobid");
+    parse("held heldname user jobid rowtext");
     const std::string longValue(300, 'v');
     const char *const values[] = {"RUN", "a\"b/c",         "ends with slash/", "tab\there and more",
                                   "",    "caf\xc3\xa9 ok", longValue.c_str(),  "sixteen bytes ok"};
@@ -488,9 +511,9 @@ TEST_F(FlexRows, JsonValuesAreWhatJsonCPrintsOfEachText) {
                 SCOPED_TRACE(std::string(value).substr(0, 20) + " " + user);
                 const Row job{value, value, user, ""};
                 const char *text = nullptr;
-                std::uint32_t ends[4] = {};
+                std::uint32_t ends[5] = {};
                 ASSERT_TRUE(displayJobs_JSONValues(&job, cols, count, flags, &text, ends));
-                const char *const expected[] = {value, value, user, value};
+                const char *const expected[] = {value, value, user, value, value};
                 std::uint32_t from = 0;
                 for (int c = 0; c < count; ++c) {
                     json_object *string = json_object_new_string(expected[c]);
