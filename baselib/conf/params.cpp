@@ -317,6 +317,8 @@ int readOverrideKeys(const win::HKEY *roots, const char *const *paths, int count
 
 // The registry steps of a load (ZAN keys, product keys).  0 or -1.
 int readRegistryOverrides(confParamEnt *listA, confParamEnt *listB) {
+    // Up to six keys and their values in a row: the store is read once.
+    win::RegistryReadScope readOnce;
     if (zanEnabled) {
         if (isSet(BP_ZAN_CLUSTER_ID)) {
             if (!replaceValue(&paramsRow(BP_ZQV_CLUSTER_ID), paramsRow(BP_ZAN_CLUSTER_ID)))
