@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -49,8 +50,15 @@ struct KeptUser {
     std::string name;         // the name asked, for the lookup by name
     AccountEntry entry;
 };
-std::mutex keptMutex;
-KeptUser keptByName, keptById;
+struct KeptUsers {
+    std::mutex lock;
+    KeptUser byName, byId;
+};
+// Never destroyed: a thread may still look a user up while the process exits.
+KeptUsers &kept() {
+    static KeptUsers *k = new KeptUsers;
+    return *k;
+}
 std::atomic<unsigned> userReads{0};
 // Bumped by forgetKeptAccounts: a lock-free store, since the identity switch
 // also runs in a child between fork and exec.
@@ -81,11 +89,12 @@ bool readUserById(std::uint32_t uid, AccountEntry *out) {
 }
 
 bool linuxUserByName(const char *name, AccountEntry *out) {
+    KeptUsers &k = kept();
     {
-        std::lock_guard<std::mutex> lock(keptMutex);
-        if (keptByName.valid && keptByName.generation == keptGeneration.load() &&
-            keptByName.name == name) {
-            *out = keptByName.entry;
+        std::lock_guard<std::mutex> lock(k.lock);
+        if (k.byName.valid && k.byName.generation == keptGeneration.load() &&
+            k.byName.name == name) {
+            *out = k.byName.entry;
             return true;
         }
     }
@@ -93,21 +102,26 @@ bool linuxUserByName(const char *name, AccountEntry *out) {
     const unsigned generation = keptGeneration.load();
     if (!readUserByName(name, &e))
         return false;
-    std::lock_guard<std::mutex> lock(keptMutex);
-    keptByName.name = name;
-    keptByName.entry = e;
-    keptByName.valid = true;
-    keptByName.generation = generation;
+    std::lock_guard<std::mutex> lock(k.lock);
+    try {
+        k.byName.valid = false;
+        k.byName.name = name;
+        k.byName.entry = e;
+        k.byName.valid = true;
+        k.byName.generation = generation;
+    } catch (const std::bad_alloc &) {
+        // Not kept: the next lookup reads the database.
+    }
     *out = std::move(e);
     return true;
 }
 
 bool linuxUserById(std::uint32_t uid, AccountEntry *out) {
+    KeptUsers &k = kept();
     {
-        std::lock_guard<std::mutex> lock(keptMutex);
-        if (keptById.valid && keptById.generation == keptGeneration.load() &&
-            keptById.entry.id == uid) {
-            *out = keptById.entry;
+        std::lock_guard<std::mutex> lock(k.lock);
+        if (k.byId.valid && k.byId.generation == keptGeneration.load() && k.byId.entry.id == uid) {
+            *out = k.byId.entry;
             return true;
         }
     }
@@ -115,10 +129,15 @@ bool linuxUserById(std::uint32_t uid, AccountEntry *out) {
     const unsigned generation = keptGeneration.load();
     if (!readUserById(uid, &e))
         return false;
-    std::lock_guard<std::mutex> lock(keptMutex);
-    keptById.entry = e;
-    keptById.valid = e.id == uid;
-    keptById.generation = generation;
+    std::lock_guard<std::mutex> lock(k.lock);
+    try {
+        k.byId.valid = false;
+        k.byId.entry = e;
+        k.byId.valid = e.id == uid;
+        k.byId.generation = generation;
+    } catch (const std::bad_alloc &) {
+        // Not kept: the next lookup reads the database.
+    }
     *out = std::move(e);
     return true;
 }
@@ -156,7 +175,8 @@ std::atomic<const AccountSource *> source{&linuxSource};
 // local domain and every account lookup needs it, several times a call, and
 // the library never renames the host.
 const std::string &computerName() {
-    static const std::string name = [] {
+    // Never destroyed, like the kept users.
+    static const std::string &name = *new std::string([] {
         char host[256] = {};
         if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
             std::strcpy(host, "localhost");
@@ -165,7 +185,7 @@ const std::string &computerName() {
             n.resize(MAX_COMPUTERNAME_LENGTH);
         for (char &c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return n;
-    }();
+    }());
     return name;
 }
 
