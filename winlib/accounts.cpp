@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -37,9 +39,35 @@ bool readEntry(Call call, Rec *rec, std::vector<char> &buf) {
     return false;
 }
 
-bool linuxUserByName(const char *name, AccountEntry *out) {
+// The last user found by name and by ID.  One account call asks the
+// database for the same user several times (the caller's name, then its
+// domain and identifier), and a run makes several such calls; each kept
+// entry answers only the very key it was found under, and none outlives a
+// change of the process's identity (forgetKeptAccounts).
+struct KeptUser {
+    bool valid = false;
+    unsigned generation = 0;  // of keptGeneration when found
+    std::string name;         // the name asked, for the lookup by name
+    AccountEntry entry;
+};
+struct KeptUsers {
+    std::mutex lock;
+    KeptUser byName, byId;
+};
+// Never destroyed: a thread may still look a user up while the process exits.
+KeptUsers &kept() {
+    static KeptUsers *k = new KeptUsers;
+    return *k;
+}
+std::atomic<unsigned> userReads{0};
+// Bumped by forgetKeptAccounts: a lock-free store, since the identity switch
+// also runs in a child between fork and exec.
+std::atomic<unsigned> keptGeneration{0};
+
+bool readUserByName(const char *name, AccountEntry *out) {
     passwd pw;
     std::vector<char> buf;
+    userReads.fetch_add(1, std::memory_order_relaxed);
     if (!readEntry([name](passwd *r, char *b, size_t n,
                           passwd **res) { return getpwnam_r(name, r, b, n, res); },
                    &pw, buf))
@@ -48,14 +76,69 @@ bool linuxUserByName(const char *name, AccountEntry *out) {
     return true;
 }
 
-bool linuxUserById(std::uint32_t uid, AccountEntry *out) {
+bool readUserById(std::uint32_t uid, AccountEntry *out) {
     passwd pw;
     std::vector<char> buf;
+    userReads.fetch_add(1, std::memory_order_relaxed);
     if (!readEntry([uid](passwd *r, char *b, size_t n,
                          passwd **res) { return getpwuid_r(uid, r, b, n, res); },
                    &pw, buf))
         return false;
     *out = {pw.pw_name, static_cast<std::uint32_t>(pw.pw_uid)};
+    return true;
+}
+
+bool linuxUserByName(const char *name, AccountEntry *out) {
+    KeptUsers &k = kept();
+    {
+        std::lock_guard<std::mutex> lock(k.lock);
+        if (k.byName.valid && k.byName.generation == keptGeneration.load() &&
+            k.byName.name == name) {
+            *out = k.byName.entry;
+            return true;
+        }
+    }
+    AccountEntry e;
+    const unsigned generation = keptGeneration.load();
+    if (!readUserByName(name, &e))
+        return false;
+    std::lock_guard<std::mutex> lock(k.lock);
+    try {
+        k.byName.valid = false;
+        k.byName.name = name;
+        k.byName.entry = e;
+        k.byName.valid = true;
+        k.byName.generation = generation;
+    } catch (const std::bad_alloc &) {
+        // Not kept: the next lookup reads the database.
+    }
+    *out = std::move(e);
+    return true;
+}
+
+bool linuxUserById(std::uint32_t uid, AccountEntry *out) {
+    KeptUsers &k = kept();
+    {
+        std::lock_guard<std::mutex> lock(k.lock);
+        if (k.byId.valid && k.byId.generation == keptGeneration.load() && k.byId.entry.id == uid) {
+            *out = k.byId.entry;
+            return true;
+        }
+    }
+    AccountEntry e;
+    const unsigned generation = keptGeneration.load();
+    if (!readUserById(uid, &e))
+        return false;
+    std::lock_guard<std::mutex> lock(k.lock);
+    try {
+        k.byId.valid = false;
+        k.byId.entry = e;
+        k.byId.valid = e.id == uid;
+        k.byId.generation = generation;
+    } catch (const std::bad_alloc &) {
+        // Not kept: the next lookup reads the database.
+    }
+    *out = std::move(e);
     return true;
 }
 
@@ -87,14 +170,22 @@ std::atomic<const AccountSource *> source{&linuxSource};
 
 // ---- Names and identifiers ---------------------------------------------
 
-std::string computerName() {
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
-        std::strcpy(host, "localhost");
-    std::string name(host, strcspn(host, "."));
-    if (name.size() > MAX_COMPUTERNAME_LENGTH)
-        name.resize(MAX_COMPUTERNAME_LENGTH);
-    for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+// The host name as a computer name: up to the first dot, at most fifteen
+// characters, upper case.  Asked of the system once: every identifier of the
+// local domain and every account lookup needs it, several times a call, and
+// the library never renames the host.
+const std::string &computerName() {
+    // Never destroyed, like the kept users.
+    static const std::string &name = *new std::string([] {
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+            std::strcpy(host, "localhost");
+        std::string n(host, strcspn(host, "."));
+        if (n.size() > MAX_COMPUTERNAME_LENGTH)
+            n.resize(MAX_COMPUTERNAME_LENGTH);
+        for (char &c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return n;
+    }());
     return name;
 }
 
@@ -458,6 +549,14 @@ void setThreadTokenUser(const SID *sid) {
         threadUser = *sid;
     else
         threadUser.reset();
+}
+
+void forgetKeptAccounts() {
+    keptGeneration.fetch_add(1);
+}
+
+unsigned userDatabaseReads() {
+    return userReads.load(std::memory_order_relaxed);
 }
 
 }  // namespace win

@@ -122,6 +122,13 @@ struct AccountSource {
 // Replaces the source (null restores the Linux database); returns the previous
 // one.  The source must outlive its use.
 const AccountSource *setAccountSource(const AccountSource *source);
+// The Linux database keeps the last user found by name and by ID, so that the
+// same user asked again answers without reading the database; a different key
+// reads it.  forgetKeptAccounts drops what is kept: the library calls it when
+// it changes the process's identity.  userDatabaseReads counts the reads of
+// the Linux user database (for tests).
+void forgetKeptAccounts();
+unsigned userDatabaseReads();
 
 // The user of the process token: the Linux effective user, unless replaced
 // by setProcessTokenUser (a service host runs as the local system account).

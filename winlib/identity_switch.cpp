@@ -49,8 +49,11 @@ long idswSetGroups(int count, const gid_t *groups) {
 long idswSetResGid(gid_t r, gid_t e, gid_t s) {
     return syscall(SYS_setresgid, r, e, s);
 }
+// Nothing the account database kept before a change of user is reused after it.
 long idswSetResUid(uid_t r, uid_t e, uid_t s) {
-    return syscall(SYS_setresuid, r, e, s);
+    const long rc = syscall(SYS_setresuid, r, e, s);
+    win::forgetKeptAccounts();
+    return rc;
 }
 
 constexpr uid_t kIdswKeepUid = static_cast<uid_t>(-1);

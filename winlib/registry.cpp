@@ -237,8 +237,34 @@ std::string formatEntry(const Entry &e) {
     return line + toHex(e.data);
 }
 
-// Reads a store file; an absent file holds nothing.
+// The store files read while a RegistryReadScope is open on this thread,
+// with what reading each gave; null when none is open.
+struct KeptStore {
+    std::string file;
+    LONG rc;
+    std::vector<Entry> entries;
+};
+thread_local std::vector<KeptStore> *keptStores = nullptr;
+thread_local int readScopeDepth = 0;
+
+LONG readStore(const std::string &file, std::vector<Entry> *entries);
+
+// Reads a store file; an absent file holds nothing.  Inside a read scope a
+// file is read once and its entries are given again.
 LONG loadStore(const std::string &file, std::vector<Entry> *entries) {
+    if (keptStores == nullptr)
+        return readStore(file, entries);
+    for (const KeptStore &k : *keptStores)
+        if (k.file == file) {
+            *entries = k.entries;
+            return k.rc;
+        }
+    LONG rc = readStore(file, entries);
+    keptStores->push_back({file, rc, *entries});
+    return rc;
+}
+
+LONG readStore(const std::string &file, std::vector<Entry> *entries) {
     std::ifstream in(file);
     if (!in)
         return errno == ENOENT || errno == ENOTDIR ? OK : ACCESS_DENIED;
@@ -318,9 +344,13 @@ LONG changeStore(win::RegRoot root, Edit edit) {
             return static_cast<LONG>(win::winErrorFromErrno(errno));
         while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
         }
+        // A change reads the file afresh under its lock, and what a read
+        // scope kept is read again after it.
+        if (keptStores != nullptr)
+            keptStores->clear();
         std::vector<Entry> entries;
         bool changed = false;
-        LONG rc = loadStore(file, &entries);
+        LONG rc = readStore(file, &entries);
         if (rc == OK)
             rc = edit(entries, changed);
         if (rc == OK && changed)
@@ -390,6 +420,18 @@ LONG loadFor(const win::RegKey &key, std::vector<Entry> *entries) {
 }  // namespace
 
 namespace win {
+
+RegistryReadScope::RegistryReadScope() {
+    if (readScopeDepth++ == 0)
+        keptStores = new (std::nothrow) std::vector<KeptStore>;
+}
+
+RegistryReadScope::~RegistryReadScope() {
+    if (--readScopeDepth == 0) {
+        delete keptStores;
+        keptStores = nullptr;
+    }
+}
 
 LONG RegOpenKeyEx(HKEY root, const char *subkey, DWORD, DWORD, HKEY *result) {
     if (root == nullptr || result == nullptr)

@@ -60,6 +60,19 @@ constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 constexpr LONG ERROR_INVALID_DATA = 13;
 constexpr LONG ERROR_MORE_DATA = 234;
 
+// While one is open on a thread, the registry calls of that thread read each
+// store file once and answer from what it held, for a caller that asks many
+// keys in a row; a change through these calls (which reads the file afresh
+// under its lock) drops what was kept.  Scopes nest; the outermost one's end
+// drops what was kept.
+class RegistryReadScope {
+  public:
+    RegistryReadScope();
+    ~RegistryReadScope();
+    RegistryReadScope(const RegistryReadScope &) = delete;
+    RegistryReadScope &operator=(const RegistryReadScope &) = delete;
+};
+
 // Opens an existing key below root (a null or empty subkey opens root
 // itself).  0 and *result (closed with RegCloseKey), or ERROR_FILE_NOT_FOUND.
 LONG RegOpenKeyEx(HKEY root, const char *subkey, DWORD options, DWORD access, HKEY *result);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -93,6 +94,12 @@ struct ThreadObject : Object {
     std::condition_variable started;
     DWORD tid = 0;
     std::deque<std::pair<ApcRoutine, std::uintptr_t>> apcs;
+    // What the new thread runs, and its reference to this object, taken
+    // over by the thread as it starts: nothing is allocated for the start,
+    // so a thread frees nothing before its routine runs.
+    ThreadRoutine routine = nullptr;
+    void *arg = nullptr;
+    std::shared_ptr<ThreadObject> startRef;
     ThreadObject(int d, int a) : doneFd(d), apcFd(a) {}
     ~ThreadObject() override {
         close(doneFd);
@@ -458,25 +465,15 @@ BOOL TerminateProcess(HANDLE process, DWORD exitCode) {
 
 namespace {
 
-struct StartRecord {
-    ThreadRoutine routine;
-    void *arg;
-    std::shared_ptr<ThreadObject> self;
-};
-
 void *threadMain(void *raw) {
-    std::unique_ptr<StartRecord> start(static_cast<StartRecord *>(raw));
-    std::shared_ptr<ThreadObject> self = std::move(start->self);
+    std::shared_ptr<ThreadObject> self = std::move(static_cast<ThreadObject *>(raw)->startRef);
     {
         std::lock_guard<std::mutex> g(self->lock);
         self->tid = static_cast<DWORD>(gettid());
     }
     self->started.notify_all();
     currentThread = self.get();
-    ThreadRoutine routine = start->routine;
-    void *arg = start->arg;
-    start.reset();
-    DWORD code = routine(arg);
+    DWORD code = self->routine(self->arg);
     currentThread = nullptr;
     self->exitCode = code;
     fdSignal(self->doneFd);
@@ -500,7 +497,6 @@ HANDLE CreateThread(unsigned stackSize, ThreadRoutine routine, void *arg, DWORD 
     }
     std::shared_ptr<ThreadObject> obj;
     HANDLE h = nullptr;
-    auto *start = new (std::nothrow) StartRecord{routine, arg, nullptr};
     try {
         obj = std::make_shared<ThreadObject>(done, apc);
     } catch (...) {
@@ -509,12 +505,11 @@ HANDLE CreateThread(unsigned stackSize, ThreadRoutine routine, void *arg, DWORD 
     }
     if (obj)
         h = newHandle(HandleKind::Thread, obj);
-    if (start == nullptr || h == nullptr) {
-        delete start;
-        delete h;
+    if (h == nullptr)
         return fail(ERROR_NOT_ENOUGH_MEMORY), nullptr;
-    }
-    start->self = obj;
+    obj->routine = routine;
+    obj->arg = arg;
+    obj->startRef = obj;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -525,18 +520,21 @@ HANDLE CreateThread(unsigned stackSize, ThreadRoutine routine, void *arg, DWORD 
     if (stackSize > deflt)
         pthread_attr_setstacksize(&attr, stackSize);
     pthread_t t;
-    int rc = pthread_create(&t, &attr, threadMain, start);
+    int rc = pthread_create(&t, &attr, threadMain, obj.get());
     pthread_attr_destroy(&attr);
     if (rc != 0) {
-        delete start;
+        obj->startRef.reset();
         delete h;
         setLastErrorFromErrno(rc);
         return nullptr;
     }
-    std::unique_lock<std::mutex> g(obj->lock);
-    obj->started.wait(g, [&] { return obj->tid != 0; });
-    if (threadId)
+    // Only a caller that asks for the thread's ID waits for the thread to
+    // run; GetThreadId waits for it otherwise.
+    if (threadId) {
+        std::unique_lock<std::mutex> g(obj->lock);
+        obj->started.wait(g, [&] { return obj->tid != 0; });
         *threadId = obj->tid;
+    }
     return h;
 }
 
@@ -552,7 +550,8 @@ DWORD GetThreadId(HANDLE thread) {
     auto *t = as<ThreadObject>(thread, HandleKind::Thread);
     if (t == nullptr)
         return 0;
-    std::lock_guard<std::mutex> g(t->lock);
+    std::unique_lock<std::mutex> g(t->lock);
+    t->started.wait(g, [&] { return t->tid != 0; });
     return t->tid;
 }
 
@@ -599,7 +598,9 @@ DWORD waitHandles(DWORD count, const HANDLE *handles, BOOL waitAll, DWORD ms, BO
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    std::vector<pollfd> fds(count + 1);
+    // On the stack: a wait allocates nothing (a thread that only waits
+    // never needs a heap arena of its own).
+    std::array<pollfd, MAXIMUM_WAIT_OBJECTS + 1> fds{};
     for (DWORD i = 0; i < count; ++i) {
         if (!valid(handles[i])) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -615,7 +616,7 @@ DWORD waitHandles(DWORD count, const HANDLE *handles, BOOL waitAll, DWORD ms, BO
     }
     auto deadline = Clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
     for (;;) {
-        for (auto &p : fds) p.revents = 0;
+        for (nfds_t i = 0; i < nfds; ++i) fds[i].revents = 0;
         int r = poll(fds.data(), nfds, remainingMs(ms, deadline));
         if (r < 0) {
             if (errno == EINTR)

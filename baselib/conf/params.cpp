@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <new>
 #include <string>
 
 #include "baselib/conf/conf_line.h"
@@ -317,6 +319,8 @@ int readOverrideKeys(const win::HKEY *roots, const char *const *paths, int count
 
 // The registry steps of a load (ZAN keys, product keys).  0 or -1.
 int readRegistryOverrides(confParamEnt *listA, confParamEnt *listB) {
+    // Up to six keys and their values in a row: the store is read once.
+    win::RegistryReadScope readOnce;
     if (zanEnabled) {
         if (isSet(BP_ZAN_CLUSTER_ID)) {
             if (!replaceValue(&paramsRow(BP_ZQV_CLUSTER_ID), paramsRow(BP_ZAN_CLUSTER_ID)))
@@ -535,6 +539,71 @@ int isZanKeptParam(const char *name) {
 
 // ---- Files ----
 
+namespace {
+
+// The configuration files read while a ConfReadOnce is alive, by path.  A
+// start-up load reads zqv.conf and then asks the same file for one more name;
+// the second read is given the first one's text.  A deque: the texts stay
+// where they are while more files are kept.
+struct KeptConf {
+    std::string path, text;
+};
+std::deque<KeptConf> *keptConfs = nullptr;
+std::atomic<unsigned> confFileReads{0};
+
+class ConfReadOnce {
+  public:
+    ConfReadOnce() : outer_(keptConfs) { keptConfs = &files_; }
+    ~ConfReadOnce() { keptConfs = outer_; }
+    ConfReadOnce(const ConfReadOnce &) = delete;
+    ConfReadOnce &operator=(const ConfReadOnce &) = delete;
+
+  private:
+    std::deque<KeptConf> files_;
+    std::deque<KeptConf> *outer_;
+};
+
+FILE *openKept(const KeptConf &k) {
+    return fmemopen(const_cast<char *>(k.text.data()), k.text.size(), "r");
+}
+
+// Opens a configuration file to read, from its kept text inside a
+// ConfReadOnce.  Whatever cannot be kept is read from the file as usual.
+FILE *openConf(const char *path) {
+    if (keptConfs != nullptr) {
+        try {
+            for (const KeptConf &k : *keptConfs)
+                if (k.path == path)
+                    if (FILE *fp = openKept(k))
+                        return fp;
+            ++confFileReads;
+            FILE *fp = std::fopen(path, "r");
+            if (fp == nullptr)
+                return nullptr;
+            std::string text;
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, n);
+            const bool failed = std::ferror(fp) != 0;
+            std::fclose(fp);
+            if (!failed) {
+                keptConfs->push_back({path, std::move(text)});
+                if (FILE *kept = openKept(keptConfs->back()))
+                    return kept;
+            }
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    ++confFileReads;
+    return std::fopen(path, "r");
+}
+
+}  // namespace
+
+unsigned confFileReadCount() {
+    return confFileReads.load();
+}
+
 int readfileconfenv(confParamEnt *listA, confParamEnt *listB, const char *path,
                     const char *excludedPrefix) {
     if (path == nullptr) {
@@ -544,7 +613,8 @@ int readfileconfenv(confParamEnt *listA, confParamEnt *listB, const char *path,
     bool sudoers = std::strcmp(baseName(path), "zqv.sudoers") == 0;
     if (sudoers && checkSudoersOwner(path) < 0)
         return -1;
-    FILE *fp = std::fopen(path, "r");
+    // The owner and mode checks of zqv.sudoers look at the file itself.
+    FILE *fp = sudoers ? std::fopen(path, "r") : openConf(path);
     if (fp == nullptr) {
         std::uint32_t winErr = win::winErrorFromErrno(errno);
         if (winErr == PARAMS_ERROR_REQ_NOT_ACCEP) {
@@ -880,6 +950,8 @@ int initenv_(confParamEnt *list, const char *dir) {
             return -1;
         return applyEnvOverrides(list) < 0 ? -1 : 0;
     }
+    // zqv.conf is read once for the load and the platform's settings after it.
+    ConfReadOnce readOnce;
     useEnvDirFlag = 1;
     if (loadEnvFiles(baseParams, list, dir) < 0)
         return -1;

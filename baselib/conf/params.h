@@ -238,6 +238,10 @@ int loadEnvFiles(confParamEnt *listA, confParamEnt *listB, const char *dir);
 // excluded prefix (may be null) are ignored.  0, or -1 with qwzerrno.
 int readfileconfenv(confParamEnt *listA, confParamEnt *listB, const char *path,
                     const char *excludedPrefix);
+// How many times a configuration file has been opened and read (for tests):
+// a start-up load (initenv_) reads zqv.conf once for the load and the
+// platform's settings after it.
+unsigned confFileReadCount();
 
 // Splits a logical line KEY=value.  0 with *key and *value in static
 // buffers (valid until the next call), or -1 with qwzerrno 25 or 68.

@@ -102,37 +102,15 @@ int isVistaWorkstation_() {
     return vistaWorkstation;
 }
 
-namespace {
-
-// The heap record a new thread frees before it calls its routine.
-struct thrdStartRec {
-    thrdRoutine_t routine;
-    void *arg;
-};
-
-win::DWORD thrdTrampoline(void *raw) {
-    auto *rec = static_cast<thrdStartRec *>(raw);
-    thrdRoutine_t routine = rec->routine;
-    void *arg = rec->arg;
-    free(rec);
-    return routine(arg);
-}
-
-}  // namespace
-
 win::HANDLE thrdBeginEx_(void *, unsigned stackSize, thrdRoutine_t routine, void *arg, unsigned,
                          std::uint32_t *threadId) {
-    auto *rec = static_cast<thrdStartRec *>(malloc(sizeof(thrdStartRec)));
-    if (rec == nullptr)
-        return win::INVALID_HANDLE_VALUE;
-    rec->routine = routine;
-    rec->arg = arg;
+    // Asking for the ID makes the caller wait for the thread to run: only
+    // when the caller wants it.
     win::DWORD tid = 0;
-    win::HANDLE h = win::CreateThread(stackSize, thrdTrampoline, rec, &tid);
-    if (h == nullptr) {
-        free(rec);
+    win::HANDLE h =
+        win::CreateThread(stackSize, routine, arg, threadId != nullptr ? &tid : nullptr);
+    if (h == nullptr)
         return nullptr;
-    }
     if (threadId)
         *threadId = tid;
     return h;

@@ -29,7 +29,6 @@ constexpr int kGrow = 32;
 constexpr int kQueueSize = 32;
 constexpr int kNumSignals = 32;  // entries 1..31 are used
 constexpr unsigned kManagerStack = 4096;
-constexpr win::DWORD kHandshakeMs = 15000;
 constexpr win::DWORD kPipeTimeoutMs = 1000;
 
 enum { QUEUE_EMPTY = 0, QUEUE_PROCESS = 1, QUEUE_JOB = 2 };
@@ -196,18 +195,10 @@ bool childEnded(int n) {
 
 }  // namespace
 
+// The wait array is ready when the manager starts (procInit_ makes it), so
+// the manager has nothing to report back and its starter need not wait for
+// it to run.
 win::DWORD manProcThrd(void *) {
-    waitArr = static_cast<win::HANDLE *>(procTableAlloc_(nullptr, kGrow * sizeof(win::HANDLE)));
-    if (waitArr == nullptr) {
-        managerFail("cannot allocate the wait array");
-        return 1;
-    }
-    maxEvent = kGrow;
-    waitArr[0] = regEvent;
-    waitArr[1] = stopEvent;
-    numEvent = 2;
-    waitTimeout = win::INFINITE;
-    win::SetEvent(exitEvent);
     for (;;) {
         win::DWORD r = WaitForMultipleObjects_(numEvent, waitArr, waitTimeout);
         bool found = true;
@@ -267,15 +258,20 @@ int procInit_(void *arg) {
     if (!regEvent || !exitEvent || !jobCreatedEvent_ || !stopEvent)
         return QWZE_MISC_SYS;
     for (auto &h : sigHandlers) h = PROC_SIG_DFL;
+    waitArr = static_cast<win::HANDLE *>(procTableAlloc_(nullptr, kGrow * sizeof(win::HANDLE)));
+    if (waitArr == nullptr) {
+        maxEvent = numEvent = 0;
+        return QWZE_MALLOC;
+    }
+    maxEvent = kGrow;
+    waitArr[0] = regEvent;
+    waitArr[1] = stopEvent;
+    numEvent = 2;
+    waitTimeout = win::INFINITE;
     win::HANDLE t = thrdBegin_(manProcThrd, kManagerStack, arg);
     if (t == nullptr || t == win::INVALID_HANDLE_VALUE)
         return QWZE_THRD_SYS;
     win::CloseHandle(t);
-    if (win::WaitForSingleObject(exitEvent, kHandshakeMs) != win::WAIT_OBJECT_0)
-        return QWZE_WAIT_SYS;
-    win::ResetEvent(exitEvent);
-    if (managerFailed)
-        return QWZE_MALLOC;
     return 0;
 }
 

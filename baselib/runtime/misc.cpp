@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
@@ -138,8 +140,10 @@ const char *getDirName(const char *path) {
 
 namespace {
 
-constexpr int envSlots = 1024;
-char **envTable = nullptr;  // name=value strings handed to the environment
+constexpr std::size_t envSlots = 1024;
+// The name=value strings handed to the environment, at most envSlots of
+// them; it grows as names come, since a run sets only a few.
+std::vector<char *> *envTable = nullptr;
 
 // Hands s ("name=value", nameLen characters of name) to the environment and
 // keeps it in the table, freeing the string it replaces.
@@ -149,26 +153,20 @@ int keepInEnv(char *s, std::size_t nameLen) {
         std::free(s);
         return err;
     }
-    if (envTable == nullptr) {
-        envTable = static_cast<char **>(std::calloc(envSlots, sizeof(char *)));
-        if (envTable == nullptr) {
-            return 0;  // the string stays in the environment without a slot
+    try {
+        if (envTable == nullptr)
+            envTable = new std::vector<char *>;
+        for (char *&slot : *envTable) {
+            if (std::strncmp(slot, s, nameLen) == 0 && slot[nameLen] == '=') {
+                std::free(slot);
+                slot = s;
+                return 0;
+            }
         }
-    }
-    int empty = -1;
-    for (int i = 0; i < envSlots; i++) {
-        char *slot = envTable[i];
-        if (slot == nullptr) {
-            if (empty < 0)
-                empty = i;
-        } else if (std::strncmp(slot, s, nameLen) == 0 && slot[nameLen] == '=') {
-            std::free(slot);
-            envTable[i] = s;
-            return 0;
-        }
-    }
-    if (empty >= 0) {
-        envTable[empty] = s;
+        if (envTable->size() < envSlots)
+            envTable->push_back(s);
+    } catch (const std::bad_alloc &) {
+        // The string stays in the environment without a slot.
     }
     return 0;
 }

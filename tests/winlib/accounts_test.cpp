@@ -3,6 +3,7 @@
 #include "winlib/accounts.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -242,4 +243,67 @@ TEST(Tokens, ProcessUserIsTheEffectiveUserAndImpersonationIsPerThread) {
     setProcessTokenUser(nullptr);
     processTokenUser(&sid);
     EXPECT_TRUE(EqualSid(&sid, &expect));
+}
+
+// The Linux database keeps the last user found by ID and by name: the same
+// key again is answered without a read, any other key reads, and nothing is
+// reused after forgetKeptAccounts (a change of identity).
+TEST(LinuxUserDatabase, KeepsTheLastUserOfEachKeyUntilForgotten) {
+    forgetKeptAccounts();
+    SID root;
+    userSid(0, &root);
+    auto readsFor = [](auto &&ask) {
+        const unsigned before = userDatabaseReads();
+        ask();
+        return userDatabaseReads() - before;
+    };
+    auto byId = [&] {
+        SidLookup r = lookupSid(root);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.name, "root");
+    };
+    auto byName = [] {
+        SID sid, want;
+        DWORD sl = sizeof sid;
+        char dom[64];
+        DWORD dl = sizeof dom;
+        SID_NAME_USE use;
+        ASSERT_TRUE(LookupAccountName(nullptr, "root", &sid, &sl, dom, &dl, &use));
+        userSid(0, &want);
+        EXPECT_TRUE(EqualSid(&sid, &want));
+    };
+    // An ID that no account has: never kept, read each time, and it leaves
+    // the kept user in place.
+    SID none;
+    userSid(3999999989u, &none);
+    auto unknown = [&] { EXPECT_FALSE(lookupSid(none).ok); };
+
+    EXPECT_EQ(readsFor(byId), 1u);
+    EXPECT_EQ(readsFor(byId), 0u);
+    EXPECT_EQ(readsFor(byName), 1u) << "a name is a key of its own";
+    EXPECT_EQ(readsFor(byName), 0u);
+    EXPECT_EQ(readsFor(unknown), 1u);
+    EXPECT_EQ(readsFor(unknown), 1u);
+    EXPECT_EQ(readsFor(byId), 0u);
+
+    forgetKeptAccounts();
+    EXPECT_EQ(readsFor(byId), 1u);
+    EXPECT_EQ(readsFor(byName), 1u);
+    EXPECT_EQ(readsFor(byId), 0u);
+}
+
+TEST(LinuxUserDatabase, AnotherUserIsReadAndThenKept) {
+    passwd *pw = getpwnam("daemon");
+    if (pw == nullptr || pw->pw_uid == 0)
+        GTEST_SKIP() << "no daemon account";
+    forgetKeptAccounts();
+    SID root, other;
+    userSid(0, &root);
+    userSid(pw->pw_uid, &other);
+    const unsigned start = userDatabaseReads();
+    EXPECT_EQ(lookupSid(root).name, "root");
+    EXPECT_EQ(lookupSid(other).name, "daemon");
+    EXPECT_EQ(lookupSid(other).name, "daemon");
+    EXPECT_EQ(lookupSid(root).name, "root");
+    EXPECT_EQ(userDatabaseReads() - start, 3u) << "the last user found is the one kept";
 }

@@ -122,6 +122,30 @@ TEST_F(Impersonation, ThreadTakesOnTheTokenAndRevertsToItsOwn) {
     closeLogonToken_(daemon);
 }
 
+// A user kept by the account database is read again after a change of user.
+TEST_F(Impersonation, ChangeOfUserDropsTheKeptAccounts) {
+    logonToken *nobody = newLogonToken_("nobody");
+    ASSERT_NE(nobody, nullptr);
+    win::SID root;
+    win::userSid(0, &root);
+    auto readsOfLookup = [&] {
+        const unsigned before = win::userDatabaseReads();
+        char name[64], domain[64];
+        win::DWORD nl = sizeof name, dl = sizeof domain;
+        win::SID_NAME_USE use;
+        EXPECT_TRUE(win::LookupAccountSid(nullptr, &root, name, &nl, domain, &dl, &use));
+        return win::userDatabaseReads() - before;
+    };
+    readsOfLookup();
+    EXPECT_EQ(readsOfLookup(), 0u);
+    ASSERT_EQ(impersonateLoggedOnUser_(nobody), 1);
+    EXPECT_EQ(readsOfLookup(), 1u);
+    EXPECT_EQ(readsOfLookup(), 0u);
+    EXPECT_EQ(revertToSelf_(), 1);
+    EXPECT_EQ(readsOfLookup(), 1u);
+    closeLogonToken_(nobody);
+}
+
 TEST_F(Impersonation, RefusedCredentialsLeaveTheThreadAsItWas) {
     logonToken *token = newLogonToken_("nobody");
     ASSERT_NE(token, nullptr);

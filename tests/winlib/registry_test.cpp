@@ -279,3 +279,57 @@ TEST_F(RegistryTest, RegistrationFailsWhenTheStoreCannotBeWritten) {
 }
 
 }  // namespace
+
+// Inside a read scope the store is read once: a change made to the file by
+// someone else is seen only after the scope; a change through the registry
+// calls is seen at once.
+TEST_F(RegistryTest, ReadScopeReadsTheStoreOnce) {
+    const char *key = "SOFTWARE\\Halverd\\ZQV";
+    auto opens = [&] {
+        win::HKEY k = nullptr;
+        const bool ok = win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, key, 0, win::KEY_READ, &k) == 0;
+        if (ok)
+            win::RegCloseKey(k);
+        return ok;
+    };
+    auto valueOf = [&](const char *name) {
+        win::HKEY k = nullptr;
+        if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, key, 0, win::KEY_READ, &k) != 0)
+            return std::string("(no key)");
+        char buf[64] = {};
+        win::DWORD size = sizeof buf - 1;
+        const win::LONG rc =
+            win::RegQueryValueEx(k, name, nullptr, reinterpret_cast<unsigned char *>(buf), &size);
+        win::RegCloseKey(k);
+        return rc == 0 ? std::string(buf) : std::string("(none)");
+    };
+    {
+        win::RegistryReadScope scope;
+        EXPECT_FALSE(opens()) << "no store yet";
+        writeStore("HKEY_LOCAL_MACHINE\\SOFTWARE\\Halverd\\ZQV\tA\tREG_SZ\tone\n");
+        EXPECT_FALSE(opens()) << "the absent store was kept";
+        {
+            win::RegistryReadScope inner;
+            EXPECT_FALSE(opens()) << "an inner scope shares the outer one's reads";
+        }
+        EXPECT_FALSE(opens()) << "only the outermost scope's end drops the reads";
+    }
+    EXPECT_TRUE(opens()) << "read again after the scope";
+    EXPECT_EQ(valueOf("A"), "one");
+    {
+        win::RegistryReadScope scope;
+        EXPECT_EQ(valueOf("A"), "one");
+        writeStore("HKEY_LOCAL_MACHINE\\SOFTWARE\\Halverd\\ZQV\tA\tREG_SZ\ttwo\n");
+        EXPECT_EQ(valueOf("A"), "one");
+        win::HKEY k = nullptr;
+        ASSERT_EQ(win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, key, 0, win::KEY_ALL_ACCESS, &k), 0);
+        const char three[] = "three";
+        ASSERT_EQ(win::RegSetValueEx(k, "B", win::REG_SZ,
+                                     reinterpret_cast<const unsigned char *>(three), sizeof three),
+                  0);
+        win::RegCloseKey(k);
+        EXPECT_EQ(valueOf("B"), "three") << "a change through the calls is seen at once";
+        EXPECT_EQ(valueOf("A"), "two") << "and the change read the file afresh";
+    }
+    EXPECT_EQ(valueOf("A"), "two");
+}

@@ -134,6 +134,40 @@ TEST(WinThreads, ExitCodeIdAndSignalAtEnd) {
     CloseHandle(gate);
 }
 
+struct OwnId {
+    HANDLE gate;
+    std::atomic<DWORD> tid{0};
+};
+
+DWORD recordOwnId(void *arg) {
+    auto *a = static_cast<OwnId *>(arg);
+    a->tid = GetCurrentThreadId();
+    WaitForSingleObject(a->gate, 10000);
+    return 7;
+}
+
+// A creator that does not ask for the ID does not wait for the thread to
+// run; GetThreadId then waits for it and gives the thread's own ID.
+TEST(WinThreads, IdNotAskedAtCreationIsGivenByGetThreadId) {
+    for (int round = 0; round < 20; ++round) {
+        OwnId a;
+        a.gate = CreateEvent(1, 0, nullptr);
+        HANDLE t = CreateThread(0, recordOwnId, &a, nullptr);
+        ASSERT_NE(t, nullptr);
+        const DWORD id = GetThreadId(t);
+        EXPECT_NE(id, 0u);
+        EXPECT_NE(id, GetCurrentThreadId());
+        SetEvent(a.gate);
+        ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+        EXPECT_EQ(id, a.tid.load()) << "round " << round;
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeThread(t, &code));
+        EXPECT_EQ(code, 7u);
+        CloseHandle(t);
+        CloseHandle(a.gate);
+    }
+}
+
 std::atomic<int> apcCalls{0};
 void countApc(std::uintptr_t data) {
     apcCalls += static_cast<int>(data);

@@ -166,6 +166,28 @@ TEST_F(ParamsTest, PamServiceReachesThePlatformLayer) {
     EXPECT_STREQ(ntPamService(), "zqvlogon");
 }
 
+// The start-up load reads zqv.conf once, for the table and the PAM service
+// alike; a later read of the file reads it again and sees its change.
+TEST_F(ParamsTest, StartUpReadsZqvConfOnce) {
+    const std::string conf = dir.path() + "/once";
+    std::filesystem::create_directories(conf);
+    dir.write("once/zqv.conf",
+              "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZQV_ENABLE_ZAN=N\nZQV_PAM_SERVICE=first\n");
+    setenv("ZQV_ENVDIR", conf.c_str(), 1);
+    const unsigned before = confFileReadCount();
+    ASSERT_EQ(initenv_(nullptr, nullptr), 0) << qwzerrno;
+    EXPECT_EQ(confFileReadCount() - before, 1u);
+    EXPECT_STREQ(value(BP_ZQV_CONFDIR), "/c");
+    EXPECT_STREQ(ntPamService(), "first");
+
+    dir.write("once/zqv.conf", "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZJQ_OWN=second\n");
+    confParamEnt own[] = {{"ZJQ_OWN", nullptr}, {nullptr, nullptr}};
+    ASSERT_EQ(readfileconfenv(own, nullptr, (conf + "/zqv.conf").c_str(), nullptr), 0);
+    EXPECT_EQ(confFileReadCount() - before, 2u);
+    EXPECT_STREQ(own[0].value, "second");
+    std::free(own[0].value);
+}
+
 TEST_F(ParamsTest, PamServiceOfTheEnvironmentWinsAndUnsetIsTheDefault) {
     useFixture("plain");
     setenv("ZQV_PAM_SERVICE", "fromenv", 1);
