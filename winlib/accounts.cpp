@@ -88,27 +88,29 @@ bool readUserById(std::uint32_t uid, AccountEntry *out) {
     return true;
 }
 
-bool linuxUserByName(const char *name, AccountEntry *out) {
+// The entry kept in slot when it answers the lookup (answers) and nothing
+// has changed the identity since; else the database's (read), kept in slot
+// with the key it was found under (keep: false when it may not be kept).
+template <class Answers, class Read, class Keep>
+bool keptOrRead(KeptUser &slot, Answers answers, Read read, Keep keep, AccountEntry *out) {
     KeptUsers &k = kept();
     {
         std::lock_guard<std::mutex> lock(k.lock);
-        if (k.byName.valid && k.byName.generation == keptGeneration.load() &&
-            k.byName.name == name) {
-            *out = k.byName.entry;
+        if (slot.valid && slot.generation == keptGeneration.load() && answers(slot)) {
+            *out = slot.entry;
             return true;
         }
     }
     AccountEntry e;
     const unsigned generation = keptGeneration.load();
-    if (!readUserByName(name, &e))
+    if (!read(&e))
         return false;
     std::lock_guard<std::mutex> lock(k.lock);
     try {
-        k.byName.valid = false;
-        k.byName.name = name;
-        k.byName.entry = e;
-        k.byName.valid = true;
-        k.byName.generation = generation;
+        slot.valid = false;
+        slot.entry = e;
+        slot.valid = keep(slot);
+        slot.generation = generation;
     } catch (const std::bad_alloc &) {
         // Not kept: the next lookup reads the database.
     }
@@ -116,30 +118,22 @@ bool linuxUserByName(const char *name, AccountEntry *out) {
     return true;
 }
 
-bool linuxUserById(std::uint32_t uid, AccountEntry *out) {
-    KeptUsers &k = kept();
-    {
-        std::lock_guard<std::mutex> lock(k.lock);
-        if (k.byId.valid && k.byId.generation == keptGeneration.load() && k.byId.entry.id == uid) {
-            *out = k.byId.entry;
+bool linuxUserByName(const char *name, AccountEntry *out) {
+    return keptOrRead(
+        kept().byName, [name](const KeptUser &u) { return u.name == name; },
+        [name](AccountEntry *e) { return readUserByName(name, e); },
+        [name](KeptUser &u) {
+            u.name = name;
             return true;
-        }
-    }
-    AccountEntry e;
-    const unsigned generation = keptGeneration.load();
-    if (!readUserById(uid, &e))
-        return false;
-    std::lock_guard<std::mutex> lock(k.lock);
-    try {
-        k.byId.valid = false;
-        k.byId.entry = e;
-        k.byId.valid = e.id == uid;
-        k.byId.generation = generation;
-    } catch (const std::bad_alloc &) {
-        // Not kept: the next lookup reads the database.
-    }
-    *out = std::move(e);
-    return true;
+        },
+        out);
+}
+
+bool linuxUserById(std::uint32_t uid, AccountEntry *out) {
+    return keptOrRead(
+        kept().byId, [uid](const KeptUser &u) { return u.entry.id == uid; },
+        [uid](AccountEntry *e) { return readUserById(uid, e); },
+        [uid](const KeptUser &u) { return u.entry.id == uid; }, out);
 }
 
 bool linuxGroupByName(const char *name, AccountEntry *out) {

@@ -31,6 +31,31 @@
 namespace {
 
 // A job with a value in most members both forms carry.
+// The host-group table a query builds from its head, read by every fill:
+// hg1 condenses hostc and hostd; with remote, a group of the remote hosts
+// as well.  The caller frees the table (freeHostGroupTab).
+struct CondensedGroups {
+    std::vector<groupInfoRec> recs;
+    groupInfoReply groups{};
+    jobInfoHeadGrpReply cell{};
+
+    explicit CondensedGroups(bool remote = false) : recs(remote ? 2 : 1) {
+        recs[0].groupName = const_cast<char *>("hg1");
+        recs[0].memberList = const_cast<char *>("hostc hostd");
+        recs[0].options = 0x2;
+        if (remote) {
+            recs[1].groupName = const_cast<char *>("remote");
+            recs[1].memberList = const_cast<char *>("allremote");
+            recs[1].options = 0x2;
+        }
+        groups = {static_cast<int>(recs.size()), recs.data()};
+        cell.groups = &groups;
+        buildHostGroupTab(&cell);
+    }
+    CondensedGroups(const CondensedGroups &) = delete;
+    CondensedGroups &operator=(const CondensedGroups &) = delete;
+};
+
 fakes::SampleJob richJob(std::int64_t) {
     fakes::SampleJob j;
     j.jobNumber = 4242;
@@ -338,19 +363,9 @@ std::vector<std::unique_ptr<DecodedJob>> decodeAll(int jobs) {
 }
 
 TEST(JobRecordFillThreads, ReadersFilledAtOnceMatchTheSerialFill) {
-    // The host-group table the query builds from its head, read by every
-    // fill: a condensed group of two hosts and one of the remote hosts.
-    std::vector<groupInfoRec> recs(2);
-    recs[0].groupName = const_cast<char *>("hg1");
-    recs[0].memberList = const_cast<char *>("hostc hostd");
-    recs[0].options = 0x2;
-    recs[1].groupName = const_cast<char *>("remote");
-    recs[1].memberList = const_cast<char *>("allremote");
-    recs[1].options = 0x2;
-    groupInfoReply groups{static_cast<int>(recs.size()), recs.data()};
-    jobInfoHeadGrpReply cell{};
-    cell.groups = &groups;
-    buildHostGroupTab(&cell);
+    // A condensed group of two hosts and one of the remote hosts.
+    CondensedGroups table(true);
+    jobInfoHeadGrpReply &cell = table.cell;
 
     constexpr int kJobs = 48;
     constexpr int kThreads = 4;
@@ -407,14 +422,8 @@ TEST(JobRecordFillThreads, ReadersFilledAtOnceMatchTheSerialFill) {
 // (a force-run marker or none, an older master, other hosts, a decode cut
 // short and so never filled).
 TEST(JobRecordFillSequence, EachRecordIsTheOneAFreshReaderFills) {
-    std::vector<groupInfoRec> recs(1);
-    recs[0].groupName = const_cast<char *>("hg1");
-    recs[0].memberList = const_cast<char *>("hostc hostd");
-    recs[0].options = 0x2;
-    groupInfoReply groups{static_cast<int>(recs.size()), recs.data()};
-    jobInfoHeadGrpReply cell{};
-    cell.groups = &groups;
-    buildHostGroupTab(&cell);
+    CondensedGroups table;
+    jobInfoHeadGrpReply &cell = table.cell;
 
     // Jobs by index of variedJob (0 and 3 carry a marker), at a version;
     // cut: the decode gets half of the record.
@@ -532,14 +541,8 @@ struct NotedReader {
 // as a fresh reader's again, and nothing is lost (LeakSanitizer) whether
 // the one pass took the record whole or a key's routine ran.
 TEST(JobRecordNotedRelease, LeavesTheRecordAsTheFullReleaseDoes) {
-    std::vector<groupInfoRec> recs(1);
-    recs[0].groupName = const_cast<char *>("hg1");
-    recs[0].memberList = const_cast<char *>("hostc hostd");
-    recs[0].options = 0x2;
-    groupInfoReply groups{static_cast<int>(recs.size()), recs.data()};
-    jobInfoHeadGrpReply cell{};
-    cell.groups = &groups;
-    buildHostGroupTab(&cell);
+    CondensedGroups table;
+    jobInfoHeadGrpReply &cell = table.cell;
 
     std::vector<int> allKeys;
     for (int k = 0; k < JOB_FIELD_COUNT; k++) allKeys.push_back(k);
