@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 // Under AddressSanitizer a kept block is poisoned until it is handed out
 // again, so a use after the give-back is still reported.
@@ -41,11 +42,6 @@ inline constexpr std::size_t kMaxPooled = std::size_t{1} << (kMinShift + kClasse
 // kept by a thread in all.
 inline constexpr int kPerClass = 512;
 inline constexpr std::size_t kMaxKept = std::size_t{1} << 20;
-
-struct ClassList {
-    int count = 0;
-    void *blocks[kPerClass];
-};
 
 // One block of the record-text arena; its bytes follow it.
 struct TextChunk {
@@ -92,31 +88,40 @@ class PoolTextArena {
 
 namespace block_pool_detail {
 
+// The counts lead and each class's slots follow, so that a new pool writes
+// one page and a class's slots are touched only once it keeps blocks.
 struct ThreadPool {
-    ClassList lists[kClasses];
+    int counts[kClasses] = {};
     std::size_t kept = 0;
     PoolTextArena *texts = nullptr;  // the arena of the open record-text scope
     bool takeTexts = false;          // and whether texts are taken from it
+    void *blocks[kClasses][kPerClass];
     ~ThreadPool() {
-        for (ClassList &l : lists) {
-            while (l.count > 0) std::free(l.blocks[--l.count]);
+        for (int c = 0; c < kClasses; ++c) {
+            while (counts[c] > 0) std::free(blocks[c][--counts[c]]);
         }
     }
 };
 
 // The thread's pool, reached through a plain pointer so that the hot path
-// pays no thread-local initialisation check; the pool itself is made on the
-// thread's first call and released when the thread ends.  Once released,
-// blocks go straight to and from malloc (a later thread-local destructor
-// may still give blocks back).
+// pays no thread-local initialisation check; the pool itself is taken from
+// the heap on the thread's first call (a thread that never pools, and every
+// thread's start, then pay nothing for its 40 KB) and released when the
+// thread ends.  Without memory for it, or once released, blocks go straight
+// to and from malloc (a later thread-local destructor may still give blocks
+// back).
 inline constinit thread_local ThreadPool *tPool = nullptr;
 inline constinit thread_local bool tPoolGone = false;
 
 struct PoolOwner {
-    ThreadPool pool;
+    ThreadPool *pool = nullptr;
     ~PoolOwner() {
         tPool = nullptr;
         tPoolGone = true;
+        if (pool != nullptr) {
+            pool->~ThreadPool();
+            std::free(pool);
+        }
     }
 };
 
@@ -124,7 +129,13 @@ struct PoolOwner {
     if (tPoolGone)
         return nullptr;
     thread_local PoolOwner owner;
-    tPool = &owner.pool;
+    if (owner.pool == nullptr) {
+        void *room = std::malloc(sizeof(ThreadPool));
+        if (room == nullptr)
+            return nullptr;
+        owner.pool = new (room) ThreadPool;
+    }
+    tPool = owner.pool;
     return tPool;
 }
 
@@ -203,11 +214,11 @@ inline void *poolMalloc(std::size_t n) {
         return std::malloc(n);
     const int c = block_pool_detail::classFor(n);
     const std::size_t size = std::size_t{1} << (block_pool_detail::kMinShift + c);
-    block_pool_detail::ClassList &l = pool->lists[c];
+    int &count = pool->counts[c];
     void *block;
-    if (l.count > 0) {
+    if (count > 0) {
         pool->kept -= size;
-        block = l.blocks[--l.count];
+        block = pool->blocks[c][--count];
     } else {
         block = std::malloc(size);
         if (block == nullptr)
@@ -258,14 +269,13 @@ inline void poolFree(void *block) {
                       ? block_pool_detail::classCovered(usable)
                       : -1;
     const std::size_t size = c >= 0 ? std::size_t{1} << (block_pool_detail::kMinShift + c) : 0;
-    if (c < 0 || pool->lists[c].count == block_pool_detail::kPerClass ||
+    if (c < 0 || pool->counts[c] == block_pool_detail::kPerClass ||
         pool->kept + size > block_pool_detail::kMaxKept) {
         std::free(block);
         return;
     }
-    block_pool_detail::ClassList &l = pool->lists[c];
     block_pool_detail::poison(block, size);
-    l.blocks[l.count++] = block;
+    pool->blocks[c][pool->counts[c]++] = block;
     pool->kept += size;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -31,6 +32,32 @@ TEST(BlockPool, GivenBackBlocksServeTheirSizeClassAgain) {
     poolFree(t);
     EXPECT_EQ(poolStrdup(nullptr), nullptr);
     poolFree(nullptr);
+}
+
+// Each thread keeps its own lists, made at its first call: a block kept by
+// one thread is never handed out on another, and what a thread keeps goes
+// when it ends (the sanitizer build reports a leak otherwise).
+TEST(BlockPool, EachThreadKeepsItsOwnBlocks) {
+    void *mine = poolMalloc(40);
+    ASSERT_NE(mine, nullptr);
+    poolFree(mine);
+    for (int round = 0; round < 4; ++round) {
+        void *theirs = nullptr;
+        void *again = nullptr;
+        std::thread t([&] {
+            theirs = poolMalloc(40);
+            poolFree(theirs);
+            again = poolMalloc(48);
+            poolFree(again);
+            // A larger class kept too, so the thread ends with two lists.
+            poolFree(poolMalloc(3000));
+        });
+        t.join();
+        EXPECT_NE(theirs, mine) << round;
+        EXPECT_EQ(again, theirs) << round;
+    }
+    EXPECT_EQ(poolMalloc(33), mine);
+    poolFree(mine);
 }
 
 // Texts of one record come from the arena inside a decode scope only,
