@@ -26,10 +26,7 @@ namespace {
 constexpr std::uint32_t MERGE_LIMIT = 2097152;  // 2 MB
 
 channel *slotOf(int chfd) {
-    channel *table = nullptr;
-    if (chanGetTable_(&table) < 0 || chfd < 0 || chfd >= chanTableSize_())
-        return nullptr;
-    return &table[chfd];
+    return chanSlot_(chfd);
 }
 
 bool queued(const channel *ch) {

@@ -61,11 +61,8 @@ int takeFrom(readAheadSlot &slot, char *buf, int n) {
 }
 
 bool connectedStream(int chfd) {
-    channel *table = nullptr;
-    if (chanGetTable_(&table) < 0 || chfd < 0 || chfd >= chanTableSize_())
-        return false;
-    const channel &ch = table[chfd];
-    return ch.type == CH_TYPE_TCP && ch.handle >= 0;
+    const channel *ch = chanSlot_(chfd);
+    return ch != nullptr && ch->type == CH_TYPE_TCP && ch->handle >= 0;
 }
 
 }  // namespace

@@ -58,8 +58,26 @@ constexpr int SEND_BUFFER = 32768;
 constexpr int ADDR_ROOM = 128;
 constexpr int TRANSFER_CALLS = 3000;
 
+// Slots [0, readySlots) are set up; the rest of the table's storage is
+// untouched until a slot at or above it is first looked at, so a run that
+// opens a few channels does not write the whole table's pages.
+int readySlots = 0;
+
+void readySlotsTo(int n) {
+    for (int i = readySlots; i < n; ++i) {
+        chanTable[i] = channel{};
+        chanTable[i].handle = -1;
+    }
+    if (n > readySlots)
+        readySlots = n;
+}
+
 bool inTable(int chfd) {
-    return chanTable != nullptr && chfd >= 0 && chfd < tableSize;
+    if (chanTable == nullptr || chfd < 0 || chfd >= tableSize)
+        return false;
+    if (chfd >= readySlots)
+        readySlotsTo(chfd + 1);
+    return true;
 }
 
 int keepSockError() {
@@ -532,13 +550,14 @@ int chanTableInit_() {
         size = 256;
     if (size > MAX_TABLE)
         size = MAX_TABLE;
+    // Not cleared here: each slot is set up free when first looked at.
     auto *table =
-        static_cast<channel *>(std::calloc(static_cast<std::size_t>(size), sizeof(channel)));
+        static_cast<channel *>(std::malloc(static_cast<std::size_t>(size) * sizeof(channel)));
     if (table == nullptr)
         return -1;
-    for (long i = 0; i < size; ++i) table[i].handle = -1;
     chanTable = table;
     tableSize = static_cast<int>(size);
+    readySlots = 0;
     chanIndex = 0;
     return 0;
 }
@@ -555,8 +574,7 @@ int chanTableGrow_() {
         std::realloc(chanTable, static_cast<std::size_t>(size) * sizeof(channel)));
     if (table == nullptr)
         return -1;
-    std::memset(table + tableSize, 0, static_cast<std::size_t>(size - tableSize) * sizeof(channel));
-    for (long i = tableSize; i < size; ++i) table[i].handle = -1;
+    // The new slots are set up as the ones not yet looked at are.
     chanTable = table;
     tableSize = static_cast<int>(size);
     return 0;
@@ -578,6 +596,8 @@ int chanAllocSlot_() {
         chanIndex = tableSize;
         return -1;
     }
+    if (slot >= readySlots)
+        readySlotsTo(slot + 1);
     channel &ch = chanTable[slot];
     chanDropReadAhead_(slot);
     ch.handle = -1;
@@ -600,8 +620,14 @@ int chanGetIndex_() {
 int chanGetTable_(channel **table) {
     if (chanTable == nullptr || table == nullptr)
         return -1;
+    // The caller may index any slot of the table.
+    readySlotsTo(tableSize);
     *table = chanTable;
     return 0;
+}
+
+channel *chanSlot_(int chfd) {
+    return inTable(chfd) ? &chanTable[chfd] : nullptr;
 }
 
 std::int64_t chanGetSocket_(int chfd) {

@@ -90,6 +90,9 @@ int chanTableSize_();
 int chanGetIndex_();
 // 0 with *table the table (valid until chanTableGrow_), -1 before init.
 int chanGetTable_(channel **table);
+// The slot of a channel number inside the table (free when never used), or
+// null outside it or before init; valid until chanTableGrow_.
+channel *chanSlot_(int chfd);
 // The slot's handle; -1 with qwzerrno 82 outside the table.
 std::int64_t chanGetSocket_(int chfd);
 // 0 when free, held or with a handle; -1 with chanErrno 9 (in use without a

@@ -294,6 +294,36 @@ TEST_F(ChannelTest, ClosedSlotIsTakenByTheNextChannel) {
     EXPECT_EQ(chanClose_(chanTableSize_()), -1);
 }
 
+// Slots that no channel took yet read as free wherever they lie, before
+// and after the table is handed out whole; outside the table none is found.
+TEST_F(ChannelTest, SlotsNeverTakenReadAsFree) {
+    const int first = chanClientSock(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(first, 0);
+    const int size = chanTableSize_();
+    ASSERT_GT(size, first + 2);
+    for (const int chfd : {size - 1, first + 1, size / 2}) {
+        const channel *ch = chanSlot_(chfd);
+        ASSERT_NE(ch, nullptr) << chfd;
+        EXPECT_EQ(ch->handle, -1) << chfd;
+        EXPECT_EQ(ch->state, CH_FREE) << chfd;
+        EXPECT_EQ(ch->send, nullptr) << chfd;
+        EXPECT_EQ(chanGetSocket_(chfd), -1) << chfd;
+        EXPECT_EQ(chanClose_(chfd), -1) << chfd;
+        EXPECT_EQ(chanErrno, CHANE_BADHANDLE) << chfd;
+        EXPECT_EQ(chanSetReadAhead_(chfd, 1), -1) << chfd;
+    }
+    for (const int chfd : {-1, size}) EXPECT_EQ(chanSlot_(chfd), nullptr) << chfd;
+    // The next channel still takes the slot after the last one used, and
+    // the table handed out whole shows every other slot free.
+    const int second = chanClientSock(AF_INET, SOCK_DGRAM, 0);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(channelSlot(second).type, CH_TYPE_UDP);
+    for (int i = second + 1; i < size; ++i) {
+        ASSERT_EQ(channelSlot(i).handle, -1) << i;
+        ASSERT_EQ(channelSlot(i).type, 0) << i;
+    }
+}
+
 TEST_F(ChannelTest, CloseResetAndCleanIllChannels) {
     int chfd = chanClientSock(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(chfd, 0);
