@@ -422,6 +422,15 @@ namespace {
     finishCell(out, at, column, n, separator);
 }
 
+// The most plain row-text cells that the row keeps room for at once.
+constexpr int kRowTextRun = 8;
+
+// Whether the column's cell is its row text as it is: a field with a row
+// text and no width.
+inline bool isPlainRowTextCell(const flexOutputColumn &column) {
+    return column.field != nullptr && column.field->rowText != nullptr && column.width <= 0;
+}
+
 }  // namespace
 
 void display_flexibleOutput(const void *object, const flexOutputColumn *columns, int count) {
@@ -438,6 +447,9 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
     // The row's bytes stay where they are for the whole row: a printer of
     // its own writes the row out and opens the same buffer again.
     FlexRowBytes &out = *openRow;
+    // Whether the column at c has had its row text asked for, and takes
+    // its formatter.
+    bool rowTextAsked = false;
     for (int c = 0; c < count; ++c) {
         const flexOutputColumn &column = columns[c];
         const flexOutputField *field = column.field;
@@ -448,7 +460,39 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
             endFailedRow(row, c);
             return;
         }
-        if (field->rowText != nullptr) {
+        if (field->rowText != nullptr && !rowTextAsked && column.width <= 0) {
+            // Plain cells of row texts one after another, into room kept
+            // for a few of them at once; the row takes them when a column
+            // needs more.
+            char *const base = out.room(kRowTextRun * (FLEX_ROW_TEXT_ROOM + 1));
+            char *at = base;
+            const int stop = std::min(count, c + kRowTextRun) - 1;
+            int last = c;
+            std::size_t n = 0;
+            for (;;) {
+                const flexOutputColumn &cell = columns[last];
+                n = cell.field->rowText(object, at);
+                if (n == FLEX_NO_ROW_TEXT || n == 0)
+                    break;
+                at[n] = cell.separator;
+                at += n + 1;
+                if (last == stop || !isPlainRowTextCell(columns[last + 1]))
+                    break;
+                ++last;
+            }
+            out.take(static_cast<std::size_t>(at - base));
+            if (n == FLEX_NO_ROW_TEXT) {
+                // That column's text is made by its formatter.
+                rowTextAsked = true;
+                c = last - 1;
+                continue;
+            }
+            if (n == 0)
+                putFillCell(out, columns[last], columns[last].separator);
+            c = last;
+            continue;
+        }
+        if (field->rowText != nullptr && !rowTextAsked) {
             // A short text is written straight into the row; the room kept
             // past it takes the separator.
             char *at = out.room(FLEX_ROW_TEXT_ROOM + 1);
@@ -458,6 +502,7 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
                 continue;
             }
         }
+        rowTextAsked = false;
         if (field->printValue != nullptr && field->printValue != prtJobNameValue) {
             if (!printedThrough(row, object, column, buf, printer, separator)) {
                 endFailedRow(row, c);
@@ -817,6 +862,9 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
         }
         ends[c] = static_cast<std::uint32_t>(values.size());
     }
+    // Sixteen bytes readable past the text, so that a value is read as
+    // one block wherever it ends.
+    values.room(16);
     *text = values.data();
     return true;
 }

@@ -37,7 +37,8 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
 // The values of the record displayJobs_JSONText writes, without their
 // keys: each as json-c prints a string under flags (quoted and escaped),
 // one after another in *text, value c ending at ends[c] (count entries).
-// The text stays valid until the next call.  False, with the same message,
+// The text, with 16 readable bytes after it, stays valid until the next
+// call.  False, with the same message,
 // where displayJobs_JSONText fails.
 bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns, int count,
                             int flags, const char **text, std::uint32_t *ends);
