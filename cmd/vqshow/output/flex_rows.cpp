@@ -698,7 +698,8 @@ namespace {
 // copied.
 // The value, quoted and escaped, printed by json-c itself in place of the
 // opening quote before it.
-[[gnu::noinline]] void escapeJsonString(FlexRowBytes &out, const char *text, int flags) {
+// False where json-c could not print it and null stands in its place.
+[[gnu::noinline]] bool escapeJsonString(FlexRowBytes &out, const char *text, int flags) {
     // One string object kept for the process does the escaping, quotes
     // and all.
     static json_object *escaper = json_object_new_string("");
@@ -707,11 +708,13 @@ namespace {
     const char *quoted = nullptr;
     if (escaper != nullptr && json_object_set_string(escaper, text) != 0)
         quoted = json_object_to_json_string_length(escaper, flags, &len);
-    if (quoted == nullptr) {
+    const bool printed = quoted != nullptr;
+    if (!printed) {
         quoted = "null";
         len = 4;
     }
     std::memcpy(out.extend(len), quoted, len);
+    return printed;
 }
 
 [[gnu::always_inline]] inline void finishJsonString(FlexRowBytes &out, const char *text, int flags,
@@ -794,7 +797,8 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
 }
 
 bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns, int count,
-                            int flags, const char **text, std::uint32_t *ends) {
+                            int flags, const char **text, std::uint32_t *ends, bool *allStrings) {
+    bool strings = true;
     static const char printer[] = "displayJobs_CJSON";
     if (badArguments(object, columns, count))
         return false;
@@ -821,7 +825,7 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
                 } else {
                     at[n + 1] = '\0';
                     values.take(1);
-                    escapeJsonString(values, at + 1, flags);
+                    strings &= escapeJsonString(values, at + 1, flags);
                 }
                 ends[c] = static_cast<std::uint32_t>(values.size());
                 continue;
@@ -839,7 +843,7 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
                     at[n + 1] = '"';
                 } else {
                     values.push('"');
-                    escapeJsonString(values, text, flags);
+                    strings &= escapeJsonString(values, text, flags);
                 }
                 ends[c] = static_cast<std::uint32_t>(values.size());
                 continue;
@@ -858,7 +862,7 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
             value[n] = '"';
             values.take(n + 1);
         } else {
-            escapeJsonString(values, value, flags);
+            strings &= escapeJsonString(values, value, flags);
         }
         ends[c] = static_cast<std::uint32_t>(values.size());
     }
@@ -866,6 +870,8 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
     // one block wherever it ends.
     values.room(16);
     *text = values.data();
+    if (allStrings != nullptr)
+        *allStrings = strings;
     return true;
 }
 

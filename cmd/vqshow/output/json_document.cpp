@@ -585,15 +585,11 @@ enum class HeldValues { held, noMemory, notStrings };
 // array, each without its quotes and as a slot's kept value where it is
 // one.
 HeldValues holdRecordValues(const flexColumnSet &columns, const char *text,
-                            const std::uint32_t *ends) {
+                            const std::uint32_t *ends, bool allStrings) {
     const int count = columns.count();
-    // A value json-c did not print as a string is its "null".
+    if (!allStrings)
+        return HeldValues::notStrings;
     std::uint32_t from = 0;
-    for (int i = 0; i < count; ++i) {
-        if (text[from] != '"')
-            return HeldValues::notStrings;
-        from = ends[i];
-    }
     HeldRun *run = runForRecord(&columns);
     const std::size_t size = ends[count - 1];
     HeldChunk *c =
@@ -604,7 +600,6 @@ HeldValues holdRecordValues(const flexColumnSet &columns, const char *text,
         return HeldValues::noMemory;
     char *at = c->data + c->used;
     HeldSlot *slots = run->slots.data();
-    from = 0;
     for (int i = 0; i < count; ++i, slots += HELD_SLOTS) {
         const char *value = text + from + 1;
         const std::uint32_t n = ends[i] - from - 2;
@@ -676,10 +671,11 @@ void holdJsonColumns(const void *object, const flexColumnSet &columns) {
     if (columns.plainJsonKeys && jsonRecords != nullptr && columns.count() > 0) {
         const char *text = nullptr;
         std::uint32_t ends[FLEX_MAX_COLUMNS];
+        bool strings = true;
         if (!displayJobs_JSONValues(object, columns.data(), columns.count(), JSON_DOC_FLAGS, &text,
-                                    ends))
+                                    ends, &strings))
             return;
-        switch (holdRecordValues(columns, text, ends)) {
+        switch (holdRecordValues(columns, text, ends, strings)) {
             case HeldValues::held:
                 return;
             case HeldValues::notStrings:
