@@ -422,6 +422,15 @@ namespace {
     finishCell(out, at, column, n, separator);
 }
 
+// The most plain row-text cells that the row keeps room for at once.
+constexpr int kRowTextRun = 8;
+
+// Whether the column's cell is its row text as it is: a field with a row
+// text and no width.
+inline bool isPlainRowTextCell(const flexOutputColumn &column) {
+    return column.field != nullptr && column.field->rowText != nullptr && column.width <= 0;
+}
+
 }  // namespace
 
 void display_flexibleOutput(const void *object, const flexOutputColumn *columns, int count) {
@@ -438,6 +447,9 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
     // The row's bytes stay where they are for the whole row: a printer of
     // its own writes the row out and opens the same buffer again.
     FlexRowBytes &out = *openRow;
+    // Whether the column at c has had its row text asked for, and takes
+    // its formatter.
+    bool rowTextAsked = false;
     for (int c = 0; c < count; ++c) {
         const flexOutputColumn &column = columns[c];
         const flexOutputField *field = column.field;
@@ -448,7 +460,39 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
             endFailedRow(row, c);
             return;
         }
-        if (field->rowText != nullptr) {
+        if (field->rowText != nullptr && !rowTextAsked && column.width <= 0) {
+            // Plain cells of row texts one after another, into room kept
+            // for a few of them at once; the row takes them when a column
+            // needs more.
+            char *const base = out.room(kRowTextRun * (FLEX_ROW_TEXT_ROOM + 1));
+            char *at = base;
+            const int stop = std::min(count, c + kRowTextRun) - 1;
+            int last = c;
+            std::size_t n = 0;
+            for (;;) {
+                const flexOutputColumn &cell = columns[last];
+                n = cell.field->rowText(object, at);
+                if (n == FLEX_NO_ROW_TEXT || n == 0)
+                    break;
+                at[n] = cell.separator;
+                at += n + 1;
+                if (last == stop || !isPlainRowTextCell(columns[last + 1]))
+                    break;
+                ++last;
+            }
+            out.take(static_cast<std::size_t>(at - base));
+            if (n == FLEX_NO_ROW_TEXT) {
+                // That column's text is made by its formatter.
+                rowTextAsked = true;
+                c = last - 1;
+                continue;
+            }
+            if (n == 0)
+                putFillCell(out, columns[last], columns[last].separator);
+            c = last;
+            continue;
+        }
+        if (field->rowText != nullptr && !rowTextAsked) {
             // A short text is written straight into the row; the room kept
             // past it takes the separator.
             char *at = out.room(FLEX_ROW_TEXT_ROOM + 1);
@@ -458,6 +502,7 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
                 continue;
             }
         }
+        rowTextAsked = false;
         if (field->printValue != nullptr && field->printValue != prtJobNameValue) {
             if (!printedThrough(row, object, column, buf, printer, separator)) {
                 endFailedRow(row, c);
@@ -653,7 +698,8 @@ namespace {
 // copied.
 // The value, quoted and escaped, printed by json-c itself in place of the
 // opening quote before it.
-[[gnu::noinline]] void escapeJsonString(FlexRowBytes &out, const char *text, int flags) {
+// False where json-c could not print it and null stands in its place.
+[[gnu::noinline]] bool escapeJsonString(FlexRowBytes &out, const char *text, int flags) {
     // One string object kept for the process does the escaping, quotes
     // and all.
     static json_object *escaper = json_object_new_string("");
@@ -662,11 +708,13 @@ namespace {
     const char *quoted = nullptr;
     if (escaper != nullptr && json_object_set_string(escaper, text) != 0)
         quoted = json_object_to_json_string_length(escaper, flags, &len);
-    if (quoted == nullptr) {
+    const bool printed = quoted != nullptr;
+    if (!printed) {
         quoted = "null";
         len = 4;
     }
     std::memcpy(out.extend(len), quoted, len);
+    return printed;
 }
 
 [[gnu::always_inline]] inline void finishJsonString(FlexRowBytes &out, const char *text, int flags,
@@ -749,7 +797,8 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
 }
 
 bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns, int count,
-                            int flags, const char **text, std::uint32_t *ends) {
+                            int flags, const char **text, std::uint32_t *ends, bool *allStrings) {
+    bool strings = true;
     static const char printer[] = "displayJobs_CJSON";
     if (badArguments(object, columns, count))
         return false;
@@ -776,7 +825,7 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
                 } else {
                     at[n + 1] = '\0';
                     values.take(1);
-                    escapeJsonString(values, at + 1, flags);
+                    strings &= escapeJsonString(values, at + 1, flags);
                 }
                 ends[c] = static_cast<std::uint32_t>(values.size());
                 continue;
@@ -794,7 +843,7 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
                     at[n + 1] = '"';
                 } else {
                     values.push('"');
-                    escapeJsonString(values, text, flags);
+                    strings &= escapeJsonString(values, text, flags);
                 }
                 ends[c] = static_cast<std::uint32_t>(values.size());
                 continue;
@@ -813,11 +862,16 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
             value[n] = '"';
             values.take(n + 1);
         } else {
-            escapeJsonString(values, value, flags);
+            strings &= escapeJsonString(values, value, flags);
         }
         ends[c] = static_cast<std::uint32_t>(values.size());
     }
+    // Sixteen bytes readable past the text, so that a value is read as
+    // one block wherever it ends.
+    values.room(16);
     *text = values.data();
+    if (allStrings != nullptr)
+        *allStrings = strings;
     return true;
 }
 

@@ -37,10 +37,13 @@ bool displayJobs_JSONText(const void *object, const flexOutputColumn *columns, i
 // The values of the record displayJobs_JSONText writes, without their
 // keys: each as json-c prints a string under flags (quoted and escaped),
 // one after another in *text, value c ending at ends[c] (count entries).
-// The text stays valid until the next call.  False, with the same message,
-// where displayJobs_JSONText fails.
+// The text, with 16 readable bytes after it, stays valid until the next
+// call.  *allStrings (when given) tells whether every value is a quoted
+// string (json-c prints null for a text it cannot print).  False, with the
+// same message, where displayJobs_JSONText fails.
 bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns, int count,
-                            int flags, const char **text, std::uint32_t *ends);
+                            int flags, const char **text, std::uint32_t *ends,
+                            bool *allStrings = nullptr);
 
 // Whether json-c prints the text as it is between its quotes: no quote,
 // backslash, slash or control character.

@@ -4,6 +4,7 @@
 #include "cmd/vqshow/output/json_document.h"
 
 #include <json-c/json.h>
+#include <stdio_ext.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -47,17 +48,35 @@ struct HeldChunk {
     std::size_t room = 0;
 };
 // A run of records written from columns with plain keys holds only their
-// values, the keys once: each record is the lengths of its count values
-// (seven bits a byte, the high bit set on all but the last byte of one)
-// and then the values' bytes, as json-c prints each string.  The run's
-// records come from one column set (the same array and count), which does
-// not change while the document is made.
+// values, the keys once, and each value without its quotes.  Column by
+// column a value is one tag byte, then its bytes where it is new: the
+// tag's low four bits name one of the column's HELD_SLOTS kept values, and
+// its high four bits say what follows: 0, nothing (the value is the kept
+// one); 1 to 14, a new value of 0 to 13 bytes; 15, a new value whose length
+// follows (seven bits a byte, the high bit set on all but the last byte of
+// it).  A new value becomes the kept value of its slot.  Listings repeat
+// most of their columns' values (states, users, queues, hosts, projects,
+// minutes), and each repeat costs one byte of held text instead of its
+// bytes.  The run's records come from one column set (the same array and
+// count), which does not change while the document is made.
+constexpr unsigned HELD_SLOTS = 16;
+constexpr unsigned HELD_TAG_LONG = 15;
+// A value kept in a slot: where its bytes are held and, for the writer,
+// the key that tells a short value from any other of its length.
+struct HeldSlot {
+    const char *bytes = nullptr;
+    std::uint32_t size = 0;
+    std::uint64_t keyLo = 0;
+    std::uint64_t keyHi = 0;
+};
 struct HeldRun {
     std::vector<HeldChunk> chunks;
     bool values = false;
     const flexOutputColumn *columns = nullptr;
     int count = 0;
     std::vector<std::string> keys;
+    // The writer's kept values, HELD_SLOTS a column.
+    std::vector<HeldSlot> slots;
     ~HeldRun() {
         for (HeldChunk &c : chunks) std::free(c.data);
     }
@@ -83,6 +102,59 @@ std::uint32_t getHeldLength(const char *data, std::size_t &pos) {
             return n;
     }
 }
+
+// The first 16 of the n bytes at p as two words, the bytes past n cleared:
+// with n they tell a value of at most 16 bytes from any other.  The 16
+// bytes at p are readable whatever n is.
+[[gnu::always_inline]] inline void heldKey(const char *p, std::uint32_t n, std::uint64_t &lo,
+                                           std::uint64_t &hi) {
+    std::memcpy(&lo, p, 8);
+    std::memcpy(&hi, p + 8, 8);
+    if (n < 8) {
+        lo &= (std::uint64_t{1} << (8 * n)) - 1;
+        hi = 0;
+    } else if (n < 16) {
+        hi &= (std::uint64_t{1} << (8 * (n - 8))) - 1;
+    }
+}
+
+// The slot of a value by its key.
+[[gnu::always_inline]] inline unsigned heldSlotOf(std::uint64_t lo, std::uint64_t hi,
+                                                  std::uint32_t n) {
+    const std::uint64_t mixed = ((lo ^ (hi * 0xff51afd7ed558ccdULL)) + n) * 0x9e3779b97f4a7c15ULL;
+    return static_cast<unsigned>(mixed >> 60);
+}
+
+// Reads a run's records of held values in order, keeping the slots as the
+// writer kept them.
+class HeldValueReader {
+  public:
+    explicit HeldValueReader(const HeldRun &run)
+        : count_(run.count), slots_(static_cast<std::size_t>(run.count) * HELD_SLOTS) {}
+    // The value of column c of the record at pos, which moves past it.
+    [[gnu::always_inline]] void next(int c, const char *data, std::size_t &pos, const char *&bytes,
+                                     std::uint32_t &size) {
+        const auto tag = static_cast<unsigned char>(data[pos++]);
+        Slot &slot = slots_[static_cast<std::size_t>(c) * HELD_SLOTS + (tag & 0x0f)];
+        const unsigned kind = tag >> 4;
+        if (kind != 0) {
+            slot.size = kind != HELD_TAG_LONG ? kind - 1 : getHeldLength(data, pos);
+            slot.bytes = data + pos;
+            pos += slot.size;
+        }
+        bytes = slot.bytes;
+        size = slot.size;
+    }
+    int count() const { return count_; }
+
+  private:
+    struct Slot {
+        const char *bytes = nullptr;
+        std::uint32_t size = 0;
+    };
+    int count_;
+    std::vector<Slot> slots_;
+};
 
 // The bytes a chunk keeps past its room, so that a short value is read as
 // one block of this size wherever it ends.
@@ -132,7 +204,8 @@ class RunSink {
         }
     }
     ~RunSink() {
-        if (printingDocument)
+        // With writeDirect the block may never have been made.
+        if (printingDocument && block().size != 0)
             std::fwrite(block().data, 1, block().size, stdout);
     }
     RunSink(const RunSink &) = delete;
@@ -169,19 +242,55 @@ class RunSink {
         }
         flushFullBlock();
     }
-    // While the document is printed: n bytes at the end of the block to be
-    // written at once, with slack more bytes after them that may be
-    // written over; null, and the run failed, when memory runs out.
+    // While the document is printed: n bytes to be written at once, with
+    // slack more bytes after them that may be written over, in standard
+    // output's buffer where it has room for them (see writeDirect), else
+    // at the end of the block; null, and the run failed, when memory runs
+    // out.
     char *take(std::size_t n, std::size_t slack = 0) {
+#ifdef __GLIBC__
+        if (direct_ != nullptr &&
+            n + slack < static_cast<std::size_t>(direct_->_IO_write_end - direct_->_IO_write_ptr)) {
+            char *at = direct_->_IO_write_ptr;
+            direct_->_IO_write_ptr += n;
+            return at;
+        }
+#endif
         char *at = room(n + slack);
         if (at != nullptr)
             block().size += n;
         return at;
     }
-    // Writes the block out once it is full.
-    void flushFull() { flushFullBlock(); }
+    // Writes the block out once it is full; with writeDirect, what take
+    // put in the block goes to standard output at once.
+    void flushFull() {
+        if (direct_ != nullptr && block().size != 0) {
+            std::fwrite(block().data, 1, block().size, direct_);
+            block().size = 0;
+            return;
+        }
+        flushFullBlock();
+    }
+    // From now on take writes into standard output's buffer while it has
+    // room, as fwrite would copy the bytes there: when it is fully
+    // buffered with a buffer of at least a block (the listings' enlarged
+    // buffer).  A piece that does not fit goes through fwrite, which fills
+    // the buffer, writes it whole and keeps the rest, so the writes are the
+    // ones fwrite of the blocks made.  Call before anything else is put.
+    void writeDirect() {
+#ifdef __GLIBC__
+        FILE *out = stdout;
+        if (printingDocument && block().size == 0 && out->_mode < 0 && __flbf(out) == 0 &&
+            out->_IO_write_ptr != nullptr && out->_IO_write_end >= out->_IO_write_ptr &&
+            static_cast<std::size_t>(out->_IO_buf_end - out->_IO_buf_base) >= OUT_BLOCK &&
+            out->_IO_write_end == out->_IO_buf_end)
+            direct_ = out;
+#endif
+    }
     // Whether the buffer could not grow.
-    bool failed() const { return failed_; }
+    bool failed() const {
+        return failed_;
+    }
     // The indentation json-c writes for a nesting level.
     void indent(int level) {
         if (!(flags_ & JSON_C_TO_STRING_PRETTY))
@@ -235,18 +344,20 @@ class RunSink {
     printbuf *pb_;
     int flags_;
     bool failed_ = false;
+    FILE *direct_ = nullptr;
 };
 
 // The text at level 0 of the held record of values at pos, as a text run
 // holds its records; pos moves past the record.
-void valueRecordText(const HeldRun &run, const char *data, std::size_t &pos, std::string &text) {
-    std::uint32_t lengths[FLEX_MAX_COLUMNS];
-    for (int c = 0; c < run.count; ++c) lengths[c] = getHeldLength(data, pos);
+void valueRecordText(HeldValueReader &reader, const HeldRun &run, const char *data,
+                     std::size_t &pos, std::string &text) {
     text.assign(1, '{');
     for (int c = 0; c < run.count; ++c) {
-        text.append(c > 0 ? ",\n  \"" : "\n  \"").append(run.keys[c]).append("\":");
-        text.append(data + pos, lengths[c]);
-        pos += lengths[c];
+        const char *bytes = nullptr;
+        std::uint32_t n = 0;
+        reader.next(c, data, pos, bytes, n);
+        text.append(c > 0 ? ",\n  \"" : "\n  \"").append(run.keys[c]).append("\":\"");
+        text.append(bytes, n).append(1, '"');
     }
     text.append("\n}");
 }
@@ -256,19 +367,20 @@ constexpr std::size_t PREFIX_BLOCK = 32;
 
 // Writes a run of held values at the level of the array's elements, as
 // json-c prints their objects in the document's pretty layout: each
-// record's pieces, the keys with the level's blanks before them, go into
-// the block at once.  A key line of at most PREFIX_BLOCK bytes is copied
-// as a whole block from a copy padded to that size, and a value of at most
-// HELD_SLACK bytes as a whole block of the chunk; the bytes past their ends
-// are written over by what follows (the block keeps room for them).
+// record's pieces, the keys with the level's blanks and the values' quotes
+// around them, go into the block at once.  A key line of at most
+// PREFIX_BLOCK bytes is copied as a whole block from a copy padded to that
+// size, and a value of at most HELD_SLACK bytes as a whole block of the
+// chunk; the bytes past their ends are written over by what follows (the
+// block keeps room for them).
 void printValueRecords(const HeldRun &run, RunSink &out, int level) {
     const std::size_t blanks = 2 * static_cast<std::size_t>(level);
     std::vector<std::string> prefixes(static_cast<std::size_t>(run.count));
     std::size_t prefixTotal = 0;
     for (int c = 0; c < run.count; ++c) {
         std::string &p = prefixes[static_cast<std::size_t>(c)];
-        p.assign(c > 0 ? ",\n" : "\n").append(blanks + 2, ' ');
-        p.append(1, '"').append(run.keys[c]).append("\":");
+        p.assign(c > 0 ? "\",\n" : "\n").append(blanks + 2, ' ');
+        p.append(1, '"').append(run.keys[c]).append("\":\"");
         prefixTotal += p.size();
     }
     struct PrefixBlock {
@@ -284,21 +396,17 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
         std::memcpy(b.bytes, p.data(), std::min(p.size(), PREFIX_BLOCK));
     }
     const std::string next = ",\n" + std::string(blanks, ' ') + "{";
-    const std::string end = "\n" + std::string(blanks, ' ') + "}";
+    const std::string end = "\"\n" + std::string(blanks, ' ') + "}";
+    HeldValueReader reader(run);
+    out.writeDirect();
+    const char *bytes[FLEX_MAX_COLUMNS];
     std::uint32_t lengths[FLEX_MAX_COLUMNS];
     bool first = true;
     for (const HeldChunk &chunk : run.chunks) {
         for (std::size_t pos = 0; pos < chunk.used;) {
             std::size_t total = 0;
             for (int c = 0; c < run.count; ++c) {
-                // Most lengths are one byte.
-                const auto byte = static_cast<unsigned char>(chunk.data[pos]);
-                if (byte < 0x80) {
-                    ++pos;
-                    lengths[c] = byte;
-                } else {
-                    lengths[c] = getHeldLength(chunk.data, pos);
-                }
+                reader.next(c, chunk.data, pos, bytes[c], lengths[c]);
                 total += lengths[c];
             }
             const std::size_t start = first ? 1 : next.size();
@@ -316,12 +424,12 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
                     std::memcpy(at, prefixes[static_cast<std::size_t>(c)].data(), b.size);
                 at += b.size;
                 const std::uint32_t n = lengths[c];
+                // A held value has HELD_SLACK bytes of its chunk after it.
                 if (n <= HELD_SLACK)
-                    std::memcpy(at, chunk.data + pos, HELD_SLACK);
+                    std::memcpy(at, bytes[c], HELD_SLACK);
                 else
-                    copyShortBytes(at, chunk.data + pos, n);
+                    copyShortBytes(at, bytes[c], n);
                 at += n;
-                pos += n;
             }
             copyShortBytes(at, end.data(), end.size());
             out.flushFull();
@@ -369,9 +477,10 @@ int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
             printValueRecords(*run, out, level);
         } else if (run->values) {
             std::string text;
+            HeldValueReader reader(*run);
             for (const HeldChunk &c : run->chunks)
                 for (std::size_t pos = 0; pos < c.used;) {
-                    valueRecordText(*run, c.data, pos, text);
+                    valueRecordText(reader, *run, c.data, pos, text);
                     putRecord(text.data(), text.size());
                 }
         } else {
@@ -423,6 +532,7 @@ HeldRun *runForRecord(const flexColumnSet *columns) {
         run->count = columns->count();
         try {
             for (const flexOutputColumn &c : columns->columns) run->keys.emplace_back(c.header);
+            run->slots.resize(static_cast<std::size_t>(run->count) * HELD_SLOTS);
         } catch (const std::bad_alloc &) {
             delete run;
             return nullptr;
@@ -466,32 +576,76 @@ bool holdRecordText(const char *text, std::size_t len) {
     return true;
 }
 
+// The held form of a record's values failed: memory ran out, or a value is
+// no quoted string (json-c printed null for it).
+enum class HeldValues { held, noMemory, notStrings };
+
 // Appends the values of a record of the columns (ends as
 // displayJobs_JSONValues gives them) to the run at the end of the records
-// array; false when memory runs out.
-bool holdRecordValues(const flexColumnSet &columns, const char *text, const std::uint32_t *ends) {
-    HeldRun *run = runForRecord(&columns);
+// array, each without its quotes and as a slot's kept value where it is
+// one.
+HeldValues holdRecordValues(const flexColumnSet &columns, const char *text,
+                            const std::uint32_t *ends, bool allStrings) {
     const int count = columns.count();
-    const std::size_t size = ends[count - 1];
-    HeldChunk *c = run != nullptr
-                       ? heldRoom(*run, HELD_LENGTH_BYTES * static_cast<std::size_t>(count) + size)
-                       : nullptr;
-    if (c == nullptr)
-        return false;
-    char *at = c->data + c->used;
+    if (!allStrings)
+        return HeldValues::notStrings;
     std::uint32_t from = 0;
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t n = ends[i] - from;
-        // Most values take one byte of length.
-        if (n < 0x80)
-            *at++ = static_cast<char>(n);
-        else
+    HeldRun *run = runForRecord(&columns);
+    const std::size_t size = ends[count - 1];
+    HeldChunk *c =
+        run != nullptr
+            ? heldRoom(*run, (1 + HELD_LENGTH_BYTES) * static_cast<std::size_t>(count) + size)
+            : nullptr;
+    if (c == nullptr)
+        return HeldValues::noMemory;
+    char *at = c->data + c->used;
+    HeldSlot *slots = run->slots.data();
+    for (int i = 0; i < count; ++i, slots += HELD_SLOTS) {
+        const char *value = text + from + 1;
+        const std::uint32_t n = ends[i] - from - 2;
+        from = ends[i];
+        std::uint64_t lo = 0;
+        std::uint64_t hi = 0;
+        heldKey(value, n, lo, hi);
+        const unsigned s = heldSlotOf(lo, hi, n);
+        HeldSlot &slot = slots[s];
+        if (slot.size == n && slot.keyLo == lo && slot.keyHi == hi && slot.bytes != nullptr &&
+            (n <= 16 || std::memcmp(slot.bytes, value, n) == 0)) {
+            *at++ = static_cast<char>(s);
+            continue;
+        }
+        slot.size = n;
+        slot.keyLo = lo;
+        slot.keyHi = hi;
+        if (n < HELD_TAG_LONG - 1) {
+            // The chunk's slack takes the bytes past the value.
+            *at++ = static_cast<char>((n + 1) << 4 | s);
+            std::memcpy(at, &lo, 8);
+            std::memcpy(at + 8, &hi, 8);
+        } else {
+            *at++ = static_cast<char>(HELD_TAG_LONG << 4 | s);
             at += putHeldLength(at, n);
+            copyShortBytes(at, value, n);
+        }
+        slot.bytes = at;
+        at += n;
+    }
+    c->used = static_cast<std::size_t>(at - c->data);
+    return HeldValues::held;
+}
+
+// The record of the columns' keys and these printed values at level 0, as
+// json-c prints the object.
+void recordOfValues(const flexColumnSet &columns, const char *text, const std::uint32_t *ends,
+                    std::string &record) {
+    record.assign(1, '{');
+    std::uint32_t from = 0;
+    for (int i = 0; i < columns.count(); ++i) {
+        record.append(i > 0 ? ",\n  \"" : "\n  \"").append(columns.columns[i].header);
+        record.append("\":").append(text + from, ends[i] - from);
         from = ends[i];
     }
-    std::memcpy(at, text, size);
-    c->used = static_cast<std::size_t>(at + size - c->data);
-    return true;
+    record.append("\n}");
 }
 
 }  // namespace
@@ -517,11 +671,26 @@ void holdJsonColumns(const void *object, const flexColumnSet &columns) {
     if (columns.plainJsonKeys && jsonRecords != nullptr && columns.count() > 0) {
         const char *text = nullptr;
         std::uint32_t ends[FLEX_MAX_COLUMNS];
+        bool strings = true;
         if (!displayJobs_JSONValues(object, columns.data(), columns.count(), JSON_DOC_FLAGS, &text,
-                                    ends))
+                                    ends, &strings))
             return;
-        if (holdRecordValues(columns, text, ends))
-            return;
+        switch (holdRecordValues(columns, text, ends, strings)) {
+            case HeldValues::held:
+                return;
+            case HeldValues::notStrings:
+                // Held as the text json-c prints, in a run of texts.
+                try {
+                    std::string record;
+                    recordOfValues(columns, text, ends, record);
+                    if (holdRecordText(record.data(), record.size()))
+                        return;
+                } catch (const std::bad_alloc &) {
+                }
+                break;
+            case HeldValues::noMemory:
+                break;
+        }
     }
     json_object *record = displayJobs_CJSON(object, columns.data(), columns.count());
     if (record != nullptr)

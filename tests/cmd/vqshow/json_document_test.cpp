@@ -157,6 +157,46 @@ TEST_F(JsonDocument, HeldValuesPrintAsTheirObjects) {
     json_object_put(root);
 }
 
+// Enough records to fill more than one held chunk, whose values repeat in
+// patterns the held form keeps in its slots (more distinct values than
+// slots, values that share their first bytes, values around the lengths
+// that change the held tag) beside values that never repeat: the document
+// is what json-c prints of the same records as objects.
+TEST_F(JsonDocument, RepeatedAndUniqueValuesAcrossChunks) {
+    const int records = 12000;
+    std::vector<std::string> ids;
+    std::vector<std::string> names;
+    for (int i = 0; i < records; ++i) {
+        // Forty distinct ids, lengths 0 to 39, some only their length apart.
+        ids.push_back(std::string(static_cast<std::size_t>(i % 40), 'x'));
+        if (i % 7 == 0)
+            ids.back() = std::to_string(i % 13) + "/" + std::to_string(i % 3);
+        // A unique name of 250 to 350 bytes, or a short one seen before.
+        names.push_back(i % 3 == 0 ? "n" + std::to_string(i % 5)
+                                   : std::string(250 + static_cast<std::size_t>(i % 101), 'a') +
+                                         std::to_string(i));
+    }
+    std::vector<DocRow> rows(static_cast<std::size_t>(records));
+    makeJsonDocument();
+    json_object *expected = json_object_new_array();
+    for (int i = 0; i < records; ++i) {
+        rows[i] = {ids[i].c_str(), names[i].c_str()};
+        holdJsonColumns(&rows[i], set);
+        json_object_array_add(expected, displayJobs_CJSON(&rows[i], set.data(), set.count()));
+    }
+    testing::internal::CaptureStdout();
+    writeJsonDocument(records);
+    std::fflush(stdout);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    json_object *root = json_object_new_object();
+    json_object_object_add(root, "COMMAND", json_object_new_string("vqshow"));
+    json_object_object_add(root, "JOBS", json_object_new_int(records));
+    json_object_object_add(root, "RECORDS", expected);
+    EXPECT_TRUE(printed ==
+                std::string(json_object_to_json_string_ext(root, JSON_C_TO_STRING_PRETTY)) + "\n");
+    json_object_put(root);
+}
+
 TEST_F(JsonDocument, EmptyAndSingleRecordDocuments) {
     for (int records : {0, 1}) {
         const DocRow row{"7", "one"};
