@@ -362,7 +362,25 @@ struct HostGroupIndex {
     bool answersFor(const hTab &tab) const {
         return buckets == tab.buckets && count == tab.count && buckets != nullptr;
     }
+    // The pair bits when they alone tell that a host has no group (the
+    // index answers for tab and has no fallback entry), else null.
+    const std::uint64_t *pairsThatTell(const hTab &tab) const {
+        return answersFor(tab) && !hasFallbacks() && !pairs.empty() ? pairs.data() : nullptr;
+    }
 };
+
+// Whether any host of the list starts as a key does, by the pair bits.
+bool anyMayHold(const std::uint64_t *pairs, int count, char *const *hosts) {
+    for (int h = 0; h < count; h++) {
+        const char *host = hosts[h];
+        if (host == nullptr)
+            continue;
+        const std::uint32_t p = HostGroupIndex::pairOf(host);
+        if ((pairs[p >> 6] >> (p & 63) & 1) != 0)
+            return true;
+    }
+    return false;
+}
 HostGroupIndex hostGroupIndex;
 
 // FNV-1a over the text, with its length.
@@ -550,6 +568,12 @@ void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *ce
     // An index that answers for the table tells that the table is ready.
     if (hostGroupTabActive &&
         (hostGroupIndex.answersFor(hostGroupTab) || h_tabReady_(&hostGroupTab))) {
+        // Most hosts of a listing are in no group: a list none of whose
+        // hosts starts as a key does is left at once, when no fallback
+        // entry could name a group for it.
+        const std::uint64_t *pairs = hostGroupIndex.pairsThatTell(hostGroupTab);
+        if (pairs != nullptr && !anyMayHold(pairs, count, hosts))
+            return;
         replaceByTable(count, hosts, arena);
         return;
     }
