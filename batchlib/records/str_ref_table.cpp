@@ -362,11 +362,10 @@ struct HostGroupIndex {
     bool answersFor(const hTab &tab) const {
         return buckets == tab.buckets && count == tab.count && buckets != nullptr;
     }
-    // The pair bits when they alone tell that a host has no group (the
-    // index answers for tab and has no fallback entry), else null.
-    const std::uint64_t *pairsThatTell(const hTab &tab) const {
-        return answersFor(tab) && !hasFallbacks() && !pairs.empty() ? pairs.data() : nullptr;
-    }
+    // The pair bits when they alone tell that a host has no group (no
+    // fallback entry), else null; they hold while the index answers for
+    // the table.
+    const std::uint64_t *tellingPairs = nullptr;
 };
 
 // Whether any host of the list starts as a key does, by the pair bits.
@@ -424,6 +423,8 @@ void indexHostGroupTab() {
         x.all != nullptr && x.all->data != nullptr && hasAt(static_cast<const char *>(x.all->data));
     x.buckets = hostGroupTab.buckets;
     x.count = hostGroupTab.count;
+    if (!x.hasFallbacks())
+        x.tellingPairs = x.pairs.data();
 }
 
 // The group name that replaces host by the table (its own entry, else the
@@ -560,20 +561,14 @@ void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *ce
     replaceHostsByGroups(count, hosts, cell, nullptr);
 }
 
-void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *cell,
-                          PoolTextArena *arena) {
-    const groupInfoReply *groups = groupsOf(cell);
-    if (groups == nullptr || hosts == nullptr || count <= 0)
-        return;
+namespace {
+
+// replaceHostsByGroups for a list of hosts and the cell's groups.
+[[gnu::noinline]] void replaceHosts(int count, char **hosts, const groupInfoReply *groups,
+                                    PoolTextArena *arena) {
     // An index that answers for the table tells that the table is ready.
     if (hostGroupTabActive &&
         (hostGroupIndex.answersFor(hostGroupTab) || h_tabReady_(&hostGroupTab))) {
-        // Most hosts of a listing are in no group: a list none of whose
-        // hosts starts as a key does is left at once, when no fallback
-        // entry could name a group for it.
-        const std::uint64_t *pairs = hostGroupIndex.pairsThatTell(hostGroupTab);
-        if (pairs != nullptr && !anyMayHold(pairs, count, hosts))
-            return;
         replaceByTable(count, hosts, arena);
         return;
     }
@@ -605,4 +600,22 @@ void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *ce
             }
         }
     }
+}
+
+}  // namespace
+
+void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *cell,
+                          PoolTextArena *arena) {
+    // Most hosts of a listing are in no group: a list none of whose hosts
+    // starts as a key of the table does is left as it is at once (whatever
+    // the groups, nothing would replace them), when no fallback entry could
+    // name a group.
+    const groupInfoReply *groups = groupsOf(cell);
+    if (groups == nullptr || hosts == nullptr || count <= 0)
+        return;
+    const HostGroupIndex &x = hostGroupIndex;
+    if (hostGroupTabActive && x.tellingPairs != nullptr && x.answersFor(hostGroupTab) &&
+        !anyMayHold(x.tellingPairs, count, hosts))
+        return;
+    replaceHosts(count, hosts, groups, arena);
 }
