@@ -145,6 +145,26 @@ MEMBER_RUN_ALIKE(kSubmitFilesRun, submitJobReq, errFile, submitReq, errFile);
 MEMBER_RUN_ALIKE(kSubmitFilesRun, submitJobReq, command, submitReq, command);
 MEMBER_RUN_LAST(kSubmitFilesRun, submitReq, command);
 
+constexpr MemberRun kSubmitUserRun =
+    MEMBER_RUN(submitJobReq, userGroup, rsvId, submitReq, userGroup);
+MEMBER_RUN_ALIKE(kSubmitUserRun, submitJobReq, exceptList, submitReq, exceptList);
+MEMBER_RUN_ALIKE(kSubmitUserRun, submitJobReq, userPriority, submitReq, userPriority);
+MEMBER_RUN_ALIKE(kSubmitUserRun, submitJobReq, rsvId, submitReq, rsvId);
+MEMBER_RUN_LAST(kSubmitUserRun, submitReq, rsvId);
+
+constexpr MemberRun kSubmitRequeueRun =
+    MEMBER_RUN(submitJobReq, runtimeEstimation, requeueEValues, submitReq, runtimeEstimation);
+MEMBER_RUN_ALIKE(kSubmitRequeueRun, submitJobReq, requeueEValues, submitReq, requeueEValues);
+MEMBER_RUN_LAST(kSubmitRequeueRun, submitReq, requeueEValues);
+
+constexpr MemberRun kSubmitNotifyRun =
+    MEMBER_RUN(submitJobReq, initChkpntPeriod, submitExt, submitReq, initChkpntPeriod);
+MEMBER_RUN_ALIKE(kSubmitNotifyRun, submitJobReq, migThreshold, submitReq, migThreshold);
+MEMBER_RUN_ALIKE(kSubmitNotifyRun, submitJobReq, notifyCmd, submitReq, notifyCmd);
+MEMBER_RUN_ALIKE(kSubmitNotifyRun, submitJobReq, jobDescription, submitReq, jobDescription);
+MEMBER_RUN_ALIKE(kSubmitNotifyRun, submitJobReq, submitExt, submitReq, submitExt);
+MEMBER_RUN_LAST(kSubmitNotifyRun, submitReq, submitExt);
+
 constexpr MemberRun kSubmitOutRun =
     MEMBER_RUN(submitJobReq, outdir, vyqVmActions, submitReq, outdir);
 MEMBER_RUN_ALIKE(kSubmitOutRun, submitJobReq, vyqTmpls, submitReq, vyqTmpls);
@@ -180,10 +200,7 @@ MEMBER_RUN_LAST(kSubmitLimitsRun, submitReq, numExcludeUsrGroups);
     s.projectName = d.projectName;
     s.maxNumProcessors = d.maxNumProcessors;
     s.loginShell = d.loginShell;
-    s.userGroup = d.userGroup;
-    s.exceptList = d.exceptList;
-    s.userPriority = d.userPriority;
-    s.rsvId = d.rsvId;
+    copyRun(&s, &d, kSubmitUserRun);
     s.jobGroup = d.jobGroup;
     s.sla = d.sla;
     s.extsched = d.extsched;
@@ -199,13 +216,8 @@ MEMBER_RUN_LAST(kSubmitLimitsRun, submitReq, numExcludeUsrGroups);
     s.spsString = d.apsString;
     s.postExecCmd = d.postExecCmd;
     s.cwd = d.subcwd;
-    s.runtimeEstimation = d.runtimeEstimation;
-    s.requeueEValues = d.requeueEValues;
-    s.initChkpntPeriod = d.initChkpntPeriod;
-    s.migThreshold = d.migThreshold;
-    s.notifyCmd = d.notifyCmd;
-    s.jobDescription = d.jobDescription;
-    s.submitExt = d.submitExt;
+    copyRun(&s, &d, kSubmitRequeueRun);
+    copyRun(&s, &d, kSubmitNotifyRun);
     s.options4 = static_cast<std::uint32_t>(d.options4);
     s.delOptions4 = 0;
     s.numAskedClusters = d.numAskedClusters;
