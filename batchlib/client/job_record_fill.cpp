@@ -159,9 +159,11 @@ void freeAllocCopy(JobRecordReader *rd) {
 // completes its GPU allocation when the master sent it whole; a selected
 // record takes the planned allocation (its resources copied), the GPU
 // allocation as decoded and, from version 34, the signal extension and the
-// requested slots.  False when memory runs out.
-[[gnu::always_inline]] inline bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr,
-                                           bool selected) {
+// requested slots.  False when memory runs out.  inRuns (from version 34
+// only): a selected record's extension is copied whole and the members it
+// does not take are cleared after.
+[[gnu::always_inline]] inline bool fillExt(JobRecordReader *rd, const ZQVHeader &hdr, bool selected,
+                                           bool inRuns) {
     jobInfoReplyExt &e = rd->rec.ext;
     const jobInfoReplyExt &r = rd->reply.ext;
     const int v = hdr.version;
@@ -173,16 +175,28 @@ void freeAllocCopy(JobRecordReader *rd) {
             e.gpuAlloc = nullptr;
         return true;
     }
-    e = jobInfoReplyExt{};
-    e.flag = r.flag;
-    e.futureAlloc.allocPriority = r.futureAlloc.allocPriority;
-    e.futureAlloc.allocStartTime = r.futureAlloc.allocStartTime;
-    e.futureAlloc.allocFinishTime = r.futureAlloc.allocFinishTime;
     if (r.futureAlloc.allocNumRsrc > 0 && r.futureAlloc.allocRsrc != nullptr &&
         !copyAllocRsrc(rd, r.futureAlloc)) {
         logAllocFailure();
         return false;
     }
+    if (inRuns) {
+        e = r;
+        e.estRunTimeHow = 0;
+        e.futureAlloc.allocNumRsrc = rd->numAllocRsrc;
+        e.futureAlloc.allocRsrc = rd->allocRsrc;
+        e.nPod = 0;
+        e.pod = nullptr;
+        e.isLoaningGSLA = 0;
+        e.nPool = 0;
+        e.guarPool = nullptr;
+        return true;
+    }
+    e = jobInfoReplyExt{};
+    e.flag = r.flag;
+    e.futureAlloc.allocPriority = r.futureAlloc.allocPriority;
+    e.futureAlloc.allocStartTime = r.futureAlloc.allocStartTime;
+    e.futureAlloc.allocFinishTime = r.futureAlloc.allocFinishTime;
     e.futureAlloc.allocNumRsrc = rd->numAllocRsrc;
     e.futureAlloc.allocRsrc = rd->allocRsrc;
     e.gpuAlloc = r.gpuAlloc;
@@ -193,6 +207,68 @@ void freeAllocCopy(JobRecordReader *rd) {
     return true;
 }
 
+// The record's runs that lie as the decoded record's (member_runs.h).
+constexpr MemberRun kTimesRun = MEMBER_RUN(jobInfoRec, startTime, cpuTime, jobInfoReply, startTime);
+MEMBER_RUN_ALIKE(kTimesRun, jobInfoRec, estimatedStartTime, jobInfoReply, predictedStartTime);
+MEMBER_RUN_ALIKE(kTimesRun, jobInfoRec, endTime, jobInfoReply, endTime);
+MEMBER_RUN_ALIKE(kTimesRun, jobInfoRec, lastEventTime, jobInfoReply, lastTimedEvent);
+MEMBER_RUN_ALIKE(kTimesRun, jobInfoRec, nextEventTime, jobInfoReply, nextTimedEvent);
+MEMBER_RUN_ALIKE(kTimesRun, jobInfoRec, eventTimeRemain, jobInfoReply, timedEventRemain);
+MEMBER_RUN_ALIKE(kTimesRun, jobInfoRec, cpuTime, jobInfoReply, cpuTime);
+MEMBER_RUN_LAST(kTimesRun, jobInfoReply, cpuTime);
+
+constexpr MemberRun kLoadRun =
+    MEMBER_RUN(jobInfoRec, numLoadIndices, loadStop, jobInfoReply, numLoadIndices);
+MEMBER_RUN_ALIKE(kLoadRun, jobInfoRec, loadSched, jobInfoReply, loadSched);
+MEMBER_RUN_ALIKE(kLoadRun, jobInfoRec, loadStop, jobInfoReply, loadStop);
+MEMBER_RUN_LAST(kLoadRun, jobInfoReply, loadStop);
+
+constexpr MemberRun kExecRun =
+    MEMBER_RUN(jobInfoRec, execHome, execUsername, jobInfoReply, execHome);
+MEMBER_RUN_ALIKE(kExecRun, jobInfoRec, execCwd, jobInfoReply, execCwd);
+MEMBER_RUN_ALIKE(kExecRun, jobInfoRec, execUsername, jobInfoReply, execUser);
+MEMBER_RUN_LAST(kExecRun, jobInfoReply, execUser);
+
+// The type and groups, the counters, the short value, the priority and the
+// external messages (whose count a selected record takes with the list only).
+constexpr MemberRun kGroupRun =
+    MEMBER_RUN(jobInfoRec, recordType, externalMsg, jobInfoReply, jobType);
+MEMBER_RUN_ALIKE(kGroupRun, jobInfoRec, parentGroup, jobInfoReply, parentGroup);
+MEMBER_RUN_ALIKE(kGroupRun, jobInfoRec, groupName, jobInfoReply, groupName);
+MEMBER_RUN_ALIKE(kGroupRun, jobInfoRec, counters, jobInfoReply, counters);
+MEMBER_RUN_ALIKE(kGroupRun, jobInfoRec, auxShort, jobInfoReply, value16);
+MEMBER_RUN_ALIKE(kGroupRun, jobInfoRec, jobPriority, jobInfoReply, jobPriority);
+MEMBER_RUN_ALIKE(kGroupRun, jobInfoRec, numExternalMsg, jobInfoReply, numExtMsgs);
+MEMBER_RUN_ALIKE(kGroupRun, jobInfoRec, externalMsg, jobInfoReply, extMsgs);
+MEMBER_RUN_LAST(kGroupRun, jobInfoReply, extMsgs);
+
+constexpr MemberRun kDetailRun =
+    MEMBER_RUN(jobInfoRec, clusterIdx, additionalInfo, jobInfoReply, clusterId);
+MEMBER_RUN_ALIKE(kDetailRun, jobInfoRec, auxText, jobInfoReply, detailReason);
+MEMBER_RUN_ALIKE(kDetailRun, jobInfoRec, idleFactor, jobInfoReply, idleFactor);
+MEMBER_RUN_ALIKE(kDetailRun, jobInfoRec, exceptMask, jobInfoReply, exceptMask);
+MEMBER_RUN_ALIKE(kDetailRun, jobInfoRec, additionalInfo, jobInfoReply, additionalInfo);
+MEMBER_RUN_LAST(kDetailRun, jobInfoReply, additionalInfo);
+
+constexpr MemberRun kResizeHostsRun =
+    MEMBER_RUN(jobInfoRec, numResizeHosts, resizeSlotHosts, jobInfoReply, numStartExHosts);
+MEMBER_RUN_ALIKE(kResizeHostsRun, jobInfoRec, resizeHosts, jobInfoReply, startExHosts);
+MEMBER_RUN_ALIKE(kResizeHostsRun, jobInfoRec, numResizeSlotHosts, jobInfoReply, numStartSlots);
+MEMBER_RUN_ALIKE(kResizeHostsRun, jobInfoRec, resizeSlotHosts, jobInfoReply, startSlots);
+MEMBER_RUN_LAST(kResizeHostsRun, jobInfoReply, startSlots);
+
+constexpr MemberRun kForwardRun =
+    MEMBER_RUN(jobInfoRec, srcCluster, dstJobId, jobInfoReply, srcCluster);
+MEMBER_RUN_ALIKE(kForwardRun, jobInfoRec, srcJobId, jobInfoReply, srcJobId);
+MEMBER_RUN_ALIKE(kForwardRun, jobInfoRec, fwdCluster, jobInfoReply, dstCluster);
+MEMBER_RUN_ALIKE(kForwardRun, jobInfoRec, dstJobId, jobInfoReply, dstJobId);
+MEMBER_RUN_LAST(kForwardRun, jobInfoReply, dstJobId);
+
+constexpr MemberRun kResReqRun =
+    MEMBER_RUN(jobInfoRec, combinedResReq, effectiveResReq, jobInfoReply, combinedResReq);
+MEMBER_RUN_ALIKE(kResReqRun, jobInfoRec, effectiveResReq, jobInfoReply, effectiveResReq);
+MEMBER_RUN_LAST(kResReqRun, jobInfoReply, effectiveResReq);
+
 // The record's members, in the record's order.  The two forms differ where
 // an older master's whole record lacks a member or a selected record's key
 // carries it from a later version only.  Kept inside fillJobRecord: as a
@@ -201,13 +277,16 @@ void freeAllocCopy(JobRecordReader *rd) {
 // on, whose records carry every member the fill tells apart by version:
 // their version reads as 34 here, so that the choices by version go.
 constexpr int kLastVersionTold = 34;
-template <bool sel, bool fromLastVersion>
+// inRuns (with fromLastVersion only): the runs of members that lie alike
+// are copied as blocks; the same members as one by one.
+template <bool sel, bool fromLastVersion, bool inRuns>
 [[gnu::always_inline]] inline bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr,
                                                const jobInfoHeadGrpReply *groups) {
     jobInfoRec &j = rd->rec;
     jobInfoReply &r = rd->reply;
     const submitReq &d = rd->submit;
     const int v = fromLastVersion ? kLastVersionTold : hdr.version;
+    static_assert(!inRuns || fromLastVersion);
 
     j.jobId = r.jobId;
     j.user = r.user;
@@ -217,60 +296,84 @@ template <bool sel, bool fromLastVersion>
     j.jobPid = r.jobPid;
     j.submitTime = d.submitTime;
     j.reserveTime = r.reserveTime;
-    j.startTime = r.startTime;
-    j.estimatedStartTime = r.predictedStartTime;
-    j.endTime = r.endTime;
-    j.lastEventTime = r.lastTimedEvent;
-    j.nextEventTime = r.nextTimedEvent;
-    j.eventTimeRemain = r.timedEventRemain;
-    j.cpuTime = r.cpuTime;
+    if constexpr (inRuns) {
+        copyRun(&j, &r, kTimesRun);
+    } else {
+        j.startTime = r.startTime;
+        j.estimatedStartTime = r.predictedStartTime;
+        j.endTime = r.endTime;
+        j.lastEventTime = r.lastTimedEvent;
+        j.nextEventTime = r.nextTimedEvent;
+        j.eventTimeRemain = r.timedEventRemain;
+        j.cpuTime = r.cpuTime;
+    }
     j.umask = d.umask;
     j.cwd = d.cwd;
     j.subHomeDir = d.subHomeDir;
     j.fromHost = d.fromHost;
     j.exHosts = r.exHosts;
     j.numExHosts = countOf(sel, r.numExHosts, r.exHosts);
-    j.numLoadIndices = r.numLoadIndices;
-    j.loadSched = r.loadSched;
-    j.loadStop = r.loadStop;
+    if constexpr (inRuns) {
+        copyRun(&j, &r, kLoadRun);
+    } else {
+        j.numLoadIndices = r.numLoadIndices;
+        j.loadSched = r.loadSched;
+        j.loadStop = r.loadStop;
+    }
     // Masters before version 5 count the size limits in another unit; a
     // whole record is converted only while the limit unit is unset.
     const submitFillRules rules =
         sel ? submitFillRules{21, false, true, true}
             : submitFillRules{0, true, false, limitUnit == 0 || limitUnit == -1};
-    fillSubmitMembers(&j.submit, d, v, rules, rd->network, sizeof rd->network);
+    if constexpr (inRuns)
+        fillSubmitMembersInRuns(&j.submit, d, rd->network, sizeof rd->network);
+    else
+        fillSubmitMembers(&j.submit, d, v, rules, rd->network, sizeof rd->network);
     j.exitStatus = r.exitStatus;
     j.execUid = r.execUserId;
-    j.execHome = r.execHome;
-    j.execCwd = r.execCwd;
-    j.execUsername = r.execUser;
+    if constexpr (inRuns) {
+        copyRun(&j, &r, kExecRun);
+    } else {
+        j.execHome = r.execHome;
+        j.execCwd = r.execCwd;
+        j.execUsername = r.execUser;
+    }
     j.rusageUpdateTime = r.rusageTime;
     fillUsage(rd);
-    j.recordType = r.jobType;
-    j.parentGroup = r.parentGroup;
-    j.groupName = r.groupName;
-    // Whole records of masters before version 19 carry eight counters.
-    if (!sel && v < 19) {
-        std::memset(j.counters, 0, sizeof j.counters);
-        std::memcpy(j.counters, r.counters, 8 * sizeof(std::int32_t));
+    if constexpr (!inRuns) {
+        j.recordType = r.jobType;
+        j.parentGroup = r.parentGroup;
+        j.groupName = r.groupName;
+        // Whole records of masters before version 19 carry eight counters.
+        if (!sel && v < 19) {
+            std::memset(j.counters, 0, sizeof j.counters);
+            std::memcpy(j.counters, r.counters, 8 * sizeof(std::int32_t));
+        } else {
+            static_assert(sizeof j.counters == NUM_JOB_COUNTERS * sizeof(std::int32_t));
+            std::memcpy(j.counters, r.counters, sizeof j.counters);
+        }
+        j.auxShort = r.value16;
+        j.jobPriority = r.jobPriority;
+        j.numExternalMsg = countOf(sel, r.numExtMsgs, r.extMsgs);
+        j.externalMsg = r.extMsgs;
+        j.clusterIdx = v >= 11 ? r.clusterId : 0;
+        j.auxText = v >= 12 ? r.detailReason : nullptr;
     } else {
-        static_assert(sizeof j.counters == NUM_JOB_COUNTERS * sizeof(std::int32_t));
-        std::memcpy(j.counters, r.counters, sizeof j.counters);
+        copyRun(&j, &r, kGroupRun);
+        if (sel && r.extMsgs == nullptr)
+            j.numExternalMsg = 0;
+        copyRun(&j, &r, kDetailRun);
     }
-    j.auxShort = r.value16;
-    j.jobPriority = r.jobPriority;
-    j.numExternalMsg = countOf(sel, r.numExtMsgs, r.extMsgs);
-    j.externalMsg = r.extMsgs;
-    j.clusterIdx = v >= 11 ? r.clusterId : 0;
-    j.auxText = v >= 12 ? r.detailReason : nullptr;
     // Only a whole record's additional text carries the force-run marker.
     if (!sel)
         takeForceRunMark(rd, v >= 13 ? r.additionalInfo : nullptr);
     else
         j.forceRunTime = 0;
-    j.idleFactor = v >= 13 ? r.idleFactor : -1.0f;
-    j.exceptMask = v >= 13 ? r.exceptMask : -1;
-    j.additionalInfo = v >= 13 ? r.additionalInfo : nullptr;
+    if constexpr (!inRuns) {
+        j.idleFactor = v >= 13 ? r.idleFactor : -1.0f;
+        j.exceptMask = v >= 13 ? r.exceptMask : -1;
+        j.additionalInfo = v >= 13 ? r.additionalInfo : nullptr;
+    }
     j.forceRunUser = rd->forceRunUser;
     j.exitInfo = v >= 23 ? r.exitInfo : -1;
     j.chargedSAAP = v >= 22 ? r.chargedGroupPath : nullptr;
@@ -288,13 +391,24 @@ template <bool sel, bool fromLastVersion>
     j.runTime = v >= 21 ? r.runTime : 0;
     j.numRsvResources = v >= 21 ? countOf(sel, r.numRsvRes, r.rsvRes) : 0;
     j.rsvResources = v >= 21 && r.numRsvRes > 0 ? r.rsvRes : nullptr;
-    j.resizeMinSlots = resizeLimits ? r.resizeMin : 0;
-    j.resizeMaxSlots = resizeLimits ? r.resizeMax : 0;
-    j.resizeReqTime = apsMembers ? r.resizeReqTime : 0;
-    j.numResizeHosts = countOf(sel, r.numStartExHosts, r.startExHosts);
-    j.resizeHosts = r.startExHosts;
-    j.numResizeSlotHosts = countOf(sel, r.numStartSlots, r.startSlots);
-    j.resizeSlotHosts = r.startSlots;
+    if constexpr (inRuns) {
+        j.resizeMinSlots = r.resizeMin;
+        j.resizeMaxSlots = r.resizeMax;
+        j.resizeReqTime = r.resizeReqTime;
+        copyRun(&j, &r, kResizeHostsRun);
+        if (sel && r.startExHosts == nullptr)
+            j.numResizeHosts = 0;
+        if (sel && r.startSlots == nullptr)
+            j.numResizeSlotHosts = 0;
+    } else {
+        j.resizeMinSlots = resizeLimits ? r.resizeMin : 0;
+        j.resizeMaxSlots = resizeLimits ? r.resizeMax : 0;
+        j.resizeReqTime = apsMembers ? r.resizeReqTime : 0;
+        j.numResizeHosts = countOf(sel, r.numStartExHosts, r.startExHosts);
+        j.resizeHosts = r.startExHosts;
+        j.numResizeSlotHosts = countOf(sel, r.numStartSlots, r.startSlots);
+        j.resizeSlotHosts = r.startSlots;
+    }
     j.lastResizeTime = r.lastResizeTime;
     j.numHostRusage = v >= 24 ? countOf(sel, r.numHostRusage, r.hostRusage) : 0;
     j.hostRusage = v >= 24 ? r.hostRusage : nullptr;
@@ -303,10 +417,14 @@ template <bool sel, bool fromLastVersion>
         j.maxMem = clampMem(r.maxMem, sel);
         j.avgMem = clampMem(r.avgMem, sel);
         j.forwardTime = r.forwardTime;
-        j.srcCluster = r.srcCluster;
-        j.srcJobId = r.srcJobId;
-        j.fwdCluster = r.dstCluster;
-        j.dstJobId = r.dstJobId;
+        if constexpr (inRuns) {
+            copyRun(&j, &r, kForwardRun);
+        } else {
+            j.srcCluster = r.srcCluster;
+            j.srcJobId = r.srcJobId;
+            j.fwdCluster = r.dstCluster;
+            j.dstJobId = r.dstJobId;
+        }
         j.provisionFlag = r.provisioning;
         j.provisionAux = r.provisionExtra;
     } else {
@@ -317,8 +435,12 @@ template <bool sel, bool fromLastVersion>
         j.srcJobId = j.dstJobId = sel ? 0 : -1;
         j.provisionFlag = j.provisionAux = 0;
     }
-    j.combinedResReq = r.combinedResReq;
-    j.effectiveResReq = r.effectiveResReq;
+    if constexpr (inRuns) {
+        copyRun(&j, &r, kResReqRun);
+    } else {
+        j.combinedResReq = r.combinedResReq;
+        j.effectiveResReq = r.effectiveResReq;
+    }
     j.outputDir = r.outDir;
     j.subCwdPath = d.subcwd;
     j.numAllocNetworks = v >= 27 ? countOf(sel, r.numNetworks, r.networks) : 0;
@@ -328,7 +450,9 @@ template <bool sel, bool fromLastVersion>
     j.affinityAlloc = affinity ? r.affinityHosts : nullptr;
     const char *withCluster = batchParams[BT_ZQV_INCLUDE_CLUSTERNAME].value;
     j.clusterName =
-        withCluster != nullptr && strcasecmp(withCluster, "Y") == 0 ? r.clusterName : nullptr;
+        withCluster != nullptr && (withCluster[0] | 0x20) == 'y' && withCluster[1] == '\0'
+            ? r.clusterName
+            : nullptr;
     j.infoFlags = r.flags2;
     j.hostFile = !rules.hostFileFrom30 || v >= 30 ? d.allocHostfilePath : nullptr;
     j.allocHostInfo = d.allocHosts;
@@ -365,7 +489,7 @@ template <bool sel, bool fromLastVersion>
     j.selectedExtra[0] = reinterpret_cast<std::intptr_t>(r.containerImage);
     j.selectedExtra[1] = reinterpret_cast<std::intptr_t>(r.containerUser);
     j.selectedExtra[2] = reinterpret_cast<std::intptr_t>(r.containerName);
-    if (!fillExt(rd, hdr, sel))
+    if (!fillExt(rd, hdr, sel, inRuns))
         return false;
 
     // A selected record condenses only its execution hosts (which may be
@@ -391,6 +515,8 @@ void clearWhole(void *record, std::size_t size) {
 }
 
 }  // namespace
+
+bool jobRecordFillInRuns = true;
 
 void attachRecordBuffers(JobRecordReader *rd) {
     WholeRecordBuffers &b = *rd->buffers;
@@ -440,11 +566,13 @@ bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoF
     try {
         const bool latest = hdr.version >= kLastVersionTold;
         if (fields != nullptr)
-            filled = latest ? fillMembers<true, true>(reader, hdr, groups)
-                            : fillMembers<true, false>(reader, hdr, groups);
+            filled = !latest               ? fillMembers<true, false, false>(reader, hdr, groups)
+                     : jobRecordFillInRuns ? fillMembers<true, true, true>(reader, hdr, groups)
+                                           : fillMembers<true, true, false>(reader, hdr, groups);
         else
-            filled = latest ? fillMembers<false, true>(reader, hdr, groups)
-                            : fillMembers<false, false>(reader, hdr, groups);
+            filled = !latest               ? fillMembers<false, false, false>(reader, hdr, groups)
+                     : jobRecordFillInRuns ? fillMembers<false, true, true>(reader, hdr, groups)
+                                           : fillMembers<false, true, false>(reader, hdr, groups);
     } catch (const std::bad_alloc &) {
         filled = false;
     }

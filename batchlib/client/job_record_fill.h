@@ -81,6 +81,11 @@ bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoF
 // worker thread's own), leaving zjqerrno alone.
 bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,
                    const jobInfoHeadGrpReply *groups, int *error);
+// Whether the fill of records from masters of version 34 on copies the
+// runs of members that lie alike in the decoded and the filled record as
+// blocks (the same record as the member-by-member fill); on unless a test
+// compares the two.
+extern bool jobRecordFillInRuns;
 
 // Keeps a library copy of a job's pending-reason information in the query's
 // table under key (an earlier copy under the key goes) and gives it in *out.

@@ -362,7 +362,24 @@ struct HostGroupIndex {
     bool answersFor(const hTab &tab) const {
         return buckets == tab.buckets && count == tab.count && buckets != nullptr;
     }
+    // The pair bits when they alone tell that a host has no group (no
+    // fallback entry), else null; they hold while the index answers for
+    // the table.
+    const std::uint64_t *tellingPairs = nullptr;
 };
+
+// Whether any host of the list starts as a key does, by the pair bits.
+bool anyMayHold(const std::uint64_t *pairs, int count, char *const *hosts) {
+    for (int h = 0; h < count; h++) {
+        const char *host = hosts[h];
+        if (host == nullptr)
+            continue;
+        const std::uint32_t p = HostGroupIndex::pairOf(host);
+        if ((pairs[p >> 6] >> (p & 63) & 1) != 0)
+            return true;
+    }
+    return false;
+}
 HostGroupIndex hostGroupIndex;
 
 // FNV-1a over the text, with its length.
@@ -406,6 +423,8 @@ void indexHostGroupTab() {
         x.all != nullptr && x.all->data != nullptr && hasAt(static_cast<const char *>(x.all->data));
     x.buckets = hostGroupTab.buckets;
     x.count = hostGroupTab.count;
+    if (!x.hasFallbacks())
+        x.tellingPairs = x.pairs.data();
 }
 
 // The group name that replaces host by the table (its own entry, else the
@@ -542,11 +561,11 @@ void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *ce
     replaceHostsByGroups(count, hosts, cell, nullptr);
 }
 
-void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *cell,
-                          PoolTextArena *arena) {
-    const groupInfoReply *groups = groupsOf(cell);
-    if (groups == nullptr || hosts == nullptr || count <= 0)
-        return;
+namespace {
+
+// replaceHostsByGroups for a list of hosts and the cell's groups.
+[[gnu::noinline]] void replaceHosts(int count, char **hosts, const groupInfoReply *groups,
+                                    PoolTextArena *arena) {
     // An index that answers for the table tells that the table is ready.
     if (hostGroupTabActive &&
         (hostGroupIndex.answersFor(hostGroupTab) || h_tabReady_(&hostGroupTab))) {
@@ -581,4 +600,22 @@ void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *ce
             }
         }
     }
+}
+
+}  // namespace
+
+void replaceHostsByGroups(int count, char **hosts, const jobInfoHeadGrpReply *cell,
+                          PoolTextArena *arena) {
+    // Most hosts of a listing are in no group: a list none of whose hosts
+    // starts as a key of the table does is left as it is at once (whatever
+    // the groups, nothing would replace them), when no fallback entry could
+    // name a group.
+    const groupInfoReply *groups = groupsOf(cell);
+    if (groups == nullptr || hosts == nullptr || count <= 0)
+        return;
+    const HostGroupIndex &x = hostGroupIndex;
+    if (hostGroupTabActive && x.tellingPairs != nullptr && x.answersFor(hostGroupTab) &&
+        !anyMayHold(x.tellingPairs, count, hosts))
+        return;
+    replaceHosts(count, hosts, groups, arena);
 }

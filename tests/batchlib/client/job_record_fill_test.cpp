@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -285,8 +287,9 @@ char networkProtocols[] = "mpi,abc(2)";
 
 // Decodes the job into the reader, as the queries do (texts in its arena);
 // with cutInHalf only the first half of the record reaches the decoder.
+// keys: the selected record's key list (empty: every key).
 void decodeJob(DecodedJob *dj, const fakes::SampleJob &job, int version, bool whole,
-               bool cutInHalf = false) {
+               bool cutInHalf = false, const std::vector<int> &keys = {}) {
     dj->hdr = ZQVHeader{};
     dj->hdr.version = static_cast<std::uint8_t>(version);
     if (whole) {
@@ -296,7 +299,8 @@ void decodeJob(DecodedJob *dj, const fakes::SampleJob &job, int version, bool wh
         dj->rd.buffers = &dj->buffers;
         attachRecordBuffers(&dj->rd);
     } else {
-        for (int k = 0; k < JOB_FIELD_COUNT; k++) dj->keys.push_back(k);
+        dj->keys = keys;
+        for (int k = 0; dj->keys.empty() && k < JOB_FIELD_COUNT; k++) dj->keys.push_back(k);
         dj->list = jobInfoFieldList{static_cast<int>(dj->keys.size()), dj->keys.data(), nullptr};
         dj->bytes = fakes::encodeFieldRecord(job, dj->keys, version);
         releaseDecodedJob(&dj->rd, &dj->list, &dj->hdr);  // readies the record
@@ -644,6 +648,134 @@ TEST(JobRecordNotedRelease, FallsBackWhenTheNoteNoLongerHolds) {
         }
         releaseDecodedJob(&reader.rd, &reader.list, &reader.hdr, &reader.note);
         EXPECT_TRUE(readiedLikeAFreshReader(reader.rd));
+    }
+}
+
+// ---- The fill in runs against the fill member by member ----
+
+// The filled record word by word, so that the records of two readers filled
+// from the same bytes compare alike: a word that equals one of the decoded
+// record, its submission or the rest of the reader reads as that place (the
+// pointers into each reader's own decode), a pointer into the reader as its
+// offset there, any other word as its value.
+std::vector<std::string> recordWords(const JobRecordReader &rd) {
+    struct Area {
+        const char *name;
+        const void *at;
+        std::size_t size;
+    };
+    const Area areas[] = {{"reply", &rd.reply, sizeof rd.reply},
+                          {"submit", &rd.submit, sizeof rd.submit},
+                          {"reader", &rd, sizeof rd}};
+    const auto readerAt = reinterpret_cast<std::uintptr_t>(&rd);
+    const auto recAt = reinterpret_cast<std::uintptr_t>(&rd.rec);
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < sizeof rd.rec / 8; i++) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, reinterpret_cast<const char *>(&rd.rec) + 8 * i, 8);
+        std::string t = "value " + std::to_string(w);
+        if (w >= readerAt && w < readerAt + sizeof rd) {
+            t = "into reader+" + std::to_string(w - readerAt);
+        } else {
+            for (const Area &a : areas) {
+                for (std::size_t k = 0; k < a.size / 8 && t[0] == 'v'; k++) {
+                    const auto at = reinterpret_cast<std::uintptr_t>(a.at) + 8 * k;
+                    if (at >= recAt && at < recAt + sizeof rd.rec)
+                        continue;  // the record itself
+                    std::uint64_t v = 0;
+                    std::memcpy(&v, reinterpret_cast<const void *>(at), 8);
+                    if (v == w && w != 0)
+                        t = std::string("as ") + a.name + "@" + std::to_string(8 * k);
+                }
+            }
+        }
+        words.push_back("word " + std::to_string(i) + ": " + t);
+    }
+    return words;
+}
+
+// The varied jobs, some with empty texts and some with long ones.
+fakes::SampleJob fillCaseJob(int i) {
+    fakes::SampleJob j = variedJob(i);
+    if (i % 5 == 2) {
+        j.jobName.clear();
+        j.command.clear();
+        j.project.clear();
+        j.jobDescription.clear();
+        j.cwd.clear();
+        j.externalMsgs.clear();
+        j.usagePairs.clear();
+        j.processes.clear();
+        j.processGroups.clear();
+    } else if (i % 5 == 4) {
+        j.jobName = std::string(300, 'n');
+        j.command = std::string(2000, 'c');
+        j.jobDescription = std::string(500, 'd');
+        j.fwdCluster = std::string(60, 'f');
+    }
+    return j;
+}
+
+// Two readers take the same jobs one after another, one filled member by
+// member and the other in runs: each record reads alike word by word and
+// in its texts, whatever the form, key list, version and host groups.
+TEST(JobRecordFillInRuns, FillsTheRecordTheMemberByMemberFillDoes) {
+    const std::vector<int> defaultKeys = {0, 2, 1, 3, 4, 5, 6, 7, 8, 10};
+    struct Case {
+        const char *name;
+        bool whole;
+        std::vector<int> keys;  // empty: every key
+        int version;
+    };
+    const Case cases[] = {
+        {"whole records", true, {}, ZQV_HDR_VERSION},
+        {"whole records of version 34", true, {}, 34},
+        {"whole records of an older master", true, {}, 26},
+        {"every key", false, {}, ZQV_HDR_VERSION},
+        {"every key, version 34", false, {}, 34},
+        {"every key, older master", false, {}, 26},
+        {"default list", false, defaultKeys, ZQV_HDR_VERSION},
+        {"numbers, times, job IDs and texts",
+         false,
+         {0, 16, 22, 14, 84, 85, 87, 62, 57, 13, 15, 18, 53, 20, 101, 60, 12},
+         ZQV_HDR_VERSION},
+        {"submission and hosts last", false, {1, 4, 5, 3}, ZQV_HDR_VERSION},
+        {"usage with processes", false, {0, 58, 87}, ZQV_HDR_VERSION},
+    };
+    enum Groups { kNone, kCondensed, kWithRemote };
+    for (const Case &c : cases) {
+        for (Groups g : {kNone, kCondensed, kWithRemote}) {
+            SCOPED_TRACE(std::string(c.name) + ", groups " + std::to_string(g));
+            std::unique_ptr<CondensedGroups> table;
+            if (g != kNone)
+                table = std::make_unique<CondensedGroups>(g == kWithRemote);
+            const jobInfoHeadGrpReply *cell = table != nullptr ? &table->cell : nullptr;
+            DecodedJob byMember;
+            DecodedJob inRuns;
+            for (int i = 0; i < 10; i++) {
+                SCOPED_TRACE(i);
+                const fakes::SampleJob job = fillCaseJob(i);
+                for (DecodedJob *dj : {&byMember, &inRuns}) {
+                    dj->keys.clear();
+                    decodeJob(dj, job, c.version, c.whole, false, c.keys);
+                    ASSERT_TRUE(dj->decodedOk);
+                    jobRecordFillInRuns = dj == &inRuns;
+                    fillAndKeep(dj, cell);
+                    jobRecordFillInRuns = true;
+                    EXPECT_TRUE(dj->filled);
+                }
+                EXPECT_EQ(inRuns.text, byMember.text);
+                EXPECT_EQ(recordWords(inRuns.rd), recordWords(byMember.rd));
+                for (DecodedJob *dj : {&byMember, &inRuns}) {
+                    dj->rd.submit.network = dj->wireNetwork;
+                    dj->rd.submit.options4 = static_cast<std::int32_t>(dj->wireOptions4);
+                    releaseDecodedJob(&dj->rd, c.whole ? nullptr : &dj->list, &dj->hdr);
+                }
+            }
+            releaseJob(&byMember);
+            releaseJob(&inRuns);
+            freeHostGroupTab();
+        }
     }
 }
 

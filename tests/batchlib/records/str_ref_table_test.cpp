@@ -181,6 +181,32 @@ TEST(HostGroups, HostsStartingLikeNoMemberOrLikeOne) {
     freeHostGroupTab();
 }
 
+// Whole lists, as a job's execution hosts come: a list none of whose hosts
+// starts like a member is left as it is, and one whose only such host is
+// the last (or the only one) is still looked up to the end, by the table as
+// by the scan of the groups.
+TEST(HostGroups, ListsWhoseHostsStartLikeNoMemberOrOnlyTheLast) {
+    using V = std::vector<std::string>;
+    GroupCell g;
+    g.add("one", "h x");
+    g.add("two", "hostc hostd");
+    const std::vector<std::pair<std::vector<const char *>, V>> cases = {
+        {{"nodeA", "nodeA", "y"}, {"nodeA", "nodeA", "y"}},
+        {{"nodeA", "", "hos", "xy"}, {"nodeA", "", "hos", "xy"}},
+        {{"nodeA", "nodeB", "hostd"}, {"nodeA", "nodeB", "two"}},
+        {{"nodeA", "ho", "x"}, {"nodeA", "ho", "one"}},
+        {{"hostc"}, {"two"}},
+        {{"y"}, {"y"}},
+    };
+    for (bool withTable : {false, true}) {
+        SCOPED_TRACE(withTable ? "table" : "scan");
+        if (withTable)
+            buildHostGroupTab(&g.cell);
+        for (const auto &[names, want] : cases) EXPECT_EQ(replaced(names, g), want);
+        freeHostGroupTab();
+    }
+}
+
 TEST(HostGroups, AllAndAllRemoteWords) {
     using V = std::vector<std::string>;
     struct Case {
