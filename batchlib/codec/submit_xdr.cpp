@@ -173,16 +173,21 @@ using OwnedTextMembers =
                &submitReq::subcwd, &submitReq::outdir, &submitReq::vyqTmpls,
                &submitReq::vyqVmActions, &submitReq::allocHostfilePath, &submitReq::dataGrp>;
 
-// Releases every member the record owns, except the storage members.
-void releaseOwned(submitReq *req) {
-    const codecTextRelease_ release;
+// The owned texts and the two byte blocks (record texts of a decode; the
+// first one always has a buffer).
+[[gnu::always_inline]] inline void releaseOwnedTexts(submitReq *req,
+                                                     const codecTextRelease_ &release) {
     OwnedTextMembers::release(req, release);
-    // The byte blocks of a decode are record texts (the first one always
-    // has a buffer).
     release(req->extraData.data);
     req->extraData.len = 0;
     release(req->extraData2.data);
     req->extraData2.len = 0;
+}
+
+// Releases every member the record owns, except the storage members.
+void releaseOwned(submitReq *req) {
+    const codecTextRelease_ release;
+    releaseOwnedTexts(req, release);
     // Most records hold none of the lists (and a decode into a record just
     // released finds none of anything): only the counts go.
     if (req->askedHosts == nullptr && req->askedClusters == nullptr &&
@@ -1235,6 +1240,61 @@ bool_t xdr_stinFileEnt(XDR *xdrs, stinFile *ent, ZQVHeader *) {
     return ok ? TRUE : FALSE;
 }
 
+bool_t xdrSubmitReqDecode_(XDR *xdrs, submitReq *req, ZQVHeader *hdr, bool *onePass) {
+    *onePass = false;
+    if (xdrs == nullptr || req == nullptr || hdr == nullptr || xdrs->x_op != XDR_DECODE)
+        return FALSE;
+    // What an earlier decode left is released (unless the free mode
+    // released it last); everything else starts empty.
+    if (!req->storageOwned.released) {
+        releaseOwned(req);
+        restoreStorage(req);
+    }
+    req->storageOwned.released = false;
+    // The one pass writes every storage member whole: into the caller's
+    // buffers, when it gave them all, it goes without readying them.
+    bool prepared = false, ok = true;
+    if (!hasAllStorage(req)) {
+        ok = prepareStorage(req);
+        prepared = true;
+    }
+    if (ok && xdrSubmitReqOnePass && onePassDecode(xdrs, req, hdr)) {
+        *onePass = true;
+        return TRUE;
+    }
+    if (ok && xdrSubmitReqOnePass && codecVersion_(hdr) >= 34) {
+        // What the one pass left goes; the steps start again.
+        releaseOwned(req);
+        restoreStorage(req);
+        prepared = false;
+    }
+    if (ok && !prepared)
+        ok = prepareStorage(req);
+    if (!ok)
+        zjqerrno = ZJQE_NO_MEM;
+    longStrList list{};
+    ok = ok && codeSteps(xdrs, req, hdr, &list);
+    freeLongStrList(&list);
+    if (!ok) {
+        releaseOwned(req);
+        restoreStorage(req);
+    }
+    return ok ? TRUE : FALSE;
+}
+
+void submitReqReleaseOnePass_(submitReq *req) {
+    // The one pass left every list, transfer entry, stage-in entry,
+    // requeue value, host file and token empty: only its texts, blocks,
+    // long-string pairs and storage can hold anything.
+    const codecTextRelease_ release;
+    releaseOwnedTexts(req, release);
+    release(req->network.protocols);
+    if (req->submitExt != nullptr)
+        freeIdValueList(&req->submitExt);
+    restoreStorage(req);
+    req->storageOwned.released = true;
+}
+
 bool_t xdr_submitReq(XDR *xdrs, submitReq *req, ZQVHeader *hdr) {
     if (xdrs == nullptr || req == nullptr || hdr == nullptr)
         return FALSE;
@@ -1245,40 +1305,8 @@ bool_t xdr_submitReq(XDR *xdrs, submitReq *req, ZQVHeader *hdr) {
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE) {
-        // What an earlier decode left is released (unless the free mode
-        // released it last); everything else starts empty.
-        if (!req->storageOwned.released) {
-            releaseOwned(req);
-            restoreStorage(req);
-        }
-        req->storageOwned.released = false;
-        // The one pass writes every storage member whole: into the caller's
-        // buffers, when it gave them all, it goes without readying them.
-        bool prepared = false, ok = true;
-        if (!hasAllStorage(req)) {
-            ok = prepareStorage(req);
-            prepared = true;
-        }
-        if (ok && xdrSubmitReqOnePass && onePassDecode(xdrs, req, hdr))
-            return TRUE;
-        if (ok && xdrSubmitReqOnePass && codecVersion_(hdr) >= 34) {
-            // What the one pass left goes; the steps start again.
-            releaseOwned(req);
-            restoreStorage(req);
-            prepared = false;
-        }
-        if (ok && !prepared)
-            ok = prepareStorage(req);
-        if (!ok)
-            zjqerrno = ZJQE_NO_MEM;
-        longStrList list{};
-        ok = ok && codeSteps(xdrs, req, hdr, &list);
-        freeLongStrList(&list);
-        if (!ok) {
-            releaseOwned(req);
-            restoreStorage(req);
-        }
-        return ok ? TRUE : FALSE;
+        bool onePass = false;
+        return xdrSubmitReqDecode_(xdrs, req, hdr, &onePass);
     }
     longStrList list{};
     const bool ok = codeSteps(xdrs, req, hdr, &list);
