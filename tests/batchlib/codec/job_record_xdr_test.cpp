@@ -1050,48 +1050,8 @@ void noAllocatedSlotsNorVirtualMachine(jobInfoReply &r) {
     r.vmInfo = nullptr;
 }
 
-TEST(JobRecordWholeRelease, SameAsTheFullReleaseAtEveryCut) {
-    const WholeReleaseCase cases[] = {
-        {"listing record", 34, 0x7, true, noAllocatedSlotsNorVirtualMachine, true},
-        {"newer peer", 35, 0x3, true, noAllocatedSlotsNorVirtualMachine, true},
-        {"without the extension's flag", 34, 0x1, true, noAllocatedSlotsNorVirtualMachine, true},
-        {"process records, first hosts", 34, 0x7, true,
-         [](jobInfoReply &r) {
-             noAllocatedSlotsNorVirtualMachine(r);
-             r.numStartExHosts = 1;
-             r.startExHosts = hostList({"hostB"});
-             r.runRusage.npids = 1;
-             r.runRusage.pidInfo = static_cast<pidInfoEnt *>(calloc(1, sizeof(pidInfoEnt)));
-             r.runRusage.pidInfo[0] = {100, 1, 100, 7};
-             r.runRusage.npgids = 1;
-             r.runRusage.pgid = static_cast<std::int32_t *>(calloc(1, sizeof(std::int32_t)));
-             r.runRusage.pgid[0] = 100;
-         },
-         true},
-        {"by the steps", 34, 0x7, false, noAllocatedSlotsNorVirtualMachine, false},
-        {"older peer", 33, 0, true, noAllocatedSlotsNorVirtualMachine, false},
-        {"allocated slots and a virtual-machine record", 34, 0x7, true, [](jobInfoReply &) {},
-         false},
-        {"posted message", 34, 0x7, true,
-         [](jobInfoReply &r) {
-             noAllocatedSlotsNorVirtualMachine(r);
-             r.numExtMsgs = 1;
-             r.extMsgs = static_cast<extMsgEnt **>(calloc(1, sizeof(extMsgEnt *)));
-             r.extMsgs[0] = static_cast<extMsgEnt *>(calloc(1, sizeof(extMsgEnt)));
-             r.extMsgs[0]->desc = strdup("note");
-             r.extMsgs[0]->userName = strdup("alice");
-         },
-         false},
-        {"estimate", 34, 0x7, true,
-         [](jobInfoReply &r) {
-             noAllocatedSlotsNorVirtualMachine(r);
-             r.estResults = static_cast<estResults *>(calloc(1, sizeof(estResults)));
-             r.estResults->estJobAlloc = strdup("hostA*2");
-         },
-         false},
-        {"compact", 34, 0x7, true, [](jobInfoReply &r) { r.jobType = JOBINFO_TYPE_COMPACT; },
-         false},
-    };
+template <std::size_t N>
+void expectReleasedAsTheFullRelease(const WholeReleaseCase (&cases)[N]) {
     PoolTextArena arena;
     for (const WholeReleaseCase &c : cases) {
         SentRecord sent;
@@ -1126,7 +1086,12 @@ TEST(JobRecordWholeRelease, SameAsTheFullReleaseAtEveryCut) {
                 poolResetRecordTexts(&arena);
                 const std::string at = std::string(c.name) + (inArena ? " in an arena" : "") +
                                        ", cut at " + std::to_string(n);
-                EXPECT_EQ(took, c.whole && n == b.size()) << at;
+                // (Without the extension's flag the decode stops before it:
+                // longer cuts decode too.)
+                EXPECT_EQ(took, c.whole && decoded) << at;
+                if (n == b.size()) {
+                    EXPECT_TRUE(decoded) << at;
+                }
                 EXPECT_EQ(std::memcmp(&noted.r, &full.r, sizeof full.r), 0) << at;
                 EXPECT_EQ(std::memcmp(notedStorage.submit, fullStorage.submit, sizeof(submitReq)),
                           0)
@@ -1136,6 +1101,59 @@ TEST(JobRecordWholeRelease, SameAsTheFullReleaseAtEveryCut) {
             }
         }
     }
+}
+
+// Records the one passes read whole: the note's release is taken.
+TEST(JobRecordWholeRelease, WholeRecordsAsTheFullRelease) {
+    const WholeReleaseCase cases[] = {
+        {"listing record", 34, 0x7, true, noAllocatedSlotsNorVirtualMachine, true},
+        {"newer peer", 35, 0x3, true, noAllocatedSlotsNorVirtualMachine, true},
+        {"without the extension's flag", 34, 0x1, true, noAllocatedSlotsNorVirtualMachine, true},
+        {"process records, first hosts", 34, 0x7, true,
+         [](jobInfoReply &r) {
+             noAllocatedSlotsNorVirtualMachine(r);
+             r.numStartExHosts = 1;
+             r.startExHosts = hostList({"hostB"});
+             r.runRusage.npids = 1;
+             r.runRusage.pidInfo = static_cast<pidInfoEnt *>(calloc(1, sizeof(pidInfoEnt)));
+             r.runRusage.pidInfo[0] = {100, 1, 100, 7};
+             r.runRusage.npgids = 1;
+             r.runRusage.pgid = static_cast<std::int32_t *>(calloc(1, sizeof(std::int32_t)));
+             r.runRusage.pgid[0] = 100;
+         },
+         true},
+    };
+    expectReleasedAsTheFullRelease(cases);
+}
+
+// Records a step read some of, or that no one pass reads: the full release.
+TEST(JobRecordWholeRelease, OtherRecordsLeftToTheFullRelease) {
+    const WholeReleaseCase cases[] = {
+        {"by the steps", 34, 0x7, false, noAllocatedSlotsNorVirtualMachine, false},
+        {"older peer", 33, 0, true, noAllocatedSlotsNorVirtualMachine, false},
+        {"allocated slots and a virtual-machine record", 34, 0x7, true, [](jobInfoReply &) {},
+         false},
+        {"posted message", 34, 0x7, true,
+         [](jobInfoReply &r) {
+             noAllocatedSlotsNorVirtualMachine(r);
+             r.numExtMsgs = 1;
+             r.extMsgs = static_cast<extMsgEnt **>(calloc(1, sizeof(extMsgEnt *)));
+             r.extMsgs[0] = static_cast<extMsgEnt *>(calloc(1, sizeof(extMsgEnt)));
+             r.extMsgs[0]->desc = strdup("note");
+             r.extMsgs[0]->userName = strdup("alice");
+         },
+         false},
+        {"estimate", 34, 0x7, true,
+         [](jobInfoReply &r) {
+             noAllocatedSlotsNorVirtualMachine(r);
+             r.estResults = static_cast<estResults *>(calloc(1, sizeof(estResults)));
+             r.estResults->estJobAlloc = strdup("hostA*2");
+         },
+         false},
+        {"compact", 34, 0x7, true, [](jobInfoReply &r) { r.jobType = JOBINFO_TYPE_COMPACT; },
+         false},
+    };
+    expectReleasedAsTheFullRelease(cases);
 }
 
 // The note names only the record the thread decoded last, until it is
