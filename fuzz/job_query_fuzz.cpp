@@ -42,18 +42,22 @@ void wholeRecord(const fuzz::Input &in, ZQVHeader *hdr) {
     auto buffers = std::make_unique<WholeRecordBuffers>();
     auto rd = std::make_unique<JobRecordReader>();
     rd->buffers = buffers.get();
-    attachRecordBuffers(rd.get());
-    rd->decoded = true;
-    if (fuzz::decodeFrom(in.data(), in.size(), [&](XDR *x) {
-            // The query decodes the record's texts into the
-            // reader's arena.
-            PoolRecordTexts texts(&rd->texts, true);
-            return xdr_jobInfoReply(x, &rd->reply, hdr);
-        })) {
-        PoolRecordTexts texts(&rd->texts, false);
-        fillJobRecord(rd.get(), *hdr, nullptr, nullptr);
+    // Twice, as a listing reads job after job: the second record may come
+    // from what the first left kept and be released by its decode's note.
+    for (int i = 0; i < 2; i++) {
+        attachRecordBuffers(rd.get());
+        rd->decoded = true;
+        if (fuzz::decodeFrom(in.data(), in.size(), [&](XDR *x) {
+                // The query decodes the record's texts into the
+                // reader's arena.
+                PoolRecordTexts texts(&rd->texts, true);
+                return xdr_jobInfoReply(x, &rd->reply, hdr);
+            })) {
+            PoolRecordTexts texts(&rd->texts, false);
+            fillJobRecord(rd.get(), *hdr, nullptr, nullptr);
+        }
+        releaseDecodedJob(rd.get(), nullptr, hdr);
     }
-    releaseDecodedJob(rd.get(), nullptr, hdr);
     dropCarriedUsage(rd.get());
 }
 

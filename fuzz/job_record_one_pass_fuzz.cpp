@@ -1,9 +1,11 @@
 // The job record's own fields read in one pass beside the step-by-step
 // decode: both must give the same result, stop at the same byte, set the
 // same error and, when they succeed, a record that encodes to the same
-// bytes.  First byte: the peer version (30..35); second: bits 0 to 2 the
-// header's flag bits, bit 3 decode inside a record-text arena scope.
+// bytes; the release by the decode's note must leave a record as the full
+// release does.  First byte: the peer version (30..35); second: bits 0 to
+// 2 the header's flag bits, bit 3 decode inside a record-text arena scope.
 #include <cstdlib>
+#include <cstring>
 
 #include "batchlib/codec/job_record_xdr.h"
 #include "fuzz/fuzz_input.h"
@@ -33,6 +35,51 @@ fuzz::DecodeOutcome decodeOnce(const fuzz::Input &in, ZQVHeader hdr, bool onePas
     return o;
 }
 
+// The full release of a decoded record, its submission first.
+void fullRelease(jobInfoReply *r, ZQVHeader *h) {
+    fuzz::freeWith([&](XDR *x) { return xdr_submitReq(x, r->submit, h); });
+    r->submit = nullptr;
+    r->user = nullptr;
+    freeJobInfoReply(r);
+}
+
+// The input decoded twice in one pass, the second record released by the
+// decode's note where it takes it and the first by the full release: both
+// records, and their submissions, must be left the same.
+void requireSameRelease(const fuzz::Input &in, ZQVHeader hdr, bool arenaScope) {
+    char users[2][JOBREC_USER_LEN + 1] = {};
+    jobInfoReply recs[2] = {};
+    submitReq *subs[2];
+    PoolTextArena arena;
+    {
+        PoolRecordTexts texts(arenaScope ? &arena : nullptr, arenaScope);
+        for (int i = 0; i < 2; i++) {
+            recs[i].user = users[i];
+            recs[i].submit = subs[i] = static_cast<submitReq *>(calloc(1, sizeof(submitReq)));
+            fuzz::decodeFrom(in.data(), in.size(),
+                             [&](XDR *x) { return xdr_jobInfoReply(x, &recs[i], &hdr); });
+        }
+        PoolRecordTexts release(arenaScope ? &arena : nullptr, false);
+        if (!releaseWholeJobInfoReply_(&recs[1]))
+            fullRelease(&recs[1], &hdr);
+        fullRelease(&recs[0], &hdr);
+    }
+    poolResetRecordTexts(&arena);
+    // The process-wide buffers go with the free mode.
+    for (jobInfoReply &r : recs) {
+        r.reasonCodes = nullptr;
+        r.loadSched = r.loadStop = nullptr;
+    }
+    fuzz::freeWith([&](XDR *x) { return xdr_jobInfoReply(x, &recs[0], &hdr); });
+    fuzz::freeWith([&](XDR *x) { return xdr_jobInfoReply(x, &recs[1], &hdr); });
+    const bool same = std::memcmp(&recs[0], &recs[1], sizeof recs[0]) == 0 &&
+                      std::memcmp(subs[0], subs[1], sizeof *subs[0]) == 0;
+    free(subs[0]);
+    free(subs[1]);
+    if (!same)
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -44,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool arenaScope = (mode & 0x8) != 0;
     fuzz::requireSameOutcome(decodeOnce(in, hdr, true, arenaScope),
                              decodeOnce(in, hdr, false, arenaScope));
+    requireSameRelease(in, hdr, arenaScope);
     return 0;
 }

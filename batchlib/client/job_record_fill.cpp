@@ -590,16 +590,20 @@ bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoF
 void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr) {
     if (rd->decoded && fields == nullptr) {
         PoolRecordTexts texts(&rd->texts, false);
-        // The owner's name and the submission are the decoder's caller
-        // storage; the submission's codec releases what it allocated itself.
-        rd->reply.user = nullptr;
-        rd->reply.submit = nullptr;
-        enterGpuDataSection();
-        freeJobInfoReply(&rd->reply);
-        leaveGpuDataSection();
-        ZQVHeader current{};
-        current.version = ZQV_HDR_VERSION;
-        xdr_freeWith_(xdr_submitReq, &rd->submit, &current);
+        // A record the decode's one passes took whole has less to look at.
+        if (!releaseWholeJobInfoReply_(&rd->reply)) {
+            // The owner's name and the submission are the decoder's caller
+            // storage; the submission's codec releases what it allocated
+            // itself.
+            rd->reply.user = nullptr;
+            rd->reply.submit = nullptr;
+            enterGpuDataSection();
+            freeJobInfoReply(&rd->reply);
+            leaveGpuDataSection();
+            ZQVHeader current{};
+            current.version = ZQV_HDR_VERSION;
+            xdr_freeWith_(xdr_submitReq, &rd->submit, &current);
+        }
         // The texts the free routines left to the arena go all at once.
         poolResetRecordTexts(&rd->texts);
     } else if (rd->decoded) {

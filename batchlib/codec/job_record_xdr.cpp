@@ -32,6 +32,11 @@ namespace {
 // (see complex_repeat.h); its release compares with it too.
 thread_local complexRepeat tExtRepeat;
 
+// The record (and its submission) the last decode on this thread took
+// whole in its one passes, or null: see releaseWholeJobInfoReply_.
+constinit thread_local const jobInfoReply *tWholeRecord = nullptr;
+constinit thread_local const submitReq *tWholeSubmit = nullptr;
+
 const char *const FN = "xdr_jobInfoReply";
 
 // Process-wide decode buffers: the two load-threshold arrays share one
@@ -363,7 +368,9 @@ bool firstIds(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 // it; a memory decode is framed here, without the element routine's calls:
 // the submission sees the element's bytes only, and the stream goes to the
 // element's end wherever it stopped.
-bool submitElement(XDR *xdrs, submitReq *sub, ZQVHeader *hdr) {
+// *onePass tells whether the submission's one pass took it.
+bool submitElement(XDR *xdrs, submitReq *sub, ZQVHeader *hdr, bool *onePass) {
+    *onePass = false;
     std::uint32_t len;
     if (!xdrJobInfoReplyOnePass || !xdrMemPeekWord_(xdrs, &len))
         return xdr_arrayElement(xdrs, sub, hdr, xdr_submitReq);
@@ -376,7 +383,7 @@ bool submitElement(XDR *xdrs, submitReq *sub, ZQVHeader *hdr) {
     const u_int body = len - 4;
     const u_int rest = xdrs->x_handy - body;
     xdrs->x_handy = body;
-    const bool ok = xdr_submitReq(xdrs, sub, hdr);
+    const bool ok = xdrSubmitReqDecode_(xdrs, sub, hdr, onePass);
     xdrs->x_handy += rest;
     if (!ok)
         return false;
@@ -385,8 +392,10 @@ bool submitElement(XDR *xdrs, submitReq *sub, ZQVHeader *hdr) {
     return true;
 }
 
-// Steps 8 to 10: execution hosts and the submission.
-bool firstHosts(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+// Steps 8 to 10: execution hosts and the submission; *subOnePass tells
+// whether the submission's one pass took it.
+bool firstHosts(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, bool *subOnePass) {
+    *subOnePass = false;
     if (!hostSlots(xdrs, &rec->exHosts, &rec->numExHosts))
         return false;
 
@@ -400,7 +409,7 @@ bool firstHosts(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
 
     // Step 10.
-    if (rec->submit == nullptr || !submitElement(xdrs, rec->submit, hdr)) {
+    if (rec->submit == nullptr || !submitElement(xdrs, rec->submit, hdr, subOnePass)) {
         if (decoding(xdrs))
             freeSlots(&rec->exHosts, &rec->numExHosts);
         return failed("xdr_arrayElement");
@@ -632,7 +641,7 @@ void takeMemKey(jRusage *usage, const char *key, std::int64_t *value) {
 }
 
 // Step 54: the usage key/value list carrying memory amounts above 32 bits.
-bool usagePairs(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+[[gnu::always_inline]] inline bool usagePairs(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (xdrs->x_op != XDR_ENCODE) {
         // Mostly the empty list of the job before, which holds no memory key.
         if (xdrJobInfoReplyOnePass && decoding(xdrs) && jruKVPTakeKeptEmpty_(xdrs, &rec->runRusage))
@@ -894,8 +903,11 @@ bool laterTail(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     return true;
 }
 
-// Step 55: the absolute-priority text and the extension record.
-bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+// Step 55: the absolute-priority text and the extension record.  A decode
+// clears *whole when the extension may own something (it came through the
+// engine).
+[[gnu::always_inline]] inline bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr,
+                                            bool *whole) {
     if (!decoding(xdrs)) {
         if (!reqStr(xdrs, &rec->apsText))
             return false;
@@ -929,6 +941,7 @@ bool tailPart(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             std::memcpy(&rec->ext, tExtRepeat.value.data(), sizeof rec->ext);
             return true;
         }
+        *whole = false;
         std::memset(&rec->ext, 0, sizeof rec->ext);
         if (!xdr_complexRepeat_(xdrs, &rec->ext, jobInfoReplyExtInfo, &tExtRepeat)) {
             freeJobInfoReplyExt(&rec->ext);
@@ -1169,11 +1182,15 @@ template <bool (*Run)(JobRecWireCursor &, jobInfoReply *), char *jobInfoReply::*
 
 // Steps 1 to 30 of a decode, the runs in one pass where they take the
 // record and the steps where they do not.  Returns 1 or 0 as the steps,
-// 2 for a compact record (read by the steps up to its kind).
-int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+// 2 for a compact record (read by the steps up to its kind); *whole tells
+// whether the runs and the submission's one pass took all of it.
+int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, bool *whole) {
+    *whole = false;
     const bool fast = xdrJobInfoReplyOnePass && codecVersion_(hdr) >= 34 && xdrIsMemDecode_(xdrs);
     using R = jobInfoReply;
+    bool frontTaken = true;
     if (!fast || !jobRecOnePass<jobRecFrontOnePass, &R::parentGroup, &R::groupName>(xdrs, rec)) {
+        frontTaken = false;
         if (!headPart(xdrs, rec, hdr))
             return 0;
         if (rec->jobType == JOBINFO_TYPE_COMPACT)
@@ -1181,14 +1198,17 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         if (!firstIds(xdrs, rec, hdr))
             return 0;
     }
-    if (!firstHosts(xdrs, rec, hdr))
+    bool subOnePass = false;
+    if (!firstHosts(xdrs, rec, hdr, &subOnePass))
         return 0;
     // The usage's time halves are logged when their trace is on: the steps
     // read it then.
     if (fast && !xdrRusageTimesTraced_() &&
         jobRecOnePass<jobRecMiddleOnePass, &R::execHome, &R::execCwd, &R::execUser,
-                      &R::detailReason, &R::additionalInfo, &R::execRusage>(xdrs, rec))
+                      &R::detailReason, &R::additionalInfo, &R::execRusage>(xdrs, rec)) {
+        *whole = frontTaken && subOnePass;
         return 1;
+    }
     if (!(fast && jobRecOnePass<jobRecMiddleFrontOnePass, &R::execHome, &R::execCwd, &R::execUser>(
                       xdrs, rec)) &&
         !middleFront(xdrs, rec, hdr))
@@ -1297,21 +1317,30 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 }
 
 // Steps 31 to 53 of a decode, the runs in one pass where they take the
-// record and the steps where they do not.
-bool jobRecLaterDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
+// record and the steps where they do not; *whole is cleared when a step
+// read any of it.
+bool jobRecLaterDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, bool *whole) {
     const bool fast = xdrJobInfoReplyOnePass && codecVersion_(hdr) >= 34 && xdrIsMemDecode_(xdrs);
     using R = jobInfoReply;
-    if (!(fast && jobRecOnePass<jobRecLaterHeadOnePass>(xdrs, rec)) && !laterHead(xdrs, rec, hdr))
-        return false;
+    if (!(fast && jobRecOnePass<jobRecLaterHeadOnePass>(xdrs, rec))) {
+        *whole = false;
+        if (!laterHead(xdrs, rec, hdr))
+            return false;
+    }
     if (!laterStartHosts(xdrs, rec, hdr))
         return false;
     if (!(fast &&
           jobRecOnePass<jobRecLaterMiddleOnePass, &R::chargedGroupPath, &R::dstCluster,
                         &R::appResReq, &R::queueResReq, &R::combinedResReq, &R::effectiveResReq,
-                        &R::srcCluster, &R::outDir, &R::clusterName>(xdrs, rec)) &&
-        !laterMiddle(xdrs, rec, hdr))
-        return false;
-    return (fast && jobRecOnePass<jobRecLaterTailOnePass>(xdrs, rec)) || laterTail(xdrs, rec, hdr);
+                        &R::srcCluster, &R::outDir, &R::clusterName>(xdrs, rec))) {
+        *whole = false;
+        if (!laterMiddle(xdrs, rec, hdr))
+            return false;
+    }
+    if (fast && jobRecOnePass<jobRecLaterTailOnePass>(xdrs, rec))
+        return true;
+    *whole = false;
+    return laterTail(xdrs, rec, hdr);
 }
 
 }  // namespace
@@ -1457,6 +1486,10 @@ bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (xdrs == nullptr || rec == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE) {
+        if (rec == tWholeRecord) {
+            tWholeRecord = nullptr;
+            tWholeSubmit = nullptr;
+        }
         free(gLoadSched);
         free(gLoadStop);
         gLoadSched = gLoadStop = nullptr;
@@ -1474,39 +1507,47 @@ bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         return TRUE;
     }
     if (decoding(xdrs)) {
-        const int front = jobRecFrontDecode(xdrs, rec, hdr);
+        // Noted again below when the one passes take the whole record.
+        tWholeRecord = nullptr;
+        tWholeSubmit = nullptr;
+        bool whole = false;
+        const int front = jobRecFrontDecode(xdrs, rec, hdr, &whole);
         if (front == 2)
             return xdr_jobInfoReplyCompact(xdrs, rec, hdr);
-        if (front == 0)
+        if (front == 0 || !jobRecLaterDecode(xdrs, rec, hdr, &whole))
             return FALSE;
-    } else {
-        if (!headPart(xdrs, rec, hdr))
-            return FALSE;
-        if (rec->jobType == JOBINFO_TYPE_COMPACT)
-            return xdr_jobInfoReplyCompact(xdrs, rec, hdr);
-        if (!firstIds(xdrs, rec, hdr) || !firstHosts(xdrs, rec, hdr) ||
-            !middleFront(xdrs, rec, hdr) || !middleUsage(xdrs, rec, hdr) ||
-            !middleBack(xdrs, rec, hdr))
-            return FALSE;
-    }
-    if (decoding(xdrs)) {
-        if (!jobRecLaterDecode(xdrs, rec, hdr))
-            return FALSE;
-    } else if (!laterHead(xdrs, rec, hdr) || !laterStartHosts(xdrs, rec, hdr) ||
-               !laterMiddle(xdrs, rec, hdr) || !laterTail(xdrs, rec, hdr)) {
-        return FALSE;
-    }
-    if (codecVersion_(hdr) >= 34 && !usagePairs(xdrs, rec, hdr))
-        return FALSE;
-    if (codecVersion_(hdr) < 34) {
-        if (!decoding(xdrs))
+        // (A decode below version 34 reads no part in one pass.)
+        if (codecVersion_(hdr) < 34) {
+            if (!freshEmpty(&rec->apsText))
+                return failed("calloc");
+            std::memset(&rec->ext, 0, sizeof rec->ext);
             return TRUE;
-        if (!freshEmpty(&rec->apsText))
-            return failed("calloc");
-        std::memset(&rec->ext, 0, sizeof rec->ext);
+        }
+        if (!usagePairs(xdrs, rec, hdr) || !tailPart(xdrs, rec, hdr, &whole))
+            return FALSE;
+        if (whole) {
+            tWholeRecord = rec;
+            tWholeSubmit = rec->submit;
+        }
         return TRUE;
     }
-    return tailPart(xdrs, rec, hdr) ? TRUE : FALSE;
+    bool subOnePass = false;
+    if (!headPart(xdrs, rec, hdr))
+        return FALSE;
+    if (rec->jobType == JOBINFO_TYPE_COMPACT)
+        return xdr_jobInfoReplyCompact(xdrs, rec, hdr);
+    if (!firstIds(xdrs, rec, hdr) || !firstHosts(xdrs, rec, hdr, &subOnePass) ||
+        !middleFront(xdrs, rec, hdr) || !middleUsage(xdrs, rec, hdr) || !middleBack(xdrs, rec, hdr))
+        return FALSE;
+    if (!laterHead(xdrs, rec, hdr) || !laterStartHosts(xdrs, rec, hdr) ||
+        !laterMiddle(xdrs, rec, hdr) || !laterTail(xdrs, rec, hdr))
+        return FALSE;
+    if (codecVersion_(hdr) >= 34 && !usagePairs(xdrs, rec, hdr))
+        return FALSE;
+    if (codecVersion_(hdr) < 34)
+        return TRUE;
+    bool whole = false;
+    return tailPart(xdrs, rec, hdr, &whole) ? TRUE : FALSE;
 }
 
 // ---- Size ----
@@ -1606,9 +1647,57 @@ using RecordTextMembers = RecordTexts<
 
 }  // namespace
 
+bool releaseWholeJobInfoReply_(jobInfoReply *rec) {
+    if (rec == nullptr || rec != tWholeRecord || rec->submit != tWholeSubmit)
+        return false;
+    tWholeRecord = nullptr;
+    tWholeSubmit = nullptr;
+    submitReq *sub = rec->submit;
+    // The owner's name and the submission are the caller's storage.
+    rec->user = nullptr;
+    rec->submit = nullptr;
+    const codecTextRelease_ release;
+    RecordTextMembers::release(rec, release);
+    releaseSlots(release, &rec->exHosts, &rec->numExHosts);
+    releaseSlots(release, &rec->startExHosts, &rec->numStartExHosts);
+    // The runs took no external load names, first or allocated slots,
+    // posted messages, reserved resources, networks, usage items, affinity
+    // entries, virtual-machine record or pending-reason information: their
+    // cells are null, their counts go to 0 as the full release leaves them.
+    rec->numExtLoadIndices = 0;
+    rec->numAllocSlots = 0;
+    rec->numStartSlots = 0;
+    rec->numExtMsgs = 0;
+    rec->numRsvRes = 0;
+    rec->numNetworks = 0;
+    rec->numHostRusage = 0;
+    rec->numAffinityHosts = 0;
+    rec->numPendingReasonInfo = 0;
+    jRusage &usage = rec->runRusage;
+    if (usage.pidInfo != nullptr || usage.pgid != nullptr)
+        freeJRusageArrays(&usage);
+    usage.npids = usage.npgids = 0;
+    if (usage.kvps != nullptr)
+        freeJRusagePairs(&usage);
+    usage.numKVP = 0;
+    estResults *est = rec->estResults;
+    if (est != nullptr && !(release.holds(est) && est->estJobAlloc == nullptr))
+        freeEstResults(est);
+    rec->estResults = nullptr;
+    // The extension is the kept value or empty: it owns nothing.
+    std::memset(&rec->ext, 0, sizeof rec->ext);
+    if (sub != nullptr)
+        submitReqReleaseOnePass_(sub);
+    return true;
+}
+
 jobInfoReply *freeJobInfoReply(jobInfoReply *rec) {
     if (rec == nullptr)
         return rec;
+    if (rec == tWholeRecord) {
+        tWholeRecord = nullptr;
+        tWholeSubmit = nullptr;
+    }
     const codecTextRelease_ release;
     RecordTextMembers::release(rec, release);
     releaseSlots(release, &rec->exHosts, &rec->numExHosts);

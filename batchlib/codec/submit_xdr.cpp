@@ -173,16 +173,21 @@ using OwnedTextMembers =
                &submitReq::subcwd, &submitReq::outdir, &submitReq::vyqTmpls,
                &submitReq::vyqVmActions, &submitReq::allocHostfilePath, &submitReq::dataGrp>;
 
-// Releases every member the record owns, except the storage members.
-void releaseOwned(submitReq *req) {
-    const codecTextRelease_ release;
+// The owned texts and the two byte blocks (record texts of a decode; the
+// first one always has a buffer).
+[[gnu::always_inline]] inline void releaseOwnedTexts(submitReq *req,
+                                                     const codecTextRelease_ &release) {
     OwnedTextMembers::release(req, release);
-    // The byte blocks of a decode are record texts (the first one always
-    // has a buffer).
     release(req->extraData.data);
     req->extraData.len = 0;
     release(req->extraData2.data);
     req->extraData2.len = 0;
+}
+
+// Releases every member the record owns, except the storage members.
+void releaseOwned(submitReq *req) {
+    const codecTextRelease_ release;
+    releaseOwnedTexts(req, release);
     // Most records hold none of the lists (and a decode into a record just
     // released finds none of anything): only the counts go.
     if (req->askedHosts == nullptr && req->askedClusters == nullptr &&
@@ -916,47 +921,31 @@ template <int... Slots>
 constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
                                                         -1, -1, -1, -1, -1, -1};
 
-// The long strings of a one-pass decode: read whole, then applied.  A
-// limit text that is the kept one is not taken: its entry has a null text
-// and sets the kept numbers.
-struct OnePassLongs {
-    longStrEntry entries[MAX_LONG_STRS];  // the first count only are set
-    int count = 0;
-};
-
-// Applies the long strings of a one pass in their order, the 64-bit limits
-// starting unset (kNoLimits64) as the steps start them.  The unset values
-// are written only where a limit text could leave some standing.
-void onePassApplyLongs(submitReq *r, OnePassLongs *longs) {
-    bool limitsSet = false;  // rLimits64 holds the unset values or later ones
-    for (int i = 0; i < longs->count; i++) {
-        longStrEntry &e = longs->entries[i];
-        if (e.kind == SUBREQ_LS_RLIMITS64) {
-            const bool whole = e.text == nullptr && tLimits.count == ZQV_RLIM_NLIMITS;
-            if (!limitsSet && !whole)
-                std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
-            limitsSet = true;
-            if (e.text == nullptr) {
-                applyKeptLimits(r->rLimits64);
-                continue;
-            }
-        } else if (e.kind == SUBREQ_LS_JOB_DESC) {
-            // Sent with every record: applyLongStr's replacement, inline.
-            poolFree(r->jobDescription);
-            r->jobDescription = e.text;
-            e.text = nullptr;
-            continue;
-        }
-        applyLongStr(r, &e, false);
+// One long string of a one-pass decode applied as it is read, after
+// those before it: in the order the steps apply them once the list is
+// read whole.  A record the pass fails on is released and read again by
+// the steps, so what an entry applied before the failure is given back
+// there.  *limitsSet tells whether rLimits64 holds the unset values or
+// later ones; the entry's text is taken or given back.
+[[gnu::always_inline]] inline void onePassApplyLong(submitReq *r, longStrEntry *e,
+                                                    bool *limitsSet) {
+    if (e->kind == SUBREQ_LS_RLIMITS64) {
+        if (!*limitsSet)
+            std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
+        *limitsSet = true;
+    } else if (e->kind == SUBREQ_LS_JOB_DESC) {
+        // Sent with every record: applyLongStr's replacement, inline.
+        poolFree(r->jobDescription);
+        r->jobDescription = e->text;
+        return;
     }
-    if (!limitsSet)
-        std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
+    applyLongStr(r, e, false);
+    poolFree(e->text);
 }
 
 // The steps of codeHead and codeTail for a decode at version 34 or later.
 // The fixed-size fields between two texts are checked as one run.
-[[gnu::always_inline]] inline bool onePassSteps(SubmitWireCursor &c, submitReq *r, ZQVHeader *hdr,
-                                                OnePassLongs *longs) {
+[[gnu::always_inline]] inline bool onePassSteps(SubmitWireCursor &c, submitReq *r, ZQVHeader *hdr) {
     const char *f;
     if ((f = c.fixed(4)) == nullptr)
         return false;
@@ -1043,33 +1032,40 @@ void onePassApplyLongs(submitReq *r, OnePassLongs *longs) {
     r->options3 = codecInt_(f, 0);
     if (!c.text(&r->app))
         return false;
-    // The long-string list, applied once whole.
+    // The long-string list, each entry applied as it is read.
     if ((f = c.fixed(4)) == nullptr || (n = codecInt_(f, 0)) < 0 || n > MAX_LONG_STRS ||
         std::uint64_t{static_cast<std::uint32_t>(n)} * 8 > c.left())
         return false;
-    bool limitsTaken = false;
+    bool limitsTaken = false, limitsSet = false;
     for (int i = 0; i < n; i++) {
-        longStrEntry &e = longs->entries[i];
-        e.text = nullptr;
-        longs->count = i + 1;
         if ((f = c.fixed(4)) == nullptr)
             return false;
-        e.kind = codecInt_(f, 0);
-        // The kept numbers stay those of the bytes matched only until a
-        // limit text of this record is parsed: after one is taken, none
-        // is matched.
+        longStrEntry e{codecInt_(f, 0), nullptr};
+        // A limit text that is the kept one sets the kept numbers without
+        // being taken; they stay those of the bytes matched only until a
+        // limit text of this record is parsed: after one is taken, none is
+        // matched.
         const char *bytes;
         std::uint32_t len;
         if (e.kind == SUBREQ_LS_RLIMITS64 && !limitsTaken &&
             c.peekText(&bytes, &len, UINT32_MAX - 4) && isKeptLimitsText(bytes, len)) {
             c.skipText(len);
+            // The unset values only where the kept numbers leave some.
+            if (!limitsSet && tLimits.count != ZQV_RLIM_NLIMITS)
+                std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
+            limitsSet = true;
+            applyKeptLimits(r->rLimits64);
             continue;
         }
         limitsTaken = limitsTaken || e.kind == SUBREQ_LS_RLIMITS64;
-        if (!c.text(&e.text, UINT32_MAX - 4))
+        if (!c.text(&e.text, UINT32_MAX - 4)) {
+            poolFree(e.text);
             return false;
+        }
+        onePassApplyLong(r, &e, &limitsSet);
     }
-    onePassApplyLongs(r, longs);
+    if (!limitsSet)
+        std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
     if (!c.texts(&r->apsString, &r->postExecCmd) || (f = c.fixed(4)) == nullptr)
         return false;
     r->runtimeEstimation = codecInt_(f, 0);
@@ -1135,10 +1131,7 @@ bool onePassDecode(XDR *xdrs, submitReq *r, ZQVHeader *hdr) {
     if (codecVersion_(hdr) < 34 || !xdrIsMemDecode_(xdrs))
         return false;
     SubmitWireCursor c(xdrs);
-    OnePassLongs longs;
-    const bool ok = onePassSteps(c, r, hdr, &longs);
-    // What the record did not take of the long strings.
-    for (int i = 0; i < longs.count; i++) poolFree(longs.entries[i].text);
+    const bool ok = onePassSteps(c, r, hdr);
     if (ok)
         c.commit(xdrs);
     return ok;
@@ -1235,6 +1228,61 @@ bool_t xdr_stinFileEnt(XDR *xdrs, stinFile *ent, ZQVHeader *) {
     return ok ? TRUE : FALSE;
 }
 
+bool_t xdrSubmitReqDecode_(XDR *xdrs, submitReq *req, ZQVHeader *hdr, bool *onePass) {
+    *onePass = false;
+    if (xdrs == nullptr || req == nullptr || hdr == nullptr || xdrs->x_op != XDR_DECODE)
+        return FALSE;
+    // What an earlier decode left is released (unless the free mode
+    // released it last); everything else starts empty.
+    if (!req->storageOwned.released) {
+        releaseOwned(req);
+        restoreStorage(req);
+    }
+    req->storageOwned.released = false;
+    // The one pass writes every storage member whole: into the caller's
+    // buffers, when it gave them all, it goes without readying them.
+    bool prepared = false, ok = true;
+    if (!hasAllStorage(req)) {
+        ok = prepareStorage(req);
+        prepared = true;
+    }
+    if (ok && xdrSubmitReqOnePass && onePassDecode(xdrs, req, hdr)) {
+        *onePass = true;
+        return TRUE;
+    }
+    if (ok && xdrSubmitReqOnePass && codecVersion_(hdr) >= 34) {
+        // What the one pass left goes; the steps start again.
+        releaseOwned(req);
+        restoreStorage(req);
+        prepared = false;
+    }
+    if (ok && !prepared)
+        ok = prepareStorage(req);
+    if (!ok)
+        zjqerrno = ZJQE_NO_MEM;
+    longStrList list{};
+    ok = ok && codeSteps(xdrs, req, hdr, &list);
+    freeLongStrList(&list);
+    if (!ok) {
+        releaseOwned(req);
+        restoreStorage(req);
+    }
+    return ok ? TRUE : FALSE;
+}
+
+void submitReqReleaseOnePass_(submitReq *req) {
+    // The one pass left every list, transfer entry, stage-in entry,
+    // requeue value, host file and token empty: only its texts, blocks,
+    // long-string pairs and storage can hold anything.
+    const codecTextRelease_ release;
+    releaseOwnedTexts(req, release);
+    release(req->network.protocols);
+    if (req->submitExt != nullptr)
+        freeIdValueList(&req->submitExt);
+    restoreStorage(req);
+    req->storageOwned.released = true;
+}
+
 bool_t xdr_submitReq(XDR *xdrs, submitReq *req, ZQVHeader *hdr) {
     if (xdrs == nullptr || req == nullptr || hdr == nullptr)
         return FALSE;
@@ -1245,40 +1293,8 @@ bool_t xdr_submitReq(XDR *xdrs, submitReq *req, ZQVHeader *hdr) {
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE) {
-        // What an earlier decode left is released (unless the free mode
-        // released it last); everything else starts empty.
-        if (!req->storageOwned.released) {
-            releaseOwned(req);
-            restoreStorage(req);
-        }
-        req->storageOwned.released = false;
-        // The one pass writes every storage member whole: into the caller's
-        // buffers, when it gave them all, it goes without readying them.
-        bool prepared = false, ok = true;
-        if (!hasAllStorage(req)) {
-            ok = prepareStorage(req);
-            prepared = true;
-        }
-        if (ok && xdrSubmitReqOnePass && onePassDecode(xdrs, req, hdr))
-            return TRUE;
-        if (ok && xdrSubmitReqOnePass && codecVersion_(hdr) >= 34) {
-            // What the one pass left goes; the steps start again.
-            releaseOwned(req);
-            restoreStorage(req);
-            prepared = false;
-        }
-        if (ok && !prepared)
-            ok = prepareStorage(req);
-        if (!ok)
-            zjqerrno = ZJQE_NO_MEM;
-        longStrList list{};
-        ok = ok && codeSteps(xdrs, req, hdr, &list);
-        freeLongStrList(&list);
-        if (!ok) {
-            releaseOwned(req);
-            restoreStorage(req);
-        }
-        return ok ? TRUE : FALSE;
+        bool onePass = false;
+        return xdrSubmitReqDecode_(xdrs, req, hdr, &onePass);
     }
     longStrList list{};
     const bool ok = codeSteps(xdrs, req, hdr, &list);

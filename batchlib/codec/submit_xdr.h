@@ -184,6 +184,17 @@ struct submitReq {
 // comment says.  Free releases what a decode allocated.  1 or 0.
 bool_t xdr_submitReq(XDR *xdrs, submitReq *req, ZQVHeader *hdr);
 
+// xdr_submitReq on a decode stream, which also tells whether its one pass
+// took the record (*onePass true): the record then holds no name list,
+// transfer or stage-in entry, requeue value, host file or token, only
+// texts, byte blocks, long-string pairs and storage.  1 or 0.
+bool_t xdrSubmitReqDecode_(XDR *xdrs, submitReq *req, ZQVHeader *hdr, bool *onePass);
+
+// The free mode of xdr_submitReq for a record whose decode the one pass
+// took (see xdrSubmitReqDecode_), changed since in its texts at most: the
+// same release without the look at what that decode cannot have left.
+void submitReqReleaseOnePass_(submitReq *req);
+
 // Whether xdr_submitReq reads the usual record of a memory stream at version
 // 34 or later in one pass (the same record as the step-by-step decode, which
 // it falls back to for anything else).  On by default; off to compare.

@@ -993,4 +993,206 @@ TEST(JobRecordOnePass, HostNamesAtTheSlotLimit) {
     }
 }
 
+// A record decoded twice from the same bytes, the second time last: the
+// release by the decode's note (taken only where the one passes read all of
+// it) and the full release of the first must leave both records, and their
+// submissions, the same; LeakSanitizer checks that nothing stays behind.
+// The texts and host slots are first replaced by heap copies, as the fill
+// may replace them.
+struct WholeReleaseCase {
+    const char *name;
+    int version;
+    unsigned reserved0;
+    bool onePass;
+    void (*shape)(jobInfoReply &);
+    bool whole;  // the note's release is taken for the whole record
+};
+
+// The full release a reader makes: caller storage first out of the record.
+void fullRelease(jobInfoReply *r) {
+    submitReq *sub = r->submit;
+    r->user = nullptr;
+    r->submit = nullptr;
+    freeJobInfoReply(r);
+    freeRec(xdr_submitReq, sub);
+}
+
+void replaceByHeapCopies(jobInfoReply *r) {
+    for (char **text : {&r->appResReq, &r->submit->queue}) {
+        if (*text == nullptr)
+            continue;
+        char *copy = poolStrdup(*text);
+        poolFree(*text);
+        *text = copy;
+    }
+    if (r->numExHosts > 0 && r->exHosts != nullptr) {
+        char *copy = poolStrdup("group1");
+        poolFree(r->exHosts[0]);
+        r->exHosts[0] = copy;
+    }
+}
+
+// The caller storage of a record, which the releases take out of it, given
+// back for the test's own release.
+struct Storage {
+    char *user;
+    submitReq *submit;
+    explicit Storage(const jobInfoReply &r) : user(r.user), submit(r.submit) {}
+    void restore(jobInfoReply &r) const {
+        r.user = user;
+        r.submit = submit;
+    }
+};
+
+void noAllocatedSlotsNorVirtualMachine(jobInfoReply &r) {
+    freeSlotsForTest(&r.allocSlots, &r.numAllocSlots);
+    freeTimedStrLists(r.vmInfo);
+    r.vmInfo = nullptr;
+}
+
+template <std::size_t N>
+void expectReleasedAsTheFullRelease(const WholeReleaseCase (&cases)[N]) {
+    PoolTextArena arena;
+    for (const WholeReleaseCase &c : cases) {
+        SentRecord sent;
+        c.shape(sent.r);
+        bool ok = false;
+        const Bytes b = encodeJob(&sent.r, c.version, &ok);
+        ASSERT_TRUE(ok) << c.name;
+        for (bool inArena : {false, true}) {
+            for (size_t n = 0; n <= b.size(); n++) {
+                RecvRecord full, noted;
+                const Storage fullStorage(full.r), notedStorage(noted.r);
+                bool took = false, decoded = false;
+                {
+                    PoolRecordTexts texts(inArena ? &arena : nullptr, inArena);
+                    xdrJobInfoReplyOnePass = c.onePass;
+                    for (RecvRecord *r : {&full, &noted}) {
+                        decoded = decodeWith(b, n, [&](XDR *x) {
+                            ZQVHeader h = hdrOf(c.version);
+                            h.reserved0 = static_cast<std::uint16_t>(c.reserved0);
+                            return xdr_jobInfoReply(x, &r->r, &h);
+                        });
+                        if (decoded)
+                            replaceByHeapCopies(&r->r);
+                    }
+                    xdrJobInfoReplyOnePass = true;
+                    PoolRecordTexts release(inArena ? &arena : nullptr, false);
+                    took = releaseWholeJobInfoReply_(&noted.r);
+                    if (!took)
+                        fullRelease(&noted.r);
+                    fullRelease(&full.r);
+                }
+                poolResetRecordTexts(&arena);
+                const std::string at = std::string(c.name) + (inArena ? " in an arena" : "") +
+                                       ", cut at " + std::to_string(n);
+                // (Without the extension's flag the decode stops before it:
+                // longer cuts decode too.)
+                EXPECT_EQ(took, c.whole && decoded) << at;
+                if (n == b.size()) {
+                    EXPECT_TRUE(decoded) << at;
+                }
+                EXPECT_EQ(std::memcmp(&noted.r, &full.r, sizeof full.r), 0) << at;
+                EXPECT_EQ(std::memcmp(notedStorage.submit, fullStorage.submit, sizeof(submitReq)),
+                          0)
+                    << at;
+                fullStorage.restore(full.r);
+                notedStorage.restore(noted.r);
+            }
+        }
+    }
+}
+
+// Records the one passes read whole: the note's release is taken.
+TEST(JobRecordWholeRelease, WholeRecordsAsTheFullRelease) {
+    const WholeReleaseCase cases[] = {
+        {"listing record", 34, 0x7, true, noAllocatedSlotsNorVirtualMachine, true},
+        {"newer peer", 35, 0x3, true, noAllocatedSlotsNorVirtualMachine, true},
+        {"without the extension's flag", 34, 0x1, true, noAllocatedSlotsNorVirtualMachine, true},
+        {"process records, first hosts", 34, 0x7, true,
+         [](jobInfoReply &r) {
+             noAllocatedSlotsNorVirtualMachine(r);
+             r.numStartExHosts = 1;
+             r.startExHosts = hostList({"hostB"});
+             r.runRusage.npids = 1;
+             r.runRusage.pidInfo = static_cast<pidInfoEnt *>(calloc(1, sizeof(pidInfoEnt)));
+             r.runRusage.pidInfo[0] = {100, 1, 100, 7};
+             r.runRusage.npgids = 1;
+             r.runRusage.pgid = static_cast<std::int32_t *>(calloc(1, sizeof(std::int32_t)));
+             r.runRusage.pgid[0] = 100;
+         },
+         true},
+    };
+    expectReleasedAsTheFullRelease(cases);
+}
+
+// Records a step read some of, or that no one pass reads: the full release.
+TEST(JobRecordWholeRelease, OtherRecordsLeftToTheFullRelease) {
+    const WholeReleaseCase cases[] = {
+        {"by the steps", 34, 0x7, false, noAllocatedSlotsNorVirtualMachine, false},
+        {"older peer", 33, 0, true, noAllocatedSlotsNorVirtualMachine, false},
+        {"allocated slots and a virtual-machine record", 34, 0x7, true, [](jobInfoReply &) {},
+         false},
+        {"posted message", 34, 0x7, true,
+         [](jobInfoReply &r) {
+             noAllocatedSlotsNorVirtualMachine(r);
+             r.numExtMsgs = 1;
+             r.extMsgs = static_cast<extMsgEnt **>(calloc(1, sizeof(extMsgEnt *)));
+             r.extMsgs[0] = static_cast<extMsgEnt *>(calloc(1, sizeof(extMsgEnt)));
+             r.extMsgs[0]->desc = strdup("note");
+             r.extMsgs[0]->userName = strdup("alice");
+         },
+         false},
+        {"estimate", 34, 0x7, true,
+         [](jobInfoReply &r) {
+             noAllocatedSlotsNorVirtualMachine(r);
+             r.estResults = static_cast<estResults *>(calloc(1, sizeof(estResults)));
+             r.estResults->estJobAlloc = strdup("hostA*2");
+         },
+         false},
+        {"compact", 34, 0x7, true, [](jobInfoReply &r) { r.jobType = JOBINFO_TYPE_COMPACT; },
+         false},
+    };
+    expectReleasedAsTheFullRelease(cases);
+}
+
+// The note names only the record the thread decoded last, until it is
+// released: a later decode, or the full release, takes it away.
+TEST(JobRecordWholeRelease, OnlyTheLastDecodedRecordUntilReleased) {
+    SentRecord sent;
+    noAllocatedSlotsNorVirtualMachine(sent.r);
+    bool ok = false;
+    const Bytes b = encodeJob(&sent.r, 34, &ok);
+    ASSERT_TRUE(ok);
+    auto decode = [&](jobInfoReply *r) {
+        return decodeAll(b, [&](XDR *x) {
+            ZQVHeader h = hdrOf(34);
+            h.reserved0 = 0x7;
+            return xdr_jobInfoReply(x, r, &h);
+        });
+    };
+    RecvRecord first, second;
+    const Storage firstStorage(first.r), secondStorage(second.r);
+    ASSERT_TRUE(decode(&first.r));
+    ASSERT_TRUE(decode(&second.r));
+    EXPECT_FALSE(releaseWholeJobInfoReply_(&first.r)) << "not the last record decoded";
+    EXPECT_TRUE(releaseWholeJobInfoReply_(&second.r));
+    EXPECT_FALSE(releaseWholeJobInfoReply_(&second.r)) << "released twice";
+    secondStorage.restore(second.r);
+    fullRelease(&first.r);
+    firstStorage.restore(first.r);
+    // The record's submission must be the one decoded into.
+    ASSERT_TRUE(decode(&first.r));
+    first.r.submit = nullptr;
+    EXPECT_FALSE(releaseWholeJobInfoReply_(&first.r));
+    firstStorage.restore(first.r);
+    fullRelease(&first.r);
+    firstStorage.restore(first.r);
+    // The full release takes the note away.
+    ASSERT_TRUE(decode(&first.r));
+    fullRelease(&first.r);
+    firstStorage.restore(first.r);
+    EXPECT_FALSE(releaseWholeJobInfoReply_(&first.r));
+}
+
 }  // namespace
