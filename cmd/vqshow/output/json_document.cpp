@@ -62,10 +62,12 @@ struct HeldChunk {
 constexpr unsigned HELD_SLOTS = 16;
 constexpr unsigned HELD_TAG_LONG = 15;
 // A value kept in a slot: where its bytes are held and, for the writer,
-// the key that tells a short value from any other of its length.
+// the key that tells a short value from any other of its length.  A slot
+// not yet used has a size no value has.
+constexpr std::uint32_t HELD_NO_SIZE = UINT32_MAX;
 struct HeldSlot {
     const char *bytes = nullptr;
-    std::uint32_t size = 0;
+    std::uint32_t size = HELD_NO_SIZE;
     std::uint64_t keyLo = 0;
     std::uint64_t keyHi = 0;
 };
@@ -77,6 +79,9 @@ struct HeldRun {
     std::vector<std::string> keys;
     // The writer's kept values, HELD_SLOTS a column.
     std::vector<HeldSlot> slots;
+    // The longest value held of each column, which bounds a record's
+    // printed length.
+    std::vector<std::uint32_t> longest;
     ~HeldRun() {
         for (HeldChunk &c : chunks) std::free(c.data);
     }
@@ -261,6 +266,28 @@ class RunSink {
             block().size += n;
         return at;
     }
+    // As take, for at most n bytes: commit then takes those written, up to
+    // the end it is given.
+    char *reserve(std::size_t n, std::size_t slack) {
+#ifdef __GLIBC__
+        if (direct_ != nullptr &&
+            n + slack < static_cast<std::size_t>(direct_->_IO_write_end - direct_->_IO_write_ptr)) {
+            reservedDirect_ = true;
+            return direct_->_IO_write_ptr;
+        }
+#endif
+        reservedDirect_ = false;
+        return room(n + slack);
+    }
+    void commit(char *end) {
+#ifdef __GLIBC__
+        if (reservedDirect_) {
+            direct_->_IO_write_ptr = end;
+            return;
+        }
+#endif
+        block().size = static_cast<std::size_t>(end - block().data);
+    }
     // Writes the block out once it is full; with writeDirect, what take
     // put in the block goes to standard output at once.
     void flushFull() {
@@ -345,6 +372,7 @@ class RunSink {
     int flags_;
     bool failed_ = false;
     FILE *direct_ = nullptr;
+    bool reservedDirect_ = false;
 };
 
 // The text at level 0 of the held record of values at pos, as a text run
@@ -397,41 +425,41 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
     }
     const std::string next = ",\n" + std::string(blanks, ' ') + "{";
     const std::string end = "\"\n" + std::string(blanks, ' ') + "}";
+    // A record prints at most its pieces and the longest value held of
+    // each column, room taken at once before the record is read.
+    std::size_t bound = std::max(next.size(), std::size_t{1}) + prefixTotal + end.size();
+    for (const std::uint32_t n : run.longest) bound += n;
     HeldValueReader reader(run);
     out.writeDirect();
-    const char *bytes[FLEX_MAX_COLUMNS];
-    std::uint32_t lengths[FLEX_MAX_COLUMNS];
     bool first = true;
     for (const HeldChunk &chunk : run.chunks) {
         for (std::size_t pos = 0; pos < chunk.used;) {
-            std::size_t total = 0;
-            for (int c = 0; c < run.count; ++c) {
-                reader.next(c, chunk.data, pos, bytes[c], lengths[c]);
-                total += lengths[c];
-            }
-            const std::size_t start = first ? 1 : next.size();
-            char *at = out.take(start + prefixTotal + total + end.size(), PREFIX_BLOCK);
+            char *at = out.reserve(bound, PREFIX_BLOCK);
             if (at == nullptr)
                 return;
+            const std::size_t start = first ? 1 : next.size();
             copyShortBytes(at, first ? "{" : next.data(), start);
             at += start;
             first = false;
             for (int c = 0; c < run.count; ++c) {
+                const char *bytes = nullptr;
+                std::uint32_t n = 0;
+                reader.next(c, chunk.data, pos, bytes, n);
                 const PrefixBlock &b = blocks[static_cast<std::size_t>(c)];
                 if (b.size <= PREFIX_BLOCK)
                     std::memcpy(at, b.bytes, PREFIX_BLOCK);
                 else
                     std::memcpy(at, prefixes[static_cast<std::size_t>(c)].data(), b.size);
                 at += b.size;
-                const std::uint32_t n = lengths[c];
                 // A held value has HELD_SLACK bytes of its chunk after it.
                 if (n <= HELD_SLACK)
-                    std::memcpy(at, bytes[c], HELD_SLACK);
+                    std::memcpy(at, bytes, HELD_SLACK);
                 else
-                    copyShortBytes(at, bytes[c], n);
+                    copyShortBytes(at, bytes, n);
                 at += n;
             }
             copyShortBytes(at, end.data(), end.size());
+            out.commit(at + end.size());
             out.flushFull();
         }
     }
@@ -533,6 +561,7 @@ HeldRun *runForRecord(const flexColumnSet *columns) {
         try {
             for (const flexOutputColumn &c : columns->columns) run->keys.emplace_back(c.header);
             run->slots.resize(static_cast<std::size_t>(run->count) * HELD_SLOTS);
+            run->longest.resize(static_cast<std::size_t>(run->count));
         } catch (const std::bad_alloc &) {
             delete run;
             return nullptr;
@@ -600,6 +629,7 @@ HeldValues holdRecordValues(const flexColumnSet &columns, const char *text,
         return HeldValues::noMemory;
     char *at = c->data + c->used;
     HeldSlot *slots = run->slots.data();
+    std::uint32_t *longest = run->longest.data();
     for (int i = 0; i < count; ++i, slots += HELD_SLOTS) {
         const char *value = text + from + 1;
         const std::uint32_t n = ends[i] - from - 2;
@@ -609,11 +639,14 @@ HeldValues holdRecordValues(const flexColumnSet &columns, const char *text,
         heldKey(value, n, lo, hi);
         const unsigned s = heldSlotOf(lo, hi, n);
         HeldSlot &slot = slots[s];
-        if (slot.size == n && slot.keyLo == lo && slot.keyHi == hi && slot.bytes != nullptr &&
+        // A longer value is compared whole.
+        if (slot.size == n && slot.keyLo == lo && slot.keyHi == hi &&
             (n <= 16 || std::memcmp(slot.bytes, value, n) == 0)) {
             *at++ = static_cast<char>(s);
             continue;
         }
+        if (n > longest[i])
+            longest[i] = n;
         slot.size = n;
         slot.keyLo = lo;
         slot.keyHi = hi;
