@@ -806,6 +806,11 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
     // its opening quote, in bytes kept from record to record.
     static FlexRowBytes values(printer);
     values.clear();
+    // Room for every value a row text gives, and the bytes readable past
+    // them, kept while no other value is written.
+    constexpr std::size_t kRowTextValue = FLEX_ROW_TEXT_ROOM + 2;
+    values.room(static_cast<std::size_t>(count) * kRowTextValue + 16);
+    bool roomKept = true;
     ValueBuffer buf;
     for (int c = 0; c < count; ++c) {
         const flexOutputColumn &column = columns[c];
@@ -815,7 +820,7 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
         if (field->rowText != nullptr) {
             // A short text is written behind its opening quote, into room
             // for the closing one.
-            char *at = values.room(FLEX_ROW_TEXT_ROOM + 2);
+            char *at = roomKept ? values.room(0) : values.room(kRowTextValue);
             const std::size_t n = field->rowText(object, at + 1);
             if (n != FLEX_NO_ROW_TEXT) {
                 at[0] = '"';
@@ -826,11 +831,13 @@ bool displayJobs_JSONValues(const void *object, const flexOutputColumn *columns,
                     at[n + 1] = '\0';
                     values.take(1);
                     strings &= escapeJsonString(values, at + 1, flags);
+                    roomKept = false;
                 }
                 ends[c] = static_cast<std::uint32_t>(values.size());
                 continue;
             }
         }
+        roomKept = false;
         if (field->valueText != nullptr) {
             // A held text that json-c prints as it is goes in with both
             // quotes at once.

@@ -539,17 +539,23 @@ namespace {
 // text, or the values of these columns) joins it, else a new run there;
 // null when memory runs out.  Not-found reports add objects of their own
 // between the records; a record after one starts a new run.
-HeldRun *runForRecord(const flexColumnSet *columns) {
-    const std::size_t count = json_object_array_length(jsonRecords);
+HeldRun *newRunForRecord(const flexColumnSet *columns);
+
+[[gnu::always_inline]] inline HeldRun *runForRecord(const flexColumnSet *columns) {
     // The run is still the last element while the array has not grown
     // past it (nothing removes elements from it).
-    if (openRun != nullptr && count == openRunEnd) {
+    if (openRun != nullptr) {
         HeldRun *run = openHeld;
-        if (columns == nullptr
-                ? !run->values
-                : run->values && run->columns == columns->data() && run->count == columns->count())
+        if ((columns == nullptr ? !run->values
+                                : run->values && run->columns == columns->data() &&
+                                      run->count == columns->count()) &&
+            json_object_array_length(jsonRecords) == openRunEnd)
             return run;
     }
+    return newRunForRecord(columns);
+}
+
+HeldRun *newRunForRecord(const flexColumnSet *columns) {
     openRun = nullptr;
     auto *run = new (std::nothrow) HeldRun;
     if (run == nullptr)
@@ -582,7 +588,7 @@ HeldRun *runForRecord(const flexColumnSet *columns) {
 
 // Room for len more bytes in the run's last chunk, or a new chunk; null,
 // and no run open, when memory runs out.
-HeldChunk *heldRoom(HeldRun &run, std::size_t len) {
+[[gnu::always_inline]] inline HeldChunk *heldRoom(HeldRun &run, std::size_t len) {
     if ((run.chunks.empty() || run.chunks.back().used + len > run.chunks.back().room) &&
         !newHeldChunk(run, len)) {
         openRun = nullptr;
