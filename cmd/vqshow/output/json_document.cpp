@@ -124,9 +124,10 @@ std::uint32_t getHeldLength(const char *data, std::size_t &pos) {
 }
 
 // The slot of a value by its key.
-[[gnu::always_inline]] inline unsigned heldSlotOf(std::uint64_t lo, std::uint64_t hi,
-                                                  std::uint32_t n) {
-    const std::uint64_t mixed = ((lo ^ (hi * 0xff51afd7ed558ccdULL)) + n) * 0x9e3779b97f4a7c15ULL;
+[[gnu::always_inline]] inline unsigned heldSlotOf(std::uint64_t lo, std::uint64_t hi) {
+    // The length is left out: the bytes tell short values apart, and a
+    // longer value is compared whole.
+    const std::uint64_t mixed = (lo ^ (hi * 0xff51afd7ed558ccdULL)) * 0x9e3779b97f4a7c15ULL;
     return static_cast<unsigned>(mixed >> 60);
 }
 
@@ -136,11 +137,22 @@ class HeldValueReader {
   public:
     explicit HeldValueReader(const HeldRun &run)
         : count_(run.count), slots_(static_cast<std::size_t>(run.count) * HELD_SLOTS) {}
+    struct Slot {
+        const char *bytes = nullptr;
+        std::uint32_t size = 0;
+    };
     // The value of column c of the record at pos, which moves past it.
     [[gnu::always_inline]] void next(int c, const char *data, std::size_t &pos, const char *&bytes,
                                      std::uint32_t &size) {
+        nextOf(columnSlots(c), data, pos, bytes, size);
+    }
+    // The slots of column c; a column's are followed by the next one's.
+    Slot *columnSlots(int c) { return slots_.data() + static_cast<std::size_t>(c) * HELD_SLOTS; }
+    // The value at pos of the column whose slots these are.
+    [[gnu::always_inline]] static void nextOf(Slot *column, const char *data, std::size_t &pos,
+                                              const char *&bytes, std::uint32_t &size) {
         const auto tag = static_cast<unsigned char>(data[pos++]);
-        Slot &slot = slots_[static_cast<std::size_t>(c) * HELD_SLOTS + (tag & 0x0f)];
+        Slot &slot = column[tag & 0x0f];
         const unsigned kind = tag >> 4;
         if (kind != 0) {
             slot.size = kind != HELD_TAG_LONG ? kind - 1 : getHeldLength(data, pos);
@@ -153,10 +165,6 @@ class HeldValueReader {
     int count() const { return count_; }
 
   private:
-    struct Slot {
-        const char *bytes = nullptr;
-        std::uint32_t size = 0;
-    };
     int count_;
     std::vector<Slot> slots_;
 };
@@ -441,10 +449,11 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
             copyShortBytes(at, first ? "{" : next.data(), start);
             at += start;
             first = false;
-            for (int c = 0; c < run.count; ++c) {
+            HeldValueReader::Slot *slots = reader.columnSlots(0);
+            for (int c = 0; c < run.count; ++c, slots += HELD_SLOTS) {
                 const char *bytes = nullptr;
                 std::uint32_t n = 0;
-                reader.next(c, chunk.data, pos, bytes, n);
+                HeldValueReader::nextOf(slots, chunk.data, pos, bytes, n);
                 const PrefixBlock &b = blocks[static_cast<std::size_t>(c)];
                 if (b.size <= PREFIX_BLOCK)
                     std::memcpy(at, b.bytes, PREFIX_BLOCK);
@@ -643,7 +652,7 @@ HeldValues holdRecordValues(const flexColumnSet &columns, const char *text,
         std::uint64_t lo = 0;
         std::uint64_t hi = 0;
         heldKey(value, n, lo, hi);
-        const unsigned s = heldSlotOf(lo, hi, n);
+        const unsigned s = heldSlotOf(lo, hi);
         HeldSlot &slot = slots[s];
         // A longer value is compared whole.
         if (slot.size == n && slot.keyLo == lo && slot.keyHi == hi &&
