@@ -528,6 +528,42 @@ TEST_F(FlexRows, JsonValuesAreWhatJsonCPrintsOfEachText) {
     }
 }
 
+// Records of many row texts as long as a row text may be, some escaped or
+// made by their formatter (for bob), before and after other values: each
+// value is the string json-c prints, wherever the values' room grew.
+TEST_F(FlexRows, LongestRowTextJsonValuesAmongOthers) {
+    std::string rowTexts;
+    for (int i = 0; i < 16; ++i) rowTexts += "rowtext ";
+    const std::string formats[] = {rowTexts, rowTexts + "held user " + rowTexts,
+                                   "held " + rowTexts + "jobid"};
+    const std::string longest(FLEX_ROW_TEXT_ROOM, 'r');
+    const std::string escaped = std::string(FLEX_ROW_TEXT_ROOM - 1, 'e') + "/";
+    const std::string over(FLEX_ROW_TEXT_ROOM + 1, 'o');
+    for (const std::string &format : formats) {
+        parse(format.c_str());
+        for (const std::string *value : {&longest, &escaped, &over}) {
+            for (const char *user : {"alice", "bob"}) {
+                SCOPED_TRACE(format.substr(0, 20) + " " + value->substr(0, 4) + " " + user);
+                const Row job{value->c_str(), value->c_str(), user, ""};
+                const char *text = nullptr;
+                std::uint32_t ends[FLEX_MAX_COLUMNS] = {};
+                ASSERT_TRUE(displayJobs_JSONValues(&job, cols, count, JSON_C_TO_STRING_PRETTY,
+                                                   &text, ends));
+                std::uint32_t from = 0;
+                for (int c = 0; c < count; ++c) {
+                    const bool isUser = std::strcmp(cols[c].header, "USER") == 0;
+                    json_object *string = json_object_new_string(isUser ? user : value->c_str());
+                    EXPECT_EQ(std::string(text + from, ends[c] - from),
+                              json_object_to_json_string_ext(string, JSON_C_TO_STRING_PRETTY))
+                        << "column " << c;
+                    json_object_put(string);
+                    from = ends[c];
+                }
+            }
+        }
+    }
+}
+
 // The word-wise check of known-length bytes agrees with the check of a
 // text byte by byte, for every byte at every place of short and long texts.
 TEST(FlexJsonBytes, KnownLengthCheckAgreesWithTheTextCheck) {
