@@ -1118,11 +1118,12 @@ T *memberAt(void *record, std::uint32_t at) {
     return true;
 }
 
-// The host slots as codeNames decodes them: a heap array (it keeps the
-// copies the host-group fill may put in its cells reachable until the
-// record goes), each name in a zeroed 65-byte record text.  All or nothing:
-// on a count or a name the pass does not take, what it took goes again and
-// the list stays as it was.
+// The host slots as codeNames decodes them, each name in a zeroed 65-byte
+// record text.  The array is a record text too: the copies the host-group
+// fill may put in its cells stay reachable through it until the record's
+// release gives them back, and the array goes with the arena's reset
+// (poolFree leaves it alone).  All or nothing: on a count or a name the
+// pass does not take, what it took goes again and the list stays as it was.
 bool takeExHosts(codecWireCursor_ &c, jobInfoReply *r) {
     const std::int32_t count = r->numExHosts;
     if (count <= 0) {
@@ -1131,8 +1132,9 @@ bool takeExHosts(codecWireCursor_ &c, jobInfoReply *r) {
     }
     if (!c.fits(count, 4))
         return false;
-    auto **names =
-        static_cast<char **>(poolCalloc(static_cast<std::size_t>(count), sizeof(char *)));
+    // Each cell is set below before anything reads it.
+    auto **names = reinterpret_cast<char **>(
+        poolArenaText(c.arena(), static_cast<std::size_t>(count) * sizeof(char *)));
     if (names == nullptr)
         return false;
     for (int i = 0; i < count; i++) {
@@ -1189,30 +1191,36 @@ bool takeRunRusage(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
 }
 
 // Key 3 at version 24 and later as fSubmit decodes it: the element's
-// length word, the short submission in the element's bytes, and the rest
-// of the element passed over.
-bool takeSubmission(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
+// length word, the short submission in the element's bytes (as
+// submitReqShortOnePass_ reads them), and the rest of the element passed
+// over.
+bool takeSubmission(codecWireCursor_ &c, jobInfoReply *r) {
+    submitReq *req = r->submit;
     std::uint32_t word;
-    if (r->submit == nullptr || !c.word(&word))
+    if (req == nullptr || !submitReqShortTakes_(req) || !c.word(&word))
         return false;
     const auto len = static_cast<std::int32_t>(word);
     if (len < 4 || static_cast<std::uint32_t>(len - 4) > c.left())
         return false;
     const auto body = static_cast<std::uint32_t>(len - 4);
-    // The element's bytes as a memory stream of their own: what the one
-    // pass of the short form reads of a stream.
+    // A cursor over the element's bytes alone.
     XDR view;
-    view.x_op = XDR_DECODE;
-    view.x_ops = xdrs->x_ops;
     c.commit(&view);
-    char *start = static_cast<char *>(view.x_private);
-    const u_int left = view.x_handy;
     view.x_handy = body;
-    if (!submitReqShortOnePass_(&view, r->submit))
+    codecWireCursor_ e(&view);
+    char *name = nullptr;
+    char *queue = nullptr;
+    char *from = nullptr;
+    time_t when = 0;
+    if (!e.text(&name) || !e.text(&queue) || !e.text(&from) || !e.time(&when)) {
+        // What the pass took goes again.
+        poolFree(name);
+        poolFree(queue);
+        poolFree(from);
         return false;
-    view.x_private = start + body;
-    view.x_handy = left - body;
-    c = codecWireCursor_(&view);
+    }
+    submitReqShortPut_(req, name, queue, from, when);
+    (void)c.fixed(body);
     return true;
 }
 
@@ -1296,7 +1304,7 @@ bool takeSubmission(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
         case STEP_RUNRUSAGE:
             return version >= 34 && takeRunRusage(xdrs, c, r);
         case STEP_SUBMISSION:
-            return version >= 24 && takeSubmission(xdrs, c, r);
+            return version >= 24 && takeSubmission(c, r);
         case STEP_NTHREADS:
             if (version < 13) {
                 r->runRusage.nthreads = 0;
