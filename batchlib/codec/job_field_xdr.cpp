@@ -1118,13 +1118,56 @@ T *memberAt(void *record, std::uint32_t at) {
     return true;
 }
 
-// The host slots as codeNames decodes them, each name in a zeroed 65-byte
-// record text.  The array is a record text too: the copies the host-group
-// fill may put in its cells stay reachable through it until the record's
-// release gives them back, and the array goes with the arena's reset
-// (poolFree leaves it alone).  All or nothing: on a count or a name the
-// pass does not take, what it took goes again and the list stays as it was.
-bool takeExHosts(codecWireCursor_ &c, jobInfoReply *r) {
+// A host-slot array the clear of a record gave back, kept for the next
+// record's slots instead of a trip through the pool (one per thread; plain
+// values, so that a use pays no thread-local initialisation check).  The
+// owner made with the first array kept gives the last one back when the
+// thread ends.
+constinit thread_local char **tSpareNames = nullptr;
+constinit thread_local std::int32_t tSpareSize = 0;
+constinit thread_local bool tSpareOwned = false;
+
+struct SpareNamesOwner {
+    ~SpareNamesOwner() {
+        poolFree(tSpareNames);
+        tSpareNames = nullptr;
+        tSpareSize = 0;
+    }
+};
+
+[[gnu::noinline]] void ownSpareNames() {
+    thread_local SpareNamesOwner owner;
+    (void)owner;
+    tSpareOwned = true;
+}
+
+// The slots of the array the pass makes for count hosts: a few more than
+// most jobs use, so that one array serves record after record.
+constexpr std::int32_t kFewSlots = 8;
+inline std::int32_t slotsFor(std::int32_t count) {
+    return count < kFewSlots ? kFewSlots : count;
+}
+
+// Keeps the array of size slots that a record's clear gives back, or gives
+// it (or the smaller one kept before) back to the pool.
+void keepSpareNames(char **names, std::int32_t size) {
+    if (tSpareNames != nullptr && tSpareSize >= size) {
+        poolFree(names);
+        return;
+    }
+    if (!tSpareOwned)
+        ownSpareNames();
+    poolFree(tSpareNames);
+    tSpareNames = names;
+    tSpareSize = size;
+}
+
+// The host slots as codeNames decodes them: a heap array (it keeps the
+// copies the host-group fill may put in its cells reachable until the
+// record goes), each name in a zeroed 65-byte record text.  All or nothing:
+// on a count or a name the pass does not take, what it took goes again and
+// the list stays as it was.
+[[gnu::always_inline]] inline bool takeExHosts(codecWireCursor_ &c, jobInfoReply *r) {
     const std::int32_t count = r->numExHosts;
     if (count <= 0) {
         r->exHosts = nullptr;
@@ -1133,8 +1176,13 @@ bool takeExHosts(codecWireCursor_ &c, jobInfoReply *r) {
     if (!c.fits(count, 4))
         return false;
     // Each cell is set below before anything reads it.
-    auto **names = reinterpret_cast<char **>(
-        poolArenaText(c.arena(), static_cast<std::size_t>(count) * sizeof(char *)));
+    char **names = tSpareNames;
+    if (names != nullptr && tSpareSize >= count) {
+        tSpareNames = nullptr;
+    } else {
+        names = static_cast<char **>(
+            poolMalloc(static_cast<std::size_t>(slotsFor(count)) * sizeof(char *)));
+    }
     if (names == nullptr)
         return false;
     for (int i = 0; i < count; i++) {
@@ -1475,8 +1523,9 @@ void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *r) {
         if (char **names = r->exHosts) {
             // The host-group fill may have put copies of its own here.
             for (int j = 0; j < r->numExHosts; j++) release(names[j]);
+            // The pass made the array for this many hosts.
             if (!release.holds(names))
-                poolFree(names);
+                keepSpareNames(names, slotsFor(r->numExHosts));
         }
         r->exHosts = nullptr;
         r->numExHosts = 0;
@@ -1493,7 +1542,10 @@ void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *r) {
         for (; i < ends[4]; i++) std::memset(sub + at[i], 0, 8);
         for (; i < ends[5]; i++) release(*memberAt<char *>(submit, at[i]));
     }
-    if (groups == 0)
+    if ((groups & CLEAR_SUBMISSION) != 0 && submit != nullptr)
+        submitReqShortClearTaken_(submit, release);
+    // The groups of the usage keys, which most lists leave out.
+    if ((groups & ~(CLEAR_EXHOSTS | CLEAR_SUBMISSION)) == 0)
         return;
     if ((groups & CLEAR_COUNTERS) != 0)
         std::memset(r->counters, 0, sizeof r->counters);
@@ -1518,8 +1570,6 @@ void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *r) {
     }
     if ((groups & CLEAR_NTHREADS) != 0)
         r->runRusage.nthreads = 0;
-    if ((groups & CLEAR_SUBMISSION) != 0 && submit != nullptr)
-        submitReqShortClearTaken_(submit, release);
 }
 
 void jobInfoFieldsRelease_(const jobInfoFieldStep *steps, int n, jobInfoReply *r, ZQVHeader *hdr) {
