@@ -31,6 +31,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,7 +178,23 @@ ChildRun runVqshow(const std::string &bin, const std::string &dir,
         }
         close(outPipe[0]);
     }
-    // Reaped by polling so that a hung child is killed at the deadline.
+    // The child's exit is waited for on a pidfd, so the time ends when the
+    // child does; without one, wait4 is polled.  Either way a hung child is
+    // killed at the deadline.
+    if (const int pfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); pfd >= 0) {
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
+            pollfd p{pfd, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) > 0)
+                break;
+        }
+        close(pfd);
+        // An unreaped child keeps its pid, so this cannot hit another process.
+        if (Clock::now() > deadline)
+            kill(pid, SIGKILL);
+    }
     for (;;) {
         const pid_t w = wait4(pid, &st, WNOHANG, &ru);
         if (w == pid)
