@@ -255,27 +255,12 @@ class RunSink {
         }
         flushFullBlock();
     }
-    // While the document is printed: n bytes to be written at once, with
-    // slack more bytes after them that may be written over, in standard
-    // output's buffer where it has room for them (see writeDirect), else
-    // at the end of the block; null, and the run failed, when memory runs
-    // out.
-    char *take(std::size_t n, std::size_t slack = 0) {
-#ifdef __GLIBC__
-        if (direct_ != nullptr &&
-            n + slack < static_cast<std::size_t>(direct_->_IO_write_end - direct_->_IO_write_ptr)) {
-            char *at = direct_->_IO_write_ptr;
-            direct_->_IO_write_ptr += n;
-            return at;
-        }
-#endif
-        char *at = room(n + slack);
-        if (at != nullptr)
-            block().size += n;
-        return at;
-    }
-    // As take, for at most n bytes: commit then takes those written, up to
-    // the end it is given.
+    // While the document is printed: room for at most n bytes to be
+    // written at once, with slack more bytes after them that may be written
+    // over, in standard output's buffer where it has room for them (see
+    // writeDirect), else at the end of the block; null, and the run failed,
+    // when memory runs out.  commit then takes the bytes written up to the
+    // end it is given.
     char *reserve(std::size_t n, std::size_t slack) {
 #ifdef __GLIBC__
         if (direct_ != nullptr &&
@@ -296,7 +281,7 @@ class RunSink {
 #endif
         block().size = static_cast<std::size_t>(end - block().data);
     }
-    // Writes the block out once it is full; with writeDirect, what take
+    // Writes the block out once it is full; with writeDirect, what reserve
     // put in the block goes to standard output at once.
     void flushFull() {
         if (direct_ != nullptr && block().size != 0) {
@@ -306,7 +291,7 @@ class RunSink {
         }
         flushFullBlock();
     }
-    // From now on take writes into standard output's buffer while it has
+    // From now on reserve writes into standard output's buffer while it has
     // room, as fwrite would copy the bytes there: when it is fully
     // buffered with a buffer of at least a block (the listings' enlarged
     // buffer).  A piece that does not fit goes through fwrite, which fills
