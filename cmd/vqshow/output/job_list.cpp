@@ -976,6 +976,15 @@ void printReasonsAndData(jobInfoRec *job, const jobInfoHeadGrpReply *handle, int
 
 }  // namespace
 
+namespace {
+// The row's texts kept for the process (at namespace scope, so a row pays
+// no check of their construction): the first host's count and name, an
+// array element's name, the row's text on the general path.
+std::string rowCountedHost;
+std::string rowSpareName;
+std::string rowText;
+}  // namespace
+
 void jobListRearmHeader(int which) {
     if (which == 0 || which == 1) {
         if (!rearmLeft[which])
@@ -1011,7 +1020,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     const bool pending = (job->status & STAT_PENDING) != 0;
     // The first host as it is (no copy), or its count and name in a short
     // list.
-    static std::string counted;
+    std::string &counted = rowCountedHost;
     const char *firstHost = kNoHost;
     if (pending) {
         firstHost = "";
@@ -1023,7 +1032,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     }
     // Kept for the process, as counted is: only an array element's name
     // is made in it.
-    static std::string spareName;
+    std::string &spareName = rowSpareName;
     int number = 0;
     int index = 0;
     unpackJobId64(job->jobId, &number, &index);
@@ -1107,7 +1116,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     const char *user = account.c_str();
     const bool prio = !(qo & QO_APS) && (qo2 & QO2_PRIO);
     // The row is built in storage kept from job to job.
-    static std::string row;
+    std::string &row = rowText;
     row.clear();
     if (qo & QO_APS) {
         const apsTexts aps = apsColumns(job);
