@@ -421,7 +421,7 @@ bool sameBytes(const char *a, const char *b, std::size_t n) {
     return x == y;
 }
 
-bool sameZoneEntry(const keptZoneEntry &kept) {
+[[gnu::always_inline]] inline bool sameZoneEntry(const keptZoneEntry &kept) {
     char **env = environ;
     if (env != kept.env)
         return false;

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdarg>
@@ -21,6 +22,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "baselib/hostnames/host_cache.h"
 #include "baselib/runtime/log.h"
@@ -198,13 +203,79 @@ constexpr std::size_t kShortRowRoom = [] {
 // at the text's end.  Unrolled where W is a constant: a byte a step,
 // without a length call.
 template <std::size_t W>
-[[gnu::always_inline]] inline void putCut(char *at, const char *text) {
+[[gnu::always_inline]] inline void putCutBytes(char *at, const char *text) {
     for (std::size_t i = 0; i < W; ++i) {
         const char c = text[i];
         if (c == '\0')
             return;
         at[i] = c;
     }
+}
+
+#if defined(__SSE2__)
+// The 16 bytes at text, which may end before them.  Read only where they lie
+// in text's page, so the read cannot fault; the bytes behind the text's end
+// are never used, and the address checker is not asked about them.
+#if defined(__SANITIZE_ADDRESS__)
+[[gnu::noinline]] __attribute__((no_sanitize_address))
+#else
+[[gnu::always_inline]] inline
+#endif
+__m128i
+textBlock(const char *text) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+}
+
+// 16 bytes of ones, then 16 of zeros: the 16 from 16 - n keep the first n
+// bytes of a block.
+alignas(16) constexpr unsigned char kFirstBytesMask[32] = {
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0,    0,    0,    0,    0,    0};
+#endif
+
+// Room behind a cut cell's place that putCut may write.
+constexpr std::size_t kCutCellRoom = 16;
+
+// putCutBytes<W> (W at most 16) into a place with kCutCellRoom bytes of
+// room, blank behind the cell or written again later: a text whose first
+// 16 bytes lie in its page is taken as one block, its end found in it and
+// the cell written with blanks behind its text in one store.
+template <std::size_t W>
+[[gnu::always_inline]] inline void putCut(char *at, const char *text) {
+    static_assert(W <= kCutCellRoom);
+#if defined(__SSE2__)
+    if ((reinterpret_cast<std::uintptr_t>(text) & 4095) <= 4096 - 16) {
+        const __m128i block = textBlock(text);
+        const unsigned ends =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128()))) |
+            (1u << W);
+        const unsigned n = static_cast<unsigned>(__builtin_ctz(ends));
+        const __m128i keep =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFirstBytesMask + 16 - n));
+        const __m128i blanks = _mm_set1_epi8(' ');
+        const __m128i cell =
+            _mm_xor_si128(blanks, _mm_and_si128(_mm_xor_si128(block, blanks), keep));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(at), cell);
+        return;
+    }
+#endif
+    putCutBytes<W>(at, text);
+}
+
+// The status word's cell of five characters, from getStatusLabel's word in
+// its eight bytes: the word and blanks, written in one eight-byte store
+// over the cell, its separator and the next two bytes.
+[[gnu::always_inline]] inline void putStatusCell(char *at, const char *word) {
+    static_assert(STATUS_LABEL_ROOM == 8);
+    std::uint64_t x;
+    std::memcpy(&x, word, 8);
+    // The words are ASCII: a byte's high bit after adding 0x7f tells a
+    // letter from a zero, and each zero becomes a blank (0x80 >> 2).
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const std::uint64_t zeros = ~(x + kLow7) & kHigh;
+    x |= zeros >> 2;
+    std::memcpy(at, &x, 8);
 }
 
 // The texts of a short row.  The lengths of the job ID (at most
@@ -231,7 +302,8 @@ struct shortRowTexts {
 // place.  The job ID's column is idWidth (at most kWidestJobId) wide.
 // Written into line (kShortRowRoom bytes, no terminator); returns its
 // length.
-std::size_t putShortRow(char *line, std::size_t idWidth, const shortRowTexts &t) {
+[[gnu::always_inline]] inline std::size_t putShortRow(char *line, std::size_t idWidth,
+                                                      const shortRowTexts &t) {
     constexpr std::size_t kStampWidth = kShortCellWidths[6];
     static_assert(kStampWidth <= SHORT_STAMP_BUFFER_SIZE);
     std::memset(line, ' ', kShortRowRoom);
@@ -239,7 +311,7 @@ std::size_t putShortRow(char *line, std::size_t idWidth, const shortRowTexts &t)
     char *at = line + idWidth + 1;
     copyAtMost16Bytes(at, t.user, std::min<std::size_t>(t.userLength, 7));
     at += 8;
-    putCut<5>(at, t.status);
+    putStatusCell(at, t.status);
     at += 6;
     putCut<10>(at, t.queue);
     at += 11;
@@ -392,7 +464,7 @@ std::size_t putPlainWideRow(char *out, std::size_t room, const wideRowTexts &t) 
     char *at = putWideCell(out, t.number, t.numberLength, 7);
     at = putWideCell(at, t.user, userLength, 7);
     std::memset(at, ' ', kWideBlanks);
-    putCut<5>(at, t.status);
+    putStatusCell(at, t.status);
     at += 6;
     at = putWideCell(at, t.queue, queueLength, 10);
     at = putWideCell(at, t.fromHost, fromLength, 11);
@@ -450,7 +522,7 @@ namespace {
 // Up to the first eight bytes of a name and its terminator, in one word
 // (zero beyond them): two names shorter than eight bytes are the same name
 // exactly when their words are.
-std::uint64_t nameHead(const char *text, bool *whole) {
+std::uint64_t nameHeadBytes(const char *text, bool *whole) {
     std::uint64_t head = 0;
     for (int i = 0; i < 8; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -464,28 +536,46 @@ std::uint64_t nameHead(const char *text, bool *whole) {
     return head;
 }
 
-}  // namespace
+#if defined(__SANITIZE_ADDRESS__)
+[[gnu::noinline]] __attribute__((no_sanitize_address))
+#else
+[[gnu::always_inline]] inline
+#endif
+// The eight bytes at text, which may end before them; for nameHead only.
+std::uint64_t
+nameWord(const char *text) {
+    std::uint64_t word;
+    __builtin_memcpy(&word, text, 8);
+    return word;
+}
 
-const std::string &accountName(const char *user) {
+// nameHeadBytes, read as one word where the name's first eight bytes lie
+// in its page (the read cannot fault; the bytes behind the terminator are
+// dropped).
+[[gnu::always_inline]] inline std::uint64_t nameHead(const char *text, bool *whole) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if ((reinterpret_cast<std::uintptr_t>(text) & 4095) <= 4096 - 8) {
+            const std::uint64_t word = nameWord(text);
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+            // The lowest set bit marks the first zero byte exactly.
+            const std::uint64_t zeros = (word - kOnes) & ~word & kHigh;
+            if (zeros == 0) {
+                *whole = false;
+                return word;
+            }
+            *whole = true;
+            const unsigned bits = static_cast<unsigned>(__builtin_ctzll(zeros)) - 7;
+            return bits == 0 ? 0 : word & (~std::uint64_t{0} >> (64 - bits));
+        }
+    }
+    return nameHeadBytes(text, whole);
+}
+
+// The account of a user not among the recent ones, found in the cache or
+// asked for and kept there; the cache's entries do not move.
+[[gnu::noinline]] const std::pair<const std::string, std::string> &accountEntry(const char *text) {
     static std::unordered_map<std::string, std::string, accountNameHash, std::equal_to<>> cache;
-    // The last few users found, tried first: a listing's rows come from a
-    // few users at a time.  The cache's entries do not move.  Each is known
-    // by its name's head, which settles a short name without a comparison.
-    struct recentUser {
-        std::uint64_t head;
-        const std::string *key;  // null: an empty slot
-        const std::string *name;
-    };
-    constexpr std::size_t kRecent = 8;
-    static recentUser recent[kRecent] = {};
-    static std::size_t nextRecent = 0;
-    const char *text = jobListOrEmpty(user);
-    bool whole = false;
-    const std::uint64_t head = nameHead(text, &whole);
-    for (const recentUser &r : recent)
-        if (r.head == head && r.key != nullptr &&
-            (whole || std::strcmp(r.key->c_str() + 8, text + 8) == 0))
-            return *r.name;
     const std::string_view wanted = text;
     auto found = cache.find(wanted);
     if (found == cache.end()) {
@@ -499,9 +589,35 @@ const std::string &accountName(const char *user) {
             name = key.substr(0, 511);
         found = cache.emplace(key, std::move(name)).first;
     }
-    recent[nextRecent] = {head, &found->first, &found->second};
-    nextRecent = (nextRecent + 1) % kRecent;
-    return found->second;
+    return *found;
+}
+
+// The last few users found, tried first: a listing's rows come from a
+// few users at a time.  Each is known by its name's head, which settles a
+// short name without a comparison.
+struct recentUser {
+    std::uint64_t head;
+    const std::string *key;  // null: an empty slot
+    const std::string *name;
+};
+constexpr std::size_t kRecentUsers = 8;
+recentUser recentUsers[kRecentUsers] = {};
+std::size_t nextRecentUser = 0;
+
+}  // namespace
+
+const std::string &accountName(const char *user) {
+    const char *text = jobListOrEmpty(user);
+    bool whole = false;
+    const std::uint64_t head = nameHead(text, &whole);
+    for (const recentUser &r : recentUsers)
+        if (r.head == head && r.key != nullptr &&
+            (whole || std::strcmp(r.key->c_str() + 8, text + 8) == 0))
+            return *r.name;
+    const auto &entry = accountEntry(text);
+    recentUsers[nextRecentUser] = {head, &entry.first, &entry.second};
+    nextRecentUser = (nextRecentUser + 1) % kRecentUsers;
+    return entry.second;
 }
 
 namespace {
@@ -860,6 +976,15 @@ void printReasonsAndData(jobInfoRec *job, const jobInfoHeadGrpReply *handle, int
 
 }  // namespace
 
+namespace {
+// The row's texts kept for the process (at namespace scope, so a row pays
+// no check of their construction): the first host's count and name, an
+// array element's name, the row's text on the general path.
+std::string rowCountedHost;
+std::string rowSpareName;
+std::string rowText;
+}  // namespace
+
 void jobListRearmHeader(int which) {
     if (which == 0 || which == 1) {
         if (!rearmLeft[which])
@@ -895,7 +1020,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     const bool pending = (job->status & STAT_PENDING) != 0;
     // The first host as it is (no copy), or its count and name in a short
     // list.
-    static std::string counted;
+    std::string &counted = rowCountedHost;
     const char *firstHost = kNoHost;
     if (pending) {
         firstHost = "";
@@ -907,7 +1032,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     }
     // Kept for the process, as counted is: only an array element's name
     // is made in it.
-    static std::string spareName;
+    std::string &spareName = rowSpareName;
     int number = 0;
     int index = 0;
     unpackJobId64(job->jobId, &number, &index);
@@ -991,7 +1116,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     const char *user = account.c_str();
     const bool prio = !(qo & QO_APS) && (qo2 & QO2_PRIO);
     // The row is built in storage kept from job to job.
-    static std::string row;
+    std::string &row = rowText;
     row.clear();
     if (qo & QO_APS) {
         const apsTexts aps = apsColumns(job);

@@ -17,24 +17,58 @@
 
 namespace {
 
+// The status words, each in eight bytes with zeros behind it, so a row can
+// take a word's cell in one eight-byte read.
+enum statusWordIndex {
+    W_NULL,
+    W_PEND,
+    W_PSUSP,
+    W_RUN,
+    W_SSUSP,
+    W_USUSP,
+    W_EXIT,
+    W_DONE,
+    W_WAIT,
+    W_PROV,
+    W_ZOMBI,
+    W_UNKWN,
+    W_ERROR,
+    W_DASH
+};
+alignas(8) const char kWordTexts[][STATUS_LABEL_ROOM] = {
+    "NULL", "PEND", "PSUSP", "RUN",   "SSUSP", "USUSP", "EXIT",
+    "DONE", "WAIT", "PROV",  "ZOMBI", "UNKWN", "ERROR", "-",
+};
+
 // Status values that name one word exactly; anything else is UNKWN with
 // bit 0x10000 and ERROR without it.
 struct statusWord {
     int status;
-    const char *word;
+    statusWordIndex word;
 };
 
 const statusWord kStatusWords[] = {
-    {0x0, "NULL"},   {0x1, "PEND"},   {0x2, "PSUSP"},    {0x4, "RUN"},   {0x8, "SSUSP"},
-    {0x10, "USUSP"}, {0x20, "EXIT"},  {0x40, "DONE"},    {0xc0, "DONE"}, {0x140, "DONE"},
-    {0x240, "DONE"}, {0x204, "WAIT"}, {0x20004, "PROV"},
+    {0x0, W_NULL},   {0x1, W_PEND},   {0x2, W_PSUSP},    {0x4, W_RUN},   {0x8, W_SSUSP},
+    {0x10, W_USUSP}, {0x20, W_EXIT},  {0x40, W_DONE},    {0xc0, W_DONE}, {0x140, W_DONE},
+    {0x240, W_DONE}, {0x204, W_WAIT}, {0x20004, W_PROV},
 };
 
 const char *lookupStatusWord(int status) {
+    // The states of most rows first, without the table's walk.
+    switch (status) {
+        case JOB_STAT_PEND:
+            return kWordTexts[W_PEND];
+        case JOB_STAT_RUN:
+            return kWordTexts[W_RUN];
+        case JOB_STAT_DONE:
+            return kWordTexts[W_DONE];
+        default:
+            break;
+    }
     for (const auto &row : kStatusWords)
         if (row.status == status)
-            return row.word;
-    return (status & JOB_STAT_UNKWN) ? "UNKWN" : "ERROR";
+            return kWordTexts[row.word];
+    return kWordTexts[(status & JOB_STAT_UNKWN) ? W_UNKWN : W_ERROR];
 }
 
 // The state of an array summary from its counters: 0 total, 1 pending,
@@ -42,15 +76,15 @@ const char *lookupStatusWord(int status) {
 // the user, 6 exited, 7 done.
 const char *arrayStatusWord(const int *c) {
     if (c[6] >= 1)
-        return "EXIT";
+        return kWordTexts[W_EXIT];
     const struct {
         int counter;
-        const char *word;
-    } order[] = {{1, "PEND"}, {7, "DONE"}, {3, "RUN"}, {4, "SSUSP"}, {5, "USUSP"}, {2, "PSUSP"}};
+        statusWordIndex word;
+    } order[] = {{1, W_PEND}, {7, W_DONE}, {3, W_RUN}, {4, W_SSUSP}, {5, W_USUSP}, {2, W_PSUSP}};
     for (const auto &o : order)
         if (c[0] == c[o.counter])
-            return o.word;
-    return "-";
+            return kWordTexts[o.word];
+    return kWordTexts[W_DASH];
 }
 
 bool filled(const char *s) {
@@ -100,9 +134,9 @@ const char *getStatusLabel(const jobInfoRec *job) {
     if (job->recordType == JOB_RECORD_ARRAY)
         return arrayStatusWord(job->counters);
     if (job->status == JOB_STAT_RUN && job->provisionFlag)
-        return "PROV";
+        return kWordTexts[W_PROV];
     if (job->status == JOB_STAT_EXIT && (job->reason & 0x2))
-        return "ZOMBI";
+        return kWordTexts[W_ZOMBI];
     return lookupStatusWord(job->status);
 }
 

@@ -3,8 +3,13 @@
 
 #include "batchlib/records/job_info.h"
 
+// The room of each status word: its text, its terminator and zeros up to
+// this size.
+constexpr int STATUS_LABEL_ROOM = 8;
+
 // The status word of the job ("PEND", "RUN", "DONE" ...; for an array
-// summary the state of its jobs).  A static text, never null.
+// summary the state of its jobs).  A static text, never null, at most five
+// characters, in STATUS_LABEL_ROOM readable bytes zero behind the word.
 const char *getStatusLabel(const jobInfoRec *job);
 
 // Prints the header block of the long display through prtLine: identity,

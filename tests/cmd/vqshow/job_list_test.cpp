@@ -4,6 +4,8 @@
 #include "cmd/vqshow/output/job_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/mr_progress.h"
+#include "cmd/vqshow/output/status_words.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
@@ -169,6 +172,134 @@ TEST_F(JobListTest, ShortRowCellsArePrintfsCutAndPaddedTexts) {
             ASSERT_FALSE(l.empty());
             EXPECT_EQ(l.back() + "\n", want);
         }
+    }
+}
+
+// Two pages, the second one unreadable: a text put against its end is
+// read by the rows up to its terminator and no further.
+class PageEndTexts {
+  public:
+    PageEndTexts() {
+        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        void *p =
+            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = p == MAP_FAILED ? nullptr : static_cast<char *>(p);
+        if (base_ != nullptr)
+            mprotect(base_ + page_, page_, PROT_NONE);
+    }
+    ~PageEndTexts() {
+        if (base_ != nullptr)
+            munmap(base_, 2 * page_);
+    }
+    bool ok() const { return base_ != nullptr; }
+    // s with its terminator ending gap bytes before the unreadable page,
+    // the bytes behind it in the page filled with letters.
+    char *put(const std::string &s, std::size_t gap) {
+        char *at = base_ + page_ - gap - s.size() - 1;
+        std::memset(base_, 'x', page_);
+        std::memcpy(at, s.c_str(), s.size() + 1);
+        return at;
+    }
+
+  private:
+    std::size_t page_ = 0;
+    char *base_ = nullptr;
+};
+
+// The cut cells of the short and wide rows are printf's of their texts
+// wherever the texts lie: at a page's end, where a text cannot be read as
+// a block, and just before it; of lengths around the cells' widths, with
+// bytes above 0x7f; the bytes behind a text's terminator never show.
+TEST_F(JobListTest, CutCellsOfTextsAtAPagesEndAreThePrintfsOfTheirTexts) {
+    PageEndTexts page;
+    ASSERT_TRUE(page.ok());
+    const std::string samples[] = {"",
+                                   "q",
+                                   "\xe9t\xe9",
+                                   "host5",
+                                   "node12345",
+                                   "q123456789",
+                                   "h1234567890",
+                                   "h12345678901",
+                                   "\x80\x81\xff\x01host-name-16",
+                                   "a-host-name-longer-than-a-block"};
+    for (const std::string &t : samples)
+        for (std::size_t gap : {0, 1, 5, 15, 16, 40}) {
+            SCOPED_TRACE(t + " " + std::to_string(gap));
+            // The page holds one text at a time: the same text in each cell.
+            char *at = page.put(t, gap);
+            job.jobId = 77;
+            job.status = JOB_STAT_RUN;
+            job.user = at;
+            job.submit.queue = at;
+            job.fromHost = at;
+            job.submit.jobName = text("sleep");
+            char *hostList[] = {at};
+            job.exHosts = hostList;
+            job.numExHosts = 1;
+            const char *c = t.c_str();
+            char want[512];
+            std::snprintf(want, sizeof want,
+                          "%-7.7s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s\n",
+                          "77", c, "RUN", c, c, c, "sleep", "Dec 15 10:00");
+            const std::vector<std::string> l = lines(show());
+            ASSERT_FALSE(l.empty());
+            EXPECT_EQ(l.back() + "\n", want);
+            // The wide row shows an empty host list as "   -   ".
+            std::snprintf(want, sizeof want, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s\n", 77, c,
+                          "RUN", c, c, t.empty() ? "   -   " : c, "sleep", "Dec 15 10:00");
+            const std::vector<std::string> w = lines(show(0, DISP_WIDE));
+            ASSERT_FALSE(w.empty());
+            EXPECT_EQ(w.back() + "\n", want);
+        }
+}
+
+// The status cell of every status, in the short and the wide row, is
+// printf's "%-5.5s" of the status word.
+TEST_F(JobListTest, StatusCellOfEveryStatus) {
+    const struct {
+        int status;
+        int provisioning;
+        int reason;
+    } cases[] = {
+        {JOB_STAT_NULL, 0, 0},
+        {JOB_STAT_PEND, 0, 0},
+        {JOB_STAT_PSUSP, 0, 0},
+        {JOB_STAT_RUN, 0, 0},
+        {JOB_STAT_RUN, 1, 0},
+        {JOB_STAT_SSUSP, 0, 0},
+        {JOB_STAT_USUSP, 0, 0},
+        {JOB_STAT_EXIT, 0, 0},
+        {JOB_STAT_EXIT, 0, 0x2},
+        {JOB_STAT_DONE, 0, 0},
+        {0xc0, 0, 0},
+        {JOB_STAT_WAIT, 0, 0},
+        {JOB_STAT_PROV, 0, 0},
+        {JOB_STAT_UNKWN | 1, 0, 0},
+        {0xa0, 0, 0},
+    };
+    hosts({"node1"});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.reason));
+        job.status = c.status;
+        job.provisionFlag = c.provisioning;
+        job.reason = c.reason;
+        const char *word = getStatusLabel(&job);
+        const bool pending = (c.status & (JOB_STAT_PEND | JOB_STAT_PSUSP)) != 0;
+        char want[256];
+        std::snprintf(want, sizeof want,
+                      "%-7.7s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s\n", "1234",
+                      "zqvnosu", word, "normal", "subhost", pending ? "" : "node1", "sleep",
+                      "Dec 15 10:00");
+        std::vector<std::string> l = lines(show());
+        ASSERT_FALSE(l.empty());
+        EXPECT_EQ(l[l.size() - 1] + "\n", want);
+        std::snprintf(want, sizeof want, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s\n", 1234,
+                      "zqvnosuchuser", word, "normal", "subhost", pending ? "   -    " : "node1",
+                      "sleep", "Dec 15 10:00");
+        l = lines(show(0, DISP_WIDE));
+        ASSERT_FALSE(l.empty());
+        EXPECT_EQ(l.back() + "\n", want);
     }
 }
 
@@ -748,6 +879,35 @@ TEST(AccountName, EachNameGetsItsOwnThroughTheRecentUsers) {
             EXPECT_EQ(accountName(names[at].c_str()), names[at]) << round;
         }
     EXPECT_EQ(accountName(nullptr), "");
+}
+
+// A name is its bytes up to its terminator, wherever it lies and whatever
+// follows it: names against a page's end, names with bytes above 0x7f or
+// of value 1 (which a word's zero test must not take for a terminator),
+// and the same name with other bytes behind its terminator.
+TEST(AccountName, ANameIsItsBytesUpToItsTerminator) {
+    PageEndTexts page;
+    ASSERT_TRUE(page.ok());
+    const std::vector<std::string> names = {"zqv\x80",
+                                            "zqv\x01\x80x",
+                                            "\xff\xff\xff\xff\xff\xff\xff",
+                                            "\xff\xff\xff\xff\xff\xff\xff\xff",
+                                            "\xff\xff\xff\xff\xff\xff\xff\xffz",
+                                            "zqv\x01",
+                                            "zqvnouse",
+                                            "zqvnouser"};
+    for (int round = 0; round < 2; ++round)
+        for (const std::string &n : names)
+            for (std::size_t gap : {0, 1, 3, 8, 20}) {
+                SCOPED_TRACE(std::to_string(round) + " " + n + " " + std::to_string(gap));
+                EXPECT_EQ(accountName(page.put(n, gap)), n);
+            }
+    // The same name, then a longer one it starts, then the same again,
+    // each with other bytes behind the terminator in its word.
+    char buffer[3][16] = {"zqvab\0XYZ", "zqvab\0\x01\x01", "zqvab\0\0\0"};
+    for (char *b : buffer) EXPECT_EQ(accountName(b), "zqvab");
+    EXPECT_EQ(accountName("zqvab\x01"), "zqvab\x01");
+    for (char *b : buffer) EXPECT_EQ(accountName(b), "zqvab");
 }
 
 }  // namespace
