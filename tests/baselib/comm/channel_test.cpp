@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "baselib/comm/chan_queue.h"
+#include "baselib/comm/chan_read_ahead.h"
 #include "baselib/comm/socket.h"
 #include "baselib/conf/env_query.h"
 #include "baselib/hostnames/sock_addr.h"
