@@ -585,11 +585,6 @@ bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoF
     return filled;
 }
 
-bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,
-                   const jobInfoHeadGrpReply *groups) {
-    return fillJobRecord(reader, hdr, fields, groups, nullptr);
-}
-
 void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr) {
     if (rd->decoded && fields == nullptr) {
         PoolRecordTexts texts(&rd->texts, false);
