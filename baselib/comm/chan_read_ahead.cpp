@@ -2,6 +2,7 @@
 #include "baselib/comm/chan_read_ahead.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -24,6 +25,11 @@ struct readAheadSlot {
     bool on = false;
     char *kept = nullptr;
     int keptSize = 0;
+    // The first two words of the last header taken, as they came and as
+    // decoded into the header's first 8 bytes (the packets of a reply
+    // mostly repeat them; all zero decodes to all zero).
+    std::uint64_t headRaw = 0;
+    std::uint64_t headDecoded = 0;
 };
 
 // Indexed by channel number, grown as channels ask for read-ahead.
@@ -195,6 +201,11 @@ static_assert(CHAN_READ_BLOCK < QWZ_MAX_MSG_BODY, "a buffered body is below the 
 
 namespace {
 
+// The header's first two words decode into its first 8 bytes.
+static_assert(offsetof(ZQVHeader, opcode) == 0 && offsetof(ZQVHeader, refcode) == 2 &&
+              offsetof(ZQVHeader, version) == 4 && offsetof(ZQVHeader, pktnum) == 5 &&
+              offsetof(ZQVHeader, reserved0) == 6 && offsetof(ZQVHeader, length) == 8);
+
 std::uint32_t readAheadWord(const char *at) {
     // One load and a byte swap: the words are big-endian on the wire.
     std::uint32_t w = 0;
@@ -225,13 +236,21 @@ int takeKeptMessage(int chfd, ZQVHeader *hdr, char **body, bool onOnly) {
         static_cast<std::uint32_t>(have - ZQV_HDR_SIZE_PLAIN) < length ||
         slot->keptSize < static_cast<int>(length))
         return -1;
-    const std::uint32_t w0 = readAheadWord(at);
-    const std::uint32_t w1 = readAheadWord(at + 4);
-    hdr->opcode = static_cast<std::int16_t>(static_cast<std::uint16_t>(w0 >> 16));
-    hdr->refcode = static_cast<std::uint16_t>(w0 & 0xffff);
-    hdr->version = static_cast<std::uint8_t>(w1 >> 24);
-    hdr->pktnum = static_cast<std::uint8_t>((w1 >> 16) & 0xff);
-    hdr->reserved0 = static_cast<std::uint16_t>(w1 & 0xffff);
+    std::uint64_t raw;
+    std::memcpy(&raw, at, sizeof raw);
+    if (raw == slot->headRaw) {
+        std::memcpy(hdr, &slot->headDecoded, sizeof slot->headDecoded);
+    } else {
+        const std::uint32_t w0 = readAheadWord(at);
+        const std::uint32_t w1 = readAheadWord(at + 4);
+        hdr->opcode = static_cast<std::int16_t>(static_cast<std::uint16_t>(w0 >> 16));
+        hdr->refcode = static_cast<std::uint16_t>(w0 & 0xffff);
+        hdr->version = static_cast<std::uint8_t>(w1 >> 24);
+        hdr->pktnum = static_cast<std::uint8_t>((w1 >> 16) & 0xff);
+        hdr->reserved0 = static_cast<std::uint16_t>(w1 & 0xffff);
+        slot->headRaw = raw;
+        std::memcpy(&slot->headDecoded, hdr, sizeof slot->headDecoded);
+    }
     hdr->length = length;
     hdr->reserved1 = flags;
     const int n = static_cast<int>(length);

@@ -643,7 +643,9 @@ void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVH
         if (releaseNotedJobInfoQueryReply_(&frame, hdr, note)) {
             poolResetRecordTexts(&rd->texts);
             rd->decoded = false;
-            freeAllocCopy(rd);
+            // Few records plan resources: most have no copy to release.
+            if (rd->allocRsrc != nullptr || rd->numAllocRsrc != 0)
+                freeAllocCopy(rd);
             return;
         }
     }

@@ -1118,12 +1118,56 @@ T *memberAt(void *record, std::uint32_t at) {
     return true;
 }
 
+// A host-slot array the clear of a record gave back, kept for the next
+// record's slots instead of a trip through the pool (one per thread; plain
+// values, so that a use pays no thread-local initialisation check).  The
+// owner made with the first array kept gives the last one back when the
+// thread ends.
+constinit thread_local char **tSpareNames = nullptr;
+constinit thread_local std::int32_t tSpareSize = 0;
+constinit thread_local bool tSpareOwned = false;
+
+struct SpareNamesOwner {
+    ~SpareNamesOwner() {
+        poolFree(tSpareNames);
+        tSpareNames = nullptr;
+        tSpareSize = 0;
+    }
+};
+
+[[gnu::noinline]] void ownSpareNames() {
+    thread_local SpareNamesOwner owner;
+    (void)owner;
+    tSpareOwned = true;
+}
+
+// The slots of the array the pass makes for count hosts: a few more than
+// most jobs use, so that one array serves record after record.
+constexpr std::int32_t kFewSlots = 8;
+inline std::int32_t slotsFor(std::int32_t count) {
+    return count < kFewSlots ? kFewSlots : count;
+}
+
+// Keeps the array of size slots that a record's clear gives back, or gives
+// it (or the smaller one kept before) back to the pool.
+void keepSpareNames(char **names, std::int32_t size) {
+    if (tSpareNames != nullptr && tSpareSize >= size) {
+        poolFree(names);
+        return;
+    }
+    if (!tSpareOwned)
+        ownSpareNames();
+    poolFree(tSpareNames);
+    tSpareNames = names;
+    tSpareSize = size;
+}
+
 // The host slots as codeNames decodes them: a heap array (it keeps the
 // copies the host-group fill may put in its cells reachable until the
 // record goes), each name in a zeroed 65-byte record text.  All or nothing:
 // on a count or a name the pass does not take, what it took goes again and
 // the list stays as it was.
-bool takeExHosts(codecWireCursor_ &c, jobInfoReply *r) {
+[[gnu::always_inline]] inline bool takeExHosts(codecWireCursor_ &c, jobInfoReply *r) {
     const std::int32_t count = r->numExHosts;
     if (count <= 0) {
         r->exHosts = nullptr;
@@ -1131,8 +1175,14 @@ bool takeExHosts(codecWireCursor_ &c, jobInfoReply *r) {
     }
     if (!c.fits(count, 4))
         return false;
-    auto **names =
-        static_cast<char **>(poolCalloc(static_cast<std::size_t>(count), sizeof(char *)));
+    // Each cell is set below before anything reads it.
+    char **names = tSpareNames;
+    if (names != nullptr && tSpareSize >= count) {
+        tSpareNames = nullptr;
+    } else {
+        names = static_cast<char **>(
+            poolMalloc(static_cast<std::size_t>(slotsFor(count)) * sizeof(char *)));
+    }
     if (names == nullptr)
         return false;
     for (int i = 0; i < count; i++) {
@@ -1189,30 +1239,36 @@ bool takeRunRusage(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
 }
 
 // Key 3 at version 24 and later as fSubmit decodes it: the element's
-// length word, the short submission in the element's bytes, and the rest
-// of the element passed over.
-bool takeSubmission(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
+// length word, the short submission in the element's bytes (as
+// submitReqShortOnePass_ reads them), and the rest of the element passed
+// over.
+bool takeSubmission(codecWireCursor_ &c, jobInfoReply *r) {
+    submitReq *req = r->submit;
     std::uint32_t word;
-    if (r->submit == nullptr || !c.word(&word))
+    if (req == nullptr || !submitReqShortTakes_(req) || !c.word(&word))
         return false;
     const auto len = static_cast<std::int32_t>(word);
     if (len < 4 || static_cast<std::uint32_t>(len - 4) > c.left())
         return false;
     const auto body = static_cast<std::uint32_t>(len - 4);
-    // The element's bytes as a memory stream of their own: what the one
-    // pass of the short form reads of a stream.
+    // A cursor over the element's bytes alone.
     XDR view;
-    view.x_op = XDR_DECODE;
-    view.x_ops = xdrs->x_ops;
     c.commit(&view);
-    char *start = static_cast<char *>(view.x_private);
-    const u_int left = view.x_handy;
     view.x_handy = body;
-    if (!submitReqShortOnePass_(&view, r->submit))
+    codecWireCursor_ e(&view);
+    char *name = nullptr;
+    char *queue = nullptr;
+    char *from = nullptr;
+    time_t when = 0;
+    if (!e.text(&name) || !e.text(&queue) || !e.text(&from) || !e.time(&when)) {
+        // What the pass took goes again.
+        poolFree(name);
+        poolFree(queue);
+        poolFree(from);
         return false;
-    view.x_private = start + body;
-    view.x_handy = left - body;
-    c = codecWireCursor_(&view);
+    }
+    submitReqShortPut_(req, name, queue, from, when);
+    (void)c.fixed(body);
     return true;
 }
 
@@ -1296,7 +1352,7 @@ bool takeSubmission(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
         case STEP_RUNRUSAGE:
             return version >= 34 && takeRunRusage(xdrs, c, r);
         case STEP_SUBMISSION:
-            return version >= 24 && takeSubmission(xdrs, c, r);
+            return version >= 24 && takeSubmission(c, r);
         case STEP_NTHREADS:
             if (version < 13) {
                 r->runRusage.nthreads = 0;
@@ -1467,8 +1523,9 @@ void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *r) {
         if (char **names = r->exHosts) {
             // The host-group fill may have put copies of its own here.
             for (int j = 0; j < r->numExHosts; j++) release(names[j]);
+            // The pass made the array for this many hosts.
             if (!release.holds(names))
-                poolFree(names);
+                keepSpareNames(names, slotsFor(r->numExHosts));
         }
         r->exHosts = nullptr;
         r->numExHosts = 0;
@@ -1485,7 +1542,10 @@ void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *r) {
         for (; i < ends[4]; i++) std::memset(sub + at[i], 0, 8);
         for (; i < ends[5]; i++) release(*memberAt<char *>(submit, at[i]));
     }
-    if (groups == 0)
+    if ((groups & CLEAR_SUBMISSION) != 0 && submit != nullptr)
+        submitReqShortClearTaken_(submit, release);
+    // The groups of the usage keys, which most lists leave out.
+    if ((groups & ~(CLEAR_EXHOSTS | CLEAR_SUBMISSION)) == 0)
         return;
     if ((groups & CLEAR_COUNTERS) != 0)
         std::memset(r->counters, 0, sizeof r->counters);
@@ -1510,8 +1570,6 @@ void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *r) {
     }
     if ((groups & CLEAR_NTHREADS) != 0)
         r->runRusage.nthreads = 0;
-    if ((groups & CLEAR_SUBMISSION) != 0 && submit != nullptr)
-        submitReqShortClearTaken_(submit, release);
 }
 
 void jobInfoFieldsRelease_(const jobInfoFieldStep *steps, int n, jobInfoReply *r, ZQVHeader *hdr) {

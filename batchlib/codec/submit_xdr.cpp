@@ -1337,8 +1337,7 @@ bool_t xdr_submitReqShort(XDR *xdrs, submitReq *req, ZQVHeader *) {
 }
 
 bool submitReqShortOnePass_(XDR *xdrs, submitReq *req) {
-    if (!xdrIsMemDecode_(xdrs) || req->jobName != nullptr || req->queue != nullptr ||
-        ownsStorage(req))
+    if (!xdrIsMemDecode_(xdrs) || !submitReqShortTakes_(req))
         return false;
     char *name = nullptr;
     char *queue = nullptr;
@@ -1353,10 +1352,7 @@ bool submitReqShortOnePass_(XDR *xdrs, submitReq *req) {
             c.commit(xdrs);
     }
     if (taken) {
-        req->jobName = name;
-        req->queue = queue;
-        replaceStorage(req, ST_FROMHOST, from);
-        req->submitTime = when;
+        submitReqShortPut_(req, name, queue, from, when);
         return true;
     }
     // What the pass took goes again.

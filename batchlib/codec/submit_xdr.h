@@ -227,6 +227,28 @@ bool submitReqShortRelease_(submitReq *req);
 // The storage slot (in subReqStorageOwned) of fromHost, the one storage
 // member the short form fills.
 constexpr int SUBREQ_STORAGE_FROMHOST = 9;
+// Whether submitReqShortOnePass_ may decode into req: it holds nothing of
+// an earlier decode (no jobName, no queue, no storage the codec owns).
+inline bool submitReqShortTakes_(const submitReq *req) {
+    std::uintptr_t any = reinterpret_cast<std::uintptr_t>(req->jobName) |
+                         reinterpret_cast<std::uintptr_t>(req->queue);
+    for (char *own : req->storageOwned.alloc) any |= reinterpret_cast<std::uintptr_t>(own);
+    return any == 0;
+}
+// The short form's four members, read by a caller of its own from a memory
+// stream, put into a record submitReqShortTakes_ accepted, as
+// submitReqShortOnePass_ leaves them (fromHost in the codec's storage, the
+// caller's buffer kept for the free mode).
+inline void submitReqShortPut_(submitReq *req, char *jobName, char *queue, char *fromHost,
+                               time_t submitTime) {
+    req->jobName = jobName;
+    req->queue = queue;
+    subReqStorageOwned &owned = req->storageOwned;
+    owned.orig[SUBREQ_STORAGE_FROMHOST] = req->fromHost;
+    owned.alloc[SUBREQ_STORAGE_FROMHOST] = fromHost;
+    req->fromHost = fromHost;
+    req->submitTime = submitTime;
+}
 // The free mode of a short form submitReqShortOnePass_ decoded (the codec
 // owns no storage member but fromHost), which also sets submitTime to 0;
 // release(char *&) gives a text back and clears the cell.

@@ -370,8 +370,12 @@ int readQueryPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd, bool 
         return -1;
     }
     chanBuf reply{};
-    ZQVHeader scratch{};
-    ZQVHeader *h = hdr != nullptr ? hdr : &scratch;
+    ZQVHeader scratch;
+    ZQVHeader *h = hdr;
+    if (h == nullptr) {
+        scratch = ZQVHeader{};
+        h = &scratch;
+    }
     // A kept read of a channel that reads ahead already, whose buffer holds
     // the whole packet, takes it at once, as chanReadKept_ would (which logs
     // its steps when asked).

@@ -489,6 +489,36 @@ TEST_F(ChanReadAhead, BufferedKeptMessagesReadAsTheGeneralReadDoes) {
               "5,0,34,0,0,0,0,77,0 | 6,0,34,0,0,64,0,77,64 cdefghij | E2/10054");
 }
 
+// The packets of a reply mostly repeat their first two header words: runs
+// of the same words, words that change in one field only and come back,
+// and an all-zero pair, each read as the general read reads it, cut
+// anywhere, in every checking mode.
+TEST_F(ChanReadAhead, RepeatedHeaderWordsReadAsTheGeneralReadDoes) {
+    const auto message = [](std::uint32_t w0, std::uint32_t w1, const std::string &body) {
+        return words32({w0, w1, static_cast<std::uint32_t>(body.size()), 0}) + body;
+    };
+    const std::string stream =
+        message(0x00010002u, 0x22000000u, "abcd") + message(0x00010002u, 0x22000000u, "efgh") +
+        message(0x00010002u, 0x22010000u, "ijkl") + message(0x00010002u, 0x22000000u, "") +
+        message(0x00030002u, 0x22000000u, bodyOf(8, 'm')) + message(0, 0, "nopq") +
+        message(0, 0, "rstu") + message(0x00010002u, 0x22000040u, "vwxy") +
+        message(0x00010002u, 0x22000040u, bodyOf(12, 'z'));
+    for (const char *mode : {"n", "y", "enhanced"}) {
+        commtest::CheckingMode checking(mode);
+        for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+            const std::string sent = stream.substr(0, cut);
+            ASSERT_EQ(keptReads(sent, true), keptReads(sent, false))
+                << "mode " << mode << ", cut at " << cut;
+        }
+    }
+    commtest::CheckingMode checking("n");
+    EXPECT_EQ(keptReads(stream, true),
+              "1,2,34,0,0,4,0,77,4 abcd | 1,2,34,0,0,4,0,77,4 efgh | 1,2,34,1,0,4,0,77,4 ijkl | "
+              "1,2,34,0,0,0,0,77,0 | 3,2,34,0,0,8,0,77,8 mnopqrst | 0,0,0,0,0,4,0,77,4 nopq | "
+              "0,0,0,0,0,4,0,77,4 rstu | 1,2,34,0,64,4,0,77,4 vwxy | 1,2,34,0,64,12,0,77,12 "
+              "z{|}~\x7f\x80\x81 | E2/10054");
+}
+
 // Messages taken at once from a channel that reads ahead, the kept read
 // taking the rest, read every stream as the kept read alone: headers of
 // every form, odd lengths, an end message, cut at each message's edges, in

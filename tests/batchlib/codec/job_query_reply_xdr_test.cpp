@@ -941,3 +941,60 @@ TEST(JobQueryReplyFrame, HostListsOfOtherLengthsRecordAfterRecord) {
         }
     }
 }
+
+// A listing's records decoded with the note and released by it, host lists
+// of other lengths one after the other (longer and shorter than the arrays
+// kept between records): each record's slots are those the routines decode
+// from the same bytes, and the release leaves no slot behind.  A slot
+// written past its array shows up under the sanitizers.
+TEST(JobQueryReplyFrame, NotedRecordsWithHostListsOfOtherLengths) {
+    Keys k{0, 2, 1, 3, 4, 5, 6, 7, 8, 10};  // the default listing's keys
+    PoolTextArena arena;
+    jobInfoReply r{};
+    submitReq s{};
+    r.submit = &s;
+    jobInfoQueryReply frame{&k.list, &r};
+    // Version 34 without the flag: no signal extension after the keys.
+    ZQVHeader h = hdrOf(34);
+    for (int hosts : {1, 8, 3, 9, 0, 12, 2, 12, 13, 1, 8}) {
+        SCOPED_TRACE(::testing::Message() << hosts << " hosts");
+        Sent sent;
+        for (int i = 0; i < sent.r.numExHosts; i++) free(sent.r.exHosts[i]);
+        free(sent.r.exHosts);
+        sent.r.numExHosts = hosts;
+        sent.r.exHosts = static_cast<char **>(calloc(hosts > 0 ? hosts : 1, sizeof(char *)));
+        for (int i = 0; i < hosts; i++)
+            sent.r.exHosts[i] = replySlot(("node" + std::to_string(i * 11)).c_str());
+        bool ok = false;
+        const Bytes b = encodeFrame(k, &sent.r, 34, &ok);
+        ASSERT_TRUE(ok);
+        Recv routines(k, 34);
+        ASSERT_TRUE(decodeStdio(
+            b, b.size(), [&](XDR *x) { return xdr_jobInfoQueryReply(x, &routines.frame, &h); }));
+        PoolRecordTexts scope(&arena, false);
+        jobInfoQueryDecodeNote note{};
+        bool got;
+        {
+            PoolRecordTexts decoding(&arena, true);
+            got = decodeWith(b, b.size(), [&](XDR *x) {
+                return decodeJobInfoQueryReplyNoted_(x, &frame, &h, &note);
+            });
+        }
+        ASSERT_TRUE(got);
+        EXPECT_NE(note.plan, 0u);
+        ASSERT_EQ(r.numExHosts, hosts);
+        for (int i = 0; i < hosts; i++)
+            EXPECT_EQ(std::memcmp(r.exHosts[i], routines.r.exHosts[i], JOBREC_HOST_SLOT), 0);
+        // A host-group copy in a cell goes back with the release.
+        if (hosts > 1) {
+            r.exHosts[1] = static_cast<char *>(poolMalloc(JOBREC_HOST_SLOT));
+            std::strcpy(r.exHosts[1], "group1");
+        }
+        ASSERT_TRUE(releaseNotedJobInfoQueryReply_(&frame, &h, &note));
+        EXPECT_EQ(r.exHosts, nullptr);
+        EXPECT_EQ(r.numExHosts, 0);
+        EXPECT_EQ(r.user, nullptr);
+        EXPECT_EQ(s.jobName, nullptr);
+        poolResetRecordTexts(&arena);
+    }
+}
