@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -219,8 +220,18 @@ class ReasonListCache {
     // Entry numbers (1-based; 0: a free slot) by ID once the IDs came out of
     // order: open addressing, a power of two of them.
     std::vector<std::uint32_t> index_;
+    // The key's hash.  A hasher of its own keeps the map from looking
+    // through its first twenty keys one by one, as it does with the
+    // standard string hash (a reply's distinct lists are about that many);
+    // not marked noexcept, so that the map keeps each key's hash and
+    // compares the bytes of a key only where the hashes match.
+    struct KeyHash {
+        std::size_t operator()(const std::string &key) const {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
     // Each distinct list once, keyed by its bytes, and by number.
-    std::unordered_map<std::string, Kept> distinct_;
+    std::unordered_map<std::string, Kept, KeyHash> distinct_;
     std::vector<const std::int32_t *> lists_;
     std::string key_;  // the key of the list being added
 };

@@ -13,6 +13,7 @@
 #include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/log_class.h"
 #include "baselib/runtime/str_util.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/client/job_text.h"
@@ -169,9 +170,11 @@ void freeAllocCopy(JobRecordReader *rd) {
     const int v = hdr.version;
     if (!selected) {
         e = r;
-        if (v >= 35 || (v == 34 && (hdr.reserved0 & HDR_GPU_ALLOC) != 0))
-            mergeGpuData4Job(e.gpuAlloc, 0);
-        else
+        if (v >= 35 || (v == 34 && (hdr.reserved0 & HDR_GPU_ALLOC) != 0)) {
+            // Without an allocation the merge only writes its GPU log line.
+            if (e.gpuAlloc != nullptr || logClassFlags[LC2_GPU] != 0)
+                mergeGpuData4Job(e.gpuAlloc, 0);
+        } else
             e.gpuAlloc = nullptr;
         return true;
     }
@@ -580,11 +583,6 @@ bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoF
     if (!filled)
         *(error != nullptr ? error : &zjqerrno) = ZJQE_NO_MEM;
     return filled;
-}
-
-bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,
-                   const jobInfoHeadGrpReply *groups) {
-    return fillJobRecord(reader, hdr, fields, groups, nullptr);
 }
 
 void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr) {

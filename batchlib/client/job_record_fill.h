@@ -73,14 +73,16 @@ void attachRecordBuffers(JobRecordReader *reader);
 // of its own (the pending reasons, the application and queue texts) are the
 // caller's.  groups (may be null) condenses the host lists into host groups.
 // A whole record's texts are completed in place (force-run marker cut out,
-// "-" as the priority detail of older masters).  False with zjqerrno set
-// when memory runs out.
-bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,
-                   const jobInfoHeadGrpReply *groups);
-// As above, but the error number goes to *error when error is not null (a
-// worker thread's own), leaving zjqerrno alone.
+// "-" as the priority detail of older masters).  False with the error
+// number set when memory runs out: in *error when error is not null (a
+// worker thread's own), leaving zjqerrno alone, else in zjqerrno.
 bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoFieldList *fields,
                    const jobInfoHeadGrpReply *groups, int *error);
+// As above, the error number in zjqerrno.
+inline bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr,
+                          const jobInfoFieldList *fields, const jobInfoHeadGrpReply *groups) {
+    return fillJobRecord(reader, hdr, fields, groups, nullptr);
+}
 // Whether the fill of records from masters of version 34 on copies the
 // runs of members that lie alike in the decoded and the filled record as
 // blocks (the same record as the member-by-member fill); on unless a test

@@ -903,6 +903,15 @@ bool laterTail(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     return true;
 }
 
+// complexTakeKeptBytes_ on a stream known to be a memory decode.
+[[gnu::always_inline]] inline bool takeKeptBytes(XDR *xdrs, const complexRepeat &keep) {
+    const std::size_t n = keep.bytes.size();
+    if (n == 0 || n > xdrs->x_handy || std::memcmp(xdrs->x_private, keep.bytes.data(), n) != 0)
+        return false;
+    xdrMemSkip_(xdrs, static_cast<std::uint32_t>(n));
+    return true;
+}
+
 // Step 55: the absolute-priority text and the extension record.  A decode
 // clears *whole when the extension may own something (it came through the
 // engine).
@@ -921,9 +930,11 @@ bool laterTail(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         codecMarkFlagField_(hdr, 0x4);
         return true;
     }
+    // The stream's kind, asked once for the text and the kept bytes.
+    const bool memDecode = xdrIsMemDecode_(xdrs);
     if (codecHasFlagField_(hdr, 0x1)) {
         bool taken = false;
-        if (xdrJobInfoReplyOnePass && xdrIsMemDecode_(xdrs)) {
+        if (xdrJobInfoReplyOnePass && memDecode) {
             codecRunCursor_ c(xdrs);
             if ((taken = c.text(&rec->apsText, UINT32_MAX - 4)))
                 c.commit(xdrs);
@@ -935,8 +946,8 @@ bool laterTail(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
     if (codecHasFlagField_(hdr, 0x2)) {
         // Mostly the same bytes job after job: see complex_repeat.h.
-        if (tExtRepeat.value.size() == sizeof rec->ext &&
-            complexTakeKeptBytes_(xdrs, &tExtRepeat)) {
+        if (memDecode && tExtRepeat.value.size() == sizeof rec->ext &&
+            takeKeptBytes(xdrs, tExtRepeat)) {
             // A kept value owns nothing: no GPU allocation to count.
             std::memcpy(&rec->ext, tExtRepeat.value.data(), sizeof rec->ext);
             return true;

@@ -19,15 +19,18 @@
 #include <vector>
 
 #include "baselib/runtime/block_pool.h"
+#include "baselib/runtime/log_class.h"
 #include "batchlib/client/field_query.h"
 #include "batchlib/client/job_query.h"
 #include "batchlib/client/job_query_req.h"
 #include "batchlib/client/network_req.h"
 #include "batchlib/records/free_copy.h"
+#include "batchlib/records/gpu_alloc.h"
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/str_ref_table.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
+#include "tests/fakes/log_capture.h"
 #include "tests/fakes/qhb_test_fixture.h"
 
 namespace {
@@ -775,6 +778,58 @@ TEST(JobRecordFillInRuns, FillsTheRecordTheMemberByMemberFillDoes) {
             releaseJob(&byMember);
             releaseJob(&inRuns);
             freeHostGroupTab();
+        }
+    }
+}
+
+// The GPU merge's lines of the log.
+std::vector<std::string> gpuMergeLines() {
+    std::vector<std::string> found;
+    for (const auto &line : LogCapture::lines())
+        if (line.second.find("mergeGpuData4Job") != std::string::npos)
+            found.push_back(line.second);
+    return found;
+}
+
+// A whole record's GPU allocation is merged when it has one; one without
+// logs, with GPU logging on, the line the merge itself logs for none.
+TEST(JobRecordFillGpuMerge, LogsAMissingAllocationAsTheMergeDoes) {
+    const char saved = logClassFlags[LC2_GPU];
+    for (const bool gpuLog : {false, true}) {
+        for (const bool withGpu : {false, true}) {
+            SCOPED_TRACE(std::string(gpuLog ? "GPU log" : "no GPU log") +
+                         (withGpu ? ", allocation" : ", none"));
+            fakes::SampleJob job = variedJob(1);
+            if (withGpu) {
+                fakes::SampleGpu gpu{3, "TeslaV100", 16384, 7, 0, "0", {}};
+                job.gpuHosts = {{"nodeA", 1024, {{0, {gpu}, {}, {}}}}};
+            }
+            DecodedJob dj;
+            std::vector<std::string> fromFill;
+            {
+                LogCapture capture;
+                logClassFlags[LC2_GPU] = gpuLog ? '1' : '\0';
+                decodeJob(&dj, job, ZQV_HDR_VERSION, true);
+                ASSERT_TRUE(dj.decodedOk);
+                fillAndKeep(&dj, nullptr);
+                fromFill = gpuMergeLines();
+                logClassFlags[LC2_GPU] = saved;
+            }
+            EXPECT_TRUE(dj.filled);
+            ASSERT_EQ(dj.rd.rec.ext.gpuAlloc != nullptr, withGpu);
+            if (withGpu) {
+                EXPECT_STREQ(dj.rd.rec.ext.gpuAlloc->hData[0].hostname, "nodeA");
+                EXPECT_EQ(dj.rd.rec.ext.gpuAlloc->hData[0].ngpus, 1);
+            } else {
+                LogCapture capture;
+                logClassFlags[LC2_GPU] = gpuLog ? '1' : '\0';
+                EXPECT_EQ(mergeGpuData4Job(nullptr, 0), -1);
+                const std::vector<std::string> fromMerge = gpuMergeLines();
+                logClassFlags[LC2_GPU] = saved;
+                EXPECT_EQ(fromMerge.empty(), !gpuLog);
+                EXPECT_EQ(fromFill, fromMerge);
+            }
+            releaseJob(&dj);
         }
     }
 }
