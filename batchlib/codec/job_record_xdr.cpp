@@ -1656,6 +1656,17 @@ using RecordTextMembers = RecordTexts<
     *count = 0;
 }
 
+// The running usage's process lists and pairs; mostly a listing's usage
+// carries neither.
+[[gnu::always_inline]] inline void releaseRunUsage(jRusage &usage) {
+    if (usage.pidInfo != nullptr || usage.pgid != nullptr)
+        freeJRusageArrays(&usage);
+    usage.npids = usage.npgids = 0;
+    if (usage.kvps != nullptr)
+        freeJRusagePairs(&usage);
+    usage.numKVP = 0;
+}
+
 }  // namespace
 
 bool releaseWholeJobInfoReply_(jobInfoReply *rec) {
@@ -1684,13 +1695,7 @@ bool releaseWholeJobInfoReply_(jobInfoReply *rec) {
     rec->numHostRusage = 0;
     rec->numAffinityHosts = 0;
     rec->numPendingReasonInfo = 0;
-    jRusage &usage = rec->runRusage;
-    if (usage.pidInfo != nullptr || usage.pgid != nullptr)
-        freeJRusageArrays(&usage);
-    usage.npids = usage.npgids = 0;
-    if (usage.kvps != nullptr)
-        freeJRusagePairs(&usage);
-    usage.numKVP = 0;
+    releaseRunUsage(rec->runRusage);
     estResults *est = rec->estResults;
     if (est != nullptr && !(release.holds(est) && est->estJobAlloc == nullptr))
         freeEstResults(est);
@@ -1721,14 +1726,7 @@ jobInfoReply *freeJobInfoReply(jobInfoReply *rec) {
         free(rec->submit);
         rec->submit = nullptr;
     }
-    // Mostly a listing's usage carries no process list and no pairs.
-    jRusage &usage = rec->runRusage;
-    if (usage.pidInfo != nullptr || usage.pgid != nullptr)
-        freeJRusageArrays(&usage);
-    usage.npids = usage.npgids = 0;
-    if (usage.kvps != nullptr)
-        freeJRusagePairs(&usage);
-    usage.numKVP = 0;
+    releaseRunUsage(rec->runRusage);
     if (rec->extMsgs != nullptr)
         freeExtMsgs(rec);
     rec->numExtMsgs = 0;
