@@ -263,7 +263,32 @@ void resetLogRepeat() {
     lastRepeatTime = 0;
 }
 
+namespace {
+
+bool logHeldBack = false;
+std::uint64_t linesHeldBack = 0;
+
+// True (and counted) when the line is held back.
+bool heldBack() {
+    if (!logHeldBack)
+        return false;
+    linesHeldBack++;
+    return true;
+}
+
+}  // namespace
+
+void setLogHeldBack(bool on) {
+    logHeldBack = on;
+}
+
+std::uint64_t logLinesHeldBack() {
+    return linesHeldBack;
+}
+
 void logToFile(const char *path, int level, const char *fmt, va_list ap, int kind) {
+    if (heldBack())
+        return;
     SavedErrors saved;
     if (logState == 2 && kind == 0) {
         if (!levelEnabled(level))
@@ -321,6 +346,8 @@ void logToFile(const char *path, int level, const char *fmt, va_list ap, int kin
 }
 
 void vlogMessage(int level, const char *fmt, va_list ap) {
+    if (heldBack())
+        return;
     SavedErrors saved;
     if (isLogThreadOn()) {
         va_list ap2;

@@ -51,6 +51,13 @@ int isSysLogOpen();
 void logLock();
 void logUnlock();
 
+// Held back: a process that works on a copy of its parent's state and
+// leaves every line to the parent (which does the same work again when one
+// came) counts the lines it would write instead of writing them.  On or off
+// for the process; the count of lines held back since the start.
+void setLogHeldBack(bool on);
+std::uint64_t logLinesHeldBack();
+
 // Writes one message at a level on the main log (through the log thread
 // when it is enabled).  Never fails and keeps errno and the last error.
 void logMessage(int level, const char *fmt, ...);

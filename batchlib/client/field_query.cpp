@@ -455,7 +455,29 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
 
     // The packet stays in the connection's storage until the next read.
     char *packet = nullptr;
-    const int remaining = readNextPacketKept(&packet, recvTimeout, &gField.lastHdr, jobQueryConn);
+    const int remaining = readFieldPacket_(&packet, &gField.lastHdr);
+    return fetchFieldPacket_(remaining, packet, gField.lastHdr, more, numFields, fieldIds,
+                             queryText, cell);
+}
+
+int readFieldPacket_(char **packet, ZQVHeader *hdr) {
+    const int remaining = readNextPacketKept(packet, recvTimeout, hdr, jobQueryConn);
+    if (remaining >= 0)
+        gField.lastRemaining = remaining;
+    return remaining;
+}
+
+jobInfoRec *fetchFieldPacket_(int remaining, char *packet, const ZQVHeader &hdr, int *more,
+                              int numFields, int *fieldIds, char *queryText,
+                              jobInfoHeadGrpReply *cell) {
+    if (more != nullptr)
+        *more = 0;
+    auto failed = [] {
+        std::memset(&gField.reader.rec, 0, sizeof gField.reader.rec);
+        return nullptr;
+    };
+    if (&hdr != &gField.lastHdr)
+        gField.lastHdr = hdr;
     if (remaining < 0) {
         // The end packet has closed the channel already.
         if (zjqerrno == ZJQE_EOF)
@@ -468,7 +490,6 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
         releaseFetched();
         return failed();
     }
-    gField.lastRemaining = remaining;
 
     releaseFetched();
     // The record's texts come from the reader's arena, taken back whole

@@ -25,10 +25,6 @@
 
 namespace {
 
-bool hasText(const char *s) {
-    return s != nullptr && s[0] != '\0';
-}
-
 // The load-index names, built once per process; a failed build is tried
 // again for the next job.
 const loadIndexLog *loadIndexNames(const jobInfoRec *job, qwzInfo *info) {

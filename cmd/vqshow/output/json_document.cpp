@@ -6,12 +6,16 @@
 #include <json-c/json.h>
 #include <stdio_ext.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -42,11 +46,18 @@ constexpr int JSON_DOC_FLAGS = JSON_C_TO_STRING_PRETTY;
 // A whole chunk is aligned to its size so that the kernel may back it with
 // one huge page: a page fault per chunk instead of one per 4 KB.
 constexpr std::size_t HELD_CHUNK = 2 << 20;
+// The bytes a chunk keeps past its room, so that a short value is read as
+// one block of this size wherever it ends.
+constexpr std::size_t HELD_SLACK = 16;
 struct HeldChunk {
     char *data = nullptr;
     std::size_t used = 0;
     std::size_t room = 0;
 };
+// A whole chunk given back, kept for the next run: the records of a long
+// listing's chunks are held and given back run after run, and a chunk
+// taken anew costs the kernel clearing its huge page.
+char *spareChunk = nullptr;
 // A run of records written from columns with plain keys holds only their
 // values, the keys once, and each value without its quotes.  Column by
 // column a value is one tag byte, then its bytes where it is new: the
@@ -71,7 +82,22 @@ struct HeldSlot {
     std::uint64_t keyLo = 0;
     std::uint64_t keyHi = 0;
 };
-struct HeldRun {
+// The elements of the records array that this file makes print through a
+// serializer of its own; their userdata starts with their kind.
+struct HeldElement {
+    enum class Kind { run, fileText } kind;
+};
+// Records text made by takeJsonRecordsText, kept in a file until it is
+// printed.
+struct HeldFileText : HeldElement {
+    HeldFileText(int f, long long at, long long n)
+        : HeldElement{Kind::fileText}, fd(f), offset(at), length(n) {}
+    int fd;
+    long long offset;
+    long long length;
+};
+struct HeldRun : HeldElement {
+    HeldRun() : HeldElement{Kind::run} {}
     std::vector<HeldChunk> chunks;
     bool values = false;
     const flexOutputColumn *columns = nullptr;
@@ -83,7 +109,12 @@ struct HeldRun {
     // printed length.
     std::vector<std::uint32_t> longest;
     ~HeldRun() {
-        for (HeldChunk &c : chunks) std::free(c.data);
+        for (HeldChunk &c : chunks) {
+            if (spareChunk == nullptr && c.room == HELD_CHUNK - HELD_SLACK)
+                spareChunk = c.data;
+            else
+                std::free(c.data);
+        }
     }
 };
 
@@ -169,21 +200,22 @@ class HeldValueReader {
     std::vector<Slot> slots_;
 };
 
-// The bytes a chunk keeps past its room, so that a short value is read as
-// one block of this size wherever it ends.
-constexpr std::size_t HELD_SLACK = 16;
-
 // A chunk with room for len bytes; false when memory runs out.
 bool newHeldChunk(HeldRun &run, std::size_t len) {
     HeldChunk c;
     const bool whole = len <= HELD_CHUNK - HELD_SLACK;
     c.room = whole ? HELD_CHUNK - HELD_SLACK : len;
-    c.data = static_cast<char *>(whole ? std::aligned_alloc(HELD_CHUNK, HELD_CHUNK)
-                                       : std::malloc(len + HELD_SLACK));
-    if (c.data == nullptr)
-        return false;
-    if (whole)
-        madvise(c.data, HELD_CHUNK, MADV_HUGEPAGE);
+    if (whole && spareChunk != nullptr) {
+        c.data = spareChunk;
+        spareChunk = nullptr;
+    } else {
+        c.data = static_cast<char *>(whole ? std::aligned_alloc(HELD_CHUNK, HELD_CHUNK)
+                                           : std::malloc(len + HELD_SLACK));
+        if (c.data == nullptr)
+            return false;
+        if (whole)
+            madvise(c.data, HELD_CHUNK, MADV_HUGEPAGE);
+    }
     try {
         run.chunks.push_back(c);
     } catch (const std::bad_alloc &) {
@@ -200,18 +232,20 @@ HeldRun *openHeld = nullptr;
 std::size_t openRunEnd = 0;
 
 // While the document is printed, the runs write their records straight to
-// standard output, after what the document has put in its buffer so far, so
-// that the whole document is never built in memory at once.
+// its output (standard output, or the file of takeJsonRecordsText), after
+// what the document has put in its buffer so far, so that the whole
+// document is never built in memory at once.
 bool printingDocument = false;
+FILE *documentOut = nullptr;
 
-// Where a run's text goes: the document's buffer, or standard output in
+// Where a run's text goes: the document's buffer, or the document's output in
 // blocks of about OUT_BLOCK bytes (the last written when the sink goes).
 constexpr std::size_t OUT_BLOCK = 1 << 16;
 class RunSink {
   public:
     RunSink(printbuf *pb, int flags) : pb_(pb), flags_(flags) {
         if (printingDocument) {
-            std::fwrite(pb->buf, 1, static_cast<std::size_t>(pb->bpos), stdout);
+            std::fwrite(pb->buf, 1, static_cast<std::size_t>(pb->bpos), documentOut);
             printbuf_reset(pb);
             block().size = 0;
         }
@@ -219,7 +253,7 @@ class RunSink {
     ~RunSink() {
         // With writeDirect the block may never have been made.
         if (printingDocument && block().size != 0)
-            std::fwrite(block().data, 1, block().size, stdout);
+            std::fwrite(block().data, 1, block().size, documentOut);
     }
     RunSink(const RunSink &) = delete;
     RunSink &operator=(const RunSink &) = delete;
@@ -257,7 +291,7 @@ class RunSink {
     }
     // While the document is printed: room for at most n bytes to be
     // written at once, with slack more bytes after them that may be written
-    // over, in standard output's buffer where it has room for them (see
+    // over, in the output's buffer where it has room for them (see
     // writeDirect), else at the end of the block; null, and the run failed,
     // when memory runs out.  commit then takes the bytes written up to the
     // end it is given.
@@ -282,7 +316,7 @@ class RunSink {
         block().size = static_cast<std::size_t>(end - block().data);
     }
     // Writes the block out once it is full; with writeDirect, what reserve
-    // put in the block goes to standard output at once.
+    // put in the block goes to the output at once.
     void flushFull() {
         if (direct_ != nullptr && block().size != 0) {
             std::fwrite(block().data, 1, block().size, direct_);
@@ -291,7 +325,7 @@ class RunSink {
         }
         flushFullBlock();
     }
-    // From now on reserve writes into standard output's buffer while it has
+    // From now on reserve writes into the output's buffer while it has
     // room, as fwrite would copy the bytes there: when it is fully
     // buffered with a buffer of at least a block (the listings' enlarged
     // buffer).  A piece that does not fit goes through fwrite, which fills
@@ -299,7 +333,7 @@ class RunSink {
     // ones fwrite of the blocks made.  Call before anything else is put.
     void writeDirect() {
 #ifdef __GLIBC__
-        FILE *out = stdout;
+        FILE *out = documentOut;
         if (printingDocument && block().size == 0 && out->_mode < 0 && __flbf(out) == 0 &&
             out->_IO_write_ptr != nullptr && out->_IO_write_end >= out->_IO_write_ptr &&
             static_cast<std::size_t>(out->_IO_buf_end - out->_IO_buf_base) >= OUT_BLOCK &&
@@ -357,7 +391,7 @@ class RunSink {
     void flushFullBlock() {
         RunBlock &b = block();
         if (b.size >= OUT_BLOCK) {
-            std::fwrite(b.data, 1, b.size, stdout);
+            std::fwrite(b.data, 1, b.size, documentOut);
             b.size = 0;
         }
     }
@@ -463,7 +497,8 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
 // after a record's first moves in by that level, and the records are
 // separated as the array separates its elements.
 int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
-    const auto *run = static_cast<const HeldRun *>(json_object_get_userdata(jso));
+    const auto *run = static_cast<const HeldRun *>(
+        static_cast<const HeldElement *>(json_object_get_userdata(jso)));
     RunSink out(pb, flags);
     // In the document's pretty print, a record's lines go out in one pass,
     // each moved in by the level's blanks.
@@ -522,7 +557,80 @@ int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
 }
 
 void deleteHeldRun(json_object *, void *userdata) {
-    delete static_cast<HeldRun *>(userdata);
+    delete static_cast<HeldRun *>(static_cast<HeldElement *>(userdata));
+}
+
+// The run an element of the records array is, or null.  Only this file's
+// elements have userdata.
+HeldRun *heldRunOf(json_object *element) {
+    auto *held = static_cast<HeldElement *>(json_object_get_userdata(element));
+    return held != nullptr && held->kind == HeldElement::Kind::run ? static_cast<HeldRun *>(held)
+                                                                   : nullptr;
+}
+
+// Reads the n bytes of fd at offset into at; false when they cannot be read.
+bool readFileText(int fd, long long offset, char *at, std::size_t n) {
+    while (n > 0) {
+        const ssize_t got = pread(fd, at, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        offset += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Prints a records text kept in a file, read in blocks, straight to the
+// document's output while the document is printed: it is the text the
+// records have at the level of the array's elements in the document.
+int printFileText(json_object *jso, printbuf *pb, int, int flags) {
+    const auto *text = static_cast<const HeldFileText *>(
+        static_cast<const HeldElement *>(json_object_get_userdata(jso)));
+    RunSink out(pb, flags);
+    long long done = 0;
+    // Printed straight to standard output, the kernel passes the bytes on
+    // from the file (nothing to copy for /dev/null, one copy for a file);
+    // a stream it cannot do that for takes the reads below.
+    if (printingDocument && documentOut == stdout && std::fflush(stdout) == 0) {
+        off_t at = static_cast<off_t>(text->offset);
+        while (done < text->length) {
+            const ssize_t sent = sendfile(STDOUT_FILENO, text->fd, &at,
+                                          static_cast<std::size_t>(text->length - done));
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent <= 0)
+                break;
+            done += sent;
+        }
+    }
+    out.writeDirect();
+    std::unique_ptr<char[]> buffer;
+    while (done < text->length) {
+        const auto n =
+            static_cast<std::size_t>(std::min<long long>(text->length - done, OUT_BLOCK));
+        if (printingDocument) {
+            char *at = out.reserve(n, 0);
+            if (at == nullptr || !readFileText(text->fd, text->offset + done, at, n))
+                return -1;
+            out.commit(at + n);
+            out.flushFull();
+        } else {
+            if (buffer == nullptr)
+                buffer.reset(new (std::nothrow) char[OUT_BLOCK]);
+            if (buffer == nullptr || !readFileText(text->fd, text->offset + done, buffer.get(), n))
+                return -1;
+            out.put(buffer.get(), n);
+        }
+        done += static_cast<long long>(n);
+    }
+    return out.failed() ? -1 : 0;
+}
+
+void deleteFileText(json_object *, void *userdata) {
+    delete static_cast<HeldFileText *>(static_cast<HeldElement *>(userdata));
 }
 
 }  // namespace
@@ -537,7 +645,7 @@ HeldRun *newRunForRecord(const flexColumnSet *columns);
 
 [[gnu::always_inline]] inline HeldRun *runForRecord(const flexColumnSet *columns) {
     // The run is still the last element while the array has not grown
-    // past it (nothing removes elements from it).
+    // past it (takeJsonRecordsText, which removes elements, closes it).
     if (openRun != nullptr) {
         HeldRun *run = openHeld;
         if ((columns == nullptr ? !run->values
@@ -572,7 +680,7 @@ HeldRun *newRunForRecord(const flexColumnSet *columns) {
         delete run;
         return nullptr;
     }
-    json_object_set_serializer(slot, printHeldRun, run, deleteHeldRun);
+    json_object_set_serializer(slot, printHeldRun, static_cast<HeldElement *>(run), deleteHeldRun);
     json_object_array_add(jsonRecords, slot);
     openRun = slot;
     openHeld = run;
@@ -741,6 +849,139 @@ json_object *jsonDocumentRecords() {
     return jsonRecords;
 }
 
+std::size_t jsonRecordsLength() {
+    // The records held from now on go into elements of their own.
+    openRun = nullptr;
+    return jsonRecords != nullptr ? json_object_array_length(jsonRecords) : 0;
+}
+
+namespace {
+
+// The level of the records array's elements in the document, and what
+// separates them there.
+constexpr int RECORDS_LEVEL = 2;
+constexpr std::string_view RECORDS_SEPARATOR = ",\n    ";
+// What json-c prints around an element of an array in an array, which puts
+// the element at that level.
+constexpr std::string_view NESTED_BEFORE = "[\n  [\n    ";
+constexpr std::string_view NESTED_AFTER = "\n  ]\n]";
+
+// The buffer of the stream takeJsonRecordsText writes through, large enough
+// for the runs to write into it directly (see RunSink::writeDirect).
+constexpr std::size_t RECORDS_TEXT_BUFFER = 4 * OUT_BLOCK;
+
+// The file descriptor that stream writes on, and the bytes written.
+struct RecordsTextFile {
+    int fd;
+    long long written = 0;
+};
+
+// Writes all the bytes or reports the stream failed (a short count).
+ssize_t writeRecordsText(void *cookie, const char *buf, size_t size) {
+    auto *file = static_cast<RecordsTextFile *>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(file->fd, buf + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    file->written += static_cast<long long>(done);
+    return static_cast<ssize_t>(done);
+}
+
+// Writes an element of the records array on out as it prints in the
+// document; false when memory runs out.
+bool writeElementText(json_object *element, FILE *out) {
+    if (heldRunOf(element) != nullptr) {
+        // A run writes its records to out as to the document's output.
+        printbuf *pb = printbuf_new();
+        if (pb == nullptr)
+            return false;
+        printingDocument = true;
+        documentOut = out;
+        const int printed = printHeldRun(element, pb, RECORDS_LEVEL, JSON_DOC_FLAGS);
+        printingDocument = false;
+        documentOut = nullptr;
+        printbuf_free(pb);
+        return printed == 0;
+    }
+    // Another element (a record held whole, a not-found report) is printed
+    // by json-c at that level, as an element of an array in an array.
+    json_object *inner = json_object_new_array();
+    if (inner == nullptr)
+        return false;
+    if (json_object_array_add(inner, json_object_get(element)) != 0) {
+        json_object_put(element);
+        json_object_put(inner);
+        return false;
+    }
+    json_object *outer = json_object_new_array();
+    if (outer == nullptr || json_object_array_add(outer, inner) != 0) {
+        json_object_put(outer);
+        json_object_put(inner);
+        return false;
+    }
+    size_t len = 0;
+    const char *printed = json_object_to_json_string_length(outer, JSON_DOC_FLAGS, &len);
+    const std::string_view text = printed != nullptr ? std::string_view(printed, len) : "";
+    const bool ok = text.size() >= NESTED_BEFORE.size() + NESTED_AFTER.size() &&
+                    text.starts_with(NESTED_BEFORE) && text.ends_with(NESTED_AFTER);
+    if (ok)
+        std::fwrite(text.data() + NESTED_BEFORE.size(), 1,
+                    text.size() - NESTED_BEFORE.size() - NESTED_AFTER.size(), out);
+    json_object_put(outer);
+    return ok;
+}
+
+}  // namespace
+
+long long takeJsonRecordsText(std::size_t from, int fd) {
+    const std::size_t length = jsonRecords != nullptr ? json_object_array_length(jsonRecords) : 0;
+    if (from >= length)
+        return 0;
+    RecordsTextFile file{fd};
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[RECORDS_TEXT_BUFFER]);
+    FILE *out = buffer != nullptr
+                    ? fopencookie(&file, "w", {nullptr, writeRecordsText, nullptr, nullptr})
+                    : nullptr;
+    if (out == nullptr)
+        return -1;
+    bool ok = std::setvbuf(out, buffer.get(), _IOFBF, RECORDS_TEXT_BUFFER) == 0;
+    for (std::size_t i = from; ok && i < length; ++i) {
+        if (i > from)
+            std::fwrite(RECORDS_SEPARATOR.data(), 1, RECORDS_SEPARATOR.size(), out);
+        ok = writeElementText(json_object_array_get_idx(jsonRecords, i), out);
+    }
+    ok = !std::ferror(out) && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok)
+        return -1;
+    json_object_array_del_idx(jsonRecords, from, length - from);
+    openRun = nullptr;  // it may have been taken out
+    return file.written;
+}
+
+bool appendJsonRecordsText(int fd, long long offset, long long length) {
+    if (length <= 0 || jsonRecords == nullptr)
+        return true;
+    auto *text = new (std::nothrow) HeldFileText(fd, offset, length);
+    json_object *slot = text != nullptr ? json_object_new_boolean(0) : nullptr;
+    if (slot == nullptr) {
+        delete text;
+        return false;
+    }
+    json_object_set_serializer(slot, printFileText, static_cast<HeldElement *>(text),
+                               deleteFileText);
+    if (json_object_array_add(jsonRecords, slot) != 0) {
+        json_object_put(slot);
+        return false;
+    }
+    return true;
+}
+
 void releaseJsonDocument() {
     setNotFoundRecords(nullptr);
     // The root holds its own reference to the records once it was written.
@@ -761,8 +1002,10 @@ void writeJsonDocument(int jobs) {
         json_object_object_add(jsonRoot, "JOBS", json_object_new_int(count));
         json_object_object_add(jsonRoot, "RECORDS", json_object_get(jsonRecords));
         printingDocument = true;
+        documentOut = stdout;
         const char *text = json_object_to_json_string_ext(jsonRoot, JSON_DOC_FLAGS);
         printingDocument = false;
+        documentOut = nullptr;
         if (text != nullptr)
             std::printf("%s\n", text);
     }

@@ -9,6 +9,11 @@
 #include <cstring>
 #include <string>
 
+// True for a text that is there and not empty.
+inline bool hasText(const char *s) {
+    return s != nullptr && s[0] != '\0';
+}
+
 // Writes n bytes on out as fwrite does.  While the stream is fully
 // buffered and its buffer has room for more than n bytes, fwrite would only
 // copy them there: they are copied there directly, as putc_unlocked puts a

@@ -55,10 +55,6 @@ constexpr int VM_IMAGE_SAVED = 0x8;
 constexpr int VM_RESTORING = 0x10;
 constexpr int VM_CHECKPOINT = 0x200 | 0x800 | 0x2000;
 
-bool hasText(const char *s) {
-    return s != nullptr && s[0] != '\0';
-}
-
 // The cluster's resource information, fetched on the first call and kept
 // for the life of the process.
 qwzInfo *resourceInfo() {

@@ -31,10 +31,6 @@ void put(const std::string &text) {
     prtLine(text.c_str());
 }
 
-bool hasText(const char *s) {
-    return s != nullptr && s[0] != '\0';
-}
-
 const char *orDash(const char *s) {
     return s != nullptr ? s : "-";
 }

@@ -1,0 +1,534 @@
+// A long listing's records decoded and printed in worker processes.
+#include "cmd/vqshow/listing_workers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "baselib/runtime/log.h"
+
+namespace qpath {
+
+namespace {
+
+// Replies shorter than this are listed alone: starting a worker costs about
+// as much as listing a few hundred records, and its first pages more.
+constexpr int kMinRecords = 20000;
+constexpr int kMaxWorkers = 8;
+// A chunk is handed out once its packets take this many bytes; a slot holds
+// one chunk's packets, and a packet too long for a slot of its own is
+// listed here.
+constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kSlotBytes = 2 * 1024 * 1024;
+// The most a chunk may print: its rows are read where the worker wrote them.
+constexpr std::size_t kOutBytes = 16 * 1024 * 1024;
+// How long a worker may take for a chunk before this process does it.
+constexpr int kChunkWaitMs = 120000;
+
+// A packet in a slot: its body's length, the count its read gave, the
+// header's first words and the body, the next entry at the next multiple of
+// 8.  The header's other words are mostly the same from packet to packet:
+// an entry of length kHeaderTail before a packet gives them anew.
+struct PacketEntry {
+    std::uint32_t length;
+    std::int32_t remaining;
+    char head[16];
+};
+constexpr std::size_t kHeadSize = offsetof(ZQVHeader, reserved2);
+static_assert(kHeadSize == sizeof(PacketEntry::head));
+constexpr std::size_t kTailSize = sizeof(ZQVHeader) - kHeadSize;
+constexpr std::uint32_t kHeaderTail = 0xffffffffu;
+
+struct Task {
+    std::uint32_t slot;
+    std::uint32_t records;
+    std::uint64_t bytes;
+};
+
+struct Result {
+    std::int32_t status;  // 0 the chunk printed; else do it again here
+    std::uint32_t printed;
+    std::uint64_t outLength;
+    std::int64_t heldOffset;  // where the chunk's held text starts in the held file
+    std::int64_t heldLength;
+};
+
+struct Worker {
+    pid_t pid = -1;
+    int link = -1;  // tasks go out and results come back on this socket
+    int outFd[2] = {-1, -1};
+    const char *out[2] = {nullptr, nullptr};
+    int errFd = -1;
+    int heldFd = -1;  // the texts of held chunks, one after the other
+    bool alive = false;
+};
+
+struct Chunk {
+    int worker;
+    int slot;
+    std::uint32_t records;
+    std::size_t bytes;
+};
+
+std::size_t entrySize(std::uint32_t length) {
+    if (length == kHeaderTail)
+        length = kTailSize;
+    return (sizeof(PacketEntry) + length + 7) & ~static_cast<std::size_t>(7);
+}
+
+// Sends n bytes on the socket; false when the other end is gone (no
+// SIGPIPE: a worker may have ended).
+bool writeAll(int fd, const void *data, std::size_t n) {
+    const char *at = static_cast<const char *>(data);
+    while (n > 0) {
+        const ssize_t w = send(fd, at, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        at += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Reads n bytes; false at the end of the pipe, on an error or, with a wait
+// bound (waitMs >= 0), when nothing came in time.
+bool readAll(int fd, void *data, std::size_t n, int waitMs) {
+    char *at = static_cast<char *>(data);
+    while (n > 0) {
+        if (waitMs >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            const int rc = poll(&p, 1, waitMs);
+            if (rc < 0 && errno == EINTR)
+                continue;
+            if (rc <= 0)
+                return false;
+        }
+        const ssize_t r = read(fd, at, n);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        at += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// Calls step on every packet of a slot, each body copied first into
+// storage that stays as it is until the packet after the next (a record
+// may point into its packet until the next fetch).  False when a step
+// failed or stop() said so after a step; *printed gets the records printed
+// and *more the last packet's count.
+template <class Stop>
+bool stepThrough(const char *slot, std::uint32_t records, RecordStep step, void *ctx, long *printed,
+                 int *more, Stop stop) {
+    static std::vector<char> copies[2];
+    static int turn = 0;
+    static ZQVHeader hdr;
+    *printed = 0;
+    const char *at = slot;
+    for (std::uint32_t i = 0; i < records;) {
+        PacketEntry e;
+        std::memcpy(&e, at, sizeof e);
+        if (e.length == kHeaderTail) {
+            std::memcpy(reinterpret_cast<char *>(&hdr) + kHeadSize, at + sizeof e, kTailSize);
+            at += entrySize(e.length);
+            continue;
+        }
+        i++;
+        std::memcpy(&hdr, e.head, kHeadSize);
+        std::vector<char> &copy = copies[turn ^= 1];
+        if (copy.size() < e.length + 1)
+            copy.resize(e.length + 1);
+        std::memcpy(copy.data(), at + sizeof e, e.length);
+        const int rc = step(ctx, e.remaining, e.length > 0 ? copy.data() : nullptr, hdr, more);
+        if (rc < 0)
+            return false;
+        *printed += rc;
+        if (stop())
+            return false;
+        at += entrySize(e.length);
+    }
+    return true;
+}
+
+// The worker's side: chunks until the task pipe closes, each printed into
+// the output file of its slot; a chunk that did more than print ends the
+// worker after its result.
+[[noreturn]] void workerLoop(Worker &w, const char *slots, int index,
+                             const RecordListing &listing) {
+    setLogHeldBack(true);
+    // The rows go out in whole buffers even when this process's standard
+    // output is a terminal: only the bytes count here.
+    static char buffer[65536];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    for (;;) {
+        Task t;
+        if (!readAll(w.link, &t, sizeof t, -1))
+            _exit(0);
+        Result r{};
+        const int outFd = w.outFd[t.slot];
+        if (lseek(outFd, 0, SEEK_SET) != 0 || dup2(outFd, STDOUT_FILENO) < 0) {
+            r.status = 1;
+        } else {
+            const std::uint64_t held = logLinesHeldBack();
+            int more = 0;
+            const char *slot = slots + (static_cast<std::size_t>(index) * 2 + t.slot) * kSlotBytes;
+            long printed = 0;
+            if (listing.held != nullptr)
+                listing.held->begin();
+            bool ok = stepThrough(slot, t.records, listing.step, listing.ctx, &printed, &more,
+                                  [&] { return logLinesHeldBack() != held; });
+            if (ok && listing.held != nullptr) {
+                r.heldOffset = lseek(w.heldFd, 0, SEEK_CUR);
+                r.heldLength = listing.held->write(w.heldFd);
+                ok = r.heldOffset >= 0 && r.heldLength >= 0 && logLinesHeldBack() == held;
+            }
+            if (std::fflush(stdout) != 0 || std::ferror(stdout))
+                r.status = 1;
+            const off_t length = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+            const off_t errors = lseek(STDERR_FILENO, 0, SEEK_CUR);
+            if (!ok || length < 0 || static_cast<std::uint64_t>(length) > kOutBytes || errors != 0)
+                r.status = 1;
+            r.printed = static_cast<std::uint32_t>(printed);
+            r.outLength = static_cast<std::uint64_t>(length < 0 ? 0 : length);
+        }
+        if (!writeAll(w.link, &r, sizeof r) || r.status != 0)
+            _exit(0);
+    }
+}
+
+// Every descriptor of this process but those kept, pointed at /dev/null:
+// a worker must not touch the connection or files of its parent, and a
+// number it does not own must not be handed out again.
+void detachDescriptors(const std::vector<int> &kept) {
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    std::vector<int> fds;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (dirent *e = readdir(d)) {
+            const int fd = std::atoi(e->d_name);
+            if (e->d_name[0] >= '0' && e->d_name[0] <= '9' && fd > STDERR_FILENO)
+                fds.push_back(fd);
+        }
+        closedir(d);
+    }
+    for (int fd : fds) {
+        if (fd != null && std::find(kept.begin(), kept.end(), fd) == kept.end())
+            dup2(null, fd);
+    }
+    if (null >= 0)
+        close(null);
+}
+
+class WorkerSet {
+  public:
+    WorkerSet(int count, const RecordListing &listing) : listing_(listing) {
+        slots_ =
+            static_cast<char *>(mmap(nullptr, static_cast<std::size_t>(count) * 2 * kSlotBytes,
+                                     PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        if (slots_ == MAP_FAILED) {
+            slots_ = nullptr;
+            return;
+        }
+        slotsSize_ = static_cast<std::size_t>(count) * 2 * kSlotBytes;
+        workers_.resize(static_cast<std::size_t>(count));
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (int i = 0; i < count; i++) {
+            if (!start(i))
+                break;
+            started_++;
+        }
+    }
+
+    ~WorkerSet() { stop(); }
+
+    int started() const { return started_; }
+
+    char *slot(const Chunk &c) {
+        return slots_ + (static_cast<std::size_t>(c.worker) * 2 + c.slot) * kSlotBytes;
+    }
+
+    // Hands the chunk to its worker; false when the worker is gone.
+    bool hand(const Chunk &c) {
+        Worker &w = workers_[static_cast<std::size_t>(c.worker)];
+        Task t{static_cast<std::uint32_t>(c.slot), c.records, c.bytes};
+        if (!w.alive || !writeAll(w.link, &t, sizeof t)) {
+            w.alive = false;
+            return false;
+        }
+        return true;
+    }
+
+    // Writes the chunk's rows out as its worker printed them, or lists it
+    // here.  *printed grows by the records printed; false when a step
+    // failed here.
+    bool finish(const Chunk &c, bool handed, bool *redone, long *printed) {
+        Worker &w = workers_[static_cast<std::size_t>(c.worker)];
+        Result r{};
+        if (handed && w.alive && readAll(w.link, &r, sizeof r, kChunkWaitMs) && r.status == 0) {
+            if (r.outLength > 0)
+                std::fwrite(w.out[c.slot], 1, r.outLength, stdout);
+            if (listing_.held == nullptr ||
+                listing_.held->take(w.heldFd, r.heldOffset, r.heldLength)) {
+                *printed += r.printed;
+                return true;
+            }
+        }
+        w.alive = false;
+        *redone = true;
+        int more = 0;
+        long here = 0;
+        const bool ok = stepThrough(slot(c), c.records, listing_.step, listing_.ctx, &here, &more,
+                                    [] { return false; });
+        *printed += here;
+        return ok;
+    }
+
+    void stop() {
+        for (Worker &w : workers_) {
+            // A worker ends when its socket closes.
+            if (w.link >= 0)
+                shutdown(w.link, SHUT_WR);
+        }
+        for (Worker &w : workers_) {
+            if (w.pid > 0) {
+                if (!w.alive)
+                    kill(w.pid, SIGKILL);
+                while (waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }
+            w.pid = -1;
+            for (int s = 0; s < 2; s++) {
+                if (w.out[s] != nullptr)
+                    munmap(const_cast<char *>(w.out[s]), kOutBytes);
+                w.out[s] = nullptr;
+                if (w.outFd[s] >= 0)
+                    close(w.outFd[s]);
+                w.outFd[s] = -1;
+            }
+            // The held texts are read when the document is printed, at the
+            // end of the process.
+            if (w.heldFd >= 0 && listing_.held == nullptr)
+                close(w.heldFd);
+            w.heldFd = -1;
+            for (int *fd : {&w.link, &w.errFd}) {
+                if (*fd >= 0)
+                    close(*fd);
+                *fd = -1;
+            }
+        }
+        if (slots_ != nullptr)
+            munmap(slots_, slotsSize_);
+        slots_ = nullptr;
+    }
+
+  private:
+    bool start(int index) {
+        Worker &w = workers_[static_cast<std::size_t>(index)];
+        int link[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0)
+            return false;
+        w.link = link[0];
+        w.errFd = memfd_create("vqshow-errors", MFD_CLOEXEC);
+        w.heldFd = memfd_create("vqshow-held", MFD_CLOEXEC);
+        for (int s = 0; s < 2; s++) {
+            w.outFd[s] = memfd_create("vqshow-rows", MFD_CLOEXEC);
+            if (w.outFd[s] >= 0) {
+                void *m = mmap(nullptr, kOutBytes, PROT_READ, MAP_SHARED, w.outFd[s], 0);
+                w.out[s] = m == MAP_FAILED ? nullptr : static_cast<const char *>(m);
+            }
+        }
+        if (w.errFd < 0 || w.heldFd < 0 || w.out[0] == nullptr || w.out[1] == nullptr) {
+            close(link[1]);
+            return false;
+        }
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid < 0) {
+            close(link[1]);
+            return false;
+        }
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(0);
+            for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM})
+                signal(sig, SIG_DFL);
+            sigset_t all;
+            sigemptyset(&all);
+            sigprocmask(SIG_SETMASK, &all, nullptr);
+            dup2(w.errFd, STDERR_FILENO);
+            Worker mine = w;
+            mine.link = link[1];
+            detachDescriptors({mine.link, mine.outFd[0], mine.outFd[1], mine.heldFd});
+            workerLoop(mine, slots_, index, listing_);
+        }
+        close(link[1]);
+        w.pid = pid;
+        w.alive = true;
+        return true;
+    }
+
+    RecordListing listing_;
+    char *slots_ = nullptr;
+    std::size_t slotsSize_ = 0;
+    std::vector<Worker> workers_;
+    int started_ = 0;
+};
+
+}  // namespace
+
+int listingWorkerCount(int recordsToCome) {
+    if (recordsToCome < kMinRecords)
+        return 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 0;
+    const int cpus = CPU_COUNT(&set);
+    if (cpus < 2)
+        return 0;
+    return std::min(cpus - 1, kMaxWorkers);
+}
+
+int listInWorkers(int workers, const RecordListing &listing, long *printed, int *more) {
+    const RecordStep step = listing.step;
+    void *const ctx = listing.ctx;
+    WorkerSet set(workers, listing);
+    const int count = set.started();
+    if (count == 0)
+        return 0;
+    std::deque<std::pair<Chunk, bool>> inFlight;
+    bool redone = false;
+    long chunkNumber = 0;
+    // Writes out the oldest chunk; false when a step failed here.
+    auto finishOldest = [&] {
+        const auto [c, handed] = inFlight.front();
+        inFlight.pop_front();
+        return set.finish(c, handed, &redone, printed);
+    };
+    auto finishAll = [&] {
+        while (!inFlight.empty()) {
+            if (!finishOldest())
+                return false;
+        }
+        return true;
+    };
+    auto newChunk = [&] {
+        const int w = static_cast<int>(chunkNumber % count);
+        const int s = static_cast<int>((chunkNumber / count) % 2);
+        chunkNumber++;
+        return Chunk{w, s, 0, 0};
+    };
+    // A chunk's slot is free once the chunk two rounds before is written.
+    auto freeSlot = [&] {
+        while (inFlight.size() >= static_cast<std::size_t>(count) * 2) {
+            if (!finishOldest())
+                return false;
+        }
+        return true;
+    };
+    auto handOut = [&](Chunk &c) {
+        if (c.records > 0)
+            inFlight.emplace_back(c, set.hand(c));
+        c.records = 0;
+        c.bytes = 0;
+    };
+
+    if (!freeSlot())
+        return -1;
+    Chunk cur = newChunk();
+    ZQVHeader hdr{};
+    // The header's last words as the entries of the chunk give them.
+    ZQVHeader given{};
+    bool tailGiven = false;
+    for (;;) {
+        char *packet = nullptr;
+        const int remaining = listing.read(&packet, &hdr);
+        if (remaining < 0) {
+            handOut(cur);
+            if (!finishAll())
+                return -1;
+            set.stop();
+            step(ctx, remaining, packet, hdr, more);
+            return -1;
+        }
+        *more = remaining;
+        const char *tail = reinterpret_cast<const char *>(&hdr) + kHeadSize;
+        const bool newTail =
+            !tailGiven ||
+            std::memcmp(tail, reinterpret_cast<const char *>(&given) + kHeadSize, kTailSize) != 0;
+        const std::size_t size = entrySize(hdr.length) + (newTail ? entrySize(kHeaderTail) : 0);
+        if (cur.bytes + size > kSlotBytes || (cur.records > 0 && cur.bytes >= kChunkBytes)) {
+            handOut(cur);
+            if (!freeSlot())
+                return -1;
+            cur = newChunk();
+        }
+        if (cur.bytes == 0)
+            tailGiven = false;
+        if (size > kSlotBytes) {
+            // Too long for a slot: listed here, after what came before it.
+            if (!finishAll())
+                return -1;
+            const int rc = step(ctx, remaining, packet, hdr, more);
+            if (rc < 0)
+                return -1;
+            *printed += rc;
+        } else {
+            char *at = set.slot(cur) + cur.bytes;
+            if (!tailGiven || newTail) {
+                const PacketEntry t{kHeaderTail, 0, {}};
+                std::memcpy(at, &t, sizeof t);
+                std::memcpy(at + sizeof t, tail, kTailSize);
+                at += entrySize(kHeaderTail);
+                cur.bytes += entrySize(kHeaderTail);
+                given = hdr;
+                tailGiven = true;
+            }
+            PacketEntry e{hdr.length, remaining, {}};
+            std::memcpy(e.head, &hdr, kHeadSize);
+            std::memcpy(at, &e, sizeof e);
+            if (hdr.length > 0)
+                std::memcpy(at + sizeof e, packet, hdr.length);
+            cur.bytes += entrySize(hdr.length);
+            cur.records++;
+        }
+        if (remaining == 0) {
+            handOut(cur);
+            if (!finishAll())
+                return -1;
+            *more = 0;
+            return 1;
+        }
+        if (redone) {
+            // A worker did more than print: the rest is listed here.
+            handOut(cur);
+            if (!finishAll())
+                return -1;
+            return 0;
+        }
+    }
+}
+
+}  // namespace qpath

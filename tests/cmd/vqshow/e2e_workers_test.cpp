@@ -1,0 +1,381 @@
+// End-to-end runs of vqshow on replies long enough for its listing workers:
+// each listing is run once on one processor (the workers never start) and
+// once on every processor of the test, against the same streaming master,
+// and the two runs print the same bytes on standard output and standard
+// error and end with the same status, on a whole reply, on replies that
+// break or carry a record that does not decode part-way through, and on a
+// reply with a record too long for a worker's share.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batchlib/records/job_info.h"
+#include "tests/baselib/conf/conf_test_files.h"
+#include "tests/cmd/vqshow/e2e_cluster.h"
+#include "tests/fakes/cluster_names.h"
+#include "tests/fakes/fake_hxd.h"
+#include "tests/fakes/fake_jobs.h"
+#include "tests/fakes/fake_jobs_ext.h"
+
+// A namespace of its own: the sanitizer build compiles the test sources in
+// batches, where these names would meet those of the other listings' tests.
+namespace parallel_listing {
+namespace {
+
+// Enough records after the first for the workers to start (20,000).
+constexpr std::int64_t kJobs = 22000;
+constexpr const char *kColumns =
+    "jobid stat user queue job_name from_host exec_host submit_time proj_name cpu_used";
+
+int processorsOfThisThread() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+// Keeps the calling thread (and so the processes it starts) on its first
+// processor until the end of the scope.
+class OneProcessor {
+  public:
+    OneProcessor() {
+        CPU_ZERO(&saved_);
+        pinned_ = sched_getaffinity(0, sizeof saved_, &saved_) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; pinned_ && cpu < CPU_SETSIZE; cpu++) {
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        pinned_ = pinned_ && sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneProcessor() {
+        if (pinned_)
+            sched_setaffinity(0, sizeof saved_, &saved_);
+    }
+    OneProcessor(const OneProcessor &) = delete;
+    OneProcessor &operator=(const OneProcessor &) = delete;
+
+    bool pinned() const { return pinned_; }
+
+  private:
+    cpu_set_t saved_;
+    bool pinned_ = false;
+};
+
+// The most forked child processes that a process started by the calling
+// thread had at once, sampled every millisecond from /proc while the watch
+// lives: the workers of a vqshow run.  Made before the thread is pinned, so
+// that the sampling does not take the run's processor.
+class WorkerWatch {
+  public:
+    WorkerWatch() : tid_(gettid()), thread_([this] { sample(); }) {}
+    ~WorkerWatch() { stop(); }
+    WorkerWatch(const WorkerWatch &) = delete;
+    WorkerWatch &operator=(const WorkerWatch &) = delete;
+
+    int stop() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return most_;
+    }
+
+  private:
+    static std::vector<pid_t> childrenOf(pid_t pid, pid_t tid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) +
+                         "/children");
+        std::vector<pid_t> out;
+        for (pid_t child; in >> child;) out.push_back(child);
+        return out;
+    }
+
+    // Whether the process signals its parent when it ends, as a fork does;
+    // the leak checker's tracer of the sanitizer build is a clone that does
+    // not (field 38 of its stat line, the exit signal, is 0).
+    static bool forked(pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        // Read through the stream's guarded input: a process that ends
+        // meanwhile fails the read, which only leaves the line empty.
+        std::string stat;
+        std::getline(in, stat);
+        const std::size_t end = stat.rfind(')');
+        if (end == std::string::npos)
+            return false;
+        std::istringstream fields(stat.substr(end + 1));
+        std::string field;
+        for (int n = 3; fields >> field; n++) {
+            if (n == 38)
+                return field == std::to_string(SIGCHLD);
+        }
+        return false;
+    }
+
+    void sample() {
+        const pid_t self = getpid();
+        while (!stop_) {
+            for (pid_t child : childrenOf(self, tid_)) {
+                const std::vector<pid_t> grandchildren = childrenOf(child, child);
+                const auto n = std::count_if(grandchildren.begin(), grandchildren.end(), forked);
+                most_ = std::max(most_, static_cast<int>(n));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    const pid_t tid_;
+    std::atomic<bool> stop_{false};
+    int most_ = 0;
+    std::thread thread_;
+};
+
+// The test daemons: the load-information daemon naming the cluster, and a
+// streaming master serving the synthetic jobs (or those of make) on the
+// selected-field query.
+class WorkerCluster {
+  public:
+    WorkerCluster(const std::string &dir, fakes::StreamOptions opts,
+                  std::function<fakes::SampleJob(std::int64_t)> make = fakes::syntheticJob)
+        : hxd_(0, 120000), master_(kJobs, std::move(make), std::move(opts)) {
+        hxd_.setClusterName("workers");
+        hxd_.setMaster("localhost", hxd_.port());
+        fakes::serveClusterNames(hxd_, {"workers"});
+        e2e::writeClusterConf(dir, hxd_.port(), master_.port());
+    }
+    bool ok() const { return hxd_.ok() && master_.ok(); }
+
+  private:
+    fakes::FakeHxd hxd_;
+    fakes::StreamingJobMaster master_;
+};
+
+fakes::StreamOptions fieldAnswer() {
+    fakes::StreamOptions opts;
+    opts.headIds = kJobs;
+    fakes::streamFieldQuery(&opts);
+    return opts;
+}
+
+// The selected-field answer with the body of record `index` replaced by as
+// many bytes that do not decode.
+fakes::StreamOptions withGarbledRecord(std::int64_t index) {
+    fakes::StreamOptions opts = fieldAnswer();
+    opts.streamedQuery = [inner = opts.streamedQuery, index](const fakes::QhbSeen &seen,
+                                                             const std::vector<std::int64_t> &ids,
+                                                             fakes::StreamedAnswer *answer) {
+        if (!inner(seen, ids, answer))
+            return false;
+        answer->record = [record = answer->record, index](const fakes::SampleJob &job) {
+            std::string body = record(job);
+            if (job.jobNumber == fakes::syntheticJob(index).jobNumber)
+                body.assign(body.size(), '\xff');
+            return body;
+        };
+        return true;
+    };
+    return opts;
+}
+
+struct Runs {
+    e2e::RunResult serial;
+    e2e::RunResult parallel;
+    int serialWorkers = 0;
+    int parallelWorkers = 0;
+};
+
+// The listing on one processor, then on all of the test's processors.
+Runs runBoth(const std::string &dir, const std::vector<std::string> &args) {
+    Runs r;
+    {
+        WorkerWatch watch;
+        OneProcessor one;
+        EXPECT_TRUE(one.pinned());
+        r.serial = e2e::runVqshow(dir, args, {});
+        r.serialWorkers = watch.stop();
+    }
+    WorkerWatch watch;
+    r.parallel = e2e::runVqshow(dir, args, {});
+    r.parallelWorkers = watch.stop();
+    return r;
+}
+
+void expectSameRuns(const Runs &r) {
+    EXPECT_EQ(r.serialWorkers, 0) << "the run on one processor started workers";
+    EXPECT_EQ(r.parallel.status, r.serial.status);
+    EXPECT_EQ(r.parallel.err, r.serial.err);
+    EXPECT_EQ(e2e::lines(r.parallel.out).size(), e2e::lines(r.serial.out).size());
+    // Compared whole only after the counts: a difference in 20,000 rows is
+    // not worth printing.
+    EXPECT_TRUE(r.parallel.out == r.serial.out)
+        << "stdout differs from byte "
+        << std::mismatch(r.serial.out.begin(), r.serial.out.end(), r.parallel.out.begin(),
+                         r.parallel.out.end())
+                   .first -
+               r.serial.out.begin();
+}
+
+// Whether a line of the default listing begins with the job number.
+bool listsJob(const std::string &out, int jobNumber) {
+    const std::string start = std::to_string(jobNumber) + " ";
+    for (const std::string &line : e2e::lines(out)) {
+        if (line.rfind(start, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+class ParallelListing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (processorsOfThisThread() < 2)
+            GTEST_SKIP() << "needs at least two processors";
+    }
+};
+
+struct Listing {
+    const char *name;
+    std::vector<std::string> args;
+    bool workers;  // the listing is one the workers take
+};
+
+void PrintTo(const Listing &l, std::ostream *os) {
+    *os << l.name;
+}
+
+const Listing kListings[] = {
+    {"default", {"-a"}, true},
+    {"wide", {"-w", "-a"}, true},
+    {"ten columns", {"-X", "-o", kColumns, "-a"}, true},
+    {"ten columns without header", {"-o", kColumns, "-noheader", "-a"}, true},
+    {"columns with widths and a delimiter",
+     {"-o", "jobid:10 stat user:-8 queue job_name:12 exec_host submit_time delimiter=','", "-a"},
+     true},
+    {"ten columns as JSON", {"-X", "-json", "-o", kColumns, "-a"}, false},
+};
+
+class ParallelListingWhole : public ParallelListing,
+                             public ::testing::WithParamInterface<Listing> {};
+
+TEST_P(ParallelListingWhole, PrintsWhatTheSerialRunPrints) {
+    const Listing &l = GetParam();
+    TempDir dir;
+    WorkerCluster cluster(dir.path(), fieldAnswer());
+    ASSERT_TRUE(cluster.ok());
+    const Runs r = runBoth(dir.path(), l.args);
+    ASSERT_EQ(r.serial.status, 0) << r.serial.err;
+    EXPECT_EQ(r.serial.err, "");
+    ASSERT_GE(e2e::lines(r.serial.out).size(), static_cast<std::size_t>(kJobs));
+    if (l.workers) {
+        EXPECT_GT(r.parallelWorkers, 0) << "the listing was not given to workers";
+    }
+    expectSameRuns(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, ParallelListingWhole, ::testing::ValuesIn(kListings),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name)
+                                 if (c == ' ')
+                                     c = '_';
+                             return name;
+                         });
+
+// A reply that fails at record `at`: the records before it are listed, then
+// the error; the failure comes once the workers have taken the listing.
+struct Failure {
+    const char *name;
+    std::int64_t at;
+    fakes::StreamOptions (*answer)(std::int64_t at);
+    const char *err;
+};
+
+void PrintTo(const Failure &f, std::ostream *os) {
+    *os << f.name;
+}
+
+// A reply that ends before its last byte is a connection the master closed.
+const char kClosedError[] =
+    "Failed in an ZQV library call: Failed in sending/receiving a message: Connection reset by "
+    "peer\n";
+
+const Failure kFailures[] = {
+    {"connection_closed_before_a_record", 16001,
+     [](std::int64_t at) {
+         fakes::StreamOptions opts = fieldAnswer();
+         opts.cutAfter = at;
+         return opts;
+     },
+     kClosedError},
+    {"record_cut_to_half", 17003,
+     [](std::int64_t at) {
+         fakes::StreamOptions opts = fieldAnswer();
+         opts.shortRecord = at;
+         return opts;
+     },
+     kClosedError},
+    {"record_that_does_not_decode", 13500, withGarbledRecord, "XDR encode/decode error\n"},
+};
+
+class ParallelListingFailure : public ParallelListing,
+                               public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(ParallelListingFailure, FailsAsTheSerialRunFails) {
+    const Failure &f = GetParam();
+    TempDir dir;
+    WorkerCluster cluster(dir.path(), f.answer(f.at));
+    ASSERT_TRUE(cluster.ok());
+    const Runs r = runBoth(dir.path(), {"-a"});
+    EXPECT_EQ(r.serial.status, 255);
+    EXPECT_EQ(r.serial.err, f.err);
+    // Every record before the failing one, and none after it.
+    EXPECT_GE(e2e::lines(r.serial.out).size(), static_cast<std::size_t>(f.at));
+    EXPECT_TRUE(listsJob(r.serial.out, fakes::syntheticJob(f.at - 1).jobNumber));
+    EXPECT_FALSE(listsJob(r.serial.out, fakes::syntheticJob(f.at).jobNumber));
+    EXPECT_GT(r.parallelWorkers, 0) << "the listing was not given to workers";
+    expectSameRuns(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ParallelListingFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A record of more than 2 MB (a job on 200,000 slots) after the first
+// records: the listing goes on past it as it does serially.
+TEST_F(ParallelListing, VeryLargeRecordAmongTheRows) {
+    constexpr std::int64_t kLargeAt = 3000;
+    TempDir dir;
+    WorkerCluster cluster(dir.path(), fieldAnswer(), [](std::int64_t i) {
+        fakes::SampleJob j = fakes::syntheticJob(i);
+        if (i == kLargeAt) {
+            j.status = JOB_STAT_RUN;
+            j.startTime = j.submitTime + 10;
+            j.pendReasons.clear();
+            j.exHosts.clear();
+            for (int s = 0; s < 200000; s++) j.exHosts.push_back("bignode" + std::to_string(s));
+        }
+        return j;
+    });
+    ASSERT_TRUE(cluster.ok());
+    const Runs r = runBoth(dir.path(), {"-w", "-a"});
+    ASSERT_EQ(r.serial.status, 0) << r.serial.err;
+    EXPECT_NE(r.serial.out.find("bignode199999"), std::string::npos);
+    EXPECT_TRUE(listsJob(r.serial.out, fakes::syntheticJob(kJobs - 1).jobNumber));
+    EXPECT_GT(r.parallelWorkers, 0) << "the listing was not given to workers";
+    expectSameRuns(r);
+}
+
+}  // namespace
+}  // namespace parallel_listing
