@@ -22,6 +22,7 @@
 #include <deque>
 #include <vector>
 
+#include "baselib/comm/fixed_io.h"
 #include "baselib/runtime/log.h"
 
 namespace qpath {
@@ -37,6 +38,9 @@ constexpr int kMaxWorkers = 8;
 // listed here.
 constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr std::size_t kSlotBytes = 2 * 1024 * 1024;
+// Chunks a worker may have in hand: one it lists while this process fills
+// the next and writes out an earlier one.
+constexpr int kSlots = 2;
 // The most a chunk may print: its rows are read where the worker wrote them.
 constexpr std::size_t kOutBytes = 16 * 1024 * 1024;
 // How long a worker may take for a chunk before this process does it.
@@ -73,8 +77,8 @@ struct Result {
 struct Worker {
     pid_t pid = -1;
     int link = -1;  // tasks go out and results come back on this socket
-    int outFd[2] = {-1, -1};
-    const char *out[2] = {nullptr, nullptr};
+    int outFd[kSlots] = {-1, -1};
+    const char *out[kSlots] = {nullptr, nullptr};
     int errFd = -1;
     int heldFd = -1;  // the texts of held chunks, one after the other
     bool alive = false;
@@ -96,41 +100,22 @@ std::size_t entrySize(std::uint32_t length) {
 // Sends n bytes on the socket; false when the other end is gone (no
 // SIGPIPE: a worker may have ended).
 bool writeAll(int fd, const void *data, std::size_t n) {
-    const char *at = static_cast<const char *>(data);
-    while (n > 0) {
-        const ssize_t w = send(fd, at, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        at += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
+    return b_send_fix(fd, static_cast<const char *>(data), static_cast<int>(n)) ==
+           static_cast<int>(n);
 }
 
-// Reads n bytes; false at the end of the pipe, on an error or, with a wait
-// bound (waitMs >= 0), when nothing came in time.
+// Receives n bytes; false at the end of the stream, on an error or, with a
+// wait bound (waitMs >= 0), when nothing came in time.
 bool readAll(int fd, void *data, std::size_t n, int waitMs) {
-    char *at = static_cast<char *>(data);
-    while (n > 0) {
-        if (waitMs >= 0) {
-            pollfd p{fd, POLLIN, 0};
-            const int rc = poll(&p, 1, waitMs);
-            if (rc < 0 && errno == EINTR)
-                continue;
-            if (rc <= 0)
-                return false;
+    if (waitMs >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        int rc;
+        while ((rc = poll(&p, 1, waitMs)) < 0 && errno == EINTR) {
         }
-        const ssize_t r = read(fd, at, n);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
+        if (rc <= 0)
             return false;
-        at += r;
-        n -= static_cast<std::size_t>(r);
     }
-    return true;
+    return b_recv_fix(fd, static_cast<char *>(data), static_cast<int>(n)) == static_cast<int>(n);
 }
 
 // Calls step on every packet of a slot, each body copied first into
@@ -192,7 +177,8 @@ bool stepThrough(const char *slot, std::uint32_t records, RecordStep step, void 
         } else {
             const std::uint64_t held = logLinesHeldBack();
             int more = 0;
-            const char *slot = slots + (static_cast<std::size_t>(index) * 2 + t.slot) * kSlotBytes;
+            const char *slot =
+                slots + (static_cast<std::size_t>(index) * kSlots + t.slot) * kSlotBytes;
             long printed = 0;
             if (listing.held != nullptr)
                 listing.held->begin();
@@ -243,13 +229,13 @@ class WorkerSet {
   public:
     WorkerSet(int count, const RecordListing &listing) : listing_(listing) {
         slots_ =
-            static_cast<char *>(mmap(nullptr, static_cast<std::size_t>(count) * 2 * kSlotBytes,
+            static_cast<char *>(mmap(nullptr, static_cast<std::size_t>(count) * kSlots * kSlotBytes,
                                      PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
         if (slots_ == MAP_FAILED) {
             slots_ = nullptr;
             return;
         }
-        slotsSize_ = static_cast<std::size_t>(count) * 2 * kSlotBytes;
+        slotsSize_ = static_cast<std::size_t>(count) * kSlots * kSlotBytes;
         workers_.resize(static_cast<std::size_t>(count));
         std::fflush(stdout);
         std::fflush(stderr);
@@ -265,7 +251,7 @@ class WorkerSet {
     int started() const { return started_; }
 
     char *slot(const Chunk &c) {
-        return slots_ + (static_cast<std::size_t>(c.worker) * 2 + c.slot) * kSlotBytes;
+        return slots_ + (static_cast<std::size_t>(c.worker) * kSlots + c.slot) * kSlotBytes;
     }
 
     // Hands the chunk to its worker; false when the worker is gone.
@@ -318,7 +304,7 @@ class WorkerSet {
                 }
             }
             w.pid = -1;
-            for (int s = 0; s < 2; s++) {
+            for (int s = 0; s < kSlots; s++) {
                 if (w.out[s] != nullptr)
                     munmap(const_cast<char *>(w.out[s]), kOutBytes);
                 w.out[s] = nullptr;
@@ -351,14 +337,15 @@ class WorkerSet {
         w.link = link[0];
         w.errFd = memfd_create("vqshow-errors", MFD_CLOEXEC);
         w.heldFd = memfd_create("vqshow-held", MFD_CLOEXEC);
-        for (int s = 0; s < 2; s++) {
+        for (int s = 0; s < kSlots; s++) {
             w.outFd[s] = memfd_create("vqshow-rows", MFD_CLOEXEC);
             if (w.outFd[s] >= 0) {
                 void *m = mmap(nullptr, kOutBytes, PROT_READ, MAP_SHARED, w.outFd[s], 0);
                 w.out[s] = m == MAP_FAILED ? nullptr : static_cast<const char *>(m);
             }
         }
-        if (w.errFd < 0 || w.heldFd < 0 || w.out[0] == nullptr || w.out[1] == nullptr) {
+        if (w.errFd < 0 || w.heldFd < 0 ||
+            std::find(std::begin(w.out), std::end(w.out), nullptr) != std::end(w.out)) {
             close(link[1]);
             return false;
         }
@@ -380,7 +367,9 @@ class WorkerSet {
             dup2(w.errFd, STDERR_FILENO);
             Worker mine = w;
             mine.link = link[1];
-            detachDescriptors({mine.link, mine.outFd[0], mine.outFd[1], mine.heldFd});
+            std::vector<int> kept{mine.link, mine.heldFd};
+            kept.insert(kept.end(), std::begin(mine.outFd), std::end(mine.outFd));
+            detachDescriptors(kept);
             workerLoop(mine, slots_, index, listing_);
         }
         close(link[1]);
@@ -436,13 +425,13 @@ int listInWorkers(int workers, const RecordListing &listing, long *printed, int 
     };
     auto newChunk = [&] {
         const int w = static_cast<int>(chunkNumber % count);
-        const int s = static_cast<int>((chunkNumber / count) % 2);
+        const int s = static_cast<int>((chunkNumber / count) % kSlots);
         chunkNumber++;
         return Chunk{w, s, 0, 0};
     };
     // A chunk's slot is free once the chunk two rounds before is written.
     auto freeSlot = [&] {
-        while (inFlight.size() >= static_cast<std::size_t>(count) * 2) {
+        while (inFlight.size() >= static_cast<std::size_t>(count) * kSlots) {
             if (!finishOldest())
                 return false;
         }
