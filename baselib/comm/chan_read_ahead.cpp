@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "baselib/comm/chan_read_thread.h"
 #include "baselib/comm/channel.h"
 #include "baselib/xdr/header.h"
 #include "winlib/qwz_errno.h"
@@ -17,12 +18,16 @@ namespace {
 // The buffer of one channel: unread bytes are data[begin, end).  It is
 // refilled only once empty, so a refill always starts at the front.  kept
 // holds the body of a message read for the channel's keeping that the
-// buffer could not hand out whole.
+// buffer could not hand out whole.  data is the channel's own block, or,
+// once a receiving thread reads the socket, the thread's block last taken.
 struct readAheadSlot {
     char *data = nullptr;
+    char *block = nullptr;
     int begin = 0;
     int end = 0;
     bool on = false;
+    int refills = 0;
+    chanReadThread *thread = nullptr;
     char *kept = nullptr;
     int keptSize = 0;
     // The first two words of the last header taken, as they came and as
@@ -66,6 +71,33 @@ int takeFrom(readAheadSlot &slot, char *buf, int n) {
     return k;
 }
 
+// A reply longer than this many blocks is received by a thread of its own
+// from the next refill on: a short one is not worth the thread.
+constexpr int kRefillsBeforeThread = 2;
+
+void endThread(readAheadSlot &slot) {
+    chanReadThreadFree_(slot.thread);
+    slot.thread = nullptr;
+    slot.data = slot.block;
+    slot.begin = slot.end = 0;
+}
+
+// An empty buffer refilled with the thread's next block: the count, 0 at
+// the end of the stream or the deadline, -1 when a halted thread has
+// nothing left (it is gone then, and the socket is read again).
+int takeFromThread(readAheadSlot &slot, sockRecvBound *rx) {
+    char *at = nullptr;
+    const int got = chanReadThreadTake_(slot.thread, rx, &at);
+    if (got > 0) {
+        slot.data = at;
+        slot.begin = 0;
+        slot.end = got;
+    } else if (got < 0) {
+        endThread(slot);
+    }
+    return got;
+}
+
 bool connectedStream(int chfd) {
     const channel *ch = chanSlot_(chfd);
     return ch != nullptr && ch->type == CH_TYPE_TCP && ch->handle >= 0;
@@ -93,12 +125,13 @@ int chanSetReadAhead_(int chfd, int on) {
         qwzerrno = QWZE_MALLOC;
         return -1;
     }
-    if (on != 0 && slot->data == nullptr) {
-        slot->data = static_cast<char *>(std::malloc(CHAN_READ_BLOCK));
-        if (slot->data == nullptr) {
+    if (on != 0 && slot->block == nullptr) {
+        slot->block = static_cast<char *>(std::malloc(CHAN_READ_BLOCK));
+        if (slot->block == nullptr) {
             qwzerrno = QWZE_MALLOC;
             return -1;
         }
+        slot->data = slot->block;
     }
     // A body that arrives in pieces is gathered in the kept buffer: made
     // with the block, so that a body of up to a block never allocates on
@@ -111,30 +144,54 @@ int chanSetReadAhead_(int chfd, int on) {
         }
         slot->keptSize = CHAN_READ_BLOCK;
     }
+    // Turned off, the socket is read by the channel's calls again once
+    // what the thread received is read.
+    if (on == 0 && slot->thread != nullptr)
+        chanReadThreadHalt_(slot->thread);
     slot->on = on != 0;
     return 0;
 }
 
 int chanReadsAhead_(int chfd) {
     const readAheadSlot *slot = readAheadOf(chfd);
-    return slot != nullptr && (slot->on || slot->end > slot->begin) ? 1 : 0;
+    return slot != nullptr && (slot->on || slot->end > slot->begin || slot->thread != nullptr) ? 1
+                                                                                               : 0;
 }
 
 int chanBuffered_(int chfd) {
     const readAheadSlot *slot = readAheadOf(chfd);
-    return slot != nullptr ? slot->end - slot->begin : 0;
+    if (slot == nullptr)
+        return 0;
+    return slot->end - slot->begin +
+           (slot->thread != nullptr ? chanReadThreadBytes_(slot->thread) : 0);
 }
 
 int chanTakeBuffered_(int chfd, char *buf, int n) {
     readAheadSlot *slot = readAheadOf(chfd);
-    return slot != nullptr ? takeFrom(*slot, buf, n) : 0;
+    if (slot == nullptr)
+        return 0;
+    // The caller reads the socket itself after these bytes: the thread
+    // stops receiving, and what it received comes first.
+    if (slot->thread != nullptr)
+        chanReadThreadHalt_(slot->thread);
+    int done = takeFrom(*slot, buf, n);
+    while (done < n && slot->thread != nullptr) {
+        if (takeFromThread(*slot, nullptr) == 0) {
+            // The end it met is the socket's to give again.
+            endThread(*slot);
+            break;
+        }
+        done += takeFrom(*slot, buf + done, n - done);
+    }
+    return done;
 }
 
 void chanDropReadAhead_(int chfd) {
     readAheadSlot *slot = readAheadOf(chfd);
     if (slot == nullptr)
         return;
-    std::free(slot->data);
+    chanReadThreadFree_(slot->thread);
+    std::free(slot->block);
     std::free(slot->kept);
     *slot = readAheadSlot{};
 }
@@ -142,16 +199,30 @@ void chanDropReadAhead_(int chfd) {
 int chanRecvBounded_(chanBoundedRead *rd, char *buf, int n) {
     if (n <= 0)
         return 0;
-    int done = chanTakeBuffered_(rd->chfd, buf, n);
     readAheadSlot *slot = readAheadOf(rd->chfd);
+    int done = slot != nullptr ? takeFrom(*slot, buf, n) : 0;
     while (done < n) {
+        // Once a thread receives the socket, its blocks are the only way in.
+        if (slot != nullptr && slot->thread != nullptr) {
+            const int got = takeFromThread(*slot, &rd->rx);
+            if (got == 0)
+                return done;
+            if (got > 0)
+                done += takeFrom(*slot, buf + done, n - done);
+            continue;
+        }
         // Without read-ahead, and for a remainder as large as a block, the
         // bytes go straight where they belong.
         if (slot == nullptr || !slot->on || n - done >= CHAN_READ_BLOCK)
             return done + recvBounded_(&rd->rx, buf + done, n - done);
-        const int got = recvBoundedSome_(&rd->rx, slot->data, CHAN_READ_BLOCK);
+        if (++slot->refills > kRefillsBeforeThread &&
+            (slot->thread = chanReadThreadStart_(static_cast<int>(rd->rx.sock), CHAN_READ_BLOCK)) !=
+                nullptr)
+            continue;
+        const int got = recvBoundedSome_(&rd->rx, slot->block, CHAN_READ_BLOCK);
         if (got <= 0)
             return done;
+        slot->data = slot->block;
         slot->begin = 0;
         slot->end = got;
         done += takeFrom(*slot, buf + done, n - done);

@@ -1253,6 +1253,8 @@ int chanClose_(int chfd) {
         chanErrno = CHANE_BADHANDLE;
         return -1;
     }
+    // A thread receiving the socket ends before the socket does.
+    chanDropReadAhead_(chfd);
     if (!(ch.flag & CH_FLAG_INVALID)) {
         const int s = static_cast<int>(ch.handle);
         if (isFileType(ch.type)) {
@@ -1266,7 +1268,6 @@ int chanClose_(int chfd) {
         }
     }
     dropQueues(ch);
-    chanDropReadAhead_(chfd);
     ch.state = CH_FREE;
     ch.revents2 = 0;
     ch.flag = 0;

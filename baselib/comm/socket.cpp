@@ -611,6 +611,10 @@ void setRecvBoundClock_(recvBoundClockFn now, recvBoundWaitFn wait) {
     boundWait = wait != nullptr ? wait : waitReadable_;
 }
 
+bool recvBoundClockIsReal_() {
+    return boundNow == steadyNow && boundWait == waitReadable_;
+}
+
 sockRecvBound sockRecvBoundMs_(std::int64_t sock, int timeoutMs) {
     return sockRecvBound{sock, timeoutMs >= 1, boundNow() + std::chrono::milliseconds(timeoutMs),
                          0};

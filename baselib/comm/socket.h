@@ -111,6 +111,8 @@ struct sockRecvBound {
 using recvBoundClockFn = std::chrono::steady_clock::time_point (*)();
 using recvBoundWaitFn = int (*)(std::int64_t sock, timeval *timeout);
 void setRecvBoundClock_(recvBoundClockFn now, recvBoundWaitFn wait);
+// True while the bounds use the steady clock and waitReadable_.
+bool recvBoundClockIsReal_();
 
 // A bound of timeoutMs from now; below 1 no limit.
 sockRecvBound sockRecvBoundMs_(std::int64_t sock, int timeoutMs);

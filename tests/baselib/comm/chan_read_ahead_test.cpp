@@ -4,14 +4,17 @@
 // with the same error and the same messages read before it, however the
 // reply is delivered; what was read ahead goes to the next read of the
 // channel, of whatever kind, and never to another channel.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -131,17 +134,99 @@ void awaitBytes(int chfd, long long n) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// Messages enough that a channel reading ahead hands its socket to a
+// receiving thread before the reply behind them comes.
+const std::vector<std::string> &leadBodies() {
+    static const std::vector<std::string> bodies = [] {
+        std::vector<std::string> b;
+        for (int i = 0; i < 700; ++i)
+            b.push_back(bodyOf(4800 + i % 9, static_cast<char>('A' + i % 7)));
+        return b;
+    }();
+    return bodies;
+}
+
+const std::string &leadBytes() {
+    static const std::string lead = [] {
+        std::string all;
+        for (std::size_t i = 0; i < leadBodies().size(); ++i)
+            all += framedMessage(16, 100 + static_cast<int>(i % 50), leadBodies()[i]);
+        return all;
+    }();
+    return lead;
+}
+
+// Reads the lead messages; "" when each is the one sent, else what went wrong.
+std::string readLead(int chfd, Reader how) {
+    for (std::size_t i = 0; i < leadBodies().size(); ++i) {
+        chanBuf got{};
+        ZQVHeader hdr{};
+        const int rc = how == Reader::kept ? chanReadKept_(chfd, &got, &hdr, 5000)
+                                           : chanRpc_(chfd, nullptr, &got, &hdr, 5000);
+        const bool same = rc == 0 && hdr.opcode == 100 + static_cast<int>(i % 50) &&
+                          std::string(got.data, got.len) == leadBodies()[i];
+        if (how != Reader::kept)
+            std::free(got.data);
+        if (!same)
+            return "lead message " + std::to_string(i) + " not as sent";
+    }
+    return "";
+}
+
+// The channels' receiving threads running in this process.
+int receivingThreads() {
+    int count = 0;
+    if (DIR *d = opendir("/proc/self/task")) {
+        while (dirent *e = readdir(d)) {
+            char name[32] = {};
+            const std::string path = "/proc/self/task/" + std::string(e->d_name) + "/comm";
+            if (FILE *f = std::fopen(path.c_str(), "r")) {
+                if (std::fgets(name, sizeof name, f) != nullptr &&
+                    std::string(name) == "chan-recv\n")
+                    count++;
+                std::fclose(f);
+            }
+        }
+        closedir(d);
+    }
+    return count;
+}
+
 // Reads the reply sent as the delivery says, message by message, until a
 // read fails (at most one read past the reply): the words of the reads.
-// With sentFirst the reads begin once that many bytes are in.
-std::string readReply(const Delivery &how, int timeoutMs, Reader reader, long long sentFirst = 0) {
-    LoopbackServer server({{sendBytes(replyBytes(), how)}});
+// With sentFirst the reads begin once that many bytes are in.  With lead,
+// the lead's messages come first (the delivery's offsets still count in the
+// reply) and are read before it, so that the reply's end is met through
+// the receiving thread by the readers that read ahead.
+std::string readReply(const Delivery &how, int timeoutMs, Reader reader, long long sentFirst = 0,
+                      bool lead = false) {
+    const std::string &before = lead ? leadBytes() : std::string();
+    Delivery shifted = how;
+    for (long long *at : {&shifted.stallAfter, &shifted.closeAfter}) {
+        if (*at >= 0)
+            *at += static_cast<long long>(before.size());
+    }
+    LoopbackServer server({{sendBytes(before + replyBytes(), shifted)}});
     const int chfd = connectTo(server);
     if (chfd < 0)
         return "no connection";
-    awaitBytes(chfd, sentFirst);
+    if (!lead)
+        awaitBytes(chfd, sentFirst);
     if (reader != Reader::plain && chanSetReadAhead_(chfd, 1) < 0)
         return "no read-ahead";
+    if (lead) {
+        const std::string wrong = readLead(chfd, reader);
+        if (!wrong.empty())
+            return wrong;
+        // At a stall the thread waits on the socket (at a close it has ended).
+        if (sentFirst > 0 && (receivingThreads() == 1) != (reader != Reader::plain))
+            return "receiving thread " + std::string(reader == Reader::plain ? "ran" : "missing");
+        // The stall's bytes are all sent before the time-out counts.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (sentFirst > 0 && !heldSilentPeer(static_cast<int>(chanGetSocket_(chfd))) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::string words;
     for (std::size_t i = 0; i <= reply().size(); ++i) {
         const std::string w = readOne(chfd, timeoutMs, i, reader);
@@ -158,7 +243,8 @@ std::string readReply(const Delivery &how, int timeoutMs, Reader reader, long lo
 // there with the connection kept open.  The results are those the plain
 // reads gave before the channel could read ahead: the messages before the
 // cut, then the message error with errno 10054 at a close, the time-out at a
-// stall.  Every reader still gives them.
+// stall.  Every reader still gives them, also behind a lead long enough for
+// a thread to receive the socket.
 TEST_F(ChanReadAhead, CutReplyEndsAsThePlainReadsDid) {
     const struct {
         const char *name;
@@ -183,15 +269,17 @@ TEST_F(ChanReadAhead, CutReplyEndsAsThePlainReadsDid) {
         {"one byte short of the end message", 2, 15, "1/300 2/5000 E2/10054", "1/300 2/5000 E12"},
         {"the whole reply", 3, 0, "1/300 2/5000 3/0 E2/10054", "1/300 2/5000 3/0 E12"},
     };
-    for (const auto &c : cases) {
-        const long long cut = startOf(c.message) + c.offset;
-        for (const Reader reader : kReaders) {
-            EXPECT_EQ(readReply(closeAfter(cut), 2000, reader), c.atClose)
-                << c.name << readerName(reader);
-            // A read that did not end at its time-out would meet the close
-            // at the end of the server's lifetime instead.
-            EXPECT_EQ(readReply(stallAfter(cut), 100, reader, cut), c.atStall)
-                << c.name << readerName(reader);
+    for (const bool lead : {false, true}) {
+        for (const auto &c : cases) {
+            const long long cut = startOf(c.message) + c.offset;
+            for (const Reader reader : kReaders) {
+                const std::string trace =
+                    c.name + std::string(readerName(reader)) + (lead ? " behind a long lead" : "");
+                EXPECT_EQ(readReply(closeAfter(cut), 2000, reader, 0, lead), c.atClose) << trace;
+                // A read that did not end at its time-out would meet the
+                // close at the end of the server's lifetime instead.
+                EXPECT_EQ(readReply(stallAfter(cut), 100, reader, cut, lead), c.atStall) << trace;
+            }
         }
     }
 }
@@ -329,6 +417,123 @@ TEST_F(ChanReadAhead, BufferedBytesGoToTheNextReadOfTheChannelOnly) {
     EXPECT_EQ(hdr.opcode, 9);
     EXPECT_EQ(std::string(got.data, got.len), "own reply");
     std::free(got.data);
+    ::close(sv[1]);
+}
+
+// A socket pair whose far end gets the bytes from a thread of the test,
+// so that a stream longer than the pair's buffers can be written.
+struct StreamPair {
+    int near = -1;
+    int far = -1;
+    std::thread writer;
+
+    explicit StreamPair(std::string bytes, bool closeAfter) {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0)
+            return;
+        near = sv[0];
+        far = sv[1];
+        writer = std::thread([this, bytes = std::move(bytes), closeAfter] {
+            for (std::size_t at = 0; at < bytes.size();) {
+                const ssize_t n = ::write(far, bytes.data() + at, bytes.size() - at);
+                if (n <= 0)
+                    break;
+                at += static_cast<std::size_t>(n);
+            }
+            if (closeAfter)
+                ::close(far);
+        });
+    }
+    ~StreamPair() {
+        if (writer.joinable())
+            writer.join();
+    }
+};
+
+// Once a thread receives the socket, a read of another kind (read-ahead
+// turned off, an exact receive, the queued reader) still gets the bytes in
+// order: the thread stops and what it received comes first.
+TEST_F(ChanReadAhead, ReceivingThreadGivesWayToTheNextReader) {
+    const std::string second = framedMessage(16, 2, "second message");
+    const std::string raw = "raw bytes";
+    const std::string third = framedMessage(16, 3, "queued");
+    StreamPair pair(leadBytes() + second + raw + third, false);
+    const int chfd = chanAdoptStream_(pair.near, CHAN_OPT_NOQUEUE);
+    ASSERT_GE(chfd, 0);
+    ASSERT_EQ(chanSetReadAhead_(chfd, 1), 0);
+    ASSERT_EQ(readLead(chfd, Reader::kept), "");
+    pair.writer.join();
+    EXPECT_EQ(receivingThreads(), 1);
+
+    chanBuf got{};
+    ZQVHeader hdr{};
+    ASSERT_EQ(chanSetReadAhead_(chfd, 0), 0);
+    EXPECT_EQ(receivingThreads(), 0);
+    ASSERT_EQ(chanRpc_(chfd, nullptr, &got, &hdr, 1000), 0);
+    EXPECT_EQ(hdr.opcode, 2);
+    EXPECT_EQ(std::string(got.data, got.len), "second message");
+    std::free(got.data);
+
+    std::string rawGot(raw.size(), '\0');
+    ASSERT_EQ(chanRecvAll_(chfd, rawGot.data(), static_cast<int>(raw.size())),
+              static_cast<int>(raw.size()));
+    EXPECT_EQ(rawGot, raw);
+
+    ASSERT_EQ(chanSetMode(chfd, CHAN_MODE_NONBLOCK), 0);
+    for (int i = 0; i < 4 && chanNoMessage_(chfd); ++i) doread(chfd, nullptr, 0);
+    chanBuf *queued = nullptr;
+    ASSERT_EQ(chanDequeue_(chfd, &queued), 0);
+    EXPECT_EQ(std::string(queued->data, queued->len), third);
+    chanFreeBuf_(queued);
+    EXPECT_EQ(chanBuffered_(chfd), 0);
+    chanClose_(chfd);
+    ::close(pair.far);
+}
+
+// The thread ends with its channel: a close while it waits on a silent
+// peer returns at once, the slot's next channel reads only its own bytes,
+// and a fork of the process that closes its copy of the channel leaves the
+// thread to the parent, which reads on.
+TEST_F(ChanReadAhead, ReceivingThreadEndsWithTheChannel) {
+    const std::string tail = framedMessage(16, 7, "after the fork");
+    StreamPair pair(leadBytes() + tail, false);
+    int chfd = chanAdoptStream_(pair.near, CHAN_OPT_NOQUEUE);
+    ASSERT_GE(chfd, 0);
+    ASSERT_EQ(chanSetReadAhead_(chfd, 1), 0);
+    ASSERT_EQ(readLead(chfd, Reader::kept), "");
+    pair.writer.join();
+    ASSERT_EQ(receivingThreads(), 1);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(chanClose_(chfd) == 0 ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    chanBuf got{};
+    ZQVHeader hdr{};
+    ASSERT_EQ(chanReadKept_(chfd, &got, &hdr, 1000), 0);
+    EXPECT_EQ(std::string(got.data, got.len), "after the fork");
+
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(chanClose_(chfd), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    EXPECT_EQ(receivingThreads(), 0);
+    ::close(pair.far);
+
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    const std::string own = framedMessage(16, 9, "own reply");
+    ASSERT_EQ(::write(sv[1], own.data(), own.size()), static_cast<ssize_t>(own.size()));
+    const int next = chanAdoptStream_(sv[0], CHAN_OPT_NOQUEUE);
+    ASSERT_EQ(next, chfd);
+    ASSERT_EQ(chanSetReadAhead_(next, 1), 0);
+    EXPECT_EQ(chanBuffered_(next), 0);
+    ASSERT_EQ(chanReadKept_(next, &got, &hdr, 1000), 0);
+    EXPECT_EQ(hdr.opcode, 9);
+    EXPECT_EQ(std::string(got.data, got.len), "own reply");
+    chanClose_(next);
     ::close(sv[1]);
 }
 
