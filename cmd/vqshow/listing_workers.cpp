@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <vector>
 
 #include "baselib/comm/fixed_io.h"
@@ -83,6 +84,9 @@ struct Worker {
     int heldFd = -1;  // the texts of held chunks, one after the other
     bool alive = false;
 };
+
+// The files of held texts, open until the document that prints them is out.
+std::vector<int> heldFiles;
 
 struct Chunk {
     int worker;
@@ -312,10 +316,11 @@ class WorkerSet {
                     close(w.outFd[s]);
                 w.outFd[s] = -1;
             }
-            // The held texts are read when the document is printed, at the
-            // end of the process.
+            // The held texts are read when the document is printed.
             if (w.heldFd >= 0 && listing_.held == nullptr)
                 close(w.heldFd);
+            else if (w.heldFd >= 0)
+                heldFiles.push_back(w.heldFd);
             w.heldFd = -1;
             for (int *fd : {&w.link, &w.errFd}) {
                 if (*fd >= 0)
@@ -386,6 +391,25 @@ class WorkerSet {
 };
 
 }  // namespace
+
+void releaseHeldTexts() {
+    // Hundreds of megabytes of text take one process tens of milliseconds
+    // to give back; a thread per file gives them back side by side.
+    std::vector<std::thread> threads;
+    for (const int fd : heldFiles) {
+        auto release = [fd] {
+            [[maybe_unused]] const int rc = ftruncate(fd, 0);
+            close(fd);
+        };
+        try {
+            threads.emplace_back(release);
+        } catch (...) {
+            release();
+        }
+    }
+    for (std::thread &t : threads) t.join();
+    heldFiles.clear();
+}
 
 int listingWorkerCount(int recordsToCome) {
     if (recordsToCome < kMinRecords)

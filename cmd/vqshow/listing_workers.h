@@ -40,6 +40,10 @@ struct RecordListing {
     const HeldChunks *held;  // null: the records print as they are listed
 };
 
+// Gives back the held texts of the listings in workers once the document
+// that holds them is printed.
+void releaseHeldTexts();
+
 // The workers for a reply with this many records to come: 0 (list alone)
 // for a short reply or a process that may run on one processor only.
 int listingWorkerCount(int recordsToCome);
