@@ -284,15 +284,35 @@ std::uint32_t readAheadWord(const char *at) {
     return __builtin_bswap32(w);
 }
 
-// chanTakeKeptMessage_ on the slot; onOnly refuses a slot whose read-ahead
-// is off.
-int takeKeptMessage(int chfd, ZQVHeader *hdr, char **body, bool onOnly) {
+// The opcode, refcode, version, packet number and reserved word.
+void headWords(const char *at, ZQVHeader *hdr) {
+    const std::uint32_t w0 = readAheadWord(at);
+    const std::uint32_t w1 = readAheadWord(at + 4);
+    hdr->opcode = static_cast<std::int16_t>(static_cast<std::uint16_t>(w0 >> 16));
+    hdr->refcode = static_cast<std::uint16_t>(w0 & 0xffff);
+    hdr->version = static_cast<std::uint8_t>(w1 >> 24);
+    hdr->pktnum = static_cast<std::uint8_t>((w1 >> 16) & 0xff);
+    hdr->reserved0 = static_cast<std::uint16_t>(w1 & 0xffff);
+}
+
+// The slot of a channel reading ahead whose buffered messages may be taken
+// without the general read, or null.
+readAheadSlot *takingSlot(int chfd, bool onOnly) {
     // The checking mode first (a cached answer): the take below then calls
     // nothing on its way.
     if (useStrictCheckingZan_() != 0)
-        return -1;
+        return nullptr;
     readAheadSlot *slot = readAheadOf(chfd);
     if (slot == nullptr || slot->kept == nullptr || (onOnly && !slot->on))
+        return nullptr;
+    return slot;
+}
+
+// chanTakeKeptMessage_ on the slot; onOnly refuses a slot whose read-ahead
+// is off.
+int takeKeptMessage(int chfd, ZQVHeader *hdr, char **body, bool onOnly) {
+    readAheadSlot *slot = takingSlot(chfd, onOnly);
+    if (slot == nullptr)
         return -1;
     const int have = slot->end - slot->begin;
     if (have < ZQV_HDR_SIZE_PLAIN)
@@ -312,13 +332,7 @@ int takeKeptMessage(int chfd, ZQVHeader *hdr, char **body, bool onOnly) {
     if (raw == slot->headRaw) {
         std::memcpy(hdr, &slot->headDecoded, sizeof slot->headDecoded);
     } else {
-        const std::uint32_t w0 = readAheadWord(at);
-        const std::uint32_t w1 = readAheadWord(at + 4);
-        hdr->opcode = static_cast<std::int16_t>(static_cast<std::uint16_t>(w0 >> 16));
-        hdr->refcode = static_cast<std::uint16_t>(w0 & 0xffff);
-        hdr->version = static_cast<std::uint8_t>(w1 >> 24);
-        hdr->pktnum = static_cast<std::uint8_t>((w1 >> 16) & 0xff);
-        hdr->reserved0 = static_cast<std::uint16_t>(w1 & 0xffff);
+        headWords(at, hdr);
         slot->headRaw = raw;
         std::memcpy(&slot->headDecoded, hdr, sizeof slot->headDecoded);
     }
@@ -351,4 +365,44 @@ int chanTakeKeptMessage_(int chfd, ZQVHeader *hdr, char **body) {
 
 int chanTakeAheadMessage_(int chfd, ZQVHeader *hdr, char **body) {
     return takeKeptMessage(chfd, hdr, body, true);
+}
+
+int chanAheadRun_(int chfd, char *into, int maxBytes, int *count) {
+    *count = 0;
+    const readAheadSlot *slot = takingSlot(chfd, true);
+    if (slot == nullptr)
+        return 0;
+    // Copied first and read in the copy: the bytes come in from the
+    // receiving thread's cache in one sweep rather than a line a message.
+    const int have = std::min(slot->end - slot->begin, maxBytes);
+    if (have < ZQV_HDR_SIZE_PLAIN)
+        return 0;
+    std::memcpy(into, slot->data + slot->begin, static_cast<std::size_t>(have));
+    int bytes = 0;
+    while (have - bytes >= ZQV_HDR_SIZE_PLAIN) {
+        const std::uint32_t length = readAheadWord(into + bytes + 8);
+        const std::uint32_t flags = readAheadWord(into + bytes + 12);
+        if (length == 0 || (flags & ZQV_HDR_EXTENDED) != 0 ||
+            static_cast<std::uint32_t>(have - bytes - ZQV_HDR_SIZE_PLAIN) < length ||
+            slot->keptSize < static_cast<int>(length))
+            break;
+        bytes += ZQV_HDR_SIZE_PLAIN + static_cast<int>(length);
+        ++*count;
+    }
+    return bytes;
+}
+
+void chanSkipAhead_(int chfd, int n) {
+    readAheadSlot *slot = readAheadOf(chfd);
+    if (slot == nullptr)
+        return;
+    slot->begin += std::min(n, slot->end - slot->begin);
+    if (slot->begin == slot->end)
+        slot->begin = slot->end = 0;
+}
+
+void chanPlainHeaderWords_(const char *at, ZQVHeader *hdr) {
+    headWords(at, hdr);
+    hdr->length = readAheadWord(at + 8);
+    hdr->reserved1 = readAheadWord(at + 12);
 }

@@ -467,6 +467,16 @@ int readFieldPacket_(char **packet, ZQVHeader *hdr) {
     return remaining;
 }
 
+int readFieldPacketRun_(char *into, int maxBytes, int *count, int *lastAt) {
+    const int bytes = takeKeptPacketRun(into, maxBytes, count, lastAt, jobQueryConn);
+    if (bytes > 0) {
+        ZQVHeader hdr{};
+        const char *body = nullptr;
+        gField.lastRemaining = keptRunPacket(into + *lastAt, &hdr, &body);
+    }
+    return bytes;
+}
+
 jobInfoRec *fetchFieldPacket_(int remaining, char *packet, const ZQVHeader &hdr, int *more,
                               int numFields, int *fieldIds, char *queryText,
                               jobInfoHeadGrpReply *cell) {

@@ -62,6 +62,12 @@ jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *
 // next fetch) and its header; the same record, *more and failures as
 // zjq_fetchjobinfo_ext.
 int readFieldPacket_(char **packet, ZQVHeader *hdr);
+// The packets that readFieldPacket_ would read next without a wait, taken
+// at once into `into` as takeKeptPacketRun takes them: their bytes (0 for
+// none), *count the packets, *lastAt where the last starts; keptRunPacket
+// splits them.  After the run the query stands where those reads would
+// have left it.
+int readFieldPacketRun_(char *into, int maxBytes, int *count, int *lastAt);
 jobInfoRec *fetchFieldPacket_(int remaining, char *packet, const ZQVHeader &hdr, int *more,
                               int numFields, int *fieldIds, char *queryText,
                               jobInfoHeadGrpReply *cell);

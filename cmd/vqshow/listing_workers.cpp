@@ -33,7 +33,7 @@ namespace {
 // Replies shorter than this are listed alone: starting a worker costs about
 // as much as listing a few hundred records, and its first pages more.
 constexpr int kMinRecords = 20000;
-constexpr int kMaxWorkers = 8;
+constexpr int kMaxWorkers = 10;
 // A chunk is handed out once its packets take this many bytes; a slot holds
 // one chunk's packets, and a packet too long for a slot of its own is
 // listed here.
@@ -50,7 +50,9 @@ constexpr int kChunkWaitMs = 120000;
 // A packet in a slot: its body's length, the count its read gave, the
 // header's first words and the body, the next entry at the next multiple of
 // 8.  The header's other words are mostly the same from packet to packet:
-// an entry of length kHeaderTail before a packet gives them anew.
+// an entry of length kHeaderTail before a packet gives them anew.  An entry
+// of length kPacketRun holds packets as they came (a run the reads took at
+// once): its count of packets, and its byte count in head.
 struct PacketEntry {
     std::uint32_t length;
     std::int32_t remaining;
@@ -60,6 +62,7 @@ constexpr std::size_t kHeadSize = offsetof(ZQVHeader, reserved2);
 static_assert(kHeadSize == sizeof(PacketEntry::head));
 constexpr std::size_t kTailSize = sizeof(ZQVHeader) - kHeadSize;
 constexpr std::uint32_t kHeaderTail = 0xffffffffu;
+constexpr std::uint32_t kPacketRun = 0xfffffffeu;
 
 struct Task {
     std::uint32_t slot;
@@ -101,6 +104,12 @@ std::size_t entrySize(std::uint32_t length) {
     return (sizeof(PacketEntry) + length + 7) & ~static_cast<std::size_t>(7);
 }
 
+std::uint32_t runBytes(const PacketEntry &e) {
+    std::uint32_t bytes;
+    std::memcpy(&bytes, e.head, sizeof bytes);
+    return bytes;
+}
+
 // Sends n bytes on the socket; false when the other end is gone (no
 // SIGPIPE: a worker may have ended).
 bool writeAll(int fd, const void *data, std::size_t n) {
@@ -122,17 +131,31 @@ bool readAll(int fd, void *data, std::size_t n, int waitMs) {
     return b_recv_fix(fd, static_cast<char *>(data), static_cast<int>(n)) == static_cast<int>(n);
 }
 
-// Calls step on every packet of a slot, each body copied first into
-// storage that stays as it is until the packet after the next (a record
-// may point into its packet until the next fetch).  False when a step
-// failed or stop() said so after a step; *printed gets the records printed
-// and *more the last packet's count.
+// Calls the listing's step on every packet of a slot, each body copied
+// first into storage that stays as it is until the packet after the next (a
+// record may point into its packet until the next fetch).  False when a
+// step failed or stop() said so after a step; *printed gets the records
+// printed and *more the last packet's count.
 template <class Stop>
-bool stepThrough(const char *slot, std::uint32_t records, RecordStep step, void *ctx, long *printed,
-                 int *more, Stop stop) {
+bool stepThrough(const char *slot, std::uint32_t records, const RecordListing &listing,
+                 long *printed, int *more, Stop stop) {
     static std::vector<char> copies[2];
     static int turn = 0;
     static ZQVHeader hdr;
+    // One packet: false when its step failed or stop() said so.
+    auto stepOne = [&](int remaining, const char *body) {
+        std::vector<char> &copy = copies[turn ^= 1];
+        if (copy.size() < hdr.length + 1)
+            copy.resize(hdr.length + 1);
+        if (hdr.length > 0)
+            std::memcpy(copy.data(), body, hdr.length);
+        const int rc =
+            listing.step(listing.ctx, remaining, hdr.length > 0 ? copy.data() : nullptr, hdr, more);
+        if (rc < 0)
+            return false;
+        *printed += rc;
+        return !stop();
+    };
     *printed = 0;
     const char *at = slot;
     for (std::uint32_t i = 0; i < records;) {
@@ -143,17 +166,21 @@ bool stepThrough(const char *slot, std::uint32_t records, RecordStep step, void 
             at += entrySize(e.length);
             continue;
         }
+        if (e.length == kPacketRun) {
+            const char *packet = at + sizeof e;
+            for (int k = 0; k < e.remaining; ++k, ++i) {
+                const char *body = nullptr;
+                const int remaining = listing.packetAt(packet, &hdr, &body);
+                if (!stepOne(remaining, body))
+                    return false;
+                packet += ZQV_HDR_SIZE_PLAIN + hdr.length;
+            }
+            at += entrySize(runBytes(e));
+            continue;
+        }
         i++;
         std::memcpy(&hdr, e.head, kHeadSize);
-        std::vector<char> &copy = copies[turn ^= 1];
-        if (copy.size() < e.length + 1)
-            copy.resize(e.length + 1);
-        std::memcpy(copy.data(), at + sizeof e, e.length);
-        const int rc = step(ctx, e.remaining, e.length > 0 ? copy.data() : nullptr, hdr, more);
-        if (rc < 0)
-            return false;
-        *printed += rc;
-        if (stop())
+        if (!stepOne(e.remaining, at + sizeof e))
             return false;
         at += entrySize(e.length);
     }
@@ -186,7 +213,7 @@ bool stepThrough(const char *slot, std::uint32_t records, RecordStep step, void 
             long printed = 0;
             if (listing.held != nullptr)
                 listing.held->begin();
-            bool ok = stepThrough(slot, t.records, listing.step, listing.ctx, &printed, &more,
+            bool ok = stepThrough(slot, t.records, listing, &printed, &more,
                                   [&] { return logLinesHeldBack() != held; });
             if (ok && listing.held != nullptr) {
                 r.heldOffset = lseek(w.heldFd, 0, SEEK_CUR);
@@ -288,8 +315,8 @@ class WorkerSet {
         *redone = true;
         int more = 0;
         long here = 0;
-        const bool ok = stepThrough(slot(c), c.records, listing_.step, listing_.ctx, &here, &more,
-                                    [] { return false; });
+        const bool ok =
+            stepThrough(slot(c), c.records, listing_, &here, &more, [] { return false; });
         *printed += here;
         return ok;
     }
@@ -421,7 +448,9 @@ int listingWorkerCount(int recordsToCome) {
     const int cpus = CPU_COUNT(&set);
     if (cpus < 2)
         return 0;
-    return std::min(cpus - 1, kMaxWorkers);
+    // This process and the thread that receives the reply keep a processor
+    // each.
+    return std::clamp(cpus - 2, 1, kMaxWorkers);
 }
 
 int listInWorkers(int workers, const RecordListing &listing, long *printed, int *more) {
@@ -475,7 +504,70 @@ int listInWorkers(int workers, const RecordListing &listing, long *printed, int 
     // The header's last words as the entries of the chunk give them.
     ZQVHeader given{};
     bool tailGiven = false;
+    // The tail entry before a packet whose header's last words are not
+    // those the chunk gave last.
+    auto giveTail = [&](char *&at) {
+        const char *tail = reinterpret_cast<const char *>(&hdr) + kHeadSize;
+        if (tailGiven &&
+            std::memcmp(tail, reinterpret_cast<const char *>(&given) + kHeadSize, kTailSize) == 0)
+            return;
+        const PacketEntry t{kHeaderTail, 0, {}};
+        std::memcpy(at, &t, sizeof t);
+        std::memcpy(at + sizeof t, tail, kTailSize);
+        at += entrySize(kHeaderTail);
+        cur.bytes += entrySize(kHeaderTail);
+        given = hdr;
+        tailGiven = true;
+    };
     for (;;) {
+        if (listing.readRun != nullptr) {
+            // The packets already in are copied whole, as they came.
+            if (cur.records > 0 && cur.bytes >= kChunkBytes) {
+                handOut(cur);
+                if (!freeSlot())
+                    return -1;
+                cur = newChunk();
+            }
+            if (cur.bytes == 0)
+                tailGiven = false;
+            const std::size_t room = kSlotBytes - cur.bytes - entrySize(kHeaderTail) - entrySize(0);
+            const std::size_t toFill = cur.bytes < kChunkBytes ? kChunkBytes - cur.bytes : 0;
+            const int maxBytes = static_cast<int>(std::min(toFill, room));
+            int count = 0;
+            int lastAt = 0;
+            // The tail entry (when one is due) first, then the run's.
+            char *at = set.slot(cur) + cur.bytes;
+            const std::size_t before = cur.bytes;
+            const ZQVHeader givenBefore = given;
+            const bool tailBefore = tailGiven;
+            giveTail(at);
+            const int bytes = listing.readRun(at + sizeof(PacketEntry), maxBytes, &count, &lastAt);
+            if (bytes <= 0) {
+                // Nothing taken: the tail entry is not there either.
+                cur.bytes = before;
+                given = givenBefore;
+                tailGiven = tailBefore;
+            } else {
+                PacketEntry e{kPacketRun, count, {}};
+                const auto length = static_cast<std::uint32_t>(bytes);
+                std::memcpy(e.head, &length, sizeof length);
+                std::memcpy(at, &e, sizeof e);
+                cur.bytes += entrySize(length);
+                cur.records += static_cast<std::uint32_t>(count);
+                // The header as the last of those reads leaves it.
+                const char *body = nullptr;
+                *more = listing.packetAt(at + sizeof e + lastAt, &hdr, &body);
+                if (*more == 0) {
+                    handOut(cur);
+                    return finishAll() ? 1 : -1;
+                }
+                if (redone) {
+                    handOut(cur);
+                    return finishAll() ? 0 : -1;
+                }
+                continue;
+            }
+        }
         char *packet = nullptr;
         const int remaining = listing.read(&packet, &hdr);
         if (remaining < 0) {
@@ -510,15 +602,7 @@ int listInWorkers(int workers, const RecordListing &listing, long *printed, int 
             *printed += rc;
         } else {
             char *at = set.slot(cur) + cur.bytes;
-            if (!tailGiven || newTail) {
-                const PacketEntry t{kHeaderTail, 0, {}};
-                std::memcpy(at, &t, sizeof t);
-                std::memcpy(at + sizeof t, tail, kTailSize);
-                at += entrySize(kHeaderTail);
-                cur.bytes += entrySize(kHeaderTail);
-                given = hdr;
-                tailGiven = true;
-            }
+            giveTail(at);
             PacketEntry e{hdr.length, remaining, {}};
             std::memcpy(e.head, &hdr, kHeadSize);
             std::memcpy(at, &e, sizeof e);

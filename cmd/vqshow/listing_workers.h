@@ -23,6 +23,15 @@ using RecordStep = int (*)(void *ctx, int remaining, char *packet, const ZQVHead
 // Reads the next record packet of the reply, as readFieldPacket_ does.
 using PacketRead = int (*)(char **packet, ZQVHeader *hdr);
 
+// Takes at once the packets the reads would give next without a wait,
+// copied into `into` (room for maxBytes, all of which the copy may use):
+// their bytes (0 for none, the reads then go on), *count the packets,
+// *lastAt where the last starts.
+using PacketRunRead = int (*)(char *into, int maxBytes, int *count, int *lastAt);
+// A packet of such a run: its header's first words into *hdr, *body its
+// body (hdr->length bytes, null for none); the count its read would give.
+using RunPacketAt = int (*)(const char *at, ZQVHeader *hdr, const char **body);
+
 // What a listing holds to print at its end (the JSON document) rather than
 // printing it record by record: a worker writes what a chunk's records held
 // on a file, and this process takes that text in the chunk's place.
@@ -38,6 +47,9 @@ struct RecordListing {
     void *ctx;
     PacketRead read;
     const HeldChunks *held;  // null: the records print as they are listed
+    // Both null: the packets are read one by one.
+    PacketRunRead readRun = nullptr;
+    RunPacketAt packetAt = nullptr;
 };
 
 // Gives back the held texts of the listings in workers once the document

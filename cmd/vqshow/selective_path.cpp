@@ -17,6 +17,7 @@
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/transport/batch_params.h"
+#include "batchlib/transport/server_conn.h"
 #include "cmd/vqshow/closing_stretch.h"
 #include "cmd/vqshow/job_filter.h"
 #include "cmd/vqshow/listing_workers.h"
@@ -227,8 +228,9 @@ int selectivePath(const RunOptions &o, RunCounters &run) {
     jobQueryReplyHead = head;
     int more = 1;
     SelectiveListing selective{o, run, req, handle, allShown};
-    const RecordListing listing{listSelectivePacket, &selective, readFieldPacket_,
-                                heldAsDocument(o) ? &kJsonChunks : nullptr};
+    const RecordListing listing{listSelectivePacket, &selective,
+                                readFieldPacket_,    heldAsDocument(o) ? &kJsonChunks : nullptr,
+                                readFieldPacketRun_, keptRunPacket};
     int workers = 0;
     while (more) {
         if (workers > 0) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "baselib/runtime/log.h"
+#include "baselib/xdr/header.h"
+#include "batchlib/transport/server_conn.h"
 #include "tests/baselib/conf/conf_test_files.h"
 #include "tests/fakes/log_capture.h"
 
@@ -35,6 +37,9 @@ struct Source {
     pid_t parent = 0;
     std::string body;
     long stepsWithFailedRead = 0;
+    bool runs = false;  // packets also come in runs, as they came on the wire
+    long runCalls = 0;
+    long inRuns = 0;  // packets given in runs
 };
 
 Source source;
@@ -62,6 +67,46 @@ int readPacket(char **packet, ZQVHeader *hdr) {
     hdr->reserved1 = static_cast<std::uint32_t>(remaining);
     *packet = s.body.data();
     return static_cast<int>(remaining);
+}
+
+// A packet as the wire has it: the header's four words big-endian, then
+// the body.
+void putWord(char *at, std::uint32_t w) {
+    for (int k = 0; k < 4; k++) at[k] = static_cast<char>(w >> (24 - 8 * k));
+}
+
+// Runs of the packets readPacket would give next, as the reply's bytes
+// hold them.  A run never starts a group of packets whose header's other
+// words change (those come from the one-by-one read, as they would when
+// the run's take leaves such a packet to the general read), and every
+// third call gives none, so runs and single reads take turns.
+int readRun(char *into, int maxBytes, int *count, int *lastAt) {
+    Source &s = source;
+    *count = 0;
+    if (++s.runCalls % 3 == 0)
+        return 0;
+    int bytes = 0;
+    while (s.next < s.count && s.next != s.readFailsAt && s.next != s.bigAt && s.next % 700 != 0 &&
+           s.next % 1000 != 0 && *count < 37) {
+        const long i = s.next;
+        const std::string body = "record " + std::to_string(i);
+        const int size = 16 + static_cast<int>(body.size());
+        if (bytes + size > maxBytes)
+            break;
+        char *at = into + bytes;
+        putWord(at, 91u << 16);
+        putWord(at + 4, 34u << 24);
+        putWord(at + 8, static_cast<std::uint32_t>(body.size()));
+        // The codec's mark, which the read takes off the count.
+        putWord(at + 12, ZQV_HDR_CURRENT | static_cast<std::uint32_t>(s.count - 1 - i));
+        std::memcpy(at + 16, body.data(), body.size());
+        *lastAt = bytes;
+        bytes += size;
+        ++*count;
+        s.next++;
+        s.inRuns++;
+    }
+    return bytes;
 }
 
 int stepRecord(void *, int remaining, char *packet, const ZQVHeader &hdr, int *more) {
@@ -131,7 +176,12 @@ Listed listAll(int workers) {
     dup2(fileno(f), STDOUT_FILENO);
     Listed l;
     int more = 1;
-    const qpath::RecordListing listing{stepRecord, nullptr, readPacket, nullptr};
+    const qpath::RecordListing listing{stepRecord,
+                                       nullptr,
+                                       readPacket,
+                                       nullptr,
+                                       source.runs ? readRun : nullptr,
+                                       source.runs ? keptRunPacket : nullptr};
     l.rc = qpath::listInWorkers(workers, listing, &l.printed, &more);
     while (l.rc == 0 && more > 0) {
         char *packet = nullptr;
@@ -179,12 +229,16 @@ long printedUpTo(long end) {
     return end - end / 5;
 }
 
-void reset(long count) {
+// How the tests' packets come: one by one, or also in runs.
+constexpr bool kReadings[] = {false, true};
+
+void reset(long count, bool runs) {
     // A write to a worker that has ended must not end this process.
     signal(SIGPIPE, SIG_DFL);
     source = Source{};
     source.count = count;
     source.parent = getpid();
+    source.runs = runs;
 }
 
 bool twoProcessors() {
@@ -195,17 +249,18 @@ bool twoProcessors() {
 constexpr long kRecords = 20000;
 
 TEST(ListingInWorkers, EveryRowOnceInOrderFromTheWorkers) {
-    for (int workers : {1, 3}) {
-        SCOPED_TRACE(workers);
-        reset(kRecords);
-        const Listed l = listAll(workers);
-        EXPECT_EQ(l.rc, 1);
-        EXPECT_EQ(l.rows, rowsUpTo(kRecords));
-        EXPECT_EQ(l.printed, printedUpTo(kRecords));
-        EXPECT_EQ(l.others, "");
-        // Past the first chunk, the workers print.
-        EXPECT_GT(l.byWorkers, kRecords / 2);
-    }
+    for (const bool runs : kReadings)
+        for (int workers : {1, 3}) {
+            SCOPED_TRACE(std::to_string(workers) + (runs ? " workers, runs" : " workers"));
+            reset(kRecords, runs);
+            const Listed l = listAll(workers);
+            EXPECT_EQ(l.rc, 1);
+            EXPECT_EQ(l.rows, rowsUpTo(kRecords));
+            EXPECT_EQ(l.printed, printedUpTo(kRecords));
+            EXPECT_EQ(l.others, "");
+            // Past the first chunk, the workers print.
+            EXPECT_GT(l.byWorkers, kRecords / 2);
+        }
 }
 
 TEST(ListingInWorkers, ARecordThatDoesMoreThanPrintIsDoneHereAndTheRestAlone) {
@@ -222,56 +277,63 @@ TEST(ListingInWorkers, ARecordThatDoesMoreThanPrintIsDoneHereAndTheRestAlone) {
     };
     // Long enough that chunks remain to be handed out after the odd one.
     constexpr long kMany = 100000;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        reset(kMany);
-        source.odd = c.odd;
-        source.oddAt = 9001;
-        LogCapture log;
-        const Listed l = listAll(3);
-        long logged = 0;
-        for (const auto &line : LogCapture::lines())
-            logged += line.second.find("stepRecord: record 9001") != std::string::npos;
-        // Once, from here: the worker's line was held back.
-        EXPECT_EQ(logged, c.odd == Odd::Log ? 1 : 0);
-        EXPECT_EQ(l.rc, 0);
-        EXPECT_EQ(l.rows, rowsUpTo(kMany));
-        EXPECT_EQ(l.printed, printedUpTo(kMany));
-        EXPECT_EQ(l.others, "");
-        EXPECT_EQ(l.huge, c.odd == Odd::Huge ? 18 * 1024 : 0);
-        // The odd record, and the records not yet handed out when it came
-        // back, came from this process.
-        EXPECT_EQ(l.markers.at(9001), 'p');
-        EXPECT_EQ(l.markers.back(), 'p');
-        EXPECT_GT(l.byWorkers, 0);
-    }
+    for (const bool runs : kReadings)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name + std::string(runs ? ", runs" : ""));
+            reset(kMany, runs);
+            source.odd = c.odd;
+            source.oddAt = 9001;
+            LogCapture log;
+            const Listed l = listAll(3);
+            long logged = 0;
+            for (const auto &line : LogCapture::lines())
+                logged += line.second.find("stepRecord: record 9001") != std::string::npos;
+            // Once, from here: the worker's line was held back.
+            EXPECT_EQ(logged, c.odd == Odd::Log ? 1 : 0);
+            EXPECT_EQ(l.rc, 0);
+            EXPECT_EQ(l.rows, rowsUpTo(kMany));
+            EXPECT_EQ(l.printed, printedUpTo(kMany));
+            EXPECT_EQ(l.others, "");
+            EXPECT_EQ(l.huge, c.odd == Odd::Huge ? 18 * 1024 : 0);
+            // The odd record, and the records not yet handed out when it came
+            // back, came from this process.
+            EXPECT_EQ(l.markers.at(9001), 'p');
+            EXPECT_EQ(l.markers.back(), 'p');
+            EXPECT_GT(l.byWorkers, 0);
+        }
 }
 
 TEST(ListingInWorkers, AFailedStepOrReadEndsTheListingAfterTheRowsBefore) {
-    reset(kRecords);
-    source.odd = Odd::Fail;
-    source.oddAt = 12345;
-    Listed l = listAll(3);
-    EXPECT_EQ(l.rc, -1);
-    EXPECT_EQ(l.rows, rowsUpTo(12345));
-    EXPECT_EQ(l.printed, printedUpTo(12345));
+    for (const bool runs : kReadings) {
+        SCOPED_TRACE(runs ? "runs" : "one by one");
+        reset(kRecords, runs);
+        source.odd = Odd::Fail;
+        source.oddAt = 12345;
+        Listed l = listAll(3);
+        EXPECT_EQ(l.rc, -1);
+        EXPECT_EQ(l.rows, rowsUpTo(12345));
+        EXPECT_EQ(l.printed, printedUpTo(12345));
 
-    reset(kRecords);
-    source.readFailsAt = 15000;
-    l = listAll(3);
-    EXPECT_EQ(l.rc, -1);
-    EXPECT_EQ(l.rows, rowsUpTo(15000));
-    // The failed read went to the step, as the plain loop's fetch takes it.
-    EXPECT_EQ(source.stepsWithFailedRead, 1);
+        reset(kRecords, runs);
+        source.readFailsAt = 15000;
+        l = listAll(3);
+        EXPECT_EQ(l.rc, -1);
+        EXPECT_EQ(l.rows, rowsUpTo(15000));
+        // The failed read went to the step, as the plain loop's fetch takes it.
+        EXPECT_EQ(source.stepsWithFailedRead, 1);
+    }
 }
 
 TEST(ListingInWorkers, APacketLongerThanASlotIsListedHereInItsPlace) {
-    reset(kRecords);
-    source.bigAt = 7000;
-    const Listed l = listAll(2);
-    EXPECT_EQ(l.rc, 1);
-    EXPECT_EQ(l.rows, rowsUpTo(kRecords));
-    EXPECT_GT(l.byWorkers, kRecords / 2);
+    for (const bool runs : kReadings) {
+        SCOPED_TRACE(runs ? "runs" : "one by one");
+        reset(kRecords, runs);
+        source.bigAt = 7000;
+        const Listed l = listAll(2);
+        EXPECT_EQ(l.rc, 1);
+        EXPECT_EQ(l.rows, rowsUpTo(kRecords));
+        EXPECT_GT(l.byWorkers, kRecords / 2);
+    }
 }
 
 TEST(ListingInWorkers, OneProcessorOrAShortReplyListsAlone) {
