@@ -519,17 +519,21 @@ int listInWorkers(int workers, const RecordListing &listing, long *printed, int 
         given = hdr;
         tailGiven = true;
     };
+    // Hands the chunk out and starts the next in a free slot; false when a
+    // step failed here meanwhile.
+    auto nextChunk = [&] {
+        handOut(cur);
+        if (!freeSlot())
+            return false;
+        cur = newChunk();
+        tailGiven = false;
+        return true;
+    };
     for (;;) {
         if (listing.readRun != nullptr) {
             // The packets already in are copied whole, as they came.
-            if (cur.records > 0 && cur.bytes >= kChunkBytes) {
-                handOut(cur);
-                if (!freeSlot())
-                    return -1;
-                cur = newChunk();
-            }
-            if (cur.bytes == 0)
-                tailGiven = false;
+            if (cur.records > 0 && cur.bytes >= kChunkBytes && !nextChunk())
+                return -1;
             const std::size_t room = kSlotBytes - cur.bytes - entrySize(kHeaderTail) - entrySize(0);
             const std::size_t toFill = cur.bytes < kChunkBytes ? kChunkBytes - cur.bytes : 0;
             const int maxBytes = static_cast<int>(std::min(toFill, room));
@@ -584,14 +588,9 @@ int listInWorkers(int workers, const RecordListing &listing, long *printed, int 
             !tailGiven ||
             std::memcmp(tail, reinterpret_cast<const char *>(&given) + kHeadSize, kTailSize) != 0;
         const std::size_t size = entrySize(hdr.length) + (newTail ? entrySize(kHeaderTail) : 0);
-        if (cur.bytes + size > kSlotBytes || (cur.records > 0 && cur.bytes >= kChunkBytes)) {
-            handOut(cur);
-            if (!freeSlot())
-                return -1;
-            cur = newChunk();
-        }
-        if (cur.bytes == 0)
-            tailGiven = false;
+        if ((cur.bytes + size > kSlotBytes || (cur.records > 0 && cur.bytes >= kChunkBytes)) &&
+            !nextChunk())
+            return -1;
         if (size > kSlotBytes) {
             // Too long for a slot: listed here, after what came before it.
             if (!finishAll())
