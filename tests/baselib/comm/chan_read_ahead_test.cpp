@@ -355,6 +355,31 @@ TEST_F(ChanReadAhead, ManyMessagesComeInFewReceives) {
     }
 }
 
+// The reads that follow a channel's reading ahead, turned off: the message
+// "second message" (opcode 2) by a plain read, `raw` by an exact receive,
+// `third` by the queued reader; nothing is left buffered then.
+void readOtherwise(int chfd, const std::string &raw, const std::string &third) {
+    chanBuf got{};
+    ZQVHeader hdr{};
+    ASSERT_EQ(chanRpc_(chfd, nullptr, &got, &hdr, 1000), 0);
+    EXPECT_EQ(hdr.opcode, 2);
+    EXPECT_EQ(std::string(got.data, got.len), "second message");
+    std::free(got.data);
+
+    std::string rawGot(raw.size(), '\0');
+    ASSERT_EQ(chanRecvAll_(chfd, rawGot.data(), static_cast<int>(raw.size())),
+              static_cast<int>(raw.size()));
+    EXPECT_EQ(rawGot, raw);
+
+    ASSERT_EQ(chanSetMode(chfd, CHAN_MODE_NONBLOCK), 0);
+    for (int i = 0; i < 4 && chanNoMessage_(chfd); ++i) doread(chfd, nullptr, 0);
+    chanBuf *queued = nullptr;
+    ASSERT_EQ(chanDequeue_(chfd, &queued), 0);
+    EXPECT_EQ(std::string(queued->data, queued->len), third);
+    chanFreeBuf_(queued);
+    EXPECT_EQ(chanBuffered_(chfd), 0);
+}
+
 // Bytes read ahead stay with the channel: a plain read that follows (read-
 // ahead turned off, an exact receive, the queued reader) gets them first,
 // in order; closing the channel drops them, so the next channel in the same
@@ -380,23 +405,7 @@ TEST_F(ChanReadAhead, BufferedBytesGoToTheNextReadOfTheChannelOnly) {
     EXPECT_EQ(chanBuffered_(chfd), static_cast<int>(all.size() - first.size()));
 
     ASSERT_EQ(chanSetReadAhead_(chfd, 0), 0);
-    ASSERT_EQ(chanRpc_(chfd, nullptr, &got, &hdr, 1000), 0);
-    EXPECT_EQ(hdr.opcode, 2);
-    EXPECT_EQ(std::string(got.data, got.len), "second message");
-    std::free(got.data);
-
-    std::string rawGot(raw.size(), '\0');
-    ASSERT_EQ(chanRecvAll_(chfd, rawGot.data(), static_cast<int>(raw.size())),
-              static_cast<int>(raw.size()));
-    EXPECT_EQ(rawGot, raw);
-
-    ASSERT_EQ(chanSetMode(chfd, CHAN_MODE_NONBLOCK), 0);
-    for (int i = 0; i < 4 && chanNoMessage_(chfd); ++i) doread(chfd, nullptr, 0);
-    chanBuf *queued = nullptr;
-    ASSERT_EQ(chanDequeue_(chfd, &queued), 0);
-    EXPECT_EQ(std::string(queued->data, queued->len), third);
-    chanFreeBuf_(queued);
-    EXPECT_EQ(chanBuffered_(chfd), 0);
+    readOtherwise(chfd, raw, third);
 
     // A channel closed with bytes buffered: its slot's next channel starts
     // empty and reads its own reply.
@@ -465,27 +474,9 @@ TEST_F(ChanReadAhead, ReceivingThreadGivesWayToTheNextReader) {
     pair.writer.join();
     EXPECT_EQ(receivingThreads(), 1);
 
-    chanBuf got{};
-    ZQVHeader hdr{};
     ASSERT_EQ(chanSetReadAhead_(chfd, 0), 0);
     EXPECT_EQ(receivingThreads(), 0);
-    ASSERT_EQ(chanRpc_(chfd, nullptr, &got, &hdr, 1000), 0);
-    EXPECT_EQ(hdr.opcode, 2);
-    EXPECT_EQ(std::string(got.data, got.len), "second message");
-    std::free(got.data);
-
-    std::string rawGot(raw.size(), '\0');
-    ASSERT_EQ(chanRecvAll_(chfd, rawGot.data(), static_cast<int>(raw.size())),
-              static_cast<int>(raw.size()));
-    EXPECT_EQ(rawGot, raw);
-
-    ASSERT_EQ(chanSetMode(chfd, CHAN_MODE_NONBLOCK), 0);
-    for (int i = 0; i < 4 && chanNoMessage_(chfd); ++i) doread(chfd, nullptr, 0);
-    chanBuf *queued = nullptr;
-    ASSERT_EQ(chanDequeue_(chfd, &queued), 0);
-    EXPECT_EQ(std::string(queued->data, queued->len), third);
-    chanFreeBuf_(queued);
-    EXPECT_EQ(chanBuffered_(chfd), 0);
+    readOtherwise(chfd, raw, third);
     chanClose_(chfd);
     ::close(pair.far);
 }
