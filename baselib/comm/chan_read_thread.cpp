@@ -198,6 +198,9 @@ chanReadThread *chanReadThreadStart_(int sock, int blockSize) {
 }
 
 int chanReadThreadTake_(chanReadThread *t, sockRecvBound *bound, char **data) {
+    // A fork has neither the thread nor, perhaps, a free lock.
+    if (::getpid() != t->owner)
+        return -1;
     std::unique_lock<std::mutex> g(t->lock);
     if (t->held >= 0) {
         t->freeBlocks[t->numFree++] = t->held;
@@ -256,6 +259,8 @@ void chanReadThreadHalt_(chanReadThread *t) {
 }
 
 int chanReadThreadBytes_(chanReadThread *t) {
+    if (::getpid() != t->owner)
+        return 0;
     std::unique_lock<std::mutex> g(t->lock);
     int bytes = 0;
     for (int i = 0; i < t->numFilled; ++i)

@@ -25,8 +25,9 @@ chanReadThread *chanReadThreadStart_(int sock, int blockSize);
 // peer closed (errno 10054), the receive failed (errno the socket error),
 // or the deadline passed or the wait failed (bound->error); -1 when the
 // thread was halted and every block it received is taken (the socket is
-// then the caller's again).  The wait is bound's, on the thread's signal
-// instead of the socket; a halted thread never waits.
+// then the caller's again), or in a fork of the process that started it.
+// The wait is bound's, on the thread's signal instead of the socket; a
+// halted thread never waits.
 int chanReadThreadTake_(chanReadThread *t, sockRecvBound *bound, char **data);
 // Ends the thread's receiving, keeping the blocks it received for the
 // takes that follow: whoever reads the socket next comes after them.
