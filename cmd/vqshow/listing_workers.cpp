@@ -267,6 +267,10 @@ class WorkerSet {
             return;
         }
         slotsSize_ = static_cast<std::size_t>(count) * kSlots * kSlotBytes;
+        // The part of each slot a chunk fills, its pages made in one call
+        // rather than a fault each (a kernel without the call faults them).
+        for (std::size_t at = 0; at < slotsSize_; at += kSlotBytes)
+            madvise(slots_ + at, kChunkBytes + kChunkBytes / 4, MADV_POPULATE_WRITE);
         workers_.resize(static_cast<std::size_t>(count));
         std::fflush(stdout);
         std::fflush(stderr);
