@@ -778,6 +778,16 @@ TEST_F(ChanReadAhead, NothingIsTakenAheadOfAChannelNotReadingAhead) {
     chanClose_(chfd);
 }
 
+// A channel reading ahead over a socket pair whose far end (sv[1]) has
+// written the stream; -1 when it cannot be made.
+int readingAhead(const std::string &stream, int sv[2]) {
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 ||
+        ::write(sv[1], stream.data(), stream.size()) != static_cast<ssize_t>(stream.size()))
+        return -1;
+    const int chfd = chanAdoptStream_(sv[0], CHAN_OPT_NOQUEUE);
+    return chfd >= 0 && chanSetReadAhead_(chfd, 1) == 0 ? chfd : -1;
+}
+
 // Kept reads of messages that are all buffered neither wait nor read the
 // clock of the deadlines: only a read that refills the buffer does.
 TEST_F(ChanReadAhead, BufferedKeptMessagesTakeNoDeadline) {
@@ -796,11 +806,8 @@ TEST_F(ChanReadAhead, BufferedKeptMessagesTakeNoDeadline) {
     std::string stream;
     for (int i = 0; i < count; ++i) stream += framedMessage(16, 10 + i, bodyOf(100 + i % 3, 'a'));
     int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    ASSERT_EQ(::write(sv[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
-    const int chfd = chanAdoptStream_(sv[0], CHAN_OPT_NOQUEUE);
+    const int chfd = readingAhead(stream, sv);
     ASSERT_GE(chfd, 0);
-    ASSERT_EQ(chanSetReadAhead_(chfd, 1), 0);
     clockReads = waits = 0;
     RecvCalls counted;
     for (int i = 0; i < count; ++i) {
@@ -836,11 +843,8 @@ TEST_F(ChanReadAhead, RunsStopWhereTheGeneralReadTakesOver) {
     stream += framedMessage(16, 40, bodyOf(100, 'c'));
     stream += framedMessage(16, 41, bodyOf(100, 'c')).substr(0, 50);  // not all in
     int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    ASSERT_EQ(::write(sv[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
-    const int chfd = chanAdoptStream_(sv[0], CHAN_OPT_NOQUEUE);
+    const int chfd = readingAhead(stream, sv);
     ASSERT_GE(chfd, 0);
-    ASSERT_EQ(chanSetReadAhead_(chfd, 1), 0);
     std::vector<char> into(stream.size());
     int count = 0;
     // Nothing is buffered before the first read.
