@@ -360,6 +360,13 @@ int callserver(const char *host, std::uint16_t port, char *req, int reqLen, char
 
 namespace {
 
+// The count a packet of a query gives: its flag word without the header's
+// two marks, which the header keeps so.
+int packetCount(ZQVHeader *h) {
+    h->reserved1 &= ~(ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT);
+    return static_cast<int>(h->reserved1);
+}
+
 // One packet of a kept query connection, its body in storage of the
 // caller's (malloc) or, when kept, of the channel.
 int readQueryPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd, bool kept) {
@@ -406,8 +413,7 @@ int readQueryPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd, bool 
         *body = reply.data;
     else if (!kept)
         std::free(reply.data);
-    h->reserved1 &= ~(ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT);
-    return static_cast<int>(h->reserved1);
+    return packetCount(h);
 }
 
 }  // namespace
@@ -423,8 +429,7 @@ int readNextPacketKept(char **body, int timeoutSec, ZQVHeader *hdr, int chfd) {
 int keptRunPacket(const char *at, ZQVHeader *hdr, const char **body) {
     chanPlainHeaderWords_(at, hdr);
     *body = hdr->length > 0 ? at + ZQV_HDR_SIZE_PLAIN : nullptr;
-    hdr->reserved1 &= ~(ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT);
-    return static_cast<int>(hdr->reserved1);
+    return packetCount(hdr);
 }
 
 int takeKeptPacketRun(char *into, int maxBytes, int *count, int *lastAt, int chfd) {
