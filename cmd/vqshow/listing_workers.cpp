@@ -25,6 +25,7 @@
 
 #include "baselib/comm/fixed_io.h"
 #include "baselib/runtime/log.h"
+#include "cmd/vqshow/output/line_printer.h"
 
 namespace qpath {
 
@@ -39,6 +40,8 @@ constexpr int kMaxWorkers = 10;
 // listed here.
 constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr std::size_t kSlotBytes = 2 * 1024 * 1024;
+// The part of a slot a chunk of short packets fills.
+constexpr std::size_t kSlotFill = kChunkBytes + kChunkBytes / 4;
 // Chunks a worker may have in hand: one it lists while this process fills
 // the next and writes out an earlier one.
 constexpr int kSlots = 2;
@@ -81,6 +84,9 @@ struct Result {
 struct Worker {
     pid_t pid = -1;
     int link = -1;  // tasks go out and results come back on this socket
+    // The worker's slots, shared with it alone: a memory of their own, so
+    // that the worker's end gives their pages back beside the others'.
+    char *slots = nullptr;
     int outFd[kSlots] = {-1, -1};
     const char *out[kSlots] = {nullptr, nullptr};
     int errFd = -1;
@@ -190,8 +196,7 @@ bool stepThrough(const char *slot, std::uint32_t records, const RecordListing &l
 // The worker's side: chunks until the task pipe closes, each printed into
 // the output file of its slot; a chunk that did more than print ends the
 // worker after its result.
-[[noreturn]] void workerLoop(Worker &w, const char *slots, int index,
-                             const RecordListing &listing) {
+[[noreturn]] void workerLoop(Worker &w, const RecordListing &listing) {
     setLogHeldBack(true);
     // The rows go out in whole buffers even when this process's standard
     // output is a terminal: only the bytes count here.
@@ -208,8 +213,7 @@ bool stepThrough(const char *slot, std::uint32_t records, const RecordListing &l
         } else {
             const std::uint64_t held = logLinesHeldBack();
             int more = 0;
-            const char *slot =
-                slots + (static_cast<std::size_t>(index) * kSlots + t.slot) * kSlotBytes;
+            const char *slot = w.slots + static_cast<std::size_t>(t.slot) * kSlotBytes;
             long printed = 0;
             if (listing.held != nullptr)
                 listing.held->begin();
@@ -259,18 +263,6 @@ void detachDescriptors(const std::vector<int> &kept) {
 class WorkerSet {
   public:
     WorkerSet(int count, const RecordListing &listing) : listing_(listing) {
-        slots_ =
-            static_cast<char *>(mmap(nullptr, static_cast<std::size_t>(count) * kSlots * kSlotBytes,
-                                     PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-        if (slots_ == MAP_FAILED) {
-            slots_ = nullptr;
-            return;
-        }
-        slotsSize_ = static_cast<std::size_t>(count) * kSlots * kSlotBytes;
-        // The part of each slot a chunk fills, its pages made in one call
-        // rather than a fault each (a kernel without the call faults them).
-        for (std::size_t at = 0; at < slotsSize_; at += kSlotBytes)
-            madvise(slots_ + at, kChunkBytes + kChunkBytes / 4, MADV_POPULATE_WRITE);
         workers_.resize(static_cast<std::size_t>(count));
         std::fflush(stdout);
         std::fflush(stderr);
@@ -286,8 +278,13 @@ class WorkerSet {
     int started() const { return started_; }
 
     char *slot(const Chunk &c) {
-        return slots_ + (static_cast<std::size_t>(c.worker) * kSlots + c.slot) * kSlotBytes;
+        return workers_[static_cast<std::size_t>(c.worker)].slots +
+               static_cast<std::size_t>(c.slot) * kSlotBytes;
     }
+
+    // The pages of a slot, which its worker makes, mapped here ahead of the
+    // copies in one call: read, the pages around each come in with it.
+    void mapSlot(const Chunk &c) { madvise(slot(c), kSlotFill, MADV_POPULATE_READ); }
 
     // Hands the chunk to its worker; false when the worker is gone.
     bool hand(const Chunk &c) {
@@ -307,8 +304,13 @@ class WorkerSet {
         Worker &w = workers_[static_cast<std::size_t>(c.worker)];
         Result r{};
         if (handed && w.alive && readAll(w.link, &r, sizeof r, kChunkWaitMs) && r.status == 0) {
-            if (r.outLength > 0)
-                std::fwrite(w.out[c.slot], 1, r.outLength, stdout);
+            // Passed on from the file: the rows come into this process's
+            // memory only where the output cannot take them so.
+            const auto length = static_cast<long long>(r.outLength);
+            const long long sent = length > 0 ? sendFileToStdout(w.outFd[c.slot], 0, length) : 0;
+            if (sent < length)
+                std::fwrite(w.out[c.slot] + sent, 1, static_cast<std::size_t>(length - sent),
+                            stdout);
             if (listing_.held == nullptr ||
                 listing_.held->take(w.heldFd, r.heldOffset, r.heldLength)) {
                 *printed += r.printed;
@@ -326,8 +328,11 @@ class WorkerSet {
     }
 
     void stop() {
+        // This process lets go of a worker's memory and files first: the
+        // worker, which ends when its socket closes, then gives them back
+        // itself, beside the other workers.
         for (Worker &w : workers_) {
-            // A worker ends when its socket closes.
+            release(w);
             if (w.link >= 0)
                 shutdown(w.link, SHUT_WR);
         }
@@ -339,38 +344,45 @@ class WorkerSet {
                 }
             }
             w.pid = -1;
-            for (int s = 0; s < kSlots; s++) {
-                if (w.out[s] != nullptr)
-                    munmap(const_cast<char *>(w.out[s]), kOutBytes);
-                w.out[s] = nullptr;
-                if (w.outFd[s] >= 0)
-                    close(w.outFd[s]);
-                w.outFd[s] = -1;
-            }
-            // The held texts are read when the document is printed.
-            if (w.heldFd >= 0 && listing_.held == nullptr)
-                close(w.heldFd);
-            else if (w.heldFd >= 0)
-                heldFiles.push_back(w.heldFd);
-            w.heldFd = -1;
-            for (int *fd : {&w.link, &w.errFd}) {
-                if (*fd >= 0)
-                    close(*fd);
-                *fd = -1;
-            }
+            if (w.link >= 0)
+                close(w.link);
+            w.link = -1;
         }
-        if (slots_ != nullptr)
-            munmap(slots_, slotsSize_);
-        slots_ = nullptr;
     }
 
   private:
+    void release(Worker &w) {
+        if (w.slots != nullptr)
+            munmap(w.slots, kSlots * kSlotBytes);
+        w.slots = nullptr;
+        for (int s = 0; s < kSlots; s++) {
+            if (w.out[s] != nullptr)
+                munmap(const_cast<char *>(w.out[s]), kOutBytes);
+            w.out[s] = nullptr;
+            if (w.outFd[s] >= 0)
+                close(w.outFd[s]);
+            w.outFd[s] = -1;
+        }
+        // The held texts are read when the document is printed.
+        if (w.heldFd >= 0 && listing_.held == nullptr)
+            close(w.heldFd);
+        else if (w.heldFd >= 0)
+            heldFiles.push_back(w.heldFd);
+        w.heldFd = -1;
+        if (w.errFd >= 0)
+            close(w.errFd);
+        w.errFd = -1;
+    }
+
     bool start(int index) {
         Worker &w = workers_[static_cast<std::size_t>(index)];
         int link[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0)
             return false;
         w.link = link[0];
+        void *area = mmap(nullptr, kSlots * kSlotBytes, PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        w.slots = area == MAP_FAILED ? nullptr : static_cast<char *>(area);
         w.errFd = memfd_create("vqshow-errors", MFD_CLOEXEC);
         w.heldFd = memfd_create("vqshow-held", MFD_CLOEXEC);
         for (int s = 0; s < kSlots; s++) {
@@ -378,9 +390,12 @@ class WorkerSet {
             if (w.outFd[s] >= 0) {
                 void *m = mmap(nullptr, kOutBytes, PROT_READ, MAP_SHARED, w.outFd[s], 0);
                 w.out[s] = m == MAP_FAILED ? nullptr : static_cast<const char *>(m);
+                // This process's view of the rows: no worker needs it.
+                if (m != MAP_FAILED)
+                    madvise(m, kOutBytes, MADV_DONTFORK);
             }
         }
-        if (w.errFd < 0 || w.heldFd < 0 ||
+        if (w.slots == nullptr || w.errFd < 0 || w.heldFd < 0 ||
             std::find(std::begin(w.out), std::end(w.out), nullptr) != std::end(w.out)) {
             close(link[1]);
             return false;
@@ -400,23 +415,29 @@ class WorkerSet {
             sigset_t all;
             sigemptyset(&all);
             sigprocmask(SIG_SETMASK, &all, nullptr);
+            // The part of each slot of this worker that a chunk fills, its
+            // pages made in one call rather than a fault each, beside the
+            // other workers (a kernel without the call faults them).
+            for (int s = 0; s < kSlots; s++)
+                madvise(w.slots + static_cast<std::size_t>(s) * kSlotBytes, kSlotFill,
+                        MADV_POPULATE_WRITE);
             dup2(w.errFd, STDERR_FILENO);
             Worker mine = w;
             mine.link = link[1];
             std::vector<int> kept{mine.link, mine.heldFd};
             kept.insert(kept.end(), std::begin(mine.outFd), std::end(mine.outFd));
             detachDescriptors(kept);
-            workerLoop(mine, slots_, index, listing_);
+            workerLoop(mine, listing_);
         }
         close(link[1]);
+        // The workers started after this one do not share its slots.
+        madvise(w.slots, kSlots * kSlotBytes, MADV_DONTFORK);
         w.pid = pid;
         w.alive = true;
         return true;
     }
 
     RecordListing listing_;
-    char *slots_ = nullptr;
-    std::size_t slotsSize_ = 0;
     std::vector<Worker> workers_;
     int started_ = 0;
 };
@@ -483,6 +504,8 @@ int listInWorkers(int workers, const RecordListing &listing, long *printed, int 
     auto newChunk = [&] {
         const int w = static_cast<int>(chunkNumber % count);
         const int s = static_cast<int>((chunkNumber / count) % kSlots);
+        if (chunkNumber < static_cast<long>(count) * kSlots)
+            set.mapSlot(Chunk{w, s, 0, 0});
         chunkNumber++;
         return Chunk{w, s, 0, 0};
     };

@@ -6,7 +6,6 @@
 #include <json-c/json.h>
 #include <stdio_ext.h>
 #include <sys/mman.h>
-#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
+#include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/not_found.h"
 
 namespace {
@@ -594,18 +594,8 @@ int printFileText(json_object *jso, printbuf *pb, int, int flags) {
     // Printed straight to standard output, the kernel passes the bytes on
     // from the file (nothing to copy for /dev/null, one copy for a file);
     // a stream it cannot do that for takes the reads below.
-    if (printingDocument && documentOut == stdout && std::fflush(stdout) == 0) {
-        off_t at = static_cast<off_t>(text->offset);
-        while (done < text->length) {
-            const ssize_t sent = sendfile(STDOUT_FILENO, text->fd, &at,
-                                          static_cast<std::size_t>(text->length - done));
-            if (sent < 0 && errno == EINTR)
-                continue;
-            if (sent <= 0)
-                break;
-            done += sent;
-        }
-    }
+    if (printingDocument && documentOut == stdout)
+        done = sendFileToStdout(text->fd, text->offset, text->length);
     out.writeDirect();
     std::unique_ptr<char[]> buffer;
     while (done < text->length) {

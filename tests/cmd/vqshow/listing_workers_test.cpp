@@ -166,13 +166,15 @@ struct Listed {
 };
 
 // Lists the source with the workers, then (as the command does when told
-// to) the rest alone, with stdout in a file.
-Listed listAll(int workers) {
+// to) the rest alone, with stdout in a file.  A file opened to append takes
+// no bytes passed on from another file: the workers' rows then go through
+// stdout's buffer.
+Listed listAll(int workers, bool appending = false) {
     TempDir dir;
     const std::string path = dir.path() + "/out";
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
-    FILE *f = std::fopen(path.c_str(), "w+");
+    FILE *f = std::fopen(path.c_str(), appending ? "a+" : "w+");
     dup2(fileno(f), STDOUT_FILENO);
     Listed l;
     int more = 1;
@@ -250,17 +252,19 @@ constexpr long kRecords = 20000;
 
 TEST(ListingInWorkers, EveryRowOnceInOrderFromTheWorkers) {
     for (const bool runs : kReadings)
-        for (int workers : {1, 3}) {
-            SCOPED_TRACE(std::to_string(workers) + (runs ? " workers, runs" : " workers"));
-            reset(kRecords, runs);
-            const Listed l = listAll(workers);
-            EXPECT_EQ(l.rc, 1);
-            EXPECT_EQ(l.rows, rowsUpTo(kRecords));
-            EXPECT_EQ(l.printed, printedUpTo(kRecords));
-            EXPECT_EQ(l.others, "");
-            // Past the first chunk, the workers print.
-            EXPECT_GT(l.byWorkers, kRecords / 2);
-        }
+        for (int workers : {1, 3})
+            for (const bool appending : {false, true}) {
+                SCOPED_TRACE(std::to_string(workers) + (runs ? " workers, runs" : " workers") +
+                             (appending ? ", appending" : ""));
+                reset(kRecords, runs);
+                const Listed l = listAll(workers, appending);
+                EXPECT_EQ(l.rc, 1);
+                EXPECT_EQ(l.rows, rowsUpTo(kRecords));
+                EXPECT_EQ(l.printed, printedUpTo(kRecords));
+                EXPECT_EQ(l.others, "");
+                // Past the first chunk, the workers print.
+                EXPECT_GT(l.byWorkers, kRecords / 2);
+            }
 }
 
 TEST(ListingInWorkers, ARecordThatDoesMoreThanPrintIsDoneHereAndTheRestAlone) {
