@@ -94,6 +94,11 @@ struct Worker {
     bool alive = false;
 };
 
+// Slot s of the worker, where its chunk's packets lie.
+char *slotOf(const Worker &w, std::uint32_t s) {
+    return w.slots + static_cast<std::size_t>(s) * kSlotBytes;
+}
+
 // The files of held texts, open until the document that prints them is out.
 std::vector<int> heldFiles;
 
@@ -213,7 +218,7 @@ bool stepThrough(const char *slot, std::uint32_t records, const RecordListing &l
         } else {
             const std::uint64_t held = logLinesHeldBack();
             int more = 0;
-            const char *slot = w.slots + static_cast<std::size_t>(t.slot) * kSlotBytes;
+            const char *slot = slotOf(w, t.slot);
             long printed = 0;
             if (listing.held != nullptr)
                 listing.held->begin();
@@ -278,8 +283,8 @@ class WorkerSet {
     int started() const { return started_; }
 
     char *slot(const Chunk &c) {
-        return workers_[static_cast<std::size_t>(c.worker)].slots +
-               static_cast<std::size_t>(c.slot) * kSlotBytes;
+        return slotOf(workers_[static_cast<std::size_t>(c.worker)],
+                      static_cast<std::uint32_t>(c.slot));
     }
 
     // The pages of a slot, which its worker makes, mapped here ahead of the
@@ -418,9 +423,8 @@ class WorkerSet {
             // The part of each slot of this worker that a chunk fills, its
             // pages made in one call rather than a fault each, beside the
             // other workers (a kernel without the call faults them).
-            for (int s = 0; s < kSlots; s++)
-                madvise(w.slots + static_cast<std::size_t>(s) * kSlotBytes, kSlotFill,
-                        MADV_POPULATE_WRITE);
+            for (std::uint32_t s = 0; s < kSlots; s++)
+                madvise(slotOf(w, s), kSlotFill, MADV_POPULATE_WRITE);
             dup2(w.errFd, STDERR_FILENO);
             Worker mine = w;
             mine.link = link[1];
