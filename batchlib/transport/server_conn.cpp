@@ -45,14 +45,6 @@ int connectChan(int chfd, const sockaddr *addr, int timeout) {
     return chanConnectExt_(chfd, addr, timeout * 1000, 0);
 }
 
-// The receive time-out of a reply read from a plain socket in milliseconds:
-// the batch receive time-out when one is set, else the base library's.
-int plainReplyTimeoutMs() {
-    const int seconds =
-        recvTimeout > 0 ? std::min(recvTimeout, INT_MAX / 1000) : sockRecvTimeout_();
-    return seconds * 1000;
-}
-
 // Base error numbers that stand for a failed system call.
 bool isSysCallError(int code) {
     static const int codes[] = {2, 7, 8, 20, 48, 53, 63, 69, 70, 71, 76, 77, 86, 99};
@@ -68,6 +60,10 @@ struct addrListDeleter {
 using addrList = std::unique_ptr<addrinfo, addrListDeleter>;
 
 }  // namespace
+
+int replyWaitMs(int seconds) {
+    return (seconds > 0 ? std::min(seconds, INT_MAX / 1000) : sockRecvTimeout_()) * 1000;
+}
 
 int serv_connect(const char *host, std::uint16_t port, int timeout) {
     static const char fname[] = "serv_connect";
@@ -191,7 +187,7 @@ int handShake_(int chfd, int doIt, int timeout) {
     request.len = static_cast<std::uint32_t>(getHdrSize_());
     chanBuf reply{};
     ZQVHeader replyHdr{};
-    if (chanRpc_(chfd, &request, &reply, &replyHdr, timeout * 1000) < 0) {
+    if (chanRpc_(chfd, &request, &reply, &replyHdr, replyWaitMs(timeout)) < 0) {
         zjqerrno = ZJQE_QWZ_LIB;
         return -1;
     }
@@ -327,7 +323,7 @@ int callserver(const char *host, std::uint16_t port, char *req, int reqLen, char
     ZQVHeader scratch{};
     ZQVHeader *hdr = replyHdr != nullptr ? replyHdr : &scratch;
     const int rc = chanRpc_(chfd, (options & CALL_SERVER_NO_SEND) ? nullptr : &request,
-                            wantReply ? &reply : nullptr, hdr, recvTimeoutSec * 1000);
+                            wantReply ? &reply : nullptr, hdr, replyWaitMs(recvTimeoutSec));
     if (rc == 0 && wantReply && (options & CALL_SERVER_PROXY_CODES)) {
         if (hdr->opcode == ZJQE_MSG_TIMEOUT || hdr->opcode == ZJQE_CONN_TIMEOUT ||
             hdr->opcode == ZJQE_NOT_CONNECTED)
@@ -397,8 +393,9 @@ int readQueryPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd, bool 
         const int savedQwz = qwzerrno;
         if (chanSetReadAhead_(chfd, 1) < 0)
             qwzerrno = savedQwz;
-        const int rc = kept ? chanReadKept_(chfd, &reply, h, timeoutSec * 1000)
-                            : chanRpc_(chfd, nullptr, &reply, h, timeoutSec * 1000);
+        const int waitMs = replyWaitMs(timeoutSec);
+        const int rc = kept ? chanReadKept_(chfd, &reply, h, waitMs)
+                            : chanRpc_(chfd, nullptr, &reply, h, waitMs);
         if (rc < 0) {
             zjqerrno = ZJQE_QWZ_LIB;
             return -1;
@@ -462,7 +459,7 @@ void closeServerConn(int chfd) {
 
 int getServerMsg(int sock, ZQVHeader *hdr, char **body) {
     static const char fname[] = "getServerMsg";
-    sockRecvBound rx = sockRecvBoundMs_(sock, plainReplyTimeoutMs());
+    sockRecvBound rx = sockRecvBoundMs_(sock, replyWaitMs(recvTimeout));
     char buf[ZQV_HDR_SIZE_ENHANCED] = {};
     XDR xdrs;
     xdrmem_create(&xdrs, buf, sizeof buf, XDR_DECODE);

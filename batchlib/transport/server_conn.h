@@ -35,6 +35,12 @@ struct lenData {
     char *data;
 };
 
+// The idle bound in milliseconds of every receive of a reply that a call
+// asked to wait `seconds` for: that value when above 0, else the base
+// library's receive time-out (sockRecvTimeout_).  No reply is waited for
+// without end: a peer silent for that long ends the call with the time-out.
+int replyWaitMs(int seconds);
+
 // A channel connected to host:port within timeout seconds (negative: a
 // non-blocking connect is started), or -1 with zjqerrno 23 (host unknown),
 // 53, 64 (timed out) or 65 (refused).  A failed connect refreshes the
