@@ -807,6 +807,17 @@ struct StreamingJobMaster::Impl {
         return true;
     }
 
+    // Waits ms milliseconds; false when the master stops first.
+    bool pause(int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            if (expired())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     // Bytes of the current answer sent so far, and whether the delivery
     // applies to it (not to the handshake's answer).
     long long answerOffset = 0;
@@ -904,6 +915,9 @@ struct StreamingJobMaster::Impl {
             for (std::int64_t i = 0; i < count; i++) {
                 if (i == opts.cutAfter)
                     return;  // the stream breaks here
+                if (opts.pauseEvery > 0 && i > 0 && i % opts.pauseEvery == 0 &&
+                    !pause(opts.pauseMs))
+                    return;
                 unsigned reserved0 = opts.reserved0;
                 const std::string rec = streamed
                                             ? answer.record(make(i))

@@ -210,6 +210,8 @@ long long qhbCutOffset(const std::vector<QhbPacket> &packets, const QhbCut &cut)
     const auto size = static_cast<long long>(qhbReplyBytes(p).size());
     const long long header = size - static_cast<long long>(p.body.size());
     switch (cut.kind) {
+        case QhbCut::BeforePacket:
+            return start;
         case QhbCut::AfterHeader:
             return start + header;
         case QhbCut::InsideBody:
@@ -223,11 +225,17 @@ long long qhbCutOffset(const std::vector<QhbPacket> &packets, const QhbCut &cut)
 Delivery FakeQhb::answerDelivery(int opcode, const std::vector<QhbPacket> &packets) {
     std::lock_guard<std::mutex> lock(mu_);
     Delivery how = delivery_;
-    const auto cut = cuts_.find(opcode);
-    if (cut != cuts_.end()) {
+    int answered = answered_[opcode]++;
+    const int answeredInAll = answered_[QHB_ANY_OPCODE]++;
+    auto cut = cuts_.find(opcode);
+    if (cut == cuts_.end()) {
+        cut = cuts_.find(QHB_ANY_OPCODE);
+        answered = answeredInAll;
+    }
+    if (cut != cuts_.end() && answered >= cut->second.afterAnswers) {
         const long long at = qhbCutOffset(packets, cut->second);
         if (at >= 0)
-            how.closeAfter = at;
+            (cut->second.stall ? how.stallAfter : how.closeAfter) = at;
     }
     return how;
 }

@@ -94,14 +94,23 @@ QhbAction replyPackets(std::vector<QhbPacket> packets, int delayMs = 0);
 QhbAction dropConnection();
 QhbAction neverAnswer();
 
-// Where the answer to a request is cut: the connection closes inside one of
-// its packets (0 = the first), right after that packet's header, half-way
-// through its body, or one byte before its end.
+// Where the answer to a request is cut: inside one of its packets (0 = the
+// first), right after that packet's header, half-way through its body or
+// one byte before its end, or right before the packet (before packet 0: no
+// byte of the answer, after the handshake; before packet K + 1: between
+// packets K and K + 1).  At the cut the connection closes, or with `stall`
+// nothing more is sent and the connection stays open until the client
+// closes it or the daemon stops.  The first `afterAnswers` answers to the
+// opcode go whole.
 struct QhbCut {
-    enum Kind { AfterHeader, InsideBody, OneByteShort };
+    enum Kind { AfterHeader, InsideBody, OneByteShort, BeforePacket };
     Kind kind = AfterHeader;
     int packet = 0;
+    bool stall = false;
+    int afterAnswers = 0;
 };
+
+constexpr int QHB_ANY_OPCODE = -1;
 
 // The bytes of the answer sent before the cut (-1: the answer has no such
 // packet, so it goes whole).
@@ -142,7 +151,9 @@ class FakeQhb {
     // only cut into pieces, never stalled or closed.
     void setDelivery(const Delivery &how);
     // Every answer to requests of the opcode is cut as given from now on
-    // (the other delivery settings still apply to the bytes before the cut).
+    // (the other delivery settings still apply to the bytes before the cut);
+    // QHB_ANY_OPCODE cuts the answers to every opcode without a cut of its
+    // own, its afterAnswers counting the answers to all of them.
     void cutAnswers(int opcode, const QhbCut &cut);
 
     std::vector<QhbSeen> requests() const;
@@ -171,6 +182,7 @@ class FakeQhb {
     std::map<int, bool> extra_;
     Delivery delivery_;
     std::map<int, QhbCut> cuts_;
+    std::map<int, int> answered_;  // answers given so far, by opcode and in all
     std::vector<QhbSeen> seen_;
     int handshakes_ = 0;
     int connections_ = 0;

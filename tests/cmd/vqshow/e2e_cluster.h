@@ -48,6 +48,8 @@ class SampleCluster {
     // How the master writes its answers from now on (pieces, a stall or a
     // close part-way; the handshake's answer goes whole).
     void setDelivery(const fakes::Delivery &how) { qhb_.setDelivery(how); }
+    // Where the master cuts or stalls its answers to the opcode from now on.
+    void cutAnswers(int opcode, const fakes::QhbCut &cut) { qhb_.cutAnswers(opcode, cut); }
 
     // The analytics service over plain HTTP and over HTTPS.
     const fakes::HttpService &analytics() const { return vtg_; }

@@ -11,7 +11,8 @@
 //   conf    optional lines added to zqv.conf
 //   delivery optional: how the master writes its answers, one of
 //           "pieces BYTES [GAP_US]", "stall BYTES", "close BYTES" (bytes
-//           counted from the start of each answer)
+//           counted from the start of each answer), or a named stall point
+//           (readStallPoint)
 //   within  optional: the run ends within this many seconds
 // The time of day in the pending-reason summary's first line reads <TIME>,
 // and the time stamp and process of a log line on standard error <LOG>.
@@ -85,6 +86,35 @@ std::string maskLogLines(const std::string &text) {
     return out;
 }
 
+// A named stall point of a delivery file, for the answers to every opcode:
+// "stall reply" (no answer after the handshake), "stall answers N" (after N
+// whole answers), "stall record K" (inside packet K of an answer, the K-th
+// job record after the head) or "stall between K" (after packet K, before
+// the next).  False for anything else.
+bool readStallPoint(const std::string &text, fakes::QhbCut *cut) {
+    std::istringstream in(text);
+    std::string mode, point, rest;
+    int n = 0;
+    if (!(in >> mode >> point) || mode != "stall")
+        return false;
+    const bool counted = point != "reply";
+    if (counted && (!(in >> n) || n < 0))
+        return false;
+    if (in >> rest)
+        return false;
+    cut->stall = true;
+    cut->kind = fakes::QhbCut::BeforePacket;
+    if (point == "answers")
+        cut->afterAnswers = n;
+    else if (point == "record")
+        *cut = fakes::QhbCut{fakes::QhbCut::InsideBody, n, true, 0};
+    else if (point == "between")
+        cut->packet = n + 1;
+    else if (point != "reply")
+        return false;
+    return true;
+}
+
 // The delivery of a case's delivery file: "pieces BYTES [GAP_US]", "stall
 // BYTES" or "close BYTES"; false for anything else.
 bool readDelivery(const std::string &text, fakes::Delivery *how) {
@@ -141,10 +171,15 @@ TEST_P(VqshowCase, MatchesItsFiles) {
         served = std::make_unique<SampleCluster>(dir.path());
     }
     if (fs::exists(folder / "delivery")) {
+        const std::string text = readFile(folder / "delivery");
         fakes::Delivery how;
-        ASSERT_TRUE(readDelivery(readFile(folder / "delivery"), &how))
-            << "unreadable delivery file in " << folder;
-        served->setDelivery(how);
+        fakes::QhbCut cut;
+        if (readStallPoint(text, &cut)) {
+            served->cutAnswers(fakes::QHB_ANY_OPCODE, cut);
+        } else {
+            ASSERT_TRUE(readDelivery(text, &how)) << "unreadable delivery file in " << folder;
+            served->setDelivery(how);
+        }
     }
     const SampleCluster &cluster = *served;
     ASSERT_TRUE(cluster.ok());
