@@ -915,6 +915,10 @@ struct StreamingJobMaster::Impl {
             for (std::int64_t i = 0; i < count; i++) {
                 if (i == opts.cutAfter)
                     return;  // the stream breaks here
+                if (i == opts.stallBefore) {
+                    holdOpen(fd, [this] { return expired(); });
+                    return;
+                }
                 if (opts.pauseEvery > 0 && i > 0 && i % opts.pauseEvery == 0 &&
                     !pause(opts.pauseMs))
                     return;

@@ -360,7 +360,9 @@ struct StreamOptions {
     std::int64_t headIds = 1000;    // job IDs listed in the head (at most)
     std::int64_t cutAfter = -1;     // the connection closes before record cutAfter
     std::int64_t shortRecord = -1;  // this record is sent cut to half, then the connection closes
-    std::int64_t pauseEvery = 0;    // above 0: a pause of pauseMs before every pauseEvery-th record
+    std::int64_t stallBefore =
+        -1;                       // nothing is sent from this record on; the connection stays open
+    std::int64_t pauseEvery = 0;  // above 0: a pause of pauseMs before every pauseEvery-th record
     int pauseMs = 0;
     // How the answer to a query is written (pieces, a stall or a close
     // part-way); the handshake's answer goes whole.

@@ -183,34 +183,70 @@ INSTANTIATE_TEST_SUITE_P(Queries, StalledMaster, ::testing::ValuesIn(stallCases(
                                                                              : "_BatchTimeOut");
                          });
 
+// The default list of count synthetic jobs from a streaming master, with the
+// base time-out of kTimeoutSec; the run's seconds in *seconds.
+RunResult runStreamed(std::int64_t count, fakes::StreamOptions opts, double *seconds) {
+    TempDir dir;
+    opts.headIds = count;
+    fakes::streamFieldQuery(&opts);
+    fakes::FakeHxd hxd(0, 120000);
+    hxd.setClusterName("paced");
+    hxd.setMaster("localhost", hxd.port());
+    fakes::serveClusterNames(hxd, {"paced"});
+    fakes::StreamingJobMaster master(count, fakes::syntheticJob, opts);
+    EXPECT_TRUE(hxd.ok() && master.ok());
+    e2e::writeClusterConf(dir.path(), hxd.port(), master.port(),
+                          "ZQV_API_RECVTIMEOUT=" + std::to_string(kTimeoutSec) + "\n");
+    const auto started = std::chrono::steady_clock::now();
+    RunResult r = e2e::runVqshow(dir.path(), {"-u", "all"}, {"ZJQ_NTRIES=1"});
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return r;
+}
+
+// The rows of a listing: a line a job, starting with its ID (the further
+// execution hosts of a row follow on lines of their own that start with
+// blanks).
+std::int64_t rowsOf(const std::string &out) {
+    std::int64_t rows = 0;
+    for (const std::string &line : e2e::lines(out))
+        rows += !line.empty() && line[0] >= '1' && line[0] <= '9';
+    return rows;
+}
+
 // 10^5 jobs whose packets pause for a second every 10^4 records, below the
 // two-second time-out: the idle bound never cuts a listing that keeps
 // arriving, and every row is printed.
 TEST(StalledMasterPacing, PausesBelowTheTimeOutPrintWhole) {
     constexpr std::int64_t kJobs = 100000;
-    TempDir dir;
     fakes::StreamOptions opts;
-    opts.headIds = kJobs;
-    fakes::streamFieldQuery(&opts);
     opts.pauseEvery = 10000;
     opts.pauseMs = 1000;
-    fakes::FakeHxd hxd(0, 120000);
-    hxd.setClusterName("paced");
-    hxd.setMaster("localhost", hxd.port());
-    fakes::serveClusterNames(hxd, {"paced"});
-    fakes::StreamingJobMaster master(kJobs, fakes::syntheticJob, opts);
-    ASSERT_TRUE(hxd.ok() && master.ok());
-    e2e::writeClusterConf(dir.path(), hxd.port(), master.port(),
-                          "ZQV_API_RECVTIMEOUT=" + std::to_string(kTimeoutSec) + "\n");
-    const RunResult r = e2e::runVqshow(dir.path(), {"-u", "all"}, {"ZJQ_NTRIES=1"});
+    double seconds = 0;
+    const RunResult r = runStreamed(kJobs, opts, &seconds);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    // A row a job, starting with its ID (the further execution hosts of a
-    // row follow on lines of their own that start with blanks).
-    std::int64_t rows = 0;
-    for (const std::string &line : e2e::lines(r.out))
-        rows += !line.empty() && line[0] >= '1' && line[0] <= '9';
-    EXPECT_EQ(rows, kJobs);
+    EXPECT_EQ(rowsOf(r.out), kJobs);
+}
+
+// A reply of some megabytes is received by a thread of its own beside the
+// decoding; a master that stalls deep into it still ends the listing within
+// the time-out of the stall, after the rows before it.
+TEST(StalledMasterPacing, StallDeepInALongReplyEndsAtTheTimeOut) {
+    constexpr std::int64_t kJobs = 40000;
+    constexpr std::int64_t kStall = 30000;
+    double wholeSeconds = 0;
+    const RunResult whole = runStreamed(kJobs, {}, &wholeSeconds);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(rowsOf(whole.out), kJobs);
+    fakes::StreamOptions opts;
+    opts.stallBefore = kStall;
+    double seconds = 0;
+    const RunResult r = runStreamed(kJobs, opts, &seconds);
+    EXPECT_EQ(r.err, kTimeOutError);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(rowsOf(r.out), kStall);
+    EXPECT_GE(seconds, kTimeoutSec - 0.1);
+    EXPECT_LT(seconds, wholeSeconds + kTimeoutSec + 1.0);
 }
 
 }  // namespace
