@@ -21,6 +21,8 @@
 #include "baselib/conf/conf_line.h"
 #include "baselib/runtime/log.h"
 #include "batchlib/records/zjq_errno.h"
+#include "batchlib/transport/init.h"
+#include "batchlib/transport/server_conn.h"
 #include "winlib/qwz_errno.h"
 
 int vtgChannel = -1;
@@ -94,25 +96,28 @@ int headTimeoutMs = kDefaultHeadTimeoutMs;
 constexpr ssize_t kTimedOut = -2;
 
 // Receives up to kChunk bytes, waiting at most until the deadline when one is
-// given; -1 on an error, kTimedOut when the deadline passes first.
+// given and never longer than the batch receive time-out; -1 on an error,
+// kTimedOut when either passes first.
 ssize_t receiveChunk(std::int64_t sock, char *chunk,
                      const std::chrono::steady_clock::time_point *deadline) {
     if (sock < 0)
         return -1;
-    if (deadline != nullptr) {
-        pollfd p{static_cast<int>(sock), POLLIN, 0};
-        int ready;
-        do {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  *deadline - std::chrono::steady_clock::now())
-                                  .count();
-            ready = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
-        } while (ready < 0 && errno == EINTR);
-        if (ready == 0)
-            return kTimedOut;
-        if (ready < 0)
-            return -1;
-    }
+    auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(replyWaitMs(recvTimeout));
+    if (deadline != nullptr)
+        until = std::min(until, *deadline);
+    pollfd p{static_cast<int>(sock), POLLIN, 0};
+    int ready;
+    do {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              until - std::chrono::steady_clock::now())
+                              .count();
+        ready = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0)
+        return kTimedOut;
+    if (ready < 0)
+        return -1;
     return ::recv(static_cast<int>(sock), chunk, kChunk, 0);
 }
 
