@@ -590,10 +590,14 @@ int convertParamInfoToPKVPs(const batchParamRec *rec, PKVPs *list) {
     if (ctime_r(&now, stamp) == nullptr)
         stamp[0] = '\0';
     list->text = copyText(stamp);
+    if (list->text == nullptr) {
+        zjqerrno = ZJQE_NO_MEM;
+        return 0;
+    }
     const std::size_t bytes = sizeof(PKVP) * BATCH_PARAM_KEY_COUNT;
     list->entries = static_cast<PKVP *>(allocate(bytes));
-    if (list->text == nullptr || list->entries == nullptr) {
-        freePKVPs(list);
+    if (list->entries == nullptr) {
+        // The time stamp stays in the list; the caller releases it.
         zjqerrno = ZJQE_NO_MEM;
         return 0;
     }

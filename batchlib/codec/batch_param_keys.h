@@ -53,7 +53,9 @@ const char *batchParamListKeyword(int i);
 // Fills list (cleared first) with the 170 keywords in list order and the
 // value texts of rec's members; list->text is the ctime text of now.  The
 // caller owns the list (freePKVPs).  1; 0 with zjqerrno 35 for a null
-// argument (list untouched), 55 when memory runs out (list released).
+// argument (list untouched), 55 when memory runs out (the entries
+// released; a list whose entry array could not be had keeps its time stamp,
+// which the caller releases with freePKVPs).
 int convertParamInfoToPKVPs(const batchParamRec *rec, PKVPs *list);
 
 // Allocation used for the entries and texts of the list; tests replace it

@@ -155,12 +155,14 @@ void freeParamInfoKeywordMembers(batchParamRec *rec) {
 bool_t convertPKVPsToParamInfo(XDR *xdrs, batchParamRec *rec, PKVPs *list, ZQVHeader *hdr) {
     if (xdrs == nullptr || rec == nullptr)
         return FALSE;
-    if (xdrs->x_op == XDR_FREE)
-        return TRUE;
+    // An older peer carries no list: the keyword members take their
+    // defaults whatever the operation, the free pass included.
     if (xdrHdrVersion_(hdr) < 19) {
         initParamInfoDefaults(rec);
         return TRUE;
     }
+    if (xdrs->x_op == XDR_FREE)
+        return TRUE;
     if (xdrs->x_op == XDR_ENCODE)
         return list == nullptr ? TRUE : xdr_PKVPs(xdrs, list, hdr);
     PKVPs local{};

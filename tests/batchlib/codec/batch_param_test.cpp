@@ -233,6 +233,14 @@ TEST(BatchParamTest, Version34RoundTripKeepsTheLaterCopies) {
     EXPECT_EQ(rec.DEFAULT_QUEUE, nullptr);
     EXPECT_EQ(rec.EXIT_RATE_TYPE, nullptr);
     EXPECT_STREQ(rec.GROUP_PEND_JOBS_BY, "username&queue");  // keyword part untouched
+    // For a peer below 19 nothing travels and the keyword members take their
+    // defaults in every mode, the free pass too.
+    rec.JOB_CWD_TTL = 12;
+    rec.ATTR_TTL = 4;
+    ZQVHeader older = hdrOf(18);
+    freeWith([&](XDR *x) { return xdr_batchParamRec(x, &rec, nullptr, &older); });
+    EXPECT_EQ(rec.JOB_CWD_TTL, -1);
+    EXPECT_EQ(rec.ATTR_TTL, 0);
     freeBatchParamRec(&src);
     freeBatchParamRec(&rec);
 }
@@ -568,7 +576,9 @@ TEST(BatchParamTest, SenderListFailures) {
     EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
 
     // Fail allocation 1, 2, ... until a run succeeds: every failure is
-    // reported and leaves an empty list.
+    // reported and leaves no entries.  When the entry array itself is
+    // refused (the second allocation, after the time stamp) the time stamp
+    // stays in the list.
     setBatchParamAlloc_(countdownAlloc);
     int failures = 0;
     for (int n = 0;; ++n) {
@@ -581,6 +591,12 @@ TEST(BatchParamTest, SenderListFailures) {
         EXPECT_EQ(zjqerrno, ZJQE_NO_MEM) << n;
         EXPECT_EQ(list.count, 0) << n;
         EXPECT_EQ(list.entries, nullptr) << n;
+        if (n == 1) {
+            ASSERT_NE(list.text, nullptr);
+            EXPECT_EQ(std::strlen(list.text), 25u);
+            EXPECT_EQ(list.text[24], '\n');
+        }
+        freePKVPs(&list);
         ASSERT_LT(n, 1000);
     }
     setBatchParamAlloc_(nullptr);
