@@ -1544,7 +1544,7 @@ void smallRecordSeeds() {
     seedRecord(t, 17, xdr_optStrRec, &opt);
     fourIntRec four{1, 2, 3, 4};
     seedRecord(t, 18, xdr_fourIntRec, &four);
-    resizeJobReq resize{7, 1, 2, 3, texts[2]};
+    resizeJobReq resize{(std::int64_t{5} << 32) | 7, 1, 2, 3, texts[2]};
     seedRecord(t, 19, xdr_resizeJobReq, &resize);
     rsrcUsageLeaf leaf{texts[0], {1, 2, 3, 4, 0.5f, 1.5f}};
     rsrcUsageItem item{texts[1], {5, 6, 7, 8, 2.5f, 3.5f}, 1, &leaf};

@@ -2,6 +2,7 @@
 #include "batchlib/codec/small_records_xdr.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -304,9 +305,26 @@ bool_t xdr_fourIntRec(XDR *xdrs, fourIntRec *rec, ZQVHeader *hdr) {
 
 // ---- The job resize request ----
 
+namespace {
+
+// The whole 64-bit job ID in memory, as two words on the wire, low then high:
+// the wire form of the engine's long, so a peer that reads a long keeps the
+// job number.
+bool_t codecJobId64(XDR *xdrs, void *value) {
+    return xdr_int64Pair(xdrs, static_cast<std::int64_t *>(value));
+}
+
+cJSON *jsonJobId64(const void *value) {
+    return cJSON_CreateNumber(static_cast<double>(*static_cast<const std::int64_t *>(value)));
+}
+
+const fieldTypeInfo kJobId64Type = {"long", 8, codecJobId64, 8, nullptr, jsonJobId64};
+
+}  // namespace
+
 const STRUCTINFO resizeJobReqInfo[] = {
-    {0, "jobId", static_cast<int>(offsetof(resizeJobReq, jobId)), FIELDTYPE_ELEM,
-     &fieldTypeTable[FTI_LONG], nullptr},
+    {0, "jobId", static_cast<int>(offsetof(resizeJobReq, jobId)), FIELDTYPE_ELEM, &kJobId64Type,
+     nullptr},
     {1, "options", static_cast<int>(offsetof(resizeJobReq, options)), FIELDTYPE_ELEM,
      &fieldTypeTable[FTI_INT], nullptr},
     {2, "min", static_cast<int>(offsetof(resizeJobReq, min)), FIELDTYPE_ELEM,

@@ -9,6 +9,7 @@
 
 #include <rpc/xdr.h>
 
+#include <cstdint>
 #include <ctime>
 
 #include "baselib/xdr/header.h"
@@ -123,10 +124,11 @@ struct fourIntRec {
 };
 
 // A job resize request, coded by the descriptor engine: jobId, options,
-// min, max, notifyCmd.  The engine's long holds 32 bits in memory, so the
-// job ID is the job number (two words on the wire, the high one its sign).
+// min, max, notifyCmd.  The job ID is the whole 64-bit ID (job number and
+// array index), two words on the wire, low first: the wire form of the
+// engine's long, with a field type of this record's own that holds 64 bits.
 struct resizeJobReq {
-    int jobId;
+    std::int64_t jobId;
     int options;
     int min;
     int max;

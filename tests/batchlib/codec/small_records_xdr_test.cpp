@@ -66,9 +66,19 @@ TEST(SmallRecordsWire, GoldenWords) {
     optStrRec optOff{6, nullptr};
     optStrRec optOn{1, dupText("on")};
     fourIntRec four{1, 2, 3, 4};
-    resizeJobReq resize{1234, 1, 2, 4, dupText("cmd")};
+    resizeJobReq resize{jobIdOf(1234, 5), 1, 2, 4, dupText("cmd")};
 
     Bytes typedElem = Wire().i(6).str("e");
+    // The descriptor engine: one type (index 0) of five fields {id, wire
+    // code, referenced type}: the job ID of 8 bytes, three ints, a string;
+    // the record as object 0 (type 0, one element of 28 bytes) with the job
+    // ID of 1234[5] as its two words, low first; then the end block.
+    Wire resizeWire;
+    resizeWire.i(1).i(0).i(5);
+    resizeWire.i(0).i(8).i(-1).i(1).i(4).i(-1).i(2).i(4).i(-1).i(3).i(4).i(-1).i(4).i(-2).i(-1);
+    resizeWire.i(0).i(0).i(1).i(28);
+    resizeWire.i(1234).i(5).i(1).i(2).i(4).str("cmd");
+    resizeWire.i(-1).i(-1).i(-1).i(-1);
     const SmallRecCase cases[] = {
         {"strPair", [&](bool *ok) { return encodeRec(xdr_strPair, &pair, 34, ok); }, nullptr,
          Wire().str("n").str("vv")},
@@ -118,10 +128,8 @@ TEST(SmallRecordsWire, GoldenWords) {
          [&] { return xdrsize_optStrRec(&optOn); }, Wire().i(1).str("on")},
         {"fourIntRec", [&](bool *ok) { return encodeRec(xdr_fourIntRec, &four, 34, ok); }, nullptr,
          Wire().i(1).i(2).i(3).i(4)},
-        // The descriptor engine: jobId as two words, then the fields in
-        // descriptor order.
         {"resizeJobReq", [&](bool *ok) { return encodeRec(xdr_resizeJobReq, &resize, 34, ok); },
-         [&] { return xdrsize_resizeJobReq(&resize); }, Bytes()},
+         [&] { return xdrsize_resizeJobReq(&resize); }, resizeWire},
     };
     for (const SmallRecCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,13 +153,11 @@ TEST(SmallRecordsWire, GoldenWords) {
     ASSERT_TRUE(ok);
     resizeJobReq back{};
     ASSERT_TRUE(decodeRec(xdr_resizeJobReq, &back, rw, 34));
-    EXPECT_EQ(back.jobId, 1234);
+    EXPECT_EQ(back.jobId, jobIdOf(1234, 5));
     EXPECT_EQ(back.options, 1);
     EXPECT_EQ(back.max, 4);
     EXPECT_STREQ(back.notifyCmd, "cmd");
     std::free(back.notifyCmd);
-    const Bytes fields = Wire().i(1234).i(0).i(1).i(2).i(4);
-    EXPECT_NE(std::search(rw.begin(), rw.end(), fields.begin(), fields.end()), rw.end());
 
     freeRec(xdr_strPair, &pair);
     freeRec(xdr_intStrInt, &isi);
