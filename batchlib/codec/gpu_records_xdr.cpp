@@ -62,9 +62,12 @@ bool jobIds(XDR *xdrs, const char *fn, const char *what, std::int32_t *count, st
     for (int i = 0; i < *count; i++) {
         // The halves apart, so that a failure names what was read.
         std::int64_t *id = &(*ids)[i];
-        if (!xdrJobIdNumber_(xdrs, id) || !xdrJobIdIndex_(xdrs, id)) {
-            int number = 0, index = 0;
-            unpackJobId64(*id, &number, &index);
+        int number = 0;
+        const bool numberRead = xdrJobIdNumber_(xdrs, id, &number);
+        if (!numberRead || !xdrJobIdIndex_(xdrs, id, number)) {
+            int index = 0;
+            if (!gpuDecoding(xdrs))
+                unpackJobId64(*id, &number, &index);
             char name[64];
             std::snprintf(name, sizeof name, "%s[%d]:%d:%d", what, i, number, index);
             return failed(fn, "xdr_int", name);

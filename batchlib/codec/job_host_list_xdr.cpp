@@ -117,10 +117,12 @@ bool_t xdr_jobHostListReq(XDR *xdrs, jobHostListReq *req, ZQVHeader *hdr) {
         return TRUE;
     }
     int count = req->numHosts;
-    if (!xdr_int(xdrs, &count) || !xdrJobIdNumber_(xdrs, &req->jobId) ||
+    int number = 0;
+    if (!xdr_int(xdrs, &count) || !xdrJobIdNumber_(xdrs, &req->jobId, &number) ||
         !xdr_int(xdrs, &req->options))
         return FALSE;
     const bool names =
         xdrs->x_op == XDR_ENCODE ? encodeNames(xdrs, req) : decodeNames(xdrs, req, count);
-    return names && xdrJobIdIndex_(xdrs, &req->jobId, hdr, JOBID_INDEX_SENT_FROM_8) ? TRUE : FALSE;
+    return names && xdrJobIdIndex_(xdrs, &req->jobId, number, hdr, JOBID_INDEX_SENT_FROM_8) ? TRUE
+                                                                                            : FALSE;
 }

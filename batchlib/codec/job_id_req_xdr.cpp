@@ -118,9 +118,10 @@ bool_t xdr_jobIdIntsReq(XDR *xdrs, jobIdIntsReq *req, ZQVHeader *hdr) {
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
     // The number first, then valueB, then the index.
-    return xdr_int(xdrs, &req->valueA) && xdrJobIdNumber_(xdrs, &req->jobId) &&
+    int number = 0;
+    return xdr_int(xdrs, &req->valueA) && xdrJobIdNumber_(xdrs, &req->jobId, &number) &&
                    xdr_int(xdrs, &req->valueB) &&
-                   xdrJobIdIndex_(xdrs, &req->jobId, hdr, JOBID_INDEX_SENT_FROM_8)
+                   xdrJobIdIndex_(xdrs, &req->jobId, number, hdr, JOBID_INDEX_SENT_FROM_8)
                ? TRUE
                : FALSE;
 }
@@ -130,8 +131,9 @@ bool_t xdr_jobIdNameReq(XDR *xdrs, jobIdNameReq *req, ZQVHeader *hdr) {
         return FALSE;
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
-    return xdrJobIdNumber_(xdrs, &req->jobId) && codeInlineName(xdrs, req->name) &&
-                   xdrJobIdIndex_(xdrs, &req->jobId, hdr, JOBID_INDEX_SENT_FROM_8)
+    int number = 0;
+    return xdrJobIdNumber_(xdrs, &req->jobId, &number) && codeInlineName(xdrs, req->name) &&
+                   xdrJobIdIndex_(xdrs, &req->jobId, number, hdr, JOBID_INDEX_SENT_FROM_8)
                ? TRUE
                : FALSE;
 }

@@ -31,18 +31,19 @@ bool_t xdrJobId_(XDR *xdrs, std::int64_t *jobId, const ZQVHeader *hdr, JobIdInde
     return TRUE;
 }
 
-bool_t xdrJobIdNumber_(XDR *xdrs, std::int64_t *jobId) {
+bool_t xdrJobIdNumber_(XDR *xdrs, const std::int64_t *jobId, int *number) {
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
-    int number = xdrs->x_op == XDR_ENCODE ? jobIdNumber(*jobId) : 0;
-    if (!xdrInt_(xdrs, &number))
+    int word = xdrs->x_op == XDR_ENCODE ? jobIdNumber(*jobId) : 0;
+    if (!xdrInt_(xdrs, &word))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE)
-        packJobId64(jobId, number, 0);
+        *number = word;
     return TRUE;
 }
 
-bool_t xdrJobIdIndex_(XDR *xdrs, std::int64_t *jobId, const ZQVHeader *hdr, JobIdIndexRule rule) {
+bool_t xdrJobIdIndex_(XDR *xdrs, std::int64_t *jobId, int number, const ZQVHeader *hdr,
+                      JobIdIndexRule rule) {
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
     int index = 0;
@@ -51,6 +52,6 @@ bool_t xdrJobIdIndex_(XDR *xdrs, std::int64_t *jobId, const ZQVHeader *hdr, JobI
     if (jobIdIndexTravels_(xdrs, hdr, rule) && !xdrInt_(xdrs, &index))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE)
-        packJobId64(jobId, jobIdNumber(*jobId), index);
+        packJobId64(jobId, number, index);
     return TRUE;
 }

@@ -27,9 +27,12 @@ bool jobIdIndexTravels_(XDR *xdrs, const ZQVHeader *hdr, JobIdIndexRule rule);
 bool_t xdrJobId_(XDR *xdrs, std::int64_t *jobId, const ZQVHeader *hdr = nullptr,
                  JobIdIndexRule rule = JOBID_INDEX_ALWAYS);
 
-// The number alone; decode stores it with index 0.
-bool_t xdrJobIdNumber_(XDR *xdrs, std::int64_t *jobId);
-// The index alone, after xdrJobIdNumber_ on the same ID: decode packs the
-// index read (0 when it does not travel) with the number stored.
-bool_t xdrJobIdIndex_(XDR *xdrs, std::int64_t *jobId, const ZQVHeader *hdr = nullptr,
+// The halves apart, for messages with other fields between them.  The
+// number alone: encode writes the number of *jobId, decode reads it into
+// *number and leaves *jobId alone, so that a decode failing before the index
+// leaves no half of an ID behind.
+bool_t xdrJobIdNumber_(XDR *xdrs, const std::int64_t *jobId, int *number);
+// The index, after xdrJobIdNumber_ on the same ID: decode stores the number
+// read there with the index read now (0 when it does not travel) in *jobId.
+bool_t xdrJobIdIndex_(XDR *xdrs, std::int64_t *jobId, int number, const ZQVHeader *hdr = nullptr,
                       JobIdIndexRule rule = JOBID_INDEX_ALWAYS);

@@ -139,7 +139,8 @@ bool_t xdr_jobShortNameReq(XDR *xdrs, jobShortNameReq *rec, ZQVHeader *hdr) {
         return FALSE;
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
-    if (!xdrJobIdNumber_(xdrs, &rec->jobId) || !xdr_u_short(xdrs, &rec->value))
+    int number = 0;
+    if (!xdrJobIdNumber_(xdrs, &rec->jobId, &number) || !xdr_u_short(xdrs, &rec->value))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE) {
         if (!xdrDecodeFixedStr_(xdrs, rec->name, sizeof rec->name, JOB_SHORT_NAME_MAX))
@@ -152,7 +153,7 @@ bool_t xdr_jobShortNameReq(XDR *xdrs, jobShortNameReq *rec, ZQVHeader *hdr) {
         if (!xdr_string(xdrs, &name, JOB_SHORT_NAME_MAX))
             return FALSE;
     }
-    return xdrJobIdIndex_(xdrs, &rec->jobId, hdr, JOBID_INDEX_SENT_FROM_8);
+    return xdrJobIdIndex_(xdrs, &rec->jobId, number, hdr, JOBID_INDEX_SENT_FROM_8);
 }
 
 bool_t xdr_jobExtMsgReq(XDR *xdrs, jobExtMsgReq *rec, ZQVHeader *hdr) {
@@ -165,11 +166,12 @@ bool_t xdr_jobExtMsgReq(XDR *xdrs, jobExtMsgReq *rec, ZQVHeader *hdr) {
             return TRUE;
         rec->value1 = rec->value2 = -1;
     }
-    bool ok = xdrJobIdNumber_(xdrs, &rec->jobId) && xdr_int(xdrs, &rec->options) &&
+    int number = 0;
+    bool ok = xdrJobIdNumber_(xdrs, &rec->jobId, &number) && xdr_int(xdrs, &rec->options) &&
               xdr_dynString(xdrs, &rec->text1) && xdr_int(xdrs, &rec->msgIdx) &&
               xdr_dynString(xdrs, &rec->desc) && xdr_int(xdrs, &rec->userId) &&
               xdr_int(xdrs, &rec->dataSize) && xdr_time_t(xdrs, &rec->postTime) &&
-              xdrJobIdIndex_(xdrs, &rec->jobId, hdr, JOBID_INDEX_SENT_FROM_8) &&
+              xdrJobIdIndex_(xdrs, &rec->jobId, number, hdr, JOBID_INDEX_SENT_FROM_8) &&
               keyedUserName(xdrs, hdr, rec->userId, &rec->userName, true);
     if (ok && (rec->options & EXT_MSG_HAS_VALUES) != 0)
         ok = xdr_int(xdrs, &rec->value1) && xdr_int(xdrs, &rec->value2);
@@ -187,11 +189,12 @@ bool_t xdr_jobExtMsgEnt(XDR *xdrs, jobExtMsgEnt *rec, ZQVHeader *hdr) {
     }
     if (xdrs->x_op == XDR_DECODE)
         rec->desc = rec->userName = nullptr;
-    bool ok = xdrJobIdNumber_(xdrs, &rec->jobId) && xdr_int(xdrs, &rec->msgIdx) &&
+    int number = 0;
+    bool ok = xdrJobIdNumber_(xdrs, &rec->jobId, &number) && xdr_int(xdrs, &rec->msgIdx) &&
               xdr_dynString(xdrs, &rec->desc) && xdr_int(xdrs, &rec->userId) &&
               xdr_int(xdrs, &rec->dataSize) && xdr_time_t(xdrs, &rec->postTime) &&
               xdr_int(xdrs, &rec->dataStatus) &&
-              xdrJobIdIndex_(xdrs, &rec->jobId, hdr, JOBID_INDEX_SENT_FROM_8) &&
+              xdrJobIdIndex_(xdrs, &rec->jobId, number, hdr, JOBID_INDEX_SENT_FROM_8) &&
               keyedUserName(xdrs, hdr, rec->userId, &rec->userName, false);
     // The encoder announces the further int, so it always travels.
     if (ok && xdrs->x_op == XDR_ENCODE && hdr != nullptr)

@@ -133,10 +133,11 @@ bool_t xdr_jobQueryReq(XDR *xdrs, jobQueryReq *req, ZQVHeader *hdr) {
         req->jobDescription = req->projectName = req->jobGroup = nullptr;
         req->serviceClass = req->licenseProject = nullptr;
     }
-    if (!xdr_dynString(xdrs, &req->userName) || !xdrJobIdNumber_(xdrs, &req->jobId) ||
+    int number = 0;
+    if (!xdr_dynString(xdrs, &req->userName) || !xdrJobIdNumber_(xdrs, &req->jobId, &number) ||
         !xdrInt_(xdrs, &req->options) || !xdr_dynString(xdrs, &req->queue) ||
         !xdr_dynString(xdrs, &req->hosts) || !xdr_dynString(xdrs, &req->jobName) ||
-        !xdrJobIdIndex_(xdrs, &req->jobId, hdr, JOBID_INDEX_FROM_8))
+        !xdrJobIdIndex_(xdrs, &req->jobId, number, hdr, JOBID_INDEX_FROM_8))
         return FALSE;
 
     if (version >= 17) {
@@ -638,29 +639,39 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, ZQVHeader *hdr) {
 
     // The job numbers, the host names, then the indexes: decoding keeps each
     // number in the 64-bit slot it ends in and packs the index into it when
-    // that comes, so no other per-job array is held.
+    // that comes, so no other per-job array is held.  A decode that fails
+    // before the last index clears the slots: no job number stands there as
+    // an ID without its index.
+    auto idsFailed = [&] {
+        if (decoding && !idsInBody && version >= 8)
+            std::fill(head->jobIds, head->jobIds + numJobs, std::int64_t{0});
+        return FALSE;
+    };
     if (idsInBody) {
         if (!skipWords(xdrs, numJobs, &headInBody.numbersAt))
             return FALSE;
     } else {
         for (int i = 0; i < numJobs; i++) {
-            if (!xdrJobIdNumber_(xdrs, &head->jobIds[i]))
-                return FALSE;
+            int number = 0;
+            if (!xdrJobIdNumber_(xdrs, &head->jobIds[i], &number))
+                return idsFailed();
+            if (decoding)
+                packJobId64(&head->jobIds[i], number, 0);
         }
     }
     for (int i = 0; i < numHosts; i++) {
         bool ok = decoding ? xdrDecodeFixedStr_(xdrs, head->hostNames[i], JQ_HOSTNAME_MAX + 1)
                            : xdr_string(xdrs, &head->hostNames[i], JQ_HOSTNAME_MAX);
         if (!ok)
-            return FALSE;
+            return idsFailed();
     }
     if (idsInBody) {
         if (!skipWords(xdrs, numJobs, &headInBody.indexesAt))
             return FALSE;
     } else if (version >= 8) {
         for (int i = 0; i < numJobs; i++) {
-            if (!xdrJobIdIndex_(xdrs, &head->jobIds[i]))
-                return FALSE;
+            if (!xdrJobIdIndex_(xdrs, &head->jobIds[i], jobIdNumber(head->jobIds[i])))
+                return idsFailed();
         }
     }
 

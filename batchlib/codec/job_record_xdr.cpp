@@ -196,8 +196,11 @@ bool hostSlotsInPlace(XDR *xdrs, char ***slots, std::int32_t count) {
 
 // Both forwarding IDs: the two job numbers, then the two indices.
 bool forwardIds(XDR *xdrs, jobInfoReply *rec) {
-    return xdrJobIdNumber_(xdrs, &rec->srcJobId) && xdrJobIdNumber_(xdrs, &rec->dstJobId) &&
-           xdrJobIdIndex_(xdrs, &rec->srcJobId) && xdrJobIdIndex_(xdrs, &rec->dstJobId);
+    int src = 0;
+    int dst = 0;
+    return xdrJobIdNumber_(xdrs, &rec->srcJobId, &src) &&
+           xdrJobIdNumber_(xdrs, &rec->dstJobId, &dst) &&
+           xdrJobIdIndex_(xdrs, &rec->srcJobId, src) && xdrJobIdIndex_(xdrs, &rec->dstJobId, dst);
 }
 
 void freeExtMsgTexts(jobInfoReply *rec, int upto, bool names) {
@@ -303,13 +306,20 @@ bool firstIds(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (decoding(xdrs))
         rec->user[0] = '\0';
     stringBuf user{rec->user, JOBREC_USER_LEN};
-    // The job number here, its index after the posted messages (version 8 on).
-    if (!xdrJobIdNumber_(xdrs, &rec->jobId) || !xdrInt_(xdrs, &rec->status) ||
-        !xdrInt_(xdrs, &rec->suspReasons) || !xdrInt_(xdrs, &rec->suspSubreasons) ||
-        !xdr_time_t(xdrs, &rec->startTime) || !xdr_time_t(xdrs, &rec->endTime) ||
-        !xdrFloat_(xdrs, &rec->cpuTime) || !xdrInt_(xdrs, &rec->numExHosts) ||
-        !xdrInt_(xdrs, &rec->numLoadIndices) || !xdrInt_(xdrs, &rec->numReasonCodes) ||
-        !xdrInt_(xdrs, &rec->userId) || !xdr_stringBuf(xdrs, &user))
+    // The job number here, its index after the posted messages (version 8
+    // on).  Until then the record holds the number as its ID; a decode that
+    // fails before the index puts back the ID the record held.
+    int number = 0;
+    if (!xdrJobIdNumber_(xdrs, &rec->jobId, &number))
+        return failed("xdr_int | xdr_time_t | xdr_float | xdr_string");
+    if (decoding(xdrs))
+        packJobId64(&rec->jobId, number, 0);
+    if (!xdrInt_(xdrs, &rec->status) || !xdrInt_(xdrs, &rec->suspReasons) ||
+        !xdrInt_(xdrs, &rec->suspSubreasons) || !xdr_time_t(xdrs, &rec->startTime) ||
+        !xdr_time_t(xdrs, &rec->endTime) || !xdrFloat_(xdrs, &rec->cpuTime) ||
+        !xdrInt_(xdrs, &rec->numExHosts) || !xdrInt_(xdrs, &rec->numLoadIndices) ||
+        !xdrInt_(xdrs, &rec->numReasonCodes) || !xdrInt_(xdrs, &rec->userId) ||
+        !xdr_stringBuf(xdrs, &user))
         return failed("xdr_int | xdr_time_t | xdr_float | xdr_string");
 
     // Step 4.
@@ -522,7 +532,7 @@ bool middleBack(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             }
             m->dataSize = static_cast<std::int32_t>(dataSize);
         }
-        if (!xdrJobIdIndex_(xdrs, &rec->jobId))
+        if (!xdrJobIdIndex_(xdrs, &rec->jobId, jobIdNumber(rec->jobId)))
             return failed("xdr_int");
 
         for (int i = 0; i < rec->numExtMsgs; i++) {
@@ -1466,7 +1476,8 @@ bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         sub->dependCond = sub->timeEvent = sub->jobName = nullptr;
     }
     stringBuf user{rec->user, JOBREC_USER_LEN};
-    if (!xdrJobIdNumber_(xdrs, &rec->jobId) || !xdrInt_(xdrs, &rec->status) ||
+    int number = 0;
+    if (!xdrJobIdNumber_(xdrs, &rec->jobId, &number) || !xdrInt_(xdrs, &rec->status) ||
         !xdrInt_(xdrs, &rec->suspReasons) || !xdrInt_(xdrs, &rec->suspSubreasons) ||
         !xdr_time_t(xdrs, &rec->startTime) || !xdr_time_t(xdrs, &rec->predictedStartTime) ||
         !xdr_time_t(xdrs, &rec->endTime) || !xdr_time_t(xdrs, &rec->lastTimedEvent) ||
@@ -1486,7 +1497,7 @@ bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
             return FALSE;
         }
     }
-    if (!xdrJobIdIndex_(xdrs, &rec->jobId, hdr, JOBID_INDEX_FROM_8))
+    if (!xdrJobIdIndex_(xdrs, &rec->jobId, number, hdr, JOBID_INDEX_FROM_8))
         return FALSE;
     if (version >= 26 && (!forwardIds(xdrs, rec) || !reqStr(xdrs, &rec->srcCluster)))
         return FALSE;
@@ -1522,10 +1533,16 @@ bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         tWholeRecord = nullptr;
         tWholeSubmit = nullptr;
         bool whole = false;
+        // The front holds the job number as the ID until its index comes.
+        const std::int64_t idBefore = rec->jobId;
         const int front = jobRecFrontDecode(xdrs, rec, hdr, &whole);
         if (front == 2)
             return xdr_jobInfoReplyCompact(xdrs, rec, hdr);
-        if (front == 0 || !jobRecLaterDecode(xdrs, rec, hdr, &whole))
+        if (front == 0) {
+            rec->jobId = idBefore;
+            return FALSE;
+        }
+        if (!jobRecLaterDecode(xdrs, rec, hdr, &whole))
             return FALSE;
         // (A decode below version 34 reads no part in one pass.)
         if (codecVersion_(hdr) < 34) {

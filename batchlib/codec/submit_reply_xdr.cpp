@@ -53,7 +53,8 @@ bool_t xdr_submitReplyRec(XDR *xdrs, submitReplyRec *reply, ZQVHeader *hdr) {
     // The number first and the index after the texts; a decode stores the ID
     // only when the whole reply has been read.
     std::int64_t jobId = xdrs->x_op == XDR_ENCODE ? reply->jobId : 0;
-    if (!xdrJobIdNumber_(xdrs, &jobId) || !xdr_int(xdrs, &reply->retryDelay))
+    int number = 0;
+    if (!xdrJobIdNumber_(xdrs, &jobId, &number) || !xdr_int(xdrs, &reply->retryDelay))
         return FALSE;
     longStrList list{};
     bool ok;
@@ -68,7 +69,7 @@ bool_t xdr_submitReplyRec(XDR *xdrs, submitReplyRec *reply, ZQVHeader *hdr) {
         } else if (ok) {
             ok = encText(xdrs, text, 256);
         }
-        ok = ok && xdrJobIdIndex_(xdrs, &jobId, hdr, JOBID_INDEX_SENT_FROM_8);
+        ok = ok && xdrJobIdIndex_(xdrs, &jobId, number, hdr, JOBID_INDEX_SENT_FROM_8);
         if (ok && v >= 19)
             ok = xdr_longStrList(xdrs, &list);
         freeLongStrList(&list);
@@ -80,7 +81,7 @@ bool_t xdr_submitReplyRec(XDR *xdrs, submitReplyRec *reply, ZQVHeader *hdr) {
     reply->queue = queueBuf;
     ok = xdrDecodeFixedStr_(xdrs, queueBuf, sizeof queueBuf) &&
          xdrStrMax_(xdrs, &reply->replyText, 256) &&
-         xdrJobIdIndex_(xdrs, &jobId, hdr, JOBID_INDEX_SENT_FROM_8);
+         xdrJobIdIndex_(xdrs, &jobId, number, hdr, JOBID_INDEX_SENT_FROM_8);
     if (ok && v >= 19) {
         ok = xdr_longStrList(xdrs, &list);
         for (int i = 0; ok && i < list.count && i < MAX_LONG_STRS; i++)
@@ -474,13 +475,14 @@ bool_t xdr_jobOutcomeEnt(XDR *xdrs, jobOutcomeEnt *ent, ZQVHeader *hdr) {
     }
     bool decode = xdrs->x_op == XDR_DECODE;
     int v = codecVersion_(hdr);
-    if (!xdr_int(xdrs, &ent->status) || !xdrJobIdNumber_(xdrs, &ent->jobId))
+    int number = 0;
+    if (!xdr_int(xdrs, &ent->status) || !xdrJobIdNumber_(xdrs, &ent->jobId, &number))
         return FALSE;
     if (ent->status == -1 || ent->status == -3 || ent->status == -27) {
         if (!xdr_time_t(xdrs, &ent->eventTime) || !xdr_int(xdrs, &ent->eventValue))
             return FALSE;
     }
-    if (!xdrJobIdIndex_(xdrs, &ent->jobId, hdr, JOBID_INDEX_SENT_FROM_8))
+    if (!xdrJobIdIndex_(xdrs, &ent->jobId, number, hdr, JOBID_INDEX_SENT_FROM_8))
         return FALSE;
     if (!decode || v >= 24) {
         if (!xdr_int(xdrs, &ent->extraValue))

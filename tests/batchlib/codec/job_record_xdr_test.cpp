@@ -572,13 +572,21 @@ TEST(JobRecordCompact, KindTwoTravelsInTheCompactForm) {
     EXPECT_EQ(old.r.srcJobId, 5);
     EXPECT_EQ(old.r.srcCluster, nullptr);
 
-    // Every cut fails and leaves the submission texts released.
+    // Every cut fails and leaves the submission texts released, and each job
+    // ID whole or as it was.
+    const std::int64_t before = jobIdOf(31, 3);
+    const std::int64_t whole[] = {(std::int64_t{2} << 32) | 1234, (std::int64_t{1} << 32) | 10,
+                                  (std::int64_t{2} << 32) | 20};
     for (size_t n = 0; n < m.get().size(); n += 4) {
         RecvRecord cut;
+        cut.r.jobId = cut.r.srcJobId = cut.r.dstJobId = before;
         EXPECT_FALSE(decodeWith(m, n, [&](XDR *x) {
             ZQVHeader h = hdrOf(26);
             return xdr_jobInfoReply(x, &cut.r, &h);
         })) << n;
+        EXPECT_TRUE(cut.r.jobId == before || cut.r.jobId == whole[0]) << n;
+        EXPECT_TRUE(cut.r.srcJobId == before || cut.r.srcJobId == whole[1]) << n;
+        EXPECT_TRUE(cut.r.dstJobId == before || cut.r.dstJobId == whole[2]) << n;
     }
 }
 
@@ -615,14 +623,23 @@ TEST(JobRecordDecode, EveryCutOfAFullRecordFailsCleanly) {
         sent.r.numHostRusage = 0;
         xdr_freeWith_(xdr_jRusageItem, &item, nullptr);
         ASSERT_TRUE(ok);
+        // A job ID is either whole or as the record held it: never the job
+        // number without its index.
+        const std::int64_t before = jobIdOf(31, 3);
         for (size_t n = 0; n < b.size(); n += 4) {
             RecvRecord cut;
+            cut.r.jobId = cut.r.srcJobId = cut.r.dstJobId = before;
             EXPECT_FALSE(decodeWith(b, n,
                                     [&](XDR *x) {
                                         ZQVHeader h = hdrOf(version);
                                         h.reserved0 = 0x3;
                                         return xdr_jobInfoReply(x, &cut.r, &h);
                                     }))
+                << "cut at " << n;
+            EXPECT_TRUE(cut.r.jobId == before || cut.r.jobId == sent.r.jobId) << "cut at " << n;
+            EXPECT_TRUE(cut.r.srcJobId == before || cut.r.srcJobId == sent.r.srcJobId)
+                << "cut at " << n;
+            EXPECT_TRUE(cut.r.dstJobId == before || cut.r.dstJobId == sent.r.dstJobId)
                 << "cut at " << n;
         }
     }
