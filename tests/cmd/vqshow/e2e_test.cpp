@@ -19,11 +19,7 @@
 // In env and conf lines, <VTG_PORT> and <VTGS_PORT> stand for the ports of
 // the analytics service over HTTP and HTTPS, and <TLS_CA> for the bundle
 // that verifies the HTTPS one (SampleCluster::expand).
-//
-// SampleCluster.Serve is the demo's daemon: with ZQV_SAMPLE_CLUSTER_DIR set
-// it writes a configuration folder there for the sample cluster and serves
-// it until the file "stop" appears in that folder or ZQV_SAMPLE_CLUSTER_SECONDS
-// (default 300) pass; without the variable it is skipped.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -217,22 +213,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, VqshowCase, ::testing::ValuesIn(caseNames()),
                              return name;
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VqshowCase);
-
-TEST(SampleCluster, Serve) {
-    const char *where = std::getenv("ZQV_SAMPLE_CLUSTER_DIR");
-    if (where == nullptr || where[0] == '\0')
-        GTEST_SKIP() << "the demo's daemon runs only with ZQV_SAMPLE_CLUSTER_DIR";
-    int seconds = 300;
-    if (const char *s = std::getenv("ZQV_SAMPLE_CLUSTER_SECONDS"); s != nullptr && std::atoi(s) > 0)
-        seconds = std::min(std::atoi(s), 3600);
-    const std::string dir = where;
-    SampleCluster cluster(dir, (seconds + 5) * 1000);
-    ASSERT_TRUE(cluster.ok());
-    cluster.writeConf();
-    std::ofstream(dir + "/ready") << "ready\n";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until && !fs::exists(dir + "/stop"))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
 
 }  // namespace
