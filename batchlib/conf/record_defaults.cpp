@@ -373,7 +373,8 @@ void initQueueInfoEnt(queueInfoEnt *queue) {
                               &queue->maxSlotsInPool,
                               &queue->procLimit,
                               &queue->minProcLimit,
-                              &queue->defProcLimit};
+                              &queue->defProcLimit,
+                              &queue->maxHostLimit};
     for (int *member : undefined) *member = INT_MAX;
     queue->procJobLimit = queue->idleFactor = UNDEF_FLOAT;
     int *const notGiven[] = {&queue->imptJobBklg,
@@ -389,7 +390,9 @@ void initQueueInfoEnt(queueInfoEnt *queue) {
                              &queue->preemptDelay,
                              &queue->maxProtocolInstances,
                              &queue->localMaxPreexecRetryAction,
-                             &queue->estimatedRuntime};
+                             &queue->estimatedRuntime,
+                             &queue->chkpntPeriod,
+                             &queue->jobActionWarningTime};
     for (int *member : notGiven) *member = -1;
     for (float *factor :
          {&queue->runTimeFactor, &queue->cpuTimeFactor, &queue->runJobFactor, &queue->histHours,

@@ -69,11 +69,16 @@ TEST(RecordDefaults, QueueRecordDefaults) {
     for (int value : {q.priority,
                       q.userJobLimit,
                       q.maxJobs,
+                      q.figure1to5[0],
+                      q.figure1to5[1],
+                      q.figure1to5[2],
+                      q.figure1to5[3],
                       q.figure1to5[4],
                       q.mig,
                       q.schedDelay,
                       q.acceptInterval,
                       q.hostJobLimit,
+                      q.figure6,
                       q.slotHoldTime,
                       q.underRunLimit,
                       q.overRunLimit,
@@ -86,7 +91,9 @@ TEST(RecordDefaults, QueueRecordDefaults) {
                       q.maxJobRequeue,
                       q.maxSlotsInPool,
                       q.procLimit,
-                      q.defProcLimit})
+                      q.minProcLimit,
+                      q.defProcLimit,
+                      q.maxHostLimit})  // HOSTLIMIT_PER_JOB
         EXPECT_EQ(value, INT_MAX);
     for (int i = 0; i < QUEUE_INFO_NLIMITS; i++) {
         EXPECT_EQ(q.maxLimits[i], INT_MAX) << i;
@@ -100,7 +107,7 @@ TEST(RecordDefaults, QueueRecordDefaults) {
          {q.imptJobBklg, q.imptTaskBklg, q.maxRschedTime2, q.usePamCreds, q.absClusterPreference,
           q.enableHistRunTime, q.runTimeDecay, q.usePriorityInPool, q.noPreemptInterval,
           q.maxTotalTimePreempt, q.preemptDelay, q.maxProtocolInstances,
-          q.localMaxPreexecRetryAction, q.estimatedRuntime})
+          q.localMaxPreexecRetryAction, q.estimatedRuntime, q.chkpntPeriod, q.jobActionWarningTime})
         EXPECT_EQ(value, -1);
     for (float value :
          {q.runTimeFactor, q.cpuTimeFactor, q.runJobFactor, q.histHours, q.committedRunTimeFactor,
@@ -113,7 +120,20 @@ TEST(RecordDefaults, QueueRecordDefaults) {
     EXPECT_EQ(q.queueKvs.kvs, nullptr);
     EXPECT_EQ(q.queueAttributes, 0);
     EXPECT_EQ(q.maxRschedTime, 0);
+    EXPECT_EQ(q.usePamCreds2, 0);
+    EXPECT_EQ(q.acceptIntervalUnit, 0);
     EXPECT_EQ(q.chunkJobSize, 0);
+    EXPECT_EQ(q.chunkMaxWaitTime, 0);
+    EXPECT_EQ(q.slotShare, 0);
+    EXPECT_EQ(q.interruptibleBackfill, 0);
+    EXPECT_EQ(q.minKzm, 0);
+    EXPECT_EQ(q.maxKzm, 0);
+    EXPECT_EQ(q.pendTimeLimit, 0);
+    EXPECT_EQ(q.eligiblePendTimeLimit, 0);
+    EXPECT_EQ(q.qlkForwardDelay, 0);
+    EXPECT_EQ(q.lendBorrowFlags, 0);
+    EXPECT_EQ(q.queueAttributes2, 0);
+    EXPECT_EQ(q.numJobSizeList, 0);
     EXPECT_EQ(q.cpuFrequency, 0);
     EXPECT_EQ(q.signalActions[0], 0);
     initQueueInfoEnt(nullptr);
