@@ -33,7 +33,7 @@ int chkReadMembers(evBodyReader &rd, jobChunkLog *rec) {
     const std::int32_t n = rec->memSize;
     rec->memSize = 0;
     if (n < 0)
-        return rd.refuse("%s offset[%d:%d]: memSize", 1);
+        return rd.refuseCount("%s offset[%d:%d]: memSize");
     if (n == 0)
         return 0;
     const std::size_t slots = chkSlots(rd.cur, n);
@@ -60,7 +60,7 @@ int chkReadHosts(evBodyReader &rd, const char *countDiag, const char *field, std
     *count = 0;
     *list = nullptr;
     if (n < 0)
-        return rd.refuse(countDiag, 1);
+        return rd.refuseCount(countDiag);
     if (n == 0)
         return 0;
     const std::size_t slots = chkSlots(rd.cur, n);

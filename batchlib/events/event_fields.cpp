@@ -297,12 +297,15 @@ void evScratchFree(evScratch *scratch) {
 namespace {
 
 // Reads the quoted string at the cursor into the scratch buffer; 0 or 46.
-int evFieldsQuoted(char **cursor, evScratch *scratch, const char *field) {
+// With endTest a cursor at the end of the text is a missing field (its
+// offset from 0); without it the end is a string that does not read, like
+// any other (its offset from 1).
+int evFieldsQuoted(char **cursor, evScratch *scratch, const char *field, bool endTest = true) {
     if (!cursor || !*cursor) {
         eventErrAppend("%s: %s", field);
         return ZJQE_EVENT_FORMAT;
     }
-    if (**cursor == '\0') {
+    if (endTest && **cursor == '\0') {
         eventErrAppend("%s offset[%d:1]: %s", evFieldsOffset(*cursor), field);
         return ZJQE_EVENT_FORMAT;
     }
@@ -336,6 +339,17 @@ int evReadString(char **cursor, evScratch *scratch, const char *field, char **ou
     return 0;
 }
 
+int evReadElement(char **cursor, evScratch *scratch, const char *field, char **out) {
+    const int rc = evFieldsQuoted(cursor, scratch, field, false);
+    if (rc != 0)
+        return rc;
+    char *copy = putstr_(scratch->buf);
+    if (!copy)
+        return ZJQE_NO_MEM;
+    *out = copy;
+    return 0;
+}
+
 int evReadFixedString(char **cursor, evScratch *scratch, const char *field, char *out,
                       std::size_t size, bool nonEmpty) {
     char *start = cursor ? *cursor : nullptr;
@@ -345,6 +359,22 @@ int evReadFixedString(char **cursor, evScratch *scratch, const char *field, char
     const std::size_t len = std::strlen(scratch->buf);
     if (len >= size || (nonEmpty && len == 0)) {
         eventErrAppend("%s offset[%d:1]: %s", evFieldsOffset(start) + 1, field);
+        return ZJQE_EVENT_FORMAT;
+    }
+    std::memcpy(out, scratch->buf, len + 1);
+    return 0;
+}
+
+int evReadFixedStringPast(char **cursor, evScratch *scratch, const char *field, char *out,
+                          std::size_t size, bool nonEmpty, bool pastBlank) {
+    const int rc = evFieldsQuoted(cursor, scratch, field);
+    if (rc != 0)
+        return rc;
+    if (pastBlank && **cursor != '\0')
+        ++*cursor;
+    const std::size_t len = std::strlen(scratch->buf);
+    if (len >= size || (nonEmpty && len == 0)) {
+        eventErrAppend("%s offset[%d:1]: %s", evFieldsOffset(*cursor) + 1, field);
         return ZJQE_EVENT_FORMAT;
     }
     std::memcpy(out, scratch->buf, len + 1);
@@ -379,7 +409,7 @@ int evReadStringList(char **cursor, evScratch *scratch, const char *countDiag, c
             eventErrAppend("%s offset[%d:1]: %s", evFieldsOffset(*cursor) + 1, name);
             return ZJQE_EVENT_FORMAT;
         }
-        rc = evReadString(cursor, scratch, name, &array[i]);
+        rc = evReadElement(cursor, scratch, name, &array[i]);
         if (rc != 0)
             return rc;
         *count = i + 1;
@@ -400,12 +430,14 @@ int evBodyReader::optStr(bool present, const char *field, char **out) {
 
 int evBodyReader::num(const char *diag, std::int32_t *v) {
     int used = 0;
+    numAt = cur;
     return evReadNumbers(&cur, diag, 1, "%d%n", v, &used);
 }
 
 int evBodyReader::num64(const char *diag, std::int64_t *v) {
     int used = 0;
     long long value = 0;
+    numAt = cur;
     const int rc = evReadNumbers(&cur, diag, 1, "%lld%n", &value, &used);
     if (rc == 0)
         *v = value;
@@ -413,7 +445,12 @@ int evBodyReader::num64(const char *diag, std::int64_t *v) {
 }
 
 int evBodyReader::refuse(const char *diag, int index) {
-    eventErrAppend(diag, (eventLineStart ? static_cast<int>(cur - eventLineStart) : 0) + 1, index);
+    eventErrAppend(diag, evFieldsOffset(cur) + 1, index);
+    return ZJQE_EVENT_FORMAT;
+}
+
+int evBodyReader::refuseCount(const char *diag) {
+    eventErrAppend(diag, evFieldsOffset(numAt ? numAt : cur) + 1, 2);
     return ZJQE_EVENT_FORMAT;
 }
 

@@ -80,6 +80,8 @@ void evScratchFree(evScratch *scratch);
 struct evBodyReader {
     char *cur;
     evScratch sc;
+    // Where the last number that num or num64 read began.
+    const char *numAt = nullptr;
 
     int str(const char *field, char **out);
     // The value when present, else a new empty string.
@@ -88,6 +90,9 @@ struct evBodyReader {
     int num64(const char *diag, std::int64_t *v);
     // Appends diag with the cursor's offset (from 1) and index; 46.
     int refuse(const char *diag, int index);
+    // Refuses the count that num just read for its value: diag with the
+    // offset of the count (from 1) and the field index 2 (one field read).
+    int refuseCount(const char *diag);
     // Room in the rest of the line for count entries of at least perEntry
     // characters.
     bool fits(std::int32_t count, std::size_t perEntry) const;
@@ -108,14 +113,25 @@ struct evBodyWriter {
 // Reads a quoted string into a new heap copy in *out (field names the field
 // in the diagnostics "%s offset[%d:1]: %s" and "%s: %s").
 int evReadString(char **cursor, evScratch *scratch, const char *field, char **out);
+// An element of a list read straight away, without the missing-field test:
+// a line that ends where the element should be is a string that does not
+// read ("%s offset[%d:1]: %s" with the offset from 1).
+int evReadElement(char **cursor, evScratch *scratch, const char *field, char **out);
 // The same into a fixed array of size bytes: a text of size or more
-// characters, or an empty one when nonEmpty is set, is a bad field.
+// characters, or an empty one when nonEmpty is set, is a bad field reported
+// where the string began.
 int evReadFixedString(char **cursor, evScratch *scratch, const char *field, char *out,
                       std::size_t size, bool nonEmpty);
+// The same for the readers that move past the string (and, with pastBlank,
+// the blank after it) before its length is checked: a bad length is
+// reported at the moved cursor, from 1.
+int evReadFixedStringPast(char **cursor, evScratch *scratch, const char *field, char *out,
+                          std::size_t size, bool nonEmpty, bool pastBlank);
 // Reads a counted list of quoted strings: the count with "%d%n" (diagnostic
-// countDiag) and then that many strings, element i named "<field>[i]".  A
-// count of 0 or less gives *count 0 and no array.  After a failure *count is
-// the number of strings stored, so the list can be released as it stands.
+// countDiag) and then that many strings, element i named "<field>[i]", each
+// read straight away (evReadElement).  A count of 0 or less gives *count 0
+// and no array.  After a failure *count is the number of strings stored, so
+// the list can be released as it stands.
 int evReadStringList(char **cursor, evScratch *scratch, const char *countDiag, const char *field,
                      std::int32_t *count, char ***list);
 

@@ -75,7 +75,7 @@ int frcRmtCtrl(evBodyReader &rd, jobForceLog *r) {
     // An entry takes ten characters at least.
     if (!rd.fits(n, 10)) {
         r->numRmtCtrl = 0;
-        return rd.refuse("%s offset[%d:%d]: numRmtCtrl", 1);
+        return rd.refuseCount("%s offset[%d:%d]: numRmtCtrl");
     }
     r->rmtCtrlList = static_cast<rmtJobCtrlRec *>(
         std::calloc(static_cast<std::size_t>(n), sizeof(rmtJobCtrlRec)));

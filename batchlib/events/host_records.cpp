@@ -174,6 +174,7 @@ int hostRecAttrInfo(char **cursor, evScratch *scratch, attrInfo *rec) {
     int used = 0;
     int ttl = 0;
     int uNum = 0;
+    const char *group = *cursor;
     if ((rc = evReadNumbers(cursor, "%s offset[%d:%d]: ttl uNum", 2, "%d%d%n", &ttl, &uNum,
                             &used)) != 0)
         return rc;
@@ -184,7 +185,7 @@ int hostRecAttrInfo(char **cursor, evScratch *scratch, attrInfo *rec) {
     // not bound the count: a count above the host list bound is refused
     // rather than allocated.
     if (uNum > EVENT_HOST_LIST_MAX) {
-        eventErrAppend("%s offset[%d:%d]: ttl uNum", hostRecOffset(*cursor) + 1, 2);
+        eventErrAppend("%s offset[%d:%d]: ttl uNum", hostRecOffset(group) + 1, 2);
         return ZJQE_EVENT_FORMAT;
     }
     rec->uHostInfos = static_cast<attrUserHostInfo *>(

@@ -18,14 +18,16 @@ bool idxRangeCountFits(const char *text, int count) {
 }
 
 // Reads the count of a list and, when positive, checks it against the text.
+// A count refused for its value is reported where it begins.
 int idxRangeReadCount(char **cursor, int *count) {
     int used = 0;
+    const char *at = *cursor;
     int rc = evReadNumbers(cursor, "%s offset[%d:%d] indexRangeCnt", 1, "%d%n", count, &used);
     if (rc != 0)
         return rc;
     if (*count > 0 && !idxRangeCountFits(*cursor, *count)) {
-        eventErrAppend("%s offset[%d:%d] indexRangeCnt",
-                       static_cast<int>(*cursor - eventLineStart) + 1, 2);
+        eventErrAppend("%s offset[%d:%d] indexRangeCnt", static_cast<int>(at - eventLineStart) + 1,
+                       2);
         return ZJQE_EVENT_FORMAT;
     }
     return 0;
@@ -188,6 +190,7 @@ int rmtRangeReadEntries(char **cursor, const char *side, int count, rangeJobId *
                       "outRecord->%s[%d].arrayIndex.indexRangeCnt",
                       side, i, side, i);
         int used = 0;
+        const char *at = *cursor;
         int rc = evReadNumbers(cursor, diag, 2, "%d%d%n", &ent.baseID,
                                &ent.arrayIndex.indexRangeCnt, &used);
         if (rc != 0)
@@ -195,7 +198,7 @@ int rmtRangeReadEntries(char **cursor, const char *side, int count, rangeJobId *
         if (ent.arrayIndex.indexRangeCnt > 0 &&
             !idxRangeCountFits(*cursor, ent.arrayIndex.indexRangeCnt)) {
             ent.arrayIndex.indexRangeCnt = 0;
-            eventErrAppend(diag, static_cast<int>(*cursor - eventLineStart) + 1, 2);
+            eventErrAppend(diag, static_cast<int>(at - eventLineStart) + 1, 2);
             return ZJQE_EVENT_FORMAT;
         }
         rc = allocIdxRangeArrays(&ent.arrayIndex);
@@ -235,6 +238,7 @@ int readRmtJobCtrlRange(char **cursor, rmtJobCtrlRangeRec *rec) {
         return rc;
     int used = 0;
     int n = 0;
+    const char *at = *cursor;
     rc = evReadNumbers(cursor, "%s offset[%d:%d] numSuccJobId", 1, "%d%n", &n, &used);
     if (rc != 0)
         return rc;
@@ -244,8 +248,8 @@ int readRmtJobCtrlRange(char **cursor, rmtJobCtrlRangeRec *rec) {
         return static_cast<std::size_t>(count) <= std::strlen(*cursor) / perEntry + 1;
     };
     if (n > 0 && !fits(n, 4)) {
-        eventErrAppend("%s offset[%d:%d] numSuccJobId",
-                       static_cast<int>(*cursor - eventLineStart) + 1, 2);
+        eventErrAppend("%s offset[%d:%d] numSuccJobId", static_cast<int>(at - eventLineStart) + 1,
+                       2);
         return ZJQE_EVENT_FORMAT;
     }
     if (n > 0) {
@@ -259,12 +263,13 @@ int readRmtJobCtrlRange(char **cursor, rmtJobCtrlRangeRec *rec) {
     } else {
         rec->numSuccJobId = n;
     }
+    at = *cursor;
     rc = evReadNumbers(cursor, "%s offset[%d:%d] numFailJobId", 1, "%d%n", &n, &used);
     if (rc != 0)
         return rc;
     if (n > 0 && !fits(n, 6)) {
-        eventErrAppend("%s offset[%d:%d] numFailJobId",
-                       static_cast<int>(*cursor - eventLineStart) + 1, 2);
+        eventErrAppend("%s offset[%d:%d] numFailJobId", static_cast<int>(at - eventLineStart) + 1,
+                       2);
         return ZJQE_EVENT_FORMAT;
     }
     rec->numFailJobId = n;

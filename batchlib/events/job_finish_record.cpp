@@ -124,7 +124,7 @@ int jfnHostEntry(evBodyReader &rd, hostRusage *h) {
     if (pairs <= 0)
         return 0;
     if (!jfnFits(rd, pairs, 4))
-        return rd.refuse("%s offset[%d:%d] number of hostExtendInfo", 1);
+        return rd.refuseCount("%s offset[%d:%d] number of hostExtendInfo");
     h->params.entries =
         static_cast<PKVP *>(std::calloc(static_cast<std::size_t>(pairs), sizeof(PKVP)));
     if (!h->params.entries)
@@ -150,7 +150,7 @@ int jfnHosts(evBodyReader &rd, jobFinishLog *r) {
     }
     if (!jfnFits(rd, n, 10)) {
         r->numhRusage = 0;
-        return rd.refuse("%s offset[%d:%d] numhRusage", 1);
+        return rd.refuseCount("%s offset[%d:%d] numhRusage");
     }
     r->hRusage =
         static_cast<hostRusage *>(std::calloc(static_cast<std::size_t>(n), sizeof(hostRusage)));
@@ -168,7 +168,7 @@ int jfnNetworks(evBodyReader &rd, jobFinishLog *r) {
         return 0;
     if (!jfnFits(rd, r->num_network, 4)) {
         r->num_network = 0;
-        return rd.refuse("%s offset[%d:%d] num_network", 1);
+        return rd.refuseCount("%s offset[%d:%d] num_network");
     }
     r->networks = static_cast<jobNetworkEnt *>(
         std::calloc(static_cast<std::size_t>(r->num_network), sizeof(jobNetworkEnt)));
@@ -232,7 +232,7 @@ int jfnRanges(evBodyReader &rd, jobFinishLog *r) {
         return 0;
     }
     if (!jfnFits(rd, n, 6))
-        return rd.refuse("%s offset[%d:%d] index.indexRangeCnt", 1);
+        return rd.refuseCount("%s offset[%d:%d] index.indexRangeCnt");
     r->index.indexRangeCnt = n;
     if (allocIdxRangeArrays(&r->index) != 0) {
         r->index.indexRangeCnt = 0;

@@ -86,7 +86,7 @@ int jmReadNames(evBodyReader &rd, const char *countDiag, const char *field, std:
     }
     if (!rd.fits(*count, 2)) {
         *count = 0;
-        return rd.refuse(countDiag, 2);
+        return rd.refuseCount(countDiag);
     }
     *list = static_cast<char **>(std::calloc(static_cast<std::size_t>(*count), sizeof(char *)));
     if (!*list) {
@@ -103,7 +103,7 @@ int jmReadXf(evBodyReader &rd, jobModLog *r) {
         return 0;
     if (!rd.fits(r->nxf, 8)) {
         r->nxf = 0;
-        return rd.refuse("%s offset[%d:%d]: nxf", 2);
+        return rd.refuseCount("%s offset[%d:%d]: nxf");
     }
     r->xf =
         static_cast<xfRequest *>(std::calloc(static_cast<std::size_t>(r->nxf), sizeof(xfRequest)));
@@ -138,7 +138,7 @@ int jmReadRmtCtrl(evBodyReader &rd, jobModLog *r) {
         return 0;
     if (!rd.fits(r->numRmtCtrl, 10)) {
         r->numRmtCtrl = 0;
-        return rd.refuse("%s offset[%d:%d]: numRmtCtrl", 2);
+        return rd.refuseCount("%s offset[%d:%d]: numRmtCtrl");
     }
     r->rmtCtrl = static_cast<rmtJobCtrlRec *>(
         std::calloc(static_cast<std::size_t>(r->numRmtCtrl), sizeof(rmtJobCtrlRec)));
@@ -157,7 +157,7 @@ int jmReadRmtCtrlRange(evBodyReader &rd, jobModLog *r) {
         return 0;
     if (!rd.fits(r->numRmtCtrlResult2, 10)) {
         r->numRmtCtrlResult2 = 0;
-        return rd.refuse("%s offset[%d:%d] numRmtCtrlResult2", 2);
+        return rd.refuseCount("%s offset[%d:%d] numRmtCtrlResult2");
     }
     r->rmtCtrlResult2 = static_cast<rmtJobCtrlRangeRec *>(
         std::calloc(static_cast<std::size_t>(r->numRmtCtrlResult2), sizeof(rmtJobCtrlRangeRec)));

@@ -66,7 +66,7 @@ int jnReadXf(evBodyReader &rd, jobNewLog *r) {
     // line can hold allocates nothing.
     if (static_cast<std::size_t>(r->nxf) > std::strlen(rd.cur) / 8 + 1) {
         r->nxf = 0;
-        return rd.refuse("%s offset[%d:%d] nxf", 2);
+        return rd.refuseCount("%s offset[%d:%d] nxf");
     }
     r->xf =
         static_cast<xfRequest *>(std::calloc(static_cast<std::size_t>(r->nxf), sizeof(xfRequest)));
@@ -100,7 +100,7 @@ int jnReadAllocHostsOn(evBodyReader &rd, allocHostInfo **out) {
     if (count <= 0)
         return 0;
     if (static_cast<std::size_t>(count) > std::strlen(rd.cur) / 4 + 1)
-        return rd.refuse("%s offset[%d:%d] numAllocHosts", 2);
+        return rd.refuseCount("%s offset[%d:%d] numAllocHosts");
     auto *hosts = static_cast<allocHostInfo *>(std::calloc(1, sizeof(allocHostInfo)));
     if (!hosts)
         return ZJQE_NO_MEM;
@@ -119,7 +119,7 @@ int jnReadAllocHostsOn(evBodyReader &rd, allocHostInfo **out) {
     char diag[80];
     for (int i = 0; i < count; ++i) {
         std::snprintf(name, sizeof name, "allocHosts[%d]", i);
-        const int rc = rd.str(name, &hosts->allocHosts[i]);
+        const int rc = evReadElement(&rd.cur, &rd.sc, name, &hosts->allocHosts[i]);
         if (rc != 0) {
             hosts->count = i;
             return rc;
@@ -152,14 +152,14 @@ int readStinFileEntries(char **cursor, evScratch *sc, std::int32_t *count, stinF
     static const char kCountDiag[] = "%s offset[%d:%d] data staging options nStinFile";
     std::int32_t n = 0;
     int used = 0;
-    int rc = evReadNumbers(&rd.cur, kCountDiag, 1, "%d%n", &n, &used);
+    int rc = rd.num(kCountDiag, &n);
     if (rc != 0)
         return done(rc);
     *count = n;
     // An entry takes fifteen characters at least.
     if (n < 1 || static_cast<std::size_t>(n) > std::strlen(rd.cur) / 15 + 1) {
         *count = 0;
-        return done(rd.refuse(kCountDiag, 2));
+        return done(rd.refuseCount(kCountDiag));
     }
     *out = static_cast<stinFileEntry *>(
         std::calloc(static_cast<std::size_t>(n), sizeof(stinFileEntry)));
@@ -247,19 +247,22 @@ void jobLogLimits64(const idValueList *ext, const std::int32_t *limits, std::int
 namespace {
 
 int jnReadBody(evBodyReader &rd, jobNewLog *r) {
-    JN_TRY(evReadFixedString(&rd.cur, &rd.sc, "userName", r->userName, sizeof r->userName, true));
+    JN_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "userName", r->userName, sizeof r->userName, true,
+                                 false));
     char diag[64];
     for (int i = 0; i < 11; ++i) {
         std::snprintf(diag, sizeof diag, "%%s offset[%%d:%%d]: rlimits[%d]", i);
         JN_TRY(rd.num(diag, &r->rLimits[i]));
     }
-    JN_TRY(evReadFixedString(&rd.cur, &rd.sc, "hostSpec", r->hostSpec, sizeof r->hostSpec, false));
+    JN_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "hostSpec", r->hostSpec, sizeof r->hostSpec,
+                                 false, false));
     int used = 0;
     JN_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: hostFactor umask", 2, "%f%d%n", &r->hostFactor,
                          &r->umask, &used));
-    JN_TRY(evReadFixedString(&rd.cur, &rd.sc, "queue", r->queue, sizeof r->queue, true));
+    JN_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "queue", r->queue, sizeof r->queue, true, false));
     JN_TRY(rd.str("resReq", &r->resReq));
-    JN_TRY(evReadFixedString(&rd.cur, &rd.sc, "fromHost", r->fromHost, sizeof r->fromHost, true));
+    JN_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "fromHost", r->fromHost, sizeof r->fromHost, true,
+                                 false));
     JN_TRY(rd.str("cwd", &r->cwd));
     JN_TRY(rd.str("chkpntDir", &r->chkpntDir));
     JN_TRY(rd.str("inFile", &r->inFile));

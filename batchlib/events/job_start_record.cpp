@@ -224,6 +224,7 @@ int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
 
     rec->nextStatusNo = -1;
     if (versionAtLeast(9.11)) {
+        const char *countAt = *cur;
         if ((rc = evReadNumbers(cur, "%s offset[%d:%d] num_network", 1, "%d%n", &rec->num_network,
                                 &used)) != 0)
             return rc;
@@ -231,7 +232,7 @@ int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
             // The count stays with its entries, so it must fit the line.
             if (!jsFits(*cur, rec->num_network)) {
                 rec->num_network = 0;
-                eventErrAppend("%s offset[%d:%d] num_network", jsOffset(*cur) + 1, 1);
+                eventErrAppend("%s offset[%d:%d] num_network", jsOffset(countAt) + 1, 2);
                 return ZJQE_EVENT_FORMAT;
             }
             rec->networks = static_cast<jobNetworkEnt *>(

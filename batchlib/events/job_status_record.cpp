@@ -88,7 +88,7 @@ int jstHosts(evBodyReader &rd, jobStatusLog *r) {
     if (n < 1)
         return 0;
     if (!rd.fits(n, 12))
-        return rd.refuse("%s offset[%d:%d]: numhRusage", 1);
+        return rd.refuseCount("%s offset[%d:%d]: numhRusage");
     r->hRusage =
         static_cast<hostRusage *>(std::calloc(static_cast<std::size_t>(n), sizeof(hostRusage)));
     if (!r->hRusage)
@@ -136,7 +136,7 @@ int readGPURusages(evBodyReader &rd, hostRusage *hosts, std::int32_t numHosts,
     if (n < 1)
         return 0;
     if (!rd.fits(n, minEntryChars))
-        return rd.refuse("%s offset[%d:%d] numGPURusages", 1);
+        return rd.refuseCount("%s offset[%d:%d] numGPURusages");
     *entries =
         static_cast<GPURusage *>(std::calloc(static_cast<std::size_t>(n), sizeof(GPURusage)));
     if (!*entries)
@@ -163,7 +163,7 @@ int readGPURusages(evBodyReader &rd, hostRusage *hosts, std::int32_t numHosts,
         if (kvs < 1)
             continue;
         if (static_cast<std::size_t>(kvs) > static_cast<std::size_t>(lineEnd - rd.cur) / 6 + 1)
-            return rd.refuse("%s offset[%d:%d] gRusage->numkvs", 1);
+            return rd.refuseCount("%s offset[%d:%d] gRusage->numkvs");
         g->kvs = static_cast<keyVal *>(std::calloc(static_cast<std::size_t>(kvs), sizeof(keyVal)));
         if (!g->kvs)
             return ZJQE_NO_MEM;

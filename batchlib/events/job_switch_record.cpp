@@ -25,7 +25,7 @@ namespace {
 // name of userId, or 53 with the failure logged under the reader's name.
 int jswUserName(evBodyReader &rd, bool onLine, std::int32_t userId, char *name, const char *fn) {
     if (onLine)
-        return evReadFixedString(&rd.cur, &rd.sc, "userName", name, 60, true);
+        return evReadFixedStringPast(&rd.cur, &rd.sc, "userName", name, 60, true, true);
     if (getZQVUserByUid_(userId, name, 60) != 0) {
         logMessage(LOG_ERR, "%s: %s() failed. %M.", fn, "getZQVUserByUid_");
         return ZJQE_QWZ_LIB;
@@ -43,7 +43,7 @@ int jswReadRmtCtrl(evBodyReader &rd, const char *countDiag, std::int32_t *count,
     // allocates no more than the line can fill.
     if (!rd.fits(*count, 10)) {
         *count = 0;
-        return rd.refuse(countDiag, 2);
+        return rd.refuseCount(countDiag);
     }
     *out = static_cast<rmtJobCtrlRec *>(
         std::calloc(static_cast<std::size_t>(*count), sizeof(rmtJobCtrlRec)));
@@ -61,7 +61,7 @@ int jswReadRmtCtrlRange(evBodyReader &rd, std::int32_t *count, rmtJobCtrlRangeRe
         return 0;
     if (!rd.fits(*count, 10)) {
         *count = 0;
-        return rd.refuse("%s offset[%d:%d] numRmtCtrlResult2", 2);
+        return rd.refuseCount("%s offset[%d:%d] numRmtCtrlResult2");
     }
     *out = static_cast<rmtJobCtrlRangeRec *>(
         std::calloc(static_cast<std::size_t>(*count), sizeof(rmtJobCtrlRangeRec)));
@@ -81,7 +81,7 @@ int jswReadRanges(evBodyReader &rd, indexRangeList *list) {
     if (count <= 0)
         return 0;
     if (!rd.fits(count, 6))
-        return rd.refuse("%s offset[%d:%d] indexRangeCnt", 1);
+        return rd.refuseCount("%s offset[%d:%d] indexRangeCnt");
     list->indexRangeCnt = count;
     if (allocIdxRangeArrays(list) != 0) {
         list->indexRangeCnt = 0;
@@ -102,7 +102,7 @@ int jswSwitchBody(evBodyReader &rd, jobSwitchLog *r) {
     int used = 0;
     JSW_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 2 fields: userId jobId", 2, "%d%d%n",
                           &r->userId, &r->jobId, &used));
-    JSW_TRY(evReadFixedString(&rd.cur, &rd.sc, "queue", r->queue, sizeof r->queue, true));
+    JSW_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "queue", r->queue, sizeof r->queue, true, true));
     r->idx = 0;
     if (versionAbove(3))
         JSW_TRY(rd.num("%s offset[%d:%d]: idx", &r->idx));
@@ -180,11 +180,12 @@ int jswSwitch2Body(evBodyReader &rd, jobSwitch2Log *r) {
     int used = 0;
     JSW_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 2 fields: userId jobId", 2, "%d%d%n",
                           &r->userId, &r->jobId, &used));
-    JSW_TRY(evReadFixedString(&rd.cur, &rd.sc, "queue", r->queue, sizeof r->queue, true));
-    JSW_TRY(evReadFixedString(&rd.cur, &rd.sc, "userName", r->userName, sizeof r->userName, true));
+    JSW_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "queue", r->queue, sizeof r->queue, true, true));
+    JSW_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "userName", r->userName, sizeof r->userName,
+                                  true, true));
     JSW_TRY(rd.num("%s offset[%d:%d]: Fields: indexRangeCnt", &r->indexRangeCnt));
     if (r->indexRangeCnt == 0)
-        return rd.refuse("%s offset[%d:%d]: Fields: indexRangeCnt", 2);
+        return rd.refuseCount("%s offset[%d:%d]: Fields: indexRangeCnt");
     // A bad range is remembered and the rest of the line read all the same.
     const int rangeRc = jswSwitch2Ranges(rd, r);
     if (rangeRc == ZJQE_NO_MEM)
@@ -195,6 +196,8 @@ int jswSwitch2Body(evBodyReader &rd, jobSwitch2Log *r) {
     JSW_TRY(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
     r->rmtJobCtrlStage = -1;
     if (versionAtLeast(9.1)) {
+        // The count is the second number of its group.
+        rd.numAt = rd.cur;
         JSW_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d] rmtJobCtrlStage", 2, "%d%d%n",
                               &r->rmtJobCtrlStage, &r->numRmtCtrlResult, &used));
         JSW_TRY(jswReadRmtCtrl(rd, "%s offset[%d:%d] rmtJobCtrlStage", &r->numRmtCtrlResult,

@@ -122,7 +122,7 @@ int sigRmtResults(evBodyReader &rd, jobSigactLog *r) {
     // An entry takes ten characters at least.
     if (!rd.fits(n, 10)) {
         r->numRmtCtrlResult = 0;
-        return rd.refuse("%s offset[%d:%d]: numRmtCtrlResult", 1);
+        return rd.refuseCount("%s offset[%d:%d]: numRmtCtrlResult");
     }
     r->rmtCtrlResult = static_cast<rmtJobCtrlRec *>(
         std::calloc(static_cast<std::size_t>(n), sizeof(rmtJobCtrlRec)));

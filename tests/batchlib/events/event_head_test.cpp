@@ -312,9 +312,11 @@ TEST(BodyFields, CountedListsKeepWhatTheyStored) {
         {" 3 \"a\" \"b\" \"c\"", 0, 3, ""},
         {" 0 \"a\"", 0, 0, ""},
         {" -4", 0, 0, ""},
-        {" 3 \"a\" \"b\"", 46, 2, " offset[10:1]: hosts[2]"},
-        {" 3 \"a\" x \"b\"", 46, 2, " offset[12:1]: hosts[2]"},  // a quote is sought
-        {" 2000000000 \"a\"", 46, 1, " offset[15:1]: hosts[1]"},
+        // An element is read straight away: one missing at the end of the
+        // line is a string that does not read, its offset from 1.
+        {" 3 \"a\" \"b\"", 46, 2, " offset[11:1]: hosts[2]"},
+        {" 3 \"a\" x \"b\"", 46, 2, " offset[13:1]: hosts[2]"},  // a quote is sought
+        {" 2000000000 \"a\"", 46, 1, " offset[16:1]: hosts[1]"},
         {" x", 46, 0, " offset[1:1] numHosts"},
     };
     for (const auto &c : cases) {
@@ -352,6 +354,17 @@ TEST(BodyFields, FixedTextsAndMissingCursor) {
     eventErrMsg[0] = '\0';
     EXPECT_EQ(evReadFixedString(&cursor, &scratch, "host", out, 7, false), 46);
     EXPECT_STREQ(eventErrMsg, " offset[13:1]: host");
+    // Read past the string and the blank after it before the check, the
+    // length is refused at the moved cursor.
+    eventStateReset(body.data());
+    cursor = body.data();
+    EXPECT_EQ(evReadFixedStringPast(&cursor, &scratch, "queue", out, sizeof out, true, true), 0);
+    EXPECT_STREQ(out, "queue1");
+    EXPECT_EQ(evReadFixedStringPast(&cursor, &scratch, "user", out, sizeof out, true, true), 46);
+    EXPECT_STREQ(eventErrMsg, " offset[14:1]: user");
+    eventErrMsg[0] = '\0';
+    EXPECT_EQ(evReadFixedStringPast(&cursor, &scratch, "host", out, 7, false, true), 46);
+    EXPECT_STREQ(eventErrMsg, " offset[23:1]: host");
     evScratchFree(&scratch);
     eventStateReset(body.data());
     char *none = nullptr;

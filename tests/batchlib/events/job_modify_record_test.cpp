@@ -138,6 +138,16 @@ TEST(JobModRecord, AllWordsZeroWriteOnlyTheFixedFields) {
 TEST(JobModRecord, ReaderCasesByVersionAndOptionBits) {
     const std::string full108 = std::string(kJmBase) + kJmTo706 + " 0" +
                                 jmFrom91("0", " -1 0 \"\" \"\" \"\" 0 0 0 \"tcp\" \"\" 0 0");
+    // A host name missing at the end of the line is reported after the end
+    // (from 1); a staging count refused for its value where it begins.
+    const std::string hostCut = std::string(kJmBase) + kJmTo706 + " 0" +
+                                jmFrom91("0", " -1 0 \"\" \"\" \"\" 0 0 0 \"tcp\" \"\" 2 \"h1\" 1");
+    const std::string hostEnd =
+        " offset[" + std::to_string(hostCut.size() + 1) + ":1]: allocHosts[1]";
+    const std::string stinZero = std::string(kJmBase) + kJmTo706 + " 0" +
+                                 jmFrom91("2097152", " -1 0 \"\" \"\" \"\" 0 0 0 \"tcp\" \"\" 0 0");
+    const std::string stinZeroDiag =
+        " offset[" + std::to_string(stinZero.size()) + ":2] data staging options nStinFile";
     struct Case {
         const char *what;
         float version;
@@ -236,10 +246,13 @@ TEST(JobModRecord, ReaderCasesByVersionAndOptionBits) {
              EXPECT_EQ(r.stinFile[0].size, 10);
              EXPECT_EQ(r.stinFile[1].host, nullptr);
          }},
-        {"staging count 0", 9.13f,
-         std::string(kJmBase) + kJmTo706 + " 0" +
-             jmFrom91("2097152", " -1 0 \"\" \"\" \"\" 0 0 0 \"tcp\" \"\" 0 0"),
-         ZJQE_EVENT_FORMAT, ":2] data staging options nStinFile", nullptr},
+        {"staging count 0", 9.13f, stinZero, ZJQE_EVENT_FORMAT, stinZeroDiag.c_str(), nullptr},
+        {"second allocated host missing at the end", 9.13f, hostCut, ZJQE_EVENT_FORMAT,
+         hostEnd.c_str(),
+         [](const jobModLog &r) {
+             ASSERT_NE(r.allocHosts, nullptr);
+             EXPECT_EQ(r.allocHosts->count, 1);
+         }},
         {"9.12 reads the network but not the host file", 9.12f,
          std::string(kJmBase) + kJmTo706 + " 0" +
              jmFrom91("0", " -1 0 \"\" \"\" \"\" 1 2 3 \"tcp\""),

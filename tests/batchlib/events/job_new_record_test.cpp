@@ -293,6 +293,25 @@ TEST_F(JobNewRecord, VersionGatesDefaultsAndChecks) {
     const std::string to913 =
         " 0 0 \"sc\" 4294967296 \"dc\" 5 \"fl\" \"/sub\" \"od\" \"vt\" \"va\" 1 2 3 \"tcp\" "
         "\"ahp\" 0";
+    // A list element missing at the end of the line is reported after the
+    // end (from 1), as a string that does not read.
+    const std::string asked = jnBase("0", "1 2 3 4 5 6 7 8 9 10 11", "3 \"h1\" \"h2\"");
+    const std::string askedCut = asked.substr(0, asked.find("\"h2\"") + 4);
+    const std::string askedEnd =
+        " offset[" + std::to_string(askedCut.size() + 1) + ":1]: askedHosts[2]";
+    // A count refused for its value is reported where it begins.
+    const std::string stinZero = v706 + " 0 2097152" + to913.substr(4) + " 0";
+    const std::string stinZeroDiag =
+        " offset[" + std::to_string(stinZero.size()) + ":2] data staging options nStinFile";
+    const std::string clustersCut = v706 + " 0 128 2 \"c1\"";
+    const std::string clustersEnd =
+        " offset[" + std::to_string(clustersCut.size() + 1) + ":1]: askedClusters[1]";
+    const std::string groupsCut = v706 + " 0 4096" + to913.substr(4) + " 2 \"g1\"";
+    const std::string groupsEnd =
+        " offset[" + std::to_string(groupsCut.size() + 1) + ":1]: excludeUsrGroups[1]";
+    const std::string allocCut = v706 + " 0 0" + to913.substr(4, to913.size() - 6) + " 1";
+    const std::string allocEnd =
+        " offset[" + std::to_string(allocCut.size() + 1) + ":1]: allocHosts[0]";
     struct Case {
         const char *what;
         float version;
@@ -302,6 +321,16 @@ TEST_F(JobNewRecord, VersionGatesDefaultsAndChecks) {
         std::function<void(const jobNewLog &)> check;
     };
     const Case cases[] = {
+        {"a cluster missing at the end", 9.0f, clustersCut, ZJQE_EVENT_FORMAT, clustersEnd.c_str(),
+         [](const jobNewLog &r) { EXPECT_EQ(r.numAskedClusters, 1); }},
+        {"an excluded group missing at the end", 10.108f, groupsCut, ZJQE_EVENT_FORMAT,
+         groupsEnd.c_str(), [](const jobNewLog &r) { EXPECT_EQ(r.numExcludeUsrGroups, 1); }},
+        {"an allocated host missing at the end", 9.13f, allocCut, ZJQE_EVENT_FORMAT,
+         allocEnd.c_str(),
+         [](const jobNewLog &r) {
+             ASSERT_NE(r.allocHosts, nullptr);
+             EXPECT_EQ(r.allocHosts->count, 0);
+         }},
         {"2.1 ends after nxf", 2.1f, jnBase(), 0, nullptr,
          [](const jobNewLog &r) {
              EXPECT_STREQ(r.mailUser, "");
@@ -336,20 +365,21 @@ TEST_F(JobNewRecord, VersionGatesDefaultsAndChecks) {
         {"3.1 ending after idx keeps the first", 3.1f,
          jnBase("67108864") + " \"mu\" \"pn\" 7000 4 \"sht\" \"ls\" \"te\" \"ug\" \"el\" 4 0", 0,
          nullptr, [](const jobNewLog &r) { EXPECT_EQ(r.qwioPort, 7000); }},
+        // A text of the wrong length is reported after its closing quote.
         {"user name of 60", 2.1f,
          " 1 2 0 3 100 0 0 0 0 0 \"" + std::string(60, 'u') +
              "\" 1 2 3 4 5 6 7 8 9 10 11 \"\" 1 18 \"q\"",
-         ZJQE_EVENT_FORMAT, ": userName", nullptr},
+         ZJQE_EVENT_FORMAT, " offset[86:1]: userName", nullptr},
         {"empty user name", 2.1f,
          " 1 2 0 3 100 0 0 0 0 0 \"\" 1 2 3 4 5 6 7 8 9 10 11 \"\" 1 18 \"q\"", ZJQE_EVENT_FORMAT,
-         ": userName", nullptr},
+         " offset[26:1]: userName", nullptr},
         {"empty queue", 2.1f,
          " 1 2 0 3 100 0 0 0 0 0 \"u\" 1 2 3 4 5 6 7 8 9 10 11 \"\" 1 18 \"\" \"\"",
-         ZJQE_EVENT_FORMAT, ": queue", nullptr},
+         ZJQE_EVENT_FORMAT, " offset[62:1]: queue", nullptr},
         {"host spec of 64", 2.1f,
          " 1 2 0 3 100 0 0 0 0 0 \"u\" 1 2 3 4 5 6 7 8 9 10 11 \"" + std::string(64, 'h') +
              "\" 1 18 \"q\"",
-         ZJQE_EVENT_FORMAT, ": hostSpec", nullptr},
+         ZJQE_EVENT_FORMAT, " offset[118:1]: hostSpec", nullptr},
         {"from host of 63 passes", 2.1f,
          " 1 2 0 3 100 0 0 0 0 0 \"u\" 1 2 3 4 5 6 7 8 9 10 11 \"\" 1 18 \"q\" \"\" \"" +
              std::string(63, 'f') +
@@ -372,11 +402,8 @@ TEST_F(JobNewRecord, VersionGatesDefaultsAndChecks) {
              EXPECT_EQ(r.submitExt->count, 1);
              EXPECT_STREQ(findIdValue(r.submitExt, 5), "b");
          }},
-        {"three asked hosts announced, two there", 2.1f,
-         jnBase("0", "1 2 3 4 5 6 7 8 9 10 11", "3 \"h1\" \"h2\"")
-             .substr(0,
-                     jnBase("0", "1 2 3 4 5 6 7 8 9 10 11", "3 \"h1\" \"h2\"").find("\"h2\"") + 4),
-         ZJQE_EVENT_FORMAT, "askedHosts[2]", nullptr},
+        {"three asked hosts announced, two there", 2.1f, askedCut, ZJQE_EVENT_FORMAT,
+         askedEnd.c_str(), nullptr},
         {"8.01 has no options4", 8.01f, v706 + " 0 5", 0, nullptr,
          [](const jobNewLog &r) { EXPECT_EQ(r.options4, 0); }},
         {"8.02 has options4", 8.02f, v706 + " 0 5", 0, nullptr,
@@ -404,14 +431,8 @@ TEST_F(JobNewRecord, VersionGatesDefaultsAndChecks) {
              EXPECT_EQ(r.dstJobId, 5);
              EXPECT_STREQ(r.subcwd, "/sub");
          }},
-        {"9.13 data staging count 0", 9.13f, v706 + " 0 2097152" + to913.substr(4) + " 0",
-         ZJQE_EVENT_FORMAT, "offset[",
-         [](const jobNewLog &r) {
-             EXPECT_NE(std::string(eventErrMsg).find(":2] data staging options nStinFile"),
-                       std::string::npos)
-                 << eventErrMsg;
-             EXPECT_EQ(r.nStinFile, 0);
-         }},
+        {"9.13 data staging count 0", 9.13f, stinZero, ZJQE_EVENT_FORMAT, stinZeroDiag.c_str(),
+         [](const jobNewLog &r) { EXPECT_EQ(r.nStinFile, 0); }},
         {"9.13 data staging entry", 9.13f,
          v706 + " 0 2097152" + to913.substr(4) + " 1 7 \"h\" \"n\" \"x\" 8589934592 -5", 0, nullptr,
          [](const jobNewLog &r) {

@@ -156,9 +156,14 @@ TEST_F(JobSwitchRecords, SwitchVersionsAndLengths) {
         {"\"JOB_SWITCH\" \"10.1\" 4 501 42 \"" + q59 +
              "\" 3 \"bob\" \"\" 0 \"\" 0 5 0 2 1 10 1 20 30 2",
          0, 3, "bob", 5, 2, ""},
+        // A queue of the wrong length is reported after the blank that
+        // follows it.
         {"\"JOB_SWITCH\" \"4.1\" 4 501 42 \"" + q60 + "\" 3 \"bob\"", ZJQE_EVENT_FORMAT, 0, "", 0,
-         0, "queue"},
-        {"\"JOB_SWITCH\" \"4.1\" 4 501 42 \"\" 3 \"bob\"", ZJQE_EVENT_FORMAT, 0, "", 0, 0, "queue"},
+         0, "JOB_SWITCH 4 offset[92:1]: queue"},
+        {"\"JOB_SWITCH\" \"4.1\" 4 501 42 \"\" 3 \"bob\"", ZJQE_EVENT_FORMAT, 0, "", 0, 0,
+         "JOB_SWITCH 4 offset[32:1]: queue"},
+        {"\"JOB_SWITCH\" \"4.1\" 4 501 42 \"night\" 3 \"\" x", ZJQE_EVENT_FORMAT, 0, "", 0, 0,
+         "JOB_SWITCH 4 offset[42:1]: userName"},
         {"\"JOB_SWITCH\" \"10.1\" 4 501 42 \"night\" 3 \"bob\" \"\" 0 \"\" 0 5 0 2 1 10 1 20 30",
          ZJQE_EVENT_FORMAT, 3, "bob", 5, 2, "1 indexRangeStart indexRangeEnd indexRangeStep"},
     };
@@ -213,7 +218,9 @@ TEST_F(JobSwitchRecords, Switch2RangesAndFailures) {
         familyReadLine r(
             "\"JOB_SWITCH2\" \"9.1\" 4 501 42 \"night\" \"bob\" 0 \"a\" 1 \"b\" 2 0 0");
         EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT);
-        EXPECT_NE(r.msg.find(":2]: Fields: indexRangeCnt"), std::string::npos) << r.msg;
+        // The count is reported where it begins, after the blank behind
+        // the user name.
+        EXPECT_EQ(r.msg, "JOB_SWITCH2 4 offset[44:2]: Fields: indexRangeCnt");
     }
     {
         // A bad second range: the list is emptied and the fields after it read.
@@ -237,7 +244,7 @@ TEST_F(JobSwitchRecords, Switch2RangesAndFailures) {
         familyReadLine r("\"JOB_SWITCH2\" \"9.1\" 4 501 42 \"night\" \"" + u60 +
                          "\" 1 1 2 1 \"a\" 1 \"b\" 2 0 0");
         EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT);
-        EXPECT_NE(r.msg.find("userName"), std::string::npos) << r.msg;
+        EXPECT_EQ(r.msg, "JOB_SWITCH2 4 offset[101:1]: userName");
     }
     {
         familyReadLine r(
@@ -255,6 +262,12 @@ TEST_F(JobSwitchRecords, MoveVersions) {
         EXPECT_EQ(r.rec.body.jobMove.idx, 0);
         EXPECT_STREQ(r.rec.body.jobMove.userName, "user501");
         EXPECT_EQ(r.rec.body.jobMove.rmtJobCtrlStage, -1);
+    }
+    {
+        // An empty user name is reported after the blank that follows it.
+        familyReadLine r("\"JOB_MOVE\" \"9.1\" 4 501 42 2 1 4 \"\" 3 1");
+        EXPECT_EQ(r.err, ZJQE_EVENT_FORMAT);
+        EXPECT_EQ(r.msg, "JOB_MOVE 4 offset[36:1]: userName");
     }
     {
         // 9.1: remote results, no ranges and no range results.
