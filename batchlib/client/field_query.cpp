@@ -439,42 +439,15 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
     return &gField.cell;
 }
 
-jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *queryText,
-                                 jobInfoHeadGrpReply *cell) {
-    if (more != nullptr)
-        *more = 0;
-    // A failed fetch leaves the record empty; a fetched one is filled whole.
-    auto failed = [] {
-        std::memset(&gField.reader.rec, 0, sizeof gField.reader.rec);
-        return nullptr;
-    };
-    if (numFields > 0 && fieldIds == nullptr) {
-        zjqerrno = ZJQE_BAD_ARG;
-        return failed();
-    }
+namespace {
 
-    // The packet stays in the connection's storage until the next read.
-    char *packet = nullptr;
-    const int remaining = readFieldPacket_(&packet, &gField.lastHdr);
-    return fetchFieldPacket_(remaining, packet, gField.lastHdr, more, numFields, fieldIds,
-                             queryText, cell);
-}
-
+// The fetch's two steps: the next packet of the open query read (the records
+// still to come after it, or -1 with zjqerrno set), then its record decoded.
 int readFieldPacket_(char **packet, ZQVHeader *hdr) {
     const int remaining = readNextPacketKept(packet, recvTimeout, hdr, jobQueryConn);
     if (remaining >= 0)
         gField.lastRemaining = remaining;
     return remaining;
-}
-
-int readFieldPacketRun_(char *into, int maxBytes, int *count, int *lastAt) {
-    const int bytes = takeKeptPacketRun(into, maxBytes, count, lastAt, jobQueryConn);
-    if (bytes > 0) {
-        ZQVHeader hdr{};
-        const char *body = nullptr;
-        gField.lastRemaining = keptRunPacket(into + *lastAt, &hdr, &body);
-    }
-    return bytes;
 }
 
 jobInfoRec *fetchFieldPacket_(int remaining, char *packet, const ZQVHeader &hdr, int *more,
@@ -540,6 +513,29 @@ jobInfoRec *fetchFieldPacket_(int remaining, char *packet, const ZQVHeader &hdr,
     if (more != nullptr)
         *more = remaining;
     return &gField.reader.rec;
+}
+
+}  // namespace
+
+jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *queryText,
+                                 jobInfoHeadGrpReply *cell) {
+    if (more != nullptr)
+        *more = 0;
+    // A failed fetch leaves the record empty; a fetched one is filled whole.
+    auto failed = [] {
+        std::memset(&gField.reader.rec, 0, sizeof gField.reader.rec);
+        return nullptr;
+    };
+    if (numFields > 0 && fieldIds == nullptr) {
+        zjqerrno = ZJQE_BAD_ARG;
+        return failed();
+    }
+
+    // The packet stays in the connection's storage until the next read.
+    char *packet = nullptr;
+    const int remaining = readFieldPacket_(&packet, &gField.lastHdr);
+    return fetchFieldPacket_(remaining, packet, gField.lastHdr, more, numFields, fieldIds,
+                             queryText, cell);
 }
 
 jobInfoRec *fetchJobInfoExt(int *more, int numFields, int *fieldIds, char *queryText) {

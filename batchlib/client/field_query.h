@@ -52,25 +52,6 @@ jobInfoHeadGrpReply *zjq_queryjobinfo_ext(jobInfoQueryReq *req, const char *clus
 // end, 55, 61 or the transport's code; the connection is then closed.
 jobInfoRec *zjq_fetchjobinfo_ext(int *more, int numFields, int *fieldIds, char *queryText,
                                  jobInfoHeadGrpReply *cell);
-// The two steps of zjq_fetchjobinfo_ext, for a caller that reads the packets
-// in one place and decodes them in another (a copy of the library's state in
-// a child process, say).  readFieldPacket_ reads the next packet of the open
-// query: the records still to come after it, or -1 (zjqerrno set) as the
-// fetch's read fails; *packet is the body in the connection's storage until
-// the next read.  fetchFieldPacket_ is the rest of the fetch for what a read
-// gave: remaining, the body (hdr.length bytes, kept by the caller until the
-// next fetch) and its header; the same record, *more and failures as
-// zjq_fetchjobinfo_ext.
-int readFieldPacket_(char **packet, ZQVHeader *hdr);
-// The packets that readFieldPacket_ would read next without a wait, taken
-// at once into `into` as takeKeptPacketRun takes them: their bytes (0 for
-// none), *count the packets, *lastAt where the last starts; keptRunPacket
-// splits them.  After the run the query stands where those reads would
-// have left it.
-int readFieldPacketRun_(char *into, int maxBytes, int *count, int *lastAt);
-jobInfoRec *fetchFieldPacket_(int remaining, char *packet, const ZQVHeader &hdr, int *more,
-                              int numFields, int *fieldIds, char *queryText,
-                              jobInfoHeadGrpReply *cell);
 // zjq_fetchjobinfo_ext without a result cell.
 jobInfoRec *fetchJobInfoExt(int *more, int numFields, int *fieldIds, char *queryText);
 

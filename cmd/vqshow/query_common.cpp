@@ -15,7 +15,6 @@
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/listing_workers.h"
 #include "cmd/vqshow/output/json_document.h"
 #include "cmd/vqshow/output/not_found.h"
 #include "cmd/vqshow/output/vtg_figures.h"
@@ -117,7 +116,6 @@ bool isShownToCaller(const RunOptions &o, const jobInfoRec *job) {
 
 void writeDocument(const RunOptions &o, const RunCounters &run, int jobs) {
     writeJsonDocument(o.ignoreBadIdMode == MODE_IGNORE_BAD_ID ? run.savedPrinted : jobs);
-    releaseHeldTexts();
 }
 
 [[noreturn]] void finish(int status) {

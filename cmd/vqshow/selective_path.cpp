@@ -20,7 +20,6 @@
 #include "batchlib/transport/server_conn.h"
 #include "cmd/vqshow/closing_stretch.h"
 #include "cmd/vqshow/job_filter.h"
-#include "cmd/vqshow/listing_workers.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/job_list.h"
 #include "cmd/vqshow/output/job_progress.h"
@@ -49,80 +48,6 @@ void printSelectiveRecord(const RunOptions &o, const RunCounters &run, jobInfoRe
         display_flexibleOutput(job, flexColumns.data(), flexColumns.count());
     }
     releaseFigures();
-}
-
-// One record of the listing from its packet: fetched, passed over when
-// the caller may not see it, else printed.
-struct SelectiveListing {
-    const RunOptions &o;
-    const RunCounters &run;
-    const jobInfoQueryReq &req;
-    jobInfoHeadGrpReply *handle;
-    bool allShown;
-};
-
-int listSelectivePacket(void *ctx, int remaining, char *packet, const ZQVHeader &hdr, int *more) {
-    const SelectiveListing &l = *static_cast<const SelectiveListing *>(ctx);
-    static std::uint32_t site;
-    jobInfoRec *job = timedCall(0, &site, "zjq_fetchjobinfo_ext", [&] {
-        return fetchFieldPacket_(remaining, packet, hdr, more, l.req.numFields, l.req.fields,
-                                 l.req.queryText, l.handle);
-    });
-    if (job == nullptr)
-        return -1;
-    if (!l.allShown && !isShownToCaller(l.o, job))
-        return 0;
-    printSelectiveRecord(l.o, l.run, job);
-    return 1;
-}
-
-// Columns whose text comes from the record alone.  Not so: the pending
-// reasons (a record may point at the copy an earlier record of the reply
-// brought), the analytics figures (one connection for the listing), and
-// the columns that ask the cluster for host figures per record (the
-// workers would multiply the requests), with -N the CPU columns among them.
-bool flexColumnsListable(const flexColumnSet &columns, bool normalized) {
-    static const char *const kAlways[] = {"pend_reason", "energy",      "hvfsio",
-                                          "time_left",   "finish_time", "%complete"};
-    static const char *const kNormalized[] = {"cpu_used", "estimated_run_time", "runtimelimit"};
-    auto named = [](const flexOutputField *field, const auto &names) {
-        for (const char *name : names) {
-            if (std::strcmp(field->names[0], name) == 0)
-                return true;
-        }
-        return false;
-    };
-    for (const flexOutputColumn &column : columns.columns) {
-        const flexOutputField *field = column.field;
-        if (field == nullptr || field->names[0] == nullptr || named(field, kAlways) ||
-            (normalized && named(field, kNormalized)))
-            return false;
-    }
-    return true;
-}
-
-// A record of this listing prints the same whichever records came before
-// it, and nothing but its rows: the records can be listed by workers.
-bool listableByWorkers(const RunOptions &o, const RunCounters &run,
-                       const jobInfoHeadGrpReply *handle, bool allShown) {
-    if (o.numJobArgs > 0 || !allShown || run.energyWanted || run.ioWanted ||
-        (o.queryOptions & (QO_PEND_JOBS | QO_SUSP_JOBS)) != 0 ||
-        (handle->numJobFields == 0 && (o.queryOptions & QO_EXCEPTION)))
-        return false;
-    return o.outputFormat == nullptr || flexColumnsListable(flexColumns, o.nGivenFlag != 0);
-}
-
-// The JSON document's records, held by a worker chunk by chunk and taken
-// here as the text they print.
-std::size_t heldFrom = 0;
-const HeldChunks kJsonChunks = {
-    [] { heldFrom = jsonRecordsLength(); },
-    [](int fd) { return takeJsonRecordsText(heldFrom, fd); },
-    appendJsonRecordsText,
-};
-
-bool heldAsDocument(const RunOptions &o) {
-    return o.outputFormat != nullptr && o.jsonMode == MODE_JSON && !o.oConflictFlag;
 }
 
 void checkDisplayUnit() {
@@ -227,25 +152,7 @@ int selectivePath(const RunOptions &o, RunCounters &run) {
     int remaining = head->numJobs;
     jobQueryReplyHead = head;
     int more = 1;
-    SelectiveListing selective{o, run, req, handle, allShown};
-    const RecordListing listing{listSelectivePacket, &selective,
-                                readFieldPacket_,    heldAsDocument(o) ? &kJsonChunks : nullptr,
-                                readFieldPacketRun_, keptRunPacket};
-    int workers = 0;
     while (more) {
-        if (workers > 0) {
-            long printed = 0;
-            const int rc = listInWorkers(workers, listing, &printed, &more);
-            workers = 0;
-            run.printed += static_cast<int>(printed);
-            run.printedAny = run.printedAny || printed > 0;
-            if (rc < 0) {
-                reportEvery(o, o.queryOptions, o.queryOptions2);
-                writeDocument(o, run, o.numJobArgs);
-                finish(EXIT_FAIL);
-            }
-            continue;
-        }
         static std::uint32_t site;
         jobInfoRec *job = timedCall(0, &site, "zjq_fetchjobinfo_ext", [&] {
             return zjq_fetchjobinfo_ext(&more, req.numFields, req.fields, req.queryText, handle);
@@ -270,10 +177,6 @@ int selectivePath(const RunOptions &o, RunCounters &run) {
         printSelectiveRecord(o, run, job);
         run.printed++;
         run.printedAny = true;
-        // The first record printed (and the head with it): the rest of a
-        // long reply can go to workers.
-        if (run.printed == 1 && more > 0 && listableByWorkers(o, run, handle, allShown))
-            workers = listingWorkerCount(more);
     }
     run.savedPrinted = run.printed;
     zjq_closejobinfo();

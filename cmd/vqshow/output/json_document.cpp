@@ -85,16 +85,7 @@ struct HeldSlot {
 // The elements of the records array that this file makes print through a
 // serializer of its own; their userdata starts with their kind.
 struct HeldElement {
-    enum class Kind { run, fileText } kind;
-};
-// Records text made by takeJsonRecordsText, kept in a file until it is
-// printed.
-struct HeldFileText : HeldElement {
-    HeldFileText(int f, long long at, long long n)
-        : HeldElement{Kind::fileText}, fd(f), offset(at), length(n) {}
-    int fd;
-    long long offset;
-    long long length;
+    enum class Kind { run } kind;
 };
 struct HeldRun : HeldElement {
     HeldRun() : HeldElement{Kind::run} {}
@@ -232,7 +223,7 @@ HeldRun *openHeld = nullptr;
 std::size_t openRunEnd = 0;
 
 // While the document is printed, the runs write their records straight to
-// its output (standard output, or the file of takeJsonRecordsText), after
+// its output (standard output), after
 // what the document has put in its buffer so far, so that the whole
 // document is never built in memory at once.
 bool printingDocument = false;
@@ -568,61 +559,6 @@ HeldRun *heldRunOf(json_object *element) {
                                                                    : nullptr;
 }
 
-// Reads the n bytes of fd at offset into at; false when they cannot be read.
-bool readFileText(int fd, long long offset, char *at, std::size_t n) {
-    while (n > 0) {
-        const ssize_t got = pread(fd, at, n, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        at += got;
-        offset += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-// Prints a records text kept in a file, read in blocks, straight to the
-// document's output while the document is printed: it is the text the
-// records have at the level of the array's elements in the document.
-int printFileText(json_object *jso, printbuf *pb, int, int flags) {
-    const auto *text = static_cast<const HeldFileText *>(
-        static_cast<const HeldElement *>(json_object_get_userdata(jso)));
-    RunSink out(pb, flags);
-    long long done = 0;
-    // Printed straight to standard output, the kernel passes the bytes on
-    // from the file (nothing to copy for /dev/null, one copy for a file);
-    // a stream it cannot do that for takes the reads below.
-    if (printingDocument && documentOut == stdout)
-        done = sendFileToStdout(text->fd, text->offset, text->length);
-    out.writeDirect();
-    std::unique_ptr<char[]> buffer;
-    while (done < text->length) {
-        const auto n =
-            static_cast<std::size_t>(std::min<long long>(text->length - done, OUT_BLOCK));
-        if (printingDocument) {
-            char *at = out.reserve(n, 0);
-            if (at == nullptr || !readFileText(text->fd, text->offset + done, at, n))
-                return -1;
-            out.commit(at + n);
-            out.flushFull();
-        } else {
-            if (buffer == nullptr)
-                buffer.reset(new (std::nothrow) char[OUT_BLOCK]);
-            if (buffer == nullptr || !readFileText(text->fd, text->offset + done, buffer.get(), n))
-                return -1;
-            out.put(buffer.get(), n);
-        }
-        done += static_cast<long long>(n);
-    }
-    return out.failed() ? -1 : 0;
-}
-
-void deleteFileText(json_object *, void *userdata) {
-    delete static_cast<HeldFileText *>(static_cast<HeldElement *>(userdata));
-}
-
 }  // namespace
 
 namespace {
@@ -635,7 +571,7 @@ HeldRun *newRunForRecord(const flexColumnSet *columns);
 
 [[gnu::always_inline]] inline HeldRun *runForRecord(const flexColumnSet *columns) {
     // The run is still the last element while the array has not grown
-    // past it (takeJsonRecordsText, which removes elements, closes it).
+    // past it.
     if (openRun != nullptr) {
         HeldRun *run = openHeld;
         if ((columns == nullptr ? !run->values
@@ -837,139 +773,6 @@ void makeJsonDocument() {
 
 json_object *jsonDocumentRecords() {
     return jsonRecords;
-}
-
-std::size_t jsonRecordsLength() {
-    // The records held from now on go into elements of their own.
-    openRun = nullptr;
-    return jsonRecords != nullptr ? json_object_array_length(jsonRecords) : 0;
-}
-
-namespace {
-
-// The level of the records array's elements in the document, and what
-// separates them there.
-constexpr int RECORDS_LEVEL = 2;
-constexpr std::string_view RECORDS_SEPARATOR = ",\n    ";
-// What json-c prints around an element of an array in an array, which puts
-// the element at that level.
-constexpr std::string_view NESTED_BEFORE = "[\n  [\n    ";
-constexpr std::string_view NESTED_AFTER = "\n  ]\n]";
-
-// The buffer of the stream takeJsonRecordsText writes through, large enough
-// for the runs to write into it directly (see RunSink::writeDirect).
-constexpr std::size_t RECORDS_TEXT_BUFFER = 4 * OUT_BLOCK;
-
-// The file descriptor that stream writes on, and the bytes written.
-struct RecordsTextFile {
-    int fd;
-    long long written = 0;
-};
-
-// Writes all the bytes or reports the stream failed (a short count).
-ssize_t writeRecordsText(void *cookie, const char *buf, size_t size) {
-    auto *file = static_cast<RecordsTextFile *>(cookie);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(file->fd, buf + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    file->written += static_cast<long long>(done);
-    return static_cast<ssize_t>(done);
-}
-
-// Writes an element of the records array on out as it prints in the
-// document; false when memory runs out.
-bool writeElementText(json_object *element, FILE *out) {
-    if (heldRunOf(element) != nullptr) {
-        // A run writes its records to out as to the document's output.
-        printbuf *pb = printbuf_new();
-        if (pb == nullptr)
-            return false;
-        printingDocument = true;
-        documentOut = out;
-        const int printed = printHeldRun(element, pb, RECORDS_LEVEL, JSON_DOC_FLAGS);
-        printingDocument = false;
-        documentOut = nullptr;
-        printbuf_free(pb);
-        return printed == 0;
-    }
-    // Another element (a record held whole, a not-found report) is printed
-    // by json-c at that level, as an element of an array in an array.
-    json_object *inner = json_object_new_array();
-    if (inner == nullptr)
-        return false;
-    if (json_object_array_add(inner, json_object_get(element)) != 0) {
-        json_object_put(element);
-        json_object_put(inner);
-        return false;
-    }
-    json_object *outer = json_object_new_array();
-    if (outer == nullptr || json_object_array_add(outer, inner) != 0) {
-        json_object_put(outer);
-        json_object_put(inner);
-        return false;
-    }
-    size_t len = 0;
-    const char *printed = json_object_to_json_string_length(outer, JSON_DOC_FLAGS, &len);
-    const std::string_view text = printed != nullptr ? std::string_view(printed, len) : "";
-    const bool ok = text.size() >= NESTED_BEFORE.size() + NESTED_AFTER.size() &&
-                    text.starts_with(NESTED_BEFORE) && text.ends_with(NESTED_AFTER);
-    if (ok)
-        std::fwrite(text.data() + NESTED_BEFORE.size(), 1,
-                    text.size() - NESTED_BEFORE.size() - NESTED_AFTER.size(), out);
-    json_object_put(outer);
-    return ok;
-}
-
-}  // namespace
-
-long long takeJsonRecordsText(std::size_t from, int fd) {
-    const std::size_t length = jsonRecords != nullptr ? json_object_array_length(jsonRecords) : 0;
-    if (from >= length)
-        return 0;
-    RecordsTextFile file{fd};
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[RECORDS_TEXT_BUFFER]);
-    FILE *out = buffer != nullptr
-                    ? fopencookie(&file, "w", {nullptr, writeRecordsText, nullptr, nullptr})
-                    : nullptr;
-    if (out == nullptr)
-        return -1;
-    bool ok = std::setvbuf(out, buffer.get(), _IOFBF, RECORDS_TEXT_BUFFER) == 0;
-    for (std::size_t i = from; ok && i < length; ++i) {
-        if (i > from)
-            std::fwrite(RECORDS_SEPARATOR.data(), 1, RECORDS_SEPARATOR.size(), out);
-        ok = writeElementText(json_object_array_get_idx(jsonRecords, i), out);
-    }
-    ok = !std::ferror(out) && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok)
-        return -1;
-    json_object_array_del_idx(jsonRecords, from, length - from);
-    openRun = nullptr;  // it may have been taken out
-    return file.written;
-}
-
-bool appendJsonRecordsText(int fd, long long offset, long long length) {
-    if (length <= 0 || jsonRecords == nullptr)
-        return true;
-    auto *text = new (std::nothrow) HeldFileText(fd, offset, length);
-    json_object *slot = text != nullptr ? json_object_new_boolean(0) : nullptr;
-    if (slot == nullptr) {
-        delete text;
-        return false;
-    }
-    json_object_set_serializer(slot, printFileText, static_cast<HeldElement *>(text),
-                               deleteFileText);
-    if (json_object_array_add(jsonRecords, slot) != 0) {
-        json_object_put(slot);
-        return false;
-    }
-    return true;
 }
 
 void releaseJsonDocument() {

@@ -26,26 +26,6 @@ void holdJsonColumns(const void *object, const flexColumnSet &columns);
 // the tests that print it outside the document.
 json_object *jsonDocumentRecords();
 
-// The number of elements of the records array (0 without a document).  The
-// next record held starts an element of its own, so the elements from this
-// number on hold only the records held after the call.
-std::size_t jsonRecordsLength();
-// Writes on fd (at its current offset, as write(2) does) the text the records
-// array's elements from index `from` to its end have in the printed
-// document: each at its level there, joined as the array joins them, with
-// no separator before the first or after the last; then takes those
-// elements out of the array and releases them.  The bytes written (0 when
-// there is no element from `from` on), or -1 when memory ran out or a write
-// failed (the elements are then left in place, and fd may hold part of the
-// text).
-long long takeJsonRecordsText(std::size_t from, int fd);
-// Appends to the records array one element that prints, where it stands in
-// the document, the `length` bytes of fd from `offset` (text made by
-// takeJsonRecordsText), read in blocks with pread; nothing for length 0 (an
-// element there would print a separator with nothing after it).  False when
-// memory runs out.  fd must stay open until the document is written.
-bool appendJsonRecordsText(int fd, long long offset, long long length);
-
 // Releases the document; the not-found reports then have no records array.
 void releaseJsonDocument();
 

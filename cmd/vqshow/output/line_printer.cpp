@@ -2,7 +2,6 @@
 #include "cmd/vqshow/output/line_printer.h"
 
 #include <strings.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,23 +70,6 @@ bool enlargeStreamBuffer(FILE *out, int outFd, int errFd, char *buffer, std::siz
     enlargedFd = outFd;
     defaultBufferSize = usual;
     return true;
-}
-
-long long sendFileToStdout(int fd, long long offset, long long length) {
-    if (std::fflush(stdout) != 0)
-        return 0;
-    off_t at = static_cast<off_t>(offset);
-    long long done = 0;
-    while (done < length) {
-        const ssize_t sent =
-            sendfile(STDOUT_FILENO, fd, &at, static_cast<std::size_t>(length - done));
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            break;
-        done += sent;
-    }
-    return done;
 }
 
 void enlargeStdoutBuffer() {

@@ -60,15 +60,6 @@ void enlargeStdoutBuffer();
 // enlarged.  Only write(2) is called.
 void writeDefaultBufferedPart(FILE *out);
 
-// Writes length bytes of file fd, from offset on, on standard output after
-// what stdout holds: the kernel passes them on from the file (nothing to
-// copy for /dev/null, one copy for a file or a pipe) and they never come
-// into this process's memory.  The bytes written; fewer when the output
-// takes no bytes so (a file opened to append, a kernel or device without
-// the call) or failed, the rest then for the caller to write through
-// stdout, which meets the same failure and records it.
-long long sendFileToStdout(int fd, long long offset, long long length);
-
 // The column of the next character on the current output line (0 at the
 // start of the process).  Shared by every prtLine call of the process.
 extern int prtLineColumn;

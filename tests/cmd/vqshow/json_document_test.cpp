@@ -226,47 +226,36 @@ TEST_F(JsonDocument, EmptyAndSingleRecordDocuments) {
     }
 }
 
-// A listing whose records a worker holds in its copy of the document and
-// hands back as text, which the parent's document prints in their place.
+// A listing's document of mixed records, printed through the stream's
+// default buffer and through a large one that the held records are written
+// into directly: the two print the same bytes.
 // The record kinds a listing mixes: values of the column set, values of
 // another set (a run of its own), a text json-c prints (a run of texts),
 // and a record the document holds whole (as when memory ran out).
 enum class DocKind { values, reversed, text, whole };
 
-// A worker's range of records, or one the parent holds itself (worker -1).
-struct DocRange {
-    int from;
-    int to;
-    int worker;
-};
-
-struct HandedBackCase {
+struct MixedCase {
     const char *what;
     int records;
-    // Names of 300 bytes and more, so that a range's text takes many blocks.
+    // Names of 300 bytes and more, so that the text takes many blocks.
     bool longNames;
-    // The records the parent held before the workers started: the workers'
-    // documents begin with them.
-    int forked;
-    std::vector<DocRange> ranges;
 };
 
-void PrintTo(const HandedBackCase &c, std::ostream *os) {
+void PrintTo(const MixedCase &c, std::ostream *os) {
     *os << c.what;
 }
 
-class JsonDocumentHandedBack : public JsonDocument,
-                               public testing::WithParamInterface<HandedBackCase> {
+class JsonDocumentMixed : public JsonDocument, public testing::WithParamInterface<MixedCase> {
   protected:
     void SetUp() override {
         JsonDocument::SetUp();
         ASSERT_EQ(parseFlexibleFormat("job_name jobid", 0, &reversed), 2);
         ASSERT_EQ(parseFlexibleFormat("jobid job_name jobid", 0, &texts), 3);
         ASSERT_FALSE(texts.plainJsonKeys);
-        const HandedBackCase &c = GetParam();
+        const MixedCase &c = GetParam();
         for (int i = 0; i < c.records; ++i) {
-            // Few distinct short values, so that they repeat across every
-            // range boundary and the held runs keep them in their slots.
+            // Few distinct short values, so that they repeat and the held
+            // runs keep them in their slots.
             ids.push_back(std::to_string(i % 5));
             names.push_back(c.longNames ? std::string(300 + static_cast<std::size_t>(i % 7), 'n') +
                                               std::to_string(i)
@@ -280,13 +269,6 @@ class JsonDocumentHandedBack : public JsonDocument,
                                            : DocKind::values);
         }
         for (int i = 0; i < c.records; ++i) rows.push_back({ids[i].c_str(), names[i].c_str()});
-        fd = memfd_create("records", 0);
-        ASSERT_GE(fd, 0);
-    }
-    void TearDown() override {
-        if (fd >= 0)
-            close(fd);
-        JsonDocument::TearDown();
     }
     void hold(int from, int to) {
         for (int i = from; i < to; ++i) {
@@ -330,151 +312,28 @@ class JsonDocumentHandedBack : public JsonDocument,
     std::vector<std::string> names;
     std::vector<DocKind> kinds;
     std::vector<DocRow> rows;
-    int fd = -1;
 };
 
-// The workers hold their ranges after what they inherited, take each
-// range's text into the file and keep only what they inherited; the parent
-// appends the texts among its own records, and its document is the one a
-// single process prints.
-TEST_P(JsonDocumentHandedBack, ParentPrintsTheSerialDocument) {
-    const HandedBackCase &c = GetParam();
+TEST_P(JsonDocumentMixed, EnlargedBufferPrintsTheSameDocument) {
+    const MixedCase &c = GetParam();
     makeJsonDocument();
     hold(0, c.records);
-    const std::string serial = printed(c.records, false);
-
-    struct Text {
-        long long offset = 0;
-        long long length = 0;
-    };
-    std::vector<Text> texts(c.ranges.size());
-    for (int worker = 0; worker < 2; ++worker) {
-        makeJsonDocument();
-        hold(0, c.forked);
-        for (std::size_t r = 0; r < c.ranges.size(); ++r) {
-            if (c.ranges[r].worker != worker)
-                continue;
-            const std::size_t from = jsonRecordsLength();
-            hold(c.ranges[r].from, c.ranges[r].to);
-            texts[r].offset = lseek(fd, 0, SEEK_CUR);
-            texts[r].length = takeJsonRecordsText(from, fd);
-            ASSERT_GE(texts[r].length, 0) << r;
-            EXPECT_EQ(lseek(fd, 0, SEEK_CUR), texts[r].offset + texts[r].length) << r;
-            EXPECT_EQ(texts[r].length == 0, c.ranges[r].from == c.ranges[r].to) << r;
-            EXPECT_EQ(jsonRecordsLength(), from) << r;
-        }
-        releaseJsonDocument();
-    }
-
-    for (const bool enlarged : {false, true}) {
-        makeJsonDocument();
-        for (std::size_t r = 0; r < c.ranges.size(); ++r) {
-            if (c.ranges[r].worker < 0)
-                hold(c.ranges[r].from, c.ranges[r].to);
-            else
-                ASSERT_TRUE(appendJsonRecordsText(fd, texts[r].offset, texts[r].length));
-        }
-        const std::string parent = printed(c.records, enlarged);
-        EXPECT_EQ(parent.size(), serial.size()) << enlarged;
-        const auto differ =
-            std::mismatch(parent.begin(), parent.end(), serial.begin(), serial.end());
-        EXPECT_TRUE(differ.first == parent.end() && differ.second == serial.end())
-            << "enlarged " << enlarged << ", first difference at " << differ.first - parent.begin();
-    }
+    const std::string plain = printed(c.records, false);
+    makeJsonDocument();
+    hold(0, c.records);
+    const std::string enlarged = printed(c.records, true);
+    EXPECT_EQ(enlarged.size(), plain.size());
+    const auto differ = std::mismatch(enlarged.begin(), enlarged.end(), plain.begin(), plain.end());
+    EXPECT_TRUE(differ.first == enlarged.end() && differ.second == plain.end())
+        << "first difference at " << differ.first - enlarged.begin();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, JsonDocumentHandedBack,
-    testing::Values(
-        // Worker ranges first, last, side by side, empty, of one record, and
-        // between the parent's own records.
-        HandedBackCase{"mixed",
-                       48,
-                       false,
-                       0,
-                       {{0, 7, 0},
-                        {7, 9, -1},
-                        {9, 20, 1},
-                        {20, 20, 0},
-                        {20, 21, 0},
-                        {21, 33, 1},
-                        {33, 35, -1},
-                        {35, 48, 0}}},
-        // The parent's first record is held before the workers start, in a
-        // run their first records could join.
-        HandedBackCase{
-            "firstRecordBefore", 48, false, 1, {{0, 1, -1}, {1, 16, 0}, {16, 30, 1}, {30, 48, 0}}},
-        // Ranges whose text takes many blocks of the file.
-        HandedBackCase{
-            "long", 4000, true, 1, {{0, 1, -1}, {1, 1500, 0}, {1500, 1600, -1}, {1600, 4000, 1}}}),
-    [](const testing::TestParamInfo<HandedBackCase> &info) { return info.param.what; });
-
-// Without a document and past the records array's end nothing is taken or
-// appended; a failed write leaves the records to be printed in place.
-TEST_F(JsonDocument, RecordsTextEdgesAndFailures) {
-    EXPECT_EQ(jsonRecordsLength(), 0u);
-    EXPECT_EQ(takeJsonRecordsText(0, STDOUT_FILENO), 0);
-    EXPECT_TRUE(appendJsonRecordsText(STDOUT_FILENO, 0, 10));
-
-    const DocRow rows[] = {{"1", "a"}, {"2", "b"}, {"3", "c"}};
-    makeJsonDocument();
-    for (const DocRow &row : rows) holdJsonColumns(&row, set);
-    testing::internal::CaptureStdout();
-    writeJsonDocument(3);
-    std::fflush(stdout);
-    const std::string serial = testing::internal::GetCapturedStdout();
-
-    makeJsonDocument();
-    holdJsonColumns(&rows[0], set);
-    const std::size_t from = jsonRecordsLength();
-    EXPECT_EQ(takeJsonRecordsText(from, STDOUT_FILENO), 0);
-    EXPECT_EQ(takeJsonRecordsText(from + 5, STDOUT_FILENO), 0);
-    holdJsonColumns(&rows[1], set);
-    holdJsonColumns(&rows[2], set);
-    // A descriptor open for reading only.
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    EXPECT_EQ(takeJsonRecordsText(from, pipeFds[0]), -1);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    EXPECT_EQ(jsonRecordsLength(), from + 1);
-    // Nothing for an empty text: no separator with nothing after it.
-    EXPECT_TRUE(appendJsonRecordsText(pipeFds[0], 0, 0));
-    testing::internal::CaptureStdout();
-    writeJsonDocument(3);
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), serial);
-
-    // A record held straight after a take starts a run of its own (the run
-    // it would join was taken out), and a text handed back is taken again
-    // as the same bytes.
-    const int first = memfd_create("records", 0);
-    const int second = memfd_create("records", 0);
-    ASSERT_GE(first, 0);
-    ASSERT_GE(second, 0);
-    makeJsonDocument();
-    holdJsonColumns(&rows[1], set);
-    holdJsonColumns(&rows[2], set);
-    const long long length = takeJsonRecordsText(0, first);
-    ASSERT_GT(length, 0);
-    holdJsonColumns(&rows[0], set);
-    ASSERT_TRUE(appendJsonRecordsText(first, 0, length));
-    testing::internal::CaptureStdout();
-    writeJsonDocument(3);
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), serial);
-
-    makeJsonDocument();
-    ASSERT_TRUE(appendJsonRecordsText(first, 0, length));
-    EXPECT_EQ(takeJsonRecordsText(0, second), length);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    std::string again(text);
-    EXPECT_EQ(pread(first, text.data(), text.size(), 0), length);
-    EXPECT_EQ(pread(second, again.data(), again.size(), 0), length);
-    EXPECT_EQ(again, text);
-    releaseJsonDocument();
-    close(first);
-    close(second);
-}
+INSTANTIATE_TEST_SUITE_P(Kinds, JsonDocumentMixed,
+                         testing::Values(MixedCase{"mixed", 48, false},
+                                         // A text that takes many blocks of the output.
+                                         MixedCase{"long", 4000, true}),
+                         [](const testing::TestParamInfo<MixedCase> &info) {
+                             return info.param.what;
+                         });
 
 }  // namespace

@@ -1,12 +1,9 @@
-// End-to-end runs of vqshow on replies long enough for its listing workers:
-// each listing is run once on one processor (the workers never start) and
-// once on every processor of the test, against the same streaming master,
-// and the two runs print the same bytes on standard output and standard
-// error and end with the same status, on a whole reply, on replies that
-// break or carry a record that does not decode part-way through, and on a
-// reply with a record too long for a worker's share.
+// End-to-end runs of vqshow on long replies: the listing is decoded and
+// printed by the one process (no child process is forked while it runs), on
+// a whole reply, on replies that break or carry a record that does not
+// decode part-way through, and on a reply with a record of several
+// megabytes among the rows.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,61 +29,23 @@
 
 // A namespace of its own: the sanitizer build compiles the test sources in
 // batches, where these names would meet those of the other listings' tests.
-namespace parallel_listing {
+namespace long_listing {
 namespace {
 
-// Enough records after the first for the workers to start (20,000).
+// A reply long enough that the channel reads it ahead on its thread.
 constexpr std::int64_t kJobs = 22000;
 constexpr const char *kColumns =
     "jobid stat user queue job_name from_host exec_host submit_time proj_name cpu_used";
 
-int processorsOfThisThread() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-}
-
-// Keeps the calling thread (and so the processes it starts) on its first
-// processor until the end of the scope.
-class OneProcessor {
-  public:
-    OneProcessor() {
-        CPU_ZERO(&saved_);
-        pinned_ = sched_getaffinity(0, sizeof saved_, &saved_) == 0;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; pinned_ && cpu < CPU_SETSIZE; cpu++) {
-            if (CPU_ISSET(cpu, &saved_)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        }
-        pinned_ = pinned_ && sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-    ~OneProcessor() {
-        if (pinned_)
-            sched_setaffinity(0, sizeof saved_, &saved_);
-    }
-    OneProcessor(const OneProcessor &) = delete;
-    OneProcessor &operator=(const OneProcessor &) = delete;
-
-    bool pinned() const { return pinned_; }
-
-  private:
-    cpu_set_t saved_;
-    bool pinned_ = false;
-};
-
 // The most forked child processes that a process started by the calling
 // thread had at once, sampled every millisecond from /proc while the watch
-// lives: the workers of a vqshow run.  Made before the thread is pinned, so
-// that the sampling does not take the run's processor.
-class WorkerWatch {
+// lives.
+class ForkWatch {
   public:
-    WorkerWatch() : tid_(gettid()), thread_([this] { sample(); }) {}
-    ~WorkerWatch() { stop(); }
-    WorkerWatch(const WorkerWatch &) = delete;
-    WorkerWatch &operator=(const WorkerWatch &) = delete;
+    ForkWatch() : tid_(gettid()), thread_([this] { sample(); }) {}
+    ~ForkWatch() { stop(); }
+    ForkWatch(const ForkWatch &) = delete;
+    ForkWatch &operator=(const ForkWatch &) = delete;
 
     int stop() {
         stop_ = true;
@@ -146,14 +105,14 @@ class WorkerWatch {
 // The test daemons: the load-information daemon naming the cluster, and a
 // streaming master serving the synthetic jobs (or those of make) on the
 // selected-field query.
-class WorkerCluster {
+class LongCluster {
   public:
-    WorkerCluster(const std::string &dir, fakes::StreamOptions opts,
-                  std::function<fakes::SampleJob(std::int64_t)> make = fakes::syntheticJob)
+    LongCluster(const std::string &dir, fakes::StreamOptions opts,
+                std::function<fakes::SampleJob(std::int64_t)> make = fakes::syntheticJob)
         : hxd_(0, 120000), master_(kJobs, std::move(make), std::move(opts)) {
-        hxd_.setClusterName("workers");
+        hxd_.setClusterName("long");
         hxd_.setMaster("localhost", hxd_.port());
-        fakes::serveClusterNames(hxd_, {"workers"});
+        fakes::serveClusterNames(hxd_, {"long"});
         e2e::writeClusterConf(dir, hxd_.port(), master_.port());
     }
     bool ok() const { return hxd_.ok() && master_.ok(); }
@@ -190,42 +149,18 @@ fakes::StreamOptions withGarbledRecord(std::int64_t index) {
     return opts;
 }
 
-struct Runs {
-    e2e::RunResult serial;
-    e2e::RunResult parallel;
-    int serialWorkers = 0;
-    int parallelWorkers = 0;
+// One run of the listing, and the most child processes it forked at once.
+struct ListingRun {
+    e2e::RunResult result;
+    int forks = 0;
 };
 
-// The listing on one processor, then on all of the test's processors.
-Runs runBoth(const std::string &dir, const std::vector<std::string> &args) {
-    Runs r;
-    {
-        WorkerWatch watch;
-        OneProcessor one;
-        EXPECT_TRUE(one.pinned());
-        r.serial = e2e::runVqshow(dir, args, {});
-        r.serialWorkers = watch.stop();
-    }
-    WorkerWatch watch;
-    r.parallel = e2e::runVqshow(dir, args, {});
-    r.parallelWorkers = watch.stop();
+ListingRun runOnce(const std::string &dir, const std::vector<std::string> &args) {
+    ListingRun r;
+    ForkWatch watch;
+    r.result = e2e::runVqshow(dir, args, {});
+    r.forks = watch.stop();
     return r;
-}
-
-void expectSameRuns(const Runs &r) {
-    EXPECT_EQ(r.serialWorkers, 0) << "the run on one processor started workers";
-    EXPECT_EQ(r.parallel.status, r.serial.status);
-    EXPECT_EQ(r.parallel.err, r.serial.err);
-    EXPECT_EQ(e2e::lines(r.parallel.out).size(), e2e::lines(r.serial.out).size());
-    // Compared whole only after the counts: a difference in 20,000 rows is
-    // not worth printing.
-    EXPECT_TRUE(r.parallel.out == r.serial.out)
-        << "stdout differs from byte "
-        << std::mismatch(r.serial.out.begin(), r.serial.out.end(), r.parallel.out.begin(),
-                         r.parallel.out.end())
-                   .first -
-               r.serial.out.begin();
 }
 
 // Whether a line of the default listing begins with the job number.
@@ -238,18 +173,9 @@ bool listsJob(const std::string &out, int jobNumber) {
     return false;
 }
 
-class ParallelListing : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (processorsOfThisThread() < 2)
-            GTEST_SKIP() << "needs at least two processors";
-    }
-};
-
 struct Listing {
     const char *name;
     std::vector<std::string> args;
-    bool workers;  // the listing is one the workers take
 };
 
 void PrintTo(const Listing &l, std::ostream *os) {
@@ -257,35 +183,32 @@ void PrintTo(const Listing &l, std::ostream *os) {
 }
 
 const Listing kListings[] = {
-    {"default", {"-a"}, true},
-    {"wide", {"-w", "-a"}, true},
-    {"ten columns", {"-X", "-o", kColumns, "-a"}, true},
-    {"ten columns without header", {"-o", kColumns, "-noheader", "-a"}, true},
+    {"default", {"-a"}},
+    {"wide", {"-w", "-a"}},
+    {"ten columns", {"-X", "-o", kColumns, "-a"}},
+    {"ten columns without header", {"-o", kColumns, "-noheader", "-a"}},
     {"columns with widths and a delimiter",
-     {"-o", "jobid:10 stat user:-8 queue job_name:12 exec_host submit_time delimiter=','", "-a"},
-     true},
-    {"ten columns as JSON", {"-X", "-json", "-o", kColumns, "-a"}, false},
+     {"-o", "jobid:10 stat user:-8 queue job_name:12 exec_host submit_time delimiter=','", "-a"}},
+    {"ten columns as JSON", {"-X", "-json", "-o", kColumns, "-a"}},
 };
 
-class ParallelListingWhole : public ParallelListing,
-                             public ::testing::WithParamInterface<Listing> {};
+class LongListingWhole : public ::testing::TestWithParam<Listing> {};
 
-TEST_P(ParallelListingWhole, PrintsWhatTheSerialRunPrints) {
+TEST_P(LongListingWhole, ListsEveryRecordInOneProcess) {
     const Listing &l = GetParam();
     TempDir dir;
-    WorkerCluster cluster(dir.path(), fieldAnswer());
+    LongCluster cluster(dir.path(), fieldAnswer());
     ASSERT_TRUE(cluster.ok());
-    const Runs r = runBoth(dir.path(), l.args);
-    ASSERT_EQ(r.serial.status, 0) << r.serial.err;
-    EXPECT_EQ(r.serial.err, "");
-    ASSERT_GE(e2e::lines(r.serial.out).size(), static_cast<std::size_t>(kJobs));
-    if (l.workers) {
-        EXPECT_GT(r.parallelWorkers, 0) << "the listing was not given to workers";
-    }
-    expectSameRuns(r);
+    const ListingRun r = runOnce(dir.path(), l.args);
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    EXPECT_EQ(r.result.err, "");
+    EXPECT_GE(e2e::lines(r.result.out).size(), static_cast<std::size_t>(kJobs));
+    EXPECT_NE(r.result.out.find(std::to_string(fakes::syntheticJob(kJobs - 1).jobNumber)),
+              std::string::npos);
+    EXPECT_EQ(r.forks, 0) << "the listing forked";
 }
 
-INSTANTIATE_TEST_SUITE_P(Listings, ParallelListingWhole, ::testing::ValuesIn(kListings),
+INSTANTIATE_TEST_SUITE_P(Listings, LongListingWhole, ::testing::ValuesIn(kListings),
                          [](const auto &info) {
                              std::string name = info.param.name;
                              for (char &c : name)
@@ -295,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Listings, ParallelListingWhole, ::testing::ValuesIn(kLi
                          });
 
 // A reply that fails at record `at`: the records before it are listed, then
-// the error; the failure comes once the workers have taken the listing.
+// the error.
 struct Failure {
     const char *name;
     std::int64_t at;
@@ -330,34 +253,32 @@ const Failure kFailures[] = {
     {"record_that_does_not_decode", 13500, withGarbledRecord, "XDR encode/decode error\n"},
 };
 
-class ParallelListingFailure : public ParallelListing,
-                               public ::testing::WithParamInterface<Failure> {};
+class LongListingFailure : public ::testing::TestWithParam<Failure> {};
 
-TEST_P(ParallelListingFailure, FailsAsTheSerialRunFails) {
+TEST_P(LongListingFailure, ListsTheRecordsBeforeTheFailureThenItsError) {
     const Failure &f = GetParam();
     TempDir dir;
-    WorkerCluster cluster(dir.path(), f.answer(f.at));
+    LongCluster cluster(dir.path(), f.answer(f.at));
     ASSERT_TRUE(cluster.ok());
-    const Runs r = runBoth(dir.path(), {"-a"});
-    EXPECT_EQ(r.serial.status, 255);
-    EXPECT_EQ(r.serial.err, f.err);
+    const ListingRun r = runOnce(dir.path(), {"-a"});
+    EXPECT_EQ(r.result.status, 255);
+    EXPECT_EQ(r.result.err, f.err);
     // Every record before the failing one, and none after it.
-    EXPECT_GE(e2e::lines(r.serial.out).size(), static_cast<std::size_t>(f.at));
-    EXPECT_TRUE(listsJob(r.serial.out, fakes::syntheticJob(f.at - 1).jobNumber));
-    EXPECT_FALSE(listsJob(r.serial.out, fakes::syntheticJob(f.at).jobNumber));
-    EXPECT_GT(r.parallelWorkers, 0) << "the listing was not given to workers";
-    expectSameRuns(r);
+    EXPECT_GE(e2e::lines(r.result.out).size(), static_cast<std::size_t>(f.at));
+    EXPECT_TRUE(listsJob(r.result.out, fakes::syntheticJob(f.at - 1).jobNumber));
+    EXPECT_FALSE(listsJob(r.result.out, fakes::syntheticJob(f.at).jobNumber));
+    EXPECT_EQ(r.forks, 0) << "the listing forked";
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, ParallelListingFailure, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Failures, LongListingFailure, ::testing::ValuesIn(kFailures),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A record of more than 2 MB (a job on 200,000 slots) after the first
-// records: the listing goes on past it as it does serially.
-TEST_F(ParallelListing, VeryLargeRecordAmongTheRows) {
+// records: the listing goes on past it.
+TEST(LongListing, VeryLargeRecordAmongTheRows) {
     constexpr std::int64_t kLargeAt = 3000;
     TempDir dir;
-    WorkerCluster cluster(dir.path(), fieldAnswer(), [](std::int64_t i) {
+    LongCluster cluster(dir.path(), fieldAnswer(), [](std::int64_t i) {
         fakes::SampleJob j = fakes::syntheticJob(i);
         if (i == kLargeAt) {
             j.status = JOB_STAT_RUN;
@@ -369,13 +290,11 @@ TEST_F(ParallelListing, VeryLargeRecordAmongTheRows) {
         return j;
     });
     ASSERT_TRUE(cluster.ok());
-    const Runs r = runBoth(dir.path(), {"-w", "-a"});
-    ASSERT_EQ(r.serial.status, 0) << r.serial.err;
-    EXPECT_NE(r.serial.out.find("bignode199999"), std::string::npos);
-    EXPECT_TRUE(listsJob(r.serial.out, fakes::syntheticJob(kJobs - 1).jobNumber));
-    EXPECT_GT(r.parallelWorkers, 0) << "the listing was not given to workers";
-    expectSameRuns(r);
+    const ListingRun r = runOnce(dir.path(), {"-w", "-a"});
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    EXPECT_NE(r.result.out.find("bignode199999"), std::string::npos);
+    EXPECT_TRUE(listsJob(r.result.out, fakes::syntheticJob(kJobs - 1).jobNumber));
 }
 
 }  // namespace
-}  // namespace parallel_listing
+}  // namespace long_listing
