@@ -25,6 +25,11 @@ constexpr int kEnvOptionErrno = 679;
 hTab *gEnvSnapshot = nullptr;
 bool gJobEnvBuilt = false;
 char **gJobEnvTexts = nullptr;
+jobEnvAllocFn gJobEnvAlloc = nullptr;
+
+void *jobEnvAlloc(std::size_t size) {
+    return gJobEnvAlloc != nullptr ? gJobEnvAlloc(size) : std::malloc(size);
+}
 
 const char *const kKeptEnvVars[] = {
     "VQPOST_QUIET_INFO", "ZJQ_XSNAP_METHOD", "ZJQ_XSNAP_METHOD_DIR", "ZJQ_XSNAP_KEEP_OUTPUT",
@@ -385,25 +390,37 @@ int processEnvVarRequest(const char *text) {
 }
 
 char **getJobEnvVars() {
-    if (!gJobEnvBuilt)
-        return nullptr;
     freeJobEnvTexts();
     std::vector<std::string> texts;
     hWalk walk{};
-    for (hEnt *e = h_iterFirst_(&jobEnvTable, &walk); e != nullptr; e = h_iterNext_(&walk))
+    for (hEnt *e = gJobEnvBuilt ? h_iterFirst_(&jobEnvTable, &walk) : nullptr; e != nullptr;
+         e = h_iterNext_(&walk))
         texts.push_back(std::string(e->key) + "=" +
                         (e->data != nullptr ? static_cast<const char *>(e->data) : ""));
-    gJobEnvTexts = static_cast<char **>(std::calloc(texts.size() + 1, sizeof(char *)));
-    if (gJobEnvTexts == nullptr)
+    const std::size_t bytes = (texts.size() + 1) * sizeof(char *);
+    gJobEnvTexts = static_cast<char **>(jobEnvAlloc(bytes));
+    if (gJobEnvTexts == nullptr) {
+        zjqerrno = ZJQE_NO_MEM;
         return nullptr;
+    }
+    std::memset(gJobEnvTexts, 0, bytes);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        gJobEnvTexts[i] = strdup(texts[i].c_str());
-        if (gJobEnvTexts[i] == nullptr) {
+        char *copy = static_cast<char *>(jobEnvAlloc(texts[i].size() + 1));
+        if (copy == nullptr) {
             freeJobEnvTexts();
+            zjqerrno = ZJQE_NO_MEM;
             return nullptr;
         }
+        std::memcpy(copy, texts[i].c_str(), texts[i].size() + 1);
+        gJobEnvTexts[i] = copy;
     }
     return gJobEnvTexts;
+}
+
+jobEnvAllocFn setJobEnvAlloc_(jobEnvAllocFn fn) {
+    jobEnvAllocFn old = gJobEnvAlloc;
+    gJobEnvAlloc = fn;
+    return old;
 }
 
 void releaseJobEnvTable() {

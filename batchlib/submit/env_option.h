@@ -14,6 +14,8 @@
 // All of it is process-wide and unguarded: one submission at a time.
 #pragma once
 
+#include <cstddef>
+
 #include "baselib/runtime/hash_table.h"
 
 // Item operations.
@@ -78,8 +80,12 @@ int isKeptEnvVar(const char *name);
 void freeEnvParamSet(envParamSet *set);
 
 // The job-environment table as NAME=value texts (null-terminated, the
-// library's until releaseJobEnvTable), or null when none was built; the job
-// file then takes the process environment.
+// library's until the next call or releaseJobEnvTable; empty when no table
+// was built), or null with zjqerrno 55 when memory runs out.
 char **getJobEnvVars();
+// The allocator of those texts (malloc unless a test puts its own in; null
+// restores it).  Returns the previous one.
+using jobEnvAllocFn = void *(*)(std::size_t size);
+jobEnvAllocFn setJobEnvAlloc_(jobEnvAllocFn fn);
 // Releases the job-environment table and its texts.
 void releaseJobEnvTable();

@@ -293,11 +293,18 @@ int createJobInfoFile(submitJobReq *req, subReqBytes *out) {
     at += std::sprintf(at, "ZQV_VERSION='%s'; export ZQV_VERSION\n", version);
     int used = static_cast<int>(at - out->data);
 
-    char **vars = nullptr;
-    if (req->subEnvVars != nullptr && (req->options4 & ZQV_SUB4_SUB_ENV_VARS) != 0)
+    // With -env only the job environment the option built goes into the
+    // file; without its texts the file cannot be written.
+    char **vars = environ;
+    if (req->subEnvVars != nullptr && (req->options4 & ZQV_SUB4_SUB_ENV_VARS) != 0) {
         vars = getJobEnvVars();
-    if (vars == nullptr)
-        vars = environ;
+        if (vars == nullptr) {
+            logMessage(LOG_DEBUG, "%s: calloc failed", "createJobInfoFile");
+            jfFree(out);
+            zjqerrno = ZJQE_NO_MEM;
+            return -1;
+        }
+    }
     int numEnv = 0;
     for (char **v = vars; v != nullptr && *v != nullptr; ++v, ++numEnv) {
         if (addEnvToJobInfoFile(req, out, *v, &used, &capacity) < 0)

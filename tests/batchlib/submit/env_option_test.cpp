@@ -124,7 +124,9 @@ TEST_F(EnvOptionTest, RefusedOptionsNameTheirFault) {
         EXPECT_EQ(processEnvVarRequest(c.option), -1);
         EXPECT_EQ(zjqerrno, 679);
         EXPECT_TRUE(LogCapture::saw(c.logged));
-        EXPECT_EQ(getJobEnvVars(), nullptr);  // no table kept
+        char **left = getJobEnvVars();  // no table kept: no variables
+        ASSERT_NE(left, nullptr);
+        EXPECT_EQ(left[0], nullptr);
         EXPECT_EQ(envParams.items, nullptr);
     }
 }

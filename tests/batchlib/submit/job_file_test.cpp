@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "batchlib/records/id_lists.h"
+#include "batchlib/records/zjq_errno.h"
 #include "batchlib/submit/acct_map.h"
+#include "batchlib/submit/env_option.h"
 
 extern char **environ;
 
@@ -152,6 +154,57 @@ TEST_F(JobFile, LargeEnvironmentsAndCommandsGrowTheText) {
     const std::string text = build(env, big.c_str());
     EXPECT_EQ(varLines(text), expect);
     EXPECT_NE(text.find(big + "\nExitStat"), std::string::npos);
+}
+
+int gEnvAllocsLeft = -1;  // allocations until the failing one; -1: never fail
+void *countdownEnvAlloc(std::size_t size) {
+    if (gEnvAllocsLeft == 0)
+        return nullptr;
+    if (gEnvAllocsLeft > 0)
+        --gEnvAllocsLeft;
+    return std::malloc(size);
+}
+
+// With -env the file holds the job environment the option built and never a
+// variable it left out; when the texts of that environment cannot be had,
+// the file is not written.
+TEST_F(JobFile, EnvOptionWritesOnlyTheJobEnvironment) {
+    setenv("JFT_KEEP", "k", 1);
+    setenv("JFT_SECRET", "s", 1);
+    char option[] = "all,~JFT_SECRET";
+    req.subEnvVars = option;
+    req.options4 |= ZQV_SUB4_SUB_ENV_VARS;
+    char command[] = "run";
+    req.command = command;
+    ASSERT_EQ(processEnvVarRequest(option), 0);
+    ASSERT_EQ(createJobInfoFile(&req, &out), 0);
+    std::string text = out.data;
+    EXPECT_NE(text.find("JFT_KEEP='k'; export JFT_KEEP\n"), std::string::npos);
+    EXPECT_EQ(text.find("JFT_SECRET"), std::string::npos);
+    std::free(out.data);
+    out.data = nullptr;
+
+    setJobEnvAlloc_(countdownEnvAlloc);
+    for (int n : {0, 1, 2}) {
+        SCOPED_TRACE(n);
+        gEnvAllocsLeft = n;
+        zjqerrno = 0;
+        EXPECT_EQ(createJobInfoFile(&req, &out), -1);
+        EXPECT_EQ(zjqerrno, ZJQE_NO_MEM);
+        EXPECT_EQ(out.data, nullptr);
+        std::free(out.data);
+        out.data = nullptr;
+    }
+    setJobEnvAlloc_(nullptr);
+    gEnvAllocsLeft = -1;
+    // Without a table built the option's file holds no variable at all.
+    releaseJobEnvTable();
+    ASSERT_EQ(createJobInfoFile(&req, &out), 0);
+    EXPECT_EQ(varLines(out.data), "");
+    req.subEnvVars = nullptr;
+    req.command = nullptr;
+    unsetenv("JFT_KEEP");
+    unsetenv("JFT_SECRET");
 }
 
 }  // namespace
