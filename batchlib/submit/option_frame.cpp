@@ -15,6 +15,7 @@
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/submit/pack_mode.h"
 #include "batchlib/submit/submit_options.h"
+#include "batchlib/submit/usage_handler.h"
 #include "batchlib/submit/xvet_methods.h"
 #include "batchlib/transport/errors.h"
 #include "batchlib/transport/exc_handlers.h"
@@ -300,6 +301,12 @@ void subOptReportBatchError(const SubOptState &st, const char *prefix) {
     else
         zjq_printerrNoNewline(prefix);
 }
+
+// The handler that zjq_init installs under "ZJQ_BAD_VQPOSTARGS" lives in
+// the transport below this folder, which cannot name the usage printer: the
+// printer is registered when the library starts, wherever the option parser
+// that raises is linked in.
+const SubmitUsagePrinter kUsagePrinterAtStart = (setSubmitUsagePrinter(prtSubmitUsage), nullptr);
 
 int subOptRaise(const SubOptState &st) {
     submitUsageExc exc{static_cast<int>(st.req->options),

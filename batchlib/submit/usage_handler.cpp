@@ -207,7 +207,3 @@ void prtSubmitUsage(int options, char *msgBuf) {
     std::fflush(stderr);
     _exit(-1);
 }
-
-void registerSubmitUsage() {
-    setSubmitUsagePrinter(prtSubmitUsage);
-}

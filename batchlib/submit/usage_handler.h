@@ -1,6 +1,7 @@
-// The usage texts of the submission commands, their help table, and their
-// registration as the printer of the "ZJQ_BAD_VQPOSTARGS" handler that
-// zjq_init installs.
+// The usage texts of the submission commands and their help table.  The
+// option parser registers prtSubmitUsage as the printer of the
+// "ZJQ_BAD_VQPOSTARGS" handler that zjq_init installs when the library
+// starts.
 #pragma once
 
 #include "batchlib/client/cmd_help.h"
@@ -10,10 +11,6 @@
 // with exit status -1 (255), no exit handlers run; with a message buffer it
 // prints nothing and returns.
 void prtSubmitUsage(int options, char *msgBuf);
-
-// Makes prtSubmitUsage the usage printer of the exception handler; the
-// submission calls run it before their option parser can raise.
-void registerSubmitUsage();
 
 // The help table of the submission command (vqpost), read by prtCmdHelp:
 // record 0 the general text, then the category records and the option

@@ -2,7 +2,10 @@
 // option, the usage printed for a refused option), through the probe
 // program in a child: its standard error and exit status.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,14 +14,36 @@
 
 namespace {
 
+// The configuration folder the probe's zjq_init reads, made once.
+const std::string &confDir() {
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/subprobescanXXXXXX";
+        const std::string made = mkdtemp(tmpl) != nullptr ? tmpl : "/tmp";
+        std::ofstream(made + "/zqv.conf") << "ZQV_CONFDIR=" << made << "\nZQV_SERVERDIR=" << made
+                                          << "\nZQV_ENABLE_ZAN=N\nZJQ_SHAREDIR=" << made << "\n";
+        return made;
+    }();
+    return dir;
+}
+
 ProgramRun probeScan(const std::vector<std::string> &flags, const std::vector<std::string> &words,
                      const std::vector<std::string> &env = {}) {
     std::vector<std::string> argv{"subprobe", "--scan"};
     argv.insert(argv.end(), flags.begin(), flags.end());
     argv.push_back("--");
     argv.insert(argv.end(), words.begin(), words.end());
-    return runProgram(binaryPath("tests/subprobe"), argv, env, 60);
+    const std::string &dir = confDir();
+    std::vector<std::string> vars{"ZQV_ENVDIR=" + dir, "ZQV_REGISTRY_DIR=" + dir + "/registry",
+                                  "SYSTEMROOT=" + dir, "HOME=" + dir, "TZ=UTC"};
+    vars.insert(vars.end(), env.begin(), env.end());
+    return runProgram(binaryPath("tests/subprobe"), argv, vars, 60);
 }
+
+class ScanConfRemoval : public ::testing::Environment {
+  public:
+    void TearDown() override { std::filesystem::remove_all(confDir()); }
+};
+const auto *const kScanConfRemoval = ::testing::AddGlobalTestEnvironment(new ScanConfRemoval);
 
 TEST(SubmitOptionsProbe, VersionPrintsTheBannerAndExitsWithZero) {
     const ProgramRun run = probeScan({}, {"-B", "-V", "-q"});
@@ -62,6 +87,12 @@ TEST(SubmitOptionsProbe, RefusedOptionPrintsTheUsageAndEnds) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("result=-1\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
+    // A submission option without its argument, after zjq_init as a
+    // command starts: the usage of vqpost and status -1.
+    run = probeScan({}, {"-A", "sleep"});
+    EXPECT_EQ(run.status, 255) << run.out;
+    EXPECT_NE(run.err.find("\nvqpost\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
 TEST(SubmitOptionsProbe, HelpEndsWithZero) {

@@ -158,10 +158,12 @@ std::string generalHelp() {
     return std::string("\nvqpost\n") + vqpostHelpTable[0].description;
 }
 
-TEST(SubmitUsage, RegistrationMakesItTheHandlersPrinter) {
-    SubmitUsagePrinter saved = setSubmitUsagePrinter(nullptr);
-    registerSubmitUsage();
-    EXPECT_EQ(setSubmitUsagePrinter(saved), prtSubmitUsage);
+// The handler zjq_init installs reaches this printer from the start: no
+// call of the program registers it.
+TEST(SubmitUsage, TheLibraryStartRegistersThePrinter) {
+    SubmitUsagePrinter atStart = setSubmitUsagePrinter(nullptr);
+    EXPECT_EQ(atStart, prtSubmitUsage);
+    setSubmitUsagePrinter(atStart);
 }
 
 TEST(SubmitUsage, EachCommandPrintsItsUsageAndEndsWith255) {
@@ -223,7 +225,7 @@ TEST(SubmitUsage, DeskPostWrapperPrintsItsTextFirst) {
         GTEST_SKIP() << "no hard link of the test program: " << std::strerror(errno);
     }
     const ProgramRun run = runProgram(
-        wrapper, {wrapper, "--gtest_filter=SubmitUsage.RegistrationMakesItTheHandlersPrinter"},
+        wrapper, {wrapper, "--gtest_filter=SubmitUsage.TheLibraryStartRegistersThePrinter"},
         {"ZQV_TEST_SUBMIT_USAGE=0"}, 60);
     unlink(wrapper.c_str());
     rmdir(dir.c_str());

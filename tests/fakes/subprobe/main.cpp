@@ -17,9 +17,10 @@
 // submission command (NAME, vqpost by default) with the submission option
 // parser, every option listed and every mask open, and prints the result,
 // zjqerrno, the message buffer (with --msgbuf) and the request's members
-// that are set.  The usage printer is registered as the library start
-// registers it, so a refused option prints the usage and ends the process;
-// -help and -V end it too.  Exit status 0 when the parse returned 0, else 1.
+// that are set.  The library is started with zjq_init as a command starts
+// it, so a refused option prints the usage and ends the process; -help and
+// -V end it too.  Exit status 0 when the parse returned 0, else 1, 2 for a
+// failed initialisation.
 //
 // subprobe --pack [--result] [--calls N] [--plain-parse] PACKFILE [REPORT]:
 // submits the lines of a pack file with zjq_submitPack.  Each line holds the options and
@@ -58,9 +59,7 @@
 #include "batchlib/submit/submit_driver.h"
 #include "batchlib/submit/submit_options.h"
 #include "batchlib/submit/submit_retry.h"
-#include "batchlib/submit/usage_handler.h"
 #include "batchlib/transport/errors.h"
-#include "batchlib/transport/exc_handlers.h"
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/master_call.h"
 #include "tests/fakes/submit_option_list.h"
@@ -312,9 +311,10 @@ int scanMain(int argc, char **argv) {
     std::vector<char *> words{cmd.data()};
     for (i++; i < argc; i++) words.push_back(argv[i]);
     words.push_back(nullptr);
-    if (initExceptionTable() != 0 || zjq_catch("ZJQ_BAD_VQPOSTARGS", usageExceptionHandler) != 0)
+    if (zjq_init(argv[0]) < 0) {
+        std::fprintf(stderr, "subprobe: zjq_init failed, zjqerrno=%d\n", zjqerrno);
         return 2;
-    registerSubmitUsage();
+    }
     std::vector<char> buf(SUB_OPT_MSG_SIZE, '\0');
     char *bufPtr = buf.data();
     const std::string spec = submitOptionSpec(zsArg);
