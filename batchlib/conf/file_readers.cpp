@@ -420,9 +420,9 @@ hostsFileConf *zjq_readhost(parsedConf *conf, qwzInfo *info, int options, cluste
         zjqerrno = ZJQE_ERROR_97;
         return nullptr;
     }
+    // Unlike the other refused arguments this one leaves zjqerrno at 0.
     if (options != 0 && cluster == nullptr) {
         logMessage(LOG_ERR, "%s: %s is Null", reader, "clusterConf");
-        zjqerrno = ZJQE_ERROR_97;
         return nullptr;
     }
     if (options != 0 && readerUsersConf == nullptr) {

@@ -97,11 +97,12 @@ TEST(FileReaders, HostsReaderRefusesMissingSharedOrClusterRecords) {
         EXPECT_TRUE(LogCapture::saw("zjq_readhost: qwzinfo is Null"));
     }
     {
-        // A refused argument is a failed read: 97 like the others.
+        // Options without a cluster configuration: null, and zjqerrno stays
+        // at the 0 the reader starts with.
         LogCapture log;
         zjqerrno = -1;
         EXPECT_EQ(zjq_readhost(file.conf(), cluster.info(), 1, nullptr), nullptr);
-        EXPECT_EQ(zjqerrno, ZJQE_ERROR_97);
+        EXPECT_EQ(zjqerrno, 0);
         EXPECT_TRUE(LogCapture::saw("zjq_readhost: clusterConf is Null"));
     }
     // Without options a missing cluster configuration reads as an empty one.
