@@ -307,6 +307,48 @@ BOOL SetFileSecurity(const char *path, SECURITY_INFORMATION info, const SECURITY
     return 1;
 }
 
+// ---- Window stations and desktops ----
+
+HWINSTA GetProcessWindowStation() {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+}
+
+HDESK GetThreadDesktop(DWORD) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+}
+
+HWINSTA OpenWindowStation(const char *, BOOL, DWORD) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+}
+
+HDESK OpenDesktop(const char *, DWORD, BOOL, DWORD) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+}
+
+BOOL SetProcessWindowStation(HWINSTA) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+}
+
+BOOL CloseWindowStation(HWINSTA) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+}
+
+BOOL CloseDesktop(HDESK) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+}
+
+BOOL SetUserObjectSecurity(void *, const SECURITY_INFORMATION *, SECURITY_DESCRIPTOR *) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+}
+
 }  // namespace win
 
 using namespace win;
@@ -550,4 +592,62 @@ int freeSdAcl(SECURITY_DESCRIPTOR *sd) {
         sd->Control &= static_cast<std::uint16_t>(~SE_DACL_PRESENT);
     }
     return 1;
+}
+
+int setUserObjectAllAccess(void *object) {
+    static const char fn[] = "setUserObjectAllAccess";
+    auto *sd = static_cast<SECURITY_DESCRIPTOR *>(std::malloc(sizeof(SECURITY_DESCRIPTOR)));
+    if (sd == nullptr) {
+        ntLog(LOG_ERR, "%s: malloc failed", fn);
+        return 0;
+    }
+    int ok = 0;
+    SECURITY_INFORMATION info = DACL_SECURITY_INFORMATION;
+    if (!InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION))
+        ntLog(LOG_ERR, "%s: InitializeSecurityDescriptor failed: %N", fn);
+    else if (!SetSecurityDescriptorDacl(sd, 1, nullptr, 0))
+        ntLog(LOG_ERR, "%s: SetSecurityDescriptorDacl failed: %N", fn);
+    else if (!SetUserObjectSecurity(object, &info, sd))
+        ntLog(LOG_ERR, "%s: SetUserObjectSecurity failed: %N", fn);
+    else
+        ok = 1;
+    std::free(sd);
+    return ok;
+}
+
+void setWinStatDesktopAccess() {
+    static const char fn[] = "setWinStatDesktopAccess";
+    const char *value = std::getenv("ZQV_LOGON_DESKTOP");
+    if (value == nullptr)
+        return;
+    const char *desktopName = std::strcmp(value, "__zqv__") == 0 ? "__zqv__" : "Default";
+    HWINSTA station = OpenWindowStation("WinSta0", 0, MAXIMUM_ALLOWED);
+    if (station == nullptr) {
+        ntLog(LOG_ERR, "%s: OpenWindowStation failed: %N", fn);
+        return;
+    }
+    HWINSTA previous = nullptr;
+    HDESK desktop = nullptr;
+    bool switched = false;
+    if (!setUserObjectAllAccess(station)) {
+        ntLog(LOG_ERR, "%s: setUserObjectAllAccess failed for win sta", fn);
+    } else {
+        previous = GetProcessWindowStation();
+        if (!SetProcessWindowStation(station)) {
+            ntLog(LOG_ERR, "%s: SetProcessWindowStation failed: %N", fn);
+        } else {
+            switched = true;
+            desktop = OpenDesktop(desktopName, 0, 0, MAXIMUM_ALLOWED);
+            if (desktop == nullptr)
+                ntLog(LOG_ERR, "%s: OpenDesktop failed: %N", fn);
+            else if (!setUserObjectAllAccess(desktop))
+                ntLog(LOG_ERR, "%s: setUserObjectAllAccess for desktop failed", fn);
+        }
+    }
+    if (desktop != nullptr)
+        CloseDesktop(desktop);
+    // The process goes back to its own station before this one is closed.
+    if (switched)
+        SetProcessWindowStation(previous);
+    CloseWindowStation(station);
 }

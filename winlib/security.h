@@ -103,6 +103,25 @@ BOOL GetFileSecurity(const char *path, SECURITY_INFORMATION info, SECURITY_DESCR
 // FALSE with ERROR_NOT_SUPPORTED for an entry of any other account.
 BOOL SetFileSecurity(const char *path, SECURITY_INFORMATION info, const SECURITY_DESCRIPTOR *sd);
 
+// Window stations and desktops.  This platform has none: none can be opened,
+// the process and its threads have none, and no descriptor can be applied to
+// one.
+struct WindowObject;
+using HWINSTA = WindowObject *;
+using HDESK = WindowObject *;
+constexpr DWORD MAXIMUM_ALLOWED = 0x02000000;
+// Null with ERROR_NOT_SUPPORTED.
+HWINSTA GetProcessWindowStation();
+HDESK GetThreadDesktop(DWORD threadId);
+HWINSTA OpenWindowStation(const char *name, BOOL inherit, DWORD access);
+HDESK OpenDesktop(const char *name, DWORD flags, BOOL inherit, DWORD access);
+// FALSE with ERROR_INVALID_HANDLE: no handle names a window station or
+// desktop here.
+BOOL SetProcessWindowStation(HWINSTA station);
+BOOL CloseWindowStation(HWINSTA station);
+BOOL CloseDesktop(HDESK desktop);
+BOOL SetUserObjectSecurity(void *object, const SECURITY_INFORMATION *info, SECURITY_DESCRIPTOR *sd);
+
 }  // namespace win
 
 // Object kinds of getObjectSD and setObjectSD.
@@ -156,3 +175,12 @@ win::SECURITY_DESCRIPTOR *initSD();
 int initSdAcl(win::SECURITY_DESCRIPTOR *sd, int grant, const win::SID *account, win::DWORD mask);
 // Frees the list that initSdAcl allocated, if any; 1, or 0 when sd cannot be read.
 int freeSdAcl(win::SECURITY_DESCRIPTOR *sd);
+// Gives a window station or desktop a descriptor with a present null access
+// list, so that every account has every access; 1, or 0 (logged).  No object
+// here can take one: the result is 0.
+int setUserObjectAllAccess(void *object);
+// When ZQV_LOGON_DESKTOP is set, opens the interactive window station
+// "WinSta0" and the desktop ("__zqv__" when the value is exactly that, else
+// "Default") to every account.  Here the station cannot be opened, which is
+// logged.
+void setWinStatDesktopAccess();

@@ -23,6 +23,7 @@
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "winlib/qwz_errno.h"
+#include "winlib/security.h"
 #include "winlib/win_error.h"
 
 extern char **environ;
@@ -579,4 +580,31 @@ int procEnablePriv_() {
         if (!EnablePrivilege(row.name))
             logMessage(LOG_ERR, row.failure, "procEnablePriv_");
     return 0;
+}
+
+int setObjAllAccess(void *object) {
+    auto *sd =
+        static_cast<win::SECURITY_DESCRIPTOR *>(std::malloc(sizeof(win::SECURITY_DESCRIPTOR)));
+    if (sd == nullptr) {
+        logMessage(LOG_ERR, "setObjAllAccess: LocalAlloc failed");
+        return 0;
+    }
+    int ok = 0;
+    win::SECURITY_INFORMATION info = win::DACL_SECURITY_INFORMATION;
+    if (!win::InitializeSecurityDescriptor(sd, win::SECURITY_DESCRIPTOR_REVISION))
+        logMessage(LOG_ERR, "setObjAllAccess: InitializeSecurityDescriptor failed");
+    else if (!win::SetSecurityDescriptorDacl(sd, 1, nullptr, 0))
+        logMessage(LOG_ERR, "setObjAllAccess: SetSecurityDescriptorDacl failed");
+    else if (!win::SetUserObjectSecurity(object, &info, sd))
+        logMessage(LOG_ERR, "setObjAllAccess: SetUserObjectSecurity failed");
+    else
+        ok = 1;
+    std::free(sd);
+    return ok;
+}
+
+int setStationDesktopAllAccess() {
+    if (!setObjAllAccess(win::GetProcessWindowStation()))
+        return 0;
+    return setObjAllAccess(win::GetThreadDesktop(win::GetCurrentThreadId())) ? 1 : 0;
 }

@@ -118,3 +118,12 @@ int cmdPipeClose_(FILE *stream);
 // Privileges of the process; this platform has none to enable.
 int EnablePrivilege(const char *privilege);
 int procEnablePriv_();
+
+// Sets on a window station or desktop a descriptor whose access list is
+// present and null (everyone has all access): 1, or 0 (logged).  This
+// platform has no such objects: the descriptor cannot be set and the result
+// is 0.
+int setObjAllAccess(void *object);
+// 1 when both the process's window station and the calling thread's desktop
+// were opened to all, else 0 (here always 0: there are none).
+int setStationDesktopAllAccess();

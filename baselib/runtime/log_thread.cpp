@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -788,4 +789,21 @@ void holdLogThread(int hold) {
     held = hold != 0 ? 1 : 0;
     if (!held)
         condBroadcast_(&notEmpty);
+}
+
+void pollUntil(int (*fn)(void *arg), void *arg, int ms) {
+    while (fn(arg) == 0) {
+        if (ms <= 0)
+            continue;
+        timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+        while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+void repeatUntil(void (*action)(void *arg), void *actionArg, int (*test)(void *arg),
+                 void *testArg) {
+    do {
+        action(actionArg);
+    } while (test(testArg) == 0);
 }

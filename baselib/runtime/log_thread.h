@@ -74,3 +74,10 @@ void setLogThreadClock(time_t (*now)());
 // While held, the thread takes nothing from the queues (tests use it to
 // look at the queues as producers leave them).
 void holdLogThread(int hold);
+
+// Calls fn(arg) until it returns non-zero, sleeping ms milliseconds between
+// the calls (none for 0 or less).
+void pollUntil(int (*fn)(void *arg), void *arg, int ms);
+// Calls action(actionArg) and then test(testArg), again until the test
+// returns non-zero; the action runs at least once.
+void repeatUntil(void (*action)(void *arg), void *actionArg, int (*test)(void *arg), void *testArg);

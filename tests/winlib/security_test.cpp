@@ -289,3 +289,42 @@ TEST_F(FileSecurity, AppliedOwnerChangesTheFileOwner) {
     EXPECT_STREQ(info->aces[0].name, "alice");
     EXPECT_EQ(modeOf(file), 0600u);
 }
+
+// This platform has no window stations or desktops: none opens, the process
+// has none, no descriptor can be set on one.  The routines that open them to
+// every account log the failure and give their failed result.
+TEST_F(FileSecurity, WindowStationsAndDesktopsCannotBeOpenedUp) {
+    SetLastError(0);
+    EXPECT_EQ(GetProcessWindowStation(), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(OpenWindowStation("WinSta0", 0, MAXIMUM_ALLOWED), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(OpenDesktop("Default", 0, 0, MAXIMUM_ALLOWED), nullptr);
+    EXPECT_EQ(GetThreadDesktop(GetCurrentThreadId()), nullptr);
+
+    int object = 0;
+    EXPECT_EQ(setUserObjectAllAccess(&object), 0);
+    EXPECT_TRUE(wasLogged("%s: SetUserObjectSecurity failed: %N"));
+
+    struct Case {
+        const char *value;  // ZQV_LOGON_DESKTOP, null: unset
+        bool tried;         // the station is asked for
+    };
+    const char *saved = std::getenv("ZQV_LOGON_DESKTOP");
+    const std::string keep = saved != nullptr ? saved : "";
+    for (const Case &c : {Case{nullptr, false}, Case{"yes", true}, Case{"__zqv__", true}}) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
+        logged.clear();
+        if (c.value != nullptr)
+            setenv("ZQV_LOGON_DESKTOP", c.value, 1);
+        else
+            unsetenv("ZQV_LOGON_DESKTOP");
+        setWinStatDesktopAccess();
+        EXPECT_EQ(wasLogged("%s: OpenWindowStation failed: %N"), c.tried);
+        EXPECT_EQ(logged.size(), c.tried ? 1u : 0u);
+    }
+    if (saved != nullptr)
+        setenv("ZQV_LOGON_DESKTOP", keep.c_str(), 1);
+    else
+        unsetenv("ZQV_LOGON_DESKTOP");
+}

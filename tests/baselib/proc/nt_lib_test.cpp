@@ -15,6 +15,7 @@
 
 #include "baselib/proc/proc_table.h"
 #include "tests/baselib/proc/proc_test_util.h"
+#include "tests/fakes/log_capture.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -241,6 +242,16 @@ TEST(Priorities, ClassesAndThreadPrioritiesOverNiceValues) {
     win::CloseHandle(rec.handle);
     win::CloseHandle(gate);
     EXPECT_STREQ(getVxdDesktop(), "ZQVVXDDESKTOP");
+}
+
+// Window stations and desktops have no access lists to open up here: the
+// descriptor cannot be set, which is logged, and both routines give 0.
+TEST(NtLibStations, NothingToOpenUpGivesZero) {
+    LogCapture log;
+    int station = 0;
+    EXPECT_EQ(setObjAllAccess(&station), 0);
+    EXPECT_TRUE(LogCapture::saw("setObjAllAccess: SetUserObjectSecurity failed"));
+    EXPECT_EQ(setStationDesktopAllAccess(), 0);
 }
 
 }  // namespace

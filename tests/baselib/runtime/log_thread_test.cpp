@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_files.h"
@@ -408,6 +409,47 @@ TEST_F(LogThreadTest, UnopenableFileSendsLinesToSystemLogWithTheirLevels) {
     }
     EXPECT_TRUE(err);
     EXPECT_TRUE(deep);
+}
+
+// The two waiting helpers call until the first non-zero answer: pollUntil
+// sleeps between the calls, repeatUntil runs the action before each test.
+TEST(LogThreadHelpersTest, PollAndRepeatStopAtTheFirstNonZero) {
+    struct Calls {
+        int count = 0;
+        int doneAt = 0;
+        std::string order;
+    };
+    auto countUntil = [](void *p) {
+        auto *c = static_cast<Calls *>(p);
+        c->order += 't';
+        return ++c->count >= c->doneAt ? 1 : 0;
+    };
+    auto act = [](void *p) { static_cast<Calls *>(p)->order += 'a'; };
+    struct PollCase {
+        int doneAt;
+        int ms;
+        int calls;
+        long minMs;  // the sleeps between the calls
+    };
+    for (const PollCase &c : {PollCase{1, 50, 1, 0}, PollCase{3, 2, 3, 4}, PollCase{4, 0, 4, 0}}) {
+        SCOPED_TRACE(c.doneAt);
+        Calls calls;
+        calls.doneAt = c.doneAt;
+        const auto start = std::chrono::steady_clock::now();
+        pollUntil(countUntil, &calls, c.ms);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        EXPECT_EQ(calls.count, c.calls);
+        EXPECT_GE(took.count(), c.minMs);
+        EXPECT_LT(took.count(), 50);  // no sleep after the last call
+    }
+    for (const auto &[doneAt, order] :
+         {std::pair<int, const char *>{1, "at"}, std::pair<int, const char *>{3, "atatat"}}) {
+        Calls calls;
+        calls.doneAt = doneAt;
+        repeatUntil(act, &calls, countUntil, &calls);
+        EXPECT_EQ(calls.order, order);
+    }
 }
 
 }  // namespace
