@@ -9,6 +9,7 @@
 #include "baselib/conf/cluster_host.h"
 #include "baselib/conf/shared_file.h"
 #include "baselib/runtime/log.h"
+#include "batchlib/client/host_info_copy.h"
 #include "batchlib/client/queue_info_copy.h"
 #include "batchlib/codec/host_info_xdr.h"
 #include "batchlib/codec/host_part_xdr.h"
@@ -125,6 +126,22 @@ void freeUnsharedHost(hostInfoEnt *host, const hostInfoEnt *a, const hostInfoEnt
     }
     host->networkInfoArray = nullptr;
     host->numNetwork = 0;
+    // The topology, GPU data and attributes go through the record's own
+    // release when no other record holds them.
+    hostInfoEnt parts{};
+    if (host->topology != a->topology && host->topology != b->topology)
+        parts.topology = host->topology;
+    if (host->gpuInfo != a->gpuInfo && host->gpuInfo != b->gpuInfo)
+        parts.gpuInfo = host->gpuInfo;
+    const hostAttrInfo &attrs = host->hostAttrInfo;
+    if (attrs.attrs != a->hostAttrInfo.attrs && attrs.attrs != b->hostAttrInfo.attrs &&
+        attrs.instanceID != a->hostAttrInfo.instanceID &&
+        attrs.instanceID != b->hostAttrInfo.instanceID)
+        parts.hostAttrInfo = attrs;
+    freeHostInfoEntOwned(&parts);
+    host->topology = nullptr;
+    host->gpuInfo = nullptr;
+    host->hostAttrInfo = {};
 }
 
 void freeUnsharedHpart(hostPartitionRec *hpart, const hostPartitionRec *a,
@@ -273,13 +290,15 @@ int copyHostInfo(hostInfoEnt *target, const hostInfoEnt *source) {
     const char *name = source->host != nullptr ? source->host : "";
     target->host = strdup(name);
     target->loadSched = target->loadStop = nullptr;
-    target->windows = target->textFigure = target->affinity = nullptr;
-    // What the copy does not take: the master's per-index figures, the
-    // network entries, the topology, GPU data and attributes.
+    target->windows = target->textFigure = nullptr;
+    // The master's per-index figures are not the reader's: the copy leaves
+    // them out.  Everything else it holds is its own, so source and target
+    // are each released once.
     target->busySched = target->busyStop = nullptr;
     target->figureA = target->figureB = nullptr;
     target->numNetwork = 0;
     target->networkInfoArray = nullptr;
+    target->affinity = nullptr;
     target->topology = nullptr;
     target->gpuInfo = nullptr;
     target->hostAttrInfo = {};
@@ -297,7 +316,7 @@ int copyHostInfo(hostInfoEnt *target, const hostInfoEnt *source) {
     }
     ok = dupOptional(source->windows, &target->windows) && ok;
     ok = dupOptional(source->textFigure, &target->textFigure) && ok;
-    ok = dupOptional(source->affinity, &target->affinity) && ok;
+    ok = copyHostInfoEntOwned(target, source) == 0 && ok;
     if (!ok) {
         logMessage(LOG_ERR, "%s: %s() failed, %m.", "copyHostInfo", "malloc");
         freeHostInfoEnt(target);
@@ -315,11 +334,8 @@ void freeHostInfoEnt(hostInfoEnt *host) {
     freeMember(&host->loadSched);
     freeMember(&host->loadStop);
     freeMember(&host->windows);
-    for (int i = 0; host->networkInfoArray != nullptr && i < host->numNetwork; i++)
-        freeNetworkInfo(&host->networkInfoArray[i]);
-    freeMember(&host->networkInfoArray);
-    host->numNetwork = 0;
-    freeMember(&host->affinity);
+    // The network entries, AFFINITY, topology, GPU data and attributes.
+    freeHostInfoEntOwned(host);
 }
 
 void initHpartRec(hostPartitionRec *hpart) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/fakes/owned_host_parts.h"
+
 namespace {
 
 struct SourceHost {
@@ -56,16 +58,43 @@ TEST(CopyHostInfoEnt, DeepCopyAndItsRelease) {
     EXPECT_EQ(copy.busyStop[1], 0x22);  // 33 indices: two mark words
     EXPECT_EQ(copy.loadStop[32], 32.25f);
     EXPECT_EQ(copy.figureB[32], 52.0f);
-    // What the copy does not duplicate it does not share either.
-    EXPECT_EQ(copy.affinity, nullptr);
-    EXPECT_EQ(copy.networkInfoArray, nullptr);
-    EXPECT_EQ(copy.numNetwork, 0);
+    EXPECT_NE(copy.affinity, src.aff);
+    EXPECT_STREQ(copy.affinity, "aff");
+    ASSERT_EQ(copy.numNetwork, 1);
+    EXPECT_NE(copy.networkInfoArray, &src.net);
+    EXPECT_EQ(copy.networkInfoArray[0].netName, nullptr);
+    EXPECT_EQ(copy.networkInfoArray[0].netValue2, 2);
 
     freeHostInfoEntMembers(&copy);
     EXPECT_EQ(copy.host, nullptr);
     EXPECT_EQ(copy.loadSched, nullptr);
     freeHostInfoEntMembers(&copy);  // nothing left: no double free
     freeHostInfoEntMembers(nullptr);
+}
+
+// Each copy owns what it holds: the source released first, the copy still
+// reads every value, and each release frees its own members once.
+TEST(CopyHostInfoEnt, CopyOwnsNetworksTopologyGpuAndAttributes) {
+    SourceHost base(2);
+    base.ent.numNetwork = 0;
+    base.ent.networkInfoArray = nullptr;
+    base.ent.affinity = nullptr;
+    hostInfoEnt source{};
+    ASSERT_EQ(copyHostInfoEnt(&source, &base.ent), 0);
+    fillOwnedHostParts(&source);
+    hostInfoEnt copy{};
+    ASSERT_EQ(copyHostInfoEnt(&copy, &source), 0);
+    EXPECT_NE(copy.networkInfoArray, source.networkInfoArray);
+    EXPECT_NE(copy.topology, source.topology);
+    EXPECT_NE(copy.gpuInfo, source.gpuInfo);
+    EXPECT_NE(copy.hostAttrInfo.attrs, source.hostAttrInfo.attrs);
+    freeHostInfoEntMembers(&source);
+    expectNoOwnedHostParts(source);
+    expectOwnedHostParts(copy);
+    EXPECT_EQ(copy.loadSched[1], 1.5f);
+    freeHostInfoEntMembers(&copy);
+    expectNoOwnedHostParts(copy);
+    freeHostInfoEntMembers(&copy);
 }
 
 TEST(CopyHostInfoEnt, RefusedCopies) {

@@ -19,6 +19,7 @@
 #include "batchlib/records/group_info.h"
 #include "batchlib/records/zjq_errno.h"
 #include "tests/fakes/conf_driver.h"
+#include "tests/fakes/owned_host_parts.h"
 #include "tests/fakes/reader_results.h"
 
 namespace {
@@ -245,11 +246,8 @@ struct SampleHost {
         }
         host.windows = strdup("8:00-18:00");
         host.textFigure = strdup("figure");
-        host.affinity = strdup("Y");
         host.maxJobs = 8;
-        host.numNetwork = 1;
-        host.networkInfoArray = static_cast<networkInfo *>(std::calloc(1, sizeof(networkInfo)));
-        host.networkInfoArray[0].netName = strdup("net0");
+        fillOwnedHostParts(&host);
     }
     ~SampleHost() { freeHostInfoEnt(&host); }
 };
@@ -268,13 +266,13 @@ TEST(CopyHostInfo, TargetOwnsItsTextsAndThresholds) {
         EXPECT_STREQ(target.host, c.copiedName);
         EXPECT_NE(target.host, source.host.host);
         EXPECT_EQ(target.maxJobs, 8);
-        ASSERT_NE(target.affinity, nullptr);
         EXPECT_NE(target.affinity, source.host.affinity);
-        EXPECT_STREQ(target.affinity, "Y");
         EXPECT_NE(target.windows, source.host.windows);
         EXPECT_NE(target.textFigure, source.host.textFigure);
-        EXPECT_EQ(target.networkInfoArray, nullptr);  // not shared: each frees its own
-        EXPECT_EQ(target.numNetwork, 0);
+        EXPECT_NE(target.networkInfoArray, source.host.networkInfoArray);
+        EXPECT_NE(target.topology, source.host.topology);
+        EXPECT_NE(target.gpuInfo, source.host.gpuInfo);
+        EXPECT_NE(target.hostAttrInfo.attrs, source.host.hostAttrInfo.attrs);
         if (c.indices > 0) {
             ASSERT_NE(target.loadSched, nullptr);
             EXPECT_NE(target.loadSched, source.host.loadSched);
@@ -283,9 +281,14 @@ TEST(CopyHostInfo, TargetOwnsItsTextsAndThresholds) {
         } else {
             EXPECT_EQ(target.loadSched, nullptr);
         }
-        // Freeing source (the fixture) and target frees every text once.
+        // The source released first: the copy still holds every value, and
+        // each release frees its own members once.
+        freeHostInfoEnt(&source.host);
+        expectNoOwnedHostParts(source.host);
+        expectOwnedHostParts(target);
+        EXPECT_STREQ(target.windows, "8:00-18:00");
         freeHostInfoEnt(&target);
-        EXPECT_EQ(target.affinity, nullptr);
+        expectNoOwnedHostParts(target);
     }
     hostInfoEnt target;
     EXPECT_EQ(copyHostInfo(&target, nullptr), -1);
@@ -471,6 +474,26 @@ TEST_F(ReaderTableRelease, ARereadFreesResultAndTableOnce) {
     }
     EXPECT_EQ(readerUsersConf->numUsers, 1);
     EXPECT_EQ(readerHostsConf->numHgroups, 1);
+}
+
+// A table host owning networks, topology, GPU data and attributes: freed
+// once whether a result shares them (released with the result) or not
+// (released with the table).
+TEST_F(ReaderTableRelease, TableHostPartsFreedOnceWithOrWithoutAResult) {
+    for (bool withResult : {true, false}) {
+        ASSERT_EQ(handleHostMem(), 0);
+        hostInfoEnt source;
+        initHostInfoEnt(&source);
+        source.host = strdup("h1");
+        fillOwnedHostParts(&source);
+        ASSERT_EQ(addHost(&source, nullptr, 0), 1);
+        freeHostInfoEnt(&source);
+        expectOwnedHostParts(*findHostEnt("h1"));
+        if (withResult)
+            mirrorHostsResult();
+        ASSERT_EQ(handleHostMem(), 0);
+        EXPECT_EQ(readerTabs.numHosts, 0);
+    }
 }
 
 TEST_F(ReaderTableRelease, CopiesOfTheUsersResult) {
