@@ -182,7 +182,9 @@ int readGPURusages(evBodyReader &rd, hostRusage *hosts, std::int32_t numHosts,
 namespace {
 
 int jstGpus(evBodyReader &rd, jobStatusLog *r) {
-    return readGPURusages(rd, r->hRusage, r->numhRusage, 6, &r->numGPURusages, &r->GPURusages);
+    // An entry takes five characters at least: an empty host name and no
+    // pairs are written as " \"\" 0".
+    return readGPURusages(rd, r->hRusage, r->numhRusage, 5, &r->numGPURusages, &r->GPURusages);
 }
 
 int jstBody(evBodyReader &rd, jobStatusLog *r) {
