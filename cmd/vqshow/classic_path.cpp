@@ -25,6 +25,7 @@
 #include "cmd/vqshow/output/key_value.h"
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/long_format.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "cmd/vqshow/output/vtg_figures.h"
 #include "cmd/vqshow/query_common.h"
 #include "cmd/vqshow/run_options.h"
@@ -79,28 +80,26 @@ void reportEligibleSplit(const RunOptions &o, int extraFlag) {
 void printEligibilityHeaders(const RunOptions &o, RunCounters &run, const jobInfoRec *job) {
     if (job->pendState == 0) {
         if (!run.eligibleHeader) {
-            std::fputs(run.printed == 0 ? "Jobs eligible for scheduling:\n"
-                                        : "\nJobs eligible for scheduling:\n",
-                       stdout);
+            outPuts(run.printed == 0 ? "Jobs eligible for scheduling:\n"
+                                     : "\nJobs eligible for scheduling:\n");
             run.eligibleHeader = true;
             jobListRearmHeader(0);
         }
     } else if (job->pendState > 0) {
         if (!run.eligibleHeader) {
-            std::fputs(run.notPendingHeader ? "\nJobs eligible for scheduling:\n"
-                                            : "Jobs eligible for scheduling:\n",
-                       stdout);
+            outPuts(run.notPendingHeader ? "\nJobs eligible for scheduling:\n"
+                                         : "Jobs eligible for scheduling:\n");
             run.eligibleHeader = true;
             jobListRearmHeader(0);
             reportEligibleSplit(o, QO2_ELIGIBLE);
         }
         if (!run.ineligibleHeader) {
-            std::fputs("\nJobs ineligible for scheduling:\n", stdout);
+            outPuts("\nJobs ineligible for scheduling:\n");
             run.ineligibleHeader = true;
             jobListRearmHeader(1);
         }
     } else if (!run.notPendingHeader) {
-        std::fputs("Jobs not pending:\n", stdout);
+        outPuts("Jobs not pending:\n");
         run.notPendingHeader = true;
     }
 }
@@ -210,12 +209,12 @@ int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) 
     if (o.eligibilitySplit != 0 && trackEligiblePendInfo && o.portalMode != MODE_PORTAL &&
         o.displayMode != DISP_LONG) {
         if (!run.eligibleHeader) {
-            std::fputs("\nJobs eligible for scheduling:\n", stdout);
+            outPuts("\nJobs eligible for scheduling:\n");
             run.eligibleHeader = true;
             reportEligibleSplit(o, QO2_ELIGIBLE);
         }
         if (!run.ineligibleHeader) {
-            std::fputs("\nJobs ineligible for scheduling:\n", stdout);
+            outPuts("\nJobs ineligible for scheduling:\n");
             run.ineligibleHeader = true;
             reportEligibleSplit(o, QO2_INELIGIBLE);
         }

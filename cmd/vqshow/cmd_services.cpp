@@ -21,7 +21,7 @@
 #include "batchlib/client/job_query.h"
 #include "batchlib/records/zjq_errno.h"
 #include "cmd/vqshow/cmd_help.h"
-#include "cmd/vqshow/output/line_printer.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "winlib/identity.h"
 #include "winlib/nt_log.h"
 
@@ -124,9 +124,10 @@ int isInsideBatchJob() {
 }
 
 void jobInfoTimeoutHandler(int) {
-    // _exit leaves what stdout's buffer holds unwritten: what a default
-    // buffer would have written by now goes out first, as it would have.
-    writeDefaultBufferedPart(stdout);
+    // _exit leaves what the output buffer holds unwritten: what stdout's
+    // default buffer would have written by now goes out first, as it would
+    // have.
+    outWriteDefaultPart();
     static const char msg[] = "Timeout receiving job information from the server.\n";
     ssize_t ignored = write(STDERR_FILENO, msg, sizeof msg - 1);
     (void)ignored;

@@ -1,5 +1,5 @@
 // vqshow: shows the jobs of a ZQV cluster.
-#include "cmd/vqshow/output/line_printer.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "cmd/vqshow/query_paths.h"
 #include "cmd/vqshow/run_options.h"
 #include "cmd/vqshow/startup.h"
@@ -9,7 +9,7 @@ int main(int argc, char **argv) {
     // stay reachable until the process ends.
     static RunOptions opts;
     // A listing to a file or pipe goes out in 64 KB writes.
-    enlargeStdoutBuffer();
+    setUpStdoutBuffer();
     startUp(&argc, argv, opts);
     return runJobQueries(argc, argv, opts);
 }

@@ -18,6 +18,7 @@
 #include "batchlib/events/event_service.h"
 #include "batchlib/records/small_parsers.h"
 #include "cmd/vqshow/output/analytics_http.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "winlib/nt_log.h"
 #include "winlib/win_path.h"
 
@@ -495,6 +496,9 @@ int call_RUV(int argc, char **argv, const char *dcDir) {
             std::fprintf(stderr, "%s\n", kNotLoggedOn);
             return -1;
         }
+        // The reply goes through stdout's stream, after what the output
+        // buffer holds.
+        outFlush();
         const int code = printPortalReply(reply.memory ? reply.memory : "", stdout);
         std::free(reply.memory);
         return code;

@@ -12,6 +12,7 @@
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/transport/errors.h"
 #include "cmd/vqshow/cmd_services.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "cmd/vqshow/query_common.h"
 #include "cmd/vqshow/run_options.h"
 
@@ -68,11 +69,11 @@ int scriptEnvPath(const RunOptions &o, const char *cmdName) {
     }
     if (script) {
         if (reply->script != nullptr)
-            std::printf("%s\n", reply->script);
+            outPrintf("%s\n", reply->script);
     } else {
         for (int i = 0; i < reply->numLines; ++i) {
             if (reply->lines != nullptr && reply->lines[i] != nullptr)
-                std::printf("%s\n", reply->lines[i]);
+                outPrintf("%s\n", reply->lines[i]);
         }
     }
     release();

@@ -19,6 +19,7 @@
 #include "cmd/vqshow/output/gpu_sections.h"
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/long_format.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "cmd/vqshow/output/plan_sections.h"
 #include "cmd/vqshow/output/status_words.h"
 #include "cmd/vqshow/output/usage_block.h"
@@ -51,8 +52,8 @@ void prtPendingReasons(jobInfoRec *job, jobInfoHead *head, int level) {
             prtLine(text);
         if ((head == nullptr || level == 0) && text != nullptr &&
             std::strstr(text, "External scheduler reason") != nullptr && hasText(job->auxText)) {
-            std::printf(" Detail reason: %s\n", job->auxText);
-            std::fflush(stdout);
+            outPrintf(" Detail reason: %s\n", job->auxText);
+            outFlush();
         }
         if (job->numPendReasons > 0 && job->pendReasons != nullptr) {
             const int last = job->pendReasons[job->numPendReasons - 1];

@@ -15,6 +15,7 @@
 #include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/line_printer.h"
+#include "cmd/vqshow/output/output_buffer.h"
 
 json_object *flexHrusageArray = nullptr;
 
@@ -158,7 +159,7 @@ class RowText {
     void end() {
         if (!owner_ || openRow == nullptr)
             return;
-        writeStdout(openRow->data(), openRow->size());
+        outWrite(openRow->data(), openRow->size());
         openRow = nullptr;
     }
     // Calls a column's own printer, which may write to stdout directly: the
@@ -331,7 +332,7 @@ void prtColumnValue(const char *value, const flexOutputColumn *column) {
     }
     FlexRowBytes cell;
     placeCell(cell, value, *column);
-    std::fwrite(cell.data(), 1, cell.size(), stdout);
+    outWrite(cell.data(), cell.size());
 }
 
 void prtHeaderRow(const flexOutputColumn *columns, int count) {
@@ -368,7 +369,7 @@ void endFailedRow(RowText &row, int column) {
     if (column > 0)
         row.add('\n');
     row.end();
-    std::fflush(stdout);
+    outFlush();
 }
 
 // The cell of a value that is no plain copy: of a width, or a job name
@@ -921,7 +922,7 @@ void display_flexibleOutput_ForUnit(flexUnitObject *object, const flexOutputColu
             if (c > 0)
                 row.add('\n');
             row.end();
-            std::fflush(stdout);
+            outFlush();
             return;
         }
         const std::string value = withUnit(buf.text(), columns[c]);

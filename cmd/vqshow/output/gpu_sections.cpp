@@ -17,6 +17,7 @@
 #include "batchlib/records/id_lists.h"
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/line_printer.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -49,7 +50,7 @@ void printGpuRow(const char *host, int task, int gpuId, const char *giText, cons
     char factor[32];
     std::snprintf(factor, sizeof factor, "%d.%d", bdata != nullptr ? bdata->major_factor : 0,
                   bdata != nullptr ? bdata->minor_factor : 0);
-    std::printf(
+    outPrintf(
         " %-16.16s %-4d %-7d %-13.13s %-13.13s %-12.12s %-7.7s %-6.6s %-7.7s %-6.6s "
         "%-32.32s\n",
         host, task, gpuId, giText, ciText, bdata != nullptr ? orDash(bdata->model) : "-",
@@ -124,9 +125,9 @@ void prtGPUAllocation(const jobInfoRec *job, int leadingBlank) {
     } columns[] = {{"HOST", 16},       {"TASK", 4},   {"GPU_ID", 7},      {"GI_ID/SIZE", 13},
                    {"CI_ID/SIZE", 13}, {"MODEL", 12}, {"MTOTAL", 7},      {"FACTOR", 6},
                    {"MRSV", 7},        {"SOCKET", 6}, {"NVLINK/XGMI", 32}};
-    std::printf(" ");
+    outPrintf(" ");
     for (const auto &c : columns) prtAlignedField(c.width, c.name, 0);
-    std::printf("\n");
+    outPrintf("\n");
 
     for (int h = 0; h < alloc->num_hosts; ++h) {
         const gpuJobHostData &host = alloc->hData[h];

@@ -12,6 +12,7 @@
 #include "batchlib/transport/init.h"
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/line_printer.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "winlib/identity.h"
 
 namespace {
@@ -48,7 +49,7 @@ void printCounters(const int *c, const char *lead, bool viaPrtLine) {
     if (viaPrtLine)
         prtLine(line);
     else
-        std::fputs(line, stdout);
+        outPuts(line);
 }
 
 // The owner's operating-system account, else the scheduler name (at most
@@ -87,9 +88,7 @@ void prtGroupHeaderLong(const jobInfoRec *job) {
     }
     if (job->recordType == 1 || job->recordType == JOB_RECORD_ARRAY)
         return;
-    std::fputs(
-        "--------------------------------------------------------------------------------\n\n",
-        stdout);
+    outPuts("--------------------------------------------------------------------------------\n\n");
     const char *name = orEmpty(job->groupName);
     if (std::strcmp(path, "/") == 0)
         prtLine(format("%s</%s>, ", "Group name", name).c_str());
@@ -110,13 +109,13 @@ void prtGroupHeaderShort(const jobInfoRec *job, int displayMode) {
         shortLastPath = path;
         jobSection = groupTable = arraySection = false;
         if (zjqMode != 1)
-            std::printf("%s: %s\n", "Parent", path);
+            outPrintf("%s: %s\n", "Parent", path);
     }
     if (job->recordType == 1) {
         if (jobSection)
             return;
         if (groupTable || arraySection)
-            std::putchar('\n');
+            outPutc('\n');
         jobSection = true;
         groupTable = arraySection = false;
         return;
@@ -124,7 +123,7 @@ void prtGroupHeaderShort(const jobInfoRec *job, int displayMode) {
     if (job->recordType == JOB_RECORD_ARRAY) {
         if (!arraySection) {
             if (groupTable || jobSection)
-                std::putchar('\n');
+                outPutc('\n');
             arraySection = true;
             groupTable = jobSection = false;
         }
@@ -132,21 +131,20 @@ void prtGroupHeaderShort(const jobInfoRec *job, int displayMode) {
     }
     if (!groupTable) {
         if (jobSection || arraySection)
-            std::putchar('\n');
-        std::fputs("GROUP        STAT    OWNER NJOBS  PEND  DONE   RUN  EXIT SSUSP USUSP PSUSP\n",
-                   stdout);
+            outPutc('\n');
+        outPuts("GROUP        STAT    OWNER NJOBS  PEND  DONE   RUN  EXIT SSUSP USUSP PSUSP\n");
         groupTable = true;
         jobSection = arraySection = false;
     }
     const char *account = ownerAccount(job->user);
     const char *name = orEmpty(job->groupName);
     if (displayMode == DISP_WIDE)
-        std::printf("%-8s ", name);
+        outPrintf("%-8s ", name);
     else if (std::strlen(name) < 9)
-        std::printf("%-8.8s ", name);
+        outPrintf("%-8.8s ", name);
     else
-        std::printf("%-7.7s* ", name);
-    std::printf("%8.8s", groupStateWord(job->status));
-    std::printf("%9.9s ", account);
+        outPrintf("%-7.7s* ", name);
+    outPrintf("%8.8s", groupStateWord(job->status));
+    outPrintf("%9.9s ", account);
     printCounters(job->counters, "", false);
 }

@@ -42,6 +42,7 @@
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/job_progress.h"
 #include "cmd/vqshow/output/line_printer.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "cmd/vqshow/output/request_details.h"
 #include "cmd/vqshow/output/status_words.h"
 #include "winlib/identity.h"
@@ -384,33 +385,6 @@ bool putHostLines(char *out, std::size_t &used, std::size_t room, std::size_t pa
         used = static_cast<std::size_t>(at - out);
     }
     return true;
-}
-
-// The free room of stdout's buffer where writeStdout would only copy the
-// bytes of a row there (see writeStream): its write position, with in
-// *room the most bytes that go there so; null when a write would take
-// fwrite.  A row written there goes out by moving the position past it.
-// For the main thread only, as writeStdout is.
-char *stdoutRoom(std::size_t *room) {
-#ifdef __GLIBC__
-    FILE *out = stdout;
-    if (out->_mode < 0 && out->_IO_write_ptr < out->_IO_write_end && __flbf(out) == 0) {
-        *room = static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr) - 1;
-        return out->_IO_write_ptr;
-    }
-#endif
-    *room = 0;
-    return nullptr;
-}
-
-// Moves stdout's write position past the n bytes written at stdoutRoom's
-// position.
-void takeStdoutRoom(std::size_t n) {
-#ifdef __GLIBC__
-    stdout->_IO_write_ptr += n;
-#else
-    (void)n;
-#endif
 }
 
 // The blanks stored before each cell of a wide row: its padding and the
@@ -766,14 +740,14 @@ void printMrLines(const jobInfoRec *job, int indent, bool wide) {
     int printed = 0;
     for (mrProgressRec *r = recs; r != nullptr && r->ID != nullptr; ++r, ++printed) {
         if (printed > 0)
-            std::printf("%*s", indent, "");
+            outPrintf("%*s", indent, "");
         if (wide) {
-            std::printf(" %-10s %5d/%-4d %4d/%-4d %4d/%-3d %6d/%-6d %5d%%/%d%%\n", r->ID,
-                        mapTaskTotal(r), reduceTaskTotal(r), r->MAPPEND, r->REDUCEPEND, r->MAPRUN,
-                        r->REDUCERUN, mapTasksFinished(r), reduceTasksFinished(r), r->MAPPROGRESS,
-                        r->REDUCEPROGRESS);
+            outPrintf(" %-10s %5d/%-4d %4d/%-4d %4d/%-3d %6d/%-6d %5d%%/%d%%\n", r->ID,
+                      mapTaskTotal(r), reduceTaskTotal(r), r->MAPPEND, r->REDUCEPEND, r->MAPRUN,
+                      r->REDUCERUN, mapTasksFinished(r), reduceTasksFinished(r), r->MAPPROGRESS,
+                      r->REDUCEPROGRESS);
         } else {
-            std::printf(
+            outPrintf(
                 " %-10s %s/%s %s/%s %s/%s %s/%s %5d%%/%d%%\n", fitTail(r->ID, 10).c_str(),
                 mrCounter(mapTaskTotal(r), 5, true).c_str(),
                 mrCounter(reduceTaskTotal(r), 4, false).c_str(),
@@ -785,7 +759,7 @@ void printMrLines(const jobInfoRec *job, int indent, bool wide) {
         }
     }
     if (printed == 0)
-        std::putchar('\n');
+        outPutc('\n');
     if (recs != nullptr) {
         for (mrProgressRec *r = recs; r->ID != nullptr; ++r) std::free(r->ID);
         std::free(recs);
@@ -827,7 +801,7 @@ void printHeader(const jobInfoRec *job, int w, int qo, int qo2) {
         }
         h += "\n";
     }
-    std::fputs(h.c_str(), stdout);
+    outPuts(h.c_str());
 }
 
 // Appends to row the time-left, percent-complete and finish-time columns
@@ -888,7 +862,7 @@ void printWideColumns(const jobInfoRec *job) {
     if (paramIsCaseless(BT_ZJQ_VQSHOW_DISPLAY_ENH, "y"))
         line += job->startTime != 0 ? textPrintf(" %d", job->numExHosts) : " - ";
     line += "\n";
-    std::fputs(line.c_str(), stdout);
+    outPuts(line.c_str());
 }
 
 // The job name as shown: for an array element whose name holds "[", the
@@ -922,11 +896,11 @@ const jobInfoHead *handleHead(const jobInfoHeadGrpReply *handle) {
 void printPendReasons(jobInfoRec *job, const jobInfoHeadGrpReply *handle) {
     const char *text = zjq_pendreason_ex(displayOptions().pendReasonLevel, job, handleHead(handle),
                                          job->clusterIdx);
-    std::fputs(jobListOrEmpty(text), stdout);
+    outPuts(jobListOrEmpty(text));
     if (displayOptions().pendReasonLevel == 0 && text != nullptr &&
         std::strstr(text, "External scheduler reason") != nullptr && job->auxText != nullptr &&
         job->auxText[0] != '\0')
-        std::printf(" Detail reason: %s\n", job->auxText);
+        outPrintf(" Detail reason: %s\n", job->auxText);
 }
 
 void printReasonsAndData(jobInfoRec *job, const jobInfoHeadGrpReply *handle, int qo, int mode,
@@ -946,9 +920,8 @@ void printReasonsAndData(jobInfoRec *job, const jobInfoHeadGrpReply *handle, int
     }
     if (qo & QO_SUSP_JOBS) {
         if ((job->status & (JOB_STAT_SSUSP | JOB_STAT_USUSP)) && !(job->status & JOB_STAT_PSUSP))
-            std::fputs(jobListOrEmpty(zjq_suspreason_ex(job->reason, job->subreasons, job->auxText,
-                                                        jobListLoadIndexNames)),
-                       stdout);
+            outPuts(jobListOrEmpty(zjq_suspreason_ex(job->reason, job->subreasons, job->auxText,
+                                                     jobListLoadIndexNames)));
         else if ((job->status & JOB_STAT_PSUSP) && !(qo & QO_PEND_JOBS))
             printPendReasons(job, handle);
     }
@@ -1073,27 +1046,27 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
 
     if (job->recordType == JOB_RECORD_ARRAY) {
         if (wide)
-            std::printf("%-7d  %s %s ", number, name, schedUser);
+            outPrintf("%-7d  %s %s ", number, name, schedUser);
         else
-            std::printf("%-*.*s  %-8.8s %8.8s ", w, w, idText, name, account.c_str());
+            outPrintf("%-*.*s  %-8.8s %8.8s ", w, w, idText, name, account.c_str());
         const int *c = job->counters;
-        std::printf("  %5d %4d %4d %4d %4d %5d %5d %5d\n", c[0], c[1], c[7], c[3], c[6], c[4], c[5],
-                    c[2]);
+        outPrintf("  %5d %4d %4d %4d %4d %5d %5d %5d\n", c[0], c[1], c[7], c[3], c[6], c[4], c[5],
+                  c[2]);
         return;
     }
     int pend = 0, run = 0, done = 0, exited = 0;
     if ((qo & QO_SPROW) && sumTaskStatus(job, &pend, &run, &done, &exited)) {
         if (wide)
-            std::printf("%-7d %-7s %-10s", number, schedUser, name);
+            outPrintf("%-7d %-7s %-10s", number, schedUser, name);
         else
-            std::printf("%-*.*s %-8.8s %-10.10s", w, w, idText, account.c_str(), name);
-        std::printf(" %6d %4d %4d %4d %4d\n", pend + run + done + exited, pend, done, run, exited);
+            outPrintf("%-*.*s %-8.8s %-10.10s", w, w, idText, account.c_str(), name);
+        outPrintf(" %6d %4d %4d %4d %4d\n", pend + run + done + exited, pend, done, run, exited);
         return;
     }
     if ((qo2 & QO2_MAPREDUCE) && isMapReduceJob(job)) {
         const int indent =
-            wide ? std::printf("%-7d %-7s %-10s", number, schedUser, name)
-                 : std::printf("%-*.*s %-8.8s %-10.10s", w, w, idText, account.c_str(), name);
+            wide ? outPrintf("%-7d %-7s %-10s", number, schedUser, name)
+                 : outPrintf("%-*.*s %-8.8s %-10.10s", w, w, idText, account.c_str(), name);
         printMrLines(job, indent > 0 ? indent : 1, wide);
         return;
     }
@@ -1179,21 +1152,20 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                       fromHost, exec, name, submitted);
         else {
             // "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s"
-            // In stdout's buffer, else in the rows' own buffer, else as
+            // In the output buffer, else in the rows' own buffer, else as
             // the row's text.
             const wideRowTexts texts = {idText, numberLength, schedUser, status,
                                         queue,  fromHost,     exec,      execLength,
                                         name,   nameLength,   submitted, submittedLength};
-            std::size_t room = 0;
-            if (char *at = stdoutRoom(&room)) {
-                if (const std::size_t n = putPlainWideRow(at, room, texts)) {
-                    takeStdoutRoom(n);
+            if (char *at = outRoom(kRowLinesRoom)) {
+                if (const std::size_t n = putPlainWideRow(at, kRowLinesRoom, texts)) {
+                    outCommit(n);
                     printRowTail(job, handle, qo, mode, qo2);
                     return;
                 }
             }
             if (const std::size_t n = putPlainWideRow(rowLines, kRowLinesRoom, texts)) {
-                writeStdout(rowLines, n);
+                outWrite(rowLines, n);
                 printRowTail(job, handle, qo, mode, qo2);
                 return;
             }
@@ -1214,15 +1186,13 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             // The row and its host lines are written into one buffer kept
             // for the process and go out from there, when nothing follows
             // on the row's line and the host lines fit.
-            // Written in stdout's buffer where it has room for the row,
-            // else in the rows' own buffer and copied there.
-            std::size_t room = 0;
-            char *lines = stdoutRoom(&room);
-            const bool inStream = lines != nullptr && room > kShortRowRoom;
-            if (!inStream) {
+            // Written in the output buffer, else in the rows' own buffer
+            // and copied there.
+            std::size_t room = kRowLinesRoom;
+            char *lines = outRoom(room);
+            const bool inStream = lines != nullptr;
+            if (!inStream)
                 lines = rowLines;
-                room = kRowLinesRoom;
-            }
             static_assert(kShortRowRoom + 1 < kRowLinesRoom);
             std::size_t used =
                 putShortRow(lines, static_cast<std::size_t>(w),
@@ -1238,9 +1208,9 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                 if (putHostLines(lines, used, std::min(room, kRowLinesRoom),
                                  static_cast<std::size_t>(w + 38), hosts, counted, hostLines)) {
                     if (inStream)
-                        takeStdoutRoom(used);
+                        outCommit(used);
                     else
-                        writeStdout(lines, used);
+                        outWrite(lines, used);
                     printRowTail(job, handle, qo, mode, qo2);
                     return;
                 }
@@ -1253,7 +1223,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         appendProgressColumns(row, job, qo, " ");
     }
     if (displayOptions().wGivenFlag && !prio) {
-        std::fputs(row.c_str(), stdout);
+        outPuts(row.c_str());
         printWideColumns(job);
         row.clear();
     } else {
@@ -1278,7 +1248,7 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
             row += '\n';
         }
     }
-    writeStdout(row.data(), row.size());
+    outWrite(row.data(), row.size());
     printRowTail(job, handle, qo, mode, qo2);
 }
 

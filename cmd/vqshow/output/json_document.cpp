@@ -4,7 +4,6 @@
 #include "cmd/vqshow/output/json_document.h"
 
 #include <json-c/json.h>
-#include <stdio_ext.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include "cmd/vqshow/output/flex_rows.h"
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/not_found.h"
+#include "cmd/vqshow/output/output_buffer.h"
 
 namespace {
 
@@ -227,7 +227,6 @@ std::size_t openRunEnd = 0;
 // what the document has put in its buffer so far, so that the whole
 // document is never built in memory at once.
 bool printingDocument = false;
-FILE *documentOut = nullptr;
 
 // Where a run's text goes: the document's buffer, or the document's output in
 // blocks of about OUT_BLOCK bytes (the last written when the sink goes).
@@ -236,7 +235,7 @@ class RunSink {
   public:
     RunSink(printbuf *pb, int flags) : pb_(pb), flags_(flags) {
         if (printingDocument) {
-            std::fwrite(pb->buf, 1, static_cast<std::size_t>(pb->bpos), documentOut);
+            outWrite(pb->buf, static_cast<std::size_t>(pb->bpos));
             printbuf_reset(pb);
             block().size = 0;
         }
@@ -244,7 +243,7 @@ class RunSink {
     ~RunSink() {
         // With writeDirect the block may never have been made.
         if (printingDocument && block().size != 0)
-            std::fwrite(block().data, 1, block().size, documentOut);
+            outWrite(block().data, block().size);
     }
     RunSink(const RunSink &) = delete;
     RunSink &operator=(const RunSink &) = delete;
@@ -287,55 +286,36 @@ class RunSink {
     // when memory runs out.  commit then takes the bytes written up to the
     // end it is given.
     char *reserve(std::size_t n, std::size_t slack) {
-#ifdef __GLIBC__
-        if (direct_ != nullptr &&
-            n + slack < static_cast<std::size_t>(direct_->_IO_write_end - direct_->_IO_write_ptr)) {
-            reservedDirect_ = true;
-            return direct_->_IO_write_ptr;
+        if (direct_ && n + slack <= kOutputBlock) {
+            reservedAt_ = outRoom(n + slack);
+            return reservedAt_;
         }
-#endif
-        reservedDirect_ = false;
+        reservedAt_ = nullptr;
         return room(n + slack);
     }
     void commit(char *end) {
-#ifdef __GLIBC__
-        if (reservedDirect_) {
-            direct_->_IO_write_ptr = end;
+        if (reservedAt_ != nullptr) {
+            outCommit(static_cast<std::size_t>(end - reservedAt_));
             return;
         }
-#endif
         block().size = static_cast<std::size_t>(end - block().data);
     }
     // Writes the block out once it is full; with writeDirect, what reserve
     // put in the block goes to the output at once.
     void flushFull() {
-        if (direct_ != nullptr && block().size != 0) {
-            std::fwrite(block().data, 1, block().size, direct_);
+        if (direct_ && block().size != 0) {
+            outWrite(block().data, block().size);
             block().size = 0;
             return;
         }
         flushFullBlock();
     }
-    // From now on reserve writes into the output's buffer while it has
-    // room, as fwrite would copy the bytes there: when it is fully
-    // buffered with a buffer of at least a block (the listings' enlarged
-    // buffer).  A piece that does not fit goes through fwrite, which fills
-    // the buffer, writes it whole and keeps the rest, so the writes are the
-    // ones fwrite of the blocks made.  Call before anything else is put.
-    void writeDirect() {
-#ifdef __GLIBC__
-        FILE *out = documentOut;
-        if (printingDocument && block().size == 0 && out->_mode < 0 && __flbf(out) == 0 &&
-            out->_IO_write_ptr != nullptr && out->_IO_write_end >= out->_IO_write_ptr &&
-            static_cast<std::size_t>(out->_IO_buf_end - out->_IO_buf_base) >= OUT_BLOCK &&
-            out->_IO_write_end == out->_IO_buf_end)
-            direct_ = out;
-#endif
-    }
+    // From now on reserve writes straight into the output buffer when it
+    // is in use (a piece larger than its block goes through this block).
+    // Call before anything else is put.
+    void writeDirect() { direct_ = printingDocument && block().size == 0 && outputBuffered(); }
     // Whether the buffer could not grow.
-    bool failed() const {
-        return failed_;
-    }
+    bool failed() const { return failed_; }
     // The indentation json-c writes for a nesting level.
     void indent(int level) {
         if (!(flags_ & JSON_C_TO_STRING_PRETTY))
@@ -382,15 +362,15 @@ class RunSink {
     void flushFullBlock() {
         RunBlock &b = block();
         if (b.size >= OUT_BLOCK) {
-            std::fwrite(b.data, 1, b.size, documentOut);
+            outWrite(b.data, b.size);
             b.size = 0;
         }
     }
     printbuf *pb_;
     int flags_;
     bool failed_ = false;
-    FILE *direct_ = nullptr;
-    bool reservedDirect_ = false;
+    bool direct_ = false;
+    char *reservedAt_ = nullptr;
 };
 
 // The text at level 0 of the held record of values at pos, as a text run
@@ -549,14 +529,6 @@ int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
 
 void deleteHeldRun(json_object *, void *userdata) {
     delete static_cast<HeldRun *>(static_cast<HeldElement *>(userdata));
-}
-
-// The run an element of the records array is, or null.  Only this file's
-// elements have userdata.
-HeldRun *heldRunOf(json_object *element) {
-    auto *held = static_cast<HeldElement *>(json_object_get_userdata(element));
-    return held != nullptr && held->kind == HeldElement::Kind::run ? static_cast<HeldRun *>(held)
-                                                                   : nullptr;
 }
 
 }  // namespace
@@ -795,12 +767,12 @@ void writeJsonDocument(int jobs) {
         json_object_object_add(jsonRoot, "JOBS", json_object_new_int(count));
         json_object_object_add(jsonRoot, "RECORDS", json_object_get(jsonRecords));
         printingDocument = true;
-        documentOut = stdout;
         const char *text = json_object_to_json_string_ext(jsonRoot, JSON_DOC_FLAGS);
         printingDocument = false;
-        documentOut = nullptr;
-        if (text != nullptr)
-            std::printf("%s\n", text);
+        if (text != nullptr) {
+            outPuts(text);
+            outPutc('\n');
+        }
     }
     releaseJsonDocument();
 }

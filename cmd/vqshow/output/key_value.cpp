@@ -23,6 +23,7 @@
 #include "cmd/vqshow/output/job_list.h"
 #include "cmd/vqshow/output/job_progress.h"
 #include "cmd/vqshow/output/line_printer.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "cmd/vqshow/output/status_words.h"
 
 namespace {
@@ -177,7 +178,7 @@ void reasonLine(jobInfoRec *job, jobInfoHead *head) {
         out += " Detail reason: ";
         out += job->auxText;
     }
-    std::fputs(out.c_str(), stdout);
+    outPuts(out.c_str());
 }
 
 void hostUsageLine(const jobInfoRec *job) {
@@ -201,9 +202,9 @@ void clusterLines(const char *label, const char *cluster, std::int64_t remoteId)
     if (cluster == nullptr || cluster[0] == '\0')
         return;
     if (remoteId == -1)
-        std::printf("%s:%s\nREMOTEJOBID:-\n", label, cluster);
+        outPrintf("%s:%s\nREMOTEJOBID:-\n", label, cluster);
     else
-        std::printf("%s:%s\nREMOTEJOBID:%s\n", label, cluster, jobIdToStr(remoteId));
+        outPrintf("%s:%s\nREMOTEJOBID:%s\n", label, cluster, jobIdToStr(remoteId));
 }
 
 }  // namespace
@@ -263,10 +264,10 @@ void prtJobKeyValue(jobInfoRec *job, jobInfoHead *head, float cpuFactor) {
         reasonLine(job, head);
     if (job->status & (JOB_STAT_RUN | STAT_SUSPENDED))
         hostUsageLine(job);
-    std::fputs("\n", stdout);
+    outPuts("\n");
     clusterLines("JOBEXECUTIONCLUSTER", job->fwdCluster, job->dstJobId);
     clusterLines("JOBSOURCECLUSTER", job->srcCluster, job->srcJobId);
     if (job->status == JOB_STAT_EXIT && job->exitInfo != 0)
-        std::printf("EXIT_REASON:%s\n", getExitReasonMsg(job->exitInfo));
-    std::fflush(stdout);
+        outPrintf("EXIT_REASON:%s\n", getExitReasonMsg(job->exitInfo));
+    outFlush();
 }

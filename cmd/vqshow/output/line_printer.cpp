@@ -16,6 +16,7 @@
 #include "baselib/runtime/str_util.h"
 #include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/output/display_options.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "winlib/nt_log.h"
 
 int prtLineColumn = 0;
@@ -33,73 +34,6 @@ bool yearShown() {
 char **argNames = nullptr;
 
 }  // namespace
-
-namespace {
-
-// The stream whose buffer enlargeStreamBuffer enlarged, and the size of the
-// buffer glibc would have given it.
-FILE *enlargedStream = nullptr;
-int enlargedFd = -1;
-std::size_t defaultBufferSize = 0;
-
-// The buffer glibc gives a stream of its own: BUFSIZ, or the file's block
-// size when that is smaller; 0 when the file cannot be looked at.
-std::size_t glibcBufferSize(const struct stat &st) {
-    return st.st_blksize > 0 && st.st_blksize < BUFSIZ ? static_cast<std::size_t>(st.st_blksize)
-                                                       : BUFSIZ;
-}
-
-}  // namespace
-
-bool enlargeStreamBuffer(FILE *out, int outFd, int errFd, char *buffer, std::size_t size) {
-    struct stat outStat {};
-    if (out == nullptr || buffer == nullptr || fstat(outFd, &outStat) != 0 || isatty(outFd))
-        return false;
-    struct stat errStat {};
-    if (fstat(errFd, &errStat) == 0 && errStat.st_dev == outStat.st_dev &&
-        errStat.st_ino == outStat.st_ino)
-        return false;
-    // glibc writes whole buffers from 128 bytes on: a size of whole default
-    // buffers writes at the same places, bar the bytes it still holds.
-    const std::size_t usual = glibcBufferSize(outStat);
-    if (usual < 128 || size < usual || size % usual != 0)
-        return false;
-    if (setvbuf(out, buffer, _IOFBF, size) != 0)
-        return false;
-    enlargedStream = out;
-    enlargedFd = outFd;
-    defaultBufferSize = usual;
-    return true;
-}
-
-void enlargeStdoutBuffer() {
-    static char buffer[kListingBufferSize];
-    enlargeStreamBuffer(stdout, STDOUT_FILENO, STDERR_FILENO, buffer, sizeof buffer);
-}
-
-void writeDefaultBufferedPart(FILE *out) {
-#ifdef __GLIBC__
-    if (out == nullptr || out != enlargedStream || defaultBufferSize == 0 ||
-        out->_IO_write_base == nullptr || out->_IO_write_ptr <= out->_IO_write_base)
-        return;
-    const char *at = out->_IO_write_base;
-    const std::size_t held = static_cast<std::size_t>(out->_IO_write_ptr - at);
-    // The default buffer, filled from the same place, holds the last bytes
-    // up to a whole buffer of them (a full one is written by the next write).
-    const std::size_t kept =
-        held % defaultBufferSize != 0 ? held % defaultBufferSize : defaultBufferSize;
-    std::size_t left = held - kept;
-    while (left > 0) {
-        const ssize_t n = write(enlargedFd, at, left);
-        if (n <= 0)
-            return;
-        at += n;
-        left -= static_cast<std::size_t>(n);
-    }
-#else
-    (void)out;
-#endif
-}
 
 FoldedOutput::FoldedOutput() : saved_(displayOptions().unformattedFlag) {
     DisplayOptions options = displayOptions();
@@ -144,13 +78,13 @@ void prtLine(const char *text) {
     if (text == nullptr)
         text = "";
     if (displayOptions().unformattedFlag) {
-        std::fputs(text, stdout);
+        outPuts(text);
         return;
     }
     // The indent of a continuation line: 21 or 26 blanks.
     const int column = prtLineIndent();
 
-    // The wrapped text is gathered and handed to stdout in one write; the
+    // The wrapped text is gathered and handed to the output in one write; the
     // displays flush once per record rather than once per fragment.
     static std::string out;
     out.clear();
@@ -169,7 +103,7 @@ void prtLine(const char *text) {
             prtLineColumn = 0;
         prtLineColumn += *p == '\t' ? 8 : 1;
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    outWrite(out.data(), out.size());
 }
 
 int collectArgNames(int argc, char **argv, int first, char ***names, int *all, const char *kind) {
@@ -216,17 +150,17 @@ void prtAlignedField(int width, const char *text, int align) {
     const int len = static_cast<int>(std::strlen(text));
     if (align > 0 && len < width) {
         const int d = (width - len) / 2 + len;
-        std::printf("%*s%*s ", d, text, width - d, "");
+        outPrintf("%*s%*s ", d, text, width - d, "");
         return;
     }
     if (align < 0)
-        std::printf("%*.*s ", width, width, text);
+        outPrintf("%*.*s ", width, width, text);
     else
-        std::printf("%-*.*s ", width, width, text);
+        outPrintf("%-*.*s ", width, width, text);
 }
 
 void prtLeftField(int width, const char *text) {
-    std::printf("%-*s ", width, text ? text : "");
+    outPrintf("%-*s ", width, text ? text : "");
 }
 
 const char *fmtRightInt(int width, int n) {

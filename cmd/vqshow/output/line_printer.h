@@ -2,8 +2,6 @@
 // the small fixed-width column builders beside it.
 #pragma once
 
-#include <stdio_ext.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -14,59 +12,13 @@ inline bool hasText(const char *s) {
     return s != nullptr && s[0] != '\0';
 }
 
-// Writes n bytes on out as fwrite does.  While the stream is fully
-// buffered and its buffer has room for more than n bytes, fwrite would only
-// copy them there: they are copied there directly, as putc_unlocked puts a
-// character, without fwrite's call chain (once a row).  A line buffered or
-// unbuffered stream, or one whose buffer would fill, takes fwrite.  For a
-// stream of the main thread only, as putc_unlocked is.
-inline void writeStream(FILE *out, const char *data, std::size_t n) {
-#ifdef __GLIBC__
-    if (out->_mode < 0 && out->_IO_write_ptr < out->_IO_write_end &&
-        n < static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr) && __flbf(out) == 0) {
-        std::memcpy(out->_IO_write_ptr, data, n);
-        out->_IO_write_ptr += n;
-        return;
-    }
-#endif
-    std::fwrite(data, 1, n, out);
-}
-inline void writeStdout(const char *data, std::size_t n) {
-    writeStream(stdout, data, n);
-}
-
-// The buffer given to a listing's standard output when it goes to a file or
-// a pipe: glibc's default (st_blksize, at most BUFSIZ) makes one write(2)
-// per 4 KB of rows.
-constexpr std::size_t kListingBufferSize = 65536;
-
-// Gives out (writing to file descriptor outFd) the buffer of size bytes,
-// fully buffered, when the change cannot show in what is printed: out is no
-// terminal (which keeps its line buffering), errFd writes to another file
-// (else the order in which that file gets the two streams' bytes would
-// change), and size is a whole number of the default buffers (so that
-// writeDefaultBufferedPart can tell what the default one would have
-// written).  Call before anything is written on out.  True when the buffer
-// was given.
-bool enlargeStreamBuffer(FILE *out, int outFd, int errFd, char *buffer, std::size_t size);
-// enlargeStreamBuffer of stdout (against stderr) with a buffer of the
-// process.
-void enlargeStdoutBuffer();
-// For an exit that does not flush (the time-out's _exit): writes the bytes
-// held in out's enlarged buffer that its default buffer would already have
-// written, so that such an exit leaves the same bytes as before (but for a
-// single write of a default buffer or more that ends where one ends, which
-// glibc may write whole); nothing for a stream whose buffer was not
-// enlarged.  Only write(2) is called.
-void writeDefaultBufferedPart(FILE *out);
-
 // The column of the next character on the current output line (0 at the
 // start of the process).  Shared by every prtLine call of the process.
 extern int prtLineColumn;
 
 // Prints text on standard output, wrapping at column 80 with a continuation
 // indent (26 blanks when ZJQ_DISPLAY_YEAR is y, else 21) unless -UF turned
-// wrapping off.  The text goes through stdout's buffer (no flush per
+// wrapping off.  The text goes through the output buffer (no flush per
 // fragment; callers flush once per record).  A null text prints nothing.
 // Ends the process with -1 when the indent cannot be allocated.
 void prtLine(const char *text);

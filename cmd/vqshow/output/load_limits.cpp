@@ -15,6 +15,7 @@
 #include "baselib/conf/shared_file.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/client/job_query.h"
+#include "cmd/vqshow/output/output_buffer.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ bool cellHasValue(const char *cell) {
 }
 
 void printBuiltinCells(char *cells) {
-    for (int i = 0; i < NUM_BUILTIN_INDICES; ++i) std::printf("%s", cellAt(cells, i));
+    for (int i = 0; i < NUM_BUILTIN_INDICES; ++i) outPrintf("%s", cellAt(cells, i));
 }
 
 // Allocates both cell arrays for at least count cells.
@@ -148,7 +149,7 @@ bool ensureCells(int count) {
 
 // A cell of a site-defined row in its column format.
 void printColumn(const char *name, const char *text) {
-    std::printf(loadColumnFormat(name), text);
+    outPrintf(loadColumnFormat(name), text);
 }
 
 }  // namespace
@@ -231,16 +232,16 @@ int printThresholds(const float *sched, const float *stop, const int *schedMarks
     const float *schedValues = numIndices >= NUM_BUILTIN_INDICES ? sched : nullptr;
     const float *stopValues = numIndices >= NUM_BUILTIN_INDICES ? stop : nullptr;
 
-    std::printf("           r15s   r1m  r15m   ut      pg    io   ls    it    tmp    swp    mem\n");
+    outPrintf("           r15s   r1m  r15m   ut      pg    io   ls    it    tmp    swp    mem\n");
     formatLoadValues(schedValues, schedCells, schedMarks, count, info);
-    std::printf(" loadSched");
+    outPrintf(" loadSched");
     printBuiltinCells(schedCells);
     if (stop != nullptr) {
         formatLoadValues(stopValues, stopCells, stopMarks, count, info);
-        std::printf("\n loadStop ");
+        outPrintf("\n loadStop ");
         printBuiltinCells(stopCells);
     }
-    std::printf("\n");
+    outPrintf("\n");
     if (numIndices <= NUM_BUILTIN_INDICES)
         return 0;
 
@@ -261,25 +262,25 @@ int printThresholds(const float *sched, const float *stop, const int *schedMarks
         const int end = loadColumnsEnd(info, first, numIndices, shown.data());
         if (end <= first)
             break;
-        std::printf("\n          ");
+        outPrintf("\n          ");
         for (int i = first; i < end; ++i) {
             if (shown[static_cast<std::size_t>(i)])
                 printColumn(indexName(info, i), indexName(info, i) ? indexName(info, i) : "");
         }
-        std::printf("\n loadSched");
+        outPrintf("\n loadSched");
         for (int i = first; i < end; ++i) {
             if (shown[static_cast<std::size_t>(i)])
                 printColumn(indexName(info, i), cellAt(schedCells, i));
         }
         // Without stop thresholds the row has no loadStop line.
         if (stop != nullptr) {
-            std::printf("\n loadStop ");
+            outPrintf("\n loadStop ");
             for (int i = first; i < end; ++i) {
                 if (shown[static_cast<std::size_t>(i)])
                     printColumn(indexName(info, i), cellAt(stopCells, i));
             }
         }
-        std::printf("\n");
+        outPrintf("\n");
         for (int i = first; i < end; ++i) printed += shown[static_cast<std::size_t>(i)] ? 1 : 0;
         first = end;
         if (!showAll && printed >= numShown)
@@ -297,7 +298,7 @@ void prtLimitInMinutes(int limit, const char *hostSpec, float cpuFactor) {
         std::snprintf(text, sizeof text, " %-.1f min of %s", minutes, hostSpec);
     else
         std::snprintf(text, sizeof text, " %-.1f min", minutes);
-    std::printf("%s", text);
+    outPrintf("%s", text);
 }
 
 namespace {
@@ -341,16 +342,16 @@ void printLimitCell(const limitColumn &c, const std::int32_t *r32, const std::in
     const std::int32_t v32 = r32[c.index];
     const std::int64_t v64 = r64 != nullptr ? r64[c.index] : -1;
     if (c.kind == LIM_COUNT) {
-        std::printf(" %6d      ", v32);
+        outPrintf(" %6d      ", v32);
         return;
     }
     const char *mark = (c.kind == LIM_MEM && hard) ? "!" : "";
     if (c.kind == LIM_FILE || !hasLimitUnit()) {
         const bool use32 = c.kind == LIM_CORE ? v32 >= 0 : v32 > 0;
         if (use32)
-            std::printf(" %6d K%s ", v32, mark);
+            outPrintf(" %6d K%s ", v32, mark);
         else
-            std::printf(" %6lld K%s ", static_cast<long long>(v64), mark);
+            outPrintf(" %6lld K%s ", static_cast<long long>(v64), mark);
         return;
     }
     float value = 0;
@@ -359,7 +360,7 @@ void printLimitCell(const limitColumn &c, const std::int32_t *r32, const std::in
         normUnitIntToFloat(v32, limitUnit, &value, &unit);
     else
         normUnitInt64ToFloat(v64, limitUnit, &value, &unit);
-    std::printf(" %6g %c%s ", static_cast<double>(value), limitUnitLetter(unit), mark);
+    outPrintf(" %6g %c%s ", static_cast<double>(value), limitUnitLetter(unit), mark);
 }
 
 bool limitSet(int v) {
@@ -374,58 +375,58 @@ void prtLimitsBlock(const std::int32_t *rLimits, const std::int64_t *rLimits64,
     if (rLimits == nullptr)
         return;
     if (rLimits[0] >= 0) {
-        std::printf(" %-24s", "CPULIMIT");
-        std::printf("\n");
+        outPrintf(" %-24s", "CPULIMIT");
+        outPrintf("\n");
         prtLimitInMinutes(rLimits[0], hostSpec, cpuFactor);
-        std::printf("\n");
+        outPrintf("\n");
     }
     if (rLimits[9] >= 0) {
-        std::printf(" %-24s", "RUNLIMIT");
-        std::printf("\n");
+        outPrintf(" %-24s", "RUNLIMIT");
+        outPrintf("\n");
         const bool noHost = (options & (0x1 | 0x8 | 0x80)) != 0;
         prtLimitInMinutes(rLimits[9], noHost ? nullptr : hostSpec, cpuFactor);
-        std::printf("\n");
+        outPrintf("\n");
     }
     if (taskLimits != nullptr && limitSet(taskLimits[2])) {
-        std::printf(" %-24s", "TASKLIMIT");
-        std::printf("\n");
+        outPrintf(" %-24s", "TASKLIMIT");
+        outPrintf("\n");
         if (taskLimits[0] == 1 && taskLimits[1] == 1) {
-            std::printf(" %-d", taskLimits[2]);
+            outPrintf(" %-d", taskLimits[2]);
         } else {
             for (int i = 0; i < 3; ++i) {
                 if (limitSet(taskLimits[i]))
-                    std::printf(" %-d", taskLimits[i]);
+                    outPrintf(" %-d", taskLimits[i]);
             }
         }
-        std::printf("\n");
+        outPrintf("\n");
     }
     if (hostLimits != nullptr && limitSet(hostLimits[1])) {
-        std::printf("\n");
-        std::printf(" %-24s", "HOSTLIMIT_PER_JOB");
-        std::printf("\n");
+        outPrintf("\n");
+        outPrintf(" %-24s", "HOSTLIMIT_PER_JOB");
+        outPrintf("\n");
         for (int i = 0; i < 2; ++i) {
             if (limitSet(hostLimits[i]))
-                std::printf(" %-d", hostLimits[i]);
+                outPrintf(" %-d", hostLimits[i]);
         }
-        std::printf("\n");
+        outPrintf("\n");
     }
 
     bool any = false;
     for (const limitColumn &c : limitColumns) any = any || columnPresent(c, rLimits, rLimits64);
     if (!any)
         return;
-    std::printf("\n");
+    outPrintf("\n");
     for (const limitColumn &c : limitColumns) {
         if (columnPresent(c, rLimits, rLimits64))
-            std::printf(" %s", c.name);
+            outPrintf(" %s", c.name);
     }
-    std::printf("\n");
+    outPrintf("\n");
     const bool hard = (options & 0x2) != 0;
     for (const limitColumn &c : limitColumns) {
         if (columnPresent(c, rLimits, rLimits64))
             printLimitCell(c, rLimits, rLimits64, hard);
     }
-    std::printf("\n");
+    outPrintf("\n");
 }
 
 namespace {
@@ -462,28 +463,28 @@ const char *pamText(int option, int flags) {
 void prtPamSetting(int pamOption, int pamFlags) {
     if (pamOption == -1 && pamFlags == 0)
         return;
-    std::printf("\n%s\n", pamText(pamOption, pamFlags));
+    outPrintf("\n%s\n", pamText(pamOption, pamFlags));
 }
 
 void prtJobSizeList(int count, const int *sizes, int defaultSize) {
     if (count <= 0 || sizes == nullptr)
         return;
-    std::printf(" %s\n", "JOB_SIZE_LIST");
-    for (int i = 0; i < count; ++i) std::printf(" %d", sizes[i]);
-    std::printf("\n Default size is %d", defaultSize);
-    std::printf("\n");
-    std::printf("\n");
+    outPrintf(" %s\n", "JOB_SIZE_LIST");
+    for (int i = 0; i < count; ++i) outPrintf(" %d", sizes[i]);
+    outPrintf("\n Default size is %d", defaultSize);
+    outPrintf("\n");
+    outPrintf("\n");
 }
 
 void prtMemLimitType(int typeBits) {
     if (typeBits == INT_MAX)
         return;
-    std::printf("\nMEMLIMIT_TYPE: \n");
+    outPrintf("\nMEMLIMIT_TYPE: \n");
     if (typeBits & 0x1)
-        std::printf("JOB ");
+        outPrintf("JOB ");
     if (typeBits & 0x2)
-        std::printf("TASK ");
+        outPrintf("TASK ");
     if (typeBits & 0x4)
-        std::printf("PROCESS ");
-    std::printf("\n");
+        outPrintf("PROCESS ");
+    outPrintf("\n");
 }

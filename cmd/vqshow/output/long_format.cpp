@@ -28,6 +28,7 @@
 #include "cmd/vqshow/output/gpu_sections.h"
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/load_limits.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "cmd/vqshow/output/plan_sections.h"
 #include "cmd/vqshow/output/request_details.h"
 #include "cmd/vqshow/output/start_lines.h"
@@ -174,13 +175,12 @@ void prtStartLines(const jobInfoRec *job) {
 
 void prtArrayCounters(const jobInfoRec *job) {
     const int *c = job->counters;
-    std::printf("\n %s:\n", "COUNTERS");
-    std::printf(" NJOBS PEND DONE RUN EXIT SSUSP USUSP PSUSP\n");
+    outPrintf("\n %s:\n", "COUNTERS");
+    outPrintf(" NJOBS PEND DONE RUN EXIT SSUSP USUSP PSUSP\n");
     // Stored as total, pending, suspended while pending, running, suspended
     // by the system, suspended by the user, exited, done.
-    std::printf(" %5d %4d %3d %4d %4d %5d %5d %5d\n", c[0], c[1], c[7], c[3], c[6], c[4], c[5],
-                c[2]);
-    std::fflush(stdout);
+    outPrintf(" %5d %4d %3d %4d %4d %5d %5d %5d\n", c[0], c[1], c[7], c[3], c[6], c[4], c[5], c[2]);
+    outFlush();
 }
 
 void prtAnalyticsFigures() {
@@ -233,8 +233,8 @@ void prtFoldedSections(jobInfoRec *job, qwzInfo *info, int eligibleTimeFlag, int
             std::exit(-1);
     }
     if (job->exceptMask > 0) {
-        std::printf("\n %s:", "EXCEPTION STATUS");
-        std::fflush(stdout);
+        outPrintf("\n %s:", "EXCEPTION STATUS");
+        outFlush();
         prtExceptionStatus(job);
     }
     if (job->numExternalMsg > 0) {

@@ -21,6 +21,7 @@
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/init.h"
 #include "cmd/vqshow/output/line_printer.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -73,7 +74,7 @@ void printTags(const stinFile *entries, int count, int style) {
         if (entries[i].name == nullptr)
             continue;
         if (style == 2)
-            std::printf(" %-78s\n", entries[i].name);
+            outPrintf(" %-78s\n", entries[i].name);
         else
             prtLinef(" %-78.78s\n", tailCut(entries[i].name, 78).c_str());
     }
@@ -109,7 +110,7 @@ void printFiles(const stinFile *entries, int count, int style) {
         const std::string modified =
             f.modifyTime < 1 ? "-" : requestDetailsTimeText(f.modifyTime, 4);
         if (style == 2)
-            std::printf(" %-52s %-12s %-12s\n", file.c_str(), size.c_str(), modified.c_str());
+            outPrintf(" %-52s %-12s %-12s\n", file.c_str(), size.c_str(), modified.c_str());
         else
             prtLinef(" %-52.52s %-12.12s %-12.12s\n", tailCut(file, 52).c_str(),
                      tailCut(size, 12).c_str(), modified.c_str());
@@ -148,7 +149,7 @@ void prtExternalMsgs(const jobInfoRec *job) {
     prtAlignedField(14, "POST_TIME", 0);
     prtAlignedField(35, "MESSAGE", 0);
     prtAlignedField(10, "ATTACHMENT", 0);
-    std::printf("\n");
+    outPrintf("\n");
     const bool longLists = longMessageLists();
     for (int i = 0; job->externalMsg != nullptr && i < job->numExternalMsg; ++i) {
         const extMsgEnt *msg = job->externalMsg[i];
@@ -167,15 +168,15 @@ void prtExternalMsgs(const jobInfoRec *job) {
             textPrintf(" %-6d %-10.10s %-14.14s %-35.35s", msg->msgId, orEmpty(msg->userName),
                        requestDetailsTimeText(msg->postTime, 4).c_str(), shown.c_str());
         row = textPrintf("%s %-10s", row.c_str(), msg->dataStatus == 2 ? "    Y" : "    N");
-        std::printf("%s\n", row.c_str());
+        outPrintf("%s\n", row.c_str());
         if (longLists && shown.size() > 35) {
             for (std::size_t off = 35; off < shown.size(); off += 35) {
                 const std::string part = textPrintf("%-35.35s", shown.c_str() + off);
-                std::printf("                                  %s \n", part.c_str());
+                outPrintf("                                  %s \n", part.c_str());
             }
         }
     }
-    std::fflush(stdout);
+    outFlush();
 }
 
 void prtExceptionStatus(const jobInfoRec *job) {
@@ -188,8 +189,8 @@ void prtExceptionStatus(const jobInfoRec *job) {
         text += "  underrun";
     if (job->exceptMask & 0x80)
         text += "  idle";
-    std::printf("%s \n", text.c_str());
-    std::fflush(stdout);
+    outPrintf("%s \n", text.c_str());
+    outFlush();
 }
 
 void prtResizeRequest(const jobInfoRec *job) {

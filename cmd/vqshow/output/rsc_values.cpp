@@ -10,6 +10,7 @@
 #include <string>
 
 #include "baselib/runtime/hash_table.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -230,12 +231,12 @@ int printGpuRowCells(const gpuValueRow *rows, int numRows, int numGpus, int gpuI
             continue;
         const char *value = row.values[gpuIndex];
         if ((firstBlank || secondBlank) && value[0] != ' ')
-            std::putchar(' ');
+            outPutc(' ');
         if (numGpus >= 10) {
             for (int pad = decimalDigits(numGpus) - decimalDigits(gpuIndex); pad > 0; --pad)
-                std::putchar(' ');
+                outPutc(' ');
         }
-        std::printf("%.511s", value);
+        outPrintf("%.511s", value);
     }
     return numRows;
 }

@@ -15,6 +15,7 @@
 #include "batchlib/client/job_summary.h"
 #include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/output/display_options.h"
+#include "cmd/vqshow/output/output_buffer.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void listReasons(const pendReasonSummaryEnt *list, int count, bool byOccurrence,
         const long n = byOccurrence ? list[i].occurrence : list[i].pendjobsnum;
         if (n <= 0)
             continue;
-        std::printf(n == 1 ? one : many, list[i].reasonmsg != nullptr ? list[i].reasonmsg : "", n);
+        outPrintf(n == 1 ? one : many, list[i].reasonmsg != nullptr ? list[i].reasonmsg : "", n);
     }
 }
 
@@ -59,8 +60,8 @@ void prtJobSumTable(const jobSlotSummary *sum) {
     const char *prov = batchParams[BT_ZJQ_VYQ_DISP_PROVISION_TIME].value;
     const bool showProv = prov != nullptr && strcasecmp(prov, "y") == 0;
     if (!displayOptions().noHeaderFlag)
-        std::printf("%-10s %-10s %-10s %-10s %-10s %-10s %-10s\n", "RUN", "SSUSP", "USUSP",
-                    "UNKNOWN", "PEND", "FWD_PEND", showProv ? "PROV" : "PSUSP");
+        outPrintf("%-10s %-10s %-10s %-10s %-10s %-10s %-10s\n", "RUN", "SSUSP", "USUSP", "UNKNOWN",
+                  "PEND", "FWD_PEND", showProv ? "PROV" : "PSUSP");
     char row[256];
     std::snprintf(row, sizeof row, "%-10d %-10d %-10d %-10d %-10d %-10d %-10d\n", sum->run,
                   sum->ssusp, sum->ususp, sum->unknown, sum->pend, sum->fwdpend,
@@ -69,7 +70,7 @@ void prtJobSumTable(const jobSlotSummary *sum) {
     // Same lengths as the numbers they replace, so the columns stay aligned.
     replaceAll(line, "-1", "- ");
     replaceAll(line, "2147483647", "INFINITE  ");
-    std::fputs(line.c_str(), stdout);
+    outPuts(line.c_str());
 }
 
 void prtPendReasonSummary(pendReasonSummary *sum, int level, const char *hostList) {
@@ -96,24 +97,24 @@ void prtPendReasonSummary(pendReasonSummary *sum, int level, const char *hostLis
     for (int i = 0; sum->hostreasons != nullptr && i < sum->nHostreasons; ++i)
         trimReason(sum->hostreasons[i].reasonmsg);
 
-    std::printf("Pending reason summary: published %s\n", timeText);
-    std::printf("Summarizing %ld pending jobs in cluster (%s): \n", total, cluster);
+    outPrintf("Pending reason summary: published %s\n", timeText);
+    outPrintf("Summarizing %ld pending jobs in cluster (%s): \n", total, cluster);
     listReasons(sum->mainreasons, sum->nMainreasons, false, "  %-64s %-ld job\n",
                 "  %-64s %-ld jobs\n");
 
     const char *oneOcc = "  %-64s %-ld occurrence\n";
     const char *manyOcc = "  %-64s %-ld occurrences\n";
     if (sum->nHostreasons > 0) {
-        std::printf("\nIndividual host based reasons:\n");
+        outPrintf("\nIndividual host based reasons:\n");
         if (level != 2 && level != 3)
             listReasons(sum->hostreasons, sum->nHostreasons, true, oneOcc, manyOcc);
     }
     if ((level == 2 || level == 3) && sum->nCandidaterns > 0) {
-        std::printf(" Candidate host pending reasons:\n");
+        outPrintf(" Candidate host pending reasons:\n");
         listReasons(sum->candidaterns, sum->nCandidaterns, true, oneOcc, manyOcc);
     }
     if (level == 3 && sum->nNoncandidaterns > 0) {
-        std::printf("\n Non-candidate host pending reasons:\n");
+        outPrintf("\n Non-candidate host pending reasons:\n");
         listReasons(sum->noncandidaterns, sum->nNoncandidaterns, true, oneOcc, manyOcc);
     }
 }

@@ -3,8 +3,10 @@
 // a whole reply, on replies that break or carry a record that does not
 // decode part-way through, and on a reply with a record of several
 // megabytes among the rows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
+#include "tests/fakes/test_paths.h"
 
 // A namespace of its own: the sanitizer build compiles the test sources in
 // batches, where these names would meet those of the other listings' tests.
@@ -147,6 +150,52 @@ fakes::StreamOptions withGarbledRecord(std::int64_t index) {
         return true;
     };
     return opts;
+}
+
+// Runs vqshow as e2e::runVqshow does, with standard output on outFd and
+// standard error in errPath; the wait status (killed after 60 seconds).
+int runWithOutput(const std::string &dir, const std::vector<std::string> &args, int outFd,
+                  const std::string &errPath) {
+    std::vector<std::string> envText = {"PATH=/usr/bin:/bin",
+                                        "TZ=UTC",
+                                        "LC_ALL=C",
+                                        "ZQV_ENVDIR=" + dir,
+                                        "ZQV_REGISTRY_DIR=" + dir + "/registry",
+                                        "SYSTEMROOT=" + dir};
+    std::vector<std::string> argText = {"vqshow"};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char *> envp, argv;
+    for (std::string &e : envText) envp.push_back(e.data());
+    for (std::string &a : argText) argv.push_back(a.data());
+    envp.push_back(nullptr);
+    argv.push_back(nullptr);
+    const std::string bin = binaryPath("cmd/vqshow/vqshow");
+    const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (errFd < 0 || nullFd < 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(nullFd, 0);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        signal(SIGPIPE, SIG_DFL);
+        execve(bin.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(errFd);
+    close(nullFd);
+    int status = -1;
+    for (int waited = 0; pid > 0 && waited < 60000; waited++) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return -1;
 }
 
 // One run of the listing, and the most child processes it forked at once.
@@ -272,6 +321,51 @@ TEST_P(LongListingFailure, ListsTheRecordsBeforeTheFailureThenItsError) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, LongListingFailure, ::testing::ValuesIn(kFailures),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The listing written to a file, to a file opened to append (after what it
+// held) and through a pipe prints the same bytes; to a full disk it prints
+// nothing else and ends as the listing does, and into a pipe whose reader
+// has gone it ends by SIGPIPE.
+TEST(LongListing, OutputToFilesAndPipesAndFailedWrites) {
+    TempDir dir;
+    LongCluster cluster(dir.path(), fieldAnswer());
+    ASSERT_TRUE(cluster.ok());
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"-a"}, {"-X", "-json", "-o", kColumns, "-a"}}) {
+        SCOPED_TRACE(args.back());
+        const e2e::RunResult piped = e2e::runVqshow(dir.path(), args, {});
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        const std::string errPath = dir.path() + "/stderr";
+        const std::string outPath = dir.path() + "/stdout";
+        int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        int status = runWithOutput(dir.path(), args, fd, errPath);
+        close(fd);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(e2e::readFile(outPath) == piped.out) << "to a file";
+
+        fd = open(outPath.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        status = runWithOutput(dir.path(), args, fd, errPath);
+        close(fd);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(e2e::readFile(outPath) == piped.out + piped.out) << "appended";
+
+        fd = open("/dev/full", O_WRONLY);
+        ASSERT_GE(fd, 0);
+        status = runWithOutput(dir.path(), args, fd, errPath);
+        close(fd);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(e2e::readFile(errPath), "");
+
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        close(fds[0]);
+        status = runWithOutput(dir.path(), args, fds[1], errPath);
+        close(fds[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+    }
+}
 
 // A record of more than 2 MB (a job on 200,000 slots) after the first
 // records: the listing goes on past it.

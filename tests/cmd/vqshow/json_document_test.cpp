@@ -4,8 +4,6 @@
 #include "cmd/vqshow/output/json_document.h"
 
 #include <json-c/json.h>
-#include <stdio_ext.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +17,7 @@
 
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
@@ -288,23 +287,18 @@ class JsonDocumentMixed : public JsonDocument, public testing::WithParamInterfac
             }
         }
     }
-    // Prints the document; enlarged, as a listing into a file does, with
-    // standard output fully buffered in a large buffer that the held
-    // records and texts are written into directly.
+    // Prints the document; with the output buffer in use, as a listing
+    // into a file does, the held records are written into it directly.
     static std::string printed(int jobs, bool enlarged) {
-        static char buffer[1 << 20];
-        const bool lineBuffered = __flbf(stdout) != 0;
         std::fflush(stdout);
         testing::internal::CaptureStdout();
-        if (enlarged)
-            std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+        if (enlarged) {
+            EXPECT_TRUE(setUpOutputBuffer(STDOUT_FILENO, STDERR_FILENO));
+        }
         writeJsonDocument(jobs);
+        releaseOutputBuffer();
         std::fflush(stdout);
-        std::string text = testing::internal::GetCapturedStdout();
-        // The buffer stays; only the buffering it had comes back.
-        if (enlarged)
-            std::setvbuf(stdout, nullptr, lineBuffered ? _IOLBF : _IOFBF, 0);
-        return text;
+        return testing::internal::GetCapturedStdout();
     }
     flexColumnSet reversed;
     flexColumnSet texts;
