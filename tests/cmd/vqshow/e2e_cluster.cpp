@@ -435,6 +435,21 @@ SampleCluster::SampleCluster(const std::string &dir, int lifetimeMs,
     });
 }
 
+std::vector<fakes::SampleJob> runningJobs(int first, const std::string &prefix) {
+    std::vector<fakes::SampleJob> jobs;
+    for (int i = 0; i < 3; ++i) {
+        fakes::SampleJob j;
+        j.jobNumber = first + i;
+        j.status = JOB_STAT_RUN;
+        j.jobName = prefix + std::to_string(i + 1);
+        j.submitTime = 1700000000 + i * 60;
+        j.startTime = j.submitTime + 30;
+        j.exHosts = {"hostc"};
+        jobs.push_back(j);
+    }
+    return jobs;
+}
+
 void writeClusterConf(const std::string &dir, int hxdPort, int qhbPort, const std::string &extra) {
     std::ofstream(dir + "/zqv.conf")
         << "ZQV_CONFDIR=" << dir << "\nZQV_SERVERDIR=" << dir

@@ -23,6 +23,11 @@ std::vector<std::string> readLines(const std::filesystem::path &p);
 // cluster and a few jobs the displays are checked on.
 std::vector<fakes::SampleJob> e2eJobs();
 
+// Three running jobs on hostc numbered from `first` and named prefix1 to
+// prefix3, submitted a minute apart from 1700000000, each started 30
+// seconds after its submission; listed in this order.
+std::vector<fakes::SampleJob> runningJobs(int first, const std::string &prefix);
+
 // The two test daemons with the sample cluster (or the jobs given) and a
 // configuration folder that points vqshow at them, and the analytics
 // service.  The service

@@ -25,18 +25,7 @@ using e2e::RunResult;
 
 // Three running jobs, listed in this order.
 std::vector<fakes::SampleJob> cutJobs() {
-    std::vector<fakes::SampleJob> jobs;
-    for (int i = 0; i < 3; ++i) {
-        fakes::SampleJob j;
-        j.jobNumber = 701 + i;
-        j.status = JOB_STAT_RUN;
-        j.jobName = "cut" + std::to_string(i + 1);
-        j.submitTime = 1700000000 + i * 60;
-        j.startTime = j.submitTime + 30;
-        j.exHosts = {"hostc"};
-        jobs.push_back(j);
-    }
-    return jobs;
+    return e2e::runningJobs(701, "cut");
 }
 
 // The two test daemons, the jobs and a master that tracks eligible pending

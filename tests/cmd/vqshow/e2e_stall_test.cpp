@@ -30,18 +30,7 @@ constexpr int kTimeoutSec = 2;
 
 // Three running jobs, listed in this order.
 std::vector<fakes::SampleJob> stallJobs() {
-    std::vector<fakes::SampleJob> jobs;
-    for (int i = 0; i < 3; ++i) {
-        fakes::SampleJob j;
-        j.jobNumber = 801 + i;
-        j.status = JOB_STAT_RUN;
-        j.jobName = "stall" + std::to_string(i + 1);
-        j.submitTime = 1700000000 + i * 60;
-        j.startTime = j.submitTime + 30;
-        j.exHosts = {"hostc"};
-        jobs.push_back(j);
-    }
-    return jobs;
+    return e2e::runningJobs(801, "stall");
 }
 
 enum class Point { BeforeReply, BetweenRecords, InsideRecord };
