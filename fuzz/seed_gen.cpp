@@ -2487,7 +2487,42 @@ void cntlPipeSeeds() {
 // ---- Following jobs: the search service's pages, the job-ID index, the
 // live-reconfiguration history ----
 
+// An event directory as the event line target takes it: zjq.events and its
+// back-ups 1 to 3, form feeds between them.
+std::string eventDirText(const fs::path &dir) {
+    std::string text = readText(dir / "zjq.events");
+    for (const char *f : {"zjq.events.1", "zjq.events.2", "zjq.events.3"})
+        if (fs::exists(dir / f))
+            text += "\f" + readText(dir / f);
+    return text;
+}
+
+// The golden event files through the copying and the older-layout readers;
+// the window and walk directories through the time-window walk (windows
+// from before the oldest back-up to after the newest) and the walk after
+// given jobs (with and without the job-ID index and the clusters).
+void eventWalkSeeds() {
+    const fs::path dir = src / "tests/fixtures/events";
+    for (const char *golden :
+         {"family_records.events", "status_records.events", "resize_records.events",
+          "job_control_records.events", "ext_occupy_chunk.events", "finish_records.events",
+          "finish_versions.events", "start.events", "job_records.events", "heads.events"})
+        for (int reader : {10, 11}) seed("event_lines", bytes({reader}), readText(dir / golden));
+    const std::string window = eventDirText(dir / "window");
+    const std::string current = eventDirText(dir / "current");
+    const std::string walk = eventDirText(dir / "walk");
+    for (int from : {0, 5, 10, 15})
+        for (int span : {255, 5}) seed("event_lines", bytes({12, from, span}), window);
+    seed("event_lines", bytes({12, 0, 255}), current);
+    for (int from : {0, 50, 100, 150}) seed("event_lines", bytes({12, from, 255}), walk);
+    for (int flags : {0, 1, 2, 3}) {
+        seed("event_lines", bytes({13, 3, 5, 6, 7, 8, flags}), walk);
+        seed("event_lines", bytes({13, 0, 10, 0, 0, 0, flags}), walk);
+    }
+}
+
 void eventFollowSeeds() {
+    eventWalkSeeds();
     const fs::path walk = src / "tests/fixtures/events/walk";
     std::string lines;
     for (const char *f : {"zjq.events.3", "zjq.events.2", "zjq.events.1", "zjq.events"})
