@@ -18,6 +18,7 @@
 #include "batchlib/codec/host_part_xdr.h"
 #include "batchlib/codec/queue_info_xdr.h"
 #include "batchlib/codec/user_info_xdr.h"
+#include "batchlib/conf/file_readers.h"
 #include "batchlib/conf/group_members.h"
 #include "batchlib/conf/hooks.h"
 #include "batchlib/conf/host_patterns.h"
@@ -358,9 +359,16 @@ int addHost(hostInfoEnt *host, clusterHostEntry *clusterHost, int replace) {
         copy->maxJobs = -1;
     }
     // The new copy is complete before the old record goes: the passed
-    // record may share texts with it.
+    // record may share texts with it.  The old record's members that the
+    // last read's result still holds stay with the result, which frees
+    // them when it is emptied.
     if (old != nullptr) {
-        freeHostInfoEnt(readerTabs.hosts[slot]);
+        const hostsFileConf *result = readerHostsConf;
+        const hostInfoEnt *twin =
+            result != nullptr && result->hosts != nullptr && slot < result->numHosts
+                ? &result->hosts[slot]
+                : nullptr;
+        freeUnsharedHost(readerTabs.hosts[slot], twin, nullptr);
         std::free(readerTabs.hosts[slot]);
     } else {
         slot = readerTabs.numHosts++;

@@ -476,6 +476,35 @@ TEST_F(ReaderTableRelease, ARereadFreesResultAndTableOnce) {
     EXPECT_EQ(readerHostsConf->numHgroups, 1);
 }
 
+// A replace after a read: the read's result keeps the values it was built
+// with (its members are not freed under it), and the next read frees the
+// old members and the new once each.
+TEST_F(ReaderTableRelease, ReplacedHostLeavesTheBuiltResultWhole) {
+    ASSERT_EQ(handleHostMem(), 0);
+    char window[] = "8:00-18:00";
+    hostInfoEnt h = hostNamed("h1");
+    h.windows = window;
+    h.maxJobs = 4;
+    ASSERT_EQ(addHost(&h, nullptr, 0), 1);
+    hostInfoEnt second = hostNamed("h2");
+    ASSERT_EQ(addHost(&second, nullptr, 0), 1);
+    const hostsFileConf *result = mirrorHostsResult();
+    char later[] = "0:00-6:00";
+    h.windows = later;
+    h.maxJobs = 9;
+    ASSERT_EQ(addHost(&h, nullptr, 1), 1);
+    ASSERT_EQ(addHost(&second, nullptr, 1), 1);
+    ASSERT_EQ(result->numHosts, 2);
+    EXPECT_STREQ(result->hosts[0].host, "h1");
+    EXPECT_STREQ(result->hosts[0].windows, "8:00-18:00");
+    EXPECT_EQ(result->hosts[0].maxJobs, 4);
+    EXPECT_STREQ(result->hosts[1].host, "h2");
+    EXPECT_EQ(findHostEnt("h1")->maxJobs, 9);
+    EXPECT_STREQ(findHostEnt("h1")->windows, "0:00-6:00");
+    ASSERT_EQ(handleHostMem(), 0);
+    EXPECT_EQ(readerTabs.numHosts, 0);
+}
+
 // A table host owning networks, topology, GPU data and attributes: freed
 // once whether a result shares them (released with the result) or not
 // (released with the table).
