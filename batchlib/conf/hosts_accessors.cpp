@@ -3,11 +3,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "baselib/runtime/units.h"
 #include "batchlib/codec/load_idx_xdr.h"
@@ -68,24 +70,76 @@ int shareHostGroupMemberTexts(hostsFileConf *conf) {
     return 1;
 }
 
+namespace {
+
+// The records copyHostGroupRec may overwrite: the host-group table's and
+// the last hosts result's, which share their members.
+template <class Visit>
+void forEachHostGroupRecord(Visit visit) {
+    for (int i = 0; i < readerTabs.numHgroups && i < MAX_GROUPS; i++)
+        if (readerTabs.hgroups[i] != nullptr)
+            visit(readerTabs.hgroups[i]);
+    if (readerHostsConf != nullptr && readerHostsConf->hgroups != nullptr)
+        for (int i = 0; i < readerHostsConf->numHgroups; i++) visit(&readerHostsConf->hgroups[i]);
+}
+
+// True when some table or result record still holds the pointer in that
+// member.
+template <class T>
+bool stillHeld(T *groupInfoRec::*member, const T *pointer) {
+    bool held = false;
+    forEachHostGroupRecord([&](const groupInfoRec *g) { held = held || g->*member == pointer; });
+    return held;
+}
+
+// Frees what an overwritten record held and no record holds any more; a
+// pointer that several overwritten records held is freed once (freed
+// remembers it).
+void freeDroppedMembers(groupInfoRec *old, std::vector<const void *> *freed) {
+    auto dropping = [freed](const void *pointer, bool held) {
+        if (pointer == nullptr || held ||
+            std::find(freed->begin(), freed->end(), pointer) != freed->end())
+            return false;
+        freed->push_back(pointer);
+        return true;
+    };
+    for (char *groupInfoRec::*text :
+         {&groupInfoRec::groupName, &groupInfoRec::memberList, &groupInfoRec::groupAdmin,
+          &groupInfoRec::memberText, &groupInfoRec::patternIncluded,
+          &groupInfoRec::patternExcluded})
+        if (dropping(old->*text, stillHeld(text, old->*text)))
+            std::free(old->*text);
+    if (dropping(old->userShares, stillHeld(&groupInfoRec::userShares, old->userShares))) {
+        for (int i = 0; i < old->numUserShares; i++) std::free(old->userShares[i].shareUser);
+        std::free(old->userShares);
+    }
+    if (dropping(old->fsPolicies, stillHeld(&groupInfoRec::fsPolicies, old->fsPolicies))) {
+        for (int i = 0; i < old->numFsPolicies; i++) std::free(old->fsPolicies[i]);
+        std::free(old->fsPolicies);
+    }
+}
+
+}  // namespace
+
 int copyHostGroupRec(const groupInfoRec *group) {
     if (group == nullptr || group->groupName == nullptr)
         return 0;
     // The copy is taken first: group may be one of the records overwritten.
     const groupInfoRec copy = *group;
     const std::string name = copy.groupName;
-    auto sameName = [&name](const groupInfoRec *g) {
-        return g != nullptr && g->groupName != nullptr && name == g->groupName;
-    };
-    for (int i = 0; i < readerTabs.numHgroups && i < MAX_GROUPS; i++)
-        if (sameName(readerTabs.hgroups[i]))
-            *readerTabs.hgroups[i] = copy;
-    // The hosts result shares its members with the table; it follows the
-    // table so that the two keep releasing the same texts.
-    if (readerHostsConf != nullptr && readerHostsConf->hgroups != nullptr)
-        for (int i = 0; i < readerHostsConf->numHgroups; i++)
-            if (sameName(&readerHostsConf->hgroups[i]))
-                readerHostsConf->hgroups[i] = copy;
+    // Every record of the name takes the copy.  The hosts result shares its
+    // members with the table; it follows the table so that the two keep
+    // releasing the same texts.
+    std::vector<groupInfoRec> dropped;
+    forEachHostGroupRecord([&](groupInfoRec *g) {
+        if (g->groupName == nullptr || name != g->groupName)
+            return;
+        dropped.push_back(*g);
+        *g = copy;
+    });
+    // What they held before and nothing holds now would be lost for good.
+    std::vector<const void *> freed;
+    for (groupInfoRec &old : dropped) freeDroppedMembers(&old, &freed);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "batchlib/conf/file_readers.h"
 #include "batchlib/conf/reader_state.h"
 #include "batchlib/records/group_info.h"
+#include "tests/fakes/reader_results.h"
 #include "tests/fakes/reader_tables_fixture.h"
 
 namespace {
@@ -104,33 +105,62 @@ TEST_F(HostsAccessors, MemberTextsAreShared) {
     readerTabs.hgroups[0]->memberList = kept[0];
 }
 
-TEST_F(HostsAccessors, GroupRecordsOverwrittenByName) {
+using HostGroupUpdates = ReaderResultsTest;
+
+// A live update of a host group: the table and the last read's result take
+// the given record's members; the ones they held before are freed once
+// (both held them), and the next read frees the new ones.
+TEST_F(HostGroupUpdates, OverwrittenByNameOldMembersFreedOnce) {
     putHostGroup("g1", "h1");
     putHostGroup("g2", "h2");
+    const hostsFileConf *result = mirrorHostsResult();
     groupInfoRec *table0 = readerTabs.hgroups[0];
-    groupInfoRec result[2] = {*readerTabs.hgroups[0], *readerTabs.hgroups[1]};
-    hostsFileConf conf{};
-    conf.numHgroups = 2;
-    conf.hgroups = result;
-    hostsFileConf *saved = readerHostsConf;
-    readerHostsConf = &conf;
-
-    char *oldName = table0->groupName, *oldMembers = table0->memberList;
-    groupInfoRec update = *table0;
-    update.memberList = strdup("h1 h3");
+    groupInfoRec update{};
     update.groupName = strdup("g1");
+    update.memberList = strdup("h1 h3");
+    update.memberText = strdup("h1 h3");
     update.priority = 7;
     EXPECT_EQ(copyHostGroupRec(&update), 0);
     EXPECT_EQ(readerTabs.hgroups[0], table0);
     EXPECT_EQ(table0->memberList, update.memberList);
+    EXPECT_EQ(table0->memberText, update.memberText);
     EXPECT_EQ(table0->priority, 7);
-    EXPECT_EQ(result[0].memberList, update.memberList);
+    EXPECT_EQ(result->hgroups[0].memberList, update.memberList);
     EXPECT_EQ(readerTabs.hgroups[1]->priority, 0);
-    EXPECT_EQ(result[1].memberList, readerTabs.hgroups[1]->memberList);
+    EXPECT_EQ(result->hgroups[1].memberList, readerTabs.hgroups[1]->memberList);
+
+    // The table's own record given back: nothing it holds is freed.
+    EXPECT_EQ(copyHostGroupRec(readerTabs.hgroups[0]), 0);
+    EXPECT_STREQ(result->hgroups[0].memberList, "h1 h3");
+    EXPECT_STREQ(readerTabs.hgroups[0]->groupName, "g1");
+    // A name no group has: nothing changes.
+    groupInfoRec other{};
+    other.groupName = const_cast<char *>("none");
+    EXPECT_EQ(copyHostGroupRec(&other), 0);
     EXPECT_EQ(copyHostGroupRec(nullptr), 0);
-    readerHostsConf = saved;
-    std::free(oldName);
-    std::free(oldMembers);
+}
+
+// Without a result the table's old members go the same way; the new ones
+// are the table's until the next read.
+TEST_F(HostGroupUpdates, OverwrittenWithoutAResult) {
+    putHostGroup("g1", "h1");
+    putHostGroup("g1", "h9");  // a second record of the name takes it too
+    groupInfoRec update{};
+    update.groupName = strdup("g1");
+    update.memberList = strdup("h2");
+    update.numFsPolicies = 1;
+    update.fsPolicies = static_cast<char **>(std::calloc(1, sizeof(char *)));
+    update.fsPolicies[0] = strdup("p");
+    EXPECT_EQ(copyHostGroupRec(&update), 0);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_STREQ(readerTabs.hgroups[i]->memberList, "h2") << i;
+        EXPECT_EQ(readerTabs.hgroups[i]->fsPolicies, update.fsPolicies) << i;
+    }
+    // The two records now share one set: the read frees it once.
+    readerTabs.hgroups[1]->groupName = nullptr;
+    readerTabs.hgroups[1]->memberList = nullptr;
+    readerTabs.hgroups[1]->fsPolicies = nullptr;
+    readerTabs.hgroups[1]->numFsPolicies = 0;
 }
 
 TEST(HostsAccessorsNetwork, FreesTheName) {
