@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "baselib/hostnames/host_cache.h"
@@ -118,8 +119,11 @@ void gmTellExpandHook(groupInfoRec *group) {
 
 enum class gmExpand { Names, All, Nothing, Failed };
 
-// Expands name into out.  path holds the groups whose expansion is under way.
-gmExpand gmExpandInto(const char *name, int kind, gmNames &out, std::vector<const void *> &path) {
+// Expands name into out.  met holds the groups met so far in this
+// expansion, whether under way (a cycle) or done: a group met again adds
+// nothing, so a group named twice, at any depth, is expanded once.
+gmExpand gmExpandInto(const char *name, int kind, gmNames &out,
+                      std::unordered_set<const void *> &met) {
     const char *text = nullptr;
     const void *self = nullptr;
     if (kind == MEMBER_LIST_USERS) {
@@ -144,12 +148,11 @@ gmExpand gmExpandInto(const char *name, int kind, gmNames &out, std::vector<cons
         return out.add(name) ? gmExpand::Names : gmExpand::Failed;
     if (text == nullptr)
         return gmExpand::Nothing;
-    for (const void *on : path)
-        if (on == self)
-            return gmExpand::Nothing;
+    if (met.count(self) != 0)
+        return gmExpand::Nothing;
     if (std::strcmp(text, "all") == 0)
         return gmExpand::All;
-    path.push_back(self);
+    met.insert(self);
     gmExpand result = gmExpand::Names;
     gmAnyWord(text, [&](std::string_view w) {
         const std::string word(w);
@@ -162,7 +165,7 @@ gmExpand gmExpandInto(const char *name, int kind, gmNames &out, std::vector<cons
             return result == gmExpand::Failed;
         }
         gmNames inner;
-        const gmExpand got = gmExpandInto(word.c_str(), kind, inner, path);
+        const gmExpand got = gmExpandInto(word.c_str(), kind, inner, met);
         if (got == gmExpand::Failed || got == gmExpand::All) {
             result = got;
             inner.release();
@@ -184,8 +187,21 @@ gmExpand gmExpandInto(const char *name, int kind, gmNames &out, std::vector<cons
         std::free(inner.names);
         return result == gmExpand::Failed;
     });
-    path.pop_back();
     return result;
+}
+
+// Drops the names met before in the array, keeping the first of each in
+// its place.
+void gmDropRepeats(gmNames &out) {
+    std::unordered_set<std::string_view> seen;
+    int kept = 0;
+    for (int i = 0; i < out.count; i++) {
+        if (seen.insert(out.names[i]).second)
+            out.names[kept++] = out.names[i];
+        else
+            std::free(out.names[i]);
+    }
+    out.count = kept;
 }
 
 // ---- Walks through member groups ----
@@ -304,8 +320,8 @@ char **expandGrp(const char *name, int *count, int kind) {
     if (name == nullptr || count == nullptr)
         return nullptr;
     gmNames out;
-    std::vector<const void *> path;
-    switch (gmExpandInto(name, kind, out, path)) {
+    std::unordered_set<const void *> met;
+    switch (gmExpandInto(name, kind, out, met)) {
         case gmExpand::Failed:
             out.release();
             return nullptr;
@@ -321,6 +337,7 @@ char **expandGrp(const char *name, int *count, int kind) {
                 out.release();
                 return nullptr;
             }
+            gmDropRepeats(out);
             break;
     }
     *count = out.count;

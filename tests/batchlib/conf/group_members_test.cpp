@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -157,7 +158,8 @@ TEST_F(MemberLists, ExpandGrpFollowsGroupsAndPartitions) {
         // A group holding a group defined as all is all.
         {"g3", 2, "all"},
         {"gall", 2, "all"},
-        {"g4", 2, "h1 h2 h1"},
+        // A name met again is not repeated.
+        {"g4", 2, "h1 h2"},
         {"gnone", 2, "(null)"},
         // A cycle ends: a group met again inside itself adds nothing.
         {"ga", 2, "h2 h1"},
@@ -167,6 +169,27 @@ TEST_F(MemberLists, ExpandGrpFollowsGroupsAndPartitions) {
         {"g1", 1, "g1"},
     };
     for (const auto &c : cases) EXPECT_EQ(expanded(c.name, c.kind), c.result) << c.name;
+}
+
+// Forty nested groups, each naming the next twice: every group is expanded
+// once and each name given once, at once rather than in 2^40 steps.
+TEST_F(MemberLists, ExpandGrpOfGroupsNamingTheNextTwice) {
+    constexpr int depth = 40;
+    for (int kind : {2, 1}) {
+        const std::string prefix = kind == 2 ? "hg" : "ug";
+        for (int i = 0; i < depth; i++) {
+            const std::string next = prefix + std::to_string(i + 1);
+            const std::string members =
+                i + 1 < depth ? next + " " + next : (kind == 2 ? "h1 h2" : "alice bob");
+            if (kind == 2)
+                putHostGroup((prefix + std::to_string(i)).c_str(), members.c_str());
+            else
+                putUserGroup((prefix + std::to_string(i)).c_str(), members.c_str());
+        }
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(expanded((prefix + "0").c_str(), kind), kind == 2 ? "h1 h2" : "alice bob");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    }
 }
 
 int expandHookCalls = 0;
