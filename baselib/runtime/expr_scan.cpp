@@ -369,14 +369,13 @@ void parseAllocListFree(parseAllocNode **list) {
 }
 
 int lexPosText(char *buf) {
+    // Built piece by piece from the empty text: the line piece is that text
+    // followed by " line N", so it begins with a blank.
     std::string pos;
     if (lexLineNo > 0) {
-        int line = lexLineNo;
-        // A newline token or the end of input is reported on the line before,
-        // but never before the first line.
-        if ((lexText[0] == '\n' || lexText[0] == '\0') && line > 1)
-            --line;
-        pos = "line " + std::to_string(line);
+        // A newline token or the end of input is reported on the line before.
+        const bool onLineEnd = lexText[0] == '\n' || lexText[0] == '\0';
+        pos = " line " + std::to_string(lexLineNo - (onLineEnd ? 1 : 0));
     }
     if (lexText[0] != '\0') {
         int n = 0;

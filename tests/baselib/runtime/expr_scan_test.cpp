@@ -140,14 +140,14 @@ TEST(ExprScanTest, ErrorReportersWritePositionAndFreeTheirList) {
     scanTo("mon\n 1 @ tuesday and more", "@");
     char pos[256];
     EXPECT_EQ(lexPosText(pos), 2);
-    EXPECT_STREQ(pos, "line 2 near \"@ tuesday\": ");
+    EXPECT_STREQ(pos, " line 2 near \"@ tuesday\": ");
 
     calParseErrno = 0;
     calParseNerrs = 0;
     ASSERT_NE(parseAlloc(&calParseAllocList, 10), nullptr);
     ASSERT_NE(parseAlloc(&todParseAllocList, 10), nullptr);
     calParseError("syntax error");
-    EXPECT_STREQ(calParseErrText, "[error 1] line 2 near \"@ tuesday\":  syntax error");
+    EXPECT_STREQ(calParseErrText, "[error 1]  line 2 near \"@ tuesday\":  syntax error");
     EXPECT_EQ(calParseErrno, 5);
     EXPECT_EQ(calParseAllocList, nullptr);
     EXPECT_NE(todParseAllocList, nullptr);
@@ -159,7 +159,7 @@ TEST(ExprScanTest, ErrorReportersWritePositionAndFreeTheirList) {
     scanTo(longText.c_str(), longName.c_str());
     todParseNerrs = 0;
     calSyntaxError("yacc stack overflow");
-    EXPECT_EQ(std::string(calParseErrText), "[error 1] line 1 near \"" + longName.substr(0, 20) +
+    EXPECT_EQ(std::string(calParseErrText), "[error 1]  line 1 near \"" + longName.substr(0, 20) +
                                                 " rest\":  yacc stack overflow");
     EXPECT_EQ(todParseAllocList, nullptr);
 
@@ -168,14 +168,29 @@ TEST(ExprScanTest, ErrorReportersWritePositionAndFreeTheirList) {
     ASSERT_NE(parseAlloc(&idxParseAllocList, 4), nullptr);
     scanTo("1-", "-");
     reportIdxExprError("syntax error");
-    EXPECT_STREQ(calParseErrText, "[error 1] line 1 near \"-\":  syntax error");
+    EXPECT_STREQ(calParseErrText, "[error 1]  line 1 near \"-\":  syntax error");
     EXPECT_EQ(calParseErrno, 0);
     EXPECT_EQ(idxParseAllocList, nullptr);
 
-    // At the end of the input there is no token to show.
-    scanTo("x", "");
-    EXPECT_EQ(lexPosText(pos), 1);
-    EXPECT_STREQ(pos, "line 1: ");
+    // The text is built piece by piece from the empty text, so the line
+    // piece begins with a blank.  At the end of the input (an empty token)
+    // or on a newline token the line is one less, the first line's too;
+    // there is no token to show.
+    const struct {
+        const char *text;
+        const char *at;
+        int line;
+        const char *pos;
+    } cases[] = {
+        {"x", "", 1, " line 0: "},
+        {"mon\n", "", 2, " line 1: "},
+        {"mon\n\ntue", "tue", 3, " line 3 near \"tue\": "},
+    };
+    for (const auto &c : cases) {
+        scanTo(c.text, c.at);
+        EXPECT_EQ(lexPosText(pos), c.line) << c.text;
+        EXPECT_STREQ(pos, c.pos) << c.text;
+    }
 }
 
 struct NameCase {

@@ -194,7 +194,7 @@ TEST_F(CalExprTest, SyntaxErrorsNameThePlace) {
         EXPECT_NE(std::strstr(calParseErrText, "syntax error"), nullptr) << text;
     }
     EXPECT_EQ(calParse("mon &&\n tue tue2", nullptr), nullptr);
-    EXPECT_STREQ(calParseErrText, "[error 1] line 2 near \"tue2\":  syntax error");
+    EXPECT_STREQ(calParseErrText, "[error 1]  line 2 near \"tue2\":  syntax error");
 }
 
 TEST_F(CalExprTest, ReferencesAreLookedUpAsWrittenThenForTheUserThenSys) {
