@@ -175,7 +175,8 @@ bool chunkAndTexts(QueueSection &s) {
 }
 
 // APS_PRIORITY (given): refused beside host partitions, queue-level
-// fairshare and DISPATCH_ORDER=queue.  False when memory ran out.
+// fairshare and DISPATCH_ORDER=queue; the refusal names the keyword.  False
+// when memory ran out.
 bool apsPriority(QueueSection &s) {
     const char *aps = queueValue(s, QK_APS_PRIORITY);
     if (aps == nullptr)
@@ -186,17 +187,17 @@ bool apsPriority(QueueSection &s) {
         refused(s, LOG_ERR,
                 "Absolute Priority Scheduling policy cannot be specified when a host partition is "
                 "defined in the system. Ignoring <%s>",
-                aps);
+                "APS_PRIORITY");
     } else if (slotShare != nullptr && strToIntInRange(slotShare, 101, 0) != INT_MAX) {
         refused(s, LOG_ERR,
                 "Absolute Priority Scheduling policy cannot be specified when queue-level "
                 "fairshare is defined. Ignoring <%s>",
-                aps);
+                "APS_PRIORITY");
     } else if (order != nullptr && strcasecmp(order, "queue") == 0) {
         refused(s, LOG_ERR,
                 "Absolute Priority Scheduling policy cannot be specified when DISPATCH_ORDER in "
                 "queue is defined. Ignoring <%s>",
-                aps);
+                "APS_PRIORITY");
     } else if (parseAbsPriority(s.q, aps, s.fileName, s.lineNum, "in section Queue ending") < 0) {
         // A working table that could not be made is a memory failure like
         // any other of the section.

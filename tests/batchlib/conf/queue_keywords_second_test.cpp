@@ -229,13 +229,16 @@ TEST_F(SecondGroupTest, ApsPriorityAndItsConflicts) {
         log.saw(framed("Parameter FAIRSHARE_QUEUES cannot be used for an APS queue. Use "
                        "QUEUE_GROUP instead.  FAIRSHARE_QUEUES ignored")));
 
+    // Each refusal names the keyword, not its value.
     struct Case {
+        bool hostPartition;
         const char *slotShare, *order;
         const char *message;
     } cases[] = {
-        {"50", nullptr, "queue-level fairshare is defined"},
-        {nullptr, "QUEUE", "DISPATCH_ORDER in queue is defined"},
-        {"50", "queue", "queue-level fairshare is defined"},
+        {true, "50", "queue", "a host partition is defined in the system"},
+        {false, "50", nullptr, "queue-level fairshare is defined"},
+        {false, nullptr, "QUEUE", "DISPATCH_ORDER in queue is defined"},
+        {false, "50", "queue", "queue-level fairshare is defined"},
     };
     for (const Case &c : cases) {
         LogCapture lines;
@@ -243,13 +246,23 @@ TEST_F(SecondGroupTest, ApsPriorityAndItsConflicts) {
         unset(QK_FAIRSHARE_QUEUES);
         c.slotShare ? set(QK_SLOT_SHARE, c.slotShare) : unset(QK_SLOT_SHARE);
         c.order ? set(QK_DISPATCH_ORDER, c.order) : unset(QK_DISPATCH_ORDER);
-        ASSERT_TRUE(run());
+        hostsFileConf withPartition{};
+        withPartition.numHparts = 1;
+        hostsFileConf *const saved = readerHostsConf;
+        if (c.hostPartition)
+            readerHostsConf = &withPartition;
+        const bool ran = run();
+        readerHostsConf = saved;
+        ASSERT_TRUE(ran);
         EXPECT_EQ(q.numApsFactors, 0);
         EXPECT_EQ(q.queueAttributes & Q_ATTRIB_APS, 0);
         EXPECT_TRUE(lines.saw(framed(std::string("Absolute Priority Scheduling policy cannot be "
                                                  "specified when ") +
-                                     c.message + ". Ignoring <" + aps + ">")));
-        EXPECT_EQ(lines.saw("DISPATCH_ORDER in queue is defined"), c.slotShare == nullptr);
+                                     c.message + ". Ignoring <APS_PRIORITY>")))
+            << c.message;
+        EXPECT_FALSE(lines.saw(aps));
+        EXPECT_EQ(lines.saw("DISPATCH_ORDER in queue is defined"),
+                  !c.hostPartition && c.slotShare == nullptr);
     }
 }
 
