@@ -3,7 +3,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -133,9 +137,21 @@ int loopbackPort(int fd, bool peer) {
     return rc == 0 && a.sin_family == AF_INET ? ntohs(a.sin_port) : -1;
 }
 
+// Holds until the client has every byte sent on fd: the kernel may keep a
+// small send back (until the client acknowledges the one before it), and a
+// wait the hold ends at once must find all that was sent.  A second at most.
+void awaitAcknowledged(int fd) {
+    const int one = 1;
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int pending = 0;
+    for (int i = 0; i < 1000 && ::ioctl(fd, SIOCOUTQ, &pending) == 0 && pending > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 }  // namespace
 
 HeldSilent::HeldSilent(int fd) : port_(loopbackPort(fd, true)) {
+    awaitAcknowledged(fd);
     std::lock_guard<std::mutex> lock(heldSilentLock);
     heldSilentPorts.insert(port_);
 }
