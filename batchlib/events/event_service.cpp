@@ -3,7 +3,6 @@
 // paged query and its line reader.
 #include "batchlib/events/event_service.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <string_view>
 
 #include "baselib/comm/channel.h"
+#include "baselib/comm/socket.h"
 #include "baselib/conf/conf_line.h"
 #include "baselib/runtime/log.h"
 #include "batchlib/records/zjq_errno.h"
@@ -97,22 +97,25 @@ constexpr ssize_t kTimedOut = -2;
 
 // Receives up to kChunk bytes, waiting at most until the deadline when one is
 // given and never longer than the batch receive time-out; -1 on an error,
-// kTimedOut when either passes first.
+// kTimedOut when either passes first.  The wait is the base library's
+// bounded one, on the clock of its receive bounds.
 ssize_t receiveChunk(std::int64_t sock, char *chunk,
                      const std::chrono::steady_clock::time_point *deadline) {
     if (sock < 0)
         return -1;
-    auto until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(replyWaitMs(recvTimeout));
-    if (deadline != nullptr)
-        until = std::min(until, *deadline);
-    pollfd p{static_cast<int>(sock), POLLIN, 0};
+    long long waitMs = replyWaitMs(recvTimeout);
+    if (deadline != nullptr) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              *deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            return kTimedOut;
+        waitMs = std::min<long long>(waitMs, left);
+    }
+    sockRecvBound bound = sockRecvBoundMs_(sock, static_cast<int>(waitMs));
     int ready;
     do {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              until - std::chrono::steady_clock::now())
-                              .count();
-        ready = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+        ready = waitBoundReadable_(&bound);
     } while (ready < 0 && errno == EINTR);
     if (ready == 0)
         return kTimedOut;
