@@ -155,15 +155,21 @@ int isQueryPortOpcode(int opcode) {
 
 namespace {
 
-// callqhb with the request header already decoded (null: it could not be).
-int callqhbWithHeader(const ZQVHeader *reqHdr, const char *clusterName, char *req, int reqLen,
-                      char **replyBody, ZQVHeader *replyHdr, int *connectedSock, int extraFlag,
-                      lenData *extra) {
-    static const char fname[] = "callqhb";
+constexpr char QHB_FNAME[] = "callqhb";
+
+// One callqhb call: its arguments and the state kept across its attempts.
+struct qhbCall {
+    const ZQVHeader *reqHdr = nullptr;
+    const char *clusterName = nullptr;
+    char *req = nullptr;
+    int reqLen = 0;
+    char **replyBody = nullptr;
+    ZQVHeader *replyHdr = nullptr;
+    int *connectedSock = nullptr;
+    int extraFlag = 0;
+    lenData *extra = nullptr;
     char *scratchBody = nullptr;
-    if (replyBody == nullptr)
-        replyBody = &scratchBody;
-    const int ntries = getNtries();
+    int ntries = 0;
     proxyState proxy;
     int attempt = 0;
     int chan = -1;  // the connection of the current attempt
@@ -174,215 +180,288 @@ int callqhbWithHeader(const ZQVHeader *reqHdr, const char *clusterName, char *re
     int options = 0;
     int opcode = 0;
     bool remote = false;
+};
 
-    auto finish = [&](int rc) {
-        std::free(scratchBody);
-        scratchBody = nullptr;
-        if (rc >= 0 && connectedSock != nullptr)
-            *connectedSock = chan;
-        else
-            closeServerConn(chan);
-        chan = -1;
-        proxy.release();
-        return rc;
-    };
-    // Port and options for the current host (steps of the port choice).
-    auto prepare = [&]() {
-        if (!proxy.inUse)
-            port = chooseQhbPort(opcode, remote, req, reqLen);
-        options = qhbCallOptions(opcode);
-        if (opcode == OPCODE_SUBMIT)
-            options |= CALL_SERVER_KEEP_ON_FAIL;
-        if (proxy.inUse)
-            options |= CALL_SERVER_PROXY_CODES;
-        if (masterCallTraceOn())
-            logMessage(LOG_DEBUG1, "%s: qhb_port=%d", fname, ntohs(port));
-    };
-    // Moves to the next proxy, or back to the master when all failed.
-    auto nextProxy = [&]() {
-        closeServerConn(chan);
-        chan = -1;
-        if (proxy.rotate()) {
-            host = proxy.list[proxy.idx]->hostName;
-        } else {
-            host = proxy.savedMaster;
+// What an exchange leaves to do next.
+enum class qhbNext {
+    stands,       // the result of callserver stands (proxy answers only)
+    done,         // the call returns
+    sameAttempt,  // send again to the (new) host in the same attempt
+    newAttempt,   // start a new attempt
+};
+
+void qhbDropConn(qhbCall &c) {
+    closeServerConn(c.chan);
+    c.chan = -1;
+}
+
+void qhbDropReply(qhbCall &c) {
+    std::free(*c.replyBody);
+    *c.replyBody = nullptr;
+}
+
+// Every return: the connection goes to the caller on success, else it is
+// closed; the proxy list is freed.
+int qhbFinish(qhbCall &c, int rc) {
+    std::free(c.scratchBody);
+    c.scratchBody = nullptr;
+    if (rc >= 0 && c.connectedSock != nullptr)
+        *c.connectedSock = c.chan;
+    else
+        closeServerConn(c.chan);
+    c.chan = -1;
+    c.proxy.release();
+    return rc;
+}
+
+// Port and options for the current host.
+void qhbPrepare(qhbCall &c) {
+    if (!c.proxy.inUse)
+        c.port = chooseQhbPort(c.opcode, c.remote, c.req, c.reqLen);
+    c.options = qhbCallOptions(c.opcode);
+    if (c.opcode == OPCODE_SUBMIT)
+        c.options |= CALL_SERVER_KEEP_ON_FAIL;
+    if (c.proxy.inUse)
+        c.options |= CALL_SERVER_PROXY_CODES;
+    if (masterCallTraceOn())
+        logMessage(LOG_DEBUG1, "%s: qhb_port=%d", QHB_FNAME, ntohs(c.port));
+}
+
+// Moves to the next proxy, or back to the master when all failed.
+void qhbNextProxy(qhbCall &c) {
+    qhbDropConn(c);
+    if (c.proxy.rotate()) {
+        c.host = c.proxy.list[c.proxy.idx]->hostName;
+    } else {
+        c.host = c.proxy.savedMaster;
+    }
+    qhbPrepare(c);
+}
+
+// The master host of the cluster, whether the call is remote, and the opcode
+// of the request; -1 when one of them cannot be had.
+int qhbFindMaster(qhbCall &c) {
+    if (c.clusterName != nullptr) {
+        char *names[1] = {const_cast<char *>(c.clusterName)};
+        int count = 0;
+        clusterInfoRec *info = qwz_clusterinfo(nullptr, &count, names, 1, 0);
+        if (info == nullptr || count < 1) {
+            if (masterCallTraceOn())
+                logMessage(LOG_DEBUG1, "%s: qwz_clusterinfo() failed", QHB_FNAME);
+            zjqerrno = ZJQE_BAD_CLUSTER;
+            return -1;
         }
-        prepare();
-    };
-
-    for (;;) {
-        ++attempt;
-        if (!waitAgain) {
-            proxy.inUse = false;
-            remote = false;
-            if (clusterName != nullptr) {
-                char *names[1] = {const_cast<char *>(clusterName)};
-                int count = 0;
-                clusterInfoRec *info = qwz_clusterinfo(nullptr, &count, names, 1, 0);
-                if (info == nullptr || count < 1) {
-                    if (masterCallTraceOn())
-                        logMessage(LOG_DEBUG1, "%s: qwz_clusterinfo() failed", fname);
-                    zjqerrno = ZJQE_BAD_CLUSTER;
-                    return finish(-1);
-                }
-                if ((info[0].status & 0x1) == 0) {
-                    zjqerrno = ZJQE_BAD_CLUSTER;
-                    if (masterCallTraceOn())
-                        logMessage(LOG_DEBUG1, "%s: Remote cluster not OK", fname);
-                    return finish(-1);
-                }
-                host = info[0].masterHost;
-            } else {
-                const char *master = getMasterName();
-                if (master == nullptr) {
-                    if (masterCallTraceOn())
-                        logMessage(LOG_DEBUG1, "%s: getMasterName() failed", fname);
-                    return finish(-1);
-                }
-                host = master;
-            }
+        if ((info[0].status & 0x1) == 0) {
+            zjqerrno = ZJQE_BAD_CLUSTER;
             if (masterCallTraceOn())
-                logMessage(LOG_DEBUG1, "%s: masterHost=%s", fname, host.c_str());
-            if (clusterName != nullptr) {
-                const char *local = qwz_getclustername();
-                if (local == nullptr) {
-                    if (masterCallTraceOn())
-                        logMessage(LOG_DEBUG1, "%s: qwz_getclustername() failed", fname);
-                    zjqerrno = ZJQE_QWZ_LIB;
-                    return finish(-1);
-                }
-                remote = std::strcmp(local, clusterName) != 0;
-            }
-            if (reqHdr == nullptr) {
-                logMessage(LOG_ERR, "%s: %s() failed.", fname, "xdr_ZQVHeader");
-                return finish(-1);
-            }
-            opcode = reqHdr->opcode;
-            if (clusterName != nullptr && opcode == OPCODE_SUBMIT &&
-                std::getenv("ZQV_SUBMIT_TO_CLUSTER") != nullptr && isSubmitClusterEnv() == 1)
-                notifyHxdHost_(host.c_str());
-
-            if (isRetryableOpcode(opcode) && !remote) {
-                if (proxy.list == nullptr)
-                    proxy.list = getProxyHosts(&proxy.count);
-                const std::uint16_t proxyPort = getProxyPort();
-                if (proxy.count > 0 && proxyPort != 0) {
-                    std::srand(tickCount());
-                    (void)std::rand();
-                    const int r = std::rand();
-                    proxy.idx = static_cast<int>(
-                        static_cast<long long>(r / 32767.0 * 1.0 * 1000.0) % proxy.count);
-                    proxy.savedMaster = host;
-                    host = proxy.list[proxy.idx]->hostName;
-                    proxy.inUse = true;
-                    port = proxyPort;
-                }
-            }
-            prepare();
+                logMessage(LOG_DEBUG1, "%s: Remote cluster not OK", QHB_FNAME);
+            return -1;
         }
-        waitAgain = false;
-
-        for (;;) {
-            if (port == 0) {
-                // No port for the daemon: nothing to connect to.
-                zjqerrno = ZJQE_SERVICE;
-                return finish(-1);
-            }
-            const int rc = callserver(host.c_str(), port, req, reqLen, replyBody, replyHdr,
-                                      connTimeout, recvTimeout, &chan, extraFlag, extra, options);
+        c.host = info[0].masterHost;
+    } else {
+        const char *master = getMasterName();
+        if (master == nullptr) {
             if (masterCallTraceOn())
-                logMessage(LOG_DEBUG3, "call_server: cc=%d zjqerrno=%d qwzerrno=%d", rc, zjqerrno,
-                           qwzerrno);
-
-            if (rc >= 0 && proxy.inUse && (options & CALL_SERVER_PROXY_CODES)) {
-                if (zjqerrno == ZJQE_CONN_TIMEOUT) {
-                    logMessage(LOG_INFO, "%s:connection with proxy host<%s> times out.", fname,
-                               host.c_str());
-                    std::free(*replyBody);
-                    *replyBody = nullptr;
-                    nextProxy();
-                    continue;  // the same attempt, another host
-                }
-                if (zjqerrno == ZJQE_MSG_TIMEOUT) {
-                    proxy.list[proxy.idx]->fail = -1;
-                    logMessage(LOG_INFO, "%s:waiting for qhb response times out.", fname);
-                    std::free(*replyBody);
-                    *replyBody = nullptr;
-                    closeServerConn(chan);
-                    chan = -1;
-                    break;  // a new attempt
-                }
-                if (zjqerrno == ZJQE_NOT_CONNECTED) {
-                    noticeDown();
-                    retrySleep_(connTimeout);
-                    if (attempt < ntries) {
-                        std::free(*replyBody);
-                        *replyBody = nullptr;
-                        closeServerConn(chan);
-                        chan = -1;
-                        break;
-                    }
-                }
-            }
-            if (rc >= 0)
-                return finish(rc);
-
-            options &= ~(CALL_SERVER_NO_SEND | CALL_SERVER_USE_SOCKET);
-            if (proxy.inUse && zjqerrno != QHB_BUSY_JOB_QUERY) {
-                nextProxy();
-                continue;
-            }
-            if (proxy.inUse || rc == -1 || attempt >= ntries)
-                return finish(-1);
-
-            switch (zjqerrno) {
-                case ZJQE_UNKNOWN_HOST_REQ:
-                    if (refreshed) {
-                        if (masterCallTraceOn())
-                            logMessage(LOG_DEBUG, "%s: call_server() failed: %s", fname,
-                                       zjq_errmsg());
-                        return finish(-1);
-                    }
-                    refreshed = true;
-                    freeCachedMasterName();
-                    closeServerConn(chan);
-                    chan = -1;
-                    goto nextAttempt;
-                case ZJQE_QWZ_LIB:
-                    if (qwzerrno == QWZE_TIME_OUT) {
-                        noticeBusy();
-                        if (opcode == OPCODE_SUBMIT && chan >= 0) {
-                            // Wait again for the reply on the same connection;
-                            // the submission is not sent twice.
-                            options |= CALL_SERVER_NO_SEND | CALL_SERVER_USE_SOCKET;
-                            waitAgain = true;
-                        }
-                    } else {
-                        noticeConnectFail();
-                    }
-                    break;
-                case ZJQE_CONN_TIMEOUT:
-                    noticeConnectFail();
-                    break;
-                case ZJQE_CONN_REFUSED:
-                    noticeDown();
-                    retrySleep_(connTimeout);
-                    break;
-                default:
-                    if (masterCallTraceOn())
-                        logMessage(LOG_DEBUG, "%s: call_server() failed: %s", fname, zjq_errmsg());
-                    return finish(-1);
-            }
+                logMessage(LOG_DEBUG1, "%s: getMasterName() failed", QHB_FNAME);
+            return -1;
+        }
+        c.host = master;
+    }
+    if (masterCallTraceOn())
+        logMessage(LOG_DEBUG1, "%s: masterHost=%s", QHB_FNAME, c.host.c_str());
+    if (c.clusterName != nullptr) {
+        const char *local = qwz_getclustername();
+        if (local == nullptr) {
             if (masterCallTraceOn())
-                logMessage(LOG_DEBUG1, "%s: callqhb() failed: %M", fname);
+                logMessage(LOG_DEBUG1, "%s: qwz_getclustername() failed", QHB_FNAME);
+            zjqerrno = ZJQE_QWZ_LIB;
+            return -1;
+        }
+        c.remote = std::strcmp(local, c.clusterName) != 0;
+    }
+    if (c.reqHdr == nullptr) {
+        logMessage(LOG_ERR, "%s: %s() failed.", QHB_FNAME, "xdr_ZQVHeader");
+        return -1;
+    }
+    c.opcode = c.reqHdr->opcode;
+    if (c.clusterName != nullptr && c.opcode == OPCODE_SUBMIT &&
+        std::getenv("ZQV_SUBMIT_TO_CLUSTER") != nullptr && isSubmitClusterEnv() == 1)
+        notifyHxdHost_(c.host.c_str());
+    return 0;
+}
+
+// A proxy at random in place of the master, for a retryable opcode of a call
+// that is not remote.
+void qhbChooseProxy(qhbCall &c) {
+    if (!isRetryableOpcode(c.opcode) || c.remote)
+        return;
+    proxyState &proxy = c.proxy;
+    if (proxy.list == nullptr)
+        proxy.list = getProxyHosts(&proxy.count);
+    const std::uint16_t proxyPort = getProxyPort();
+    if (proxy.count > 0 && proxyPort != 0) {
+        std::srand(tickCount());
+        (void)std::rand();
+        const int r = std::rand();
+        proxy.idx =
+            static_cast<int>(static_cast<long long>(r / 32767.0 * 1.0 * 1000.0) % proxy.count);
+        proxy.savedMaster = c.host;
+        c.host = proxy.list[proxy.idx]->hostName;
+        proxy.inUse = true;
+        c.port = proxyPort;
+    }
+}
+
+// Host, port and options of a fresh attempt; -1 when the call fails.
+int qhbStartAttempt(qhbCall &c) {
+    c.proxy.inUse = false;
+    c.remote = false;
+    if (qhbFindMaster(c) < 0)
+        return -1;
+    qhbChooseProxy(c);
+    qhbPrepare(c);
+    return 0;
+}
+
+// The codes a proxy copies from its exchange with the master.
+qhbNext qhbProxyAnswer(qhbCall &c) {
+    if (zjqerrno == ZJQE_CONN_TIMEOUT) {
+        logMessage(LOG_INFO, "%s:connection with proxy host<%s> times out.", QHB_FNAME,
+                   c.host.c_str());
+        qhbDropReply(c);
+        qhbNextProxy(c);
+        return qhbNext::sameAttempt;  // the same attempt, another host
+    }
+    if (zjqerrno == ZJQE_MSG_TIMEOUT) {
+        c.proxy.list[c.proxy.idx]->fail = -1;
+        logMessage(LOG_INFO, "%s:waiting for qhb response times out.", QHB_FNAME);
+        qhbDropReply(c);
+        qhbDropConn(c);
+        return qhbNext::newAttempt;
+    }
+    if (zjqerrno == ZJQE_NOT_CONNECTED) {
+        noticeDown();
+        retrySleep_(connTimeout);
+        if (c.attempt < c.ntries) {
+            qhbDropReply(c);
+            qhbDropConn(c);
+            return qhbNext::newAttempt;
+        }
+    }
+    return qhbNext::stands;
+}
+
+// A failed exchange: another proxy, a new attempt after a notice, or the end
+// of the call (done).
+qhbNext qhbFailed(qhbCall &c, int rc) {
+    c.options &= ~(CALL_SERVER_NO_SEND | CALL_SERVER_USE_SOCKET);
+    if (c.proxy.inUse && zjqerrno != QHB_BUSY_JOB_QUERY) {
+        qhbNextProxy(c);
+        return qhbNext::sameAttempt;
+    }
+    if (c.proxy.inUse || rc == -1 || c.attempt >= c.ntries)
+        return qhbNext::done;
+
+    switch (zjqerrno) {
+        case ZJQE_UNKNOWN_HOST_REQ:
+            if (c.refreshed) {
+                if (masterCallTraceOn())
+                    logMessage(LOG_DEBUG, "%s: call_server() failed: %s", QHB_FNAME, zjq_errmsg());
+                return qhbNext::done;
+            }
+            c.refreshed = true;
             freeCachedMasterName();
-            if (!waitAgain) {
-                closeServerConn(chan);
-                chan = -1;
+            qhbDropConn(c);
+            return qhbNext::newAttempt;
+        case ZJQE_QWZ_LIB:
+            if (qwzerrno == QWZE_TIME_OUT) {
+                noticeBusy();
+                if (c.opcode == OPCODE_SUBMIT && c.chan >= 0) {
+                    // Wait again for the reply on the same connection; the
+                    // submission is not sent twice.
+                    c.options |= CALL_SERVER_NO_SEND | CALL_SERVER_USE_SOCKET;
+                    c.waitAgain = true;
+                }
+            } else {
+                noticeConnectFail();
             }
             break;
-        }
-    nextAttempt:;
+        case ZJQE_CONN_TIMEOUT:
+            noticeConnectFail();
+            break;
+        case ZJQE_CONN_REFUSED:
+            noticeDown();
+            retrySleep_(connTimeout);
+            break;
+        default:
+            if (masterCallTraceOn())
+                logMessage(LOG_DEBUG, "%s: call_server() failed: %s", QHB_FNAME, zjq_errmsg());
+            return qhbNext::done;
+    }
+    if (masterCallTraceOn())
+        logMessage(LOG_DEBUG1, "%s: callqhb() failed: %M", QHB_FNAME);
+    freeCachedMasterName();
+    if (!c.waitAgain)
+        qhbDropConn(c);
+    return qhbNext::newAttempt;
+}
+
+// One exchange with the current host; *rc is the result when it is done.
+qhbNext qhbExchange(qhbCall &c, int *rc) {
+    if (c.port == 0) {
+        // No port for the daemon: nothing to connect to.
+        zjqerrno = ZJQE_SERVICE;
+        *rc = -1;
+        return qhbNext::done;
+    }
+    *rc = callserver(c.host.c_str(), c.port, c.req, c.reqLen, c.replyBody, c.replyHdr, connTimeout,
+                     recvTimeout, &c.chan, c.extraFlag, c.extra, c.options);
+    if (masterCallTraceOn())
+        logMessage(LOG_DEBUG3, "call_server: cc=%d zjqerrno=%d qwzerrno=%d", *rc, zjqerrno,
+                   qwzerrno);
+
+    if (*rc >= 0 && c.proxy.inUse && (c.options & CALL_SERVER_PROXY_CODES)) {
+        const qhbNext next = qhbProxyAnswer(c);
+        if (next != qhbNext::stands)
+            return next;
+    }
+    if (*rc >= 0)
+        return qhbNext::done;
+    const qhbNext next = qhbFailed(c, *rc);
+    if (next == qhbNext::done)
+        *rc = -1;
+    return next;
+}
+
+// callqhb with the request header already decoded (null: it could not be).
+int callqhbWithHeader(const ZQVHeader *reqHdr, const char *clusterName, char *req, int reqLen,
+                      char **replyBody, ZQVHeader *replyHdr, int *connectedSock, int extraFlag,
+                      lenData *extra) {
+    qhbCall c;
+    c.reqHdr = reqHdr;
+    c.clusterName = clusterName;
+    c.req = req;
+    c.reqLen = reqLen;
+    c.replyBody = replyBody != nullptr ? replyBody : &c.scratchBody;
+    c.replyHdr = replyHdr;
+    c.connectedSock = connectedSock;
+    c.extraFlag = extraFlag;
+    c.extra = extra;
+    c.ntries = getNtries();
+
+    for (;;) {
+        ++c.attempt;
+        if (!c.waitAgain && qhbStartAttempt(c) < 0)
+            return qhbFinish(c, -1);
+        c.waitAgain = false;
+
+        int rc = 0;
+        qhbNext next;
+        do {
+            next = qhbExchange(c, &rc);
+        } while (next == qhbNext::sameAttempt);
+        if (next == qhbNext::done)
+            return qhbFinish(c, rc);
     }
 }
 
