@@ -72,6 +72,8 @@ int hostTakeText(bool set, char *text, std::size_t max, int tooLongErr, char **o
 struct hostWorkBufs {
     char *cmd = nullptr;
     char *script = nullptr;
+    std::size_t size = 0;  // of each buffer
+    int wordLen = 0;       // of the folded command's first word
     ~hostWorkBufs() {
         std::free(cmd);
         std::free(script);
@@ -227,8 +229,11 @@ int commandFirstWordLen(const char *text) {
     return n;
 }
 
-int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zqvAuth *auth,
-                   char *spoolNames) {
+namespace {
+
+// The job name and the files that come with the request; the input file may
+// be spooled into the first half of the spool-name area.
+int hostNamesAndFiles(submitJobReq *req, submitReq *wire, char *inSpool) {
     const std::uint32_t o = req->options;
     if ((o & ZJQ_SUB_JOB_NAME) != 0) {
         if (req->jobName == nullptr || std::strlen(req->jobName) > 4094)
@@ -237,8 +242,6 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     } else {
         wire->jobName = gHostEmpty;
     }
-    char *inSpool = spoolNames;
-    char *cmdSpool = spoolNames + SUBMIT_PATH_BUF;
     wire->inFileSpool = gHostEmpty;
     wire->commandSpool = gHostEmpty;
     if ((o & ZJQ_SUB_IN_FILE) != 0) {
@@ -268,6 +271,12 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
         hostTakeText((o & ZJQ_SUB_ERR_FILE) != 0, req->errFile, 4094, ZJQE_SYS_CALL,
                      &wire->errFile) < 0)
         return -1;
+    return 0;
+}
+
+// Checkpoint period and directory, migration threshold and resize command.
+int hostCheckpoint(const submitJobReq *req, submitReq *wire) {
+    const std::uint32_t o = req->options;
     if ((o & ZJQ_SUB_CHKPNT_PERIOD) != 0) {
         if ((o & ZJQ_SUB_CHKPNT_DIR) == 0 || req->chkpntPeriod < 0)
             return -1;
@@ -298,11 +307,12 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     } else {
         wire->migThreshold = -1;
     }
-    if (hostTakeText((req->options3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD) != 0, req->notifyCmd, 4094,
-                     ZJQE_SYS_CALL, &wire->notifyCmd) < 0)
-        return -1;
+    return hostTakeText((req->options3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD) != 0, req->notifyCmd, 4094,
+                        ZJQE_SYS_CALL, &wire->notifyCmd);
+}
 
-    // Task counts.
+// Task counts and the login shell.
+int hostTaskCounts(submitJobReq *req, submitReq *wire) {
     if (req->numProcessors < 0 || req->maxNumProcessors < req->numProcessors)
         return hostRefuse(ZJQE_BAD_ARG);
     if (req->numProcessors == 0 && req->maxNumProcessors == 0) {
@@ -315,7 +325,7 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
         wire->numProcessors = req->numProcessors != 0 ? req->numProcessors : 1;
         wire->maxNumProcessors = req->maxNumProcessors != 0 ? req->maxNumProcessors : 1;
     }
-    if ((o & ZJQ_SUB_LOGIN_SHELL) != 0) {
+    if ((req->options & ZJQ_SUB_LOGIN_SHELL) != 0) {
         if (req->loginShell == nullptr)
             return hostRefuse(ZJQE_BAD_ARG);
         if (std::strlen(req->loginShell) > 58)
@@ -327,25 +337,28 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     wire->schedHostType = gHostEmpty;
     wire->jobFile = gHostEmpty;
     wire->restartPid = 0;
+    return 0;
+}
 
-    // The command, folded into one line.
+// The command folded into one line in the work buffers, its first word, and
+// the folded replacement command.
+int hostFoldCommand(submitJobReq *req, submitReq *wire, hostWorkBufs *work) {
     if (req->command == nullptr)
         return hostRefuse(ZJQE_SUB_EMPTY_JOB);
-    hostWorkBufs work;
     const std::size_t cmdSize = std::strlen(req->command) + 1;
-    const std::size_t bufSize = cmdSize > SUBMIT_PATH_BUF ? cmdSize : SUBMIT_PATH_BUF;
-    work.cmd = static_cast<char *>(std::malloc(bufSize));
-    work.script = static_cast<char *>(std::malloc(bufSize));
-    if (work.cmd == nullptr || work.script == nullptr)
+    work->size = cmdSize > SUBMIT_PATH_BUF ? cmdSize : SUBMIT_PATH_BUF;
+    work->cmd = static_cast<char *>(std::malloc(work->size));
+    work->script = static_cast<char *>(std::malloc(work->size));
+    if (work->cmd == nullptr || work->script == nullptr)
         return hostRefuse(ZJQE_NO_MEM);
-    std::memcpy(work.cmd, req->command, cmdSize);
-    std::strcpy(work.script, commandScriptPart(work.cmd));
-    foldCommandLine(work.script);
-    const int wordLen = commandFirstWordLen(work.script);
-    if (wordLen == 0 && work.script[0] != ' ')
+    std::memcpy(work->cmd, req->command, cmdSize);
+    std::strcpy(work->script, commandScriptPart(work->cmd));
+    foldCommandLine(work->script);
+    work->wordLen = commandFirstWordLen(work->script);
+    if (work->wordLen == 0 && work->script[0] != ' ')
         return hostRefuse(ZJQE_SUB_EMPTY_JOB);
     std::free(wire->command);
-    wire->command = strdup(work.script);
+    wire->command = strdup(work->script);
     if (wire->command == nullptr)
         return hostRefuse(ZJQE_NO_MEM);
     if ((req->options2 & ZJQ_SUB2_MODIFY_CMD) != 0 && req->newCommand != nullptr) {
@@ -353,78 +366,91 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
             return hostRefuse(ZJQE_SUB_EMPTY_JOB);
         foldCommandLine(req->newCommand);
     }
-    if ((req->options2 & ZJQ_SUB2_JOB_CMD_SPOOL) != 0) {
-        if (isDefaultSpoolDisabled())
-            return hostRefuse(ZJQE_SUB_SPOOL_DISABLED);
-        const bool modify = (o & ZJQ_SUB_MODIFY) != 0;
-        const char *from = nullptr;
-        int len = 0;
-        if (modify) {
-            char *copy = strdup(req->newCommand != nullptr ? req->newCommand : "");
+    return 0;
+}
+
+// The request's own command with its spooled word replaced by the spool path,
+// so that the job file runs the spooled copy.
+int hostRunSpooledCopy(submitJobReq *req, const std::string &word, const char *cmdSpool) {
+    char *at = std::strstr(req->command, word.c_str());
+    if (at == nullptr)
+        return 0;
+    const std::size_t pre = static_cast<std::size_t>(at - req->command);
+    const std::size_t total = std::strlen(req->command) - word.size() + std::strlen(cmdSpool) + 1;
+    char *grown = static_cast<char *>(std::malloc(total));
+    if (grown == nullptr)
+        return hostRefuse(ZJQE_NO_MEM);
+    std::snprintf(grown, total, "%.*s%s%s", static_cast<int>(pre), req->command, cmdSpool,
+                  at + word.size());
+    // The request's command is the caller's; the new text replaces it in place
+    // when it fits, else the request takes the new text.
+    if (std::strlen(grown) <= std::strlen(req->command)) {
+        std::strcpy(req->command, grown);
+        std::free(grown);
+    } else {
+        req->command = grown;
+    }
+    return 0;
+}
+
+// The command file spooled into the second half of the spool-name area, or
+// the replacement command taken as it is.
+int hostSpoolCommand(submitJobReq *req, submitReq *wire, hostWorkBufs *work, char *cmdSpool) {
+    if ((req->options2 & ZJQ_SUB2_JOB_CMD_SPOOL) == 0) {
+        if ((req->options2 & ZJQ_SUB2_MODIFY_CMD) != 0 && req->newCommand != nullptr) {
+            char *copy = strdup(req->newCommand);
             if (copy == nullptr)
                 return hostRefuse(ZJQE_NO_MEM);
             std::free(wire->command);
             wire->command = copy;
-            from = req->newCommand != nullptr ? req->newCommand : "";
-            len = commandFirstWordLen(from);
-        } else {
-            std::strcpy(work.cmd, req->command);
-            from = getNextCmdWord(commandScriptPart(work.cmd), &len);
         }
-        if (from == nullptr)
-            return hostRefuse(ZJQE_SUB_EMPTY_JOB);
-        std::string word(from, static_cast<std::size_t>(len));
-        char **copied = copyFileToSpool(word.c_str(), 1);
-        if (copied == nullptr || hostTakeSpoolPath(copied, cmdSpool) < 0)
-            return -1;
-        wire->commandSpool = cmdSpool;
-        if (!modify) {
-            // The job file runs the spooled copy.
-            char *at = std::strstr(req->command, word.c_str());
-            if (at != nullptr) {
-                const std::size_t pre = static_cast<std::size_t>(at - req->command);
-                const std::size_t total =
-                    std::strlen(req->command) - word.size() + std::strlen(cmdSpool) + 1;
-                char *grown = static_cast<char *>(std::malloc(total));
-                if (grown == nullptr)
-                    return hostRefuse(ZJQE_NO_MEM);
-                std::snprintf(grown, total, "%.*s%s%s", static_cast<int>(pre), req->command,
-                              cmdSpool, at + word.size());
-                // The request's command is the caller's; the new text replaces it in place
-                // when it fits, else the request takes the new text.
-                if (std::strlen(grown) <= std::strlen(req->command)) {
-                    std::strcpy(req->command, grown);
-                    std::free(grown);
-                } else {
-                    req->command = grown;
-                }
-            }
-        }
-    } else if ((req->options2 & ZJQ_SUB2_MODIFY_CMD) != 0 && req->newCommand != nullptr) {
-        char *copy = strdup(req->newCommand);
+        return 0;
+    }
+    if (isDefaultSpoolDisabled())
+        return hostRefuse(ZJQE_SUB_SPOOL_DISABLED);
+    const bool modify = (req->options & ZJQ_SUB_MODIFY) != 0;
+    const char *from = nullptr;
+    int len = 0;
+    if (modify) {
+        char *copy = strdup(req->newCommand != nullptr ? req->newCommand : "");
         if (copy == nullptr)
             return hostRefuse(ZJQE_NO_MEM);
         std::free(wire->command);
         wire->command = copy;
+        from = req->newCommand != nullptr ? req->newCommand : "";
+        len = commandFirstWordLen(from);
+    } else {
+        std::strcpy(work->cmd, req->command);
+        from = getNextCmdWord(commandScriptPart(work->cmd), &len);
     }
-    wire->apsString = (req->options3 & ZJQ_SUB3_ABSOLUTE_PRIORITY) != 0 &&
-                              req->spsString != nullptr &&
-                              (req->delOptions3 & ZJQ_SUB3_ABSOLUTE_PRIORITY) == 0
-                          ? req->spsString
-                          : gHostEmpty;
+    if (from == nullptr)
+        return hostRefuse(ZJQE_SUB_EMPTY_JOB);
+    std::string word(from, static_cast<std::size_t>(len));
+    char **copied = copyFileToSpool(word.c_str(), 1);
+    if (copied == nullptr || hostTakeSpoolPath(copied, cmdSpool) < 0)
+        return -1;
+    wire->commandSpool = cmdSpool;
+    return modify ? 0 : hostRunSpooledCopy(req, word, cmdSpool);
+}
 
-    // The command name the task lists know.
+// The command name the task lists know.
+std::string hostTaskName(const hostWorkBufs &work) {
     const char *view = std::strstr(work.script, kHostViewPrefix);
     std::string taskName;
     if (view != nullptr && std::strlen(view) > 40) {
         const char *from = view + 40;
         taskName.assign(from, std::strcspn(from, " "));
     } else {
-        taskName.assign(work.script, static_cast<std::size_t>(wordLen));
+        taskName.assign(work.script, static_cast<std::size_t>(work.wordLen));
     }
-    if (taskName.size() >= bufSize)
-        taskName.resize(bufSize - 1);
+    if (taskName.size() >= work.size)
+        taskName.resize(work.size - 1);
+    return taskName;
+}
 
+// Submission host, resource requirement, umask and file transfers.
+int hostSubmissionHost(const submitJobReq *req, submitReq *wire, const std::string &taskName) {
+    const std::uint32_t o = req->options;
     const char *myHost = qwz_getmyhostname2();
     if (myHost == nullptr)
         return hostRefuse(ZJQE_QWZ_LIB);
@@ -448,17 +474,25 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
         wire->nxf = 0;
         wire->xf = nullptr;
     }
+    return 0;
+}
 
+// The home directory of the authenticated user.
+int hostAccountHome(const zqvAuth *auth, std::string *home) {
     nt::passwd *pw = getpwnamWithHome(auth != nullptr ? auth->username : nullptr);
     if (pw == nullptr || pw->pw_dir == nullptr)
         return hostRefuse(ZJQE_SYS_CALL);
     if (std::strlen(pw->pw_dir) >= 255)
         return hostRefuseTooLong(ZJQE_SYS_CALL);
-    const std::string home = pw->pw_dir;
+    *home = pw->pw_dir;
+    return 0;
+}
 
-    // The job's working directory.
+// The job's working directory, and both directories made relative to home.
+int hostWorkingDir(submitJobReq *req, submitReq *wire, const std::string &home) {
     const char *jobDir = req->cwd;
-    if ((req->options3 & ZJQ_SUB3_CWD) == 0 && (o & (ZJQ_SUB_MODIFY | ZJQ_SUB_MODIFY_ONCE)) == 0) {
+    if ((req->options3 & ZJQ_SUB3_CWD) == 0 &&
+        (req->options & (ZJQ_SUB_MODIFY | ZJQ_SUB_MODIFY_ONCE)) == 0) {
         const char *env = std::getenv("ZJQ_JOB_CWD");
         if (env != nullptr && env[0] != '\0') {
             jobDir = env;
@@ -485,7 +519,11 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
     if (wire->subcwd != nullptr && wire->subcwd[0] != '\0' &&
         stripHomeDirPath(wire->subcwd, home.c_str()) < 0)
         return hostRefuse(ZJQE_NO_MEM);
+    return 0;
+}
 
+// Requeue exit values, the home directory, the window signal and the warning.
+int hostRequeueAndSignals(const submitJobReq *req, submitReq *wire, const std::string &home) {
     if ((req->options3 & ZJQ_SUB3_JOB_REQUEUE) != 0) {
         if (parseRequeueExitValues(wire, req->requeueEValues) < 0)
             return -1;
@@ -495,7 +533,7 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
         wire->requeueExitValues.values = nullptr;
     }
     std::snprintf(wire->subHomeDir, SUBMIT_PATH_BUF, "%s", home.c_str());
-    if ((o & ZJQ_SUB_WINDOW_SIG) != 0) {
+    if ((req->options & ZJQ_SUB_WINDOW_SIG) != 0) {
         wire->sigValue = sigToPortable(req->sigValue);
         if (wire->sigValue < 0 || wire->sigValue > 31)
             return hostRefuse(ZJQE_SUB_SIGNAL);
@@ -507,45 +545,76 @@ int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zq
         return hostRefuse(ZJQE_SUB_WARN_ACTION);
     if (wire->warningTimePeriod != -1 && wire->warningTimePeriod <= 0)
         return hostRefuse(ZJQE_SUB_WARN_TIME);
+    return 0;
+}
 
-    // The user's host file.
+// The hosts of the user's host file, which then give both task counts.
+int hostAllocHosts(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     wire->allocHosts = nullptr;
-    if ((req->options4 & ZJQ_SUB4_HOST_FILE) != 0 && req->hostFile != nullptr &&
-        req->hostFile[0] != '\0') {
-        char path[SUBMIT_PATH_BUF];
-        if (hostFilePath(req, wire, path) < 0)
-            return -1;
-        std::free(wire->allocHostfilePath);
-        wire->allocHostfilePath = strdup(path);
-        if (wire->allocHostfilePath == nullptr)
-            return hostRefuse(ZJQE_NO_MEM);
-        const bool counts =
-            (req->numProcessors != 0 || req->maxNumProcessors != 0) &&
-            !(wire->numProcessors == SUB_PROC_RESET_XVET &&
-              wire->maxNumProcessors == SUB_PROC_RESET_XVET) &&
-            !(wire->numProcessors == SUB_PROC_RESET && wire->maxNumProcessors == SUB_PROC_RESET);
-        if ((o & ZJQ_SUB_HOSTS) != 0 || counts) {
-            const char *hpc = batchParams[BT_ZJQ_ENABLE_HPC_ALLOCATION].value;
-            return hostRefuse(hpc != nullptr && strcasecmp(hpc, "Y") == 0 ? ZJQE_SUB_HOSTFILE_HPC
-                                                                          : ZJQE_SUB_HOSTFILE_USER);
-        }
-        // The read is timed like the library's other calls.
-        static std::uint32_t site = 0;
-        timingBracket timing;
-        timingBegin(&timing, 0, timeLevel, &site, "getAllocHosts");
-        const int hosts = readHostFile(path, &wire->allocHosts, &reply->errorItem);
-        timingEnd(&timing);
-        if (hosts < 1)
-            return -1;
-        wire->numProcessors = wire->maxNumProcessors = hosts;
-        req->options2 &= ~ZJQ_SUB2_USE_DEF_PROCLIMIT;
-        wire->options2 &= ~ZJQ_SUB2_USE_DEF_PROCLIMIT;
-    } else {
+    if ((req->options4 & ZJQ_SUB4_HOST_FILE) == 0 || req->hostFile == nullptr ||
+        req->hostFile[0] == '\0') {
         std::free(wire->allocHostfilePath);
         wire->allocHostfilePath = strdup("");
         if (wire->allocHostfilePath == nullptr)
             return hostRefuse(ZJQE_NO_MEM);
+        return 0;
     }
+    char path[SUBMIT_PATH_BUF];
+    if (hostFilePath(req, wire, path) < 0)
+        return -1;
+    std::free(wire->allocHostfilePath);
+    wire->allocHostfilePath = strdup(path);
+    if (wire->allocHostfilePath == nullptr)
+        return hostRefuse(ZJQE_NO_MEM);
+    const bool counts =
+        (req->numProcessors != 0 || req->maxNumProcessors != 0) &&
+        !(wire->numProcessors == SUB_PROC_RESET_XVET &&
+          wire->maxNumProcessors == SUB_PROC_RESET_XVET) &&
+        !(wire->numProcessors == SUB_PROC_RESET && wire->maxNumProcessors == SUB_PROC_RESET);
+    if ((req->options & ZJQ_SUB_HOSTS) != 0 || counts) {
+        const char *hpc = batchParams[BT_ZJQ_ENABLE_HPC_ALLOCATION].value;
+        return hostRefuse(hpc != nullptr && strcasecmp(hpc, "Y") == 0 ? ZJQE_SUB_HOSTFILE_HPC
+                                                                      : ZJQE_SUB_HOSTFILE_USER);
+    }
+    // The read is timed like the library's other calls.
+    static std::uint32_t site = 0;
+    timingBracket timing;
+    timingBegin(&timing, 0, timeLevel, &site, "getAllocHosts");
+    const int hosts = readHostFile(path, &wire->allocHosts, &reply->errorItem);
+    timingEnd(&timing);
+    if (hosts < 1)
+        return -1;
+    wire->numProcessors = wire->maxNumProcessors = hosts;
+    req->options2 &= ~ZJQ_SUB2_USE_DEF_PROCLIMIT;
+    wire->options2 &= ~ZJQ_SUB2_USE_DEF_PROCLIMIT;
+    return 0;
+}
+
+}  // namespace
+
+int getOtherParams(submitJobReq *req, submitReq *wire, submitJobReply *reply, zqvAuth *auth,
+                   char *spoolNames) {
+    char *inSpool = spoolNames;
+    char *cmdSpool = spoolNames + SUBMIT_PATH_BUF;
+    if (hostNamesAndFiles(req, wire, inSpool) < 0 || hostCheckpoint(req, wire) < 0 ||
+        hostTaskCounts(req, wire) < 0)
+        return -1;
+
+    hostWorkBufs work;
+    if (hostFoldCommand(req, wire, &work) < 0 || hostSpoolCommand(req, wire, &work, cmdSpool) < 0)
+        return -1;
+    wire->apsString = (req->options3 & ZJQ_SUB3_ABSOLUTE_PRIORITY) != 0 &&
+                              req->spsString != nullptr &&
+                              (req->delOptions3 & ZJQ_SUB3_ABSOLUTE_PRIORITY) == 0
+                          ? req->spsString
+                          : gHostEmpty;
+    if (hostSubmissionHost(req, wire, hostTaskName(work)) < 0)
+        return -1;
+
+    std::string home;
+    if (hostAccountHome(auth, &home) < 0 || hostWorkingDir(req, wire, home) < 0 ||
+        hostRequeueAndSignals(req, wire, home) < 0 || hostAllocHosts(req, wire, reply) < 0)
+        return -1;
     if ((req->options4 & (ZJQ_SUB4_DATA_REQ | ZJQ_SUB4_DATA_USER_GROUP)) != 0)
         return hostRefuse(ZJQE_SUB_DATA_REQ);
     return 0;
