@@ -50,10 +50,22 @@ constexpr std::size_t HELD_CHUNK = 2 << 20;
 // one block of this size wherever it ends.
 constexpr std::size_t HELD_SLACK = 16;
 struct HeldChunk {
-    char *data = nullptr;
+    char *data = nullptr;  // null once the chunk is in the spill file
     std::size_t used = 0;
     std::size_t room = 0;
+    long long spilledAt = -1;  // its bytes' offset in the spill file
 };
+// Whole chunks are not kept in memory until the document is printed: once
+// a run needs a new chunk, the full one goes to a temporary file of the
+// process (removed from its folder at once) and its memory takes the new
+// chunk's records, so that what the listing holds stays one chunk while the
+// document grows with the jobs.  Without such a file the chunks stay in
+// memory.  A chunk's values never refer to an earlier chunk's (a run's kept
+// values start anew with each chunk), so the chunks are read back one at a
+// time into one buffer as the document is printed.
+int spillFd = -2;  // -2 not tried yet, -1 none
+long long spillEnd = 0;
+char *spillBuffer = nullptr;  // HELD_CHUNK bytes, for a chunk read back
 // A whole chunk given back, kept for the next run: the records of a long
 // listing's chunks are held and given back run after run, and a chunk
 // taken anew costs the kernel clearing its huge page.
@@ -101,6 +113,8 @@ struct HeldRun : HeldElement {
     std::vector<std::uint32_t> longest;
     ~HeldRun() {
         for (HeldChunk &c : chunks) {
+            if (c.data == nullptr)
+                continue;
             if (spareChunk == nullptr && c.room == HELD_CHUNK - HELD_SLACK)
                 spareChunk = c.data;
             else
@@ -191,11 +205,85 @@ class HeldValueReader {
     std::vector<Slot> slots_;
 };
 
+// The spill file, made at the first chunk that goes there; -1 without one.
+int spillFile() {
+    if (spillFd != -2)
+        return spillFd;
+    spillFd = -1;
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/vqshowXXXXXX";
+    if (mkdtemp(dir.data()) == nullptr)
+        return spillFd;
+    std::string file = dir + "/held";
+    file += "XXXXXX";
+    const int fd = mkstemp(file.data());
+    if (fd >= 0) {
+        unlink(file.c_str());
+        spillFd = fd;
+    }
+    rmdir(dir.c_str());
+    return spillFd;
+}
+
+// Writes the run's last chunk, a whole one, to the spill file and gives its
+// memory back as the spare chunk; false when it stays in memory.
+bool spillLastChunk(HeldRun &run) {
+    if (run.chunks.empty())
+        return false;
+    HeldChunk &c = run.chunks.back();
+    if (c.data == nullptr || c.room != HELD_CHUNK - HELD_SLACK || spareChunk != nullptr ||
+        spillFile() < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < c.used) {
+        const ssize_t n = pwrite(spillFd, c.data + done, c.used - done,
+                                 static_cast<off_t>(spillEnd + static_cast<long long>(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    c.spilledAt = spillEnd;
+    spillEnd += static_cast<long long>(c.used);
+    spareChunk = c.data;
+    c.data = nullptr;
+    // The next chunk's values are its own.
+    for (HeldSlot &slot : run.slots) slot = HeldSlot{};
+    return true;
+}
+
+// The bytes of a chunk as the document is printed: in memory, or read back
+// from the spill file into the one buffer (with the slack readable past
+// them); null when they cannot be read.
+const char *chunkBytes(const HeldChunk &c) {
+    if (c.data != nullptr)
+        return c.data;
+    if (spillBuffer == nullptr)
+        spillBuffer = static_cast<char *>(std::malloc(HELD_CHUNK));
+    if (spillBuffer == nullptr || c.used > HELD_CHUNK - HELD_SLACK)
+        return nullptr;
+    std::size_t done = 0;
+    while (done < c.used) {
+        const ssize_t n = pread(spillFd, spillBuffer + done, c.used - done,
+                                static_cast<off_t>(c.spilledAt + static_cast<long long>(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return nullptr;
+        done += static_cast<std::size_t>(n);
+    }
+    std::memset(spillBuffer + c.used, 0, HELD_SLACK);
+    return spillBuffer;
+}
+
 // A chunk with room for len bytes; false when memory runs out.
 bool newHeldChunk(HeldRun &run, std::size_t len) {
     HeldChunk c;
     const bool whole = len <= HELD_CHUNK - HELD_SLACK;
     c.room = whole ? HELD_CHUNK - HELD_SLACK : len;
+    if (whole)
+        spillLastChunk(run);
     if (whole && spareChunk != nullptr) {
         c.data = spareChunk;
         spareChunk = nullptr;
@@ -314,8 +402,9 @@ class RunSink {
     // is in use (a piece larger than its block goes through this block).
     // Call before anything else is put.
     void writeDirect() { direct_ = printingDocument && block().size == 0 && outputBuffered(); }
-    // Whether the buffer could not grow.
+    // Whether the buffer could not grow (or a held chunk not be read).
     bool failed() const { return failed_; }
+    void fail() { failed_ = true; }
     // The indentation json-c writes for a nesting level.
     void indent(int level) {
         if (!(flags_ & JSON_C_TO_STRING_PRETTY))
@@ -431,6 +520,11 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
     out.writeDirect();
     bool first = true;
     for (const HeldChunk &chunk : run.chunks) {
+        const char *data = chunkBytes(chunk);
+        if (data == nullptr) {
+            out.fail();
+            return;
+        }
         for (std::size_t pos = 0; pos < chunk.used;) {
             char *at = out.reserve(bound, PREFIX_BLOCK);
             if (at == nullptr)
@@ -443,7 +537,7 @@ void printValueRecords(const HeldRun &run, RunSink &out, int level) {
             for (int c = 0; c < run.count; ++c, slots += HELD_SLOTS) {
                 const char *bytes = nullptr;
                 std::uint32_t n = 0;
-                HeldValueReader::nextOf(slots, chunk.data, pos, bytes, n);
+                HeldValueReader::nextOf(slots, data, pos, bytes, n);
                 const PrefixBlock &b = blocks[static_cast<std::size_t>(c)];
                 if (b.size <= PREFIX_BLOCK)
                     std::memcpy(at, b.bytes, PREFIX_BLOCK);
@@ -506,14 +600,21 @@ int printHeldRun(json_object *jso, printbuf *pb, int level, int flags) {
         } else if (run->values) {
             std::string text;
             HeldValueReader reader(*run);
-            for (const HeldChunk &c : run->chunks)
+            for (const HeldChunk &c : run->chunks) {
+                const char *data = chunkBytes(c);
+                if (data == nullptr)
+                    return -1;
                 for (std::size_t pos = 0; pos < c.used;) {
-                    valueRecordText(reader, *run, c.data, pos, text);
+                    valueRecordText(reader, *run, data, pos, text);
                     putRecord(text.data(), text.size());
                 }
+            }
         } else {
             for (const HeldChunk &c : run->chunks) {
-                const std::string_view chunk(c.data, c.used);
+                const char *data = chunkBytes(c);
+                if (data == nullptr)
+                    return -1;
+                const std::string_view chunk(data, c.used);
                 for (std::size_t pos = 0; pos < chunk.size();) {
                     const std::size_t end = chunk.find('\0', pos);
                     putRecord(chunk.data() + pos, end - pos);
@@ -757,6 +858,9 @@ void releaseJsonDocument() {
     jsonRoot = nullptr;
     jsonRecords = nullptr;
     openRun = nullptr;
+    // What the spill file held is given back with the runs.
+    if (spillFd >= 0 && spillEnd > 0 && ftruncate(spillFd, 0) == 0)
+        spillEnd = 0;
 }
 
 void writeJsonDocument(int jobs) {

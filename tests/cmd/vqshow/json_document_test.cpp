@@ -161,13 +161,15 @@ TEST_F(JsonDocument, HeldValuesPrintAsTheirObjects) {
     json_object_put(root);
 }
 
-// Enough records to fill more than one held chunk, whose values repeat in
-// patterns the held form keeps in its slots (more distinct values than
-// slots, values that share their first bytes, values around the lengths
-// that change the held tag) beside values that never repeat: the document
-// is what json-c prints of the same records as objects.
+// Enough records to fill several held chunks (which go to the spill file as
+// the document grows), whose values repeat in patterns the held form keeps
+// in its slots (more distinct values than slots, values that share their
+// first bytes, values around the lengths that change the held tag) beside
+// values that never repeat, held as values and, with a key twice, as texts:
+// the document is what json-c prints of the same records as objects,
+// through stdout's stream and through the output buffer.
 TEST_F(JsonDocument, RepeatedAndUniqueValuesAcrossChunks) {
-    const int records = 12000;
+    const int records = 30000;
     std::vector<std::string> ids;
     std::vector<std::string> names;
     for (int i = 0; i < records; ++i) {
@@ -180,25 +182,42 @@ TEST_F(JsonDocument, RepeatedAndUniqueValuesAcrossChunks) {
                                    : std::string(250 + static_cast<std::size_t>(i % 101), 'a') +
                                          std::to_string(i));
     }
+    flexColumnSet twice;
+    ASSERT_EQ(parseFlexibleFormat("jobid job_name jobid", 0, &twice), 3);
+    ASSERT_FALSE(twice.plainJsonKeys);
     std::vector<DocRow> rows(static_cast<std::size_t>(records));
-    makeJsonDocument();
-    json_object *expected = json_object_new_array();
-    for (int i = 0; i < records; ++i) {
-        rows[i] = {ids[i].c_str(), names[i].c_str()};
-        holdJsonColumns(&rows[i], set);
-        json_object_array_add(expected, displayJobs_CJSON(&rows[i], set.data(), set.count()));
+    for (const flexColumnSet *columns : {&set, &twice}) {
+        for (const bool buffered : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << columns->count() << " columns, buffered " << buffered);
+            makeJsonDocument();
+            json_object *expected = json_object_new_array();
+            for (int i = 0; i < records; ++i) {
+                rows[i] = {ids[i].c_str(), names[i].c_str()};
+                holdJsonColumns(&rows[i], *columns);
+                json_object_array_add(
+                    expected, displayJobs_CJSON(&rows[i], columns->data(), columns->count()));
+            }
+            std::fflush(stdout);
+            testing::internal::CaptureStdout();
+            if (buffered) {
+                EXPECT_TRUE(setUpOutputBuffer(STDOUT_FILENO, STDERR_FILENO));
+            }
+            writeJsonDocument(records);
+            releaseOutputBuffer();
+            std::fflush(stdout);
+            const std::string printed = testing::internal::GetCapturedStdout();
+            json_object *root = json_object_new_object();
+            json_object_object_add(root, "COMMAND", json_object_new_string("vqshow"));
+            json_object_object_add(root, "JOBS", json_object_new_int(records));
+            json_object_object_add(root, "RECORDS", expected);
+            const std::string want =
+                std::string(json_object_to_json_string_ext(root, JSON_C_TO_STRING_PRETTY)) + "\n";
+            EXPECT_EQ(printed.size(), want.size());
+            EXPECT_TRUE(printed == want);
+            json_object_put(root);
+        }
     }
-    testing::internal::CaptureStdout();
-    writeJsonDocument(records);
-    std::fflush(stdout);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    json_object *root = json_object_new_object();
-    json_object_object_add(root, "COMMAND", json_object_new_string("vqshow"));
-    json_object_object_add(root, "JOBS", json_object_new_int(records));
-    json_object_object_add(root, "RECORDS", expected);
-    EXPECT_TRUE(printed ==
-                std::string(json_object_to_json_string_ext(root, JSON_C_TO_STRING_PRETTY)) + "\n");
-    json_object_put(root);
 }
 
 TEST_F(JsonDocument, EmptyAndSingleRecordDocuments) {
