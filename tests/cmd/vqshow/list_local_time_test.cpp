@@ -1,8 +1,9 @@
 // Tests of the kept local hour of the listings' time stamps: every time
 // gives localtime_r's broken-down time, in zones with whole-hour,
 // half-hour and odd-second offsets, across their changes of offset, and
-// when TZ changes between two times of one hour; and the short stamp of the
-// lists is getTimeText's style 4.
+// when TZ changes between two times of one hour; the short stamp of the
+// lists is getTimeText's style 4; and every minute of the days of a change
+// of daylight-saving time gives strftime's texts.
 #include "cmd/vqshow/output/column_rules.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "baselib/runtime/text.h"
+#include "batchlib/transport/init.h"
 
 namespace {
 
@@ -193,6 +195,60 @@ TEST(ShortTimeStamp, ChangedTimeZoneEntryWithinAMinuteIsFollowed) {
     check(t + 6, "set again");
     useZone("UTC");
     check(t + 7, "UTC again");
+}
+
+// The local day of each change of daylight-saving time in Europe/Berlin in
+// 2026, walked minute by minute (three seconds of each minute, forwards and
+// then backwards): the row stamps, with and without the year, and the short
+// lists' stamp are strftime's texts of localtime_r, across the hour that is
+// skipped in March and the one that comes twice in October.
+TEST(TimeTexts, EveryMinuteOfTheChangeDaysIsStrftimes) {
+    const struct {
+        const char *what;
+        std::int64_t from;  // local midnight, in UTC seconds
+        std::int64_t to;    // the next local midnight
+    } days[] = {
+        {"2026-03-29, 23 hours", 1774738800, 1774821600},
+        {"2026-10-25, 25 hours", 1792879200, 1792969200},
+    };
+    useZone("Europe/Berlin");
+    const int savedYear = displayYear;
+    const auto want = [](std::int64_t t, const char *format) {
+        const time_t when = static_cast<time_t>(t);
+        tm local{};
+        char text[64] = "";
+        if (localtime_r(&when, &local) != nullptr)
+            std::strftime(text, sizeof text, format, &local);
+        return std::string(text);
+    };
+    for (const auto &day : days) {
+        EXPECT_EQ((day.to - day.from) % 3600, 0);
+        for (const bool backwards : {false, true}) {
+            for (std::int64_t i = 0; i < day.to - day.from; i += 60) {
+                const std::int64_t minute = backwards ? day.to - 60 - i : day.from + i;
+                for (const int second : {0, 29, 59}) {
+                    const std::int64_t t = minute + second;
+                    const std::string shortText = want(t, "%b %e %H:%M");
+                    const std::string yearText = want(t, "%b %e %H:%M:%S %Y");
+                    std::size_t length = 0;
+                    ASSERT_EQ(std::string(shortTimeStamp(t, &length)), shortText)
+                        << day.what << " at " << t;
+                    ASSERT_EQ(length, shortText.size());
+                    for (const int year : {0, 1}) {
+                        displayYear = year;
+                        const std::string &text = year != 0 ? yearText : shortText;
+                        ASSERT_EQ(std::string(jobTimeText(t, &length)), text)
+                            << day.what << " at " << t << " year " << year;
+                        ASSERT_EQ(length, text.size());
+                        ASSERT_EQ(std::string(formatJobTime(t)), text)
+                            << day.what << " at " << t << " year " << year;
+                    }
+                }
+            }
+        }
+    }
+    displayYear = savedYear;
+    useZone("UTC");
 }
 
 }  // namespace
