@@ -419,6 +419,7 @@ const Row kRows[] = {
      Results{{"empty record", "empty record", "empty record"}}, ZJQE_QWZ_LIB, QWZE_TIME_OUT},
     {"JobEnv", QHB_JOB_ENV, 0, nullptr, jobEnv, nullptr,
      Results{{"empty record", "empty record", "empty record"}}, ZJQE_QWZ_LIB, QWZE_TIME_OUT},
+    // The host query (5) and the group query of either kind (7).
     {"HostInfo", 5, 0, nullptr, hostInfo, nullptr, kNull, ZJQE_QWZ_LIB, QWZE_TIME_OUT},
     {"HostGroups", 7, 0, nullptr, hostGroups, nullptr, kNull, ZJQE_QWZ_LIB, QWZE_TIME_OUT},
     {"UserGroups", 7, 0, nullptr, userGroups, nullptr, kNull, ZJQE_QWZ_LIB, QWZE_TIME_OUT},
