@@ -100,16 +100,48 @@ int getUserShellLimits(std::int32_t *, std::int64_t *) {
     return 0;
 }
 
-int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
-    if (req == nullptr || reply == nullptr || wire == nullptr)
-        return -1;
-    if (commonTrace())
-        logMessage(LOG_DEBUG, "%s: Entering this routine...", "getCommonParams");
-    wire->options = req->options;
-    wire->options2 = static_cast<std::int32_t>(req->options2);
-    wire->options3 = static_cast<std::int32_t>(req->options3);
-    wire->options4 = static_cast<std::int32_t>(req->options4);
+namespace {
 
+// A text taken when its bit is set: present and at most max characters,
+// refused without a number of its own; else empty.
+int commonCheckedText(bool set, char *text, std::size_t max, char **out) {
+    if (!set) {
+        *out = gCommonEmpty;
+        return 0;
+    }
+    if (text == nullptr || commonTooLong(text, max))
+        return -1;
+    *out = text;
+    return 0;
+}
+
+// The hosts the job asks for; a bad name is named in the reply.
+int commonAskedHosts(const submitJobReq *req, submitReq *wire, submitJobReply *reply) {
+    if ((req->options & ZJQ_SUB_HOSTS) == 0) {
+        wire->numAskedHosts = 0;
+        wire->askedHosts = nullptr;
+        return 0;
+    }
+    if (req->numAskedHosts < 0 || (req->numAskedHosts > 0 && req->askedHosts == nullptr))
+        return -1;
+    for (int i = 0; i < req->numAskedHosts; ++i) {
+        const char *h = req->askedHosts[i];
+        const bool range =
+            h != nullptr && std::strchr(h, '[') != nullptr && std::strchr(h, ']') != nullptr;
+        if (h == nullptr || (std::strlen(h) >= 63 && !range)) {
+            zjqerrno = ZJQE_BAD_HOST;
+            reply->errorItem = i;
+            return -1;
+        }
+    }
+    wire->numAskedHosts = req->numAskedHosts;
+    wire->askedHosts = req->askedHosts;
+    return 0;
+}
+
+// Dependency, time event, pre-execution command, queue, hosts, clusters,
+// host specification and the two times.
+int commonPlacement(const submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     if ((req->options & ZJQ_SUB_DEPEND_COND) != 0) {
         if (req->dependCond == nullptr || checkDependCond(req->dependCond) < 0)
             return -1;
@@ -118,13 +150,9 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
         wire->dependCond = gCommonEmpty;
     }
     wire->timeEvent = commonTextIf((req->options & ZJQ_SUB_TIME_EVENT) != 0, req->timeEvent);
-    if ((req->options & ZJQ_SUB_PRE_EXEC) != 0) {
-        if (req->preExecCmd == nullptr || commonTooLong(req->preExecCmd, 4094))
-            return -1;
-        wire->preExecCmd = req->preExecCmd;
-    } else {
-        wire->preExecCmd = gCommonEmpty;
-    }
+    if (commonCheckedText((req->options & ZJQ_SUB_PRE_EXEC) != 0, req->preExecCmd, 4094,
+                          &wire->preExecCmd) < 0)
+        return -1;
     if ((req->options & ZJQ_SUB_QUEUE) != 0) {
         if (req->queue == nullptr) {
             zjqerrno = ZJQE_BAD_QUEUE;
@@ -134,25 +162,8 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     } else {
         wire->queue = gCommonEmpty;
     }
-    if ((req->options & ZJQ_SUB_HOSTS) != 0) {
-        if (req->numAskedHosts < 0 || (req->numAskedHosts > 0 && req->askedHosts == nullptr))
-            return -1;
-        for (int i = 0; i < req->numAskedHosts; ++i) {
-            const char *h = req->askedHosts[i];
-            const bool range =
-                h != nullptr && std::strchr(h, '[') != nullptr && std::strchr(h, ']') != nullptr;
-            if (h == nullptr || (std::strlen(h) >= 63 && !range)) {
-                zjqerrno = ZJQE_BAD_HOST;
-                reply->errorItem = i;
-                return -1;
-            }
-        }
-        wire->numAskedHosts = req->numAskedHosts;
-        wire->askedHosts = req->askedHosts;
-    } else {
-        wire->numAskedHosts = 0;
-        wire->askedHosts = nullptr;
-    }
+    if (commonAskedHosts(req, wire, reply) < 0)
+        return -1;
     if ((req->options4 & ZJQ_QLK_SUB_CLUSTERS) != 0) {
         wire->numAskedClusters = req->numAskedClusters;
         wire->askedClusters = req->askedClusters;
@@ -160,16 +171,16 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
         wire->numAskedClusters = 0;
         wire->askedClusters = nullptr;
     }
-    if ((req->options & ZJQ_SUB_HOST_SPEC) != 0) {
-        if (req->hostSpec == nullptr || commonTooLong(req->hostSpec, 62))
-            return -1;
-        wire->hostSpec = req->hostSpec;
-    } else {
-        wire->hostSpec = gCommonEmpty;
-    }
+    if (commonCheckedText((req->options & ZJQ_SUB_HOST_SPEC) != 0, req->hostSpec, 62,
+                          &wire->hostSpec) < 0)
+        return -1;
     wire->beginTime = static_cast<time_t>(req->beginTime);
     wire->termTime = static_cast<time_t>(req->termTime);
+    return 0;
+}
 
+// The shell limits, the unit the limits travel in, and the limits.
+int commonLimits(submitJobReq *req, submitReq *wire) {
     if ((req->options3 & ZJQ_SUB3_USER_SHELL_LIMITS) != 0) {
         if (getUserShellLimits(req->rLimits, req->rLimits64) < 0) {
             zjqerrno = ZJQE_SYS_CALL;
@@ -188,11 +199,11 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
         convert = false;
     }
     copyCommonLimits(req, wire, convert);
+    return 0;
+}
 
-    if (req->beginTime > 0 && req->termTime > 0 && req->termTime < req->beginTime) {
-        zjqerrno = ZJQE_SUB_TERM_BEFORE_BEGIN;
-        return -1;
-    }
+// The user group, the excluded user groups and the job group.
+int commonGroups(const submitJobReq *req, submitReq *wire) {
     if ((req->options & ZJQ_SUB_USER_GROUP) != 0) {
         if (req->userGroup == nullptr) {
             zjqerrno = ZJQE_BAD_ARG;
@@ -229,6 +240,12 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     } else {
         wire->jobGroup = gCommonEmpty;
     }
+    return 0;
+}
+
+// Service class, application, license project, submission time, exceptions,
+// priority, warning, reservation and the external scheduler options.
+int commonScheduling(const submitJobReq *req, submitReq *wire) {
     wire->sla = commonTextIf((req->options2 & ZJQ_SUB2_SLA) != 0, req->sla);
     wire->app = commonTextIf((req->options3 & ZJQ_SUB3_APP) != 0, req->app);
     wire->licenseProject =
@@ -254,13 +271,15 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     wire->extraData.len = 0;
     wire->extraData.data = gCommonEmpty;
     wire->apsString = gCommonEmpty;
-    if ((req->options3 & ZJQ_SUB3_POST_EXEC) != 0) {
-        if (req->postExecCmd == nullptr || commonTooLong(req->postExecCmd, 4094))
-            return -1;
-        wire->postExecCmd = req->postExecCmd;
-    } else {
-        wire->postExecCmd = gCommonEmpty;
-    }
+    return 0;
+}
+
+// Post-execution command, run time estimate, resize command, description and
+// the texts taken as they are.
+int commonCommandsAndTexts(submitJobReq *req, submitReq *wire) {
+    if (commonCheckedText((req->options3 & ZJQ_SUB3_POST_EXEC) != 0, req->postExecCmd, 4094,
+                          &wire->postExecCmd) < 0)
+        return -1;
     wire->runtimeEstimation =
         (req->options3 & ZJQ_SUB3_RUNTIME_ESTIMATION) != 0 && req->runtimeEstimation >= 0
             ? req->runtimeEstimation
@@ -295,28 +314,57 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     wire->vyqVmActions = commonOrEmpty(req->vyqVmActions);
     wire->extraData2.len = 0;
     wire->extraData2.data = nullptr;
-    if ((req->options4 & ZJQ_SUB4_NETWORK) != 0) {
-        networkReq net{};
-        const int rc = parseNetworkReq(req->networkReq, &net);
-        if (rc != 0) {
-            std::free(net.protocols);
-            zjqerrno = rc;
-            return -1;
-        }
-        if ((req->options & ZJQ_SUB_CHKPNT_DIR) != 0) {
-            std::free(net.protocols);
-            zjqerrno = ZJQE_SUB_NETWORK_CHKPNT;
-            return -1;
-        }
-        std::free(wire->network.protocols);
-        wire->network.options = net.options;
-        wire->network.nInstance = net.instance;
-        wire->network.nProtocol = net.protocolCount;
-        wire->network.protocols = net.protocols;
-    } else {
+    return 0;
+}
+
+// The network requirement.
+int commonNetwork(const submitJobReq *req, submitReq *wire) {
+    if ((req->options4 & ZJQ_SUB4_NETWORK) == 0) {
         std::free(wire->network.protocols);
         wire->network = submitNetworkAlloc{0, -1, 0, nullptr};
+        return 0;
     }
+    networkReq net{};
+    const int rc = parseNetworkReq(req->networkReq, &net);
+    if (rc != 0) {
+        std::free(net.protocols);
+        zjqerrno = rc;
+        return -1;
+    }
+    if ((req->options & ZJQ_SUB_CHKPNT_DIR) != 0) {
+        std::free(net.protocols);
+        zjqerrno = ZJQE_SUB_NETWORK_CHKPNT;
+        return -1;
+    }
+    std::free(wire->network.protocols);
+    wire->network.options = net.options;
+    wire->network.nInstance = net.instance;
+    wire->network.nProtocol = net.protocolCount;
+    wire->network.protocols = net.protocols;
+    return 0;
+}
+
+}  // namespace
+
+int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
+    if (req == nullptr || reply == nullptr || wire == nullptr)
+        return -1;
+    if (commonTrace())
+        logMessage(LOG_DEBUG, "%s: Entering this routine...", "getCommonParams");
+    wire->options = req->options;
+    wire->options2 = static_cast<std::int32_t>(req->options2);
+    wire->options3 = static_cast<std::int32_t>(req->options3);
+    wire->options4 = static_cast<std::int32_t>(req->options4);
+
+    if (commonPlacement(req, wire, reply) < 0 || commonLimits(req, wire) < 0)
+        return -1;
+    if (req->beginTime > 0 && req->termTime > 0 && req->termTime < req->beginTime) {
+        zjqerrno = ZJQE_SUB_TERM_BEFORE_BEGIN;
+        return -1;
+    }
+    if (commonGroups(req, wire) < 0 || commonScheduling(req, wire) < 0 ||
+        commonCommandsAndTexts(req, wire) < 0 || commonNetwork(req, wire) < 0)
+        return -1;
     char *dataGrp = strdup("");
     if (dataGrp == nullptr) {
         zjqerrno = ZJQE_NO_MEM;
