@@ -3,11 +3,12 @@
 // reply of N synthetic jobs once and then sends its bytes as fast as the
 // client reads them, so that the elapsed times measure vqshow.  Standard
 // output goes to /dev/null.  The paths: "vqshow -X -a" and "vqshow -X -w -a"
-// (classic query), "vqshow -a" (the default field-selected query), ten
+// (classic query), "vqshow -u all" and "vqshow -a" (the default
+// field-selected query), ten
 // custom columns with -X -o and the same columns with -X -json, and, up to
 // 10,000 jobs, the long display "vqshow -l -a".
 //
-// Each path runs three times (--runs K) and the median is shown beside two
+// Each path runs five times (--runs K) and the median is shown beside two
 // floors measured in the same run, also medians of as many: a plain reader
 // reading the same reply bytes from the same master over loopback, and the
 // same number of output bytes written to /dev/null; the ratio is vqshow's
@@ -17,9 +18,10 @@
 // until its job count is known; its size per job is the peak of -json less
 // the peak of -o, shown beside its printed text per job.
 //
-// Usage: bench_vqshow_list [--vqshow PATH] [--runs K] [--path NAME ...] [N ...]
+// Usage: bench_vqshow_list [--vqshow PATH] [--runs K] [--cpus A,B] [--path NAME ...] [N ...]
 //        (default N: 1000 10000 100000 1000000; --path "vqshow -a" runs only
-//        the paths named, each by the name the figures give it)
+//        the paths named, each by the name the figures give it; --cpus keeps
+//        vqshow and the floors on those processors)
 //        bench_vqshow_list --serve SECONDS N
 //        (starts the daemons for N jobs and prints the environment for
 //        running vqshow against them by hand, e.g. under perf)
@@ -28,6 +30,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -64,6 +67,30 @@ using Clock = std::chrono::steady_clock;
 
 // Bound of one child run and of one floor measurement.
 constexpr int kRunSeconds = 900;
+
+// The processors of --cpus: vqshow runs on them (with its receiving
+// thread), and so does the floors' reader and writer; empty for any.
+cpu_set_t benchCpus;
+bool benchCpusSet = false;
+
+// Keeps the calling thread on the --cpus processors for the scope.
+class OnBenchCpus {
+  public:
+    OnBenchCpus() {
+        if (benchCpusSet && sched_getaffinity(0, sizeof saved_, &saved_) == 0)
+            pinned_ = sched_setaffinity(0, sizeof benchCpus, &benchCpus) == 0;
+    }
+    ~OnBenchCpus() {
+        if (pinned_)
+            sched_setaffinity(0, sizeof saved_, &saved_);
+    }
+    OnBenchCpus(const OnBenchCpus &) = delete;
+    OnBenchCpus &operator=(const OnBenchCpus &) = delete;
+
+  private:
+    cpu_set_t saved_{};
+    bool pinned_ = false;
+};
 
 double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -143,6 +170,8 @@ ChildRun runVqshow(const std::string &bin, const std::string &dir,
         dup2(nullFd, 0);
         dup2(countOutput ? outPipe[1] : nullFd, 1);
         dup2(errFd, 2);
+        if (benchCpusSet)
+            sched_setaffinity(0, sizeof benchCpus, &benchCpus);
         execve(bin.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -483,7 +512,7 @@ void writeConf(const std::string &dir, int hxdPort, int masterPort, bool classic
     out << "ZQV_CONFDIR=" << dir << "\nZQV_SERVERDIR=" << dir
         << "\nZQV_ENABLE_ZAN=N\nZJQ_SHAREDIR=" << dir << "\nZQV_HXD_PORT=" << hxdPort
         << "\nZAN_HXD_PORT=" << hxdPort << "\nZJQ_QHB_PORT=" << masterPort
-        << "\nZQV_SERVER_HOSTS=127.0.0.1\nZQV_API_CONNTIMEOUT=5\nZQV_API_RECVTIMEOUT=60\n";
+        << "\nZQV_SERVER_HOSTS=127.0.0.1\nZQV_API_CONNTIMEOUT=5\nZQV_API_RECVTIMEOUT=600\n";
     // The plain listing would take the selected-field query by default; this
     // keeps it on the classic path, which the short and wide lists are
     // measured on.
@@ -538,6 +567,7 @@ bool benchOnePath(const Launcher &launcher, const std::string &bin, const std::s
         cpus.push_back(run.cpuSeconds);
         fig->rssKb = std::max(fig->rssKb, run.maxRssKb);
         double loopSec = 0;
+        OnBenchCpus pinned;
         if (readReplyOverLoopback(master.port(), request, &loopSec) != fig->replyBytes) {
             std::fprintf(stderr, "  %s: reading its reply over loopback failed\n", mode.name);
             return false;
@@ -716,13 +746,26 @@ int serveOnly(std::int64_t n, int seconds) {
 
 int main(int argc, char **argv) {
     std::string bin;
-    int runs = 3;
+    int runs = 5;
     std::vector<std::int64_t> sizes;
     std::vector<std::string> only;  // the paths to run, by name (all when empty)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--vqshow" && i + 1 < argc) {
             bin = argv[++i];
+            continue;
+        }
+        if (a == "--cpus" && i + 1 < argc) {
+            // --cpus A,B,...: the processors of vqshow and the floors.
+            CPU_ZERO(&benchCpus);
+            std::stringstream list(argv[++i]);
+            for (std::string cpu; std::getline(list, cpu, ',');) {
+                const int n = std::atoi(cpu.c_str());
+                if (n >= 0 && n < CPU_SETSIZE) {
+                    CPU_SET(n, &benchCpus);
+                    benchCpusSet = true;
+                }
+            }
             continue;
         }
         if (a == "--path" && i + 1 < argc) {
@@ -742,8 +785,10 @@ int main(int argc, char **argv) {
         char *end = nullptr;
         const long long n = std::strtoll(a.c_str(), &end, 10);
         if (end == a.c_str() || *end != '\0' || n <= 0 || n > 100000000) {
-            std::fprintf(stderr, "usage: %s [--vqshow PATH] [--runs K] [--path NAME ...] [N ...]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--vqshow PATH] [--runs K] [--cpus A,B] [--path NAME ...] [N ...]\n",
+                argv[0]);
             return 2;
         }
         sizes.push_back(n);
@@ -768,6 +813,7 @@ int main(int argc, char **argv) {
     const std::vector<Mode> every = {
         {"vqshow -X -a", {"-X", "-a"}, true},
         {"vqshow -X -w -a", {"-X", "-w", "-a"}, true},
+        {"vqshow -u all", {"-u", "all"}},
         {"vqshow -a", {"-a"}},
         {"vqshow -X -o COLUMNS -a", {"-X", "-o", kTenColumns, "-a"}},
         {"vqshow -X -json -o COLUMNS -a", {"-X", "-json", "-o", kTenColumns, "-a"}},
