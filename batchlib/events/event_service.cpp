@@ -212,6 +212,11 @@ char *readReply(int chfd, int *capacity, const char *fname, ReplyEnd &how) {
     while (have < expected) {
         const ssize_t n = receiveChunk(sock, chunk, nullptr);
         copyToDebug(chunk, n);
+        // A service silent past the receive time-out sent no whole body.
+        if (n == kTimedOut) {
+            logMessage(LOG_ERR, "%s parse http fail!", fname);
+            return refuse(ReplyEnd::Refused);
+        }
         if (n <= 0)
             break;
         // Room for the chunk and the end mark, doubling (never beyond what

@@ -442,10 +442,9 @@ const Row kRows[] = {
      ZJQE_QWZ_LIB, QWZE_TIME_OUT},
     {"LiveChange", LIC_REQ_LIVE_CONF, 0, nullptr, liveChange, nullptr, Results{{"-1", "-1", "-1"}},
      ZJQE_QWZ_LIB, QWZE_TIME_OUT},
-    // The service reader sets no error number: a head that does not end is
-    // refused, a body keeps what came before the stall.
-    {"EventService", 0, 0, nullptr, eventService, nullptr,
-     Results{{"null", "text \"\"", "text \"partial\""}}, 0, 0},
+    // The service reader sets no error number: a reply that stops before its
+    // announced length is refused, in the head or in the body.
+    {"EventService", 0, 0, nullptr, eventService, nullptr, Results{{"null", "null", "null"}}, 0, 0},
 };
 
 // Makes the master's answer to the row's request stop at the stall.
