@@ -698,6 +698,350 @@ int send_pack_batch(submitJobReq **reqs, submitReq **wires, int count, packSubmi
     return rc;
 }
 
+namespace {
+
+// The per-call arrays of zjq_submit_pack, one slot per request, and the
+// environment changes of the job being prepared.
+struct packCallArrays {
+    submitReq **wires = nullptr;
+    packSpooled *spooled = nullptr;
+    subReqBytes *jobFiles = nullptr;
+    int *submitted = nullptr;
+    int *errors = nullptr;
+    int *hostIndex = nullptr;
+    // The request build writes the spool paths into this area (input file,
+    // then command file); each job keeps copies of what it spooled.
+    char *spoolArea = nullptr;
+    // The home directory that every wire request of the call points at.
+    char *homeDir = nullptr;
+    linkedList *envChanges = nullptr;
+};
+
+void packFreeArrays(packCallArrays *a) {
+    std::free(a->wires);
+    std::free(a->spooled);
+    std::free(a->jobFiles);
+    std::free(a->submitted);
+    std::free(a->errors);
+    std::free(a->hostIndex);
+    std::free(a->spoolArea);
+    std::free(a->homeDir);
+    packJobErrors = packJobHostIndex = nullptr;
+}
+
+bool packAllocArrays(packCallArrays *a, std::size_t slots) {
+    a->wires = static_cast<submitReq **>(std::calloc(slots, sizeof(submitReq *)));
+    a->spooled = static_cast<packSpooled *>(std::calloc(slots, sizeof(packSpooled)));
+    a->jobFiles = static_cast<subReqBytes *>(std::calloc(slots, sizeof(subReqBytes)));
+    a->submitted = static_cast<int *>(std::calloc(slots, sizeof(int)));
+    a->errors = static_cast<int *>(std::calloc(slots, sizeof(int)));
+    a->hostIndex = static_cast<int *>(std::calloc(slots, sizeof(int)));
+    a->spoolArea = static_cast<char *>(std::calloc(2, SUBMIT_PATH_BUF));
+    a->homeDir = static_cast<char *>(std::calloc(1, SUBMIT_PATH_BUF));
+    return a->wires != nullptr && a->spooled != nullptr && a->jobFiles != nullptr &&
+           a->submitted != nullptr && a->errors != nullptr && a->hostIndex != nullptr &&
+           a->spoolArea != nullptr && a->homeDir != nullptr;
+}
+
+void packClearEnvChanges(packCallArrays *a) {
+    freeXvetEnvContent(&a->envChanges);
+}
+
+void packEmptySpoolArea(packCallArrays *a) {
+    a->spoolArea[0] = a->spoolArea[SUBMIT_PATH_BUF] = '\0';
+}
+
+// The outcome of preparing one job.
+enum class PackPrep { Ready, MoveOn, Abandon };
+
+// Start of a call: the authentication data is cleared while it is not
+// obtained, and the success exit values are checked.
+int packCheckSuccessExitValues() {
+    if (gPackAuthObtained)
+        return 0;
+    packClearAuth();
+    if (char *exitValues = std::getenv("ZJQ_SUCCESS_EXIT_VALUES"); exitValues != nullptr) {
+        if (std::strlen(exitValues) > 511) {
+            std::fprintf(stderr, "%s: ZJQ_SUCCESS_EXIT_VALUES is too long", exitValues);
+            return -1;
+        }
+        if (checkSuccessExitValues(exitValues) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+void packApplyDefaultQueue(submitJobReq *req) {
+    const char *defQueue = packEnvSet("ZJQ_DEFAULTQUEUE");
+    if ((req->options & ZJQ_SUB_QUEUE) == 0 && defQueue != nullptr) {
+        req->queue = const_cast<char *>(defQueue);
+        req->options |= ZJQ_SUB_QUEUE;
+    }
+}
+
+// Newlines out of the request's texts, and the defaults of the environment.
+PackPrep packStripAndDefaults(submitJobReq *req) {
+    for (char *t :
+         {req->resReq,    req->dependCond,  req->preExecCmd,    req->mailUser,       req->timeEvent,
+          req->jobName,   req->queue,       req->inFile,        req->outFile,        req->errFile,
+          req->chkpntDir, req->projectName, req->userGroup,     req->rsvId,          req->jobGroup,
+          req->sla,       req->extsched,    req->warningAction, req->licenseProject, req->app,
+          req->cwd,       req->postExecCmd, req->requeueEValues})
+        packStripIf(t);
+    for (int h = 0; req->askedHosts != nullptr && h < req->numAskedHosts; ++h)
+        packStripIf(req->askedHosts[h]);
+    packStripIf(req->notifyCmd);
+
+    const char *defGroup = packEnvSet("ZJQ_DEFAULT_USERGROUP");
+    if ((req->options & ZJQ_SUB_USER_GROUP) == 0 && defGroup != nullptr) {
+        req->userGroup = const_cast<char *>(defGroup);
+        req->options |= ZJQ_SUB_USER_GROUP;
+    }
+    const char *defResReq = packEnvSet("ZJQ_DEFAULT_RESREQ");
+    if ((req->options & ZJQ_SUB_RES_REQ) == 0 && defResReq != nullptr) {
+        char *copy = strdup(defResReq);
+        if (copy == nullptr) {
+            zjqerrno = ZJQE_NO_MEM;
+            return PackPrep::Abandon;
+        }
+        req->resReq = copy;
+        req->options |= ZJQ_SUB_RES_REQ;
+    }
+    if (std::getenv("VQPOST_CHK_RESREQ") != nullptr)
+        req->options3 |= ZJQ_SUB3_CHK_RESREQ;
+    packApplyDefaultQueue(req);
+    return PackPrep::Ready;
+}
+
+// The user and working directory, after the external submission check.
+PackPrep packUserInfo(packCallArrays &a, std::uint32_t i, submitJobReq *req, submitReq *wire) {
+    wire->cwd = static_cast<char *>(std::calloc(1, SUBMIT_PATH_BUF));
+    if (wire->cwd == nullptr)
+        return PackPrep::Abandon;
+    if (packMxvet)
+        makeCleanToRunXvet();
+    if (getUserInfo(wire, req) < 0) {
+        if (packTrace())
+            logMessage(LOG_DEBUG, "%s: getUserInfo() failed, zjqerrno=%d qwzerrno=%d",
+                       "zjq_submit_pack()", zjqerrno, qwzerrno);
+        a.errors[i] = zjqerrno;
+        return PackPrep::MoveOn;
+    }
+    packApplyDefaultQueue(req);
+    return PackPrep::Ready;
+}
+
+// The modify file and environment file of the job's external check.
+PackPrep packXvetChanges(packCallArrays &a, std::uint32_t i, submitJobReq *req, bool envOption) {
+    xvetModifyJobOption(req, 0);
+    if (envOption) {
+        if (saveXvetEnvContent() < 0) {
+            if (packTrace())
+                logMessage(LOG_DEBUG, "%s: saveXvetEnvContent() failed", "zjq_submit_pack()");
+            a.errors[i] = zjqerrno;
+            return PackPrep::MoveOn;
+        }
+        if (packTrace())
+            logMessage(LOG_DEBUG, "%s: the paramemter for -env is: %s", "zjq_submit_pack()",
+                       req->subEnvVars);
+    }
+    xvetModifyEnv(&a.envChanges, nullptr);
+    return PackPrep::Ready;
+}
+
+// The common part of the wire request, and the authentication data while it
+// is not obtained.
+PackPrep packCommonAndAuth(packCallArrays &a, std::uint32_t i, submitJobReq *req, submitReq *wire,
+                           submitJobReply *reply) {
+    if (getCommonParams(req, wire, reply) < 0) {
+        if (packTrace())
+            logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d",
+                       "zjq_submit_pack()", zjqerrno, qwzerrno);
+        a.errors[i] = zjqerrno;
+        if (zjqerrno == ZJQE_BAD_HOST)
+            a.hostIndex[i] = reply->errorItem;
+        packClearEnvChanges(&a);
+        return PackPrep::MoveOn;
+    }
+    if (!gPackAuthObtained) {
+        if (authTicketTokens_(&gPackAuth, nullptr, nullptr, nullptr) == -1) {
+            if (packTrace())
+                logMessage(LOG_DEBUG, "%s: authTicketTokens_() failed, zjqerrno=%d qwzerrno=%d",
+                           "zjq_submit_pack()", zjqerrno, qwzerrno);
+            a.errors[i] = zjqerrno;
+            packClearEnvChanges(&a);
+            return PackPrep::MoveOn;
+        }
+        gPackAuthObtained = true;
+    }
+    return PackPrep::Ready;
+}
+
+// The submitting host's part of the wire request; the job keeps copies of
+// the spool paths, also when the build failed later on.
+PackPrep packOtherParams(packCallArrays &a, std::uint32_t i, submitJobReq *req, submitReq *wire,
+                         submitJobReply *reply) {
+    packEmptySpoolArea(&a);
+    wire->subHomeDir = a.homeDir;
+    if (req->resReq != nullptr && (req->options & ZJQ_SUB_RES_REQ) != 0) {
+        wire->resReq = static_cast<char *>(std::malloc(std::strlen(req->resReq) + 1));
+        if (wire->resReq == nullptr) {
+            a.errors[i] = zjqerrno = ZJQE_NO_MEM;
+            return PackPrep::Abandon;
+        }
+    }
+    const int built = getOtherParams(req, wire, reply, &gPackAuth, a.spoolArea);
+    const int builtErrno = errno;
+    for (int s = 0; s < 2; ++s) {
+        char *path = a.spoolArea + s * SUBMIT_PATH_BUF;
+        if (path[0] == '\0')
+            continue;
+        a.spooled[i].paths[s] = strdup(path);
+        if (a.spooled[i].paths[s] == nullptr) {
+            const char *host = getSpoolHostBySpoolFile(path);
+            removeSpooledFile(const_cast<char *>(host != nullptr ? host : ""), path);
+            a.errors[i] = zjqerrno = ZJQE_NO_MEM;
+            return PackPrep::Abandon;
+        }
+    }
+    // The wire's spool names pointed into the shared area.
+    if (wire->inFileSpool == a.spoolArea)
+        wire->inFileSpool = a.spooled[i].paths[0];
+    if (wire->commandSpool == a.spoolArea + SUBMIT_PATH_BUF)
+        wire->commandSpool = a.spooled[i].paths[1];
+    if (built < 0) {
+        if (packTrace())
+            logMessage(LOG_DEBUG, "%s: getOtherParams() failed, zjqerrno=%d qwzerrno=%d errno=%d",
+                       "zjq_submit_pack()", zjqerrno, qwzerrno, builtErrno);
+        a.errors[i] = zjqerrno;
+        packClearEnvChanges(&a);
+        return PackPrep::MoveOn;
+    }
+    // The request keeps its working directory at its own length: the build's
+    // room goes back for the next job.
+    if (char *cwd = strdup(wire->cwd); cwd != nullptr) {
+        std::free(wire->cwd);
+        wire->cwd = cwd;
+    }
+    return PackPrep::Ready;
+}
+
+// The job's environment option, run over a copy of the call's snapshot.
+PackPrep packEnvOption(packCallArrays &a, std::uint32_t i, submitJobReq *req) {
+    hTab copy{};
+    h_initTab(&copy, 50);
+    hTab *dest = &copy;
+    if (gPackEnvSnapshot != nullptr)
+        h_dupTab_(&dest, gPackEnvSnapshot, packCopyEnvValue);
+    hTab *previous = setEnvSnapshot(&copy);
+    const int envRc = processEnvVarRequest(req->subEnvVars);
+    setEnvSnapshot(previous);
+    h_releaseTab_(&copy);
+    if (envRc != 0) {
+        a.errors[i] = zjqerrno;
+        packClearEnvChanges(&a);
+        return PackPrep::MoveOn;
+    }
+    packClearEnvChanges(&a);
+    return PackPrep::Ready;
+}
+
+// The job file text, and the user's ticket when it is forwarded.
+PackPrep packJobFile(packCallArrays &a, std::uint32_t i, submitJobReq *req, submitReq *wire) {
+    const int fileRc = createJobInfoFile(req, &a.jobFiles[i]);
+    wire->submitExt = req->submitExt;
+    releaseJobEnvTable();
+    if (fileRc < 0) {
+        if (packTrace())
+            logMessage(LOG_DEBUG, "%s: createJobInfoFile() failed, zjqerrno=%d",
+                       "zjq_submit_pack()", zjqerrno);
+        a.errors[i] = zjqerrno;
+        packClearEnvChanges(&a);
+        return PackPrep::MoveOn;
+    }
+    packClearEnvChanges(&a);
+    wire->extraData = a.jobFiles[i];
+    wire->extraData2 = subReqBytes{0, nullptr};
+    if (packParamIs(BT_ZJQ_KRB_TGT_FWD, "y") || packParamIs(BT_ZQV_FORWARD_USER_TGT, "y"))
+        getUserTGT(&wire->extraData2);
+    return PackPrep::Ready;
+}
+
+// Job i made ready to send: its wire request and job file.
+PackPrep packPrepareJob(packCallArrays &a, std::uint32_t i, submitJobReq *req,
+                        submitJobReply *reply) {
+    if ((req->options & ZJQ_SUB_INTERACTIVE) != 0 || (req->options2 & ZJQ_SUB2_BLOCK) != 0) {
+        a.errors[i] = ZJQE_BAD_ARG;
+        return PackPrep::MoveOn;
+    }
+    zjqerrno = ZJQE_BAD_ARG;
+    submitReq *wire = static_cast<submitReq *>(std::calloc(1, sizeof(submitReq)));
+    if (wire == nullptr) {
+        a.errors[i] = zjqerrno = ZJQE_NO_MEM;
+        return PackPrep::Abandon;
+    }
+    a.wires[i] = wire;
+    packEmptySpoolArea(&a);
+    if (packStripAndDefaults(req) == PackPrep::Abandon)
+        return PackPrep::Abandon;
+    if (const PackPrep user = packUserInfo(a, i, req, wire); user != PackPrep::Ready)
+        return user;
+    const bool envOption =
+        req->subEnvVars != nullptr && (req->options4 & ZQV_SUB4_SUB_ENV_VARS) != 0;
+    if (packMxvet && packXvetChanges(a, i, req, envOption) != PackPrep::Ready)
+        return PackPrep::MoveOn;
+    if (packCommonAndAuth(a, i, req, wire, reply) != PackPrep::Ready)
+        return PackPrep::MoveOn;
+    exportArmParentCorrelator(req);
+    if (const PackPrep other = packOtherParams(a, i, req, wire, reply); other != PackPrep::Ready)
+        return other;
+    if (envOption && packEnvOption(a, i, req) != PackPrep::Ready)
+        return PackPrep::MoveOn;
+    return packJobFile(a, i, req, wire);
+}
+
+// The after-submission program of every entry of the list.
+void packRunPostPrograms(packSubmitList *list, const packSubmitResult &postList) {
+    for (int e = 0; packMxvet && e < postList.count; ++e) {
+        const submitJobReply *r = postList.replies[e];
+        const bool ok = postList.codes[e] == 0 && r != nullptr;
+        char jobIdText[32];
+        std::snprintf(jobIdText, sizeof jobIdText, "%lld",
+                      static_cast<long long>(ok ? r->jobId : -1));
+        makeCleanToRunXpostvet(jobIdText,
+                               ok && r->jobId >= 0 && r->queue != nullptr ? r->queue : "");
+        if (runXpostvet(list->requests[e]) < 0 && packTrace())
+            logMessage(LOG_WARNING, "%s: runXpostvet() failed, zjqerrno=%d qwzerrno=%d",
+                       "zjq_submit_pack()", zjqerrno, qwzerrno);
+    }
+}
+
+// From the last job taken down to the first: the spooled files of a job that
+// was not submitted are removed, and what the job held is freed.
+void packCleanUp(packCallArrays &a, int taken) {
+    for (int j = taken - 1; j >= 0; --j) {
+        if (a.wires[j] == nullptr)
+            continue;
+        for (char *&path : a.spooled[j].paths) {
+            if (path == nullptr)
+                continue;
+            if (a.submitted[j] == 0) {
+                const char *host = getSpoolHostBySpoolFile(path);
+                removeSpooledFile(const_cast<char *>(host != nullptr ? host : ""), path);
+            }
+            std::free(path);
+            path = nullptr;
+        }
+        std::free(a.jobFiles[j].data);
+        packFreeWire(a.wires[j]);
+        a.wires[j] = nullptr;
+    }
+    packClearEnvChanges(&a);
+    packFreeArrays(&a);
+}
+
+}  // namespace
+
 int zjq_submit_pack(packSubmitList *list, packSubmitResult *result, int *accepted, int *refused) {
     if (packTrace())
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "zjq_submit_pack()");
@@ -710,257 +1054,35 @@ int zjq_submit_pack(packSubmitList *list, packSubmitResult *result, int *accepte
     if (refused == nullptr)
         refused = &ownRefused;
     *accepted = *refused = -1;
-    if (!gPackAuthObtained) {
-        packClearAuth();
-        if (char *exitValues = std::getenv("ZJQ_SUCCESS_EXIT_VALUES"); exitValues != nullptr) {
-            if (std::strlen(exitValues) > 511) {
-                std::fprintf(stderr, "%s: ZJQ_SUCCESS_EXIT_VALUES is too long", exitValues);
-                return -1;
-            }
-            if (checkSuccessExitValues(exitValues) < 0)
-                return -1;
-        }
-    }
+    if (packCheckSuccessExitValues() < 0)
+        return -1;
     if (list == nullptr || (list->count > 0 && list->requests == nullptr))
         return -1;
 
-    const std::size_t slots = list->count > 0 ? list->count : 1;
-    submitReq **wires = static_cast<submitReq **>(std::calloc(slots, sizeof(submitReq *)));
-    packSpooled *spooled = static_cast<packSpooled *>(std::calloc(slots, sizeof(packSpooled)));
-    subReqBytes *jobFiles = static_cast<subReqBytes *>(std::calloc(slots, sizeof(subReqBytes)));
-    int *submitted = static_cast<int *>(std::calloc(slots, sizeof(int)));
-    int *errors = static_cast<int *>(std::calloc(slots, sizeof(int)));
-    int *hostIndex = static_cast<int *>(std::calloc(slots, sizeof(int)));
-    // The request build writes the spool paths into this area (input file,
-    // then command file); each job keeps copies of what it spooled.
-    char *spoolArea = static_cast<char *>(std::calloc(2, SUBMIT_PATH_BUF));
-    // The home directory that every wire request of the call points at.
-    char *homeDir = static_cast<char *>(std::calloc(1, SUBMIT_PATH_BUF));
-    auto freeArrays = [&]() {
-        std::free(wires);
-        std::free(spooled);
-        std::free(jobFiles);
-        std::free(submitted);
-        std::free(errors);
-        std::free(hostIndex);
-        std::free(spoolArea);
-        std::free(homeDir);
-        packJobErrors = packJobHostIndex = nullptr;
-    };
-    if (wires == nullptr || spooled == nullptr || jobFiles == nullptr || submitted == nullptr ||
-        errors == nullptr || hostIndex == nullptr || spoolArea == nullptr || homeDir == nullptr) {
-        freeArrays();
+    packCallArrays a;
+    if (!packAllocArrays(&a, list->count > 0 ? list->count : 1)) {
+        packFreeArrays(&a);
         zjqerrno = ZJQE_NO_MEM;
         return 0;
     }
-    packJobErrors = errors;
-    packJobHostIndex = hostIndex;
-
-    linkedList *envChanges = nullptr;
-    auto clearEnvChanges = [&]() { freeXvetEnvContent(&envChanges); };
-    auto emptySpoolArea = [&]() { spoolArea[0] = spoolArea[SUBMIT_PATH_BUF] = '\0'; };
+    packJobErrors = a.errors;
+    packJobHostIndex = a.hostIndex;
 
     int taken = 0;
     bool abandon = false;
     const std::uint32_t total = list->count;
     for (std::uint32_t i = 0; i < total && list->requests[i] != nullptr; ++i) {
         taken = static_cast<int>(i) + 1;
-        submitJobReq *req = list->requests[i];
         submitJobReply reply{};
-        // The job's outcome of preparation: 0 ready, 1 move on, 2 abandon.
-        const int outcome = [&]() -> int {
-            if ((req->options & ZJQ_SUB_INTERACTIVE) != 0 ||
-                (req->options2 & ZJQ_SUB2_BLOCK) != 0) {
-                errors[i] = ZJQE_BAD_ARG;
-                return 1;
-            }
-            zjqerrno = ZJQE_BAD_ARG;
-            submitReq *wire = static_cast<submitReq *>(std::calloc(1, sizeof(submitReq)));
-            if (wire == nullptr) {
-                errors[i] = zjqerrno = ZJQE_NO_MEM;
-                return 2;
-            }
-            wires[i] = wire;
-            emptySpoolArea();
-            for (char *t :
-                 {req->resReq,    req->dependCond,    req->preExecCmd,     req->mailUser,
-                  req->timeEvent, req->jobName,       req->queue,          req->inFile,
-                  req->outFile,   req->errFile,       req->chkpntDir,      req->projectName,
-                  req->userGroup, req->rsvId,         req->jobGroup,       req->sla,
-                  req->extsched,  req->warningAction, req->licenseProject, req->app,
-                  req->cwd,       req->postExecCmd,   req->requeueEValues})
-                packStripIf(t);
-            for (int h = 0; req->askedHosts != nullptr && h < req->numAskedHosts; ++h)
-                packStripIf(req->askedHosts[h]);
-            packStripIf(req->notifyCmd);
-
-            const char *defGroup = packEnvSet("ZJQ_DEFAULT_USERGROUP");
-            if ((req->options & ZJQ_SUB_USER_GROUP) == 0 && defGroup != nullptr) {
-                req->userGroup = const_cast<char *>(defGroup);
-                req->options |= ZJQ_SUB_USER_GROUP;
-            }
-            const char *defResReq = packEnvSet("ZJQ_DEFAULT_RESREQ");
-            if ((req->options & ZJQ_SUB_RES_REQ) == 0 && defResReq != nullptr) {
-                char *copy = strdup(defResReq);
-                if (copy == nullptr) {
-                    zjqerrno = ZJQE_NO_MEM;
-                    return 2;
-                }
-                req->resReq = copy;
-                req->options |= ZJQ_SUB_RES_REQ;
-            }
-            if (std::getenv("VQPOST_CHK_RESREQ") != nullptr)
-                req->options3 |= ZJQ_SUB3_CHK_RESREQ;
-            auto applyDefaultQueue = [&]() {
-                const char *defQueue = packEnvSet("ZJQ_DEFAULTQUEUE");
-                if ((req->options & ZJQ_SUB_QUEUE) == 0 && defQueue != nullptr) {
-                    req->queue = const_cast<char *>(defQueue);
-                    req->options |= ZJQ_SUB_QUEUE;
-                }
-            };
-            applyDefaultQueue();
-
-            wire->cwd = static_cast<char *>(std::calloc(1, SUBMIT_PATH_BUF));
-            if (wire->cwd == nullptr)
-                return 2;
-            if (packMxvet)
-                makeCleanToRunXvet();
-            if (getUserInfo(wire, req) < 0) {
-                if (packTrace())
-                    logMessage(LOG_DEBUG, "%s: getUserInfo() failed, zjqerrno=%d qwzerrno=%d",
-                               "zjq_submit_pack()", zjqerrno, qwzerrno);
-                errors[i] = zjqerrno;
-                return 1;
-            }
-            applyDefaultQueue();
-            const bool envOption =
-                req->subEnvVars != nullptr && (req->options4 & ZQV_SUB4_SUB_ENV_VARS) != 0;
-            if (packMxvet) {
-                xvetModifyJobOption(req, 0);
-                if (envOption) {
-                    if (saveXvetEnvContent() < 0) {
-                        if (packTrace())
-                            logMessage(LOG_DEBUG, "%s: saveXvetEnvContent() failed",
-                                       "zjq_submit_pack()");
-                        errors[i] = zjqerrno;
-                        return 1;
-                    }
-                    if (packTrace())
-                        logMessage(LOG_DEBUG, "%s: the paramemter for -env is: %s",
-                                   "zjq_submit_pack()", req->subEnvVars);
-                }
-                xvetModifyEnv(&envChanges, nullptr);
-            }
-            if (getCommonParams(req, wire, &reply) < 0) {
-                if (packTrace())
-                    logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d",
-                               "zjq_submit_pack()", zjqerrno, qwzerrno);
-                errors[i] = zjqerrno;
-                if (zjqerrno == ZJQE_BAD_HOST)
-                    hostIndex[i] = reply.errorItem;
-                clearEnvChanges();
-                return 1;
-            }
-            if (!gPackAuthObtained) {
-                if (authTicketTokens_(&gPackAuth, nullptr, nullptr, nullptr) == -1) {
-                    if (packTrace())
-                        logMessage(LOG_DEBUG,
-                                   "%s: authTicketTokens_() failed, zjqerrno=%d qwzerrno=%d",
-                                   "zjq_submit_pack()", zjqerrno, qwzerrno);
-                    errors[i] = zjqerrno;
-                    clearEnvChanges();
-                    return 1;
-                }
-                gPackAuthObtained = true;
-            }
-            exportArmParentCorrelator(req);
-            emptySpoolArea();
-            wire->subHomeDir = homeDir;
-            if (req->resReq != nullptr && (req->options & ZJQ_SUB_RES_REQ) != 0) {
-                wire->resReq = static_cast<char *>(std::malloc(std::strlen(req->resReq) + 1));
-                if (wire->resReq == nullptr) {
-                    errors[i] = zjqerrno = ZJQE_NO_MEM;
-                    return 2;
-                }
-            }
-            const int built = getOtherParams(req, wire, &reply, &gPackAuth, spoolArea);
-            const int builtErrno = errno;
-            // Keep what the build spooled, also when it failed later on.
-            for (int s = 0; s < 2; ++s) {
-                char *path = spoolArea + s * SUBMIT_PATH_BUF;
-                if (path[0] == '\0')
-                    continue;
-                spooled[i].paths[s] = strdup(path);
-                if (spooled[i].paths[s] == nullptr) {
-                    const char *host = getSpoolHostBySpoolFile(path);
-                    removeSpooledFile(const_cast<char *>(host != nullptr ? host : ""), path);
-                    errors[i] = zjqerrno = ZJQE_NO_MEM;
-                    return 2;
-                }
-            }
-            // The wire's spool names pointed into the shared area.
-            if (wire->inFileSpool == spoolArea)
-                wire->inFileSpool = spooled[i].paths[0];
-            if (wire->commandSpool == spoolArea + SUBMIT_PATH_BUF)
-                wire->commandSpool = spooled[i].paths[1];
-            if (built < 0) {
-                if (packTrace())
-                    logMessage(LOG_DEBUG,
-                               "%s: getOtherParams() failed, zjqerrno=%d qwzerrno=%d errno=%d",
-                               "zjq_submit_pack()", zjqerrno, qwzerrno, builtErrno);
-                errors[i] = zjqerrno;
-                clearEnvChanges();
-                return 1;
-            }
-            // The request keeps its working directory at its own length: the
-            // build's room goes back for the next job.
-            if (char *cwd = strdup(wire->cwd); cwd != nullptr) {
-                std::free(wire->cwd);
-                wire->cwd = cwd;
-            }
-            if (envOption) {
-                hTab copy{};
-                h_initTab(&copy, 50);
-                hTab *dest = &copy;
-                if (gPackEnvSnapshot != nullptr)
-                    h_dupTab_(&dest, gPackEnvSnapshot, packCopyEnvValue);
-                hTab *previous = setEnvSnapshot(&copy);
-                const int envRc = processEnvVarRequest(req->subEnvVars);
-                setEnvSnapshot(previous);
-                h_releaseTab_(&copy);
-                if (envRc != 0) {
-                    errors[i] = zjqerrno;
-                    clearEnvChanges();
-                    return 1;
-                }
-                clearEnvChanges();
-            }
-            const int fileRc = createJobInfoFile(req, &jobFiles[i]);
-            wire->submitExt = req->submitExt;
-            releaseJobEnvTable();
-            if (fileRc < 0) {
-                if (packTrace())
-                    logMessage(LOG_DEBUG, "%s: createJobInfoFile() failed, zjqerrno=%d",
-                               "zjq_submit_pack()", zjqerrno);
-                errors[i] = zjqerrno;
-                clearEnvChanges();
-                return 1;
-            }
-            clearEnvChanges();
-            wire->extraData = jobFiles[i];
-            wire->extraData2 = subReqBytes{0, nullptr};
-            if (packParamIs(BT_ZJQ_KRB_TGT_FWD, "y") || packParamIs(BT_ZQV_FORWARD_USER_TGT, "y"))
-                getUserTGT(&wire->extraData2);
-            return 0;
-        }();
+        const PackPrep outcome = packPrepareJob(a, i, list->requests[i], &reply);
         std::free(reply.errorText);
-        if (outcome == 2) {
+        if (outcome == PackPrep::Abandon) {
             abandon = true;
             break;
         }
-        if (outcome == 1 && errors[i] == 0)
-            errors[i] = zjqerrno != 0 ? zjqerrno : ZJQE_BAD_ARG;
-        if (outcome == 1 && !packSkipError)
+        if (outcome == PackPrep::MoveOn && a.errors[i] == 0)
+            a.errors[i] = zjqerrno != 0 ? zjqerrno : ZJQE_BAD_ARG;
+        if (outcome == PackPrep::MoveOn && !packSkipError)
             break;
     }
 
@@ -968,42 +1090,13 @@ int zjq_submit_pack(packSubmitList *list, packSubmitResult *result, int *accepte
     int savedErrno = zjqerrno;
     if (!abandon) {
         packSubmitResult postList{0, nullptr, nullptr};
-        rc = send_pack_batch(list->requests, wires, taken, result, &gPackAuth, submitted, accepted,
-                             refused, &postList);
+        rc = send_pack_batch(list->requests, a.wires, taken, result, &gPackAuth, a.submitted,
+                             accepted, refused, &postList);
         savedErrno = zjqerrno;
-        for (int e = 0; packMxvet && e < postList.count; ++e) {
-            const submitJobReply *r = postList.replies[e];
-            const bool ok = postList.codes[e] == 0 && r != nullptr;
-            char jobIdText[32];
-            std::snprintf(jobIdText, sizeof jobIdText, "%lld",
-                          static_cast<long long>(ok ? r->jobId : -1));
-            makeCleanToRunXpostvet(jobIdText,
-                                   ok && r->jobId >= 0 && r->queue != nullptr ? r->queue : "");
-            if (runXpostvet(list->requests[e]) < 0 && packTrace())
-                logMessage(LOG_WARNING, "%s: runXpostvet() failed, zjqerrno=%d qwzerrno=%d",
-                           "zjq_submit_pack()", zjqerrno, qwzerrno);
-        }
+        packRunPostPrograms(list, postList);
         packFreeResult(&postList);
     }
-    for (int j = taken - 1; j >= 0; --j) {
-        if (wires[j] == nullptr)
-            continue;
-        for (char *&path : spooled[j].paths) {
-            if (path == nullptr)
-                continue;
-            if (submitted[j] == 0) {
-                const char *host = getSpoolHostBySpoolFile(path);
-                removeSpooledFile(const_cast<char *>(host != nullptr ? host : ""), path);
-            }
-            std::free(path);
-            path = nullptr;
-        }
-        std::free(jobFiles[j].data);
-        packFreeWire(wires[j]);
-        wires[j] = nullptr;
-    }
-    clearEnvChanges();
-    freeArrays();
+    packCleanUp(a, taken);
     zjqerrno = savedErrno;
     return rc;
 }
