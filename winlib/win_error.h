@@ -1,6 +1,6 @@
 // Windows and Winsock error codes of the platform layer.
 //
-// The Parts read failures as Windows error codes (GetLastError) and Winsock
+// The libraries read failures as Windows error codes (GetLastError) and Winsock
 // codes (10035 would block, 10054 reset, 10060 timed out, 10061 refused ...).
 // On Linux the stand-ins set them from errno through one mapping table.
 #pragma once

@@ -1,6 +1,6 @@
 // Kernel-object handles of the platform layer.
 //
-// The Parts of this system were written against Win32 handles: processes,
+// This system was written against Win32 handles: processes,
 // threads, events, mutexes, pipes, files and sockets that a program waits on,
 // duplicates and closes.  On Linux each handle is a small record whose waitable
 // kinds carry a file descriptor that becomes readable when the object is
