@@ -420,281 +420,358 @@ void printPackJobAccepted(submitJobReq *req, std::int64_t jobId, submitReplyRec 
     std::fflush(stderr);
 }
 
+namespace {
+
+// One send_pack_batch call: its arguments, the pack sent and the answer,
+// and the three indices of the report's walk.
+struct packBatch {
+    submitJobReq **reqs = nullptr;
+    submitReq **wires = nullptr;
+    int count = 0;  // the requests taken into account
+    packSubmitResult *result = nullptr;
+    zqvAuth *auth = nullptr;
+    int *submitted = nullptr;
+    int *accepted = nullptr;
+    int *refused = nullptr;
+    packSubmitQhbReply reply{};
+    ZQVHeader hdr{};
+    int sent = 0;  // -1 when the pack could not be encoded
+    // The requests' own external-scheduler texts while a digest stands in.
+    char **ownExtsched = nullptr;
+    packSubmitResult *post = nullptr;
+    bool noMem = false;
+    int entries = 0;  // of the decoded answer
+    bool chkResReq = false;
+    int j = 0;    // over requests
+    int k = 0;    // over lines of the pack line table
+    int pos = 0;  // over answer entries
+};
+
+bool packIsSent(const packBatch &b, int j) {
+    return b.wires[j] != nullptr && packJobErrors[j] == 0;
+}
+
+void packRestoreExtsched(packBatch &b) {
+    for (int j = 0; b.ownExtsched != nullptr && j < b.count; ++j)
+        if (b.ownExtsched[j] != nullptr && b.wires[j] != nullptr)
+            restoreRequestDigest(b.wires[j], b.ownExtsched[j]);
+    std::free(b.ownExtsched);
+    b.ownExtsched = nullptr;
+}
+
+void packFreeBatchReply(packBatch &b) {
+    ZQVHeader any{};
+    xdr_freeWith_(xdr_packSubmitQhbReply, &b.reply, &any);
+}
+
+// The digests of the jobs to send and the size of their encoding; a job
+// whose digest fails is stopped, and without skip-error the pack ends there.
+long long packSizeRequests(packBatch &b, bool digestOn) {
+    long long size = 0;
+    for (int j = 0; j < b.count; ++j) {
+        if (!packIsSent(b, j))
+            continue;
+        submitReq *wire = b.wires[j];
+        if (digestOn) {
+            char *own = nullptr;
+            if (attachRequestDigest(wire, b.auth, &own) < 0) {
+                packJobErrors[j] = zjqerrno != 0 ? zjqerrno : ZJQE_NO_MEM;
+                zjqerrno = ZJQE_BAD_ARG;
+                if (packSkipError)
+                    continue;
+                b.count = j + 1;
+                break;
+            }
+            b.ownExtsched[j] = own;
+        }
+        ++b.sent;
+        packStripIf(wire->cwd);
+        packStripIf(wire->subcwd);
+        size += xdrsize_submitReq(wire) + xdrsize_submitReqExtra(wire) + 4;
+    }
+    return size;
+}
+
+// The pack encoded into a new buffer of the given size; null when it could
+// not be, with the requests' own texts back.
+char *packEncodeBatch(packBatch &b, long long size, int *reqLen) {
+    if (size > INT_MAX) {
+        zjqerrno = ZJQE_NO_MEM;
+        packRestoreExtsched(b);
+        return nullptr;
+    }
+    char *buf = static_cast<char *>(std::malloc(static_cast<std::size_t>(size)));
+    if (buf == nullptr) {
+        if (packTrace())
+            logMessage(LOG_DEBUG, "%s: request_buf malloc (%d) failed: %m", "send_pack_batch",
+                       static_cast<int>(size));
+        zjqerrno = ZJQE_NO_MEM;
+        packRestoreExtsched(b);
+        return nullptr;
+    }
+    XDR xdrs;
+    xdrmem_create(&xdrs, buf, static_cast<unsigned>(size), XDR_ENCODE);
+    initZQVHeader(&b.hdr);
+    b.hdr.opcode = QHB_PACK_SUBMIT;
+    packSubmitReq pack{b.sent, static_cast<submitReq **>(std::calloc(
+                                   static_cast<std::size_t>(b.sent), sizeof(submitReq *)))};
+    if (pack.reqs == nullptr) {
+        xdr_destroy(&xdrs);
+        std::free(buf);
+        zjqerrno = ZJQE_NO_MEM;
+        packRestoreExtsched(b);
+        return nullptr;
+    }
+    for (int j = 0, n = 0; j < b.count; ++j)
+        if (packIsSent(b, j))
+            pack.reqs[n++] = b.wires[j];
+    const bool encoded = xdr_encodeMsg(&xdrs, &pack, &b.hdr, packEncodeBody, 0, b.auth) != 0;
+    std::free(pack.reqs);
+    if (!encoded) {
+        xdr_destroy(&xdrs);
+        std::free(buf);
+        packRestoreExtsched(b);
+        zjqerrno = ZJQE_XDR;
+        b.sent = -1;
+        return nullptr;
+    }
+    // The buffer holds the digests; the requests get their own texts back.
+    packRestoreExtsched(b);
+    *reqLen = static_cast<int>(xdr_getpos(&xdrs));
+    xdr_destroy(&xdrs);
+    return buf;
+}
+
+// The exchange with the master and the decoded answer.
+void packCallAndDecode(packBatch &b, char *buf, int reqLen) {
+    char *body = nullptr;
+    const int cc = callmaster(nullptr, buf, reqLen, &body, &b.hdr, nullptr, 0, nullptr);
+    std::free(buf);
+    if (cc < 0) {
+        if (packTrace())
+            logMessage(LOG_DEBUG, "%s: callmaster() failed; cc=%d", "send_pack_batch", cc);
+        std::free(body);
+        return;
+    }
+    zjqerrno = static_cast<std::int16_t>(b.hdr.opcode);
+    bool decoded = false;
+    if (cc > 0 && body != nullptr) {
+        XDR in;
+        xdrmem_create(&in, body, static_cast<unsigned>(cc), XDR_DECODE);
+        if (!xdr_packSubmitQhbReply(&in, &b.reply, &b.hdr)) {
+            zjqerrno = ZJQE_XDR;
+            b.reply = packSubmitQhbReply{};
+        } else {
+            decoded = true;
+        }
+        xdr_destroy(&in);
+    }
+    std::free(body);
+    if ((decoded || zjqerrno == ZJQE_NO_ERROR) && b.reply.count < b.sent)
+        packSkipError = 0;
+}
+
+// Building and sending the pack; zjqerrno tells how it went.
+void packBuildAndSend(packBatch &b) {
+    const bool digestOn = commIntegrityCheck != 0;
+    if (digestOn) {
+        b.ownExtsched = static_cast<char **>(
+            std::calloc(b.count > 0 ? static_cast<std::size_t>(b.count) : 1, sizeof(char *)));
+        if (b.ownExtsched == nullptr) {
+            zjqerrno = ZJQE_NO_MEM;
+            return;
+        }
+    }
+    long long size = packSizeRequests(b, digestOn);
+    zjqerrno = ZJQE_NO_ERROR;
+    if (b.sent == 0) {
+        packRestoreExtsched(b);
+        return;
+    }
+    size += 4 + xdrsize_zqvAuth(b.auth);
+    int reqLen = 0;
+    char *buf = packEncodeBatch(b, size, &reqLen);
+    if (buf != nullptr)
+        packCallAndDecode(b, buf, reqLen);
+}
+
+// A request stopped before sending, reported with its recorded error.
+void packReportStopped(packBatch &b, submitJobReq *req) {
+    const int j = b.j;
+    const int err = packJobErrors[j] != 0 ? packJobErrors[j] : ZJQE_BAD_ARG;
+    const int hostIndex = err == ZJQE_BAD_HOST ? packJobHostIndex[j] : 0;
+    if (b.result == nullptr) {
+        zjqerrno = err;
+        packLinePrefix(b.k, stderr);
+        submitReplyRec none{0, nullptr, hostIndex, nullptr};
+        printPackJobError(req, &none);
+        std::fprintf(stderr, ". %s.\n", packTailWord());
+    } else {
+        b.result->codes[j] = err;
+        if (err == ZJQE_BAD_HOST &&
+            (b.result->replies[j] =
+                 packNewReply(0, nullptr, nullptr, hostIndex, PackReplyTexts::None)) == nullptr)
+            b.noMem = true;
+        b.result->count = j + 1;
+    }
+    b.post->codes[j] = err;
+    b.post->count = j + 1;
+    ++*b.refused;
+}
+
+// A request that was sent, reported with its entry of the answer.
+void packReportSent(packBatch &b, submitJobReq *req) {
+    const int j = b.j;
+    submitReplyRec *entry = &b.reply.replies[b.pos];
+    const int code = b.reply.replyCodes[b.pos];
+    if (b.result == nullptr) {
+        if (code != 0) {
+            zjqerrno = code;
+            packLinePrefix(b.k, stderr);
+            printPackJobError(req, entry);
+            if (!b.chkResReq) {
+                std::fprintf(stderr, ". %s.\n", "Job not submitted");
+                ++*b.refused;
+            } else if (code == kPackResReqValid) {
+                std::fprintf(stderr, ".\n");
+                ++*b.accepted;
+            } else {
+                std::fprintf(stderr, ". %s.\n", "Job cannot be submitted");
+                ++*b.refused;
+            }
+        } else {
+            if (std::getenv("VQPOST_QUIET") == nullptr) {
+                packLinePrefix(b.k, std::getenv("VQPOST_STDERR") != nullptr ? stderr : stdout);
+                printPackJobAccepted(req, entry->jobId, entry);
+            }
+            b.submitted[j] = 1;
+            ++*b.accepted;
+        }
+    } else {
+        b.result->codes[j] = code;
+        b.result->replies[j] = packNewReply(entry->jobId, entry->queue, entry->replyText,
+                                            entry->retryDelay, PackReplyTexts::QueueAndText);
+        b.result->count = j + 1;
+        if (b.result->replies[j] == nullptr)
+            b.noMem = true;
+        if (code == 0 || (code == kPackResReqValid && b.chkResReq))
+            ++*b.accepted;
+        else
+            ++*b.refused;
+        if (code == 0)
+            b.submitted[j] = 1;
+    }
+    b.post->codes[j] = code;
+    if (code == 0 && (b.post->replies[j] = packNewReply(entry->jobId, entry->queue, nullptr, 0,
+                                                        PackReplyTexts::Queue)) == nullptr)
+        b.noMem = true;
+    b.post->count = j + 1;
+}
+
+// The walk over requests, lines and answer entries.
+void packReportWalk(packBatch &b) {
+    b.entries = b.reply.count;
+    b.chkResReq = std::getenv("VQPOST_CHK_RESREQ") != nullptr;
+    while (b.j < b.count) {
+        zjqerrno = ZJQE_NO_ERROR;
+        if (!packSkipError && b.entries < b.count && b.j > b.entries)
+            break;
+        if (packLineError(b.k) != nullptr) {
+            if (b.result == nullptr)
+                packPrintUnparsedLine(b.k);
+            ++*b.refused;
+            ++b.k;
+            continue;
+        }
+        submitJobReq *req = b.reqs[b.j];
+        if (!packIsSent(b, b.j)) {
+            packReportStopped(b, req);
+        } else {
+            if (b.pos >= b.entries) {
+                packSkipError = 0;
+                break;
+            }
+            packReportSent(b, req);
+            ++b.pos;
+        }
+        ++b.j;
+        packNextLine(&b.k);
+        if (b.noMem)
+            break;
+    }
+}
+
+// The unparsed lines left after the walk, and the result of the call.
+int packReportEnd(packBatch &b) {
+    zjqerrno = ZJQE_NO_ERROR;
+    int rc = 1;
+    while (!b.noMem && packLineError(b.k) != nullptr && (packSkipError || *b.refused == 0)) {
+        packPrintUnparsedLine(b.k);
+        ++*b.refused;
+        ++b.k;
+    }
+    if (*b.refused > 0)
+        rc = -1;
+    // The jobs that were sent but have no entry in the answer: their fate is
+    // unknown, so the call fails as a protocol error and their spooled files
+    // stay, since the master may hold them.
+    if (b.entries < b.sent) {
+        for (int i = 0, n = 0; i < b.count; ++i)
+            if (packIsSent(b, i) && n++ >= b.entries && b.submitted[i] == 0)
+                b.submitted[i] = 2;
+        rc = -1;
+        zjqerrno = ZJQE_PROTOCOL;
+    }
+    if (b.noMem) {
+        rc = -1;
+        zjqerrno = ZJQE_NO_MEM;
+    }
+    return rc;
+}
+
+}  // namespace
+
 int send_pack_batch(submitJobReq **reqs, submitReq **wires, int count, packSubmitResult *result,
                     zqvAuth *auth, int *submitted, int *accepted, int *refused,
                     packSubmitResult *postList) {
     zjqerrno = ZJQE_BAD_ARG;
     if (packTrace())
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "send_pack_batch");
-    const bool digestOn = commIntegrityCheck != 0;
-    packSubmitQhbReply reply{};
-    ZQVHeader hdr{};
-    int sent = 0;
-    auto isSent = [&](int j) { return wires[j] != nullptr && packJobErrors[j] == 0; };
-
-    // The requests' own external-scheduler texts while a digest stands in.
-    char **ownExtsched = nullptr;
-    auto restoreExtsched = [&]() {
-        for (int j = 0; ownExtsched != nullptr && j < count; ++j)
-            if (ownExtsched[j] != nullptr && wires[j] != nullptr)
-                restoreRequestDigest(wires[j], ownExtsched[j]);
-        std::free(ownExtsched);
-        ownExtsched = nullptr;
-    };
-
-    [&]() {
-        if (digestOn) {
-            ownExtsched = static_cast<char **>(
-                std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1, sizeof(char *)));
-            if (ownExtsched == nullptr) {
-                zjqerrno = ZJQE_NO_MEM;
-                return;
-            }
-        }
-        long long size = 0;
-        for (int j = 0; j < count; ++j) {
-            if (!isSent(j))
-                continue;
-            submitReq *wire = wires[j];
-            if (digestOn) {
-                char *own = nullptr;
-                if (attachRequestDigest(wire, auth, &own) < 0) {
-                    packJobErrors[j] = zjqerrno != 0 ? zjqerrno : ZJQE_NO_MEM;
-                    zjqerrno = ZJQE_BAD_ARG;
-                    if (packSkipError)
-                        continue;
-                    count = j + 1;
-                    break;
-                }
-                ownExtsched[j] = own;
-            }
-            ++sent;
-            packStripIf(wire->cwd);
-            packStripIf(wire->subcwd);
-            size += xdrsize_submitReq(wire) + xdrsize_submitReqExtra(wire) + 4;
-        }
-        zjqerrno = ZJQE_NO_ERROR;
-        if (sent == 0) {
-            restoreExtsched();
-            return;
-        }
-        size += 4 + xdrsize_zqvAuth(auth);
-        if (size > INT_MAX) {
-            zjqerrno = ZJQE_NO_MEM;
-            restoreExtsched();
-            return;
-        }
-        char *buf = static_cast<char *>(std::malloc(static_cast<std::size_t>(size)));
-        if (buf == nullptr) {
-            if (packTrace())
-                logMessage(LOG_DEBUG, "%s: request_buf malloc (%d) failed: %m", "send_pack_batch",
-                           static_cast<int>(size));
-            zjqerrno = ZJQE_NO_MEM;
-            restoreExtsched();
-            return;
-        }
-        XDR xdrs;
-        xdrmem_create(&xdrs, buf, static_cast<unsigned>(size), XDR_ENCODE);
-        initZQVHeader(&hdr);
-        hdr.opcode = QHB_PACK_SUBMIT;
-        packSubmitReq pack{sent, static_cast<submitReq **>(std::calloc(
-                                     static_cast<std::size_t>(sent), sizeof(submitReq *)))};
-        if (pack.reqs == nullptr) {
-            xdr_destroy(&xdrs);
-            std::free(buf);
-            zjqerrno = ZJQE_NO_MEM;
-            restoreExtsched();
-            return;
-        }
-        for (int j = 0, n = 0; j < count; ++j)
-            if (isSent(j))
-                pack.reqs[n++] = wires[j];
-        const bool encoded = xdr_encodeMsg(&xdrs, &pack, &hdr, packEncodeBody, 0, auth) != 0;
-        std::free(pack.reqs);
-        if (!encoded) {
-            xdr_destroy(&xdrs);
-            std::free(buf);
-            restoreExtsched();
-            zjqerrno = ZJQE_XDR;
-            sent = -1;
-            return;
-        }
-        // The buffer holds the digests; the requests get their own texts back.
-        restoreExtsched();
-        char *body = nullptr;
-        const int reqLen = static_cast<int>(xdr_getpos(&xdrs));
-        xdr_destroy(&xdrs);
-        const int cc = callmaster(nullptr, buf, reqLen, &body, &hdr, nullptr, 0, nullptr);
-        std::free(buf);
-        if (cc < 0) {
-            if (packTrace())
-                logMessage(LOG_DEBUG, "%s: callmaster() failed; cc=%d", "send_pack_batch", cc);
-            std::free(body);
-            return;
-        }
-        zjqerrno = static_cast<std::int16_t>(hdr.opcode);
-        bool decoded = false;
-        if (cc > 0 && body != nullptr) {
-            XDR in;
-            xdrmem_create(&in, body, static_cast<unsigned>(cc), XDR_DECODE);
-            if (!xdr_packSubmitQhbReply(&in, &reply, &hdr)) {
-                zjqerrno = ZJQE_XDR;
-                reply = packSubmitQhbReply{};
-            } else {
-                decoded = true;
-            }
-            xdr_destroy(&in);
-        }
-        std::free(body);
-        if ((decoded || zjqerrno == ZJQE_NO_ERROR) && reply.count < sent)
-            packSkipError = 0;
-    }();
+    packBatch b;
+    b.reqs = reqs;
+    b.wires = wires;
+    b.count = count;
+    b.result = result;
+    b.auth = auth;
+    b.submitted = submitted;
+    b.accepted = accepted;
+    b.refused = refused;
+    packBuildAndSend(b);
     // An encoding failure returns at once: nothing is reported.
-    if (sent < 0)
+    if (b.sent < 0)
         return -1;
 
-    auto freeReply = [&]() {
-        ZQVHeader any{};
-        xdr_freeWith_(xdr_packSubmitQhbReply, &reply, &any);
-    };
     if (zjqerrno != ZJQE_NO_ERROR) {
         *accepted = *refused = -1;
-        freeReply();
+        packFreeBatchReply(b);
         return -1;
     }
     *accepted = *refused = 0;
     packSubmitResult noPost{0, nullptr, nullptr};
-    packSubmitResult *post = postList != nullptr ? postList : &noPost;
-    if ((result != nullptr && !packStartResult(result, count)) || !packStartResult(post, count)) {
+    b.post = postList != nullptr ? postList : &noPost;
+    if ((result != nullptr && !packStartResult(result, b.count)) ||
+        !packStartResult(b.post, b.count)) {
         if (result != nullptr)
             packFreeResult(result);
         zjqerrno = ZJQE_NO_MEM;
-        freeReply();
+        packFreeBatchReply(b);
         return -1;
     }
-
-    int rc = 1;
-    bool noMem = false;
-    const int entries = reply.count;
-    const bool chkResReq = std::getenv("VQPOST_CHK_RESREQ") != nullptr;
-    int j = 0, k = 0, pos = 0;
-    while (j < count) {
-        zjqerrno = ZJQE_NO_ERROR;
-        if (!packSkipError && entries < count && j > entries)
-            break;
-        if (packLineError(k) != nullptr) {
-            if (result == nullptr)
-                packPrintUnparsedLine(k);
-            ++*refused;
-            ++k;
-            continue;
-        }
-        submitJobReq *req = reqs[j];
-        if (!isSent(j)) {
-            const int err = packJobErrors[j] != 0 ? packJobErrors[j] : ZJQE_BAD_ARG;
-            const int hostIndex = err == ZJQE_BAD_HOST ? packJobHostIndex[j] : 0;
-            if (result == nullptr) {
-                zjqerrno = err;
-                packLinePrefix(k, stderr);
-                submitReplyRec none{0, nullptr, hostIndex, nullptr};
-                printPackJobError(req, &none);
-                std::fprintf(stderr, ". %s.\n", packTailWord());
-            } else {
-                result->codes[j] = err;
-                if (err == ZJQE_BAD_HOST &&
-                    (result->replies[j] = packNewReply(0, nullptr, nullptr, hostIndex,
-                                                       PackReplyTexts::None)) == nullptr)
-                    noMem = true;
-                result->count = j + 1;
-            }
-            post->codes[j] = err;
-            post->count = j + 1;
-            ++*refused;
-            ++j;
-            packNextLine(&k);
-            if (noMem)
-                break;
-            continue;
-        }
-        if (pos >= entries) {
-            packSkipError = 0;
-            break;
-        }
-        submitReplyRec *entry = &reply.replies[pos];
-        const int code = reply.replyCodes[pos];
-        if (result == nullptr) {
-            if (code != 0) {
-                zjqerrno = code;
-                packLinePrefix(k, stderr);
-                printPackJobError(req, entry);
-                if (!chkResReq) {
-                    std::fprintf(stderr, ". %s.\n", "Job not submitted");
-                    ++*refused;
-                } else if (code == kPackResReqValid) {
-                    std::fprintf(stderr, ".\n");
-                    ++*accepted;
-                } else {
-                    std::fprintf(stderr, ". %s.\n", "Job cannot be submitted");
-                    ++*refused;
-                }
-            } else {
-                if (std::getenv("VQPOST_QUIET") == nullptr) {
-                    packLinePrefix(k, std::getenv("VQPOST_STDERR") != nullptr ? stderr : stdout);
-                    printPackJobAccepted(req, entry->jobId, entry);
-                }
-                submitted[j] = 1;
-                ++*accepted;
-            }
-        } else {
-            result->codes[j] = code;
-            result->replies[j] = packNewReply(entry->jobId, entry->queue, entry->replyText,
-                                              entry->retryDelay, PackReplyTexts::QueueAndText);
-            result->count = j + 1;
-            if (result->replies[j] == nullptr)
-                noMem = true;
-            if (code == 0 || (code == kPackResReqValid && chkResReq))
-                ++*accepted;
-            else
-                ++*refused;
-            if (code == 0)
-                submitted[j] = 1;
-        }
-        post->codes[j] = code;
-        if (code == 0 && (post->replies[j] = packNewReply(entry->jobId, entry->queue, nullptr, 0,
-                                                          PackReplyTexts::Queue)) == nullptr)
-            noMem = true;
-        post->count = j + 1;
-        ++pos;
-        ++j;
-        packNextLine(&k);
-        if (noMem)
-            break;
-    }
-    zjqerrno = ZJQE_NO_ERROR;
-    while (!noMem && packLineError(k) != nullptr && (packSkipError || *refused == 0)) {
-        packPrintUnparsedLine(k);
-        ++*refused;
-        ++k;
-    }
-    if (*refused > 0)
-        rc = -1;
-    // The jobs that were sent but have no entry in the answer: their fate is
-    // unknown, so the call fails as a protocol error and their spooled files
-    // stay, since the master may hold them.
-    if (entries < sent) {
-        for (int i = 0, n = 0; i < count; ++i)
-            if (isSent(i) && n++ >= entries && submitted[i] == 0)
-                submitted[i] = 2;
-        rc = -1;
-        zjqerrno = ZJQE_PROTOCOL;
-    }
-    if (noMem) {
-        rc = -1;
-        zjqerrno = ZJQE_NO_MEM;
-    }
-    if (post == &noPost)
+    packReportWalk(b);
+    const int rc = packReportEnd(b);
+    if (b.post == &noPost)
         packFreeResult(&noPost);
-    freeReply();
+    packFreeBatchReply(b);
     return rc;
 }
 
