@@ -21,43 +21,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ZQVHeader hdr = fuzz::peerHeader(in.take());
     switch (in.take() % 19) {
         case 0:
-            fuzz::decodeThenFree(in, &hdr, xdr_groupInfoReply);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_groupInfoReply);
             break;
         case 1:
-            fuzz::decodeThenFree(in, &hdr, xdr_groupInfoRec);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_groupInfoRec);
             break;
         case 2:
-            fuzz::decodeThenFree(in, &hdr, xdr_groupShareEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_groupShareEnt);
             break;
         case 3:
-            fuzz::decodeThenFree(in, &hdr, xdr_networkInfo);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_networkInfo);
             break;
         case 4:
-            fuzz::decodeThenFree(in, &hdr, xdr_namedCounterEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_namedCounterEnt);
             break;
         case 5:
-            fuzz::decodeThenFree(in, &hdr, xdr_int32AsPair);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_int32AsPair);
             break;
         case 6:
-            fuzz::decodeThenFree(in, &hdr, xdr_queueCounterEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_queueCounterEnt);
             break;
         case 7:
-            fuzz::decodeThenFree(in, &hdr, xdr_serviceClassExtRec2);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_serviceClassExtRec2);
             break;
         case 8:
-            fuzz::decodeThenFree(in, &hdr, xdr_requeue);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_requeue);
             break;
         case 9:
-            fuzz::decodeThenFree(in, &hdr, xdr_rsvModPart);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_rsvModPart);
             break;
         case 10:
-            fuzz::decodeThenFree(in, &hdr, xdr_requeueExitValue);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_requeueExitValue);
             break;
         case 11:
-            fuzz::decodeThenFree(in, &hdr, xdr_rmbCluInfoFirstEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_rmbCluInfoFirstEnt);
             break;
         case 12:
-            fuzz::decodeThenFree(in, &hdr, xdr_rmbCluInfoSubEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_rmbCluInfoSubEnt);
             break;
         case 13: {
             // The entry's arrays go with freeRmbCluInfoEnt.
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
         case 14:
-            fuzz::decodeThenFree(in, &hdr, xdr_jobExtschInfo);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_jobExtschInfo);
             break;
         case 15: {
             // The text array belongs to the list that holds the entry.

@@ -108,6 +108,55 @@ void decodeThenFree(const Input &in, ZQVHeader *hdr, bool_t (*proc)(XDR *, T *, 
     freeWith([&](XDR *x) { return proc(x, &rec, hdr); });
 }
 
+// Runs fn on an encode stream over a buffer of cap bytes; the bytes written,
+// or false when the encode failed (or did not fit).
+template <class Fn>
+bool encodeTo(std::vector<char> *out, std::size_t cap, Fn fn) {
+    out->assign(cap, '\0');
+    XDR xdrs;
+    xdrmem_create(&xdrs, out->data(), static_cast<unsigned>(cap), XDR_ENCODE);
+    const bool ok = fn(&xdrs);
+    out->resize(ok ? xdr_getpos(&xdrs) : 0);
+    xdr_destroy(&xdrs);
+    return ok;
+}
+
+// As decodeThenFree, and a record that decoded is written in the newest
+// layout, what was written decoded again and written once more: the two
+// writes must be the same bytes, so a codec whose reader and writer disagree
+// on any field traps.  (An older peer's layout may differ on purpose: some
+// writers send it a field its reader skips.)  A record the writer refuses
+// (or that does not fit the room) is no finding.  The receiver of the first
+// write gets the header as the writer left it (flag bits that announce
+// optional fields).
+template <class T>
+void decodeReencodeThenFree(const Input &in, ZQVHeader *hdr,
+                            bool_t (*proc)(XDR *, T *, ZQVHeader *)) {
+    T rec{};
+    ZQVHeader readHdr = *hdr;
+    const bool decoded =
+        decodeFrom(in.data(), in.size(), [&](XDR *x) { return proc(x, &rec, &readHdr); });
+    const std::size_t cap = 8 * in.size() + 65536;
+    std::vector<char> first;
+    ZQVHeader newest = *hdr;
+    newest.version = ZQV_HDR_VERSION;
+    ZQVHeader firstHdr = newest;
+    if (decoded && encodeTo(&first, cap, [&](XDR *x) { return proc(x, &rec, &firstHdr); })) {
+        T back{};
+        ZQVHeader backHdr = firstHdr;
+        if (!decodeFrom(reinterpret_cast<const std::uint8_t *>(first.data()), first.size(),
+                        [&](XDR *x) { return proc(x, &back, &backHdr); }))
+            __builtin_trap();  // the reader refuses what the writer wrote
+        std::vector<char> second;
+        ZQVHeader secondHdr = newest;
+        if (!encodeTo(&second, cap, [&](XDR *x) { return proc(x, &back, &secondHdr); }) ||
+            second != first)
+            __builtin_trap();  // the record read back is written otherwise
+        freeWith([&](XDR *x) { return proc(x, &back, &backHdr); });
+    }
+    freeWith([&](XDR *x) { return proc(x, &rec, &readHdr); });
+}
+
 // The bytes in an anonymous memory file, opened by path like a real file.
 class MemFile {
   public:

@@ -29,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ZQVHeader hdr = fuzz::peerHeader(in.take());
     switch (in.take() % 10) {
         case 0:
-            fuzz::decodeThenFree(in, &hdr, xdr_nvlink);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_nvlink);
             break;
         case 1:
-            fuzz::decodeThenFree(in, &hdr, xdr_gpuBasicData);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_gpuBasicData);
             break;
         case 2:
-            fuzz::decodeThenFree(in, &hdr, xdr_gpuExtData);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_gpuExtData);
             break;
         case 3: {
             // The pairs are stored only after a whole list was read.

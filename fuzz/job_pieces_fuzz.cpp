@@ -44,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
         case 3:
-            fuzz::decodeThenFree(in, &hdr, xdr_namedFloatList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_namedFloatList);
             break;
         case 4:
-            fuzz::decodeThenFree(in, &hdr, xdr_affinityAlloc4HostData);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_affinityAlloc4HostData);
             break;
         case 5:
-            fuzz::decodeThenFree(in, &hdr, xdr_ResAlloc);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_ResAlloc);
             break;
         case 6: {
             std::int64_t values[16];
@@ -60,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
         case 7:
-            fuzz::decodeThenFree(in, &hdr, xdr_rsvResEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_rsvResEnt);
             break;
         case 8:
-            fuzz::decodeThenFree(in, &hdr, xdr_jRusageItem);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_jRusageItem);
             break;
         case 9:
-            fuzz::decodeThenFree(in, &hdr, xdr_intStrEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_intStrEnt);
             break;
         case 10: {
             // Free mode and a failed decode release the record itself.

@@ -3,8 +3,10 @@
 // two-text record, the key/value pair) and the lists of larger entries (job
 // references, multi-text entries, entries with sub-entries, nested entries,
 // named key/value entries) with their entry codecs.  First byte: the peer
-// header; second: the record.  Each record is released as its owner would
-// release it, so a leak on any path is a LeakSanitizer report.
+// header; second: the record.  A record of the codecs whose free mode
+// releases it whole that decodes is written back, read again and written
+// once more, and the two writes must agree.  Each record is released as its
+// owner would release it, so a leak on any path is a LeakSanitizer report.
 #include "batchlib/codec/list_entries_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "fuzz/fuzz_input.h"
@@ -28,52 +30,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ZQVHeader hdr = fuzz::peerHeader(in.take());
     switch (in.take() % 21) {
         case 0:
-            fuzz::decodeThenFree(in, &hdr, xdr_timedEntList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_timedEntList);
             break;
         case 1:
-            fuzz::decodeThenFree(in, &hdr, xdr_timedEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_timedEnt);
             break;
         case 2:
-            fuzz::decodeThenFree(in, &hdr, xdr_jobStampList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_jobStampList);
             break;
         case 3:
-            fuzz::decodeThenFree(in, &hdr, xdr_jobStampEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_jobStampEnt);
             break;
         case 4:
-            fuzz::decodeThenFree(in, &hdr, xdr_intList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_intList);
             break;
         case 5:
-            fuzz::decodeThenFree(in, &hdr, xdr_oneString);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_oneString);
             break;
         case 6:
-            fuzz::decodeThenFree(in, &hdr, xdr_namedTextList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_namedTextList);
             break;
         case 7:
-            fuzz::decodeThenFree(in, &hdr, xdr_textWithList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_textWithList);
             break;
         case 8:
-            fuzz::decodeThenFree(in, &hdr, xdr_twoIntTwoTextRec);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_twoIntTwoTextRec);
             break;
         case 9:
-            fuzz::decodeThenFree(in, &hdr, xdr_keyVal);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_keyVal);
             break;
         case 10:
-            fuzz::decodeThenFree(in, &hdr, xdr_jobRefEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_jobRefEnt);
             break;
         case 11:
-            fuzz::decodeThenFree(in, &hdr, xdr_multiStrEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_multiStrEnt);
             break;
         case 12:
-            fuzz::decodeThenFree(in, &hdr, xdr_threeStrEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_threeStrEnt);
             break;
         case 13:
-            fuzz::decodeThenFree(in, &hdr, xdr_entryListEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_entryListEnt);
             break;
         case 14:
-            fuzz::decodeThenFree(in, &hdr, xdr_nestedEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_nestedEnt);
             break;
         case 15:
-            fuzz::decodeThenFree(in, &hdr, xdr_namedKeyValEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_namedKeyValEnt);
             break;
         case 16:
             decodeFreeRelease(in, &hdr, xdr_jobRefListReply, freeJobRefReply);
@@ -85,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             decodeFreeRelease(in, &hdr, xdr_entryListReply, freeEntryListReply);
             break;
         case 19:
-            fuzz::decodeThenFree(in, &hdr, xdr_nestedEntList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_nestedEntList);
             break;
         case 20:
-            fuzz::decodeThenFree(in, &hdr, xdr_namedKeyValList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_namedKeyValList);
             break;
     }
     return 0;

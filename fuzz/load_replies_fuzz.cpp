@@ -19,53 +19,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t what = in.take();
     switch ((what & 0x7f) % 22) {
         case 0:
-            fuzz::decodeThenFree(in, &hdr, xdr_intListEntries);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_intListEntries);
             break;
         case 1:
-            fuzz::decodeThenFree(in, &hdr, xdr_hostLoadReply);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_hostLoadReply);
             break;
         case 2:
-            fuzz::decodeThenFree(in, &hdr, xdr_placeInfoList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_placeInfoList);
             break;
         case 3:
-            fuzz::decodeThenFree(in, &hdr, xdr_masterIdentityRec);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_masterIdentityRec);
             break;
         case 4:
-            fuzz::decodeThenFree(in, &hdr, xdr_clusterNameList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_clusterNameList);
             break;
         case 5:
-            fuzz::decodeThenFree(in, &hdr, xdr_strPairList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_strPairList);
             break;
         case 6:
-            fuzz::decodeThenFree(in, &hdr, xdr_strList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_strList);
             break;
         case 7:
-            fuzz::decodeThenFree(in, &hdr, xdr_namedStrPairList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_namedStrPairList);
             break;
         case 8:
-            fuzz::decodeThenFree(in, &hdr, xdr_strArg);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_strArg);
             break;
         case 9:
-            fuzz::decodeThenFree(in, &hdr, xdr_userTimeRec);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_userTimeRec);
             break;
         case 10:
-            fuzz::decodeThenFree(in, &hdr, xdr_sharedRsrcReply);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_sharedRsrcReply);
             break;
         case 11:
-            fuzz::decodeThenFree(in, &hdr, xdr_loadVectorRec);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_loadVectorRec);
             break;
         case 12:
-            fuzz::decodeThenFree(in, &hdr, xdr_taggedStrList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_taggedStrList);
             break;
         case 13:
-            fuzz::decodeThenFree(in, &hdr, xdr_codedStrPairList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_codedStrPairList);
             break;
         case 14:
-            fuzz::decodeThenFree(in, &hdr, xdr_intPairList);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_intPairList);
             break;
         case 15:
             hdr.reserved0 = (what & 0x80) ? HXD_GPU_DESCRIPTOR_FORM : 0;
-            fuzz::decodeThenFree(in, &hdr, xdr_hostGpuInfoReply);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_hostGpuInfoReply);
             break;
         case 16: {
             confEnvFetch rec{};
@@ -75,19 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
         case 17:
-            fuzz::decodeThenFree(in, &hdr, xdr_decisionReq);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_decisionReq);
             break;
         case 18:
-            fuzz::decodeThenFree(in, &hdr, xdr_loadAdjReq);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_loadAdjReq);
             break;
         case 19:
-            fuzz::decodeThenFree(in, &hdr, xdr_sharedRsrcReq);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_sharedRsrcReq);
             break;
         case 20:
-            fuzz::decodeThenFree(in, &hdr, xdr_passwdReq);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_passwdReq);
             break;
         case 21:
-            fuzz::decodeThenFree(in, &hdr, xdr_passwdAuthReq);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_passwdAuthReq);
             break;
     }
     return 0;

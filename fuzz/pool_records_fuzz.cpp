@@ -52,25 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         hdr.reserved1 |= 0x4;
     switch ((pick & 0x0f) % 10) {
         case 0:
-            fuzz::decodeThenFree(in, &hdr, xdr_guarPoolInfoReq);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_guarPoolInfoReq);
             break;
         case 1:
-            fuzz::decodeThenFree(in, &hdr, xdr_guarPoolInfoReply);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_guarPoolInfoReply);
             break;
         case 2:
-            fuzz::decodeThenFree(in, &hdr, xdr_guarPoolEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_guarPoolEnt);
             break;
         case 3:
-            fuzz::decodeThenFree(in, &hdr, xdr_guarConsumer);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_guarConsumer);
             break;
         case 4:
-            fuzz::decodeThenFree(in, &hdr, xdr_guarPoolRsrcEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_guarPoolRsrcEnt);
             break;
         case 5:
-            fuzz::decodeThenFree(in, &hdr, xdr_serviceClassEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_serviceClassEnt);
             break;
         case 6:
-            fuzz::decodeThenFree(in, &hdr, xdr_serviceClassInfoReply);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_serviceClassInfoReply);
             break;
         case 7:
             decodeExt(in, &hdr);

@@ -4,8 +4,10 @@
 // usage and its small messages, usage trees, named (name, int) lists, value series, the
 // string-list, counter, name/float and named-set entries and their lists,
 // and the entry-list sub-entry.  First byte: the peer header's version;
-// second: the record.  Each record is released through its free mode after
-// every input, so a leak on any path is a LeakSanitizer report.
+// second: the record.  A record of the plain codecs that decodes is written
+// back, read again and written once more, and the two writes must agree.
+// Each record is released through its free mode after every input, so a
+// leak on any path is a LeakSanitizer report.
 #include <cstddef>
 #include <cstdlib>
 
@@ -25,7 +27,7 @@ using Decoder = void (*)(const fuzz::Input &in, ZQVHeader *hdr);
 
 template <class T, bool_t (*proc)(XDR *, T *, ZQVHeader *)>
 void decodeOne(const fuzz::Input &in, ZQVHeader *hdr) {
-    fuzz::decodeThenFree(in, hdr, proc);
+    fuzz::decodeReencodeThenFree(in, hdr, proc);
 }
 
 // The records whose decode leaves parts with the caller or needs buffers.

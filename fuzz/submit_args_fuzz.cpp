@@ -2,8 +2,13 @@
 // the reader (the merge of -R values, the time specifications, the
 // job-affinity requirement, -f specifications, -notify events, embedded
 // option lines); second: its flags (job-affinity parser flags, pack-file
-// mode for -f).  Several values are split at NUL bytes.  Every record and
-// text is released, so a leak on any path is a LeakSanitizer report.
+// mode for -f; for embedded lines, bits 0 to 3 the options the command line
+// set before, which the script's lines may then not set again).  Several
+// values are split at NUL bytes.  Embedded lines are also applied to a
+// request with the library's own option list (parseOptFile_), except
+// scripts that ask for the help or the version, which end the process.
+// Every record and text is released, so a leak on any path is a
+// LeakSanitizer report.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +20,8 @@
 #include <vector>
 
 #include "baselib/runtime/log.h"
+#include "batchlib/records/id_lists.h"
+#include "batchlib/records/submit_job_req.h"
 #include "batchlib/records/time_specs.h"
 #include "batchlib/submit/job_affinity.h"
 #include "batchlib/submit/opt_file.h"
@@ -153,7 +160,15 @@ void fileTransfers(const std::vector<std::string> &specs, std::uint8_t flags) {
     moduleUsed = reqs.back().nxf;
 }
 
-void optionLines(const std::string &payload) {
+// The texts a parse of the embedded options gives the request (the -f
+// entries stay in the parser's own array, as for -f above).
+void releaseOptFileRequest(submitJobReq *req) {
+    std::free(req->resReq);
+    std::free(req->exceptList);
+    freeIdValueList(&req->submitExt);
+}
+
+void optionLines(const std::string &payload, std::uint8_t flags) {
     int argc = 0;
     char **argv = nullptr;
     parseLine_(payload.c_str(), &argc, &argv, nullptr);
@@ -167,9 +182,24 @@ void optionLines(const std::string &payload) {
     if (text == nullptr)
         return;
     text[0] = '\0';
-    if (readOptFile(scriptPath.c_str(), &text, &size) == 0 && text[0] != '\0')
-        parseLine_(text, &argc, &argv, nullptr);
+    bool ends = false;
+    if (readOptFile(scriptPath.c_str(), &text, &size) == 0 && text[0] != '\0' &&
+        parseLine_(text, &argc, &argv, nullptr) == 0)
+        for (int i = 1; i < argc && argv[i] != nullptr; i++)
+            ends = ends || (argv[i][0] == '-' && (argv[i][1] == 'h' || argv[i][1] == 'V'));
     std::free(text);
+    if (ends)
+        return;
+    submitJobReq req;
+    initSubmitJobReq(&req);
+    const unsigned preset[] = {ZJQ_SUB_QUEUE, ZJQ_SUB_JOB_NAME, ZJQ_SUB_RES_REQ, ZJQ_SUB_EXCLUSIVE};
+    for (int i = 0; i < 4; i++)
+        if (flags & (1u << i))
+            req.options |= preset[i];
+    std::vector<char> buf(SUB_OPT_MSG_SIZE, '\0');
+    char *msg = buf.data();
+    parseOptFile_(scriptPath.c_str(), &req, &msg, 0);
+    releaseOptFileRequest(&req);
 }
 
 }  // namespace
@@ -209,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::free(checkNotificationStatus(payload.c_str()));
             break;
         default:
-            optionLines(payload);
+            optionLines(payload, flags);
             break;
     }
     return 0;

@@ -13,13 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ZQVHeader hdr = fuzz::peerHeader(in.take());
     switch (in.take() % 9) {
         case 0:
-            fuzz::decodeThenFree(in, &hdr, xdr_submitReplyRec);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_submitReplyRec);
             break;
         case 1:
-            fuzz::decodeThenFree(in, &hdr, xdr_packSubmitReq);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_packSubmitReq);
             break;
         case 2:
-            fuzz::decodeThenFree(in, &hdr, xdr_packSubmitQhbReply);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_packSubmitQhbReply);
             break;
         case 3: {
             // The entry's free mode releases the authentication data; the
@@ -32,19 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
         case 4:
-            fuzz::decodeThenFree(in, &hdr, xdr_bulkSubReq);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_bulkSubReq);
             break;
         case 5:
-            fuzz::decodeThenFree(in, &hdr, xdr_bulkSubReplyEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_bulkSubReplyEnt);
             break;
         case 6:
-            fuzz::decodeThenFree(in, &hdr, xdr_bulkSubReplyElem);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_bulkSubReplyElem);
             break;
         case 7:
-            fuzz::decodeThenFree(in, &hdr, xdr_bulkSubReply);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_bulkSubReply);
             break;
         case 8:
-            fuzz::decodeThenFree(in, &hdr, xdr_jobOutcomeEnt);
+            fuzz::decodeReencodeThenFree(in, &hdr, xdr_jobOutcomeEnt);
             break;
     }
     return 0;
