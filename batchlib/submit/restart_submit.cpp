@@ -217,10 +217,322 @@ int findChkpntJobDir(const char *path, char *dir) {
     return n > 0 && n < kRestartPathBuf ? 0 : -1;
 }
 
+namespace {
+
+// The job's checkpoint directory, which the wire's checkpoint directory
+// points at after the call.
+char restartJobDir[kRestartPathBuf];
+
+// One restart: the request, the wire and what the call holds until it ends.
+struct restartCall {
+    submitJobReq *req = nullptr;
+    submitReq *wire = nullptr;
+    bool copyMode = false;
+    char *ownResReq = nullptr;  // the wire's requirement text, this call's own
+    FILE *fp = nullptr;
+    logRec *rec = nullptr;  // the record read last
+    int lineNum = 0;
+    subReqBytes jobFile{0, nullptr};
+    bool requeueParsed = false;
+};
+
+// The checkpoint log of the job and its first record, the new-job record.
+bool restartReadJobNew(restartCall &c) {
+    if (c.req->command == nullptr || findChkpntJobDir(c.req->command, restartJobDir) < 0) {
+        zjqerrno = ZJQE_BAD_CHKLOG;
+        return false;
+    }
+    const std::string logPath = std::string(restartJobDir) + "/chklog";
+    logMessage(LOG_DEBUG1, "%s: Trying to open the chklog file <%s>", "subRestart",
+               logPath.c_str());
+    c.fp = std::fopen(logPath.c_str(), "r");
+    if (c.fp == nullptr) {
+        zjqerrno = ZJQE_BAD_CHKLOG;
+        return false;
+    }
+    logMessage(LOG_DEBUG1, "%s: Got job log from chklog file", "subRestart");
+    c.rec = readNextEventRec(c.fp, &c.lineNum);
+    if (c.rec == nullptr || c.rec->type != kRestartJobNewType ||
+        !restartWithinLimits(c.rec->body.jobNew)) {
+        zjqerrno = ZJQE_BAD_CHKLOG;
+        return false;
+    }
+    return true;
+}
+
+// The job name, and the recorded queue unless the request names its own.
+bool restartNameAndQueue(restartCall &c, const jobNewLog &jn) {
+    restartTexts &kept = restartKept;
+    submitJobReq *req = c.req;
+    submitReq *wire = c.wire;
+    wire->jobName = restartKeep(kept.jobName, restartJobName(jn.jobName, req->command).c_str());
+    if ((jn.options & ZJQ_SUB_JOB_NAME) != 0) {
+        wire->options |= ZJQ_SUB_JOB_NAME;
+        req->options |= ZJQ_SUB_JOB_NAME;
+        if (req->jobName != wire->jobName &&
+            !restartSetRequestText(&req->jobName, wire->jobName, c.copyMode)) {
+            zjqerrno = ZJQE_NO_MEM;
+            return false;
+        }
+    }
+    if ((req->options & ZJQ_SUB_QUEUE) == 0) {
+        wire->queue = restartKeep(kept.queue, jn.queue);
+        wire->options |= ZJQ_SUB_QUEUE;
+        req->options |= ZJQ_SUB_QUEUE;
+        if (!restartSetRequestText(&req->queue, wire->queue, c.copyMode)) {
+            zjqerrno = ZJQE_NO_MEM;
+            return false;
+        }
+    }
+    return true;
+}
+
+// License project, application, requirement, task counts, files, spooled
+// copies, command, priority and checkpoint period as recorded.
+bool restartRecordedTexts(restartCall &c, const jobNewLog &jn) {
+    restartTexts &kept = restartKept;
+    submitReq *wire = c.wire;
+    if ((jn.options2 & ZJQ_SUB2_LICENSE_PROJECT) != 0) {
+        wire->licenseProject = restartKeep(kept.licenseProject, jn.licenseProject);
+        wire->options2 |= ZJQ_SUB2_LICENSE_PROJECT;
+    }
+    if ((jn.options3 & ZJQ_SUB3_APP) != 0) {
+        wire->app = restartKeep(kept.app, jn.app);
+        wire->options3 |= ZJQ_SUB3_APP;
+    }
+    if ((jn.options & ZJQ_SUB_RES_REQ) != 0 && jn.resReq != nullptr) {
+        char *copy = strdup(jn.resReq);
+        if (copy == nullptr) {
+            zjqerrno = ZJQE_NO_MEM;
+            return false;
+        }
+        std::free(c.ownResReq);
+        c.ownResReq = copy;
+        wire->resReq = copy;
+        wire->options |= ZJQ_SUB_RES_REQ;
+    }
+    wire->numProcessors = jn.numProcessors;
+    wire->maxNumProcessors = jn.maxNumProcessors;
+    if ((jn.options & ZJQ_SUB_IN_FILE) != 0) {
+        wire->inFile = restartKeep(kept.inFile, jn.inFile);
+        wire->options |= ZJQ_SUB_IN_FILE;
+    }
+    if ((jn.options & ZJQ_SUB_OUT_FILE) != 0) {
+        wire->outFile = restartKeep(kept.outFile, jn.outFile);
+        wire->options |= ZJQ_SUB_OUT_FILE;
+    }
+    if ((jn.options & ZJQ_SUB_ERR_FILE) != 0) {
+        wire->errFile = restartKeep(kept.errFile, jn.errFile);
+        wire->options |= ZJQ_SUB_ERR_FILE;
+    }
+    wire->options2 |= jn.options2 & (ZJQ_SUB2_OVERWRITE_OUT_FILE | ZJQ_SUB2_OVERWRITE_ERR_FILE);
+    if ((jn.options2 & ZJQ_SUB2_IN_FILE_SPOOL) != 0) {
+        wire->inFileSpool = restartKeep(kept.inFileSpool, jn.inFileSpool);
+        wire->options2 |= ZJQ_SUB2_IN_FILE_SPOOL;
+    }
+    if ((jn.options2 & ZJQ_SUB2_JOB_CMD_SPOOL) != 0) {
+        wire->commandSpool = restartKeep(kept.commandSpool, jn.commandSpool);
+        wire->options2 |= ZJQ_SUB2_JOB_CMD_SPOOL;
+    }
+    wire->command = restartKeep(kept.command, jn.command);
+    if (jn.userPriority > 0)
+        wire->userPriority = jn.userPriority;
+    wire->chkpntPeriod = jn.chkpntPeriod;
+    if ((jn.options & ZJQ_SUB_CHKPNT_PERIOD) != 0)
+        wire->options |= ZJQ_SUB_CHKPNT_PERIOD;
+    return true;
+}
+
+// Checkpointable into the job's directory; job file, umask and directories
+// as recorded; the window signal.
+bool restartCheckpointAndSignal(restartCall &c, const jobNewLog &jn) {
+    restartTexts &kept = restartKept;
+    submitReq *wire = c.wire;
+    wire->options |= ZJQ_SUB_CHKPNT_DIR;
+    wire->chkpntDir = restartKeep(kept.chkpntDir, restartJobDir);
+    wire->jobFile = restartKeep(kept.jobFile, jn.jobFile);
+    wire->umask = jn.umask;
+    wire->cwd = restartKeep(kept.cwd, jn.cwd);
+    if ((jn.options3 & ZJQ_SUB3_CWD) != 0)
+        wire->options3 |= ZJQ_SUB3_CWD;
+    wire->subHomeDir = restartKeep(kept.subHomeDir, jn.subHomeDir);
+
+    wire->sigValue = (jn.options & ZJQ_SUB_WINDOW_SIG) != 0 ? sigToPortable(jn.sigValue) : 0;
+    return wire->sigValue >= 0 && wire->sigValue < QWZ_NSIG_PORTABLE;
+}
+
+// Mail user, project, job group, login shell, rerunnable and hold.
+bool restartUserTexts(restartCall &c, const jobNewLog &jn) {
+    restartTexts &kept = restartKept;
+    submitJobReq *req = c.req;
+    submitReq *wire = c.wire;
+    if ((jn.options & ZJQ_SUB_MAIL_USER) != 0) {
+        wire->mailUser = restartKeep(kept.mailUser, jn.mailUser);
+        wire->options |= ZJQ_SUB_MAIL_USER;
+    } else {
+        wire->mailUser = restartKeep(kept.mailUser, "");
+    }
+    if ((jn.options & ZJQ_SUB_PROJECT_NAME) != 0) {
+        wire->projectName = restartKeep(kept.projectName, jn.projectName);
+        wire->options |= ZJQ_SUB_PROJECT_NAME;
+        req->options |= ZJQ_SUB_PROJECT_NAME;
+        if (req->projectName != wire->projectName &&
+            !restartSetRequestText(&req->projectName, wire->projectName, c.copyMode)) {
+            zjqerrno = ZJQE_NO_MEM;
+            return false;
+        }
+    } else {
+        wire->projectName = restartKeep(kept.projectName, "");
+    }
+    if ((jn.options2 & ZJQ_SUB2_JOB_GROUP) != 0 &&
+        (wire->jobGroup == nullptr || wire->jobGroup[0] == '\0')) {
+        wire->jobGroup = restartKeep(kept.jobGroup, jn.jobGroup);
+        wire->options2 |= ZJQ_SUB2_JOB_GROUP;
+    }
+    wire->options3 &= ~ZJQ_SUB3_DEFAULT_JOBGROUP;
+    if ((jn.options & ZJQ_SUB_LOGIN_SHELL) != 0) {
+        wire->loginShell = restartKeep(kept.loginShell, jn.loginShell);
+        wire->options |= ZJQ_SUB_LOGIN_SHELL;
+    } else {
+        wire->loginShell = restartKeep(kept.loginShell, "");
+    }
+    wire->options |= jn.options & ZJQ_SUB_RERUNNABLE;
+    wire->options2 |= jn.options2 & ZJQ_SUB_HOLD;
+    return true;
+}
+
+// Host type, post-execution command, requeue exit values, run time estimate,
+// checkpoint and migration settings, resize command, description and the
+// directories as recorded.
+bool restartLaterTexts(restartCall &c, const jobNewLog &jn) {
+    restartTexts &kept = restartKept;
+    submitReq *wire = c.wire;
+    wire->schedHostType = restartKeep(kept.schedHostType, jn.schedHostType);
+    if ((jn.options3 & ZJQ_SUB3_POST_EXEC) != 0) {
+        wire->postExecCmd = restartKeep(kept.postExecCmd, jn.postExecCmd);
+        wire->options3 |= ZJQ_SUB3_POST_EXEC;
+    }
+    if ((jn.options3 & ZJQ_SUB3_JOB_REQUEUE) != 0) {
+        wire->requeueEValues = restartKeep(kept.requeueEValues, jn.requeueEValues);
+        wire->options3 |= ZJQ_SUB3_JOB_REQUEUE;
+        if (parseRequeueExitValues(wire, wire->requeueEValues) < 0)
+            return false;
+        c.requeueParsed = true;
+    }
+    if ((jn.options3 & ZJQ_SUB3_RUNTIME_ESTIMATION) != 0) {
+        wire->runtimeEstimation = jn.runtimeEstimation;
+        wire->options3 |= ZJQ_SUB3_RUNTIME_ESTIMATION;
+        wire->options2 |= ZJQ_SUB2_CATEGORY_A;
+    }
+    wire->options3 |= jn.options3 & kRestartNotRerunnable3;
+    wire->initChkpntPeriod = jn.initChkpntPeriod;
+    if ((jn.options3 & ZJQ_SUB3_INIT_CHKPNT_PERIOD) != 0)
+        wire->options3 |= ZJQ_SUB3_INIT_CHKPNT_PERIOD;
+    if ((jn.options3 & ZJQ_SUB3_MIG) != 0) {
+        wire->migThreshold = jn.migThreshold;
+        wire->options3 |= ZJQ_SUB3_MIG;
+    }
+    if ((jn.options3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD) != 0) {
+        wire->notifyCmd = restartKeep(kept.notifyCmd, jn.notifyCmd);
+        wire->options3 |= ZJQ_SUB3_RESIZE_NOTIFY_CMD;
+    } else {
+        wire->notifyCmd = restartKeep(kept.notifyCmd, "");
+    }
+    if ((jn.options3 & ZJQ_SUB_JOB_DESCRIPTION) != 0 &&
+        (c.req->options3 & ZJQ_SUB_JOB_DESCRIPTION) == 0) {
+        wire->jobDescription = restartKeep(kept.jobDescription, jn.jobDescription);
+        wire->options3 |= ZJQ_SUB_JOB_DESCRIPTION;
+    }
+    wire->subcwd = restartKeep(kept.subcwd, jn.subcwd);
+    wire->outdir = restartKeep(kept.outdir, jn.outdir);
+    return true;
+}
+
+// The recorded host file; a data transfer job cannot be restarted.
+bool restartHostFile(restartCall &c, const jobNewLog &jn) {
+    submitReq *wire = c.wire;
+    if ((jn.options4 & ZJQ_SUB4_HOST_FILE) != 0) {
+        wire->allocHostfilePath = restartKeep(restartKept.allocHostfilePath, jn.allocHostfilePath);
+        wire->allocHosts = nullptr;
+        copyAllocHostInfo(&wire->allocHosts, jn.allocHosts);
+        wire->options4 |= ZJQ_SUB4_HOST_FILE;
+    }
+    if ((jn.options4 & ZJQ_SUB4_DATA_XFER_JOB) != 0) {
+        zjqerrno = kRestartDataXferJob;
+        return false;
+    }
+    return true;
+}
+
+// The job-start record: the process group to restart and the host.
+bool restartReadJobStart(restartCall &c) {
+    c.rec = readNextEventRec(c.fp, &c.lineNum);
+    if (c.rec == nullptr || c.rec->type != kRestartJobStartType ||
+        c.rec->body.jobStart.numExHosts < 1 || c.rec->body.jobStart.execHosts == nullptr ||
+        c.rec->body.jobStart.execHosts[0] == nullptr ||
+        std::strlen(c.rec->body.jobStart.execHosts[0]) > 62) {
+        zjqerrno = ZJQE_BAD_CHKLOG;
+        return false;
+    }
+    c.wire->restartPid = c.rec->body.jobStart.jobPGid;
+    c.wire->fromHost = restartKeep(restartKept.fromHost, c.rec->body.jobStart.execHosts[0]);
+    return true;
+}
+
+// The wire request rebuilt from the checkpoint log; false when the restart
+// failed.
+bool restartBuild(restartCall &c) {
+    if (!restartReadJobNew(c))
+        return false;
+    const jobNewLog &jn = c.rec->body.jobNew;
+    if (!restartNameAndQueue(c, jn) || !restartRecordedTexts(c, jn) ||
+        !restartCheckpointAndSignal(c, jn) || !restartUserTexts(c, jn))
+        return false;
+    restartKeepTransfers(c.wire, jn);
+    return restartLaterTexts(c, jn) && restartHostFile(c, jn) && restartReadJobStart(c);
+}
+
+// The job file, the exchange and the submission lines.
+std::int64_t restartSend(restartCall &c, submitJobReply *reply, zqvAuth *auth) {
+    if (createJobInfoFile(c.req, &c.jobFile) < 0)
+        return -1;
+    c.wire->submitExt = c.req->submitExt;
+    c.wire->extraData = c.jobFile;
+    const std::int64_t result = send_batch(c.wire, nullptr, reply, auth);
+    c.wire->extraData = subReqBytes{0, nullptr};
+    if (result > 0 && std::getenv("VQPOST_QUIET") == nullptr)
+        printSubmitted(c.req, result, reply);
+    return result;
+}
+
+// What the call held is released; the wire keeps the kept texts.
+void restartCleanUp(restartCall &c) {
+    submitReq *wire = c.wire;
+    if (c.rec != nullptr)
+        freeLogRec(c.rec);
+    if (c.fp != nullptr)
+        std::fclose(c.fp);
+    if (c.requeueParsed || (wire->options3 & ZJQ_SUB3_JOB_REQUEUE) != 0) {
+        std::free(wire->requeueExitValues.values);
+        wire->requeueExitValues = ::requeueExitValues{0, nullptr};
+    }
+    if ((wire->options4 & ZJQ_SUB4_HOST_FILE) != 0)
+        freeAllocHostInfo(&wire->allocHosts);
+    // The requirement text is this call's own whether or not it came from
+    // the log.
+    std::free(c.ownResReq);
+    wire->resReq = nullptr;
+    // The caller releases the wire's subcwd as its own heap text.
+    if (wire->subcwd == restartKept.subcwd.data() || wire->subcwd == restartEmptyText)
+        wire->subcwd = nullptr;
+    if (c.jobFile.len > 0 || c.jobFile.data != nullptr)
+        std::free(c.jobFile.data);
+}
+
+}  // namespace
+
 std::int64_t subRestart(submitJobReq *req, submitReq *wire, submitJobReply *reply, zqvAuth *auth,
                         int mode, int flags) {
-    const bool copyMode = (flags & 0x1) != 0;
-    restartTexts &kept = restartKept;
     restartEmptyTexts(wire);
     char *ownResReq = static_cast<char *>(std::calloc(1, 1));
     if (ownResReq == nullptr) {
@@ -231,252 +543,17 @@ std::int64_t subRestart(submitJobReq *req, submitReq *wire, submitJobReply *repl
     if (restartTrace())
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "subRestart");
 
+    restartCall c;
+    c.req = req;
+    c.wire = wire;
+    c.copyMode = (flags & 0x1) != 0;
+    c.ownResReq = ownResReq;
     std::int64_t result = -1;
-    bool failed = true;  // a way out that logs the failed restart
-    FILE *fp = nullptr;
-    logRec *rec = nullptr;
-    subReqBytes jobFile{0, nullptr};
-    bool requeueParsed = false;
-    static char jobDir[kRestartPathBuf];
-
-    do {
-        if (req->command == nullptr || findChkpntJobDir(req->command, jobDir) < 0) {
-            zjqerrno = ZJQE_BAD_CHKLOG;
-            break;
-        }
-        const std::string logPath = std::string(jobDir) + "/chklog";
-        logMessage(LOG_DEBUG1, "%s: Trying to open the chklog file <%s>", "subRestart",
-                   logPath.c_str());
-        fp = std::fopen(logPath.c_str(), "r");
-        if (fp == nullptr) {
-            zjqerrno = ZJQE_BAD_CHKLOG;
-            break;
-        }
-        logMessage(LOG_DEBUG1, "%s: Got job log from chklog file", "subRestart");
-        int lineNum = 0;
-        rec = readNextEventRec(fp, &lineNum);
-        if (rec == nullptr || rec->type != kRestartJobNewType ||
-            !restartWithinLimits(rec->body.jobNew)) {
-            zjqerrno = ZJQE_BAD_CHKLOG;
-            break;
-        }
-        const jobNewLog &jn = rec->body.jobNew;
-
-        // Job name.
-        wire->jobName = restartKeep(kept.jobName, restartJobName(jn.jobName, req->command).c_str());
-        if ((jn.options & ZJQ_SUB_JOB_NAME) != 0) {
-            wire->options |= ZJQ_SUB_JOB_NAME;
-            req->options |= ZJQ_SUB_JOB_NAME;
-            if (req->jobName != wire->jobName &&
-                !restartSetRequestText(&req->jobName, wire->jobName, copyMode)) {
-                zjqerrno = ZJQE_NO_MEM;
-                break;
-            }
-        }
-        // Queue: the recorded one unless the request names its own.
-        if ((req->options & ZJQ_SUB_QUEUE) == 0) {
-            wire->queue = restartKeep(kept.queue, jn.queue);
-            wire->options |= ZJQ_SUB_QUEUE;
-            req->options |= ZJQ_SUB_QUEUE;
-            if (!restartSetRequestText(&req->queue, wire->queue, copyMode)) {
-                zjqerrno = ZJQE_NO_MEM;
-                break;
-            }
-        }
-        if ((jn.options2 & ZJQ_SUB2_LICENSE_PROJECT) != 0) {
-            wire->licenseProject = restartKeep(kept.licenseProject, jn.licenseProject);
-            wire->options2 |= ZJQ_SUB2_LICENSE_PROJECT;
-        }
-        if ((jn.options3 & ZJQ_SUB3_APP) != 0) {
-            wire->app = restartKeep(kept.app, jn.app);
-            wire->options3 |= ZJQ_SUB3_APP;
-        }
-        if ((jn.options & ZJQ_SUB_RES_REQ) != 0 && jn.resReq != nullptr) {
-            char *copy = strdup(jn.resReq);
-            if (copy == nullptr) {
-                zjqerrno = ZJQE_NO_MEM;
-                break;
-            }
-            std::free(ownResReq);
-            ownResReq = copy;
-            wire->resReq = copy;
-            wire->options |= ZJQ_SUB_RES_REQ;
-        }
-        wire->numProcessors = jn.numProcessors;
-        wire->maxNumProcessors = jn.maxNumProcessors;
-        if ((jn.options & ZJQ_SUB_IN_FILE) != 0) {
-            wire->inFile = restartKeep(kept.inFile, jn.inFile);
-            wire->options |= ZJQ_SUB_IN_FILE;
-        }
-        if ((jn.options & ZJQ_SUB_OUT_FILE) != 0) {
-            wire->outFile = restartKeep(kept.outFile, jn.outFile);
-            wire->options |= ZJQ_SUB_OUT_FILE;
-        }
-        if ((jn.options & ZJQ_SUB_ERR_FILE) != 0) {
-            wire->errFile = restartKeep(kept.errFile, jn.errFile);
-            wire->options |= ZJQ_SUB_ERR_FILE;
-        }
-        wire->options2 |= jn.options2 & (ZJQ_SUB2_OVERWRITE_OUT_FILE | ZJQ_SUB2_OVERWRITE_ERR_FILE);
-        if ((jn.options2 & ZJQ_SUB2_IN_FILE_SPOOL) != 0) {
-            wire->inFileSpool = restartKeep(kept.inFileSpool, jn.inFileSpool);
-            wire->options2 |= ZJQ_SUB2_IN_FILE_SPOOL;
-        }
-        if ((jn.options2 & ZJQ_SUB2_JOB_CMD_SPOOL) != 0) {
-            wire->commandSpool = restartKeep(kept.commandSpool, jn.commandSpool);
-            wire->options2 |= ZJQ_SUB2_JOB_CMD_SPOOL;
-        }
-        wire->command = restartKeep(kept.command, jn.command);
-        if (jn.userPriority > 0)
-            wire->userPriority = jn.userPriority;
-        wire->chkpntPeriod = jn.chkpntPeriod;
-        if ((jn.options & ZJQ_SUB_CHKPNT_PERIOD) != 0)
-            wire->options |= ZJQ_SUB_CHKPNT_PERIOD;
-
-        // Checkpointable into the job's directory; files as recorded.
-        wire->options |= ZJQ_SUB_CHKPNT_DIR;
-        wire->chkpntDir = restartKeep(kept.chkpntDir, jobDir);
-        wire->jobFile = restartKeep(kept.jobFile, jn.jobFile);
-        wire->umask = jn.umask;
-        wire->cwd = restartKeep(kept.cwd, jn.cwd);
-        if ((jn.options3 & ZJQ_SUB3_CWD) != 0)
-            wire->options3 |= ZJQ_SUB3_CWD;
-        wire->subHomeDir = restartKeep(kept.subHomeDir, jn.subHomeDir);
-
-        wire->sigValue = (jn.options & ZJQ_SUB_WINDOW_SIG) != 0 ? sigToPortable(jn.sigValue) : 0;
-        if (wire->sigValue < 0 || wire->sigValue >= QWZ_NSIG_PORTABLE)
-            break;
-
-        if ((jn.options & ZJQ_SUB_MAIL_USER) != 0) {
-            wire->mailUser = restartKeep(kept.mailUser, jn.mailUser);
-            wire->options |= ZJQ_SUB_MAIL_USER;
-        } else {
-            wire->mailUser = restartKeep(kept.mailUser, "");
-        }
-        if ((jn.options & ZJQ_SUB_PROJECT_NAME) != 0) {
-            wire->projectName = restartKeep(kept.projectName, jn.projectName);
-            wire->options |= ZJQ_SUB_PROJECT_NAME;
-            req->options |= ZJQ_SUB_PROJECT_NAME;
-            if (req->projectName != wire->projectName &&
-                !restartSetRequestText(&req->projectName, wire->projectName, copyMode)) {
-                zjqerrno = ZJQE_NO_MEM;
-                break;
-            }
-        } else {
-            wire->projectName = restartKeep(kept.projectName, "");
-        }
-        if ((jn.options2 & ZJQ_SUB2_JOB_GROUP) != 0 &&
-            (wire->jobGroup == nullptr || wire->jobGroup[0] == '\0')) {
-            wire->jobGroup = restartKeep(kept.jobGroup, jn.jobGroup);
-            wire->options2 |= ZJQ_SUB2_JOB_GROUP;
-        }
-        wire->options3 &= ~ZJQ_SUB3_DEFAULT_JOBGROUP;
-        if ((jn.options & ZJQ_SUB_LOGIN_SHELL) != 0) {
-            wire->loginShell = restartKeep(kept.loginShell, jn.loginShell);
-            wire->options |= ZJQ_SUB_LOGIN_SHELL;
-        } else {
-            wire->loginShell = restartKeep(kept.loginShell, "");
-        }
-        wire->options |= jn.options & ZJQ_SUB_RERUNNABLE;
-        wire->options2 |= jn.options2 & ZJQ_SUB_HOLD;
-
-        restartKeepTransfers(wire, jn);
-
-        wire->schedHostType = restartKeep(kept.schedHostType, jn.schedHostType);
-        if ((jn.options3 & ZJQ_SUB3_POST_EXEC) != 0) {
-            wire->postExecCmd = restartKeep(kept.postExecCmd, jn.postExecCmd);
-            wire->options3 |= ZJQ_SUB3_POST_EXEC;
-        }
-        if ((jn.options3 & ZJQ_SUB3_JOB_REQUEUE) != 0) {
-            wire->requeueEValues = restartKeep(kept.requeueEValues, jn.requeueEValues);
-            wire->options3 |= ZJQ_SUB3_JOB_REQUEUE;
-            if (parseRequeueExitValues(wire, wire->requeueEValues) < 0)
-                break;
-            requeueParsed = true;
-        }
-        if ((jn.options3 & ZJQ_SUB3_RUNTIME_ESTIMATION) != 0) {
-            wire->runtimeEstimation = jn.runtimeEstimation;
-            wire->options3 |= ZJQ_SUB3_RUNTIME_ESTIMATION;
-            wire->options2 |= ZJQ_SUB2_CATEGORY_A;
-        }
-        wire->options3 |= jn.options3 & kRestartNotRerunnable3;
-        wire->initChkpntPeriod = jn.initChkpntPeriod;
-        if ((jn.options3 & ZJQ_SUB3_INIT_CHKPNT_PERIOD) != 0)
-            wire->options3 |= ZJQ_SUB3_INIT_CHKPNT_PERIOD;
-        if ((jn.options3 & ZJQ_SUB3_MIG) != 0) {
-            wire->migThreshold = jn.migThreshold;
-            wire->options3 |= ZJQ_SUB3_MIG;
-        }
-        if ((jn.options3 & ZJQ_SUB3_RESIZE_NOTIFY_CMD) != 0) {
-            wire->notifyCmd = restartKeep(kept.notifyCmd, jn.notifyCmd);
-            wire->options3 |= ZJQ_SUB3_RESIZE_NOTIFY_CMD;
-        } else {
-            wire->notifyCmd = restartKeep(kept.notifyCmd, "");
-        }
-        if ((jn.options3 & ZJQ_SUB_JOB_DESCRIPTION) != 0 &&
-            (req->options3 & ZJQ_SUB_JOB_DESCRIPTION) == 0) {
-            wire->jobDescription = restartKeep(kept.jobDescription, jn.jobDescription);
-            wire->options3 |= ZJQ_SUB_JOB_DESCRIPTION;
-        }
-        wire->subcwd = restartKeep(kept.subcwd, jn.subcwd);
-        wire->outdir = restartKeep(kept.outdir, jn.outdir);
-
-        if ((jn.options4 & ZJQ_SUB4_HOST_FILE) != 0) {
-            wire->allocHostfilePath = restartKeep(kept.allocHostfilePath, jn.allocHostfilePath);
-            wire->allocHosts = nullptr;
-            copyAllocHostInfo(&wire->allocHosts, jn.allocHosts);
-            wire->options4 |= ZJQ_SUB4_HOST_FILE;
-        }
-        if ((jn.options4 & ZJQ_SUB4_DATA_XFER_JOB) != 0) {
-            zjqerrno = kRestartDataXferJob;
-            break;
-        }
-
-        // The job-start record: the process group to restart and the host.
-        rec = readNextEventRec(fp, &lineNum);
-        if (rec == nullptr || rec->type != kRestartJobStartType ||
-            rec->body.jobStart.numExHosts < 1 || rec->body.jobStart.execHosts == nullptr ||
-            rec->body.jobStart.execHosts[0] == nullptr ||
-            std::strlen(rec->body.jobStart.execHosts[0]) > 62) {
-            zjqerrno = ZJQE_BAD_CHKLOG;
-            break;
-        }
-        wire->restartPid = rec->body.jobStart.jobPGid;
-        wire->fromHost = restartKeep(kept.fromHost, rec->body.jobStart.execHosts[0]);
-
-        failed = false;
-        if (mode == 0)
-            break;
-        if (createJobInfoFile(req, &jobFile) < 0)
-            break;
-        wire->submitExt = req->submitExt;
-        wire->extraData = jobFile;
-        result = send_batch(wire, nullptr, reply, auth);
-        wire->extraData = subReqBytes{0, nullptr};
-        if (result > 0 && std::getenv("VQPOST_QUIET") == nullptr)
-            printSubmitted(req, result, reply);
-    } while (false);
-
+    const bool failed = !restartBuild(c);
+    if (!failed && mode != 0)
+        result = restartSend(c, reply, auth);
     if (failed && restartTrace())
         logMessage(LOG_DEBUG, "%s: Restart failed", "subRestart");
-
-    if (rec != nullptr)
-        freeLogRec(rec);
-    if (fp != nullptr)
-        std::fclose(fp);
-    if (requeueParsed || (wire->options3 & ZJQ_SUB3_JOB_REQUEUE) != 0) {
-        std::free(wire->requeueExitValues.values);
-        wire->requeueExitValues = ::requeueExitValues{0, nullptr};
-    }
-    if ((wire->options4 & ZJQ_SUB4_HOST_FILE) != 0)
-        freeAllocHostInfo(&wire->allocHosts);
-    // The requirement text is this call's own whether or not it came from
-    // the log.
-    std::free(ownResReq);
-    wire->resReq = nullptr;
-    // The caller releases the wire's subcwd as its own heap text.
-    if (wire->subcwd == kept.subcwd.data() || wire->subcwd == restartEmptyText)
-        wire->subcwd = nullptr;
-    if (jobFile.len > 0 || jobFile.data != nullptr)
-        std::free(jobFile.data);
+    restartCleanUp(c);
     return result;
 }
