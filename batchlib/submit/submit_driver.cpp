@@ -453,20 +453,23 @@ std::int64_t subJob(submitJobReq *req, submitReq *wire, submitJobReply *reply, z
     return result;
 }
 
-std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
-    if (driverTrace())
-        logMessage(LOG_DEBUG, "%s: Entering this routine...", "zjq_submit()");
-    if (req == nullptr || reply == nullptr) {
-        zjqerrno = ZJQE_BAD_ARG;
-        return -1;
-    }
-    const bool copyMode = (flags & ZJQ_SUBMIT_COPY) != 0;
-    for (int i = 0; req->excludeUsrGroups != nullptr && i < req->numExcludeUsrGroups; ++i)
-        driverStripIf(req->excludeUsrGroups[i]);
-    xvetModifyFileSet = xvetModifyEnvFileSet = 0;
-    zjqerrno = ZJQE_BAD_ARG;
+namespace {
+
+// One zjq_submit call: the request, the wire request built from it and the
+// authentication data, and whether the default queue was put in.
+struct driverCall {
+    submitJobReq *req = nullptr;
+    submitJobReply *reply = nullptr;
+    int flags = 0;
+    bool copyMode = false;
+    bool restart = false;
+    bool defaultQueue = false;
     zqvAuth auth{};
     submitReq wire{};
+};
+
+// Newline characters out of the request's texts.
+void driverStripRequest(submitJobReq *req) {
     for (char *t : {req->resReq,    req->dependCond,    req->preExecCmd,     req->mailUser,
                     req->timeEvent, req->jobName,       req->queue,          req->inFile,
                     req->outFile,   req->errFile,       req->chkpntDir,      req->projectName,
@@ -479,17 +482,54 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
         driverStripIf(req->askedHosts[i]);
     for (int i = 0; req->askedClusters != nullptr && i < req->numAskedClusters; ++i)
         driverStripIf(req->askedClusters[i]);
+}
 
-    // Wire members the calls below allocate, released on every way out.
-    auto freeWire = [&]() {
-        driverFreeText(&wire.subcwd);
-        driverFreeText(&wire.dataGrp);
-        driverFreeText(&wire.network.protocols);
-    };
+// Wire members the calls below allocate, released on every way out.
+void driverFreeWire(driverCall &c) {
+    driverFreeText(&c.wire.subcwd);
+    driverFreeText(&c.wire.dataGrp);
+    driverFreeText(&c.wire.network.protocols);
+}
 
+// The default queue of the environment for a request without a queue;
+// false when memory runs out.
+bool driverApplyDefaultQueue(driverCall &c) {
+    const char *defQueue = driverEnvSet("ZJQ_DEFAULTQUEUE");
+    if ((c.req->options & ZJQ_SUB_QUEUE) != 0 || defQueue == nullptr)
+        return true;
+    if (!driverPutDefault(&c.req->queue, defQueue, c.copyMode))
+        return false;
+    c.req->options |= ZJQ_SUB_QUEUE;
+    c.defaultQueue = true;
+    return true;
+}
+
+// Takes the default queue out of the request again.  The pointer is cleared
+// in both modes, so that a later free of the request cannot free the text
+// twice.
+void driverDropDefaultQueue(driverCall &c) {
+    if (!c.defaultQueue)
+        return;
+    if (c.copyMode)
+        std::free(c.req->queue);
+    c.req->queue = nullptr;
+    c.req->options &= ~ZJQ_SUB_QUEUE;
+    c.defaultQueue = false;
+}
+
+std::int64_t driverFail(driverCall &c) {
+    driverFreeWire(c);
+    driverDropDefaultQueue(c);
+    return -1;
+}
+
+// The defaults of the environment: user group, resource requirement and
+// queue; -1 when the request cannot take them.
+int driverDefaults(driverCall &c) {
+    submitJobReq *req = c.req;
     const char *defGroup = driverEnvSet("ZJQ_DEFAULT_USERGROUP");
     if ((req->options & ZJQ_SUB_USER_GROUP) == 0 && defGroup != nullptr) {
-        if (!driverPutDefault(&req->userGroup, defGroup, copyMode)) {
+        if (!driverPutDefault(&req->userGroup, defGroup, c.copyMode)) {
             zjqerrno = ZJQE_NO_MEM;
             return -1;
         }
@@ -510,84 +550,71 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
             zjqerrno = ZJQE_NO_MEM;
             return -1;
         }
-        if (copyMode)
+        if (c.copyMode)
             std::free(req->resReq);
         req->resReq = copy;
         req->options |= ZJQ_SUB_RES_REQ;
     }
-    bool defaultQueue = false;
-    const bool restart = (req->options & ZJQ_SUB_RESTART) != 0;
-    auto applyDefaultQueue = [&]() {
-        const char *defQueue = driverEnvSet("ZJQ_DEFAULTQUEUE");
-        if ((req->options & ZJQ_SUB_QUEUE) != 0 || defQueue == nullptr)
-            return true;
-        if (!driverPutDefault(&req->queue, defQueue, copyMode))
-            return false;
-        req->options |= ZJQ_SUB_QUEUE;
-        defaultQueue = true;
-        return true;
-    };
-    if (!restart && !applyDefaultQueue()) {
+    if (!c.restart && !driverApplyDefaultQueue(c)) {
         zjqerrno = ZJQE_NO_MEM;
         return -1;
     }
     if (std::getenv("VQPOST_CHK_RESREQ") != nullptr)
         req->options3 |= ZJQ_SUB3_CHK_RESREQ;
+    return 0;
+}
 
-    // Takes the default queue out of the request again.  The pointer is
-    // cleared in both modes, so that a later free of the request cannot
-    // free the text twice.
-    auto dropDefaultQueue = [&]() {
-        if (!defaultQueue)
-            return;
-        if (copyMode)
-            std::free(req->queue);
-        req->queue = nullptr;
-        req->options &= ~ZJQ_SUB_QUEUE;
-        defaultQueue = false;
-    };
-    auto fail = [&]() -> std::int64_t {
-        freeWire();
-        dropDefaultQueue();
+void driverLogCommonFailed() {
+    if (driverTrace())
+        logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d",
+                   "zjq_submit()", zjqerrno, qwzerrno);
+}
+
+// The first pass of the common part, the user and the external check with
+// the changes it asks for; -1 when the submission ends.
+int driverFirstPassAndCheck(driverCall &c) {
+    submitJobReq *req = c.req;
+    if (getCommonParams(req, &c.wire, c.reply) < 0) {
+        driverLogCommonFailed();
         return -1;
-    };
-
-    if (getCommonParams(req, &wire, reply) < 0) {
-        if (driverTrace())
-            logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d",
-                       "zjq_submit()", zjqerrno, qwzerrno);
-        return fail();
     }
     makeCleanToRunXvet();
-    if (restart) {
-        submitReq prep = wire;
-        subRestart(req, &prep, reply, &auth, 0, flags);
+    if (c.restart) {
+        submitReq prep = c.wire;
+        subRestart(req, &prep, c.reply, &c.auth, 0, c.flags);
         zjqerrno = 0;
     }
-    if (getUserInfo(&wire, req) < 0) {
+    if (getUserInfo(&c.wire, req) < 0) {
         if (driverTrace())
             logMessage(LOG_DEBUG, "%s: getUserInfo() failed, zjqerrno=%d qwzerrno=%d",
                        "zjq_submit()", zjqerrno, qwzerrno);
         driverRestoreModifyFiles();
-        return fail();
+        return -1;
     }
-    if (!applyDefaultQueue()) {
+    if (!driverApplyDefaultQueue(c)) {
         zjqerrno = ZJQE_NO_MEM;
         driverRestoreModifyFiles();
-        return fail();
+        return -1;
     }
-    xvetModifyJobOption(req, flags);
+    xvetModifyJobOption(req, c.flags);
     if (req->subEnvVars != nullptr && (req->options4 & ZQV_SUB4_SUB_ENV_VARS) != 0) {
         if (saveXvetEnvContent() < 0) {
             if (driverTrace())
                 logMessage(LOG_DEBUG, "%s: saveXvetEnvContent() failed", "zjq_submit()");
-            return fail();
+            return -1;
         }
         if (driverTrace())
             logMessage(LOG_DEBUG, "%s: the paramemter for -env is: %s", "zjq_submit()",
                        req->subEnvVars);
     }
     xvetModifyEnv(nullptr, nullptr);
+    return 0;
+}
+
+// The project name within its limits, and the second pass of the common
+// part over the request as the check left it.
+int driverProjectAndSecondPass(driverCall &c) {
+    submitJobReq *req = c.req;
     if ((req->options & ZJQ_SUB_PROJECT_NAME) != 0 && req->projectName != nullptr) {
         const std::size_t n = std::strlen(req->projectName);
         if (n > kDriverProjectMax) {
@@ -596,22 +623,25 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
                          req->projectName);
             driverRestoreModifyFiles();
             freeXvetEnvContent(nullptr);
-            return fail();
+            return -1;
         }
         if (n > kDriverProjectWire) {
             addIdValuePair(&req->submitExt, kDriverExtFullProject, req->projectName);
             req->projectName[kDriverProjectWire] = '\0';
         }
     }
-    driverFreeText(&wire.dataGrp);
-    if (getCommonParams(req, &wire, reply) < 0) {
-        if (driverTrace())
-            logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d",
-                       "zjq_submit()", zjqerrno, qwzerrno);
+    driverFreeText(&c.wire.dataGrp);
+    if (getCommonParams(req, &c.wire, c.reply) < 0) {
+        driverLogCommonFailed();
         driverRestoreModifyFiles();
         freeXvetEnvContent(nullptr);
-        return fail();
+        return -1;
     }
+    return 0;
+}
+
+// Interactive standard error, the success exit values and the GPU syntax.
+int driverSettingChecks(driverCall &c) {
     if (driverParamIs(BT_ZQV_INTERACTIVE_STDERR, "y") ||
         driverParamIs(BT_ZQV_INTERACTIVE_STDERR, "n")) {
         const char *v = driverParamIs(BT_ZQV_INTERACTIVE_STDERR, "y") ? "y" : "n";
@@ -630,50 +660,62 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
         if (bad) {
             freeXvetEnvContent(nullptr);
             driverRestoreModifyFiles();
-            return fail();
+            return -1;
         }
     }
     const bool newGpuSyntax = driverParamIs(BT_ZJQ_GPU_NEW_SYNTAX, "y", "extend");
-    if (!newGpuSyntax && (wire.options4 & ZJQ_SUB4_GPU_REQ) != 0) {
+    if (!newGpuSyntax && (c.wire.options4 & ZJQ_SUB4_GPU_REQ) != 0) {
         zjqerrno = ZJQE_SUB_GPU_NO_SYNTAX;
-        return fail();
+        return -1;
     }
-    if (newGpuSyntax && (wire.options & ZJQ_SUB_RES_REQ) != 0 && req->resReq != nullptr &&
-        (std::strstr(req->resReq, "ngpus_shared") != nullptr ||
-         std::strstr(req->resReq, "ngpus_excl_t") != nullptr ||
-         std::strstr(req->resReq, "ngpus_excl_p") != nullptr)) {
+    const char *resReq = c.req->resReq;
+    if (newGpuSyntax && (c.wire.options & ZJQ_SUB_RES_REQ) != 0 && resReq != nullptr &&
+        (std::strstr(resReq, "ngpus_shared") != nullptr ||
+         std::strstr(resReq, "ngpus_excl_t") != nullptr ||
+         std::strstr(resReq, "ngpus_excl_p") != nullptr)) {
         zjqerrno = ZJQE_SUB_GPU_OLD_SYNTAX;
-        return fail();
+        return -1;
     }
-    if (authTicketTokens_(&auth, nullptr, nullptr, nullptr) == -1) {
+    return 0;
+}
+
+// The authentication data and the forwarded ticket.
+int driverAuthenticate(driverCall &c) {
+    if (authTicketTokens_(&c.auth, nullptr, nullptr, nullptr) == -1) {
         const int savedZjq = zjqerrno;
         const int savedQwz = qwzerrno;
         if (driverTrace())
             logMessage(LOG_DEBUG, "%s: authTicketTokens_() failed, zjqerrno=%d qwzerrno=%d",
                        "zjq_submit()", zjqerrno, qwzerrno);
-        driverRunPostvet(req, "-1", "");
+        driverRunPostvet(c.req, "-1", "");
         freeXvetEnvContent(nullptr);
         zjqerrno = savedZjq;
         qwzerrno = savedQwz;
-        driverFreeText(&auth.data);
-        return fail();
+        driverFreeText(&c.auth.data);
+        return -1;
     }
-    wire.extraData2 = subReqBytes{0, nullptr};
+    c.wire.extraData2 = subReqBytes{0, nullptr};
     if (driverParamIs(BT_ZJQ_KRB_TGT_FWD, "y") || driverParamIs(BT_ZQV_FORWARD_USER_TGT, "y"))
-        getUserTGT(&wire.extraData2);
+        getUserTGT(&c.wire.extraData2);
+    return 0;
+}
+
+// The submission, tried again while the master answers with a threshold.
+std::int64_t driverSubmitLoop(driverCall &c) {
     int triesLeft = kDriverUnlimitedTries;
     if (const char *tries = std::getenv("ZJQ_NTRIES"); tries != nullptr)
         triesLeft = std::atoi(tries);
-    exportArmParentCorrelator(req);
-    if (restart)
-        driverFreeText(&wire.subcwd);
+    exportArmParentCorrelator(c.req);
+    if (c.restart)
+        driverFreeText(&c.wire.subcwd);
 
     std::int64_t result = -1;
+    submitJobReply *reply = c.reply;
     for (;;) {
         if (triesLeft != kDriverUnlimitedTries)
             --triesLeft;
-        result = restart ? subRestart(req, &wire, reply, &auth, 1, flags)
-                         : subJob(req, &wire, reply, &auth);
+        result = c.restart ? subRestart(c.req, &c.wire, reply, &c.auth, 1, c.flags)
+                           : subJob(c.req, &c.wire, reply, &c.auth);
         if (result >= 0 || triesLeft <= 0 || !driverIsThresholdError(zjqerrno))
             break;
         // A pause the master asks for that is not a whole positive number of
@@ -687,17 +729,52 @@ std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
         driverFreeText(&reply->errorText);
         retrySleep_(pause);
     }
+    return result;
+}
+
+// The after-submission program and the release of what the call held.
+void driverFinish(driverCall &c, std::int64_t result) {
     char jobIdText[512];
     std::snprintf(jobIdText, sizeof jobIdText, "%lld",
                   static_cast<long long>(result < 0 ? -1 : result));
-    driverRunPostvet(req, jobIdText, result >= 0 && reply->queue != nullptr ? reply->queue : "");
+    driverRunPostvet(c.req, jobIdText,
+                     result >= 0 && c.reply->queue != nullptr ? c.reply->queue : "");
     freeXvetEnvContent(nullptr);
-    freeAfsTokens(&wire.tokens);
-    driverFreeText(&auth.data);
-    driverFreeText(&wire.extraData2.data);
-    wire.extraData2.len = 0;
-    freeWire();
-    dropDefaultQueue();
+    freeAfsTokens(&c.wire.tokens);
+    driverFreeText(&c.auth.data);
+    driverFreeText(&c.wire.extraData2.data);
+    c.wire.extraData2.len = 0;
+    driverFreeWire(c);
+    driverDropDefaultQueue(c);
     driverRestoreModifyFiles();
+}
+
+}  // namespace
+
+std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
+    if (driverTrace())
+        logMessage(LOG_DEBUG, "%s: Entering this routine...", "zjq_submit()");
+    if (req == nullptr || reply == nullptr) {
+        zjqerrno = ZJQE_BAD_ARG;
+        return -1;
+    }
+    driverCall c;
+    c.req = req;
+    c.reply = reply;
+    c.flags = flags;
+    c.copyMode = (flags & ZJQ_SUBMIT_COPY) != 0;
+    for (int i = 0; req->excludeUsrGroups != nullptr && i < req->numExcludeUsrGroups; ++i)
+        driverStripIf(req->excludeUsrGroups[i]);
+    xvetModifyFileSet = xvetModifyEnvFileSet = 0;
+    zjqerrno = ZJQE_BAD_ARG;
+    driverStripRequest(req);
+    c.restart = (req->options & ZJQ_SUB_RESTART) != 0;
+    if (driverDefaults(c) < 0)
+        return -1;
+    if (driverFirstPassAndCheck(c) < 0 || driverProjectAndSecondPass(c) < 0 ||
+        driverSettingChecks(c) < 0 || driverAuthenticate(c) < 0)
+        return driverFail(c);
+    const std::int64_t result = driverSubmitLoop(c);
+    driverFinish(c, result);
     return result;
 }
