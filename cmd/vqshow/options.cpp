@@ -138,7 +138,8 @@ int countRusage(int argc, char **argv) {
     return n;
 }
 
-void multiCharOptions(int *argc, char **argv, RunOptions &o) {
+// -env, -script, -k8s, the eligibility options, -noheader, -sum and -psum.
+void listModeOptions(int *argc, char **argv, RunOptions &o) {
     if (flag(argc, argv, "-env")) {
         o.queryOptions2 |= QO2_ENV;
         mark("-env", MS);
@@ -187,6 +188,11 @@ void multiCharOptions(int *argc, char **argv, RunOptions &o) {
         o.displayMode = DISP_PEND_SUMMARY;
         mark("-psum", ME | MS | MO);
     }
+}
+
+// The service class, license project and application filters, the priority
+// views, -fwd and -cname.
+void filterAndPriorityOptions(int *argc, char **argv, RunOptions &o) {
     if ((o.serviceClass = value(argc, argv, "-sla")) != nullptr)
         mark("-sla", ME | MS);
     if ((o.licenseProject = value(argc, argv, "-Lp")) != nullptr)
@@ -221,6 +227,10 @@ void multiCharOptions(int *argc, char **argv, RunOptions &o) {
         o.clusterNameFlag = 1;
         mark("-cname", ME | MS);
     }
+}
+
+// The -W columns, -sprun, -mr and -UF, which exclude one another.
+void columnAndRowOptions(int *argc, char **argv, RunOptions &o) {
     static const struct {
         const char *name;
         int bit;
@@ -265,6 +275,10 @@ void multiCharOptions(int *argc, char **argv, RunOptions &o) {
         o.unformattedFlag = 1;
         mark("-UF", ME | MS | MO | MP);
     }
+}
+
+// -Jd, -ruv, -debugvtg, -aff, -hostfile and -data.
+void descriptionAndDataOptions(int *argc, char **argv, RunOptions &o) {
     if ((o.jobDescription = value(argc, argv, "-Jd")) != nullptr)
         mark("-Jd", ME | MS);
     if (flag(argc, argv, "-ruv")) {
@@ -292,7 +306,10 @@ void multiCharOptions(int *argc, char **argv, RunOptions &o) {
         o.*f.flag = 1;
         mark(f.name, f.markers);
     }
+}
 
+// -rusage: one resource list of at most 199 characters.
+void rusageOption(int *argc, char **argv, RunOptions &o) {
     const int occurrences = countRusage(*argc, argv);
     const int before = *argc;
     char *rusage = nullptr;
@@ -314,7 +331,10 @@ void multiCharOptions(int *argc, char **argv, RunOptions &o) {
         o.queryOptions2 |= QO2_RUSAGE;
         mark("-rusage", ME | MS);
     }
+}
 
+// The pending-reason levels, -gpu, -ignorebadjobid, -hms, -plan and -json.
+void levelAndOutputOptions(int *argc, char **argv, RunOptions &o) {
     static const char *const levels[] = {"-p0", "-p1", "-p2", "-p3"};
     for (int level = 0; level < 4; ++level) {
         if (!flag(argc, argv, levels[level]))
@@ -348,6 +368,16 @@ void multiCharOptions(int *argc, char **argv, RunOptions &o) {
         o.jsonMode = MODE_JSON;
         o.queryOptions2 |= QO2_JSON;
     }
+}
+
+// The multi-character options, in the order they are matched.
+void multiCharOptions(int *argc, char **argv, RunOptions &o) {
+    listModeOptions(argc, argv, o);
+    filterAndPriorityOptions(argc, argv, o);
+    columnAndRowOptions(argc, argv, o);
+    descriptionAndDataOptions(argc, argv, o);
+    rusageOption(argc, argv, o);
+    levelAndOutputOptions(argc, argv, o);
 }
 
 // A value option that keeps one slot: repeated or empty ends in usage.
