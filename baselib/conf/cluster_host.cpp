@@ -328,24 +328,33 @@ void freeHostEntry(clusterHostEntry *entry) {
     entry->topology = nullptr;
 }
 
-unsigned char do_Hosts(FILE *fp, const char *path, int *lineNum, qwzInfo *info) {
-    static const char fn[] = "do_Hosts";
-    static const char section[] = "host";
-    const char *file = path ? path : "";
-    if (!buildKeyTable(info))
-        return 0;
-    sectKey *keys = hostSectionKeys;
-    int numIndx = hostKeyCount;
-    int numUsrIndx = info ? info->numUsrIndx : 0;
+namespace {
 
+constexpr char kHostSectFn[] = "do_Hosts";
+constexpr char kHostSectName[] = "host";
+
+// Ends the section after an allocation failure.
+unsigned char hostSectOutOfMemory(FILE *fp, int *lineNum, const char *file, const char *allocator) {
+    logMessage(LOG_ERR, "%s: %s() failed, %m.", kHostSectFn, allocator);
+    qwzerrno = QWZE_MALLOC;
+    freeKeyValues(hostSectionKeys);
+    doSkipSection(fp, lineNum, file, kHostSectName);
+    return 0;
+}
+
+// The first line of the section, the keyword line; false when the section
+// is refused.  readR tells whether the R column is read.
+bool hostSectKeyLine(FILE *fp, const char *file, int *lineNum, bool *readR) {
+    const char *fn = kHostSectFn;
+    const char *section = kHostSectName;
     char *line = getNextNonBlankLine(fp, lineNum, 1);
     if (!line) {
         logMessage(LOG_ERR, "%s: %s(%d): Premature EOF in section %s", fn, file, *lineNum, section);
-        return 0;
+        return false;
     }
     if (isSectionEnd(line, file, lineNum, section)) {
         logMessage(LOG_ERR, "%s: %s(%d): empty host section", fn, file, *lineNum);
-        return 0;
+        return false;
     }
     if (std::strchr(line, '=')) {
         logMessage(LOG_ERR,
@@ -353,14 +362,14 @@ unsigned char do_Hosts(FILE *fp, const char *path, int *lineNum, qwzInfo *info) 
                    "vertical format; section ignored",
                    fn, file, *lineNum, section);
         doSkipSection(fp, lineNum, file, section);
-        return 0;
+        return false;
     }
-    if (!mapSectionKeys(keys, line, 0)) {
+    if (!mapSectionKeys(hostSectionKeys, line, 0)) {
         logMessage(LOG_ERR,
                    "%s: %s(%d): keyword line format error for section host, ignoring section", fn,
                    file, *lineNum);
         doSkipSection(fp, lineNum, file, section);
-        return 0;
+        return false;
     }
     for (int which : {K_HOSTNAME, K_MODEL, K_TYPE, K_RESOURCES}) {
         if (extra(which).column < 0) {
@@ -369,30 +378,192 @@ unsigned char do_Hosts(FILE *fp, const char *path, int *lineNum, qwzInfo *info) 
                        "section",
                        fn, file, *lineNum, extra(which).key);
             doSkipSection(fp, lineNum, file, section);
-            return 0;
+            return false;
         }
     }
-    bool readR = extra(K_R).column >= 0;
-    if (readR && extra(K_SERVER).column >= 0) {
+    *readR = extra(K_R).column >= 0;
+    if (*readR && extra(K_SERVER).column >= 0) {
         logMessage(LOG_WARNING,
                    "%s: %s(%d): keyword line: conflicting keyword definition: you cannot define "
                    "both 'R' and 'SERVER'. 'R' ignored",
                    fn, file, *lineNum);
-        readR = false;
+        *readR = false;
     }
+    return true;
+}
 
-    // Ends the section after an allocation failure.
-    auto outOfMemory = [&](const char *allocator) -> unsigned char {
-        logMessage(LOG_ERR, "%s: %s() failed, %m.", fn, allocator);
-        qwzerrno = QWZE_MALLOC;
-        freeKeyValues(keys);
-        doSkipSection(fp, lineNum, file, section);
-        return 0;
+// The official name of a host, or the name itself for a virtual node; false
+// (reported) when it does not resolve.
+bool hostSectName(const char *name, bool vnode, const char *file, int *lineNum,
+                  std::vector<std::string> *names) {
+    if (vnode) {
+        names->emplace_back(name);
+        return true;
+    }
+    char official[OFFICIAL_NAME_SIZE];
+    if (!ns_getHostNameByName_(name, official, sizeof official)) {
+        logMessage(LOG_ERR, "%s: %s(%d): Invalid hostname %s in section host. Ignoring host",
+                   kHostSectFn, file, *lineNum, name);
+        return false;
+    }
+    names->emplace_back(official);
+    return true;
+}
+
+// The load thresholds of the line, filled through a scratch entry.
+void hostSectThresholds(HostLine &hl, const qwzInfo *info, int numIndx, int numUsrIndx,
+                        const char *file, int *lineNum) {
+    const sectKey *keys = hostSectionKeys;
+    hl.thresholds.assign(static_cast<size_t>(numIndx), 0.0f);
+    clusterHostEntry scratch{};
+    scratch.busyThreshold = hl.thresholds.data();
+    auto fill = [&](int i) {
+        float def = THRESHOLD_HIGH;
+        bool read = true;
+        if (i == 7)
+            def = THRESHOLD_LOW;
+        else if (i >= 8 && i <= 10)
+            def = THRESHOLD_MEM;
+        else if (i >= 11 && i < 11 + numUsrIndx) {
+            int row = hostSectionRows[i];
+            def = (row >= 0 && info && info->resTable[row].orderType != 0) ? THRESHOLD_LOW
+                                                                           : THRESHOLD_HIGH;
+        } else if (i >= 11) {
+            read = false;
+        }
+        setHostThreshold(i, &scratch, read ? keys[i].column : -1, keys[i].value, def);
     };
+    for (int i = 0; i < numIndx && i < 4; ++i) fill(i);
+    if (numIndx > 3 && hl.thresholds[3] > 1.0f && hl.thresholds[3] < THRESHOLD_HIGH) {
+        double ut = hl.thresholds[3];
+        logMessage(LOG_INFO,
+                   "%s: %s(%d): value for threshold ut <%2.2f> is greater than 1, assumming "
+                   "<%5.1f%%>",
+                   kHostSectFn, file, *lineNum, ut, ut);
+        hl.thresholds[3] = static_cast<float>(ut / 100.0);
+    }
+    for (int i = 4; i < numIndx; ++i) fill(i);
+}
 
+// The resource words of the line, each kept once.
+void hostSectResources(HostLine &hl, const char *hostText, const char *file, int *lineNum) {
+    std::string words(extra(K_RESOURCES).value ? extra(K_RESOURCES).value : "");
+    char *cursor = words.data();
+    char *w;
+    while ((w = getNextWord(&cursor)) != nullptr) {
+        bool seen = false;
+        for (const std::string &r : hl.resources) seen = seen || r == w;
+        if (seen) {
+            logMessage(LOG_ERR,
+                       "%s: %s(%d): Resource <%s> multiply specified for host %s in "
+                       "section host. Ignored.",
+                       kHostSectFn, file, *lineNum, w, hostText);
+            continue;
+        }
+        hl.resources.emplace_back(w);
+    }
+}
+
+// Remote execution priority, the server flag and the run windows; false
+// when memory ran out.
+bool hostSectFlagsAndWindows(HostLine &hl, bool readR, const char *file, int *lineNum) {
+    if (extra(K_REXPRI).column >= 0)
+        hl.rexPriority = std::atoi(extra(K_REXPRI).value ? extra(K_REXPRI).value : "");
+    if (readR)
+        hl.isServer = std::atoi(extra(K_R).value ? extra(K_R).value : "");
+    if (extra(K_SERVER).column >= 0)
+        hl.isServer = std::atoi(extra(K_SERVER).value ? extra(K_SERVER).value : "");
+    const char *windowText = extra(K_RUNWINDOW).value;
+    if (extra(K_RUNWINDOW).column >= 0 && windowText && *windowText) {
+        errno = 0;
+        char *windows = validWindow(windowText, file, lineNum, "Host");
+        if (windows) {
+            hl.hasWindows = true;
+            hl.windows = windows;
+            std::free(windows);
+        } else if (errno == ENOMEM) {
+            return false;
+        }
+        // A window list without one valid window was reported by
+        // validWindow; the host is kept without windows.
+    }
+    return true;
+}
+
+// The names of a host range; false (reported) when it cannot be expanded.
+bool hostSectRangeNames(const char *hostText, bool vnode, const char *file, int *lineNum,
+                        std::vector<std::string> *names) {
+    int count = 0, error = 0;
+    char **expanded = expandCondensedHosts_(hostText, &count, NO_COUNT_LIMIT, &error);
+    if (!expanded) {
+        logMessage(LOG_ERR, "%s: %s(%d): Invalid hostname %s in section host. Ignoring host",
+                   kHostSectFn, file, *lineNum, hostText);
+        if (logClassMask & LC_EXEC)
+            logMessage(LOG_DEBUG, "%s: hostList is NULL, result=%d", file, error);
+        return false;
+    }
+    // A name that does not resolve is reported and passed over.
+    for (int i = 0; i < count; ++i) (void)hostSectName(expanded[i], vnode, file, lineNum, names);
+    freeStringArray(expanded, count);
+    return true;
+}
+
+// How adding the hosts of a line ended.
+enum class HostSectAdd { Done, NoMemory, MapFailed };
+
+// One entry per host name of the line, with its resources.  allocator names
+// the call that failed for NoMemory.
+HostSectAdd hostSectAddHosts(const HostLine &hl, const std::vector<std::string> &names,
+                             const char *file, int *lineNum, const char **allocator) {
+    for (const std::string &name : names) {
+        if (name.size() >= HOST_NAME_SIZE) {
+            logMessage(LOG_ERR, "%s: %s(%d): too long host name, ignored.", kHostSectFn, file,
+                       *lineNum);
+            continue;
+        }
+        clusterHostEntry entry;
+        if (!makeEntry(hl, name.c_str(), &entry)) {
+            *allocator = "malloc";
+            return HostSectAdd::NoMemory;
+        }
+        qwzerrno = QWZE_NO_ERR;
+        if (!addHost(&entry, file, lineNum)) {
+            if (qwzerrno == QWZE_MALLOC) {
+                *allocator = "realloc";
+                return HostSectAdd::NoMemory;
+            }
+            continue;
+        }
+        clusterHostEntry *added = &clusterConfRec->hosts[clusterConfRec->numHosts - 1];
+        int rc = recordResources(hl, added, file, lineNum);
+        if (rc == 255)
+            return HostSectAdd::MapFailed;
+        if (rc != 0) {
+            *allocator = "calloc";
+            return HostSectAdd::NoMemory;
+        }
+    }
+    return HostSectAdd::Done;
+}
+
+}  // namespace
+
+unsigned char do_Hosts(FILE *fp, const char *path, int *lineNum, qwzInfo *info) {
+    const char *fn = kHostSectFn;
+    const char *file = path ? path : "";
+    if (!buildKeyTable(info))
+        return 0;
+    sectKey *keys = hostSectionKeys;
+    const int numIndx = hostKeyCount;
+    const int numUsrIndx = info ? info->numUsrIndx : 0;
+    bool readR = false;
+    if (!hostSectKeyLine(fp, file, lineNum, &readR))
+        return 0;
+
+    char *line;
     while ((line = getNextNonBlankLine(fp, lineNum, 1)) != nullptr) {
         freeKeyValues(keys);
-        if (isSectionEnd(line, file, lineNum, section))
+        if (isSectionEnd(line, file, lineNum, kHostSectName))
             return 1;
         if (readSectionValues(keys, line) < 0) {
             logMessage(LOG_ERR,
@@ -408,151 +579,34 @@ unsigned char do_Hosts(FILE *fp, const char *path, int *lineNum, qwzInfo *info) 
         bool vnode = hasWord(extra(K_RESOURCES).value, "vnode");
         bool range = std::strchr(hostText, '[') != nullptr;
         std::vector<std::string> names;
-        if (!range) {
-            if (vnode) {
-                names.emplace_back(hostText);
-            } else {
-                char official[OFFICIAL_NAME_SIZE];
-                if (!ns_getHostNameByName_(hostText, official, sizeof official)) {
-                    logMessage(LOG_ERR,
-                               "%s: %s(%d): Invalid hostname %s in section host. Ignoring host", fn,
-                               file, *lineNum, hostText);
-                    continue;
-                }
-                names.emplace_back(official);
-            }
-        }
+        if (!range && !hostSectName(hostText, vnode, file, lineNum, &names))
+            continue;
 
         HostLine hl;
         hl.model = extra(K_MODEL).value ? extra(K_MODEL).value : "";
         hl.type = extra(K_TYPE).value ? extra(K_TYPE).value : "";
         if (extra(K_ND).column >= 0)
             hl.nDisks = std::atoi(extra(K_ND).value ? extra(K_ND).value : "");
+        hostSectThresholds(hl, info, numIndx, numUsrIndx, file, lineNum);
+        hostSectResources(hl, hostText, file, lineNum);
+        if (!hostSectFlagsAndWindows(hl, readR, file, lineNum))
+            return hostSectOutOfMemory(fp, lineNum, file, "malloc");
+        if (range && !hostSectRangeNames(hostText, vnode, file, lineNum, &names))
+            continue;
 
-        // Thresholds, filled through a scratch entry.
-        hl.thresholds.assign(static_cast<size_t>(numIndx), 0.0f);
-        clusterHostEntry scratch{};
-        scratch.busyThreshold = hl.thresholds.data();
-        auto fill = [&](int i) {
-            float def = THRESHOLD_HIGH;
-            bool read = true;
-            if (i == 7)
-                def = THRESHOLD_LOW;
-            else if (i >= 8 && i <= 10)
-                def = THRESHOLD_MEM;
-            else if (i >= 11 && i < 11 + numUsrIndx) {
-                int row = hostSectionRows[i];
-                def = (row >= 0 && info && info->resTable[row].orderType != 0) ? THRESHOLD_LOW
-                                                                               : THRESHOLD_HIGH;
-            } else if (i >= 11) {
-                read = false;
-            }
-            setHostThreshold(i, &scratch, read ? keys[i].column : -1, keys[i].value, def);
-        };
-        for (int i = 0; i < numIndx && i < 4; ++i) fill(i);
-        if (numIndx > 3 && hl.thresholds[3] > 1.0f && hl.thresholds[3] < THRESHOLD_HIGH) {
-            double ut = hl.thresholds[3];
-            logMessage(LOG_INFO,
-                       "%s: %s(%d): value for threshold ut <%2.2f> is greater than 1, assumming "
-                       "<%5.1f%%>",
-                       fn, file, *lineNum, ut, ut);
-            hl.thresholds[3] = static_cast<float>(ut / 100.0);
-        }
-        for (int i = 4; i < numIndx; ++i) fill(i);
-
-        // Resource words, each kept once.
-        {
-            std::string words(extra(K_RESOURCES).value ? extra(K_RESOURCES).value : "");
-            char *cursor = words.data();
-            char *w;
-            while ((w = getNextWord(&cursor)) != nullptr) {
-                bool seen = false;
-                for (const std::string &r : hl.resources) seen = seen || r == w;
-                if (seen) {
-                    logMessage(LOG_ERR,
-                               "%s: %s(%d): Resource <%s> multiply specified for host %s in "
-                               "section host. Ignored.",
-                               fn, file, *lineNum, w, hostText);
-                    continue;
-                }
-                hl.resources.emplace_back(w);
-            }
-        }
-
-        if (extra(K_REXPRI).column >= 0)
-            hl.rexPriority = std::atoi(extra(K_REXPRI).value ? extra(K_REXPRI).value : "");
-        if (readR)
-            hl.isServer = std::atoi(extra(K_R).value ? extra(K_R).value : "");
-        if (extra(K_SERVER).column >= 0)
-            hl.isServer = std::atoi(extra(K_SERVER).value ? extra(K_SERVER).value : "");
-        const char *windowText = extra(K_RUNWINDOW).value;
-        if (extra(K_RUNWINDOW).column >= 0 && windowText && *windowText) {
-            errno = 0;
-            char *windows = validWindow(windowText, file, lineNum, "Host");
-            if (windows) {
-                hl.hasWindows = true;
-                hl.windows = windows;
-                std::free(windows);
-            } else if (errno == ENOMEM) {
-                return outOfMemory("malloc");
-            }
-            // A window list without one valid window was reported by
-            // validWindow; the host is kept without windows.
-        }
-
-        if (range) {
-            int count = 0, error = 0;
-            char **expanded = expandCondensedHosts_(hostText, &count, NO_COUNT_LIMIT, &error);
-            if (!expanded) {
-                logMessage(LOG_ERR,
-                           "%s: %s(%d): Invalid hostname %s in section host. Ignoring host", fn,
-                           file, *lineNum, hostText);
-                if (logClassMask & LC_EXEC)
-                    logMessage(LOG_DEBUG, "%s: hostList is NULL, result=%d", file, error);
-                continue;
-            }
-            for (int i = 0; i < count; ++i) {
-                if (vnode) {
-                    names.emplace_back(expanded[i]);
-                    continue;
-                }
-                char official[OFFICIAL_NAME_SIZE];
-                if (!ns_getHostNameByName_(expanded[i], official, sizeof official)) {
-                    logMessage(LOG_ERR,
-                               "%s: %s(%d): Invalid hostname %s in section host. Ignoring host", fn,
-                               file, *lineNum, expanded[i]);
-                    continue;
-                }
-                names.emplace_back(official);
-            }
-            freeStringArray(expanded, count);
-        }
-
-        for (const std::string &name : names) {
-            if (name.size() >= HOST_NAME_SIZE) {
-                logMessage(LOG_ERR, "%s: %s(%d): too long host name, ignored.", fn, file, *lineNum);
-                continue;
-            }
-            clusterHostEntry entry;
-            if (!makeEntry(hl, name.c_str(), &entry))
-                return outOfMemory("malloc");
-            qwzerrno = QWZE_NO_ERR;
-            if (!addHost(&entry, file, lineNum)) {
-                if (qwzerrno == QWZE_MALLOC)
-                    return outOfMemory("realloc");
-                continue;
-            }
-            clusterHostEntry *added = &clusterConfRec->hosts[clusterConfRec->numHosts - 1];
-            int rc = recordResources(hl, added, file, lineNum);
-            if (rc == 255) {
+        const char *allocator = nullptr;
+        switch (hostSectAddHosts(hl, names, file, lineNum, &allocator)) {
+            case HostSectAdd::Done:
+                break;
+            case HostSectAdd::NoMemory:
+                return hostSectOutOfMemory(fp, lineNum, file, allocator);
+            case HostSectAdd::MapFailed:
                 freeKeyValues(keys);
                 return 255;
-            }
-            if (rc != 0)
-                return outOfMemory("calloc");
         }
     }
     freeKeyValues(keys);
-    logMessage(LOG_ERR, "%s: %s(%d): Premature EOF in section %s", fn, file, *lineNum, section);
+    logMessage(LOG_ERR, "%s: %s(%d): Premature EOF in section %s", fn, file, *lineNum,
+               kHostSectName);
     return 1;
 }
