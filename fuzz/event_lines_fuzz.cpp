@@ -98,8 +98,8 @@ bool fuzzLineOf(const logRec *rec, std::string *line) {
 // A record read from a line, written in the newest layout, must read back
 // into a record that writes the same line.  A record of an older line may
 // hold what the newest layout reads otherwise (a host name in the counted
-// form, say): its line must read, and the record read from it must then
-// come back the same.
+// form) or refuses (a slot list an older resize line lacks): when its line
+// reads, the record read from it must come back the same.
 void fuzzRoundTrip(const logRec *rec, bool newest) {
     std::string first;
     if (!fuzzLineOf(rec, &first))
@@ -107,6 +107,10 @@ void fuzzRoundTrip(const logRec *rec, bool newest) {
     std::string text = first;
     logRec back;
     const int rc = zjq_readeventrecord(text.data(), &back);
+    if (rc != 0 && !newest) {
+        freeLogRec(&back);
+        return;
+    }
     std::string second;
     const bool again = rc == 0 && fuzzLineOf(&back, &second);
     if (rc != 0 || !again || (newest && second != first)) {
