@@ -199,7 +199,9 @@ clusterHostEntry *findClusterHost(HostSectionRead &s, const char *name) {
     return nullptr;
 }
 
-enum class HostRow { Next, Fail };
+// How a row, or a step of it, ends: the next row, a failure that ends the
+// section, or (for a step) the row goes on.
+enum class HostRow { Next, Fail, Go };
 
 // Adds a piece of a bracket expression and a blank to the hosts-pattern
 // text.  False when the text could not grow.
@@ -425,12 +427,17 @@ HostRow hostRowValues(HostSectionRead &s, bool isDefault, int marks) {
     return HostRow::Next;
 }
 
-// One data row.
-HostRow readHostRow(HostSectionRead &s, char *line) {
+// Row reset: the previous row's record and its collected hosts go.
+void hostRowReset(HostSectionRead &s) {
     s.releaseRow();
     for (const clusterHostEntry *host : s.collected)
         s.isCollected[static_cast<std::size_t>(host - s.cluster->hosts)] = 0;
     s.collected.clear();
+}
+
+// The values of the line under their keys; Next for a line that does not
+// match the keys or names a virtual-machine job host.
+HostRow hostRowSplit(HostSectionRead &s, char *line) {
     qwzerrno = QWZE_NO_ERR;
     if (readSectionValues(hostSectionTable, line) < 0) {
         // A value that could not be copied is a lack of memory, not a bad
@@ -454,9 +461,13 @@ HostRow readHostRow(HostSectionRead &s, char *line) {
         zjqerrno = ZJQE_ERROR_98;
         return HostRow::Next;
     }
-    const bool isDefault = std::strcmp(value, "default") == 0;
-    int marks = 0;
-    std::vector<std::string> names;
+    return HostRow::Go;
+}
+
+// The names of the row, or "default" once in the section; an empty list
+// skips the row.
+HostRow hostRowNamesOrDefault(HostSectionRead &s, const char *value, bool isDefault, int *marks,
+                              std::vector<std::string> *names) {
     if (!isDefault) {
         if (value[0] == '\0') {
             // A row without a host name cannot be stored under any name.
@@ -466,101 +477,117 @@ HostRow readHostRow(HostSectionRead &s, char *line) {
             zjqerrno = ZJQE_ERROR_98;
             return HostRow::Next;
         }
-        if (hostRowNames(s, value, &marks, &names) == HostRow::Fail)
-            return HostRow::Fail;
-        if (names.empty())
-            return HostRow::Next;
-    } else {
-        int isNew = 0;
-        if (h_addEnt_(&s.names, "default", &isNew) == nullptr) {
-            s.noMemory("malloc", sizeof "default");
-            return HostRow::Fail;
-        }
-        if (!isNew) {
-            logMessage(LOG_ERR,
-                       "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line",
-                       hostSectionFn, s.rowFile(), *s.lineNum, "default");
-            zjqerrno = ZJQE_ERROR_98;
-            return HostRow::Next;
-        }
-        names.emplace_back("default");
+        return hostRowNames(s, value, marks, names);
     }
-    const bool typeOrModel = marks != 0;
-    if (hostRowValues(s, isDefault, marks) == HostRow::Fail)
+    int isNew = 0;
+    if (h_addEnt_(&s.names, "default", &isNew) == nullptr) {
+        s.noMemory("malloc", sizeof "default");
         return HostRow::Fail;
+    }
+    if (!isNew) {
+        logMessage(LOG_ERR,
+                   "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line",
+                   hostSectionFn, s.rowFile(), *s.lineNum, "default");
+        zjqerrno = ZJQE_ERROR_98;
+        return HostRow::Next;
+    }
+    names->emplace_back("default");
+    return HostRow::Next;
+}
 
-    // The hosts the row's values go to, and whether they replace a record.
-    struct Target {
-        clusterHostEntry *entry;
-        std::string name;
-    };
-    std::vector<Target> targets;
-    int replace = 1;
-    if (s.options != 0) {
-        if (isDefault || s.firstRowFlag) {
-            for (int i = 0; i < s.cluster->numHosts && s.cluster->hosts != nullptr; i++) {
-                clusterHostEntry *host = &s.cluster->hosts[i];
-                if (!host->isServer || (isJobvmEnabled() && isJobvmHost(host->hostName)))
-                    continue;
-                targets.push_back({host, host->hostName});
-            }
-            replace = 0;
-            s.firstRowFlag = false;
-        } else if (typeOrModel) {
-            for (clusterHostEntry *host : s.collected) targets.push_back({host, host->hostName});
-        } else {
-            for (const std::string &name : names) {
-                clusterHostEntry *host = findClusterHost(s, name.c_str());
-                if (host == nullptr) {
-                    logMessage(LOG_ERR,
-                               "%s: File %s at line %d: Can't find the information of host <%s>",
-                               hostSectionFn, s.rowFile(), *s.lineNum, name.c_str());
-                    zjqerrno = ZJQE_ERROR_98;
-                    continue;
-                }
-                if (!host->isServer) {
-                    logMessage(LOG_ERR,
-                               "%s: File %s at line %d: Host <%s> is not a server;ignoring",
-                               hostSectionFn, s.rowFile(), *s.lineNum, name.c_str());
-                    zjqerrno = ZJQE_ERROR_98;
-                    continue;
-                }
-                targets.push_back({host, host->hostName});
-                if (h_addEnt_(&s.explicit_, host->hostName, nullptr) == nullptr) {
-                    s.noMemory("malloc", std::strlen(host->hostName) + 1);
-                    return HostRow::Fail;
-                }
-            }
-            if (targets.empty() && !isDefault)
-                return HostRow::Next;
+// A host the row's values go to.
+struct HostRowTarget {
+    clusterHostEntry *entry;
+    std::string name;
+};
+
+// The cluster hosts a checked row names, each a server, entered in the set
+// of explicitly named hosts.
+HostRow hostRowNamedTargets(HostSectionRead &s, const std::vector<std::string> &names,
+                            std::vector<HostRowTarget> *targets) {
+    for (const std::string &name : names) {
+        clusterHostEntry *host = findClusterHost(s, name.c_str());
+        if (host == nullptr) {
+            logMessage(LOG_ERR, "%s: File %s at line %d: Can't find the information of host <%s>",
+                       hostSectionFn, s.rowFile(), *s.lineNum, name.c_str());
+            zjqerrno = ZJQE_ERROR_98;
+            continue;
         }
-    } else {
-        targets.push_back({nullptr, names.front()});
+        if (!host->isServer) {
+            logMessage(LOG_ERR, "%s: File %s at line %d: Host <%s> is not a server;ignoring",
+                       hostSectionFn, s.rowFile(), *s.lineNum, name.c_str());
+            zjqerrno = ZJQE_ERROR_98;
+            continue;
+        }
+        targets->push_back({host, host->hostName});
+        if (h_addEnt_(&s.explicit_, host->hostName, nullptr) == nullptr) {
+            s.noMemory("malloc", std::strlen(host->hostName) + 1);
+            return HostRow::Fail;
+        }
+    }
+    return HostRow::Next;
+}
+
+// The hosts the row's values go to, and whether they replace a record; Next
+// when a checked row named no host of the cluster.
+HostRow hostRowTargets(HostSectionRead &s, bool isDefault, bool typeOrModel,
+                       const std::vector<std::string> &names, std::vector<HostRowTarget> *targets,
+                       int *replace) {
+    *replace = 1;
+    if (s.options == 0) {
+        targets->push_back({nullptr, names.front()});
         if (h_addEnt_(&s.explicit_, names.front().c_str(), nullptr) == nullptr) {
             s.noMemory("malloc", names.front().size() + 1);
             return HostRow::Fail;
         }
+        return HostRow::Go;
     }
-
-    if (isDefault) {
-        if ((s.options & HOST_SECTION_LATER) != 0 && assignHostDefaultValue(nullptr, 0) == 0) {
-            logMessage(LOG_ERR,
-                       "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line",
-                       hostSectionFn, s.rowFile(), *s.lineNum, "default");
-            zjqerrno = ZJQE_ERROR_98;
-            return HostRow::Next;
+    if (isDefault || s.firstRowFlag) {
+        for (int i = 0; i < s.cluster->numHosts && s.cluster->hosts != nullptr; i++) {
+            clusterHostEntry *host = &s.cluster->hosts[i];
+            if (!host->isServer || (isJobvmEnabled() && isJobvmHost(host->hostName)))
+                continue;
+            targets->push_back({host, host->hostName});
         }
-        std::snprintf(s.rowName, sizeof s.rowName, "%s", "default");
-        s.row.host = s.rowName;
-        if (assignHostDefaultValue(&s.row, 1) != 0) {
-            s.row.host = nullptr;
-            zjqerrno = ZJQE_NO_MEM;
+        *replace = 0;
+        s.firstRowFlag = false;
+    } else if (typeOrModel) {
+        for (clusterHostEntry *host : s.collected) targets->push_back({host, host->hostName});
+    } else {
+        if (hostRowNamedTargets(s, names, targets) == HostRow::Fail)
             return HostRow::Fail;
-        }
-        s.row.host = nullptr;
+        if (targets->empty() && !isDefault)
+            return HostRow::Next;
     }
+    return HostRow::Go;
+}
 
-    for (const Target &target : targets) {
+// The "default" row stored as the default host record, once over the
+// sections; Next when a later section repeats it.
+HostRow hostRowStoreDefault(HostSectionRead &s) {
+    if ((s.options & HOST_SECTION_LATER) != 0 && assignHostDefaultValue(nullptr, 0) == 0) {
+        logMessage(LOG_ERR,
+                   "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line",
+                   hostSectionFn, s.rowFile(), *s.lineNum, "default");
+        zjqerrno = ZJQE_ERROR_98;
+        return HostRow::Next;
+    }
+    std::snprintf(s.rowName, sizeof s.rowName, "%s", "default");
+    s.row.host = s.rowName;
+    if (assignHostDefaultValue(&s.row, 1) != 0) {
+        s.row.host = nullptr;
+        zjqerrno = ZJQE_NO_MEM;
+        return HostRow::Fail;
+    }
+    s.row.host = nullptr;
+    return HostRow::Go;
+}
+
+// The row record stored for every target, and kept for a host type or
+// model under the row's name.
+HostRow hostRowStore(HostSectionRead &s, const std::vector<HostRowTarget> &targets,
+                     bool typeOrModel, int replace) {
+    for (const HostRowTarget &target : targets) {
         // A host named on a row of its own keeps that row's values.  An
         // unchecked row is always stored under its first name.
         if (typeOrModel && target.entry != nullptr &&
@@ -583,6 +610,35 @@ HostRow readHostRow(HostSectionRead &s, char *line) {
             return HostRow::Fail;
     }
     return HostRow::Next;
+}
+
+// One data row.
+HostRow readHostRow(HostSectionRead &s, char *line) {
+    hostRowReset(s);
+    if (const HostRow split = hostRowSplit(s, line); split != HostRow::Go)
+        return split;
+    const char *value = hostKey(HK_HOST_NAME).value != nullptr ? hostKey(HK_HOST_NAME).value : "";
+    const bool isDefault = std::strcmp(value, "default") == 0;
+    int marks = 0;
+    std::vector<std::string> names;
+    if (hostRowNamesOrDefault(s, value, isDefault, &marks, &names) == HostRow::Fail)
+        return HostRow::Fail;
+    if (names.empty())
+        return HostRow::Next;
+    const bool typeOrModel = marks != 0;
+    if (hostRowValues(s, isDefault, marks) == HostRow::Fail)
+        return HostRow::Fail;
+
+    std::vector<HostRowTarget> targets;
+    int replace = 1;
+    if (const HostRow found = hostRowTargets(s, isDefault, typeOrModel, names, &targets, &replace);
+        found != HostRow::Go)
+        return found;
+    if (isDefault) {
+        if (const HostRow stored = hostRowStoreDefault(s); stored != HostRow::Go)
+            return stored;
+    }
+    return hostRowStore(s, targets, typeOrModel, replace);
 }
 
 }  // namespace
