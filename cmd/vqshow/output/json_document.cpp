@@ -3,6 +3,7 @@
 // printed.
 #include "cmd/vqshow/output/json_document.h"
 
+#include <fcntl.h>
 #include <json-c/json.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -216,7 +217,7 @@ int spillFile() {
         return spillFd;
     std::string file = dir + "/held";
     file += "XXXXXX";
-    const int fd = mkstemp(file.data());
+    const int fd = mkostemp(file.data(), O_CLOEXEC);
     if (fd >= 0) {
         unlink(file.c_str());
         spillFd = fd;
