@@ -86,7 +86,7 @@ void initErrorSlot() {
 }
 
 // The system resolver path: lookup, copy, preference and unification.
-addrinfo *getAddrinfoByNameSys(const char *name) {
+addrinfo *_getAddrinfoByName_(const char *name) {
     if (ns_logOn_(LC_TRACE))
         ns_logf_(LOG_DEBUG, "%s: entering...for %s", "_getAddrinfoByName_", strNull(name));
     ns_setLastError_(0);
@@ -243,7 +243,7 @@ addrinfo *getAi(const char *uname, int options) {
         }
     }
     if (!done) {
-        result = getAddrinfoByNameSys(uname);
+        result = _getAddrinfoByName_(uname);
         source = NS_SRC_RESOLVER;
         if (result == nullptr && ns_logOn_(LC_COMM))
             ns_logf_(LOG_DEBUG, "%s: failed to get address for host %s, %s", "getAi", uname,
@@ -559,7 +559,7 @@ void ns_setLogCallback_(nsLogCallback callback) {
 }
 
 void ns_setStatusCallback_(nsStatusCallback callback) {
-    layer.statusCallback = callback;
+    layer.hostStatusCallback = callback;
 }
 
 int ns_setStripDomain_(const char *list) {
@@ -899,7 +899,7 @@ void ns_preferAddrinfo_(addrinfo **list, const char *patterns, int preferIPv6) {
 }
 
 addrinfo *ns_resolveName_(const char *name) {
-    return getAddrinfoByNameSys(name);
+    return _getAddrinfoByName_(name);
 }
 
 int nb_getnameinfo(const sockaddr *addr, socklen_t len, char *host, int hostLen, int flags) {
@@ -992,7 +992,7 @@ char *ns_getHostNameByNameNoCache_(const char *name, char *buf, int size) {
             }
         }
     } else {
-        ai = getAddrinfoByNameSys(uname);
+        ai = _getAddrinfoByName_(uname);
         if (ai == nullptr && ns_logOn_(LC_COMM))
             ns_logf_(LOG_DEBUG, "%s: failed to get address for host %s, %s",
                      "ns_getHostNameByNameNoCache_", uname, gai_strerror(ns_getLastError_()));

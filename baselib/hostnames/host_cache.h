@@ -184,7 +184,7 @@ struct hostLayerState {
     int dnsCacheLoaded = 0;
     std::time_t lastFlush = 0;
     int hostsFileLoaded = 0;
-    nsStatusCallback statusCallback = nullptr;
+    nsStatusCallback hostStatusCallback = nullptr;
     int noLookup = 0;
     int cacheInit = 0;
     char myHostName[1025] = "";

@@ -25,7 +25,7 @@
 
 namespace {
 
-hTab regHosts{};
+hTab regHostsCache{};
 std::time_t regHostsMtime = 0;
 std::string regHostsPath;
 bool regHostsPathDone = false;
@@ -841,9 +841,9 @@ void initRegHostsCache_() {}
 
 hTab *regHostsTable_() {
     initRegHostsCache_();
-    if (!h_tabReady_(&regHosts))
-        h_initTab(&regHosts, HOST_CACHE_BUCKETS);
-    return &regHosts;
+    if (!h_tabReady_(&regHostsCache))
+        h_initTab(&regHostsCache, HOST_CACHE_BUCKETS);
+    return &regHostsCache;
 }
 
 void ns_setRegHostsCacheOwner_(long uid) {
@@ -961,15 +961,15 @@ int addRegHostsCacheEntry_(const char *name, const char *addr, const char *tag) 
     std::string uname = u;
     std::free(u);
     hWalk walk;
-    for (hEnt *e = h_iterFirst_(&regHosts, &walk); e != nullptr; e = h_iterNext_(&walk)) {
+    for (hEnt *e = h_iterFirst_(&regHostsCache, &walk); e != nullptr; e = h_iterNext_(&walk)) {
         if (e->data == nullptr || regAddr(static_cast<char *>(e->data)) != addr)
             continue;
         if (uname == e->key)
             return 1;
-        h_removeEnt_(&regHosts, e);
+        h_removeEnt_(&regHostsCache, e);
     }
     int isNew = 0;
-    hEnt *ent = hostCacheAddEnt_(&regHosts, uname.c_str(), &isNew);
+    hEnt *ent = hostCacheAddEnt_(&regHostsCache, uname.c_str(), &isNew);
     if (ent == nullptr)
         return -1;
     if (!isNew && ent->data != nullptr) {
@@ -983,7 +983,7 @@ int addRegHostsCacheEntry_(const char *name, const char *addr, const char *tag) 
     std::string data = tag != nullptr ? std::string(addr) + "\t" + tag : std::string(addr);
     ent->data = strdup(data.c_str());
     if (ent->data == nullptr) {
-        h_removeEnt_(&regHosts, ent);
+        h_removeEnt_(&regHostsCache, ent);
         return -1;
     }
     return 0;
@@ -1002,7 +1002,7 @@ int dumpRegHostsCacheFile() {
         return -1;
     }
     hWalk walk;
-    for (hEnt *e = h_iterFirst_(&regHosts, &walk); e != nullptr; e = h_iterNext_(&walk))
+    for (hEnt *e = h_iterFirst_(&regHostsCache, &walk); e != nullptr; e = h_iterNext_(&walk))
         if (e->data != nullptr)
             std::fprintf(fp.get(), "%s\t%s\n", e->key, static_cast<char *>(e->data));
     if (std::fclose(fp.release()) != 0)
@@ -1021,7 +1021,7 @@ int existInRegHostsCahe(const char *name) {
     char *u = unifyOfficialName(name);
     if (u == nullptr)
         return 0;
-    hEnt *e = h_getEnt_(&regHosts, u);
+    hEnt *e = h_getEnt_(&regHostsCache, u);
     if (e != nullptr && ns_logOn_(LC_TRACE))
         ns_logf_(LOG_DEBUG, "%s: Found host <%s> in reghostscache.", "existInRegHostsCahe()", u);
     std::free(u);
@@ -1035,7 +1035,7 @@ addrinfo *getAddrFromRegHostsCacheFilebyName(const char *name) {
     if (name == nullptr || *name == '\0')
         return nullptr;
     initRegHostsCache_();
-    hEnt *e = h_getEnt_(&regHosts, name);
+    hEnt *e = h_getEnt_(&regHostsCache, name);
     if (e == nullptr || e->data == nullptr) {
         if (ns_logOn_(LC_EXEC | LC_TRACE))
             ns_logf_(LOG_DEBUG2, "%s: Could not get addr in hostcache FILE for %s", fn, name);
@@ -1067,7 +1067,7 @@ int getNiFromRegHostsCacheFileBySockaddr(const sockaddr *addr, char *buf, int si
         ns_logf_(LOG_DEBUG, "%s: entering... for <%s>", fn, text);
     initRegHostsCache_();
     hWalk walk;
-    for (hEnt *e = h_iterFirst_(&regHosts, &walk); e != nullptr; e = h_iterNext_(&walk)) {
+    for (hEnt *e = h_iterFirst_(&regHostsCache, &walk); e != nullptr; e = h_iterNext_(&walk)) {
         if (e->data != nullptr && regAddr(static_cast<char *>(e->data)) == text) {
             std::snprintf(buf, static_cast<std::size_t>(size), "%s", e->key);
             return 0;

@@ -690,7 +690,7 @@ void ns_log_(int level, const char *text) {
 }
 
 int ns_callStatus_(const char *host, int ttl) {
-    nsStatusCallback cb = hostLayer_().statusCallback;
+    nsStatusCallback cb = hostLayer_().hostStatusCallback;
     return cb != nullptr ? cb(host, ttl) : -1;
 }
 

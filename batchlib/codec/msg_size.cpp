@@ -12,17 +12,17 @@
 #include "batchlib/codec/queue_params_pkvps.h"
 #include "batchlib/records/id_lists.h"
 
-int xdrEncodePeerVersion = -1;
+int peerProtocolVersion = -1;
 
 ZQVHeader replyPeerHeader{};
 
 void setXdrEncodePeerVersion(int version) {
-    xdrEncodePeerVersion = version;
+    peerProtocolVersion = version;
 }
 
 int setPeerProtocolVersion(std::int32_t version) {
-    xdrEncodePeerVersion = version;
-    return xdrEncodePeerVersion;
+    peerProtocolVersion = version;
+    return peerProtocolVersion;
 }
 
 int xdrsize_idValueList(const idValueList *list) {

@@ -14,8 +14,8 @@ struct queueInfoReply;
 // -1 (the default) or any value below 1 means not set, and encoders send
 // their full current layout.  A value from 1 to 20 makes the submission
 // encoder produce the older layout.
-extern int xdrEncodePeerVersion;
-// Stores version in xdrEncodePeerVersion; -1 restores the unset state.
+extern int peerProtocolVersion;
+// Stores version in peerProtocolVersion; -1 restores the unset state.
 void setXdrEncodePeerVersion(int version);
 // The same, returning the version stored.
 int setPeerProtocolVersion(std::int32_t version);

@@ -616,7 +616,7 @@ bool codeHead(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
     // Step 24: older peers put the checkpoint directory first.
     bool chkFirst = alt      ? true
                     : decode ? v < 21
-                             : (xdrEncodePeerVersion >= 1 && xdrEncodePeerVersion <= 20);
+                             : (peerProtocolVersion >= 1 && peerProtocolVersion <= 20);
     for (int pass = 0; pass < 2; pass++) {
         bool chk = (pass == 0) == chkFirst;
         bool ok =

@@ -293,6 +293,6 @@ bool_t xdr_submitReqAlt(XDR *xdrs, submitReq *req, ZQVHeader *hdr);
 bool_t xdr_submitReqAltHead(XDR *xdrs, submitReq *req, ZQVHeader *hdr, longStrList *list);
 bool_t xdr_submitReqAltTail(XDR *xdrs, submitReq *req, ZQVHeader *hdr, longStrList *list);
 
-// The peer version the encoders aim at (xdrEncodePeerVersion, msg_size.h): a
+// The peer version the encoders aim at (peerProtocolVersion, msg_size.h): a
 // value from 1 to 20 makes the submission encoder send chkpntDir before
 // subHomeDir.

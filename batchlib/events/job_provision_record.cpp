@@ -179,7 +179,7 @@ int writeJobProvisionEnd(FILE *fp, const jobProvisionEndLog *rec) {
     return std::fputc('\n', fp) == EOF ? ZJQE_SYS_CALL : 0;
 }
 
-void freeJobProvisionStartLog(jobProvisionStartLog *rec) {
+void freeProvisionStartLog(jobProvisionStartLog *rec) {
     if (!rec)
         return;
     std::free(rec->provision_reqid);
@@ -189,7 +189,7 @@ void freeJobProvisionStartLog(jobProvisionStartLog *rec) {
     rec->liveMigrateHost = nullptr;
 }
 
-void freeJobProvisionEndLog(jobProvisionEndLog *rec) {
+void freeProvisionEndLog(jobProvisionEndLog *rec) {
     if (!rec)
         return;
     std::free(rec->provision_reqid);
@@ -215,8 +215,8 @@ int writeJobProvisionEndBody(FILE *fp, const logRec *rec) {
     return writeJobProvisionEnd(fp, &rec->body.jobProvisionEnd);
 }
 void freeJobProvisionStartBody(logRec *rec) {
-    freeJobProvisionStartLog(&rec->body.jobProvisionStart);
+    freeProvisionStartLog(&rec->body.jobProvisionStart);
 }
 void freeJobProvisionEndBody(logRec *rec) {
-    freeJobProvisionEndLog(&rec->body.jobProvisionEnd);
+    freeProvisionEndLog(&rec->body.jobProvisionEnd);
 }

@@ -48,5 +48,5 @@ int readJobProvisionEnd(char *cursor, jobProvisionEndLog *rec);
 int writeJobProvisionStart(FILE *fp, const jobProvisionStartLog *rec);
 int writeJobProvisionEnd(FILE *fp, const jobProvisionEndLog *rec);
 // Release every owned member (the embedded start record included).
-void freeJobProvisionStartLog(jobProvisionStartLog *rec);
-void freeJobProvisionEndLog(jobProvisionEndLog *rec);
+void freeProvisionStartLog(jobProvisionStartLog *rec);
+void freeProvisionEndLog(jobProvisionEndLog *rec);

@@ -54,11 +54,11 @@ TEST(MsgSize, SmallRecordEstimates) {
 }
 
 TEST(MsgSize, PeerVersionSetAndRestored) {
-    EXPECT_EQ(xdrEncodePeerVersion, -1);
+    EXPECT_EQ(peerProtocolVersion, -1);
     EXPECT_EQ(setPeerProtocolVersion(20), 20);
-    EXPECT_EQ(xdrEncodePeerVersion, 20);
+    EXPECT_EQ(peerProtocolVersion, 20);
     setXdrEncodePeerVersion(26);
-    EXPECT_EQ(xdrEncodePeerVersion, 26);
+    EXPECT_EQ(peerProtocolVersion, 26);
     EXPECT_EQ(setPeerProtocolVersion(-1), -1);
-    EXPECT_EQ(xdrEncodePeerVersion, -1);
+    EXPECT_EQ(peerProtocolVersion, -1);
 }
