@@ -419,6 +419,46 @@ TEST_F(MasterCallTest, ProxyAnswersAndProxyOnlyForRetryableOpcodes) {
     EXPECT_EQ(qhb->count(1), 1);
 }
 
+TEST_F(MasterCallTest, ProxyThatLostTheMasterOrCannotBeReached) {
+    // A proxy that answers it lost the master gets the down notice, a pause
+    // and a new attempt; a proxy that cannot be reached at all is dropped
+    // without a notice and the master is asked in the same attempt.
+    struct Case {
+        const char *name;
+        bool proxyListens;
+        std::string err;
+        std::vector<int> pauses;
+        int proxyCount;
+        int masterCount;
+        int rc;  // the length of the body that answered
+    };
+    const Case cases[] = {
+        {"master lost", true, "ZQV is down. Please wait ...\n", {1}, 2, 0, 2},
+        {"proxy unreachable", false, "", {}, 0, 1, 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fakes::FakeQhb proxy;
+        ASSERT_TRUE(proxy.ok());
+        knownHosts({"localhost"});
+        setBatch(BT_ZQV_PROXY_HOSTS, "localhost");
+        const int proxyPort = c.proxyListens ? proxy.port() : qhbtest::closedPort();
+        setBatch(BT_ZQV_PROXY_PORT, std::to_string(proxyPort).c_str());
+        proxy.script(2, {fakes::replyWith(ZJQE_NOT_CONNECTED), fakes::replyWith(0, "ok")});
+        qhb->script(2, {fakes::replyWith(0, "from master")});
+        ZQVHeader reply{};
+        CaptureStderr();
+        EXPECT_EQ(askMaster(2, &reply), c.rc);
+        EXPECT_EQ(GetCapturedStderr(), c.err);
+        EXPECT_EQ(qhbtest::pauses(), c.pauses);
+        EXPECT_EQ(proxy.count(2), c.proxyCount);
+        EXPECT_EQ(qhb->count(2), c.masterCount);
+        EXPECT_EQ(reply.opcode, 0);
+    }
+}
+
 TEST_F(MasterCallTest, UnknownClusterFails) {
     fakes::HxdRule refuse;
     refuse.replyCode = 16;
