@@ -297,10 +297,11 @@ bool_t xdrHostGpuFixed(XDR *xdrs, hostGpuInfo *rec, ZQVHeader *hdr) {
         return FALSE;
     }
     if (decode) {
-        // An attribute record takes at least 40 bytes, a load record 40.
+        // An attribute record takes at least 28 bytes (an int, four empty
+        // texts, a float and the mask count), a load record 40.
         rec->gpuAttrV = nullptr;
         rec->gpuLoadV = nullptr;
-        if (!xdrCountOk_(xdrs, n, 80)) {
+        if (!xdrCountOk_(xdrs, n, 68)) {
             rec->gpuC = 0;
             return FALSE;
         }

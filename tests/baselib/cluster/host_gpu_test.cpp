@@ -292,6 +292,35 @@ TEST(HostGpuWire, HostCutAfterItsGpuCountKeepsNoCount) {
     }
 }
 
+// The fewest bytes a GPU takes: an attribute record of an int, four empty
+// texts, a float and no masks (28 bytes) and a load record of ten words (40
+// bytes).  A host of three such GPUs, no topology and no pairs is read whole.
+TEST(HostGpuWire, GpusWithEmptyTextsAreRead) {
+    std::string b;
+    str(b, "");
+    str(b, "");
+    word(b, 3);                              // gpuC
+    for (int i = 0; i < 3; ++i) word(b, 0);  // the three averages
+    for (int gpu = 0; gpu < 3; ++gpu) {
+        word(b, static_cast<std::uint32_t>(gpu));  // gID
+        for (int t = 0; t < 3; ++t) str(b, "");    // brand, model, factor
+        word(b, 0);                                // total memory
+        str(b, "");                                // bus ID
+        word(b, 0);                                // no masks
+    }
+    for (int gpu = 0; gpu < 3; ++gpu)
+        for (int w = 0; w < 10; ++w) word(b, w == 3 ? 0 : 1);  // the error text empty
+    word(b, 0);                                                // no topology
+    word(b, 0);                                                // no pairs
+    hostGpuInfo rec{};
+    ZQVHeader h = formHeader(false);
+    ASSERT_TRUE(decode(xdr_hostGpuInfo, b, &rec, &h));
+    ASSERT_EQ(rec.gpuC, 3);
+    EXPECT_EQ(rec.gpuAttrV[2].gID, 2);
+    EXPECT_EQ(rec.gpuLoadV[2].gMode, 1);
+    release(xdr_hostGpuInfo, &rec, &h);
+}
+
 // The descriptor form lets a sender point two fields at one object; the
 // reply's records are released field by field, so such a reply is refused
 // and left empty rather than freed twice.  The same records with their own
