@@ -7,6 +7,8 @@
 // byte: the peer header; second: the record.  Each record is released as
 // its owner would release it, so a leak on any path is a LeakSanitizer
 // report.
+// A record that decodes is written back in the newest layout, read again
+// and written once more, and the two writes must agree.
 #include <cstdlib>
 
 #include "batchlib/codec/batch_structs_xdr.h"

@@ -4,6 +4,8 @@
 // data, the allocation and a multi-instance slice.  First byte: the peer
 // header; second: the record.  Each record is released as its owner would
 // release it, so a leak on any path is a LeakSanitizer report.
+// A record that decodes is written back in the newest layout, read again
+// and written once more, and the two writes must agree.
 #include <cstdlib>
 
 #include "batchlib/codec/gpu_records_xdr.h"

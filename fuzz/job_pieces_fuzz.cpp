@@ -6,6 +6,8 @@
 // First byte: the peer header; second: the record; third, for the limit
 // array: its length.  Each record is released as its owner would release
 // it, so a leak on any path is a LeakSanitizer report.
+// A record that decodes is written back in the newest layout, read again
+// and written once more, and the two writes must agree.
 #include <cstdlib>
 
 #include "batchlib/codec/job_pieces_xdr.h"

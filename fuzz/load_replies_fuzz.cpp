@@ -7,6 +7,8 @@
 // peer header; second: the record (bit 7 the descriptor form of the GPU
 // reply).  Each record is released as its owner would release it, so a leak
 // on any path is a LeakSanitizer report.
+// A record that decodes is written back in the newest layout, read again
+// and written once more, and the two writes must agree.
 #include "baselib/cluster/host_gpu.h"
 #include "baselib/cluster/hxd_conf_req.h"
 #include "baselib/cluster/hxd_request.h"

@@ -7,6 +7,8 @@
 // consumers' key/value lists (reserved0 0x1 and 0x2), bit 0x40 the usage
 // figures (reserved1 0x4).  What a decode allocates is released after each
 // input, so a leak on any path is a LeakSanitizer report.
+// A record that decodes is written back in the newest layout, read again
+// and written once more, and the two writes must agree.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
