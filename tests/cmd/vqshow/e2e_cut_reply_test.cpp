@@ -64,6 +64,8 @@ const char *cutName(const fakes::QhbCut &cut) {
             return "inside the body";
         case fakes::QhbCut::OneByteShort:
             return "one byte short";
+        case fakes::QhbCut::BeforePacket:
+            return "before the packet";
     }
     return "";
 }

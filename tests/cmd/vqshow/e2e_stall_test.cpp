@@ -7,6 +7,7 @@
 // listing whose packets pause for less than the time-out prints whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -146,8 +147,9 @@ TEST_P(StalledMaster, EndsWithinTheTimeOut) {
     EXPECT_GE(seconds, kTimeoutSec - 0.1);
     EXPECT_LT(seconds, kTimeoutSec + 1.0);
     const std::string want = printedBefore(*c.query, c.point, whole.out);
-    if (want != "<any>")
+    if (want != "<any>") {
         EXPECT_EQ(r.out, want);
+    }
 }
 
 std::vector<StallCase> stallCases() {
@@ -176,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Queries, StalledMaster, ::testing::ValuesIn(stallCases(
 // base time-out of kTimeoutSec; the run's seconds in *seconds.
 RunResult runStreamed(std::int64_t count, fakes::StreamOptions opts, double *seconds) {
     TempDir dir;
-    opts.headIds = count;
+    opts.headIds = std::min<std::int64_t>(count, 1000);  // the head goes out at once
     fakes::streamFieldQuery(&opts);
     fakes::FakeHxd hxd(0, 120000);
     hxd.setClusterName("paced");
