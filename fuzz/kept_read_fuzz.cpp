@@ -1,7 +1,6 @@
-// The channel's kept reads of one byte stream, three times: reading ahead
-// (a message the buffer holds whole is taken out of it at once), reading
-// ahead with the runs of whole messages handed out between the reads, and
-// without read-ahead (every message through the general read).  All must
+// The channel's kept reads of one byte stream, twice: reading ahead (a
+// message the buffer holds whole is taken out of it at once) and without
+// read-ahead (every message through the general read).  Both must
 // give the same headers, bodies and errors, message after message.  First byte: the
 // checking mode; the rest: the stream, sent whole and then closed.
 #include <sys/socket.h>
@@ -39,27 +38,7 @@ std::string keptReadWord(int chfd) {
     return word;
 }
 
-// A word for each message of the runs of whole messages buffered on the
-// channel, until `left` words are made; the run's bytes used are taken.
-void keptRunWords(int chfd, std::string &words, int &left) {
-    static char run[keptReadStreamMax];
-    int count = 0;
-    const int bytes = chanAheadRun_(chfd, run, static_cast<int>(sizeof run), &count);
-    int used = 0;
-    for (int k = 0; k < count && used < bytes && left > 0; ++k, --left) {
-        ZQVHeader hdr{};
-        chanPlainHeaderWords_(run + used, &hdr);
-        std::string word(reinterpret_cast<const char *>(&hdr), sizeof hdr);
-        word += std::to_string(hdr.length) + ":";
-        word.append(run + used + ZQV_HDR_SIZE_PLAIN, hdr.length);
-        words += word + "|";
-        used += ZQV_HDR_SIZE_PLAIN + static_cast<int>(hdr.length);
-    }
-    chanSkipAhead_(chfd, used);
-}
-
-std::string keptReadAll(const std::uint8_t *data, std::size_t size, bool readAhead,
-                        bool runs = false) {
+std::string keptReadAll(const std::uint8_t *data, std::size_t size, bool readAhead) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0)
         return "no socket pair";
@@ -78,8 +57,6 @@ std::string keptReadAll(const std::uint8_t *data, std::size_t size, bool readAhe
             --left;
             if (w[0] == 'E')
                 break;
-            if (runs)
-                keptRunWords(chfd, words, left);
         }
     }
     chanClose_(chfd);
@@ -96,9 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::setCheckingMode(in.take() % 3);
     const std::size_t n = in.size() < keptReadStreamMax ? in.size() : keptReadStreamMax;
     const std::string ahead = keptReadAll(in.data(), n, true);
-    const std::string inRuns = keptReadAll(in.data(), n, true, true);
     const std::string plain = keptReadAll(in.data(), n, false);
-    if (ahead != plain || inRuns != plain)
+    if (ahead != plain)
         std::abort();
     return 0;
 }

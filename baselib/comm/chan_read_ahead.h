@@ -73,15 +73,3 @@ int chanTakeKeptMessage_(int chfd, ZQVHeader *hdr, char **body);
 // taken when it is off): a read that would turn read-ahead on first finds
 // it on already and may take the message at once.
 int chanTakeAheadMessage_(int chfd, ZQVHeader *hdr, char **body);
-// The whole messages at the front of the buffer of a channel that reads
-// ahead, as chanTakeAheadMessage_ would take them one by one: the buffered
-// bytes (at most maxBytes) are copied into `into` and left in place, and
-// the count of bytes of whole messages among them returned, *count the
-// messages.  The run ends before a message of length 0 and before whatever
-// that take would leave to the general read; 0 when there is none.
-int chanAheadRun_(int chfd, char *into, int maxBytes, int *count);
-// Takes n bytes of a run chanAheadRun_ gave off the front of the buffer.
-void chanSkipAhead_(int chfd, int n);
-// The header's first words of a plain message at `at` (16 bytes), decoded
-// into *hdr as chanTakeAheadMessage_ decodes them.
-void chanPlainHeaderWords_(const char *at, ZQVHeader *hdr);

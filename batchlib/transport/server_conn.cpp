@@ -423,35 +423,6 @@ int readNextPacketKept(char **body, int timeoutSec, ZQVHeader *hdr, int chfd) {
     return readQueryPacket(body, timeoutSec, hdr, chfd, true);
 }
 
-int keptRunPacket(const char *at, ZQVHeader *hdr, const char **body) {
-    chanPlainHeaderWords_(at, hdr);
-    *body = hdr->length > 0 ? at + ZQV_HDR_SIZE_PLAIN : nullptr;
-    return packetCount(hdr);
-}
-
-int takeKeptPacketRun(char *into, int maxBytes, int *count, int *lastAt, int chfd) {
-    *count = 0;
-    *lastAt = 0;
-    // The one-by-one read logs its steps when asked.
-    if (chfd < 0 || (logClassMask & (LC_COMM | LC_PERFM)) != 0)
-        return 0;
-    int messages = 0;
-    const int have = chanAheadRun_(chfd, into, maxBytes, &messages);
-    int bytes = 0;
-    while (bytes < have && *count < messages) {
-        ZQVHeader hdr{};
-        const char *body = nullptr;
-        *lastAt = bytes;
-        const int remaining = keptRunPacket(into + bytes, &hdr, &body);
-        bytes += ZQV_HDR_SIZE_PLAIN + static_cast<int>(hdr.length);
-        ++*count;
-        if (remaining == 0)
-            break;
-    }
-    chanSkipAhead_(chfd, bytes);
-    return bytes;
-}
-
 void closeServerConn(int chfd) {
     if (chfd >= 0)
         chanClose_(chfd);

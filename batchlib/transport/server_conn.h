@@ -77,19 +77,6 @@ int readNextPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd);
 // a listing's packets allocate nothing: *body stays valid until the next
 // read of the connection or its close, and the caller does not free it.
 int readNextPacketKept(char **body, int timeoutSec, ZQVHeader *hdr, int chfd);
-// The packets of a kept connection that its buffer holds whole, as
-// readNextPacketKept would read them one by one without a wait: their bytes
-// (each a 16-byte header and its body) taken off the connection and copied
-// into `into` (room for maxBytes, all of which the copy may use), *count the
-// packets and *lastAt where the last one starts there.  The run ends after
-// a packet that gives 0 and before the end packet or one the one-by-one
-// read takes otherwise; 0 when there is none (the one-by-one read goes on).
-int takeKeptPacketRun(char *into, int maxBytes, int *count, int *lastAt, int chfd);
-// A packet of such a run at `at`: *hdr as readNextPacketKept leaves it (its
-// words past the first four untouched), *body its body, or null for none;
-// the count it gives.  The next packet starts hdr->length bytes after *body.
-int keptRunPacket(const char *at, ZQVHeader *hdr, const char **body);
-
 // Closes a kept connection.
 void closeServerConn(int chfd);
 

@@ -828,57 +828,6 @@ TEST_F(ChanReadAhead, BufferedKeptMessagesTakeNoDeadline) {
     chanClose_(chfd);
 }
 
-// The runs of whole messages handed out at once are the messages the kept
-// reads would take one by one without the general read: they stop before a
-// long header, the end message, a message not all in, and at the room
-// given; what they leave is read as before.
-TEST_F(ChanReadAhead, RunsStopWhereTheGeneralReadTakesOver) {
-    const std::string longHeader = wireHeader(24, 50, 4, ZQV_HDR_EXTENDED | ZQV_HDR_CURRENT) +
-                                   std::string(ZQV_HDR_SIZE_ENHANCED - 24, '\0') + "long";
-    std::string stream;
-    for (int i = 0; i < 3; ++i) stream += framedMessage(16, 10 + i, bodyOf(40, 'a'));
-    stream += longHeader;
-    for (int i = 0; i < 2; ++i) stream += framedMessage(16, 20 + i, bodyOf(8, 'b'));
-    stream += wireHeader(16, 30, 0);
-    stream += framedMessage(16, 40, bodyOf(100, 'c'));
-    stream += framedMessage(16, 41, bodyOf(100, 'c')).substr(0, 50);  // not all in
-    int sv[2];
-    const int chfd = readingAhead(stream, sv);
-    ASSERT_GE(chfd, 0);
-    std::vector<char> into(stream.size());
-    int count = 0;
-    // Nothing is buffered before the first read.
-    EXPECT_EQ(chanAheadRun_(chfd, into.data(), static_cast<int>(into.size()), &count), 0);
-    EXPECT_EQ(readOne(chfd, 1000, 99, Reader::kept), "10/40!");
-    // A run of one for the room of one, then the next one.
-    const int one = 16 + 40;
-    EXPECT_EQ(chanAheadRun_(chfd, into.data(), one + 10, &count), one);
-    EXPECT_EQ(count, 1);
-    ZQVHeader hdr{};
-    chanPlainHeaderWords_(into.data(), &hdr);
-    EXPECT_EQ(hdr.opcode, 11);
-    EXPECT_EQ(hdr.length, 40u);
-    chanSkipAhead_(chfd, one);
-    EXPECT_EQ(chanAheadRun_(chfd, into.data(), static_cast<int>(into.size()), &count), one);
-    EXPECT_EQ(std::string(into.data() + 16, 40), bodyOf(40, 'a'));
-    chanSkipAhead_(chfd, one);
-    // The long header goes to the general read, then a run of two.
-    EXPECT_EQ(chanAheadRun_(chfd, into.data(), static_cast<int>(into.size()), &count), 0);
-    EXPECT_EQ(readOne(chfd, 1000, 99, Reader::kept), "50/4!");
-    EXPECT_EQ(chanAheadRun_(chfd, into.data(), static_cast<int>(into.size()), &count), 2 * 24);
-    EXPECT_EQ(count, 2);
-    chanSkipAhead_(chfd, 2 * 24);
-    // The end message, then a whole one before one not all in.
-    EXPECT_EQ(chanAheadRun_(chfd, into.data(), static_cast<int>(into.size()), &count), 0);
-    EXPECT_EQ(readOne(chfd, 1000, 99, Reader::kept), "30/0!");
-    EXPECT_EQ(chanAheadRun_(chfd, into.data(), static_cast<int>(into.size()), &count), 116);
-    EXPECT_EQ(count, 1);
-    chanSkipAhead_(chfd, 116);
-    ::close(sv[1]);
-    EXPECT_EQ(readOne(chfd, 1000, 99, Reader::kept), "E2/10054");
-    chanClose_(chfd);
-}
-
 TEST_F(ChanReadAhead, OnlyConnectedStreamsReadAhead) {
     EXPECT_EQ(chanSetReadAhead_(-1, 1), -1);
     EXPECT_EQ(qwzerrno, QWZE_INTERNAL);
