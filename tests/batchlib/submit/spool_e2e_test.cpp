@@ -1,4 +1,4 @@
-// End-to-end spooling of a job's input file: subprobe against the test
+// End-to-end spooling of a job's input file and command file: subprobe against the test
 // master, whose batch parameter answer names the job spool directory.
 #include <filesystem>
 #include <fstream>
@@ -43,6 +43,37 @@ TEST_F(SpoolE2E, AcceptedJobNamesItsSpooledCopy) {
     std::string line;
     EXPECT_TRUE(std::getline(in, line));
     EXPECT_EQ(line, "input");
+}
+
+TEST_F(SpoolE2E, SpooledCommandFileIsWhatTheJobFileRuns) {
+    // The command's first word is spooled; the wire keeps the command as
+    // given, and the job file runs the spooled copy with the same arguments.
+    // The script lies deeper than its spooled copy, so the request's command
+    // takes the spool path in place.
+    const std::string deep = dir + "/srv/job/" + std::string(220, 'd');
+    fs::create_directories(deep);
+    const std::string script = deep + "/run.sh";
+    std::ofstream(script) << "echo spooled\n";
+    acceptAll();
+    const ProbeRun r = probe("command " + script + " one two\noptions2 0x100\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto seen = submissions();
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_TRUE(seen[0]->ok);
+    const std::string spooled = seen[0]->req.commandSpool;
+    EXPECT_TRUE(std::regex_match(
+        spooled, std::regex(spool + "/zqv_cmddir/([^/]+)\\.\\1\\.[0-9]+\\.[0-9]+/run\\.sh")))
+        << spooled;
+    EXPECT_LT(spooled.size(), script.size());
+    EXPECT_STREQ(seen[0]->req.inFileSpool, "");
+    EXPECT_EQ(std::string(seen[0]->req.command), script + " one two");
+    const std::string jobFile = seen[0]->jobFileText();
+    EXPECT_NE(jobFile.find(spooled + " one two"), std::string::npos) << jobFile;
+    EXPECT_EQ(jobFile.find(script), std::string::npos) << jobFile;
+    std::ifstream in(spooled);
+    std::string line;
+    EXPECT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "echo spooled");
 }
 
 TEST_F(SpoolE2E, RefusedJobTakesItsSpoolDirectoryAway) {
