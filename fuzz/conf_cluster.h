@@ -1,15 +1,20 @@
 // The small cluster the configuration file targets read against: a shared
 // information record with three load indices, one resource that is not a
 // load index (first, so that the readers reorder the table) and one host
-// model, and a cluster c1 of the server hosts host1 and host2.
+// model, and a cluster c1 of the server hosts host1 and host2.  Host names
+// resolve through a fixed table (host1, host2 and the test files' hosta to
+// hostc); any other name is unknown at once, so nothing leaves the process.
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "baselib/conf/cluster_host.h"
 #include "baselib/conf/resources.h"
 #include "baselib/conf/shared_file.h"
+#include "tests/baselib/hostnames/fake_resolver.h"
 
 namespace fuzz {
 
@@ -45,6 +50,11 @@ struct ConfCluster {
         cluster.clinfo = &clusterInfo;
         cluster.numHosts = 2;
         cluster.hosts = hosts;
+        fake::install();
+        const char *known[] = {"host1", "host2", "hosta", "hostb", "hostc"};
+        for (int i = 0; i < 5; i++)
+            fake::forward()[known[i]] = {known[i], {"10.0.0." + std::to_string(i + 1)}};
+        setenv("ZQV_HOST_CACHE_DISABLE", "Y", 1);
     }
 };
 

@@ -1,8 +1,14 @@
 // Reads the input as a configuration file through a memory file: zqv.conf
 // by readfileconfenv, the conditional reader line by line, the shared file
-// and the cluster file.  First byte: the reader.  Host names resolve through
-// a fixed table, so nothing leaves the process.
+// and the cluster file.  First byte: the reader (low two bits) and, for the
+// conditional reader, the conditions set true (bit i + 2 for the i-th name
+// of the file, every sixth name alike), read before and after they are set.
+// The shared file follows an #include: the payload up to its first NUL byte
+// is the file, the rest the included file, and every @INC@ of the file
+// stands for the included file's path.  Host names resolve through a fixed
+// table, so nothing leaves the process.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "baselib/conf/conf_cond.h"
@@ -27,16 +33,45 @@ void readParams(const char *path) {
     }
 }
 
-void readConditional(const char *path) {
-    parsedConf *conf = qwz_getconf(path);
-    if (conf == nullptr)
-        return;
+// Every line of the true branches, raw and clean, from the start.
+void readAllLines(parsedConf *conf) {
     int lineNum = 0;
     for (int clean = 0; clean < 2; ++clean) {
+        conf->confhandle->curNode = conf->confhandle->rootNode;
+        conf->confhandle->lineCount = 0;
         while (getNextLineConf(conf, &lineNum, clean) != nullptr) {
         }
     }
+}
+
+void readConditional(const char *path, unsigned trueMask) {
+    parsedConf *conf = qwz_getconf(path);
+    if (conf == nullptr)
+        return;
+    readAllLines(conf);
+    if (trueMask != 0) {
+        for (int i = 0; i < conf->numConds; ++i)
+            conf->values[i] = static_cast<int>((trueMask >> (i % 6)) & 1u);
+        readAllLines(conf);
+    }
     freeParsedConf(conf);
+}
+
+// The shared file with @INC@ standing for the path of the included part.
+void readShared(const fuzz::Input &in) {
+    const std::string all = in.text();
+    const std::size_t cut = all.find('\0');
+    const std::string included = cut == std::string::npos ? std::string() : all.substr(cut + 1);
+    std::string text = all.substr(0, cut);
+    fuzz::MemFile inc(included.data(), included.size());
+    const std::string marker = "@INC@";
+    for (std::size_t at = text.find(marker); at != std::string::npos;
+         at = text.find(marker, at + std::strlen(inc.path())))
+        text.replace(at, marker.size(), inc.path());
+    fuzz::MemFile file(text.data(), text.size());
+    freeResTable();
+    initResTable();
+    qwz_readshared(file.path());
 }
 
 }  // namespace
@@ -55,18 +90,17 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::Input in(data, size);
     const std::uint8_t what = in.take();
+    if (what % 4 == 2) {
+        readShared(in);
+        return 0;
+    }
     fuzz::MemFile file(in.data(), in.size());
     switch (what % 4) {
         case 0:
             readParams(file.path());
             break;
         case 1:
-            readConditional(file.path());
-            break;
-        case 2:
-            freeResTable();
-            initResTable();
-            qwz_readshared(file.path());
+            readConditional(file.path(), what >> 2);
             break;
         case 3:
             freeResTable();

@@ -2,7 +2,8 @@
 // First byte: the reader options (bit 0: check against the cluster and
 // normalise limits by the fastest host, 0x5; bit 1: keep times as written,
 // 0x8; bit 2: expand remote lists, 0x2), a second read of the same file (bit
-// 3).  Every line is formatted and logged to a sink that drops it; the
+// 3), and the conditions set true (bit i % 4 + 4 for the i-th name of the
+// file).  Every line is formatted and logged to a sink that drops it; the
 // reader owns and reuses what it returns, so a leak on any path shows as a
 // LeakSanitizer report.
 #include <cstdio>
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     parsedConf *conf = qwz_getconf(file.path());
     if (conf == nullptr)
         return 0;
+    for (int i = 0; i < conf->numConds; i++) conf->values[i] = (what >> (4 + i % 4)) & 1;
     int options = 0;
     if ((what & 0x1) != 0)
         options |= 0x5;
