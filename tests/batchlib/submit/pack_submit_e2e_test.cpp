@@ -467,4 +467,55 @@ TEST_F(PackE2E, SpooledFilesStayForAcceptedAndUnansweredJobs) {
     EXPECT_EQ(spoolDirCount(dir), 2);
 }
 
+TEST_F(PackE2E, DefaultsOfTheEnvironmentFillTheJobsThatGiveNone) {
+    answer({{0, 101, "dq", "", 0}, {0, 102, "mine", "", 0}});
+    const ProbeRun r =
+        pack("a\n-q mine -G g2 -R own b\n", {},
+             {"ZJQ_DEFAULTQUEUE=dq", "ZJQ_DEFAULT_USERGROUP=dg", "ZJQ_DEFAULT_RESREQ=dr"});
+    EXPECT_EQ(r.report["result"], "1") << r.err;
+    const auto seen = packs();
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_TRUE(seen[0]->ok);
+    ASSERT_EQ(seen[0]->pack.count, 2);
+    const struct {
+        const char *queue, *userGroup, *resReq;
+    } want[] = {{"dq", "dg", "dr"}, {"mine", "g2", "own"}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const submitReq *w = seen[0]->pack.reqs[i];
+        EXPECT_STREQ(w->queue, want[i].queue);
+        EXPECT_STREQ(w->userGroup, want[i].userGroup);
+        EXPECT_STREQ(w->resReq, want[i].resReq);
+    }
+}
+
+TEST_F(PackE2E, EnvironmentOptionOfEachJobStartsFromTheSnapshot) {
+    // Each job's -env works on its own copy of the environment the pack
+    // began with: TZ, which the user had, reaches the job that names it and
+    // not the next one, and neither job gets the other's variable.
+    answer({{0, 101, "q", "", 0}, {0, 102, "q", "", 0}});
+    const ProbeRun r = pack("-q q -env TZ,PACKVAR=one a\n-q q -env PACKVAR=two b\n");
+    EXPECT_EQ(r.report["result"], "1") << r.err;
+    const auto seen = packs();
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_TRUE(seen[0]->ok);
+    ASSERT_EQ(seen[0]->pack.count, 2);
+    const struct {
+        const char *mine, *other;
+        bool tz;
+    } want[] = {{"one", "two", true}, {"two", "one", false}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const subReqBytes &file = seen[0]->pack.reqs[i]->extraData;
+        const std::string text(file.data != nullptr ? file.data : "",
+                               file.data != nullptr ? strnlen(file.data, file.len) : 0);
+        EXPECT_NE(text.find(std::string("PACKVAR='") + want[i].mine + "'; export PACKVAR\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find(std::string("PACKVAR='") + want[i].other + "'"), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("TZ='UTC'; export TZ\n") != std::string::npos, want[i].tz) << text;
+    }
+}
+
 }  // namespace
