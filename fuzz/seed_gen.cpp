@@ -677,8 +677,18 @@ void confSeeds() {
         else if (name.rfind("zqv.cluster", 0) == 0)
             reader = 3;
         seed("conf_files", bytes({reader}), text);
+        // The conditional files also with every condition true and with
+        // every other one.
         if (reader == 1)
-            seed("conf_files", bytes({0}), text);
+            for (int what : {0, 1 | 0xfc, 1 | 0xa8}) seed("conf_files", bytes({what}), text);
+        // The shared file following its #include to the models file.
+        if (name == "zqv.shared") {
+            std::string main = text;
+            const std::string path = "@FIXTURES@/conf/cluster/zqv.shared.models";
+            main.replace(main.find(path), path.size(), "@INC@");
+            seed("conf_files", bytes({2}),
+                 main + '\0' + readText(e.path().parent_path() / "zqv.shared.models"));
+        }
     }
     const std::regex window("[0-9: .-]+[A-Za-z]*( [0-9: .-]+[A-Za-z]*)*");
     for (const std::string &w : literals(src / "tests/baselib/conf/time_window_test.cpp", window))
@@ -2050,7 +2060,7 @@ void batchConfFileSeeds() {
     const std::regex file(".*(Begin|begin|BEGIN).*");
     for (const std::string &lit : literals(src / "tests/batchlib/conf/file_readers_test.cpp", file))
         for (int what : {0, 1, 2, 3, 3 | 0x4 | 0x10 | 0x20, 2 | 0x4 | 0x8, 3 | 0x10 | 0x40})
-            seed("batch_conf_files", bytes({what}), unescape(lit));
+            seed("batch_conf_files", bytes({what, 0}), unescape(lit));
     // The section bodies of the User and Host section tests, in their
     // sections, read with and without options and the group options.
     const std::regex body(".*(USER_NAME|HOST_NAME).*");
@@ -2059,9 +2069,42 @@ void batchConfFileSeeds() {
     for (const auto &[test, section] : sectionTests)
         for (const std::string &lit : literals(src / "tests/batchlib/conf" / test, body))
             for (int what : {1, 2, 1 | 0x4, 2 | 0x4, 1 | 0x4 | 0x80, 2 | 0x4 | 0x10})
-                seed("batch_conf_files", bytes({what}),
+                seed("batch_conf_files", bytes({what, 0}),
                      std::string("Begin ") + section + "\n" + unescape(lit) + "End " + section +
                          "\n");
+}
+
+// The included files of the include tests, each behind an #include of a
+// shared file.
+void sharedIncludeSeeds() {
+    for (const std::string &lit :
+         literals(src / "tests/baselib/conf/shared_include_test.cpp", std::regex(".*Begin .*")))
+        seed("conf_files", bytes({2}), std::string("#include \"@INC@\"\n") + '\0' + unescape(lit));
+}
+
+// The four files in a daemon's order, each reader left what the one before
+// it read: the test cluster's users, hosts and queues files (the hosts also
+// under the fuzz cluster's host names, so that the checked reads keep
+// them) after a parameters file of the whole-file tests; the conditional
+// users file with its condition false and true.
+void daemonOrderSeeds() {
+    const fs::path dir = src / "tests/fixtures/liveconf";
+    const std::string params =
+        "Begin Parameters\nCOMPUTE_UNIT_TYPES = enclosure rack\nEnd Parameters\n";
+    std::string hosts = readText(dir / "zjq.hosts");
+    std::string renamed = hosts;
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"hosta", "host1"},
+                                   {"hostb", "host2"},
+                                   {"hostc", "host2"}})
+        for (std::size_t at; (at = renamed.find(from)) != std::string::npos;)
+            renamed.replace(at, from.size(), to);
+    const std::string queues = readText(dir / "zjq.queues");
+    for (const char *users : {"zjq.users", "zjq.users.cond"})
+        for (const std::string &h : {hosts, renamed})
+            for (int what : {3, 3 | 0x4, 3 | 0x4 | 0x10})
+                for (int mask : {0, 0xff})
+                    seed("batch_conf_files", bytes({what, mask}),
+                         params + '\0' + readText(dir / users) + '\0' + h + '\0' + queues);
 }
 
 // ---- Parameters keywords with a handling of their own ----
@@ -2287,7 +2330,7 @@ void hostPartitionFileSeeds() {
     for (const std::string &lit :
          literals(src / "tests/batchlib/conf/host_partition_test.cpp", settings))
         for (int what : {2, 2 | 0x4 | 0x10})
-            seed("batch_conf_files", bytes({what}),
+            seed("batch_conf_files", bytes({what, 0}),
                  "Begin HostPartition\n" + unescape(lit) + "End HostPartition\n");
 }
 
@@ -2355,7 +2398,7 @@ void groupSectionSeeds() {
         "End ComputeUnit\n");
     for (const std::string &text : files)
         for (int what : {1, 2, 1 | 0x4, 2 | 0x4 | 0x10, 3 | 0x10 | 0x20})
-            seed("batch_conf_files", bytes({what}), text);
+            seed("batch_conf_files", bytes({what, 0}), text);
 }
 
 // ---- Queue keyword parsers ----
@@ -2584,6 +2627,22 @@ void calendarSeeds() {
     for (const std::string &lit :
          literals(src / "tests/batchlib/rsv/cal_dates_test.cpp", std::regex("[-0-9:a]*")))
         seed("calendar", bytes({1}), lit);
+    // The calendar tests' calendars as c0 (mondays, holidays) and c1, each
+    // expression that names them, and the cycle of two calendars.
+    const std::string mondays("*:*:mon");
+    for (const char *test :
+         {"tests/batchlib/rsv/cal_expr_test.cpp", "tests/batchlib/rsv/cal_eval_test.cpp"})
+        for (std::string lit : literals(src / test, std::regex(".*(mondays|holidays).*"))) {
+            for (const char *name : {"mondays", "holidays"})
+                for (std::size_t at; (at = lit.find(name)) != std::string::npos;)
+                    lit.replace(at, std::strlen(name), "c0");
+            seed("calendar", bytes({0}), mondays + '\0' + unescape(lit));
+            seed("calendar", bytes({0}), mondays + '\0' + "c0 && wed" + '\0' + unescape(lit));
+        }
+    seed("calendar", bytes({0}), std::string("c1 || *:*:1") + '\0' + "c0" + '\0' + "c0");
+    seed("calendar", bytes({0}),
+         std::string("wed") + '\0' + "c0(-1)" + '\0' + "*:feb:c1" + '\0' + "c2 || !c0" + '\0' +
+             "c3 && c2");
 }
 
 // The ZJQ_VQPOST_ERR_RETRY values of the retry tests.
@@ -2967,7 +3026,7 @@ void rsvLineSeeds() {
          "\"\"night\"\" run\" 2 1 6 2 2025 3 1 2 2025 10 1 2 2025 12 3 2 2025 1735700000 "
          "\"host\" \"alice bob\" 1 queues \"normal night\"");
     for (const char *text : {"2025:3:1-2025:3:3", "3:10", "2025:3:1-3:5", "3:10-3:5", "15"})
-        seed("rsv_lines", bytes({1}), text);
+        for (int pick : {1, 1 | 0x4}) seed("rsv_lines", bytes({pick}), text);
     for (const char *test :
          {"tests/batchlib/rsv/rsv_ids_test.cpp", "tests/batchlib/rsv/rsv_planner_test.cpp"})
         for (const std::string &lit : literals(src / test, std::regex("[-0-9:]+")))
@@ -3227,6 +3286,8 @@ int main(int argc, char **argv) {
     paramValueSeeds();
     confValueSeeds();
     batchConfFileSeeds();
+    daemonOrderSeeds();
+    sharedIncludeSeeds();
     paramOwnSeeds();
     extschedSeeds();
     rsvRecordSeeds();
