@@ -176,6 +176,30 @@ TEST_F(HostSectionTest, SkipsBadLinesAndKeepsReading) {
     expectLogged(log, "(8): too long host name, ignored.");
 }
 
+TEST_F(HostSectionTest, BadRangesAndOverlongNamesAreDroppedAndRIsRead) {
+    // A range that cannot be expanded drops its line; a range member that
+    // does not resolve is passed over; a HOSTNAME over 512 characters drops
+    // its line; without SERVER the R column says whether a host serves.
+    std::string log;
+    ASSERT_EQ(read("HOSTNAME MODEL TYPE RESOURCES R\n"
+                   "host[1-  m1 lx - 1\n" +
+                       std::string(513, 'h') +
+                       " m1 lx - 1\n"
+                       "host[3-4] m1 lx - 1\n"
+                       "hostC    m1 lx - 0\n"
+                       "End Host\n",
+                   &log),
+              1);
+    ASSERT_EQ(clusterConfRec->numHosts, 2) << log;
+    EXPECT_STREQ(host(0).hostName, "host3");
+    EXPECT_EQ(host(0).isServer, 1);
+    EXPECT_STREQ(host(1).hostName, "hostc");
+    EXPECT_EQ(host(1).isServer, 0);
+    expectLogged(log, "(3): Invalid hostname host[1- in section host. Ignoring host");
+    expectLogged(log, "(4): too long host name, ignored.");
+    expectLogged(log, "(5): Invalid hostname host4 in section host. Ignoring host");
+}
+
 TEST_F(HostSectionTest, ChecksTheKeywordLine) {
     struct Case {
         const char *body;
