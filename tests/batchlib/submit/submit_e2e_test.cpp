@@ -346,6 +346,39 @@ TEST_F(SubmitE2E, DefaultQueueIsTakenOutOfTheRequestInBothModes) {
     EXPECT_STREQ(seen[1]->req.queue, "normal");
 }
 
+TEST_F(SubmitE2E, DefaultsOfTheEnvironmentFillWhatTheRequestLeavesOut) {
+    const std::vector<std::string> env = {"ZJQ_DEFAULT_USERGROUP=dg", "ZJQ_DEFAULT_RESREQ=dr",
+                                          "VQPOST_CHK_RESREQ=1"};
+    struct Case {
+        const char *name;
+        std::string fixture;
+        const char *userGroup;
+        const char *resReq;
+    };
+    const Case cases[] = {
+        {"none given", kAB, "dg", "dr"},
+        {"own group and requirement",
+         std::string(kAB) + "options 0x40200\nuserGroup g2\nresReq own\n", "g2", "own"},
+    };
+    acceptAll();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProbeRun r = probe(c.fixture + "flags 1\n", env);
+        EXPECT_EQ(r.report["result"], "1234") << r.err;
+    }
+    const auto seen = submissions();
+    ASSERT_EQ(seen.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(seen[i]->ok);
+        const submitReq &w = seen[i]->req;
+        EXPECT_STREQ(w.userGroup, cases[i].userGroup);
+        EXPECT_STREQ(w.resReq, cases[i].resReq);
+        EXPECT_EQ(w.options & 0x40200u, 0x40200u);
+        EXPECT_NE(static_cast<std::uint32_t>(w.options3) & 0x2000u, 0u);
+    }
+}
+
 TEST_F(SubmitE2E, DriverRefusalsBeforeTheExchange) {
     struct Case {
         const char *name;
