@@ -13,62 +13,6 @@
 
 namespace {
 
-// The string members of a submission part that are copied with the null to
-// "" rule and freed plainly.  vyqTmpls, vyqVmActions, outdir and hostFile
-// have rules of their own and are listed apart.
-char *submitJobReq::*const kSubmitStrings[] = {
-    &submitJobReq::jobName,
-    &submitJobReq::queue,
-    &submitJobReq::resReq,
-    &submitJobReq::hostSpec,
-    &submitJobReq::dependCond,
-    &submitJobReq::timeEvent,
-    &submitJobReq::inFile,
-    &submitJobReq::outFile,
-    &submitJobReq::errFile,
-    &submitJobReq::command,
-    &submitJobReq::newCommand,
-    &submitJobReq::chkpntDir,
-    &submitJobReq::preExecCmd,
-    &submitJobReq::mailUser,
-    &submitJobReq::projectName,
-    &submitJobReq::loginShell,
-    &submitJobReq::userGroup,
-    &submitJobReq::exceptList,
-    &submitJobReq::rsvId,
-    &submitJobReq::jobGroup,
-    &submitJobReq::sla,
-    &submitJobReq::extsched,
-    &submitJobReq::warningAction,
-    &submitJobReq::licenseProject,
-    &submitJobReq::app,
-    &submitJobReq::jsdlDoc,
-    &submitJobReq::armCorrelator,
-    &submitJobReq::spsString,
-    &submitJobReq::postExecCmd,
-    &submitJobReq::cwd,
-    &submitJobReq::requeueEValues,
-    &submitJobReq::notifyCmd,
-    &submitJobReq::jobDescription,
-    &submitJobReq::flow_id,
-    &submitJobReq::networkReq,
-    &submitJobReq::subEnvVars,
-    &submitJobReq::dataReq,
-    &submitJobReq::dataGrp,
-};
-
-// Present only when given: a copy keeps null as null.
-char *submitJobReq::*const kSubmitOptionalStrings[] = {
-    &submitJobReq::vyqTmpls,
-    &submitJobReq::vyqVmActions,
-};
-
-// Held by the job record in members of its own: never copied, but freed.
-char *submitJobReq::*const kSubmitUncopiedStrings[] = {
-    &submitJobReq::outdir,
-    &submitJobReq::hostFile,
-};
-
 void freeField(char *&field) {
     std::free(field);
     field = nullptr;
@@ -150,9 +94,7 @@ int expandRanges(int count, const rangeJobId *ranges, std::int64_t **ids, int *n
 void freeJobInfoSubmitPart(submitJobReq *submit) {
     if (submit == nullptr)
         return;
-    for (auto member : kSubmitStrings) freeField(submit->*member);
-    for (auto member : kSubmitOptionalStrings) freeField(submit->*member);
-    for (auto member : kSubmitUncopiedStrings) freeField(submit->*member);
+    for (const submitReqText &text : kSubmitReqTexts) freeField(submit->*text.member);
     freeStrArray(&submit->askedHosts, &submit->numAskedHosts);
     freeStrArray(&submit->askedClusters, &submit->numAskedClusters);
     freeStrArray(&submit->excludeUsrGroups, &submit->numExcludeUsrGroups);
@@ -552,15 +494,23 @@ int copyJobInfoSubmitPart(submitJobReq *dst, const submitJobReq *src) {
     // pointer is then replaced by a copy of its own (or null).
     *dst = *src;
     bool ok = true;
-    for (auto member : kSubmitStrings) {
-        dst->*member = putstr_(src->*member);
-        ok = ok && dst->*member != nullptr;
+    for (const submitReqText &text : kSubmitReqTexts) {
+        const char *from = src->*text.member;
+        char *&to = dst->*text.member;
+        switch (text.inJobRecord) {
+            case submitTextCopy::orEmpty:
+                to = putstr_(from);
+                ok = ok && to != nullptr;
+                break;
+            case submitTextCopy::whenSet:
+                to = from != nullptr ? putstr_(from) : nullptr;
+                ok = ok && (from == nullptr || to != nullptr);
+                break;
+            case submitTextCopy::heldApart:
+                to = nullptr;
+                break;
+        }
     }
-    for (auto member : kSubmitOptionalStrings) {
-        dst->*member = src->*member != nullptr ? putstr_(src->*member) : nullptr;
-        ok = ok && (src->*member == nullptr || dst->*member != nullptr);
-    }
-    for (auto member : kSubmitUncopiedStrings) dst->*member = nullptr;
 
     dst->askedHosts = dupStrArray(src->numAskedHosts, src->askedHosts);
     dst->numAskedHosts = dst->askedHosts != nullptr ? src->numAskedHosts : 0;

@@ -265,6 +265,67 @@ struct submitJobReq {
     std::int32_t numExcludeUsrGroups;
 };
 
+// How the job record's copy of a submission part treats a text member.
+enum class submitTextCopy : std::uint8_t {
+    orEmpty,    // always copied, a null text becoming ""
+    whenSet,    // copied when set, a null text staying null
+    heldApart,  // the job record holds it in a member of its own: freed, never copied
+};
+
+// One text member of a request.
+struct submitReqText {
+    char *submitJobReq::*member;
+    submitTextCopy inJobRecord;
+};
+
+// Every text member of a request, in the record's order: the saved-request
+// copy and the job record's release and copy of its submission part walk
+// this one list.
+inline constexpr submitReqText kSubmitReqTexts[] = {
+    {&submitJobReq::jobName, submitTextCopy::orEmpty},
+    {&submitJobReq::queue, submitTextCopy::orEmpty},
+    {&submitJobReq::resReq, submitTextCopy::orEmpty},
+    {&submitJobReq::hostSpec, submitTextCopy::orEmpty},
+    {&submitJobReq::dependCond, submitTextCopy::orEmpty},
+    {&submitJobReq::timeEvent, submitTextCopy::orEmpty},
+    {&submitJobReq::inFile, submitTextCopy::orEmpty},
+    {&submitJobReq::outFile, submitTextCopy::orEmpty},
+    {&submitJobReq::errFile, submitTextCopy::orEmpty},
+    {&submitJobReq::command, submitTextCopy::orEmpty},
+    {&submitJobReq::newCommand, submitTextCopy::orEmpty},
+    {&submitJobReq::chkpntDir, submitTextCopy::orEmpty},
+    {&submitJobReq::preExecCmd, submitTextCopy::orEmpty},
+    {&submitJobReq::mailUser, submitTextCopy::orEmpty},
+    {&submitJobReq::projectName, submitTextCopy::orEmpty},
+    {&submitJobReq::loginShell, submitTextCopy::orEmpty},
+    {&submitJobReq::userGroup, submitTextCopy::orEmpty},
+    {&submitJobReq::exceptList, submitTextCopy::orEmpty},
+    {&submitJobReq::rsvId, submitTextCopy::orEmpty},
+    {&submitJobReq::jobGroup, submitTextCopy::orEmpty},
+    {&submitJobReq::sla, submitTextCopy::orEmpty},
+    {&submitJobReq::extsched, submitTextCopy::orEmpty},
+    {&submitJobReq::warningAction, submitTextCopy::orEmpty},
+    {&submitJobReq::licenseProject, submitTextCopy::orEmpty},
+    {&submitJobReq::app, submitTextCopy::orEmpty},
+    {&submitJobReq::jsdlDoc, submitTextCopy::orEmpty},
+    {&submitJobReq::armCorrelator, submitTextCopy::orEmpty},
+    {&submitJobReq::spsString, submitTextCopy::orEmpty},
+    {&submitJobReq::postExecCmd, submitTextCopy::orEmpty},
+    {&submitJobReq::cwd, submitTextCopy::orEmpty},
+    {&submitJobReq::requeueEValues, submitTextCopy::orEmpty},
+    {&submitJobReq::notifyCmd, submitTextCopy::orEmpty},
+    {&submitJobReq::jobDescription, submitTextCopy::orEmpty},
+    {&submitJobReq::flow_id, submitTextCopy::orEmpty},
+    {&submitJobReq::outdir, submitTextCopy::heldApart},
+    {&submitJobReq::vyqTmpls, submitTextCopy::whenSet},
+    {&submitJobReq::vyqVmActions, submitTextCopy::whenSet},
+    {&submitJobReq::networkReq, submitTextCopy::orEmpty},
+    {&submitJobReq::hostFile, submitTextCopy::heldApart},
+    {&submitJobReq::subEnvVars, submitTextCopy::orEmpty},
+    {&submitJobReq::dataReq, submitTextCopy::orEmpty},
+    {&submitJobReq::dataGrp, submitTextCopy::orEmpty},
+};
+
 // What one submission hands back.
 struct submitJobReply {
     char *queue;             // into the reply decoder's buffer, valid until the next submission

@@ -26,54 +26,8 @@
 
 namespace {
 
-// The text members the front copies, in the order it copies them.
-char *submitJobReq::*const kSavedReqTexts[] = {
-    &submitJobReq::jobName,
-    &submitJobReq::queue,
-    &submitJobReq::resReq,
-    &submitJobReq::hostSpec,
-    &submitJobReq::dependCond,
-    &submitJobReq::timeEvent,
-    &submitJobReq::inFile,
-    &submitJobReq::outFile,
-    &submitJobReq::errFile,
-    &submitJobReq::command,
-    &submitJobReq::newCommand,
-    &submitJobReq::chkpntDir,
-    &submitJobReq::preExecCmd,
-    &submitJobReq::mailUser,
-    &submitJobReq::projectName,
-    &submitJobReq::loginShell,
-    &submitJobReq::userGroup,
-    &submitJobReq::exceptList,
-    &submitJobReq::rsvId,
-    &submitJobReq::jobGroup,
-    &submitJobReq::sla,
-    &submitJobReq::extsched,
-    &submitJobReq::warningAction,
-    &submitJobReq::licenseProject,
-    &submitJobReq::app,
-    &submitJobReq::jsdlDoc,
-    &submitJobReq::armCorrelator,
-    &submitJobReq::spsString,
-    &submitJobReq::postExecCmd,
-    &submitJobReq::cwd,
-    &submitJobReq::requeueEValues,
-    &submitJobReq::notifyCmd,
-    &submitJobReq::jobDescription,
-    &submitJobReq::flow_id,
-    &submitJobReq::outdir,
-    &submitJobReq::vyqTmpls,
-    &submitJobReq::vyqVmActions,
-    &submitJobReq::networkReq,
-    &submitJobReq::hostFile,
-    &submitJobReq::subEnvVars,
-    &submitJobReq::dataReq,
-    &submitJobReq::dataGrp,
-};
-
 void clearCopiedMembers(submitJobReq *req) {
-    for (char *submitJobReq::*m : kSavedReqTexts) req->*m = nullptr;
+    for (const submitReqText &text : kSubmitReqTexts) req->*text.member = nullptr;
     req->askedHosts = nullptr;
     req->askedClusters = nullptr;
     req->xf = nullptr;
@@ -101,8 +55,9 @@ void freeSavedTextArray(char ***array, int n) {
 }
 
 bool copySavedMembers(submitJobReq *req, const submitJobReq *saved) {
-    for (char *submitJobReq::*m : kSavedReqTexts)
-        if (saved->*m != nullptr && (req->*m = putstr_(saved->*m)) == nullptr)
+    for (const submitReqText &text : kSubmitReqTexts)
+        if (saved->*text.member != nullptr &&
+            (req->*text.member = putstr_(saved->*text.member)) == nullptr)
             return false;
     if (saved->askedHosts != nullptr && saved->numAskedHosts > 0 &&
         !copySavedTextArray(saved->askedHosts, saved->numAskedHosts, &req->askedHosts))
@@ -200,9 +155,9 @@ int saveAndChangeJobSubReq(submitJobReq *req, submitJobReq *saved) {
 void releaseReqCopies(submitJobReq *req) {
     if (req == nullptr)
         return;
-    for (char *submitJobReq::*m : kSavedReqTexts) {
-        std::free(req->*m);
-        req->*m = nullptr;
+    for (const submitReqText &text : kSubmitReqTexts) {
+        std::free(req->*text.member);
+        req->*text.member = nullptr;
     }
     freeSavedTextArray(&req->askedHosts, req->numAskedHosts);
     freeSavedTextArray(&req->askedClusters, req->numAskedClusters);
