@@ -282,8 +282,7 @@ const batchParamKey kKeys[] = {
      real(-1.0f)},
     {"ENABLE_GPU_HIST_RUN_TIME", offsetof(batchParamRec, ENABLE_GPU_HIST_RUN_TIME), PK_INT,
      PR_INTEGER, num(-1)},
-    {"QHX_VALID_SMT", offsetof(batchParamRec, QHX_VALID_SMT), PK_INT_LIST, PR_INT_LIST,
-     emptyList()},
+    {"QHX_VALID_SMT", offsetof(batchParamRec, validSmtList), PK_INT_LIST, PR_INT_LIST, emptyList()},
     {"DOCKER_IMAGE_AFFINITY", offsetof(batchParamRec, DOCKER_IMAGE_AFFINITY), PK_INT, PR_INTEGER,
      num(0)},
     {"GPU_REQ_MERGE", offsetof(batchParamRec, GPU_REQ_MERGE), PK_INT, PR_INTEGER, KEEP},
@@ -539,8 +538,8 @@ std::string valueText(const batchParamRec *rec, const batchParamKey &key, const 
         }
         case PK_INT_LIST: {
             std::string joined;
-            const int *values = rec->QHX_VALID_SMT;
-            for (int i = 0; values != nullptr && i < rec->QHX_VALID_SMT_COUNT; ++i) {
+            const int *values = rec->validSmtList;
+            for (int i = 0; values != nullptr && i < rec->validSmtCount; ++i) {
                 if (i > 0)
                     joined += ' ';
                 joined += std::to_string(values[i]);

@@ -23,12 +23,12 @@ T &field(batchParamRec *rec, std::size_t offset) {
 }
 
 void emptyList(batchParamRec *rec) {
-    std::free(rec->QHX_VALID_SMT);
-    rec->QHX_VALID_SMT = nullptr;
-    rec->QHX_VALID_SMT_COUNT = 0;
+    std::free(rec->validSmtList);
+    rec->validSmtList = nullptr;
+    rec->validSmtCount = 0;
 }
 
-// The blank-separated integers of text into QHX_VALID_SMT.
+// The blank-separated integers of text into validSmtList.
 void parseIntList(batchParamRec *rec, const char *text) {
     emptyList(rec);
     if (text == nullptr || *text == '\0')
@@ -46,8 +46,8 @@ void parseIntList(batchParamRec *rec, const char *text) {
     cursor = const_cast<char *>(text);
     while (stored < words && getNextWordBuf(&cursor, word, sizeof word) != nullptr)
         values[stored++] = std::atoi(word);
-    rec->QHX_VALID_SMT = values;
-    rec->QHX_VALID_SMT_COUNT = stored;
+    rec->validSmtList = values;
+    rec->validSmtCount = stored;
 }
 
 // atof truncated toward zero, kept inside the int range.

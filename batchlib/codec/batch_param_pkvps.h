@@ -19,5 +19,5 @@ bool_t convertPKVPsToParamInfo(XDR *xdrs, batchParamRec *rec, PKVPs *list, ZQVHe
 // with a default receives a new copy (the old text is released first).
 void initParamInfoDefaults(batchParamRec *rec);
 
-// Releases and clears the keyword part's texts and the QHX_VALID_SMT array.
+// Releases and clears the keyword part's texts and validSmtList.
 void freeParamInfoKeywordMembers(batchParamRec *rec);

@@ -127,7 +127,7 @@ const fixedField kFixedFields[] = {
     {FF_INT, offsetof(batchParamRec, MAX_QND_CONNS), 15, false, false, OD_NUM, -1},          // 76
     {FF_INT, offsetof(batchParamRec, EVENT_UPDATE_INTERVAL), 15, false, false, OD_NUM, -1},  // 77
     {FF_BOOL, offsetof(batchParamRec, ENABLE_HIST_RUN_TIME), 15, false, false, OD_NUM, 0},   // 78
-    {FF_INT, offsetof(batchParamRec, QHB_REFRESH_TIME2), 15, false, false, OD_NUM, -1},      // 79
+    {FF_INT, offsetof(batchParamRec, minQhbRefreshTime), 15, false, false, OD_NUM, -1},      // 79
     {FF_TEXT, offsetof(batchParamRec, DEFAULT_APPLICATION), 17, false, false, OD_EMPTY, 0},  // 80
     {FF_TEXT, offsetof(batchParamRec, EVENT_STREAM_FILE), 17, false, false, OD_EMPTY, 0},    // 81
     {FF_INT, offsetof(batchParamRec, ENABLE_EVENT_STREAM), 17, false, false, OD_NUM, 0},     // 82
@@ -151,8 +151,8 @@ const fixedField kFixedFields[] = {
      0},                                                                                  // 96
     {FF_INT, offsetof(batchParamRec, SCHED_METRIC_ENABLE), 18, false, false, OD_NUM, 0},  // 97
     {FF_INT, offsetof(batchParamRec, SCHED_METRIC_SAMPLE_PERIOD), 18, false, false, OD_NUM,
-     0},                                                                                      // 98
-    {FF_INT, offsetof(batchParamRec, JOB_ACCEPT_INTERVAL_UNIT), 34, true, false, OD_NUM, 0},  // 99
+     0},                                                                                   // 98
+    {FF_INT, offsetof(batchParamRec, jobAcceptIntervalUnit), 34, true, false, OD_NUM, 0},  // 99
 };
 
 constexpr std::size_t kAttaDir = offsetof(batchParamRec, JOB_ATTA_DIR);

@@ -21,7 +21,7 @@ struct batchParamRec {
     char *DEFAULT_HOST_SPEC;
     int QHB_SLEEP_TIME;
     int QND_SLEEP_TIME;
-    int JOB_ACCEPT_INTERVAL;  // the number; its unit is JOB_ACCEPT_INTERVAL_UNIT
+    int JOB_ACCEPT_INTERVAL;  // the number; its unit is jobAcceptIntervalUnit
     int MAX_RETRY;
     int MAX_QND_FAIL;
     int PREEM_PERIOD;
@@ -92,7 +92,7 @@ struct batchParamRec {
     int MAX_INFO_DIRS;
     int MAX_QND_CONNS;
     int EVENT_UPDATE_INTERVAL;
-    int QHB_REFRESH_TIME2;  // second value, 0..300
+    int minQhbRefreshTime;  // second value, 0..300
     char *DEFAULT_APPLICATION;
     char *EVENT_STREAM_FILE;
     int ENABLE_EVENT_STREAM;
@@ -112,7 +112,7 @@ struct batchParamRec {
     int ENABLE_EXIT_RATE_PER_SLOT;
     int SCHED_METRIC_ENABLE;
     int SCHED_METRIC_SAMPLE_PERIOD;
-    int JOB_ACCEPT_INTERVAL_UNIT;  // 0 no suffix, 1 seconds, 2 minutes
+    int jobAcceptIntervalUnit;  // 0 no suffix, 1 seconds, 2 minutes
     // ---- keyword part ----
     int LOCAL_MAX_PREEXEC_RETRY;
     int MAX_PEND_SLOTS;
@@ -263,8 +263,8 @@ struct batchParamRec {
     int KILL_JOBS_OVER_RUNLIMIT_WAITTIME;
     float GPU_RUN_TIME_FACTOR;
     int ENABLE_GPU_HIST_RUN_TIME;
-    int QHX_VALID_SMT_COUNT;
-    int *QHX_VALID_SMT;
+    int validSmtCount;
+    int *validSmtList;
     int DOCKER_IMAGE_AFFINITY;
     int GPU_REQ_MERGE;
     int SHARE_HOSTS_FOR_COMPOUND_RESREQ;
@@ -335,6 +335,6 @@ struct batchParamRec {
 // 1, or 0 at the first failed field (members decoded before stay in rec).
 bool_t xdr_batchParamRec(XDR *xdrs, batchParamRec *rec, PKVPs *pairs, ZQVHeader *hdr);
 
-// Releases every owned text and the QHX_VALID_SMT array of rec and clears
+// Releases every owned text and validSmtList of rec and clears
 // them; the record itself stays with its owner.  Safe to run twice.
 void freeBatchParamRec(batchParamRec *rec);

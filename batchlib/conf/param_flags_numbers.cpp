@@ -620,11 +620,11 @@ void storeRefreshTimes(char *value, ParamSection &s) {
         return;
     const int minimum = paramInt(word, -1);
     if (minimum <= kRefreshHigh) {
-        s.rec->QHB_REFRESH_TIME2 = minimum;
+        s.rec->minQhbRefreshTime = minimum;
         minRefreshTimeIsDefault = 0;
         return;
     }
-    s.rec->QHB_REFRESH_TIME2 = minimum != kIntMax ? kRefreshHigh : kMinRefreshDefault;
+    s.rec->minQhbRefreshTime = minimum != kIntMax ? kRefreshHigh : kMinRefreshDefault;
     logMessage(LOG_ERR,
                "%s: File%s in section Parameters ending at line %d: minimum QHB_REFRESH_TIME value "
                "%s is not valid. Specify an integer between %d and %d or let minimum "

@@ -161,7 +161,7 @@ const IntDefault kOtherInts[] = {
     {&R::DB_DEFAULT_INTVAL, 5},
     {&R::DB_LOAD_INTVAL, 60},
     {&R::QHB_REFRESH_TIME, 5},
-    {&R::QHB_REFRESH_TIME2, 10},  // the minimum refresh time
+    {&R::minQhbRefreshTime, 10},  // the minimum refresh time
     {&R::QLK_RECLAIM_DELAY, 10},
     {&R::JOB_PRIORITY_MAPPING_ROUNDING, 1},
     {&R::ZJQ_STOP_ASKING_LICENSES_TO_QWZ, 1},

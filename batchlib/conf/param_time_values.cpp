@@ -73,7 +73,7 @@ ParamStep paramJobAcceptInterval(char *value, ParamSection &s, ParamKeyIndex) {
         return PARAM_STEP_NEXT;
     }
     s.rec->JOB_ACCEPT_INTERVAL = interval;
-    s.rec->JOB_ACCEPT_INTERVAL_UNIT = unit;
+    s.rec->jobAcceptIntervalUnit = unit;
     return PARAM_STEP_NEXT;
 }
 

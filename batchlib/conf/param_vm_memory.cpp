@@ -203,8 +203,8 @@ ParamStep paramQhxValidSmt(char *value, ParamSection &s, ParamKeyIndex key) {
                  kParamKeyNames[key]);
         zjqerrno = 98;
     }
-    std::free(s.rec->QHX_VALID_SMT);
-    s.rec->QHX_VALID_SMT_COUNT = count;
-    s.rec->QHX_VALID_SMT = list;
+    std::free(s.rec->validSmtList);
+    s.rec->validSmtCount = count;
+    s.rec->validSmtList = list;
     return PARAM_STEP_NEXT;
 }

@@ -40,7 +40,7 @@ TEST(ParamOwnSweep, FailedWorkTextsEndTheReadAndLeakNothing) {
             }
             const batchParamRec *rec = result->param;
             EXPECT_STREQ(rec->DEFAULT_PROJECT, "proj") << "allocation " << n;
-            EXPECT_EQ(rec->JOB_ACCEPT_INTERVAL_UNIT, 1) << "allocation " << n;
+            EXPECT_EQ(rec->jobAcceptIntervalUnit, 1) << "allocation " << n;
             EXPECT_STREQ(rec->DB_SELECT_LOAD, "r15s ut ") << "allocation " << n;
             EXPECT_STREQ(rec->ACCT_ARCHIVE_TIME, "07:05") << "allocation " << n;
             EXPECT_STREQ(rec->QHB_QUERY_CPUS, "1,2") << "allocation " << n;
@@ -48,12 +48,12 @@ TEST(ParamOwnSweep, FailedWorkTextsEndTheReadAndLeakNothing) {
             EXPECT_STREQ(rec->VQSHOW_RES_REQ_DISPLAY, "full") << "allocation " << n;
             EXPECT_STREQ(rec->AR_AVAILABLE_STATUS, "a b ") << "allocation " << n;
             if (!injected) {
-                ASSERT_EQ(rec->QHX_VALID_SMT_COUNT, 3);
-                EXPECT_EQ(rec->QHX_VALID_SMT[2], 4);
+                ASSERT_EQ(rec->validSmtCount, 3);
+                EXPECT_EQ(rec->validSmtList[2], 4);
                 EXPECT_EQ(zjqerrno, 0);
-            } else if (rec->QHX_VALID_SMT == nullptr) {
+            } else if (rec->validSmtList == nullptr) {
                 // The list parser ran out of memory: an invalid value.
-                EXPECT_EQ(rec->QHX_VALID_SMT_COUNT, 0) << "allocation " << n;
+                EXPECT_EQ(rec->validSmtCount, 0) << "allocation " << n;
                 EXPECT_EQ(zjqerrno, ZJQE_ERROR_98) << "allocation " << n;
             }
         });

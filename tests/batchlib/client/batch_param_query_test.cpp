@@ -53,10 +53,10 @@ TEST_F(BatchParamQueryTest, ReturnsTheDecodedRecord) {
         EXPECT_STREQ(p->DEFAULT_QUEUE, "normal");
         EXPECT_EQ(p->MAX_JOBID, 9999999);
         EXPECT_EQ(p->JOB_CWD_TTL, -2147483647);
-        ASSERT_EQ(p->QHX_VALID_SMT_COUNT, 3);
-        EXPECT_EQ(p->QHX_VALID_SMT[0], 1);
-        EXPECT_EQ(p->QHX_VALID_SMT[1], 2);
-        EXPECT_EQ(p->QHX_VALID_SMT[2], 4);
+        ASSERT_EQ(p->validSmtCount, 3);
+        EXPECT_EQ(p->validSmtList[0], 1);
+        EXPECT_EQ(p->validSmtList[1], 2);
+        EXPECT_EQ(p->validSmtList[2], 4);
         EXPECT_EQ(p->EXTEND_JOB_EXCEPTION_NOTIFY, 2);
         EXPECT_EQ(p->NO_PREEMPT_FINISH_TIME_PERCENT, -1);
         EXPECT_EQ(p->TRACK_ELIGIBLE_PENDINFO, 1);

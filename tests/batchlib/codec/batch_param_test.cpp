@@ -50,7 +50,7 @@ batchParamRec fixedRecord() {
     r.HIST_HOURS = 5.0f;
     r.MAX_JOBID = 9999999;
     r.JOB_ACCEPT_INTERVAL = 3;
-    r.JOB_ACCEPT_INTERVAL_UNIT = 2;
+    r.jobAcceptIntervalUnit = 2;
     r.MAX_JOB_ARRAY_SIZE = 1000;
     r.USER_ADVANCE_RESERVATION = 1;
     r.ENABLE_HIST_RUN_TIME = 1;
@@ -174,7 +174,7 @@ TEST(BatchParamTest, Version8ReplyFromHandBuiltBytes) {
     for (float f :
          {rec.AUTOADJUST_AT_PERCENT, rec.RUN_TIME_FACTOR, rec.RUN_JOB_FACTOR, rec.CPU_TIME_FACTOR})
         EXPECT_FLOAT_EQ(f, -1.0f);
-    EXPECT_EQ(rec.QHB_REFRESH_TIME2, -1);
+    EXPECT_EQ(rec.minQhbRefreshTime, -1);
     freeBatchParamRec(&rec);
 
     // A reply that ends inside the attachment fields keeps no directory.
@@ -194,13 +194,13 @@ TEST(BatchParamTest, Version18ReplyGivesUnitZeroAndPureDefaults) {
     const Bytes wire = encodeParams(&src, nullptr, 18, &ok);
     ASSERT_TRUE(ok);
     batchParamRec rec{};
-    rec.JOB_ACCEPT_INTERVAL_UNIT = 9;
+    rec.jobAcceptIntervalUnit = 9;
     rec.MAX_PEND_SLOTS = 5;
     unsigned pos = 0;
     ASSERT_TRUE(decodeParams(wire, &rec, 18, SIZE_MAX, &pos));
     EXPECT_EQ(pos, wire.size());
     EXPECT_EQ(rec.JOB_ACCEPT_INTERVAL, 3);
-    EXPECT_EQ(rec.JOB_ACCEPT_INTERVAL_UNIT, 0);
+    EXPECT_EQ(rec.jobAcceptIntervalUnit, 0);
     EXPECT_FLOAT_EQ(rec.GLOBAL_EXIT_RATE, 3.5f);
     EXPECT_EQ(rec.JOB_CWD_TTL, -1);
     EXPECT_EQ(rec.MAX_PEND_SLOTS, 5);  // no default: left alone
@@ -219,7 +219,7 @@ TEST(BatchParamTest, Version34RoundTripKeepsTheLaterCopies) {
     ASSERT_TRUE(decodeParams(wire, &rec, 34));
     EXPECT_STREQ(rec.DEFAULT_QUEUE, "normal");
     EXPECT_EQ(rec.MAX_JOBID, 9999999);
-    EXPECT_EQ(rec.JOB_ACCEPT_INTERVAL_UNIT, 2);
+    EXPECT_EQ(rec.jobAcceptIntervalUnit, 2);
     EXPECT_EQ(rec.MAX_JOB_ARRAY_SIZE, 1000);
     EXPECT_EQ(rec.USER_ADVANCE_RESERVATION, 1);
     EXPECT_EQ(rec.ENABLE_HIST_RUN_TIME, 1);
@@ -310,10 +310,10 @@ TEST(BatchParamTest, RequiredReplyValues) {
                                      {"NO_PREEMPT_FINSISH_TIME_PERCENT", "5"},
                                      {"TRACK_ELIGIBLE_PENDINFO", "1"}});
     EXPECT_EQ(rec.JOB_CWD_TTL, -2147483647);
-    ASSERT_EQ(rec.QHX_VALID_SMT_COUNT, 3);
-    EXPECT_EQ(rec.QHX_VALID_SMT[0], 1);
-    EXPECT_EQ(rec.QHX_VALID_SMT[1], 2);
-    EXPECT_EQ(rec.QHX_VALID_SMT[2], 4);
+    ASSERT_EQ(rec.validSmtCount, 3);
+    EXPECT_EQ(rec.validSmtList[0], 1);
+    EXPECT_EQ(rec.validSmtList[1], 2);
+    EXPECT_EQ(rec.validSmtList[2], 4);
     EXPECT_EQ(rec.EXTEND_JOB_EXCEPTION_NOTIFY, 2);
     EXPECT_EQ(rec.NO_PREEMPT_FINISH_TIME_PERCENT, -1);
     EXPECT_EQ(rec.TRACK_ELIGIBLE_PENDINFO, 1);
@@ -379,8 +379,8 @@ TEST(BatchParamTest, TextsListsFloatsAndRepeatedKeys) {
     EXPECT_STREQ(rec.DEFAULT_JOBGROUP, "/second");
     EXPECT_STREQ(rec.SPRUN_ACCT_DIR, "");
     EXPECT_FLOAT_EQ(rec.GPU_RUN_TIME_FACTOR, 0.25f);
-    EXPECT_EQ(rec.QHX_VALID_SMT_COUNT, 0);
-    EXPECT_EQ(rec.QHX_VALID_SMT, nullptr);
+    EXPECT_EQ(rec.validSmtCount, 0);
+    EXPECT_EQ(rec.validSmtList, nullptr);
     EXPECT_STREQ(rec.GROUP_PEND_JOBS_BY, "queue");
     freeBatchParamRec(&rec);
 }
@@ -438,10 +438,10 @@ TEST(BatchParamTest, SenderListOrderAndReverseConversion) {
                 *reinterpret_cast<char **>(base) = strdup(texts[k->keyword].c_str());
                 break;
             case PK_INT_LIST:
-                src.QHX_VALID_SMT = static_cast<int *>(std::calloc(2, sizeof(int)));
-                src.QHX_VALID_SMT[0] = 3;
-                src.QHX_VALID_SMT[1] = -5;
-                src.QHX_VALID_SMT_COUNT = 2;
+                src.validSmtList = static_cast<int *>(std::calloc(2, sizeof(int)));
+                src.validSmtList[0] = 3;
+                src.validSmtList[1] = -5;
+                src.validSmtCount = 2;
                 break;
         }
     }
@@ -496,8 +496,8 @@ TEST(BatchParamTest, SenderListOrderAndReverseConversion) {
                 EXPECT_STREQ(*reinterpret_cast<char *const *>(b), texts[k->keyword].c_str());
                 break;
             case PK_INT_LIST:
-                ASSERT_EQ(back.QHX_VALID_SMT_COUNT, 2);
-                EXPECT_EQ(back.QHX_VALID_SMT[1], -5);
+                ASSERT_EQ(back.validSmtCount, 2);
+                EXPECT_EQ(back.validSmtList[1], -5);
                 break;
         }
     }
@@ -515,11 +515,11 @@ TEST(BatchParamTest, SenderValueTexts) {
     rec.ATTR_MAX_NUM = INT_MAX;
     rec.JOB_INFO_MEMORY_CACHE_SIZE = 1LL << 33;
     rec.VYQ_VMJOB_MEM_REQ = -20;
-    rec.QHX_VALID_SMT = static_cast<int *>(std::calloc(3, sizeof(int)));
-    rec.QHX_VALID_SMT[0] = 2;
-    rec.QHX_VALID_SMT[1] = 4;
-    rec.QHX_VALID_SMT[2] = 8;
-    rec.QHX_VALID_SMT_COUNT = 3;
+    rec.validSmtList = static_cast<int *>(std::calloc(3, sizeof(int)));
+    rec.validSmtList[0] = 2;
+    rec.validSmtList[1] = 4;
+    rec.validSmtList[2] = 8;
+    rec.validSmtCount = 3;
     PKVPs list{};
     ASSERT_EQ(convertParamInfoToPKVPs(&rec, &list), 1);
     const std::pair<const char *, const char *> expect[] = {
@@ -540,14 +540,14 @@ TEST(BatchParamTest, SenderValueTexts) {
     for (const auto &[key, value] : expect) EXPECT_EQ(valueOf(list, key), value) << key;
     freePKVPs(&list);
 
-    rec.QHX_VALID_SMT[0] = 16;
-    rec.QHX_VALID_SMT_COUNT = 1;
+    rec.validSmtList[0] = 16;
+    rec.validSmtCount = 1;
     rec.DEFAULT_RESREQ_ORDER = strdup("mem");
     ASSERT_EQ(convertParamInfoToPKVPs(&rec, &list), 1);
     EXPECT_EQ(valueOf(list, "QHX_VALID_SMT"), "16");
     EXPECT_EQ(valueOf(list, "DEFAULT_RESREQ_ORDER"), "mem");
     freePKVPs(&list);
-    rec.QHX_VALID_SMT_COUNT = 0;
+    rec.validSmtCount = 0;
     ASSERT_EQ(convertParamInfoToPKVPs(&rec, &list), 1);
     EXPECT_EQ(valueOf(list, "QHX_VALID_SMT"), "");
     freePKVPs(&list);

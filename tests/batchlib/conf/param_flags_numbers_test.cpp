@@ -584,7 +584,7 @@ TEST(ParamCommonIntegers, RefreshTimeAndItsMinimum) {
                " is not valid. Specify an integer between 0 and 300 or let minimum "
                "QHB_REFRESH_TIME use a system generated default value.";
     };
-    const int minimumDefault = defaults().QHB_REFRESH_TIME2;
+    const int minimumDefault = defaults().minQhbRefreshTime;
     const struct {
         const char *value;
         int refresh;
@@ -609,7 +609,7 @@ TEST(ParamCommonIntegers, RefreshTimeAndItsMinimum) {
         const ParamRead r =
             readParamFile(paramSection(std::string("QHB_REFRESH_TIME = ") + c.value + "\n"));
         EXPECT_EQ(r.rec->QHB_REFRESH_TIME, c.refresh) << c.value;
-        EXPECT_EQ(r.rec->QHB_REFRESH_TIME2, c.minimum) << c.value;
+        EXPECT_EQ(r.rec->minQhbRefreshTime, c.minimum) << c.value;
         EXPECT_EQ(isMinRefreshTimeDefault(), c.stillDefault) << c.value;
         std::vector<std::pair<int, std::string>> expected;
         if (c.firstWord)

@@ -70,7 +70,7 @@ void runCases(const std::vector<OwnCase> &cases) {
 }
 
 const Render acceptInterval = [](const batchParamRec &r) {
-    return num(r.JOB_ACCEPT_INTERVAL) + "/" + num(r.JOB_ACCEPT_INTERVAL_UNIT);
+    return num(r.JOB_ACCEPT_INTERVAL) + "/" + num(r.jobAcceptIntervalUnit);
 };
 const Render schedInterval = [](const batchParamRec &r) {
     return num(r.JOB_SCHEDULING_INTERVAL) + "/" + num(r.MAX_JOB_SCHEDULING_INTERVAL);

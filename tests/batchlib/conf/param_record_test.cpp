@@ -57,11 +57,11 @@ TEST(InitBatchParamRec, GivesTheDefaultsOfEachGroup) {
         {"minus one", &R::JOB_PRIORITY_OVER_TIME2, -1},
         {"minus one", &R::KILL_JOBS_OVER_RUNLIMIT_WAITTIME, -1},
         {"own value", &R::QHB_REFRESH_TIME, 5},
-        {"own value", &R::QHB_REFRESH_TIME2, 10},
+        {"own value", &R::minQhbRefreshTime, 10},
         {"own value", &R::VYQ_TIMEOUT_WAITING_QND_START, 1800},
         {"own value", &R::MAX_JOB_SCHEDULING_INTERVAL, 45},
-        {"zero", &R::JOB_ACCEPT_INTERVAL_UNIT, 0},
-        {"zero", &R::QHX_VALID_SMT_COUNT, 0},
+        {"zero", &R::jobAcceptIntervalUnit, 0},
+        {"zero", &R::validSmtCount, 0},
         {"zero", &R::ENABLE_RC_ACCOUNT_REQUEST_BY_USER, 0},
     };
     for (const auto &c : ints) EXPECT_EQ(r.*c.member, c.expect) << c.name;
@@ -73,7 +73,7 @@ TEST(InitBatchParamRec, GivesTheDefaultsOfEachGroup) {
     EXPECT_EQ(r.apsFactorLimit, 1000000.0f);
     EXPECT_EQ(r.DEFAULT_QUEUE, nullptr);
     EXPECT_EQ(r.JOB_PRIORITY_MAPPING, nullptr);
-    EXPECT_EQ(r.QHX_VALID_SMT, nullptr);
+    EXPECT_EQ(r.validSmtList, nullptr);
     EXPECT_STREQ(r.DEFAULT_RESREQ_ORDER, "r15s:pg");
     freeBatchParamRec(&r);
     initBatchParamRec(nullptr);  // left alone
@@ -134,13 +134,13 @@ TEST(FreeBatchParamRec, ReleasesEveryTextOnceAndKeepsTheNumbers) {
         std::free(r.*text);
         r.*text = strdup("value");
     }
-    r.QHX_VALID_SMT = static_cast<int *>(std::calloc(2, sizeof(int)));
-    r.QHX_VALID_SMT_COUNT = 2;
+    r.validSmtList = static_cast<int *>(std::calloc(2, sizeof(int)));
+    r.validSmtCount = 2;
     r.MAX_PEND_JOBS = 12;
     freeBatchParamRec(&r);
     for (char *R::*text : kTexts) EXPECT_EQ(r.*text, nullptr);
-    EXPECT_EQ(r.QHX_VALID_SMT, nullptr);
-    EXPECT_EQ(r.QHX_VALID_SMT_COUNT, 0);
+    EXPECT_EQ(r.validSmtList, nullptr);
+    EXPECT_EQ(r.validSmtCount, 0);
     EXPECT_EQ(r.MAX_PEND_JOBS, 12);
     EXPECT_EQ(r.apsFactorLimit, 1000000.0f);
     // A second call finds nothing to free; the sanitizer catches a double free.

@@ -220,18 +220,17 @@ TEST(ParamVmMemory, SmtKeyword) {
     };
     for (const auto &c : cases) {
         ParamWalk walk;
-        walk.rec.QHX_VALID_SMT_COUNT = 1;
-        walk.rec.QHX_VALID_SMT = static_cast<int *>(std::malloc(sizeof(int)));
-        walk.rec.QHX_VALID_SMT[0] = 9;
+        walk.rec.validSmtCount = 1;
+        walk.rec.validSmtList = static_cast<int *>(std::malloc(sizeof(int)));
+        walk.rec.validSmtList[0] = 9;
         walk.set(PK_QHX_VALID_SMT, c.value);
         LogCapture capture;
         EXPECT_TRUE(walk.run(doParamOwnHandling));
         const batchParamRec &r = walk.rec;
-        EXPECT_EQ(std::vector<int>(r.QHX_VALID_SMT, r.QHX_VALID_SMT + r.QHX_VALID_SMT_COUNT),
-                  c.values)
+        EXPECT_EQ(std::vector<int>(r.validSmtList, r.validSmtList + r.validSmtCount), c.values)
             << c.value;
         if (c.values.empty()) {
-            EXPECT_EQ(r.QHX_VALID_SMT, nullptr) << c.value;
+            EXPECT_EQ(r.validSmtList, nullptr) << c.value;
         }
         EXPECT_EQ(LogCapture::lines(), c.logged) << c.value;
         EXPECT_EQ(zjqerrno, c.logged.empty() ? 0 : 98) << c.value;
