@@ -29,6 +29,7 @@ TEST_F(VqshowOptions, ConflictsPrintTheirMessage) {
     const ConflictCase cases[] = {
         {{"-sum", "-psum"}, v + "option -sum does not work with -psum option\n", true},
         {{"-sum", "-prio"}, v + "option -sum does not work with -prio option\n", true},
+        {{"-sum", "-aps"}, v + "option -sum does not work with -aps option\n", true},
         {{"-sum", "-a"}, v + "option -sum does not work with -a option\n", true},
         {{"-sum", "-gpu", "-l"}, v + "option -sum does not work with -gpu option\n", true},
         {{"-sla", "gold", "-fwd"},
