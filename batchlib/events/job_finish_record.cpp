@@ -564,24 +564,7 @@ int jfnWriteLater(evBodyWriter &w, const jobFinishLog *r) {
     if (w.rc == 0 && writeIdxRangeList(w.fp, &r->index) != 0)
         w.rc = ZJQE_SYS_CALL;
     w.i(static_cast<std::int32_t>(r->requeueTime));
-    w.i(r->numGPURusages);
-    for (std::int32_t k = 0; k < r->numGPURusages && w.rc == 0; ++k) {
-        const GPURusage *g = r->GPURusages ? &r->GPURusages[k] : nullptr;
-        if (!g) {
-            w.rc = ZJQE_SYS_CALL;
-            break;
-        }
-        w.s(g->hostname);
-        w.i(g->numkvs);
-        for (std::int32_t j = 0; j < g->numkvs && w.rc == 0; ++j) {
-            if (!g->kvs) {
-                w.rc = ZJQE_SYS_CALL;
-                break;
-            }
-            w.s(g->kvs[j].key);
-            w.s(g->kvs[j].value);
-        }
-    }
+    writeGPURusages(w, r->numGPURusages, r->GPURusages);
     w.i(r->numStorageInfo);
     for (std::int32_t k = 0; k < r->numStorageInfo && w.rc == 0; ++k)
         w.s(r->storageInfo ? jfnOrEmpty(r->storageInfo[k]) : "");
@@ -875,12 +858,7 @@ void freeJobFinishLog(jobFinishLog *r) {
     std::free(r->index.indexRangeEnd);
     std::free(r->index.indexRangeStep);
     r->index = {};
-    if (r->GPURusages) {
-        int count = r->numGPURusages;
-        freeGRusageArray(&r->GPURusages, &count);
-    }
-    r->GPURusages = nullptr;
-    r->numGPURusages = 0;
+    freeGPURusages(&r->numGPURusages, &r->GPURusages);
     kvsFree(&r->kvs);
     r->kvs = {};
 }

@@ -129,6 +129,36 @@ int gpuUsageMerge(hostRusage *h, const GPURusage *g) {
 
 }  // namespace
 
+void writeGPURusages(evBodyWriter &w, std::int32_t count, const GPURusage *entries) {
+    w.i(count);
+    for (std::int32_t k = 0; k < count && w.rc == 0; ++k) {
+        if (!entries) {
+            w.rc = ZJQE_SYS_CALL;
+            break;
+        }
+        const GPURusage &g = entries[k];
+        w.s(g.hostname);
+        w.i(g.numkvs);
+        for (std::int32_t j = 0; j < g.numkvs && w.rc == 0; ++j) {
+            if (!g.kvs) {
+                w.rc = ZJQE_SYS_CALL;
+                break;
+            }
+            w.s(g.kvs[j].key);
+            w.s(g.kvs[j].value);
+        }
+    }
+}
+
+void freeGPURusages(std::int32_t *count, GPURusage **entries) {
+    if (*entries) {
+        int n = *count;
+        freeGRusageArray(entries, &n);
+    }
+    *entries = nullptr;
+    *count = 0;
+}
+
 int readGPURusages(evBodyReader &rd, hostRusage *hosts, std::int32_t numHosts,
                    std::size_t minEntryChars, std::int32_t *count, GPURusage **entries) {
     std::int32_t n = 0;
@@ -301,33 +331,13 @@ int writeJobStatus(FILE *fp, const jobStatusLog *r) {
         if (rc != 0)
             return rc;
     }
-    w.i(r->numGPURusages);
-    for (std::int32_t k = 0; k < r->numGPURusages && w.rc == 0; ++k) {
-        const GPURusage *g = r->GPURusages ? &r->GPURusages[k] : nullptr;
-        if (!g) {
-            w.rc = ZJQE_SYS_CALL;
-            break;
-        }
-        w.s(g->hostname);
-        w.i(g->numkvs);
-        for (std::int32_t j = 0; j < g->numkvs && w.rc == 0; ++j) {
-            if (!g->kvs) {
-                w.rc = ZJQE_SYS_CALL;
-                break;
-            }
-            w.s(g->kvs[j].key);
-            w.s(g->kvs[j].value);
-        }
-    }
+    writeGPURusages(w, r->numGPURusages, r->GPURusages);
     if (w.rc == 0 && std::fputs("\n", fp) < 0)
         w.rc = ZJQE_SYS_CALL;
     if (w.rc == 0 && r->numGPURusages > 0) {
         // The written GPU entries are released here, as the callers expect.
         auto *own = const_cast<jobStatusLog *>(r);
-        int count = own->numGPURusages;
-        freeGRusageArray(&own->GPURusages, &count);
-        own->numGPURusages = 0;
-        own->GPURusages = nullptr;
+        freeGPURusages(&own->numGPURusages, &own->GPURusages);
     }
     return w.rc;
 }
@@ -359,12 +369,7 @@ void freeJobStatusLogRec(logRec *rec) {
     freeHostRusageArray(&r.numhRusage, &r.hRusage);
     freeIdxRangeBlock(&r.indexRangeList);
     r.indexRangeList.indexRangeCnt = 0;
-    if (r.GPURusages) {
-        int count = r.numGPURusages;
-        freeGRusageArray(&r.GPURusages, &count);
-    }
-    r.GPURusages = nullptr;
-    r.numGPURusages = 0;
+    freeGPURusages(&r.numGPURusages, &r.GPURusages);
 }
 
 int readJobStatusBody(char *cursor, logRec *rec) {

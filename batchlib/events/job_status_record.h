@@ -74,5 +74,13 @@ struct evBodyReader;
 int readGPURusages(evBodyReader &rd, hostRusage *hosts, std::int32_t numHosts,
                    std::size_t minEntryChars, std::int32_t *count, GPURusage **entries);
 
+struct evBodyWriter;
+// Writes the GPU usage entries the way readGPURusages reads them: the count,
+// then each host name, its pair count and its pairs.  An entry or pair list
+// missing where the count says there is one fails the write.
+void writeGPURusages(evBodyWriter &w, std::int32_t count, const GPURusage *entries);
+// Releases the entries; *entries null and *count 0 afterwards.
+void freeGPURusages(std::int32_t *count, GPURusage **entries);
+
 // Releases count host usage entries (host names, pairs) and the array.
 void freeHostRusageArray(std::int32_t *count, hostRusage **array);

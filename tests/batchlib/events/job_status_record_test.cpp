@@ -160,3 +160,31 @@ TEST(JobStatusRecord, VersionsAndFailures) {
     EXPECT_STREQ(two.rec.body.jobStatus.hRusage[0].params.entries[1].value, "v2");
     EXPECT_EQ(two.rec.body.jobStatus.numGPURusages, 0);
 }
+
+// A GPU entry list, or an entry's pair list, missing where its count says
+// there is one fails the write with 54 and no line.
+TEST(JobStatusRecord, MissingGpuEntriesFailTheWrite) {
+    for (bool noPairs : {false, true}) {
+        SCOPED_TRACE(noPairs ? "no pair array" : "no entry array");
+        jstTestRecord t(noPairs);
+        jobStatusLog &s = t.rec.body.jobStatus;
+        GPURusage *kept = s.GPURusages;
+        if (noPairs) {
+            std::free(s.GPURusages[1].hostname);
+            s.GPURusages[1].hostname = strdup("hostY");
+            s.GPURusages[1].numkvs = 2;
+        } else {
+            s.numGPURusages = 2;
+            s.GPURusages = nullptr;
+        }
+        int err = 0;
+        EXPECT_EQ(familyLineOf(t.rec, &err), "");
+        EXPECT_EQ(err, ZJQE_SYS_CALL);
+        // A failed write leaves the entries with the record.
+        EXPECT_EQ(s.GPURusages, kept);
+        if (noPairs)
+            s.GPURusages[1].numkvs = 0;
+        else
+            s.numGPURusages = 0;
+    }
+}
