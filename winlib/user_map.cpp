@@ -476,12 +476,19 @@ int getDomainSid(const char *domain, SID *sid) {
     return use == SidTypeDomain ? 0 : QWZE_INTERNAL;
 }
 
-int getCallerToken(SID *user) {
+bool getTokenUserSid(callerTokenKind token, SID *user) {
+    if (token == callerTokenKind::thread)
+        return threadTokenUser(user) != 0;
     processTokenUser(user);
+    return true;
+}
+
+int getCallerToken(SID *user) {
+    getTokenUserSid(callerTokenKind::process, user);
     const char *useThread = ntIdentityParam("ZQV_WIN_USE_THREAD_TOKEN");
     if ((useThread == nullptr || strcasecmp(useThread, "Y") == 0) && isLocalSystemSid(user)) {
         SID impersonated;
-        if (threadTokenUser(&impersonated))
+        if (getTokenUserSid(callerTokenKind::thread, &impersonated))
             *user = impersonated;
     }
     return 0;

@@ -84,6 +84,11 @@ char *findUserDomain(const char *user);
 // qwzerrno code (getDomainSid gives 83 for a name not of the domain kind).
 int getAccountSid(const char *account, win::SID *sid);
 int getDomainSid(const char *domain, win::SID *sid);
+// The tokens a caller's identity is read from.
+enum class callerTokenKind { process, thread };
+// The user of the token into *user; false when there is no such token (a
+// thread that impersonates nobody).
+bool getTokenUserSid(callerTokenKind token, win::SID *user);
 // The user whose identity counts as the caller's: the process token's user,
 // or the thread's impersonated user when the process runs as the local system
 // account (unless ZQV_WIN_USE_THREAD_TOKEN is set to other than y).  0, or

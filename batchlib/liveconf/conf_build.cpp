@@ -19,7 +19,7 @@ LiC_confMapping *modelRoot = nullptr;
 char *modelWorkingDir = nullptr;
 int modelDaemonKind = 0;
 int modelFirstCall = 0;
-LiC_getName4LimitVFn modelGetName4LimitV = nullptr;
+LiC_getName4LimitVFn LiC_Psis_getName4LimitV = nullptr;
 LiC_lockFn modelLock = nullptr;
 LiC_lockFn modelUnlock = nullptr;
 
@@ -253,7 +253,7 @@ int LiC_registerObjectConf(LiC_objectConf *conf) {
 int LiC_registerGetName4LimitV(LiC_getName4LimitVFn fn) {
     if (fn == nullptr)
         return -1;
-    modelGetName4LimitV = fn;
+    LiC_Psis_getName4LimitV = fn;
     return 0;
 }
 
@@ -398,12 +398,12 @@ LiC_lineEntry *LiC_createItemEntry(const char *text, int kind, LiC_sectionEntry 
         if (kind == LIC_LINE_INACTIVE) {
             std::strcpy(name, "#NO_NAME_OUTOFTIME");
         } else if (name[0] == '\0' || std::strcmp(name, "-") == 0) {
-            if (modelGetName4LimitV == nullptr) {
+            if (LiC_Psis_getName4LimitV == nullptr) {
                 LiC_logDebug("%s: LiC_Psis_getName4LimitV is not registered.", fn);
                 LiC_freeItemEntry(item);
                 return buildPlainLine(line, text);
             }
-            modelGetName4LimitV(section->name, modelFirstCall, name);
+            LiC_Psis_getName4LimitV(section->name, modelFirstCall, name);
             modelFirstCall = 0;
         }
     } else {

@@ -69,32 +69,32 @@ int selectivePath(const RunOptions &o, RunCounters &run) {
     jobQueryCond sel = makeSelection(o);
     sel.options = 0;
     sel.user = nullptr;
-    int fieldFlags[JOB_FIELD_COUNT] = {};
+    int jobInfoFieldFlags[JOB_FIELD_COUNT] = {};
     if (o.outputFormat != nullptr) {
         checkDisplayUnit();
         if (parseFlexibleFormat(o.outputFormat, o.noHeaderFlag, &flexColumns) < 0)
             finish(EXIT_FAIL);
         jobQueryClusterName = qwz_getclustername();
-        fieldFlags[0] = fieldFlags[7] = fieldFlags[8] = 1;
+        jobInfoFieldFlags[0] = jobInfoFieldFlags[7] = jobInfoFieldFlags[8] = 1;
         for (const flexOutputColumn &column : flexColumns.columns) {
             const flexOutputField *field = column.field;
             if (field == nullptr)
                 continue;
             if (field->setRequestField != nullptr)
-                field->setRequestField(fieldFlags);
+                field->setRequestField(jobInfoFieldFlags);
             if (field->fieldId == COLUMN_ENERGY)
                 run.energyWanted = true;
             if (field->fieldId == COLUMN_HVFSIO)
                 run.ioWanted = true;
         }
-        if (fieldFlags[FIELD_EXTENDED])
+        if (jobInfoFieldFlags[FIELD_EXTENDED])
             sel.reasonLevel = 1;
     }
 
     jobInfoQueryReq req{};
     char *extra = nullptr;
-    if (BuildQueryReq(&req, o.userName, o.queryOptions, &sel, &extra, fieldFlags, JOB_FIELD_COUNT,
-                      o.queryOptions2) < 0) {
+    if (BuildQueryReq(&req, o.userName, o.queryOptions, &sel, &extra, jobInfoFieldFlags,
+                      JOB_FIELD_COUNT, o.queryOptions2) < 0) {
         std::perror("BuildQueryReq");
         freeJobQueryReq(&req);
         std::free(extra);

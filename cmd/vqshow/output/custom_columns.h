@@ -27,7 +27,7 @@ struct flexOutputField {
     int fieldId;  // tells two columns of the same kind apart
     // Sets to 1 the flag of each of the FLEX_FIELD_KEYS job-field keys the
     // column needs; the caller clears the array.
-    void (*setRequestField)(int *fieldFlags);
+    void (*setRequestField)(int *jobInfoFieldFlags);
     // Writes the text of the column (whose unit, width and alignment it may
     // follow) for the object into buffer (terminated, cut to size); returns
     // the text length when it fits, the size it needs (length + 1) when not,

@@ -454,8 +454,8 @@ int rscOptions(const char *opts, const std::string &name, flexOutputColumn *col)
 
 // Adds one column of the field for the token; rscName names a resource
 // column. -1 after a message.
-int addRscColumn(RscParse &st, const char *token, const std::string &key, bool hadColon,
-                 const flexOutputField *field, const char *rscName) {
+int _getColumnFormatWithUnit(RscParse &st, const char *token, const std::string &key, bool hadColon,
+                             const flexOutputField *field, const char *rscName) {
     if (token == nullptr || field == nullptr || st.columns == nullptr) {
         std::fprintf(stderr, "%s: Invalid argument.\n", "_getColumnFormatWithUnit");
         return -1;
@@ -526,7 +526,7 @@ void addFieldMatch(const char *name, const flexOutputField *field, void *ctx) {
     auto *w = static_cast<WildcardWalk *>(ctx);
     if (w->st->failed || isPlaceholder(field) || !matchWildcard(w->key->c_str(), name))
         return;
-    if (addRscColumn(*w->st, w->token, *w->key, w->hadColon, field, nullptr) < 0)
+    if (_getColumnFormatWithUnit(*w->st, w->token, *w->key, w->hadColon, field, nullptr) < 0)
         w->st->failed = true;
 }
 
@@ -534,7 +534,7 @@ void addResourceMatch(const char *name, const flexOutputField *, void *ctx) {
     auto *w = static_cast<WildcardWalk *>(ctx);
     if (w->st->failed || !matchWildcard(w->key->c_str(), name))
         return;
-    if (addRscColumn(*w->st, w->token, name, w->hadColon, w->rscField, name) < 0)
+    if (_getColumnFormatWithUnit(*w->st, w->token, name, w->hadColon, w->rscField, name) < 0)
         w->st->failed = true;
 }
 
@@ -596,7 +596,7 @@ int parseRscFormatToken(RscParse &st, const char *token) {
             placeholder(isDynRscName(key.c_str()) ? DYN_PLACEHOLDER : GPU_PLACEHOLDER);
         if (field == nullptr)
             return -1;
-        return addRscColumn(st, token, key, hadColon, field, key.c_str());
+        return _getColumnFormatWithUnit(st, token, key, hadColon, field, key.c_str());
     }
     const flexOutputField *field = lookupFlexFieldExact(key.c_str());
     if (field == nullptr) {
@@ -604,7 +604,7 @@ int parseRscFormatToken(RscParse &st, const char *token) {
                      typed.c_str());
         return -1;
     }
-    return addRscColumn(st, token, key, hadColon, field, nullptr);
+    return _getColumnFormatWithUnit(st, token, key, hadColon, field, nullptr);
 }
 
 }  // namespace
