@@ -835,7 +835,9 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
             r->nStinFile = 0;
             if (n > 0) {
                 bool noMem = false;
-                r->stinFile = codecCallocArray_<::stinFile>(xdrs, n, 32, &noMem);
+                // A data file takes at least 28 bytes: its length word,
+                // three empty texts, the 64-bit size and the time.
+                r->stinFile = codecCallocArray_<::stinFile>(xdrs, n, 28, &noMem);
                 if (r->stinFile == nullptr) {
                     if (noMem)
                         zjqerrno = ZJQE_NO_MEM;

@@ -303,6 +303,33 @@ TEST(SubmitReqRoundTrip, FullRecordAtVersion34) {
     EXPECT_EQ(r.fromHost, nullptr);  // the codec's own storage is gone
 }
 
+// A data file takes at least 28 bytes on the wire (its length word, three
+// empty texts, the 64-bit size and the time): eight of them with empty
+// texts, near the end of the request, are read back.
+TEST(SubmitReqRoundTrip, DataFilesWithEmptyTextsAreRead) {
+    FullReq f;
+    for (int i = 0; i < f.r.nStinFile; i++) {
+        std::free(f.r.stinFile[i].host);
+        std::free(f.r.stinFile[i].name);
+        std::free(f.r.stinFile[i].hash);
+    }
+    std::free(f.r.stinFile);
+    f.r.nStinFile = 8;
+    f.r.stinFile = static_cast<stinFile *>(calloc(8, sizeof(stinFile)));
+    for (int i = 0; i < 8; i++) f.r.stinFile[i] = {0, dupText(""), dupText(""), dupText(""), i, 0};
+    std::free(f.r.excludeUsrGroups[0]);
+    std::free(f.r.excludeUsrGroups);
+    f.r.excludeUsrGroups = nullptr;
+    f.r.numExcludeUsrGroups = 0;
+    ZQVHeader after{};
+    Bytes b = encodeFull(f, &after);
+    submitReq r{};
+    ASSERT_TRUE(decodeInto(&r, b, 34, after.reserved0));
+    ASSERT_EQ(r.nStinFile, 8);
+    EXPECT_EQ(r.stinFile[7].size, 7);
+    freeRec(xdr_submitReq, &r);
+}
+
 TEST(SubmitReqRoundTrip, Version34WithoutFlagStopsAfterStep72) {
     FullReq f;
     Bytes b = encodeFull(f);
