@@ -1107,14 +1107,13 @@ T *memberAt(void *record, std::uint32_t at) {
     return reinterpret_cast<T *>(static_cast<char *>(record) + at);
 }
 
-// Two words, number then index, as packJobId64 packs them.
+// Two words, number then index, joined into the ID.
 [[gnu::always_inline]] inline bool takeJobId(codecWireCursor_ &c, std::int64_t *id) {
     std::int32_t number;
     std::int32_t index;
     if (!c.i32(&number) || !c.i32(&index))
         return false;
-    const std::uint64_t high = static_cast<std::uint64_t>(static_cast<std::uint32_t>(index)) << 32;
-    *id = static_cast<std::int64_t>(high | static_cast<std::uint64_t>(std::int64_t{number}));
+    packJobId64(id, number, index);
     return true;
 }
 

@@ -1077,7 +1077,7 @@ using JobRecWireCursor = codecRunCursor_;
     rec->jobPriority = codecInt_(f, 5);
     rec->numExtMsgs = codecInt_(f, 6);
     rec->extMsgs = nullptr;
-    packJobId64(&rec->jobId, static_cast<std::int32_t>(rec->jobId), codecInt_(f, 7));
+    packJobId64(&rec->jobId, jobIdNumber(rec->jobId), codecInt_(f, 7));
     rec->clusterId = codecInt_(f, 8);
     if (!c.text(&rec->detailReason) || (f = c.fixed(12)) == nullptr)
         return false;

@@ -19,6 +19,7 @@
 #include "batchlib/events/event_service.h"
 #include "batchlib/events/event_types.h"
 #include "batchlib/events/job_new_record.h"
+#include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"
 #include "winlib/qwz_errno.h"
 
@@ -59,10 +60,6 @@ jeFileId jeIdOfPath(const char *path) {
         id.ino = st.st_ino;
     }
     return id;
-}
-
-std::int32_t jeLow32(std::int64_t id) {
-    return static_cast<std::int32_t>(static_cast<std::uint64_t>(id));
 }
 
 // "%d" at text; false when no number.
@@ -355,10 +352,11 @@ int checkJobEventAndJobId(char *body, int type, int numIds, std::int64_t *ids, c
             }
             const char *src = fresh.srcCluster;
             if (clusters[k] != nullptr && src != nullptr && src[0] != '\0' &&
-                jeLow32(ids[k]) == jeLow32(fresh.srcJobId) && std::strcmp(clusters[k], src) == 0 &&
-                !isLocal(clusters[k]) && localIds != nullptr) {
-                const std::int64_t localId = (static_cast<std::int64_t>(fresh.idx) << 32) |
-                                             static_cast<std::uint32_t>(fresh.jobId);
+                jobIdNumber(ids[k]) == jobIdNumber(fresh.srcJobId) &&
+                std::strcmp(clusters[k], src) == 0 && !isLocal(clusters[k]) &&
+                localIds != nullptr) {
+                std::int64_t localId = 0;
+                packJobId64(&localId, fresh.jobId, fresh.idx);
                 if (!jeAppendLocalId(&localIds[k], localId) || !jeSetText(&clusters[k], "")) {
                     zjqerrno = ZJQE_NO_MEM;
                     return -1;
@@ -368,7 +366,7 @@ int checkJobEventAndJobId(char *body, int type, int numIds, std::int64_t *ids, c
     }
     for (int k = 0; k < numIds; ++k) {
         if (!versionAbove(3.0)) {
-            if (jobNumber == jeLow32(ids[k]))
+            if (jobNumber == jobIdNumber(ids[k]))
                 return 1;
         } else if (clusters != nullptr) {
             const localJobIdList *found =
@@ -382,12 +380,12 @@ int checkJobEventAndJobId(char *body, int type, int numIds, std::int64_t *ids, c
                 continue;
             if (found != nullptr) {
                 for (int i = 0; i < found->count; ++i)
-                    if (jeLow32(found->ids[i]) == jobNumber)
+                    if (jobIdNumber(found->ids[i]) == jobNumber)
                         return 1;
-            } else if (jeLow32(ids[k]) == jobNumber) {
+            } else if (jobIdNumber(ids[k]) == jobNumber) {
                 return 1;
             }
-        } else if (jeLow32(ids[k]) == jobNumber) {
+        } else if (jobIdNumber(ids[k]) == jobNumber) {
             return 1;
         }
     }

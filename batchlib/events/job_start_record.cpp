@@ -149,7 +149,9 @@ int jsCopyNames(int count, char **from, std::int32_t *outCount, char ***out) {
 }
 
 std::int64_t jsJobId(const jobStartLog *rec) {
-    return (static_cast<std::int64_t>(rec->idx) << 32) | static_cast<std::uint32_t>(rec->jobId);
+    std::int64_t id = 0;
+    packJobId64(&id, rec->jobId, rec->idx);
+    return id;
 }
 
 // The reading steps of a start body; the scratch buffer belongs to the caller.

@@ -78,7 +78,9 @@ int rszReadAffinity(rszReader &rd, affinityJobData **out) {
 }
 
 std::int64_t rszJobId(std::int32_t jobId, std::int32_t idx) {
-    return (static_cast<std::int64_t>(idx) << 32) | static_cast<std::uint32_t>(jobId);
+    std::int64_t id = 0;
+    packJobId64(&id, jobId, idx);
+    return id;
 }
 
 // A time of the line: the low 32 bits as a signed number.

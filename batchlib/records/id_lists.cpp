@@ -13,10 +13,6 @@
 
 // ---- Job IDs ----
 
-int jobIdNumber(std::int64_t jobId) {
-    return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(jobId)));
-}
-
 char *jobIdToStrBuf(std::int64_t jobId, char *buf) {
     int number = 0;
     int index = 0;

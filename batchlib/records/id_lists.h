@@ -10,11 +10,17 @@
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/str_util.h"
 
-// ---- Job IDs: array index in bits 32-62, job number in the low 32 bits ----
+// ---- Job IDs ----
+//
+// A job ID is one signed 64-bit value: the job number in bits 0-31, the
+// array index in bits 32-62 (0 for a job that is not an array element).
+// Packing sign-extends the 32-bit number before the index is or-ed in, so
+// number -1 with index 0 packs to -1 (and any negative number leaves the
+// index bits set).  Unpacking gives the low 32 bits as the number and bits
+// 32-62 as the index, except that -1 gives index 0.  Every pack and split of
+// a job ID in the libraries goes through the calls below.  Inline: records
+// and rows pack and split an ID each.
 
-// Stores (index << 32) | number; the number is sign-extended, so number -1
-// with index 0 packs to -1.  Inline: records and rows pack and split an ID
-// each.
 inline void packJobId64(std::int64_t *jobId, int jobNumber, int index) {
     if (jobId == nullptr)
         return;
@@ -22,17 +28,22 @@ inline void packJobId64(std::int64_t *jobId, int jobNumber, int index) {
     *jobId = static_cast<std::int64_t>(
         high | static_cast<std::uint64_t>(static_cast<std::int64_t>(jobNumber)));
 }
-// Splits an ID: the low 32 bits, and bits 32-62 (the top bit is dropped);
-// -1 gives number -1 and index 0.  Either out pointer may be null.
-inline void unpackJobId64(std::int64_t jobId, int *jobNumber, int *index) {
-    const auto bits = static_cast<std::uint64_t>(jobId);
-    if (jobNumber != nullptr)
-        *jobNumber = static_cast<int>(static_cast<std::uint32_t>(bits));
-    if (index != nullptr)
-        *index = jobId == -1 ? 0 : static_cast<int>((bits >> 32) & 0x7fffffffu);
+// The job number: the low 32 bits of the ID.
+inline int jobIdNumber(std::int64_t jobId) {
+    return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(jobId)));
 }
-// The low 32 bits of the ID.
-int jobIdNumber(std::int64_t jobId);
+// Bits 32-62 of the value, with no exception for -1 (for a text read as a
+// 64-bit number whose index is asked for).
+inline int jobIdIndexBits(std::int64_t jobId) {
+    return static_cast<int>((static_cast<std::uint64_t>(jobId) >> 32) & 0x7fffffffu);
+}
+// Splits an ID into number and index; either out pointer may be null.
+inline void unpackJobId64(std::int64_t jobId, int *jobNumber, int *index) {
+    if (jobNumber != nullptr)
+        *jobNumber = jobIdNumber(jobId);
+    if (index != nullptr)
+        *index = jobId == -1 ? 0 : jobIdIndexBits(jobId);
+}
 
 // Size a caller's buffer needs for jobIdToStrBuf and llongToStrBuf.
 constexpr int JOBID_STR_LEN = 32;

@@ -121,8 +121,7 @@ int restartArrayIndex(const char *command) {
     const char *text = slash + 1;
     if (!isInt64Str(text))
         return 0;
-    const long long id = std::strtoll(text, nullptr, 10);
-    return static_cast<int>((static_cast<unsigned long long>(id) >> 32) & 0x7fffffffULL);
+    return jobIdIndexBits(std::strtoll(text, nullptr, 10));
 }
 
 // The job name of the restarted job: an index range becomes the element's

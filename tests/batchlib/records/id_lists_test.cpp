@@ -50,6 +50,25 @@ TEST(JobId, PackUnpackAndText) {
     // Number -1 with index 0 packs back to -1.
     packJobId64(&id, -1, 0);
     EXPECT_EQ(id, -1);
+    // The number is sign-extended before the index is or-ed in: a negative
+    // number covers the index bits, and only -1 unpacks to index 0.
+    packJobId64(&id, -5, 3);
+    EXPECT_EQ(id, -5);
+    EXPECT_STREQ(jobIdToStr(id), "-5[2147483647]");
+    packJobId64(&id, 7, 3);
+    EXPECT_EQ(jobIdNumber(id), 7);
+
+    // The index bits without the exception of -1.
+    const struct {
+        std::int64_t value;
+        int bits;
+    } indexCases[] = {
+        {-1, 0x7fffffff},
+        {0, 0},
+        {25769805010, 6},  // job 1234, element 6
+        {static_cast<std::int64_t>(0x8000000300000007ULL), 3},
+    };
+    for (const auto &c : indexCases) EXPECT_EQ(jobIdIndexBits(c.value), c.bits) << c.value;
 }
 
 TEST(JobId, StaticAndBufferTexts) {
