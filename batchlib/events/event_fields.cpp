@@ -326,10 +326,11 @@ int evFieldsQuoted(char **cursor, evScratch *scratch, const char *field, bool en
     return 0;
 }
 
-}  // namespace
-
-int evReadString(char **cursor, evScratch *scratch, const char *field, char **out) {
-    const int rc = evFieldsQuoted(cursor, scratch, field);
+// The quoted text at the cursor as a copy of its own, with or without the
+// missing-field test.
+int evQuotedCopy(char **cursor, evScratch *scratch, const char *field, char **out,
+                 bool missingTest) {
+    const int rc = evFieldsQuoted(cursor, scratch, field, missingTest);
     if (rc != 0)
         return rc;
     char *copy = putstr_(scratch->buf);
@@ -339,15 +340,14 @@ int evReadString(char **cursor, evScratch *scratch, const char *field, char **ou
     return 0;
 }
 
+}  // namespace
+
+int evReadString(char **cursor, evScratch *scratch, const char *field, char **out) {
+    return evQuotedCopy(cursor, scratch, field, out, true);
+}
+
 int evReadElement(char **cursor, evScratch *scratch, const char *field, char **out) {
-    const int rc = evFieldsQuoted(cursor, scratch, field, false);
-    if (rc != 0)
-        return rc;
-    char *copy = putstr_(scratch->buf);
-    if (!copy)
-        return ZJQE_NO_MEM;
-    *out = copy;
-    return 0;
+    return evQuotedCopy(cursor, scratch, field, out, false);
 }
 
 int evReadFixedString(char **cursor, evScratch *scratch, const char *field, char *out,

@@ -45,8 +45,8 @@ inline bool readMessageOnly() {
     return readNextPacketKept(&body, recvTimeout, &hdr, jobQueryConn) >= 0;
 }
 
-// The classic query of every job of every user.
-inline bool openClassicListing() {
+// The request of every job of every user: the other texts empty.
+inline jobQueryReq allJobsRequest() {
     static char empty[] = "";
     static char all[] = "all";
     jobQueryReq req{};
@@ -56,6 +56,12 @@ inline bool openClassicListing() {
                      &req.projectName, &req.jobGroup, &req.serviceClass, &req.licenseProject,
                      &req.clusterName, &req.rsvId})
         *t = empty;
+    return req;
+}
+
+// The classic query of every job of every user.
+inline bool openClassicListing() {
+    jobQueryReq req = allJobsRequest();
     return zjq_openjobinfo_req(&req) != nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
 #include "tests/fakes/fake_jobs.h"
+#include "tests/fakes/listing_fixture.h"
 #include "tests/fakes/qhb_test_fixture.h"
 
 namespace {
@@ -34,18 +35,7 @@ class JobQueryDelivery : public QhbTest {
         resetDaemonPorts_();
     }
 
-    static jobQueryReq allJobs() {
-        static char empty[] = "";
-        static char all[] = "all";
-        jobQueryReq req{};
-        req.options = 0x1;
-        req.userName = all;
-        for (char **t : {&req.jobName, &req.queue, &req.hosts, &req.application,
-                         &req.jobDescription, &req.projectName, &req.jobGroup, &req.serviceClass,
-                         &req.licenseProject, &req.clusterName, &req.rsvId})
-            *t = empty;
-        return req;
-    }
+    static jobQueryReq allJobs() { return fakes::allJobsRequest(); }
 
     // The head's job IDs and one line per record read, as a listing shows
     // them; a last line tells how the reads ended.

@@ -45,6 +45,7 @@
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/fake_jobs_ext.h"
 #include "tests/fakes/fake_params.h"
+#include "tests/fakes/listing_fixture.h"
 #include "tests/fakes/loopback_server.h"
 #include "tests/fakes/qhb_test_fixture.h"
 #include "tests/fakes/still_clock.h"
@@ -161,16 +162,7 @@ std::string pointer(const void *p, const char *what) {
 }
 
 jobQueryReq allJobs() {
-    static char empty[] = "";
-    static char all[] = "all";
-    jobQueryReq req{};
-    req.options = 0x1;
-    req.userName = all;
-    for (char **t : {&req.jobName, &req.queue, &req.hosts, &req.application, &req.jobDescription,
-                     &req.projectName, &req.jobGroup, &req.serviceClass, &req.licenseProject,
-                     &req.clusterName, &req.rsvId})
-        *t = empty;
-    return req;
+    return fakes::allJobsRequest();
 }
 
 std::string classicOpen(StalledMaster &) {
