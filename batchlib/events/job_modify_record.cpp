@@ -1,9 +1,7 @@
 #include "batchlib/events/job_modify_record.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "baselib/conf/conf_line.h"
 #include "baselib/runtime/str_util.h"
@@ -64,8 +62,6 @@ enum : std::uint32_t {
     JM_O3_MIG = 0x800,
     JM_O4_CLUSTERS = 0x80,
     JM_O4_EXCLUDE_GROUPS = 0x1000,
-    JM_O4_DATA_REQ = 0x200000,
-    JM_O4_DATA_GROUP = 0x800000,
 };
 
 bool jmBit(std::int32_t word, std::uint32_t bit) {
@@ -279,23 +275,14 @@ int jmReadBody(evBodyReader &rd, jobModLog *r) {
     r->migThreshold = -1;
     if (v703 && jmBit(o3, JM_O3_MIG))
         JM_TRY(rd.num("%s offset[%d:%d]: migThreshold", &r->migThreshold));
-    JM_TRY(rd.optStr(versionAtLeast(7.04), "notifyCmd", &r->notifyCmd));
-    const bool v706 = versionAtLeast(7.06);
-    JM_TRY(rd.optStr(v706, "jobDescription", &r->jobDescription));
-    if (v706)
-        JM_TRY(readJobLogExt(rd, &r->submitExt));
+    JM_TRY(readJobLogNotifyAndExt(rd, r));
 
     // From version 9.1 on.
+    JM_TRY(readJobLogClusterIds(rd, r));
     const bool v91 = versionAtLeast(9.1);
-    JM_TRY(rd.optStr(v91, "srcCluster", &r->srcCluster));
     if (v91)
-        JM_TRY(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
-    JM_TRY(rd.optStr(v91, "dstCluster", &r->dstCluster));
-    if (v91) {
-        JM_TRY(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
         JM_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: options4 delOptions4", 2, "%d%d%n",
                              &r->options4, &r->delOptions4, &used));
-    }
     const std::int32_t o4 = r->options4;
     if (jmBit(o4, JM_O4_CLUSTERS))
         JM_TRY(jmReadNames(rd, "%s offset[%d:%d] numAskedClusters", "askedClusters[i]",
@@ -303,34 +290,10 @@ int jmReadBody(evBodyReader &rd, jobModLog *r) {
     r->rmtJobCtrlStage = -1;
     if (v91)
         JM_TRY(jmReadRmtCtrl(rd, r));
-    JM_TRY(rd.optStr(v91, "outdir", &r->outdir));
-    JM_TRY(rd.optStr(v91, "vyqTmpls", &r->vyqTmpls));
-    JM_TRY(rd.optStr(v91, "vyqVmActions", &r->vyqVmActions));
-    if (versionAtLeast(9.11)) {
-        JM_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d] network options nInstance nProtocol", 3,
-                             "%d%d%d%n", &r->network.options, &r->network.nInstance,
-                             &r->network.nProtocol, &used));
-        JM_TRY(rd.str("protocols", &r->network.protocols));
-    }
-    const bool v913 = versionAtLeast(9.13);
-    JM_TRY(rd.optStr(v913, "allocHostfilePath", &r->allocHostfilePath));
-    if (v913)
-        JM_TRY(readLogAllocHosts(&rd.cur, &rd.sc, &r->allocHosts));
-    if (v913 && jmBit(o4, JM_O4_DATA_REQ))
-        JM_TRY(readStinFileEntries(&rd.cur, &rd.sc, &r->nStinFile, &r->stinFile));
-    JM_TRY(rd.optStr(v913 && jmBit(o4, JM_O4_DATA_GROUP), "dataGrp", &r->dataGrp));
+    JM_TRY(readJobLogOutdirToDataGrp(rd, r));
     if (versionAtLeast(10.1))
         JM_TRY(jmReadRmtCtrlRange(rd, r));
-
-    // The full project name and the 64-bit limits from the extension list.
-    if (const char *full = findIdValue(r->submitExt, JOBLOG_EXT_PROJECT_NAME)) {
-        char *copy = putstr_(full);
-        if (!copy)
-            return ZJQE_NO_MEM;
-        std::free(r->projectName);
-        r->projectName = copy;
-    }
-    jobLogLimits64(r->submitExt, r->rLimits, r->rLimits64);
+    JM_TRY(applyJobLogExt(r));
 
     if (versionAtLeast(10.108) && jmBit(o4, JM_O4_EXCLUDE_GROUPS))
         JM_TRY(jmReadNames(rd, "%s offset[%d:%d] numExcludeUsrGroups", "excludeUsrGroups[i]",
@@ -354,8 +317,6 @@ int readJobMod(char *cursor, jobModLog *r) {
 }
 
 // ---- Writer ----
-
-namespace {}  // namespace
 
 int writeJobModLog(FILE *fp, jobModLog *r) {
     if (!fp || !r)
@@ -406,18 +367,8 @@ int writeJobModLog(FILE *fp, jobModLog *r) {
         w.i(r->chkpntPeriod);
     if (jmBit(o, JM_O_CHKPNT_DIR))
         w.s(r->chkpntDir);
-    if (jmBit(o, JM_O_OTHER_FILES)) {
-        w.i(r->nxf);
-        for (int k = 0; k < r->nxf && w.rc == 0; ++k) {
-            if (!r->xf) {
-                w.rc = ZJQE_SYS_CALL;
-                break;
-            }
-            w.s(r->xf[k].subFn);
-            w.s(r->xf[k].execFn);
-            w.i(static_cast<std::int32_t>(r->xf[k].options));
-        }
-    }
+    if (jmBit(o, JM_O_OTHER_FILES))
+        writeJobLogXf(w, r->nxf, r->xf);
     w.s(r->jobFile);
     w.s(r->fromHost);
     w.s(r->cwd);
@@ -425,13 +376,8 @@ int writeJobModLog(FILE *fp, jobModLog *r) {
         w.s(r->preExecCmd);
     if (jmBit(o, JM_O_MAIL_USER))
         w.s(r->mailUser);
-    if (jmBit(o, JM_O_PROJECT_NAME)) {
-        if (r->projectName)
-            w.s(std::string(r->projectName, std::min<std::size_t>(std::strlen(r->projectName), 59))
-                    .c_str());
-        else
-            w.s(nullptr);
-    }
+    if (jmBit(o, JM_O_PROJECT_NAME))
+        writeJobLogProjectName(w, r->projectName);
     w.i(r->qwioPort);
     w.i(r->maxNumProcessors);
     if (jmBit(o, JM_O_LOGIN_SHELL))
@@ -479,19 +425,8 @@ int writeJobModLog(FILE *fp, jobModLog *r) {
         w.i(r->initChkpntPeriod);
     if (jmBit(o3, JM_O3_MIG))
         w.i(r->migThreshold);
-    w.s(r->notifyCmd);
-    w.s(r->jobDescription);
-    const idValueList *ext = r->submitExt;
-    const int extCount = ext && ext->ids && ext->values && ext->count > 0 ? ext->count : 0;
-    w.i(extCount);
-    for (int k = 0; k < extCount; ++k) {
-        w.i(static_cast<std::int32_t>(ext->ids[k]));
-        w.s(ext->values[k]);
-    }
-    w.s(r->srcCluster);
-    w.i(r->srcJobId);
-    w.s(r->dstCluster);
-    w.i(r->dstJobId);
+    writeJobLogNotifyAndExt(w, r);
+    writeJobLogClusterIds(w, r);
     w.i(o4);
     w.i(r->delOptions4);
     if (jmBit(o4, JM_O4_CLUSTERS))
@@ -503,42 +438,7 @@ int writeJobModLog(FILE *fp, jobModLog *r) {
         if (rc != 0)
             w.rc = rc;
     }
-    w.s(r->outdir);
-    w.s(r->vyqTmpls);
-    w.s(r->vyqVmActions);
-    w.i(r->network.options);
-    w.i(r->network.nInstance);
-    w.i(r->network.nProtocol);
-    w.s(r->network.protocols ? r->network.protocols : "");
-    w.s(r->allocHostfilePath ? r->allocHostfilePath : "");
-    const allocHostInfo *hosts = r->allocHosts;
-    if (hosts && hosts->count > 0 && hosts->allocHosts && hosts->numSlots) {
-        w.i(hosts->count);
-        for (int k = 0; k < hosts->count; ++k) {
-            w.s(hosts->allocHosts[k]);
-            w.i(hosts->numSlots[k]);
-        }
-    } else {
-        w.i(0);
-    }
-    if (jmBit(o4, JM_O4_DATA_REQ)) {
-        w.i(r->nStinFile);
-        for (int k = 0; k < r->nStinFile && w.rc == 0; ++k) {
-            if (!r->stinFile) {
-                w.rc = ZJQE_SYS_CALL;
-                break;
-            }
-            const stinFileEntry &e = r->stinFile[k];
-            w.i(e.options);
-            w.s(e.host);
-            w.s(e.name);
-            w.s(e.hash);
-            w.i(e.size);
-            w.i(static_cast<std::int32_t>(e.modifyTime));
-        }
-    }
-    if (jmBit(o4, JM_O4_DATA_GROUP))
-        w.s(r->dataGrp);
+    writeJobLogOutdirToDataGrp(w, r, true);
     w.i(r->numRmtCtrlResult2);
     for (int k = 0; k < r->numRmtCtrlResult2 && w.rc == 0; ++k) {
         const int rc =
@@ -554,18 +454,6 @@ int writeJobModLog(FILE *fp, jobModLog *r) {
 }
 
 // ---- Release ----
-
-namespace {
-
-void jmFreeList(std::int32_t &count, char **&list) {
-    if (list)
-        for (std::int32_t k = 0; k < count; ++k) std::free(list[k]);
-    std::free(list);
-    list = nullptr;
-    count = 0;
-}
-
-}  // namespace
 
 void freeJobModLog(jobModLog *r) {
     if (!r)
@@ -619,17 +507,10 @@ void freeJobModLog(jobModLog *r) {
         std::free(*text);
         *text = nullptr;
     }
-    jmFreeList(r->numAskedHosts, r->askedHosts);
-    jmFreeList(r->numAskedClusters, r->askedClusters);
-    jmFreeList(r->numExcludeUsrGroups, r->excludeUsrGroups);
-    if (r->xf)
-        for (std::int32_t k = 0; k < r->nxf; ++k) {
-            std::free(r->xf[k].subFn);
-            std::free(r->xf[k].execFn);
-        }
-    std::free(r->xf);
-    r->xf = nullptr;
-    r->nxf = 0;
+    freeJobLogNames(r->numAskedHosts, r->askedHosts);
+    freeJobLogNames(r->numAskedClusters, r->askedClusters);
+    freeJobLogNames(r->numExcludeUsrGroups, r->excludeUsrGroups);
+    freeJobLogXf(r->nxf, r->xf);
     freeIdValueList(&r->submitExt);
     if (r->rmtCtrl)
         for (std::int32_t k = 0; k < r->numRmtCtrl; ++k) freeRmtJobCtrl(&r->rmtCtrl[k]);

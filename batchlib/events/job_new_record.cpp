@@ -13,6 +13,7 @@
 #include "baselib/runtime/units.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_fields.h"
+#include "batchlib/events/job_modify_record.h"
 #include "batchlib/records/small_parsers.h"
 #include "batchlib/records/zjq_errno.h"
 
@@ -244,6 +245,165 @@ void jobLogLimits64(const idValueList *ext, const std::int32_t *limits, std::int
             limits64[i] = limits[i];
 }
 
+// ---- The submission part shared with the JOB_MODIFY2 record ----
+
+template <class Rec>
+int readJobLogNotifyAndExt(evBodyReader &rd, Rec *r) {
+    JN_TRY(rd.optStr(versionAtLeast(7.04), "notifyCmd", &r->notifyCmd));
+    const bool v706 = versionAtLeast(7.06);
+    JN_TRY(rd.optStr(v706, "jobDescription", &r->jobDescription));
+    if (v706)
+        JN_TRY(readJobLogExt(rd, &r->submitExt));
+    return 0;
+}
+
+template <class Rec>
+void writeJobLogNotifyAndExt(evBodyWriter &w, const Rec *r) {
+    w.s(r->notifyCmd);
+    w.s(r->jobDescription);
+    // The count is 0 when the list is absent.
+    const idValueList *ext = r->submitExt;
+    const int count = ext && ext->ids && ext->values && ext->count > 0 ? ext->count : 0;
+    w.i(count);
+    for (int k = 0; k < count; ++k) {
+        w.i(static_cast<std::int32_t>(ext->ids[k]));
+        w.s(ext->values[k]);
+    }
+}
+
+template <class Rec>
+int readJobLogClusterIds(evBodyReader &rd, Rec *r) {
+    const bool v91 = versionAtLeast(9.1);
+    JN_TRY(rd.optStr(v91, "srcCluster", &r->srcCluster));
+    if (v91)
+        JN_TRY(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
+    JN_TRY(rd.optStr(v91, "dstCluster", &r->dstCluster));
+    if (v91)
+        JN_TRY(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
+    return 0;
+}
+
+template <class Rec>
+void writeJobLogClusterIds(evBodyWriter &w, const Rec *r) {
+    w.s(r->srcCluster);
+    w.i(r->srcJobId);
+    w.s(r->dstCluster);
+    w.i(r->dstJobId);
+}
+
+template <class Rec>
+int readJobLogOutdirToDataGrp(evBodyReader &rd, Rec *r) {
+    const bool v91 = versionAtLeast(9.1);
+    JN_TRY(rd.optStr(v91, "outdir", &r->outdir));
+    JN_TRY(rd.optStr(v91, "vyqTmpls", &r->vyqTmpls));
+    JN_TRY(rd.optStr(v91, "vyqVmActions", &r->vyqVmActions));
+    if (versionAtLeast(9.11)) {
+        int used = 0;
+        JN_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d] network options nInstance nProtocol", 3,
+                             "%d%d%d%n", &r->network.options, &r->network.nInstance,
+                             &r->network.nProtocol, &used));
+        JN_TRY(rd.str("protocols", &r->network.protocols));
+    }
+    const bool v913 = versionAtLeast(9.13);
+    const auto o4 = static_cast<std::uint32_t>(r->options4);
+    JN_TRY(rd.optStr(v913, "allocHostfilePath", &r->allocHostfilePath));
+    if (v913)
+        JN_TRY(readLogAllocHosts(&rd.cur, &rd.sc, &r->allocHosts));
+    if (v913 && (o4 & JN_O4_DATA_REQ))
+        JN_TRY(readStinFileEntries(&rd.cur, &rd.sc, &r->nStinFile, &r->stinFile));
+    JN_TRY(rd.optStr(v913 && (o4 & JN_O4_DATA_GROUP), "dataGrp", &r->dataGrp));
+    return 0;
+}
+
+template <class Rec>
+void writeJobLogOutdirToDataGrp(evBodyWriter &w, const Rec *r, bool nullPathEmpty) {
+    w.s(r->outdir);
+    w.s(r->vyqTmpls);
+    w.s(r->vyqVmActions);
+    w.i(r->network.options);
+    w.i(r->network.nInstance);
+    w.i(r->network.nProtocol);
+    w.s(r->network.protocols ? r->network.protocols : "");
+    w.s(r->allocHostfilePath == nullptr && nullPathEmpty ? "" : r->allocHostfilePath);
+    const allocHostInfo *hosts = r->allocHosts;
+    if (hosts && hosts->count > 0 && hosts->allocHosts && hosts->numSlots) {
+        w.i(hosts->count);
+        for (int k = 0; k < hosts->count; ++k) {
+            w.s(hosts->allocHosts[k]);
+            w.i(hosts->numSlots[k]);
+        }
+    } else {
+        w.i(0);
+    }
+    const auto o4 = static_cast<std::uint32_t>(r->options4);
+    if (o4 & JN_O4_DATA_REQ) {
+        w.i(r->nStinFile);
+        for (int k = 0; k < r->nStinFile && w.rc == 0; ++k) {
+            if (!r->stinFile) {
+                w.rc = ZJQE_SYS_CALL;
+                break;
+            }
+            const stinFileEntry &e = r->stinFile[k];
+            w.i(e.options);
+            w.s(e.host);
+            w.s(e.name);
+            w.s(e.hash);
+            w.i(e.size);
+            w.i(static_cast<std::int32_t>(e.modifyTime));
+        }
+    }
+    if (o4 & JN_O4_DATA_GROUP)
+        w.s(r->dataGrp);
+}
+
+template <class Rec>
+int applyJobLogExt(Rec *r) {
+    if (const char *full = findIdValue(r->submitExt, JOBLOG_EXT_PROJECT_NAME)) {
+        char *copy = putstr_(full);
+        if (!copy)
+            return ZJQE_NO_MEM;
+        std::free(r->projectName);
+        r->projectName = copy;
+    }
+    jobLogLimits64(r->submitExt, r->rLimits, r->rLimits64);
+    return 0;
+}
+
+template int readJobLogNotifyAndExt(evBodyReader &, jobNewLog *);
+template int readJobLogNotifyAndExt(evBodyReader &, jobModLog *);
+template void writeJobLogNotifyAndExt(evBodyWriter &, const jobNewLog *);
+template void writeJobLogNotifyAndExt(evBodyWriter &, const jobModLog *);
+template int readJobLogClusterIds(evBodyReader &, jobNewLog *);
+template int readJobLogClusterIds(evBodyReader &, jobModLog *);
+template void writeJobLogClusterIds(evBodyWriter &, const jobNewLog *);
+template void writeJobLogClusterIds(evBodyWriter &, const jobModLog *);
+template int readJobLogOutdirToDataGrp(evBodyReader &, jobNewLog *);
+template int readJobLogOutdirToDataGrp(evBodyReader &, jobModLog *);
+template void writeJobLogOutdirToDataGrp(evBodyWriter &, const jobNewLog *, bool);
+template void writeJobLogOutdirToDataGrp(evBodyWriter &, const jobModLog *, bool);
+template int applyJobLogExt(jobNewLog *);
+template int applyJobLogExt(jobModLog *);
+
+void writeJobLogXf(evBodyWriter &w, std::int32_t nxf, const xfRequest *xf) {
+    w.i(nxf);
+    for (int k = 0; k < nxf && w.rc == 0; ++k) {
+        if (!xf) {
+            w.rc = ZJQE_SYS_CALL;
+            break;
+        }
+        w.s(xf[k].subFn);
+        w.s(xf[k].execFn);
+        w.i(static_cast<std::int32_t>(xf[k].options));
+    }
+}
+
+void writeJobLogProjectName(evBodyWriter &w, const char *name) {
+    if (name)
+        w.s(std::string(name, std::min(std::strlen(name), JN_PROJECT_NAME_MAX)).c_str());
+    else
+        w.s(nullptr);
+}
+
 namespace {
 
 int jnReadBody(evBodyReader &rd, jobNewLog *r) {
@@ -344,11 +504,7 @@ int jnReadBody(evBodyReader &rd, jobNewLog *r) {
         JN_TRY(rd.num("%s offset[%d:%d] initChkpntPeriod", &r->initChkpntPeriod));
         JN_TRY(rd.num("%s offset[%d:%d] migThreshold", &r->migThreshold));
     }
-    JN_TRY(rd.optStr(versionAtLeast(7.04), "notifyCmd", &r->notifyCmd));
-    const bool v706 = versionAtLeast(7.06);
-    JN_TRY(rd.optStr(v706, "jobDescription", &r->jobDescription));
-    if (v706)
-        JN_TRY(readJobLogExt(rd, &r->submitExt));
+    JN_TRY(readJobLogNotifyAndExt(rd, r));
 
     // The fields from the fourth option word on.
     if (versionAtLeast(8.02) && !versionEquals(8.3))
@@ -356,13 +512,8 @@ int jnReadBody(evBodyReader &rd, jobNewLog *r) {
     if (r->options4 & JN_O4_CLUSTERS)
         JN_TRY(evReadStringList(&rd.cur, &rd.sc, "%s offset[%d:%d] numAskedClusters",
                                 "askedClusters", &r->numAskedClusters, &r->askedClusters));
+    JN_TRY(readJobLogClusterIds(rd, r));
     const bool v91 = versionAtLeast(9.1);
-    JN_TRY(rd.optStr(v91, "srcCluster", &r->srcCluster));
-    if (v91)
-        JN_TRY(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
-    JN_TRY(rd.optStr(v91, "dstCluster", &r->dstCluster));
-    if (v91)
-        JN_TRY(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
     JN_TRY(rd.optStr(v91, "flow_id", &r->flow_id));
     if (v91) {
         JN_TRY(rd.str("subcwd", &r->subcwd));
@@ -371,32 +522,8 @@ int jnReadBody(evBodyReader &rd, jobNewLog *r) {
         if (!r->subcwd)
             return ZJQE_NO_MEM;
     }
-    JN_TRY(rd.optStr(v91, "outdir", &r->outdir));
-    JN_TRY(rd.optStr(v91, "vyqTmpls", &r->vyqTmpls));
-    JN_TRY(rd.optStr(v91, "vyqVmActions", &r->vyqVmActions));
-    if (versionAtLeast(9.11)) {
-        JN_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d] network options nInstance nProtocol", 3,
-                             "%d%d%d%n", &r->network.options, &r->network.nInstance,
-                             &r->network.nProtocol, &used));
-        JN_TRY(rd.str("protocols", &r->network.protocols));
-    }
-    const bool v913 = versionAtLeast(9.13);
-    JN_TRY(rd.optStr(v913, "allocHostfilePath", &r->allocHostfilePath));
-    if (v913)
-        JN_TRY(readLogAllocHosts(&rd.cur, &rd.sc, &r->allocHosts));
-    if (v913 && (r->options4 & JN_O4_DATA_REQ))
-        JN_TRY(readStinFileEntries(&rd.cur, &rd.sc, &r->nStinFile, &r->stinFile));
-    JN_TRY(rd.optStr(v913 && (r->options4 & JN_O4_DATA_GROUP), "dataGrp", &r->dataGrp));
-
-    // The full project name and the 64-bit limits travel in the extension list.
-    if (const char *full = findIdValue(r->submitExt, JOBLOG_EXT_PROJECT_NAME)) {
-        char *copy = putstr_(full);
-        if (!copy)
-            return ZJQE_NO_MEM;
-        std::free(r->projectName);
-        r->projectName = copy;
-    }
-    jobLogLimits64(r->submitExt, r->rLimits, r->rLimits64);
+    JN_TRY(readJobLogOutdirToDataGrp(rd, r));
+    JN_TRY(applyJobLogExt(r));
 
     if (versionAtLeast(10.108) && (r->options4 & JN_O4_EXCLUDE_GROUPS))
         JN_TRY(evReadStringList(&rd.cur, &rd.sc, "%s offset[%d:%d] numExcludeUsrGroups",
@@ -436,16 +563,6 @@ namespace {
 void jnStrip(char *text) {
     if (text)
         stripNewlines(text);
-}
-
-// The extension list: its count (0 when absent) and each id and value.
-void jnWriteExt(evBodyWriter &w, const idValueList *ext) {
-    const int count = ext && ext->ids && ext->values ? ext->count : 0;
-    w.i(count > 0 ? count : 0);
-    for (int k = 0; k < count; ++k) {
-        w.i(static_cast<std::int32_t>(ext->ids[k]));
-        w.s(ext->values[k]);
-    }
 }
 
 }  // namespace
@@ -495,24 +612,9 @@ int writeJobNewLog(FILE *fp, jobNewLog *r) {
     w.s(r->preExecCmd);
     w.s(r->jobName);
     w.s(r->command);
-    w.i(r->nxf);
-    for (int k = 0; k < r->nxf; ++k) {
-        if (!r->xf) {
-            w.rc = ZJQE_SYS_CALL;
-            break;
-        }
-        w.s(r->xf[k].subFn);
-        w.s(r->xf[k].execFn);
-        w.i(static_cast<std::int32_t>(r->xf[k].options));
-    }
+    writeJobLogXf(w, r->nxf, r->xf);
     w.s(r->mailUser);
-    if (r->projectName) {
-        const std::string name(r->projectName,
-                               std::min(std::strlen(r->projectName), JN_PROJECT_NAME_MAX));
-        w.s(name.c_str());
-    } else {
-        w.rc = ZJQE_SYS_CALL;
-    }
+    writeJobLogProjectName(w, r->projectName);
     if (r->options & JN_O_INTERACTIVE)
         w.i(r->qwioPort);
     w.i(r->maxNumProcessors);
@@ -552,9 +654,7 @@ int writeJobNewLog(FILE *fp, jobNewLog *r) {
     w.s(r->requeueEValues);
     w.i(r->initChkpntPeriod);
     w.i(r->migThreshold);
-    w.s(r->notifyCmd);
-    w.s(r->jobDescription);
-    jnWriteExt(w, r->submitExt);
+    writeJobLogNotifyAndExt(w, r);
     w.i(r->options4);
     // The reader takes the clusters only with their option bit: without it
     // the count 0 is written, which the next string's reader passes over.
@@ -562,48 +662,10 @@ int writeJobNewLog(FILE *fp, jobNewLog *r) {
         w.list(r->numAskedClusters, r->askedClusters);
     else
         w.i(0);
-    w.s(r->srcCluster);
-    w.i(r->srcJobId);
-    w.s(r->dstCluster);
-    w.i(r->dstJobId);
+    writeJobLogClusterIds(w, r);
     w.s(r->flow_id);
     w.s(r->subcwd);
-    w.s(r->outdir);
-    w.s(r->vyqTmpls);
-    w.s(r->vyqVmActions);
-    w.i(r->network.options);
-    w.i(r->network.nInstance);
-    w.i(r->network.nProtocol);
-    w.s(r->network.protocols ? r->network.protocols : "");
-    w.s(r->allocHostfilePath);
-    const allocHostInfo *hosts = r->allocHosts;
-    if (hosts && hosts->count > 0 && hosts->allocHosts && hosts->numSlots) {
-        w.i(hosts->count);
-        for (int k = 0; k < hosts->count; ++k) {
-            w.s(hosts->allocHosts[k]);
-            w.i(hosts->numSlots[k]);
-        }
-    } else {
-        w.i(0);
-    }
-    if (r->options4 & JN_O4_DATA_REQ) {
-        w.i(r->nStinFile);
-        for (int k = 0; k < r->nStinFile; ++k) {
-            if (!r->stinFile) {
-                w.rc = ZJQE_SYS_CALL;
-                break;
-            }
-            const stinFileEntry &e = r->stinFile[k];
-            w.i(e.options);
-            w.s(e.host);
-            w.s(e.name);
-            w.s(e.hash);
-            w.i(e.size);
-            w.i(static_cast<std::int32_t>(e.modifyTime));
-        }
-    }
-    if (r->options4 & JN_O4_DATA_GROUP)
-        w.s(r->dataGrp);
+    writeJobLogOutdirToDataGrp(w, r, false);
     if (r->options4 & JN_O4_EXCLUDE_GROUPS)
         w.list(r->numExcludeUsrGroups, r->excludeUsrGroups);
     if (w.rc == 0 && std::fputs("\n", fp) < 0)
@@ -620,15 +682,26 @@ void jnFree(char *&text) {
     text = nullptr;
 }
 
-void jnFreeList(std::int32_t &count, char **&list) {
-    if (list)
-        for (std::int32_t k = 0; k < count; ++k) std::free(list[k]);
-    std::free(list);
-    list = nullptr;
+}  // namespace
+
+void freeJobLogNames(std::int32_t &count, char **&names) {
+    if (names)
+        for (std::int32_t k = 0; k < count; ++k) std::free(names[k]);
+    std::free(names);
+    names = nullptr;
     count = 0;
 }
 
-}  // namespace
+void freeJobLogXf(std::int32_t &nxf, xfRequest *&xf) {
+    if (xf)
+        for (std::int32_t k = 0; k < nxf; ++k) {
+            std::free(xf[k].subFn);
+            std::free(xf[k].execFn);
+        }
+    std::free(xf);
+    xf = nullptr;
+    nxf = 0;
+}
 
 void freeStinFileEntries(std::int32_t *count, stinFileEntry **entries) {
     if (*entries)
@@ -649,16 +722,9 @@ void freeJobNewLog(jobNewLog *r) {
          {&r->resReq, &r->cwd, &r->chkpntDir, &r->inFile, &r->outFile, &r->errFile, &r->inFileSpool,
           &r->commandSpool, &r->jobSpoolDir, &r->subHomeDir, &r->jobFile})
         jnFree(*text);
-    jnFreeList(r->numAskedHosts, r->askedHosts);
+    freeJobLogNames(r->numAskedHosts, r->askedHosts);
     for (char **text : {&r->dependCond, &r->timeEvent, &r->jobName, &r->command}) jnFree(*text);
-    if (r->xf)
-        for (std::int32_t k = 0; k < r->nxf; ++k) {
-            std::free(r->xf[k].subFn);
-            std::free(r->xf[k].execFn);
-        }
-    std::free(r->xf);
-    r->xf = nullptr;
-    r->nxf = 0;
+    freeJobLogXf(r->nxf, r->xf);
     for (char **text : {&r->preExecCmd, &r->mailUser, &r->projectName, &r->schedHostType,
                         &r->loginShell, &r->userGroup, &r->exceptList, &r->rsvId, &r->jobGroup,
                         &r->extsched, &r->warningAction, &r->sla, &r->licenseProject, &r->app,
@@ -667,7 +733,7 @@ void freeJobNewLog(jobNewLog *r) {
     freeIdValueList(&r->submitExt);
     jnFree(r->srcCluster);
     jnFree(r->dstCluster);
-    jnFreeList(r->numAskedClusters, r->askedClusters);
+    freeJobLogNames(r->numAskedClusters, r->askedClusters);
     for (char **text : {&r->flow_id, &r->subcwd, &r->outdir, &r->vyqTmpls, &r->vyqVmActions,
                         &r->network.protocols})
         jnFree(*text);
@@ -675,7 +741,7 @@ void freeJobNewLog(jobNewLog *r) {
     jnFree(r->dataGrp);
     jnFree(r->allocHostfilePath);
     freeAllocHostInfo(&r->allocHosts);
-    jnFreeList(r->numExcludeUsrGroups, r->excludeUsrGroups);
+    freeJobLogNames(r->numExcludeUsrGroups, r->excludeUsrGroups);
 }
 
 // ---- Type-table adapters (JOB_NEW and JOB_MODIFY) ----

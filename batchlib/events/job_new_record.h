@@ -10,7 +10,7 @@
 #include "batchlib/records/submit_job_req.h"
 
 struct evBodyReader;
-
+struct evBodyWriter;
 struct evScratch;
 struct logRec;
 
@@ -162,6 +162,45 @@ int readStinFileEntries(char **cursor, evScratch *scratch, std::int32_t *count,
 int readLogAllocHosts(char **cursor, evScratch *scratch, allocHostInfo **out);
 // Frees the entries' strings and the array; *count becomes 0.
 void freeStinFileEntries(std::int32_t *count, stinFileEntry **entries);
+
+// ---- The submission part that JOB_NEW, JOB_MODIFY and JOB_MODIFY2 lines
+//      share: Rec is jobNewLog or jobModLog, whose members of these fields
+//      have the same names and types ----
+
+// notifyCmd (from 7.04), jobDescription and the extension list (from 7.06).
+template <class Rec>
+int readJobLogNotifyAndExt(evBodyReader &rd, Rec *rec);
+template <class Rec>
+void writeJobLogNotifyAndExt(evBodyWriter &w, const Rec *rec);
+// srcCluster, srcJobId, dstCluster and dstJobId (from 9.1).
+template <class Rec>
+int readJobLogClusterIds(evBodyReader &rd, Rec *rec);
+template <class Rec>
+void writeJobLogClusterIds(evBodyWriter &w, const Rec *rec);
+// outdir, vyqTmpls and vyqVmActions (from 9.1), the network requirement
+// (from 9.11), allocHostfilePath and the allocated hosts (from 9.13), the
+// data-staging entries and dataGrp (from 9.13, each with its options4 bit).
+// The writer writes a null allocHostfilePath as "" when nullPathEmpty is set;
+// else a null path fails the write.
+template <class Rec>
+int readJobLogOutdirToDataGrp(evBodyReader &rd, Rec *rec);
+template <class Rec>
+void writeJobLogOutdirToDataGrp(evBodyWriter &w, const Rec *rec, bool nullPathEmpty);
+// After the fields: the full project name and the 64-bit limits taken from
+// the extension list.  0 or 55.
+template <class Rec>
+int applyJobLogExt(Rec *rec);
+
+// The count and the file-transfer entries; a null array with a positive
+// count fails the write.
+void writeJobLogXf(evBodyWriter &w, std::int32_t nxf, const xfRequest *xf);
+// The project name cut to the 59 characters the line holds; null fails the
+// write.
+void writeJobLogProjectName(evBodyWriter &w, const char *name);
+// Frees the names and the array; count 0.
+void freeJobLogNames(std::int32_t &count, char **&names);
+// Frees the file-transfer names and the array; nxf 0.
+void freeJobLogXf(std::int32_t &nxf, xfRequest *&xf);
 
 // The release of JOB_NEW and JOB_MODIFY records in the release table.
 void freeJobNewLogRec(logRec *rec);
