@@ -6,7 +6,8 @@
 // record cleared; one that succeeds is sized, encoded again with the object
 // table of the size walk, rendered as JSON, decoded once more from its own
 // encoding and released, so that every walk of the engine meets what a peer
-// can send.
+// can send.  A metric record that decodes is written back in the newest
+// layout, read again and written once more, and the two writes must agree.
 #include <cstddef>
 #include <cstdlib>
 #include <vector>
@@ -75,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     ZQVHeader hdr = fuzz::peerHeader(in.take());
     if (what == fuzz::descriptorRootCount)
-        fuzz::decodeThenFree(in, &hdr, xdr_perfMetricRec);
+        fuzz::decodeReencodeThenFree(in, &hdr, xdr_perfMetricRec);
     else
-        fuzz::decodeThenFree(in, &hdr, xdr_perfMetricReply);
+        fuzz::decodeReencodeThenFree(in, &hdr, xdr_perfMetricReply);
     return 0;
 }

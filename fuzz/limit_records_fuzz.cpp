@@ -6,12 +6,15 @@
 // reserved0 (bit 0x10), which announces the table rows' extra information.
 // What a decode allocates is released through the codec's free mode after
 // every input, so a leak on any path is a LeakSanitizer report.
+// A record of the plain codecs that decodes is written back in the newest
+// layout, read again and written once more, and the two writes must agree.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "batchlib/codec/limit_info_xdr.h"
 #include "batchlib/codec/limit_rsrc_xdr.h"
+#include "batchlib/codec/msg_size.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
@@ -20,7 +23,7 @@ using Decoder = void (*)(const fuzz::Input &in, ZQVHeader *hdr);
 
 template <class T, bool_t (*proc)(XDR *, T *, ZQVHeader *)>
 void decodeOne(const fuzz::Input &in, ZQVHeader *hdr) {
-    fuzz::decodeThenFree(in, hdr, proc);
+    fuzz::decodeReencodeThenFree(in, hdr, proc);
 }
 
 // The limit replies hold the shared configuration's fixed arrays: a heap
@@ -47,6 +50,13 @@ const Decoder decoders[] = {
 };
 
 }  // namespace
+
+// The usage list's writer follows the peer its reply answers, which only a
+// daemon sets: the writes here answer a current peer, as the reader reads.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    replyPeerHeader.version = ZQV_HDR_VERSION;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::Input in(data, size);

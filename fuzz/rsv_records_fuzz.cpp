@@ -7,6 +7,8 @@
 // (bit 0x20), which announces the remove request's options.  What a decode
 // allocates is released after each input, so a leak on any path is a
 // LeakSanitizer report.
+// A record of the plain codecs that decodes is written back in the newest
+// layout, read again and written once more, and the two writes must agree.
 #include "batchlib/codec/affinity_alloc_xdr.h"
 #include "batchlib/codec/live_conf_xdr.h"
 #include "batchlib/codec/rsv_info_xdr.h"
@@ -19,7 +21,7 @@ using Decoder = void (*)(const fuzz::Input &in, ZQVHeader *hdr);
 
 template <class T, bool_t (*proc)(XDR *, T *, ZQVHeader *)>
 void decodeOne(const fuzz::Input &in, ZQVHeader *hdr) {
-    fuzz::decodeThenFree(in, hdr, proc);
+    fuzz::decodeReencodeThenFree(in, hdr, proc);
 }
 
 const Decoder rsvDecoders[] = {

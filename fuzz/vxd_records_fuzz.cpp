@@ -5,6 +5,8 @@
 // byte: the peer header's version; second: the record.  What a decode
 // allocates is released through the codec's free mode after every input, so
 // a leak on any path is a LeakSanitizer report.
+// A record of the plain codecs that decodes is written back in the newest
+// layout, read again and written once more, and the two writes must agree.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +20,15 @@ using Decoder = void (*)(const fuzz::Input &in, ZQVHeader *hdr);
 
 template <class T, bool_t (*proc)(XDR *, T *, ZQVHeader *)>
 void decodeOne(const fuzz::Input &in, ZQVHeader *hdr) {
+    fuzz::decodeReencodeThenFree(in, hdr, proc);
+}
+
+// Decoded only: the terminal request, whose modes are read but never
+// written (the remote side keeps its own), and the process usage record,
+// whose usage is kept as the operating system's record with its
+// microseconds truncated, so that each write may lose one.
+template <class T, bool_t (*proc)(XDR *, T *, ZQVHeader *)>
+void decodeOnly(const fuzz::Input &in, ZQVHeader *hdr) {
     fuzz::decodeThenFree(in, hdr, proc);
 }
 
@@ -29,7 +40,7 @@ const Decoder decoders[] = {
     decodeOne<vxdConnectReq, xdr_vxdConnectReq>,
     decodeOne<vxdTaskReq, xdr_vxdTaskReq>,
     decodeOne<vxdEnv, xdr_vxdEnv>,
-    decodeOne<vxdTermReq, xdr_vxdTermReq>,
+    decodeOnly<vxdTermReq, xdr_vxdTermReq>,
     decodeOne<vxdSigReq, xdr_vxdSigReq>,
     decodeOne<vxdDir, xdr_vxdDir>,
     decodeOne<vxdIntPair, xdr_vxdIntPair>,
@@ -44,7 +55,7 @@ const Decoder decoders[] = {
     decodeOne<vxdFamilyRec, xdr_vxdFamilyRec>,
     decodeOne<vxdKeyValRec, xdr_vxdKeyValRec>,
     decodeOne<vxdKeyValList, xdr_vxdKeyValList>,
-    decodeOne<vxdRusageRec, xdr_vxdRusageRec>,
+    decodeOnly<vxdRusageRec, xdr_vxdRusageRec>,
 };
 
 }  // namespace
