@@ -390,16 +390,7 @@ int jfnLater(evBodyReader &rd, jobFinishLog *r) {
 int jfnBody(evBodyReader &rd, jobFinishLog *r, std::int64_t eventTime) {
     JFN_TRY(readJobFinishLead(rd, r, eventTime, false));
     JFN_TRY(jfnLater(rd, r));
-    // The line's project name holds at most 59 characters; the whole name
-    // travels in the extension list.
-    if (const char *full = findIdValue(r->submitExt, JOBLOG_EXT_PROJECT_NAME)) {
-        char *copy = putstr_(full);
-        if (!copy)
-            return ZJQE_NO_MEM;
-        std::free(r->projectName);
-        r->projectName = copy;
-    }
-    return 0;
+    return takeJobLogFullProjectName(r->submitExt, &r->projectName);
 }
 
 // The writer's rewrite of an "instanceIds" value: its quoted items, joined

@@ -356,15 +356,20 @@ void writeJobLogOutdirToDataGrp(evBodyWriter &w, const Rec *r, bool nullPathEmpt
         w.s(r->dataGrp);
 }
 
-template <class Rec>
-int applyJobLogExt(Rec *r) {
-    if (const char *full = findIdValue(r->submitExt, JOBLOG_EXT_PROJECT_NAME)) {
+int takeJobLogFullProjectName(const idValueList *ext, char **name) {
+    if (const char *full = findIdValue(ext, JOBLOG_EXT_PROJECT_NAME)) {
         char *copy = putstr_(full);
         if (!copy)
             return ZJQE_NO_MEM;
-        std::free(r->projectName);
-        r->projectName = copy;
+        std::free(*name);
+        *name = copy;
     }
+    return 0;
+}
+
+template <class Rec>
+int applyJobLogExt(Rec *r) {
+    JN_TRY(takeJobLogFullProjectName(r->submitExt, &r->projectName));
     jobLogLimits64(r->submitExt, r->rLimits, r->rLimits64);
     return 0;
 }

@@ -190,6 +190,9 @@ void writeJobLogOutdirToDataGrp(evBodyWriter &w, const Rec *rec, bool nullPathEm
 // the extension list.  0 or 55.
 template <class Rec>
 int applyJobLogExt(Rec *rec);
+// The line's project name holds at most 59 characters: replaces *name by a
+// copy of the whole name when the extension list holds one.  0 or 55.
+int takeJobLogFullProjectName(const idValueList *ext, char **name);
 
 // The count and the file-transfer entries; a null array with a positive
 // count fails the write.
