@@ -262,15 +262,17 @@ TEST_F(JobNewRecord, WriterTruncatesScalesAndGatesFields) {
         freeJobNewLog(&rec);
     }
 
-    // A missing string fails the write.
-    jobNewLog rec;
-    jnGoldenRecord(&rec);
-    std::free(rec.cwd);
-    rec.cwd = nullptr;
-    int rc = 0;
-    jnWrite(&rec, &rc);
-    EXPECT_EQ(rc, ZJQE_SYS_CALL);
-    freeJobNewLog(&rec);
+    // A missing string fails the write; only protocols may be missing.
+    for (char *jobNewLog::*member : {&jobNewLog::cwd, &jobNewLog::allocHostfilePath}) {
+        jobNewLog rec;
+        jnGoldenRecord(&rec);
+        std::free(rec.*member);
+        rec.*member = nullptr;
+        int rc = 0;
+        jnWrite(&rec, &rc);
+        EXPECT_EQ(rc, ZJQE_SYS_CALL);
+        freeJobNewLog(&rec);
+    }
 }
 
 TEST_F(JobNewRecord, ClustersWrittenWithoutTheirBitReadBackAligned) {
