@@ -218,7 +218,9 @@ const char *tSubmit(const void *o, std::size_t *n) {
     return heldText(J(o)->submit.*member, n);
 }
 const char *tStat(const void *o, std::size_t *n) {
-    return heldText(getStatusLabel(J(o)), n);
+    const char *word = getStatusLabel(J(o));
+    *n = statusLabelLength(word);
+    return word;
 }
 const char *tUser(const void *o, std::size_t *n) {
     const char *user = J(o)->user;
@@ -289,7 +291,8 @@ int fJobId(const void *o, const flexOutputColumn *, char *b, int s) {
     return putCellText(b, s, text, static_cast<std::size_t>(end - text));
 }
 int fStat(const void *o, const flexOutputColumn *, char *b, int s) {
-    return put(b, s, getStatusLabel(J(o)));
+    const char *word = getStatusLabel(J(o));
+    return putCellText(b, s, word, statusLabelLength(word));
 }
 int fUser(const void *o, const flexOutputColumn *, char *b, int s) {
     const char *user = J(o)->user;

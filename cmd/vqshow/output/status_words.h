@@ -1,6 +1,11 @@
 // The status word of a job and the header block of the long job display.
 #pragma once
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "batchlib/records/job_info.h"
 
 // The room of each status word: its text, its terminator and zeros up to
@@ -11,6 +16,17 @@ constexpr int STATUS_LABEL_ROOM = 8;
 // summary the state of its jobs).  A static text, never null, at most five
 // characters, in STATUS_LABEL_ROOM readable bytes zero behind the word.
 const char *getStatusLabel(const jobInfoRec *job);
+
+// The length of a word getStatusLabel gave, from its eight bytes: the words
+// are ASCII with zeros behind, so the highest byte set ends the word.
+inline std::size_t statusLabelLength(const char *label) {
+    static_assert(STATUS_LABEL_ROOM == 8);
+    std::uint64_t x;
+    std::memcpy(&x, label, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    return static_cast<std::size_t>(std::bit_width(x) + 7) / 8;
+}
 
 // Prints the header block of the long display through prtLine: identity,
 // ownership, status and queue (with printStatus), interactive mode and

@@ -39,6 +39,7 @@ TEST(StatusLabel, JobStatusValues) {
         job.provisionFlag = c.provisioning;
         job.reason = c.suspReasons;
         EXPECT_STREQ(getStatusLabel(&job), c.word);
+        EXPECT_EQ(statusLabelLength(getStatusLabel(&job)), std::strlen(c.word));
     }
 }
 
@@ -60,6 +61,7 @@ TEST(StatusLabel, ArraySummaryFromItsCounters) {
         job.status = 0x4;
         std::memcpy(job.counters, c.c, sizeof c.c);
         EXPECT_STREQ(getStatusLabel(&job), c.word);
+        EXPECT_EQ(statusLabelLength(getStatusLabel(&job)), std::strlen(c.word));
     }
 }
 
