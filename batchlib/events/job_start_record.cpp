@@ -154,19 +154,17 @@ std::int64_t jsJobId(const jobStartLog *rec) {
     return id;
 }
 
-// The reading steps of a start body; the scratch buffer belongs to the caller.
-int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
-    int rc;
-    {
-        int used = 0;
-        rc = evReadNumbers(cur,
+// The first six fields (a job without execution hosts is refused before
+// anything is allocated) and the execution hosts, expanded.
+int jsReadExecHosts(char **cur, jobStartLog *rec, evScratch *scratch) {
+    int used = 0;
+    int rc = evReadNumbers(cur,
                            "%s offset[%d:%d]: First 6 fields: jobId jStatus jobPid jobPGid "
                            "hostFactor numExHosts",
                            6, "%d%d%d%d%f%d%n", &rec->jobId, &rec->jStatus, &rec->jobPid,
                            &rec->jobPGid, &rec->hostFactor, &rec->numExHosts, &used);
-        if (rc != 0)
-            return rc;
-    }
+    if (rc != 0)
+        return rc;
     if (rec->numExHosts == 0) {
         logMessage(LOG_ERR, "%s: The number of execution hosts is zero for job <%s>",
                    "readJobStart", jobIdToStr(jsJobId(rec)));
@@ -174,9 +172,14 @@ int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
     }
     if ((rc = jsReadNames(cur, scratch, "execHosts", &rec->numExHosts, &rec->execHosts)) != 0)
         return rc;
-    if ((rc = expandLogHostList(&rec->numExHosts, &rec->execHosts)) != 0)
-        return rc;
+    return expandLogHostList(&rec->numExHosts, &rec->execHosts);
+}
 
+// The queue's pre- and post-execution commands, the job flags, the user
+// group and array index, the additional information, the backfill duration
+// and the second flag word.
+int jsReadJobTexts(char **cur, jobStartLog *rec, evScratch *scratch) {
+    int rc;
     int used = 0;
     if (versionAtLeast(2.2)) {
         if ((rc = evReadString(cur, scratch, "queuePreCmd", &rec->queuePreCmd)) != 0 ||
@@ -208,7 +211,15 @@ int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
     if (versionAbove(7.03) && (rc = evReadNumbers(cur, "%s offset[%d:%d]: jFlags2", 1, "%d%n",
                                                   &rec->jFlags2, &used)) != 0)
         return rc;
+    return 0;
+}
+
+// The effective requirement and the source and destination clusters with
+// their job IDs.
+int jsReadClusters(char **cur, jobStartLog *rec, evScratch *scratch) {
+    int rc;
     if (versionAtLeast(9.1)) {
+        int used = 0;
         long long id = 0;
         if ((rc = evReadString(cur, scratch, "effectiveResReq", &rec->effectiveResReq)) != 0 ||
             (rc = evReadString(cur, scratch, "srcCluster", &rec->srcCluster)) != 0 ||
@@ -223,82 +234,85 @@ int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
     if ((rc = jsEmpty(&rec->effectiveResReq)) != 0 || (rc = jsEmpty(&rec->srcCluster)) != 0 ||
         (rc = jsEmpty(&rec->dstCluster)) != 0)
         return rc;
+    return 0;
+}
 
+// The network entries, the affinity allocation and the next status number.
+int jsReadNetwork(char **cur, jobStartLog *rec, evScratch *scratch) {
     rec->nextStatusNo = -1;
-    if (versionAtLeast(9.11)) {
-        const char *countAt = *cur;
-        if ((rc = evReadNumbers(cur, "%s offset[%d:%d] num_network", 1, "%d%n", &rec->num_network,
-                                &used)) != 0)
-            return rc;
-        if (rec->num_network > 0) {
-            // The count stays with its entries, so it must fit the line.
-            if (!jsFits(*cur, rec->num_network)) {
-                rec->num_network = 0;
-                eventErrAppend("%s offset[%d:%d] num_network", jsOffset(countAt) + 1, 2);
-                return ZJQE_EVENT_FORMAT;
-            }
-            rec->networks = static_cast<jobNetworkEnt *>(
-                std::calloc(static_cast<std::size_t>(rec->num_network), sizeof(jobNetworkEnt)));
-            if (!rec->networks) {
-                rec->num_network = 0;
-                return ZJQE_NO_MEM;
-            }
-            for (int i = 0; i < rec->num_network; ++i) {
-                jobNetworkEnt &ent = rec->networks[i];
-                if ((rc = evReadString(cur, scratch, "networkID[i]", &ent.networkID)) != 0 ||
-                    (rc = evReadNumbers(cur, "%s offset[%d:%d] num_window", 1, "%d%n",
-                                        &ent.num_window, &used)) != 0)
-                    return rc;
-            }
-        }
-        char *text = nullptr;
-        if ((rc = evReadString(cur, scratch, "affinity", &text)) != 0)
-            return rc;
-        if (*text != '\0') {
-            rec->affinity = parseAffinityAllocField(text);
-            if (!rec->affinity) {
-                std::free(text);
-                // Out of memory is reported as such, not as a bad text.
-                return affinityAllocParseNoMem() ? ZJQE_NO_MEM : ZJQE_EVENT_FORMAT;
-            }
-        }
-        std::free(text);
-        if ((rc = evReadNumbers(cur, "%s offset[%d:%d] nextStatusNo", 1, "%d%n", &rec->nextStatusNo,
-                                &used)) != 0)
-            return rc;
-    }
-    if (versionAtLeast(9.12))
-        jsOptInt(cur, &rec->v912Int);
-
-    if (versionAtLeast(9.13)) {
-        int slots = 0;
-        const std::size_t len = std::strlen(eventErrMsg);
-        if (evReadNumbers(cur, "%s", 1, "%d%n", &slots, &used) != 0) {
-            eventErrMsg[len] = '\0';
-            logMessage(LOG_ERR, "%s: Read slot allocation for job <%s> failed. ", "readJobStart",
-                       jobIdToStr(jsJobId(rec)));
-            rec->numAllocSlots = 0;
+    if (!versionAtLeast(9.11))
+        return 0;
+    int rc;
+    int used = 0;
+    const char *countAt = *cur;
+    if ((rc = evReadNumbers(cur, "%s offset[%d:%d] num_network", 1, "%d%n", &rec->num_network,
+                            &used)) != 0)
+        return rc;
+    if (rec->num_network > 0) {
+        // The count stays with its entries, so it must fit the line.
+        if (!jsFits(*cur, rec->num_network)) {
+            rec->num_network = 0;
+            eventErrAppend("%s offset[%d:%d] num_network", jsOffset(countAt) + 1, 2);
             return ZJQE_EVENT_FORMAT;
         }
-        if (slots == 0) {
-            if ((rc = jsCopyNames(rec->numExHosts, rec->execHosts, &rec->numAllocSlots,
-                                  &rec->allocSlots)) != 0)
-                return rc;
-        } else {
-            rec->numAllocSlots = slots;
-            if ((rc = jsReadNames(cur, scratch, "allocSlots", &rec->numAllocSlots,
-                                  &rec->allocSlots)) != 0)
-                return rc;
-            if ((rc = expandLogHostList(&rec->numAllocSlots, &rec->allocSlots)) != 0)
+        rec->networks = static_cast<jobNetworkEnt *>(
+            std::calloc(static_cast<std::size_t>(rec->num_network), sizeof(jobNetworkEnt)));
+        if (!rec->networks) {
+            rec->num_network = 0;
+            return ZJQE_NO_MEM;
+        }
+        for (int i = 0; i < rec->num_network; ++i) {
+            jobNetworkEnt &ent = rec->networks[i];
+            if ((rc = evReadString(cur, scratch, "networkID[i]", &ent.networkID)) != 0 ||
+                (rc = evReadNumbers(cur, "%s offset[%d:%d] num_window", 1, "%d%n", &ent.num_window,
+                                    &used)) != 0)
                 return rc;
         }
-    } else if ((rc = jsCopyNames(rec->numExHosts, rec->execHosts, &rec->numAllocSlots,
-                                 &rec->allocSlots)) != 0) {
-        return rc;
     }
+    char *text = nullptr;
+    if ((rc = evReadString(cur, scratch, "affinity", &text)) != 0)
+        return rc;
+    if (*text != '\0') {
+        rec->affinity = parseAffinityAllocField(text);
+        if (!rec->affinity) {
+            std::free(text);
+            // Out of memory is reported as such, not as a bad text.
+            return affinityAllocParseNoMem() ? ZJQE_NO_MEM : ZJQE_EVENT_FORMAT;
+        }
+    }
+    std::free(text);
+    return evReadNumbers(cur, "%s offset[%d:%d] nextStatusNo", 1, "%d%n", &rec->nextStatusNo,
+                         &used);
+}
 
-    if (!versionAtLeast(10.1))
-        return 0;
+// The optional number of 9.12 and the slot allocation: a count of 0, and
+// any record older than 9.13, stand for a copy of the execution hosts.
+int jsReadAllocSlots(char **cur, jobStartLog *rec, evScratch *scratch) {
+    if (versionAtLeast(9.12))
+        jsOptInt(cur, &rec->v912Int);
+    if (!versionAtLeast(9.13))
+        return jsCopyNames(rec->numExHosts, rec->execHosts, &rec->numAllocSlots, &rec->allocSlots);
+    int slots = 0;
+    int used = 0;
+    const std::size_t len = std::strlen(eventErrMsg);
+    if (evReadNumbers(cur, "%s", 1, "%d%n", &slots, &used) != 0) {
+        eventErrMsg[len] = '\0';
+        logMessage(LOG_ERR, "%s: Read slot allocation for job <%s> failed. ", "readJobStart",
+                   jobIdToStr(jsJobId(rec)));
+        rec->numAllocSlots = 0;
+        return ZJQE_EVENT_FORMAT;
+    }
+    if (slots == 0)
+        return jsCopyNames(rec->numExHosts, rec->execHosts, &rec->numAllocSlots, &rec->allocSlots);
+    rec->numAllocSlots = slots;
+    const int rc = jsReadNames(cur, scratch, "allocSlots", &rec->numAllocSlots, &rec->allocSlots);
+    if (rc != 0)
+        return rc;
+    return expandLogHostList(&rec->numAllocSlots, &rec->allocSlots);
+}
+
+// The six optional numbers of 10.1, the last three widened to 64 bits.
+void jsReadLaterNumbers(char **cur, jobStartLog *rec) {
     std::int32_t v = 0;
     jsOptInt(cur, &rec->v101Int1);
     jsOptInt(cur, &rec->v101Int2);
@@ -309,19 +323,14 @@ int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
         rec->v101Long2 = v;
     if (jsOptInt(cur, &v) == 0)
         rec->v101Long3 = v;
-    if (**cur == '\0')
-        return 0;
+}
 
-    if (jsOptInt(cur, &rec->numStorageInfo) == 0 && rec->numStorageInfo > 0) {
-        if ((rc = jsReadStorageInfo(cur, scratch, &rec->numStorageInfo, &rec->storageInfo)) != 0)
-            return rc;
-    }
-    if (**cur == '\0')
-        return 0;
-
+// The key/value pairs: an unreadable count is no error at 10.1 itself.
+int jsReadPairs(char **cur, jobStartLog *rec, evScratch *scratch) {
     {
         const std::size_t len = std::strlen(eventErrMsg);
         int n = 0;
+        int used = 0;
         if (evReadNumbers(cur, "%s offset[%d:%d] numkvs", 1, "%d%n", &n, &used) != 0) {
             rec->numkvs = 0;
             if (!versionAbove(10.1)) {
@@ -332,38 +341,68 @@ int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
         }
         rec->numkvs = n;
     }
-    if (rec->numkvs > 0) {
-        if (!jsFits(*cur, rec->numkvs)) {
-            rec->numkvs = 0;
-            eventErrAppend("%s offset[%d:1]: %s", jsOffset(*cur) + 1, "jobStartLog kvs key");
-            return ZJQE_EVENT_FORMAT;
-        }
-        rec->kvs = static_cast<keyVal *>(
-            std::calloc(static_cast<std::size_t>(rec->numkvs), sizeof(keyVal)));
-        if (!rec->kvs) {
-            rec->numkvs = 0;
-            return ZJQE_NO_MEM;
-        }
-        for (int i = 0; i < rec->numkvs; ++i) {
-            if ((rc = evReadString(cur, scratch, "jobStartLog kvs key", &rec->kvs[i].key)) != 0 ||
-                (rc = evReadString(cur, scratch, "jobStartLog kvs value", &rec->kvs[i].value)) != 0)
-                return rc;
-        }
+    if (rec->numkvs <= 0)
+        return 0;
+    if (!jsFits(*cur, rec->numkvs)) {
+        rec->numkvs = 0;
+        eventErrAppend("%s offset[%d:1]: %s", jsOffset(*cur) + 1, "jobStartLog kvs key");
+        return ZJQE_EVENT_FORMAT;
     }
-
-    if (versionAtLeast(10.108)) {
-        if ((rc = evReadNumbers(cur, "%s offset[%d:%d] numExcludeUsrGroups", 1, "%d%n",
-                                &rec->numExcludeUsrGroups, &used)) != 0)
-            return rc;
-        if (rec->numExcludeUsrGroups < 1) {
-            rec->numExcludeUsrGroups = 0;
-            return 0;
-        }
-        if ((rc = jsReadNames(cur, scratch, "excludeUsrGroups", &rec->numExcludeUsrGroups,
-                              &rec->excludeUsrGroups)) != 0)
+    rec->kvs =
+        static_cast<keyVal *>(std::calloc(static_cast<std::size_t>(rec->numkvs), sizeof(keyVal)));
+    if (!rec->kvs) {
+        rec->numkvs = 0;
+        return ZJQE_NO_MEM;
+    }
+    int rc;
+    for (int i = 0; i < rec->numkvs; ++i) {
+        if ((rc = evReadString(cur, scratch, "jobStartLog kvs key", &rec->kvs[i].key)) != 0 ||
+            (rc = evReadString(cur, scratch, "jobStartLog kvs value", &rec->kvs[i].value)) != 0)
             return rc;
     }
     return 0;
+}
+
+// The excluded user groups of 10.108: a count below 1 is none.
+int jsReadExcludedGroups(char **cur, jobStartLog *rec, evScratch *scratch) {
+    if (!versionAtLeast(10.108))
+        return 0;
+    int used = 0;
+    const int rc = evReadNumbers(cur, "%s offset[%d:%d] numExcludeUsrGroups", 1, "%d%n",
+                                 &rec->numExcludeUsrGroups, &used);
+    if (rc != 0)
+        return rc;
+    if (rec->numExcludeUsrGroups < 1) {
+        rec->numExcludeUsrGroups = 0;
+        return 0;
+    }
+    return jsReadNames(cur, scratch, "excludeUsrGroups", &rec->numExcludeUsrGroups,
+                       &rec->excludeUsrGroups);
+}
+
+// The reading steps of a start body; the scratch buffer belongs to the caller.
+// A line may end after the later numbers or after the storage texts.
+int jsRead(char **cur, jobStartLog *rec, evScratch *scratch) {
+    int rc;
+    if ((rc = jsReadExecHosts(cur, rec, scratch)) != 0 ||
+        (rc = jsReadJobTexts(cur, rec, scratch)) != 0 ||
+        (rc = jsReadClusters(cur, rec, scratch)) != 0 ||
+        (rc = jsReadNetwork(cur, rec, scratch)) != 0 ||
+        (rc = jsReadAllocSlots(cur, rec, scratch)) != 0)
+        return rc;
+    if (!versionAtLeast(10.1))
+        return 0;
+    jsReadLaterNumbers(cur, rec);
+    if (**cur == '\0')
+        return 0;
+    if (jsOptInt(cur, &rec->numStorageInfo) == 0 && rec->numStorageInfo > 0 &&
+        (rc = jsReadStorageInfo(cur, scratch, &rec->numStorageInfo, &rec->storageInfo)) != 0)
+        return rc;
+    if (**cur == '\0')
+        return 0;
+    if ((rc = jsReadPairs(cur, rec, scratch)) != 0)
+        return rc;
+    return jsReadExcludedGroups(cur, rec, scratch);
 }
 
 }  // namespace
