@@ -203,21 +203,8 @@ int writeJobDataStage(FILE *fp, const jobDataStageLog *rec) {
     w.i(rec->stageJobId);
     w.i(rec->stageJobExitStatus);
     w.i(rec->exitStatus);
-    if (rec->state == DSTG_STATE_FILES) {
-        w.i(rec->nStinFile);
-        if (rec->nStinFile > 0 && !rec->stinFile && w.rc == 0)
-            w.rc = ZJQE_SYS_CALL;
-        for (std::int32_t i = 0; i < rec->nStinFile && w.rc == 0; ++i) {
-            const stinFile &e = rec->stinFile[i];
-            w.i(e.options);
-            w.s(e.host);
-            w.s(e.name);
-            w.s(e.hash);
-            w.i(e.size);
-            // The time as its low 32 bits, read back sign-extended.
-            w.i(static_cast<std::int32_t>(static_cast<std::uint32_t>(e.modifyTime)));
-        }
-    }
+    if (rec->state == DSTG_STATE_FILES)
+        writeStinFileEntries(w, rec->nStinFile, rec->stinFile);
     if (w.rc == 0 && std::fputc('\n', fp) == EOF)
         w.rc = ZJQE_SYS_CALL;
     return w.rc;

@@ -207,6 +207,22 @@ int readStinFileEntries(char **cursor, evScratch *sc, std::int32_t *count, stinF
     return done(0);
 }
 
+void writeStinFileEntries(evBodyWriter &w, std::int32_t count, const stinFileEntry *entries) {
+    w.i(count);
+    if (count > 0 && !entries && w.rc == 0)
+        w.rc = ZJQE_SYS_CALL;
+    for (std::int32_t k = 0; k < count && w.rc == 0; ++k) {
+        const stinFileEntry &e = entries[k];
+        w.i(e.options);
+        w.s(e.host);
+        w.s(e.name);
+        w.s(e.hash);
+        w.i(e.size);
+        // The time as its low 32 bits, read back sign-extended.
+        w.i(static_cast<std::int32_t>(static_cast<std::uint32_t>(e.modifyTime)));
+    }
+}
+
 void jobLogLimitCopy(const std::int64_t *limits64, bool scale, std::int32_t *out) {
     for (int i = 0; i < JOBLOG_RLIMIT_COUNT; ++i) {
         std::int64_t v = limits64[i];
@@ -336,22 +352,8 @@ void writeJobLogOutdirToDataGrp(evBodyWriter &w, const Rec *r, bool nullPathEmpt
         w.i(0);
     }
     const auto o4 = static_cast<std::uint32_t>(r->options4);
-    if (o4 & JN_O4_DATA_REQ) {
-        w.i(r->nStinFile);
-        for (int k = 0; k < r->nStinFile && w.rc == 0; ++k) {
-            if (!r->stinFile) {
-                w.rc = ZJQE_SYS_CALL;
-                break;
-            }
-            const stinFileEntry &e = r->stinFile[k];
-            w.i(e.options);
-            w.s(e.host);
-            w.s(e.name);
-            w.s(e.hash);
-            w.i(e.size);
-            w.i(static_cast<std::int32_t>(e.modifyTime));
-        }
-    }
+    if (o4 & JN_O4_DATA_REQ)
+        writeStinFileEntries(w, r->nStinFile, r->stinFile);
     if (o4 & JN_O4_DATA_GROUP)
         w.s(r->dataGrp);
 }

@@ -160,6 +160,10 @@ int readStinFileEntries(char **cursor, evScratch *scratch, std::int32_t *count,
 // name and a slot count.  A count of 0 or less leaves *out none.  0, 46 or
 // 55; after a bad name the list's count is the hosts read before it.
 int readLogAllocHosts(char **cursor, evScratch *scratch, allocHostInfo **out);
+// Writes the data-staging entries as the reader reads them: the count, then
+// per entry its options, host, name, hash, size and the low 32 bits of its
+// time.  A null array with a positive count fails the write.
+void writeStinFileEntries(evBodyWriter &w, std::int32_t count, const stinFileEntry *entries);
 // Frees the entries' strings and the array; *count becomes 0.
 void freeStinFileEntries(std::int32_t *count, stinFileEntry **entries);
 
