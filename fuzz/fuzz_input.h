@@ -142,17 +142,25 @@ void decodeReencodeThenFree(const Input &in, ZQVHeader *hdr,
     newest.version = ZQV_HDR_VERSION;
     ZQVHeader firstHdr = newest;
     if (decoded && encodeTo(&first, cap, [&](XDR *x) { return proc(x, &rec, &firstHdr); })) {
-        T back{};
-        ZQVHeader backHdr = firstHdr;
-        if (!decodeFrom(reinterpret_cast<const std::uint8_t *>(first.data()), first.size(),
-                        [&](XDR *x) { return proc(x, &back, &backHdr); }))
-            __builtin_trap();  // the reader refuses what the writer wrote
-        std::vector<char> second;
-        ZQVHeader secondHdr = newest;
-        if (!encodeTo(&second, cap, [&](XDR *x) { return proc(x, &back, &secondHdr); }) ||
-            second != first)
-            __builtin_trap();  // the record read back is written otherwise
-        freeWith([&](XDR *x) { return proc(x, &back, &backHdr); });
+        // One read back and second write; a failure is tried once more, so
+        // that a transient lack of memory (which the allocation sweeps of
+        // the tests inject) is no finding.
+        auto readBackAgrees = [&] {
+            T back{};
+            ZQVHeader backHdr = firstHdr;
+            bool agrees =
+                decodeFrom(reinterpret_cast<const std::uint8_t *>(first.data()), first.size(),
+                           [&](XDR *x) { return proc(x, &back, &backHdr); });
+            std::vector<char> second;
+            ZQVHeader secondHdr = newest;
+            agrees = agrees &&
+                     encodeTo(&second, cap, [&](XDR *x) { return proc(x, &back, &secondHdr); }) &&
+                     second == first;
+            freeWith([&](XDR *x) { return proc(x, &back, &backHdr); });
+            return agrees;
+        };
+        if (!readBackAgrees() && !readBackAgrees())
+            __builtin_trap();  // the reader refuses the write, or it is written otherwise
     }
     freeWith([&](XDR *x) { return proc(x, &rec, &readHdr); });
 }

@@ -51,14 +51,11 @@ const Decoder decoders[] = {
 
 }  // namespace
 
-// The usage list's writer follows the peer its reply answers, which only a
-// daemon sets: the writes here answer a current peer, as the reader reads.
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    replyPeerHeader.version = ZQV_HDR_VERSION;
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    // The usage list's writer follows the peer its reply answers, which only
+    // a daemon sets: the writes here answer a current peer, as the reader
+    // reads.
+    replyPeerHeader.version = ZQV_HDR_VERSION;
     fuzz::Input in(data, size);
     ZQVHeader hdr = fuzz::peerHeader(in.take());
     const std::uint8_t pick = in.take();
