@@ -144,6 +144,24 @@ void jobStart(jobStartLog &s) {
     s.excludeUsrGroups = Es(kMany);
 }
 
+// The lists of the submission part that JOB_NEW and JOB_MODIFY2 share, each
+// of many empty entries.
+template <class R>
+void submissionLists(R &r) {
+    r.numAskedHosts = kMany;
+    r.askedHosts = Es(kMany);
+    r.nxf = kMany;
+    r.xf = xfs(kMany);
+    r.submitExt = emptyValues(kMany);
+    r.numAskedClusters = kMany;
+    r.askedClusters = Es(kMany);
+    r.allocHosts = allocHosts(kMany);
+    r.nStinFile = kMany;
+    r.stinFile = stins(kMany);
+    r.numExcludeUsrGroups = kMany;
+    r.excludeUsrGroups = Es(kMany);
+}
+
 void jobNew(jobNewLog &r) {
     r.options = r.options2 = r.options3 = r.options4 = -1;  // every optional field
     std::strcpy(r.userName, "u");
@@ -194,18 +212,7 @@ void jobNew(jobNewLog &r) {
                      &r.allocHostfilePath,
                      &r.dataGrp})
         *t = E();
-    r.numAskedHosts = kMany;
-    r.askedHosts = Es(kMany);
-    r.nxf = kMany;
-    r.xf = xfs(kMany);
-    r.submitExt = emptyValues(kMany);
-    r.numAskedClusters = kMany;
-    r.askedClusters = Es(kMany);
-    r.allocHosts = allocHosts(kMany);
-    r.nStinFile = kMany;
-    r.stinFile = stins(kMany);
-    r.numExcludeUsrGroups = kMany;
-    r.excludeUsrGroups = Es(kMany);
+    submissionLists(r);
 }
 
 void jobMod(jobModLog &r) {
@@ -258,22 +265,11 @@ void jobMod(jobModLog &r) {
                      &r.allocHostfilePath,
                      &r.dataGrp})
         *t = E();
-    r.numAskedHosts = kMany;
-    r.askedHosts = Es(kMany);
-    r.nxf = kMany;
-    r.xf = xfs(kMany);
-    r.submitExt = emptyValues(kMany);
-    r.numAskedClusters = kMany;
-    r.askedClusters = Es(kMany);
+    submissionLists(r);
     r.numRmtCtrl = kMany;
     r.rmtCtrl = emptyRmt(kMany);
-    r.allocHosts = allocHosts(kMany);
-    r.nStinFile = kMany;
-    r.stinFile = stins(kMany);
     r.numRmtCtrlResult2 = kMany;
     r.rmtCtrlResult2 = emptyRmtRange(kMany);
-    r.numExcludeUsrGroups = kMany;
-    r.excludeUsrGroups = Es(kMany);
 }
 
 void jobFinish(jobFinishLog &r) {
