@@ -28,18 +28,30 @@ sectKey *(*const kKeyTables[])() = {
     LiC_computeUnitKeyTable,
 };
 
+// A change request of the input's object type, action and key/value text
+// (up to its first NUL), with the texts it points at.
+struct FuzzedRequest {
+    explicit FuzzedRequest(fuzz::Input &in) {
+        req.object_type = in.take() % LIC_OBJ_COUNT;
+        req.actions = in.take() % (LIC_ACT_SET + 2);
+        keyValues = in.text();
+        keyValues = keyValues.c_str();
+        req.identity = identity.data();
+        req.key_value = keyValues.data();
+    }
+    FuzzedRequest(const FuzzedRequest &) = delete;
+    FuzzedRequest &operator=(const FuzzedRequest &) = delete;
+    liveConfReq req{};
+    std::string identity = "obj1";
+    std::string keyValues;
+};
+
 void keyTableValues(fuzz::Input &in, char **reply) {
     sectKey *table = kKeyTables[in.take() % (sizeof kKeyTables / sizeof kKeyTables[0])]();
     if (table == nullptr)
         return;
-    liveConfReq req{};
-    req.object_type = in.take() % LIC_OBJ_COUNT;
-    req.actions = in.take() % (LIC_ACT_SET + 2);
-    std::string identity = "obj1";
-    std::string keyValues = in.text();
-    keyValues = keyValues.c_str();
-    req.identity = identity.data();
-    req.key_value = keyValues.data();
+    FuzzedRequest fuzzed(in);
+    liveConfReq &req = fuzzed.req;
     if (LiC_readKeyValueString(table, req.key_value, reply) == 0) {
         const int rows = LiC_keyCount(table);
         for (int row = 0; row < rows; row++) {
@@ -79,14 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (std::strlen(reply) > n)
             __builtin_trap();  // never longer than before
     } else {
-        liveConfReq req{};
-        req.object_type = in.take() % LIC_OBJ_COUNT;
-        req.actions = in.take() % (LIC_ACT_SET + 2);
-        std::string identity = "obj1";
-        std::string keyValues = in.text();
-        keyValues = keyValues.c_str();
-        req.identity = identity.data();
-        req.key_value = keyValues.data();
+        FuzzedRequest fuzzed(in);
+        liveConfReq &req = fuzzed.req;
         sectKey *keys = nullptr;
         const int before = req.actions;
         LiC_stripLeadingSeparators(req.key_value);
