@@ -123,290 +123,364 @@ bool sharesHandOut(const sharesResult &res, char ***names, int **shares) {
     return true;
 }
 
-}  // namespace
+// How a step of the parse ends: go on with the entry, go to the next entry,
+// finish with what was produced, or fail the parse.
+enum class SharesStep { Go, Next, Finish, Fail };
 
-int zjq_parseShares(const char *text, const char *fileName, const int *lineNo, char ***names,
-                    int **shares, const char *fileSuffix, char **messageBuffer, int options) {
-    const char *file = fileName != nullptr ? fileName : "";
-    const char *suffix = fileSuffix != nullptr ? fileSuffix : "";
-    const int line = lineNo != nullptr ? *lineNo : 0;
-    const bool strict = (options & SHARES_STRICT) != 0;
-    *names = nullptr;
-    *shares = nullptr;
-
-    if (sharesBlank(text)) {
-        if (options & SHARES_EMPTY_IS_MISSING) {
-            sharesAppendMsg(fileName, messageBuffer,
-                            "Missing a valid value for keyword <FAIRSHARE>");
-            if (strict) {
-                zjqerrno = ZJQE_NO_MEM;
-                return -1;
-            }
-        }
-        if (!(options & SHARES_EMPTY_QUIET))
-            logMessage(LOG_INFO,
-                       "%s: File %s Line %d: USER_SHARES not specified. All users are eligible "
-                       "and possess the same amount of shares",
-                       SHARES_FN, file, line);
-        sharesResult def;
-        def.names.emplace_back("default");
-        def.shares.push_back(1);
-        if (!sharesHandOut(def, names, shares))
-            return -1;
-        defaultSharesUsed = 1;
-        return 1;
-    }
-
+// One parse: where messages point, the options, the owners seen, the names
+// produced without expansion and the result.
+struct SharesParse {
+    const char *fileName;
+    const char *file;
+    const char *suffix;
+    int line;
+    int options;
+    bool strict;
+    char **messageBuffer;
     std::unordered_set<std::string> ownersSeen;
     std::unordered_set<std::string> producedPlain;  // produced without expansion
     sharesResult res;
     bool catchAllTaken = false;
-    bool failed = false;
-    const std::string all(text);
-    std::size_t cur = 0;
 
-    auto produce = [&](const std::string &name, int share) {
+    void produce(const std::string &name, int share) {
         res.names.push_back(name);
         res.shares.push_back(share);
-    };
-
-    while (!failed) {
-        std::size_t lb = all.find('[', cur);
-        if (lb == std::string::npos) {
-            if (!sharesBlank(all.c_str() + cur)) {
-                logMessage(LOG_ERR,
-                           "%s: File %s%s at line %d: Bad share definition <%s> - expecting '[' "
-                           "but got none; ignored",
-                           SHARES_FN, file, suffix, line, all.c_str() + cur);
-                zjqerrno = ZJQE_ERROR_98;
-            }
-            break;
-        }
-        std::size_t rb = all.find(']', lb);
-        if (rb == std::string::npos) {
-            if (strict) {
-                failed = true;
-                break;
-            }
-            logMessage(LOG_ERR,
-                       "%s: File %s%s at line %d: Bad share definition <%s> - unmatched [; ignored",
-                       SHARES_FN, file, suffix, line, all.c_str() + lb);
-            zjqerrno = ZJQE_ERROR_98;
-            break;
-        }
-        std::size_t comma = all.find(',', lb);
-        if (comma == std::string::npos || comma > rb) {
-            if (strict) {
-                failed = true;
-                break;
-            }
-            std::string quoted =
-                comma == std::string::npos ? all.substr(lb) : all.substr(lb, rb - lb + 1);
-            logMessage(LOG_ERR,
-                       "%s: File %s%s at line %d: Bad share definition <%s> - expecting ',' but "
-                       "got none; ignored",
-                       SHARES_FN, file, suffix, line, quoted.c_str());
-            zjqerrno = ZJQE_ERROR_98;
-            if (comma == std::string::npos)
-                break;
-            cur = rb + 1;
-            continue;
-        }
-        cur = rb + 1;
-        std::string entry = all.substr(lb, rb - lb + 1);
-        if (entry.size() >= SHARES_KEPT_ENTRY)
-            entry = entry.substr(0, 1018) + "...]";
-        std::string inner = all.substr(lb + 1, rb - lb - 1);
-        inner[comma - lb - 1] = ' ';
-        std::vector<std::string> words = sharesWords(inner);
-        std::string owner = words.empty() ? std::string() : words[0];
-
-        if (!(options & SHARES_REPEAT_CATCH_ALL) && sharesIsCatchAll(owner)) {
-            if (catchAllTaken) {
-                if (strict) {
-                    failed = true;
-                    break;
-                }
-                logMessage(LOG_ERR,
-                           "%s: File %s%s at line %d: <others> or <default> is multiply defined; "
-                           "ignoring <%s>",
-                           SHARES_FN, file, suffix, line, owner.c_str());
-                zjqerrno = ZJQE_ERROR_98;
-                continue;
-            }
-            catchAllTaken = true;
-        }
-
-        if (words.size() < 2) {
-            logMessage(LOG_ERR,
-                       "%s: File %s%s at line %d: Bad share definition <%s> - define one user "
-                       "share for each user. User shares ignored.",
-                       SHARES_FN, file, suffix, line, entry.c_str());
-            zjqerrno = ZJQE_ERROR_98;
-            break;
-        }
-        int share = sharesValue(words[1]);
-        if (share == 0) {
-            if (strict) {
-                failed = true;
-                break;
-            }
-            logMessage(LOG_ERR,
-                       "%s: File %s%s at line %d: Share value <%s> is not a positive integer "
-                       "between 1 and %d; ignored",
-                       SHARES_FN, file, suffix, line, words[1].c_str(), MAX_USER_SHARES);
-            zjqerrno = ZJQE_ERROR_98;
-            continue;
-        }
-
-        bool expand = owner.size() >= 2 && owner.back() == '@';
-        std::string name = expand ? owner.substr(0, owner.size() - 1) : owner;
-        if (name.size() > SHARES_MAX_NAME) {
-            if (strict) {
-                failed = true;
-                break;
-            }
-            logMessage(LOG_WARNING,
-                       "%s: File %s at line %d: The user/group name <%s> in USER_SHARES cannot be "
-                       "longer than %d characters. Ignoring the user/group.",
-                       SHARES_FN, file, line, name.c_str(), SHARES_MAX_NAME);
-            zjqerrno = ZJQE_ERROR_98;
-            continue;
-        }
-        if (!ownersSeen.insert(owner).second) {
-            if (strict) {
-                failed = true;
-                break;
-            }
-            logMessage(LOG_ERR,
-                       "%s: File %s at line %d: User name <%s> cannot be specified more than "
-                       "once; ignoring line.",
-                       SHARES_FN, file, line, owner.c_str());
-            zjqerrno = ZJQE_ERROR_98;
-            continue;
-        }
-        if (options & SHARES_CHECK_ONLY)
-            continue;
-
-        groupInfoRec *grp = findUserGrp(name.c_str());
-        if (grp != nullptr && (grp->options & GROUP_REMOVED))
-            grp = nullptr;
-        bool isUser = name != "default" && getpwzqvuserEnh(name.c_str()) != nullptr;
-        bool osGroup = false;
-        bool slash = name.size() >= 2 && name.back() == '/';
-        if (options != 0 && grp == nullptr &&
-            (slash || (!isUser && name != "default" && name != "others"))) {
-            std::string lookup = slash ? name.substr(0, name.size() - 1) : name;
-            group *og = confGetgrnam(lookup.c_str());
-            if (og != nullptr && (options & SHARES_ADD_UNIX_GROUPS)) {
-                grp = addUnixGrp(og, slash ? name.c_str() : nullptr, file, line, suffix, 0);
-                if (grp == nullptr) {
-                    if (zjqerrno == ZJQE_NO_MEM || strict) {
-                        failed = true;
-                        break;
-                    }
-                    logMessage(LOG_WARNING,
-                               "%s: File %s at line %d: No valid users defined in Unix group "
-                               "<%s>; ignoring",
-                               SHARES_FN, file, line, name.c_str());
-                    zjqerrno = ZJQE_ERROR_98;
-                    ownersSeen.erase(owner);
-                    continue;
-                }
-            } else if (og != nullptr) {
-                osGroup = true;
-            } else if (!(options & SHARES_UNKNOWN_QUIET)) {
-                sharesAppendMsg(fileName, messageBuffer,
-                                "Unknown name <%s> in [user, share]; May be a Windows user or of "
-                                "another domain.",
-                                name.c_str());
-                if (strict) {
-                    failed = true;
-                    break;
-                }
-                logMessage(LOG_WARNING,
-                           "%s: File %s at line %d: Unknown name <%s> in [user, share]; May be a "
-                           "Windows user or of another domain.",
-                           SHARES_FN, file, line, name.c_str());
-                zjqerrno = ZJQE_ERROR_98;
-            }
-        }
-        const bool isGroup = grp != nullptr || osGroup;
-
-        if (expand && isGroup && (options & SHARES_ADD_UNIX_GROUPS)) {
-            const char *groupName = grp != nullptr ? grp->groupName : name.c_str();
-            int count = 0;
-            zjqerrno = 0;
-            char **members = expandGrp(groupName, &count, 1);
-            if (members == nullptr && zjqerrno == ZJQE_NO_MEM) {
-                failed = true;
-                break;
-            }
-            bool none = members == nullptr || count <= 0 ||
-                        (count == 1 && std::strcmp(members[0], "all") == 0);
-            if (none) {
-                sharesAppendMsg(fileName, messageBuffer,
-                                "User group <%s> with no members is ignored.", name.c_str());
-                if (!strict) {
-                    logMessage(LOG_ERR,
-                               "%s: File %s at line %d: user group <%s> with no members is "
-                               "ignored",
-                               SHARES_FN, file, line, name.c_str());
-                    zjqerrno = ZJQE_ERROR_98;
-                }
-            } else {
-                for (int i = 0; i < count; i++)
-                    if (producedPlain.count(members[i]) == 0)
-                        produce(members[i], share);
-            }
-            for (int i = 0; members != nullptr && i < count; i++) std::free(members[i]);
-            std::free(members);
-            if (none && strict) {
-                failed = true;
-                break;
-            }
-            continue;
-        }
-
-        if (expand && !isGroup) {
-            sharesAppendMsg(fileName, messageBuffer,
-                            "Name <%s@> in [user, share] is not a user group name. To use the "
-                            "\"@\" syntax for user shares, you must specify a user group name.",
-                            name.c_str());
-            if (strict) {
-                failed = true;
-                break;
-            }
-            logMessage(LOG_WARNING,
-                       "%s: File %s at line %d: Name <%s@> in [user, share] is not a user group "
-                       "name. To use the \"@\" syntax for user shares, you must specify a user "
-                       "group name.",
-                       SHARES_FN, file, line, name.c_str());
-            zjqerrno = ZJQE_ERROR_98;
-        }
-        std::string produced = name;
-        if (expand && (isGroup || (options & SHARES_REPEAT_CATCH_ALL)))
-            produced += '@';
-        if (producedPlain.insert(produced).second)
-            produce(produced, share);
     }
+};
 
-    if (failed) {
-        zjqerrno = ZJQE_NO_MEM;
+// One bracketed entry: its text as quoted in messages, its words and owner.
+struct SharesEntry {
+    std::string text;
+    std::vector<std::string> words;
+    std::string owner;
+};
+
+// An empty list: the single entry default with 1 share.
+int sharesEmptyList(const SharesParse &ps, char ***names, int **shares) {
+    if (ps.options & SHARES_EMPTY_IS_MISSING) {
+        sharesAppendMsg(ps.fileName, ps.messageBuffer,
+                        "Missing a valid value for keyword <FAIRSHARE>");
+        if (ps.strict) {
+            zjqerrno = ZJQE_NO_MEM;
+            return -1;
+        }
+    }
+    if (!(ps.options & SHARES_EMPTY_QUIET))
+        logMessage(LOG_INFO,
+                   "%s: File %s Line %d: USER_SHARES not specified. All users are eligible "
+                   "and possess the same amount of shares",
+                   SHARES_FN, ps.file, ps.line);
+    sharesResult def;
+    def.names.emplace_back("default");
+    def.shares.push_back(1);
+    if (!sharesHandOut(def, names, shares))
         return -1;
+    defaultSharesUsed = 1;
+    return 1;
+}
+
+// The next entry from cur: its brackets and comma, its text and words; cur
+// moves past its ']'.
+SharesStep sharesCutEntry(const SharesParse &ps, const std::string &all, std::size_t &cur,
+                          SharesEntry *e) {
+    std::size_t lb = all.find('[', cur);
+    if (lb == std::string::npos) {
+        if (!sharesBlank(all.c_str() + cur)) {
+            logMessage(LOG_ERR,
+                       "%s: File %s%s at line %d: Bad share definition <%s> - expecting '[' "
+                       "but got none; ignored",
+                       SHARES_FN, ps.file, ps.suffix, ps.line, all.c_str() + cur);
+            zjqerrno = ZJQE_ERROR_98;
+        }
+        return SharesStep::Finish;
     }
-    if (!(options & SHARES_ALLOW_LONE_OTHERS) && res.names.size() == 1 &&
-        res.names[0] == "others") {
+    std::size_t rb = all.find(']', lb);
+    if (rb == std::string::npos) {
+        if (ps.strict)
+            return SharesStep::Fail;
+        logMessage(LOG_ERR,
+                   "%s: File %s%s at line %d: Bad share definition <%s> - unmatched [; ignored",
+                   SHARES_FN, ps.file, ps.suffix, ps.line, all.c_str() + lb);
+        zjqerrno = ZJQE_ERROR_98;
+        return SharesStep::Finish;
+    }
+    std::size_t comma = all.find(',', lb);
+    if (comma == std::string::npos || comma > rb) {
+        if (ps.strict)
+            return SharesStep::Fail;
+        std::string quoted =
+            comma == std::string::npos ? all.substr(lb) : all.substr(lb, rb - lb + 1);
+        logMessage(LOG_ERR,
+                   "%s: File %s%s at line %d: Bad share definition <%s> - expecting ',' but "
+                   "got none; ignored",
+                   SHARES_FN, ps.file, ps.suffix, ps.line, quoted.c_str());
+        zjqerrno = ZJQE_ERROR_98;
+        if (comma == std::string::npos)
+            return SharesStep::Finish;
+        cur = rb + 1;
+        return SharesStep::Next;
+    }
+    cur = rb + 1;
+    e->text = all.substr(lb, rb - lb + 1);
+    if (e->text.size() >= SHARES_KEPT_ENTRY)
+        e->text = e->text.substr(0, 1018) + "...]";
+    std::string inner = all.substr(lb + 1, rb - lb - 1);
+    inner[comma - lb - 1] = ' ';
+    e->words = sharesWords(inner);
+    e->owner = e->words.empty() ? std::string() : e->words[0];
+    return SharesStep::Go;
+}
+
+// At most one of the catch-all owners per list, unless they may repeat.
+SharesStep sharesCatchAll(SharesParse &ps, const std::string &owner) {
+    if ((ps.options & SHARES_REPEAT_CATCH_ALL) || !sharesIsCatchAll(owner))
+        return SharesStep::Go;
+    if (ps.catchAllTaken) {
+        if (ps.strict)
+            return SharesStep::Fail;
+        logMessage(LOG_ERR,
+                   "%s: File %s%s at line %d: <others> or <default> is multiply defined; "
+                   "ignoring <%s>",
+                   SHARES_FN, ps.file, ps.suffix, ps.line, owner.c_str());
+        zjqerrno = ZJQE_ERROR_98;
+        return SharesStep::Next;
+    }
+    ps.catchAllTaken = true;
+    return SharesStep::Go;
+}
+
+// The entry's share count; a missing one ends the list.
+SharesStep sharesShareCount(const SharesParse &ps, const SharesEntry &e, int *share) {
+    if (e.words.size() < 2) {
+        logMessage(LOG_ERR,
+                   "%s: File %s%s at line %d: Bad share definition <%s> - define one user "
+                   "share for each user. User shares ignored.",
+                   SHARES_FN, ps.file, ps.suffix, ps.line, e.text.c_str());
+        zjqerrno = ZJQE_ERROR_98;
+        return SharesStep::Finish;
+    }
+    *share = sharesValue(e.words[1]);
+    if (*share == 0) {
+        if (ps.strict)
+            return SharesStep::Fail;
+        logMessage(LOG_ERR,
+                   "%s: File %s%s at line %d: Share value <%s> is not a positive integer "
+                   "between 1 and %d; ignored",
+                   SHARES_FN, ps.file, ps.suffix, ps.line, e.words[1].c_str(), MAX_USER_SHARES);
+        zjqerrno = ZJQE_ERROR_98;
+        return SharesStep::Next;
+    }
+    return SharesStep::Go;
+}
+
+// The owner's name, with a trailing '@' set aside as an expansion request;
+// the owner, with its '@', is taken once.
+SharesStep sharesOwnerName(SharesParse &ps, const std::string &owner, bool *expand,
+                           std::string *name) {
+    *expand = owner.size() >= 2 && owner.back() == '@';
+    *name = *expand ? owner.substr(0, owner.size() - 1) : owner;
+    if (name->size() > SHARES_MAX_NAME) {
+        if (ps.strict)
+            return SharesStep::Fail;
+        logMessage(LOG_WARNING,
+                   "%s: File %s at line %d: The user/group name <%s> in USER_SHARES cannot be "
+                   "longer than %d characters. Ignoring the user/group.",
+                   SHARES_FN, ps.file, ps.line, name->c_str(), SHARES_MAX_NAME);
+        zjqerrno = ZJQE_ERROR_98;
+        return SharesStep::Next;
+    }
+    if (!ps.ownersSeen.insert(owner).second) {
+        if (ps.strict)
+            return SharesStep::Fail;
+        logMessage(LOG_ERR,
+                   "%s: File %s at line %d: User name <%s> cannot be specified more than "
+                   "once; ignoring line.",
+                   SHARES_FN, ps.file, ps.line, owner.c_str());
+        zjqerrno = ZJQE_ERROR_98;
+        return SharesStep::Next;
+    }
+    return SharesStep::Go;
+}
+
+// The owner as a configured user group, an operating-system group (made a
+// user group when asked) or a user; unknown names are reported and kept.
+SharesStep sharesClassify(SharesParse &ps, const std::string &owner, const std::string &name,
+                          groupInfoRec **grpOut, bool *osGroup) {
+    groupInfoRec *grp = findUserGrp(name.c_str());
+    if (grp != nullptr && (grp->options & GROUP_REMOVED))
+        grp = nullptr;
+    *grpOut = grp;
+    *osGroup = false;
+    bool isUser = name != "default" && getpwzqvuserEnh(name.c_str()) != nullptr;
+    bool slash = name.size() >= 2 && name.back() == '/';
+    if (ps.options == 0 || grp != nullptr ||
+        !(slash || (!isUser && name != "default" && name != "others")))
+        return SharesStep::Go;
+    std::string lookup = slash ? name.substr(0, name.size() - 1) : name;
+    group *og = confGetgrnam(lookup.c_str());
+    if (og != nullptr && (ps.options & SHARES_ADD_UNIX_GROUPS)) {
+        *grpOut = addUnixGrp(og, slash ? name.c_str() : nullptr, ps.file, ps.line, ps.suffix, 0);
+        if (*grpOut == nullptr) {
+            if (zjqerrno == ZJQE_NO_MEM || ps.strict)
+                return SharesStep::Fail;
+            logMessage(LOG_WARNING,
+                       "%s: File %s at line %d: No valid users defined in Unix group "
+                       "<%s>; ignoring",
+                       SHARES_FN, ps.file, ps.line, name.c_str());
+            zjqerrno = ZJQE_ERROR_98;
+            ps.ownersSeen.erase(owner);
+            return SharesStep::Next;
+        }
+    } else if (og != nullptr) {
+        *osGroup = true;
+    } else if (!(ps.options & SHARES_UNKNOWN_QUIET)) {
+        sharesAppendMsg(ps.fileName, ps.messageBuffer,
+                        "Unknown name <%s> in [user, share]; May be a Windows user or of "
+                        "another domain.",
+                        name.c_str());
+        if (ps.strict)
+            return SharesStep::Fail;
+        logMessage(LOG_WARNING,
+                   "%s: File %s at line %d: Unknown name <%s> in [user, share]; May be a "
+                   "Windows user or of another domain.",
+                   SHARES_FN, ps.file, ps.line, name.c_str());
+        zjqerrno = ZJQE_ERROR_98;
+    }
+    return SharesStep::Go;
+}
+
+// One entry per member of the group, except members an earlier entry
+// produced by name; a group without members produces nothing.
+SharesStep sharesExpandGroup(SharesParse &ps, const char *groupName, const std::string &name,
+                             int share) {
+    int count = 0;
+    zjqerrno = 0;
+    char **members = expandGrp(groupName, &count, 1);
+    if (members == nullptr && zjqerrno == ZJQE_NO_MEM)
+        return SharesStep::Fail;
+    bool none =
+        members == nullptr || count <= 0 || (count == 1 && std::strcmp(members[0], "all") == 0);
+    if (none) {
+        sharesAppendMsg(ps.fileName, ps.messageBuffer,
+                        "User group <%s> with no members is ignored.", name.c_str());
+        if (!ps.strict) {
+            logMessage(LOG_ERR,
+                       "%s: File %s at line %d: user group <%s> with no members is "
+                       "ignored",
+                       SHARES_FN, ps.file, ps.line, name.c_str());
+            zjqerrno = ZJQE_ERROR_98;
+        }
+    } else {
+        for (int i = 0; i < count; i++)
+            if (ps.producedPlain.count(members[i]) == 0)
+                ps.produce(members[i], share);
+    }
+    for (int i = 0; members != nullptr && i < count; i++) std::free(members[i]);
+    std::free(members);
+    return none && ps.strict ? SharesStep::Fail : SharesStep::Next;
+}
+
+// The entry under the owner's own name, once; an '@' on a name that is no
+// group is reported.
+SharesStep sharesProduceByName(SharesParse &ps, const std::string &name, bool expand, bool isGroup,
+                               int share) {
+    if (expand && !isGroup) {
+        sharesAppendMsg(ps.fileName, ps.messageBuffer,
+                        "Name <%s@> in [user, share] is not a user group name. To use the "
+                        "\"@\" syntax for user shares, you must specify a user group name.",
+                        name.c_str());
+        if (ps.strict)
+            return SharesStep::Fail;
+        logMessage(LOG_WARNING,
+                   "%s: File %s at line %d: Name <%s@> in [user, share] is not a user group "
+                   "name. To use the \"@\" syntax for user shares, you must specify a user "
+                   "group name.",
+                   SHARES_FN, ps.file, ps.line, name.c_str());
+        zjqerrno = ZJQE_ERROR_98;
+    }
+    std::string produced = name;
+    if (expand && (isGroup || (ps.options & SHARES_REPEAT_CATCH_ALL)))
+        produced += '@';
+    if (ps.producedPlain.insert(produced).second)
+        ps.produce(produced, share);
+    return SharesStep::Next;
+}
+
+// The checks of one cut entry and what it produces.
+SharesStep sharesTakeEntry(SharesParse &ps, const SharesEntry &e) {
+    SharesStep step = sharesCatchAll(ps, e.owner);
+    if (step != SharesStep::Go)
+        return step;
+    int share = 0;
+    if ((step = sharesShareCount(ps, e, &share)) != SharesStep::Go)
+        return step;
+    bool expand = false;
+    std::string name;
+    if ((step = sharesOwnerName(ps, e.owner, &expand, &name)) != SharesStep::Go)
+        return step;
+    if (ps.options & SHARES_CHECK_ONLY)
+        return SharesStep::Next;
+    groupInfoRec *grp = nullptr;
+    bool osGroup = false;
+    if ((step = sharesClassify(ps, e.owner, name, &grp, &osGroup)) != SharesStep::Go)
+        return step;
+    const bool isGroup = grp != nullptr || osGroup;
+    if (expand && isGroup && (ps.options & SHARES_ADD_UNIX_GROUPS))
+        return sharesExpandGroup(ps, grp != nullptr ? grp->groupName : name.c_str(), name, share);
+    return sharesProduceByName(ps, name, expand, isGroup, share);
+}
+
+// The end of a list that did not fail: a lone others entry is refused
+// unless accepted by the options.
+int sharesFinish(const SharesParse &ps, char ***names, int **shares) {
+    if (!(ps.options & SHARES_ALLOW_LONE_OTHERS) && ps.res.names.size() == 1 &&
+        ps.res.names[0] == "others") {
         logMessage(LOG_ERR,
                    "%s: File %s%s at line %d: Bad share definition as a singleton [others, %d] "
                    "results, ignored",
-                   SHARES_FN, file, suffix, line, res.shares[0]);
+                   SHARES_FN, ps.file, ps.suffix, ps.line, ps.res.shares[0]);
         zjqerrno = ZJQE_ERROR_98;
         return 0;
     }
-    if (!sharesHandOut(res, names, shares))
+    if (!sharesHandOut(ps.res, names, shares))
         return -1;
-    return static_cast<int>(res.names.size());
+    return static_cast<int>(ps.res.names.size());
+}
+
+}  // namespace
+
+int zjq_parseShares(const char *text, const char *fileName, const int *lineNo, char ***names,
+                    int **shares, const char *fileSuffix, char **messageBuffer, int options) {
+    SharesParse ps{fileName,
+                   fileName != nullptr ? fileName : "",
+                   fileSuffix != nullptr ? fileSuffix : "",
+                   lineNo != nullptr ? *lineNo : 0,
+                   options,
+                   (options & SHARES_STRICT) != 0,
+                   messageBuffer,
+                   {},
+                   {},
+                   {}};
+    *names = nullptr;
+    *shares = nullptr;
+    if (sharesBlank(text))
+        return sharesEmptyList(ps, names, shares);
+
+    const std::string all(text);
+    std::size_t cur = 0;
+    for (;;) {
+        SharesEntry e;
+        SharesStep step = sharesCutEntry(ps, all, cur, &e);
+        if (step == SharesStep::Go)
+            step = sharesTakeEntry(ps, e);
+        if (step == SharesStep::Finish)
+            break;
+        if (step == SharesStep::Fail) {
+            zjqerrno = ZJQE_NO_MEM;
+            return -1;
+        }
+    }
+    return sharesFinish(ps, names, shares);
 }
 
 int doUserGroupShares(groupInfoRec *group, const char *text, const char *fileName,

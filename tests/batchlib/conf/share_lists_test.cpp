@@ -23,7 +23,9 @@ const char *const sharesFile = "zqv.users";
 const int sharesLine = 12;
 
 // The same accounts in every test, so that the user cache never disagrees.
-const char *const sharesAccounts = "user alice 1001\nuser bob 1002\nuser carol 1003\n";
+// ghosts is an operating-system group of an unknown user only.
+const char *const sharesAccounts =
+    "user alice 1001\nuser bob 1002\nuser carol 1003\ngroup ghosts 2002 nosuch\n";
 
 class ShareLists : public ReaderTablesTest {
   protected:
@@ -217,6 +219,53 @@ TEST_F(ShareLists, CheckModeMessagesGoToTheBuffer) {
                  "Name <yod@> in [user, share] is not a user group name. To use the \"@\" syntax "
                  "for user shares, you must specify a user group name.\n");
     std::free(messages);
+}
+
+// Groups written with '@' under SHARES_ADD_UNIX_GROUPS: one entry per member,
+// except members an earlier entry produced by name; expansions do not
+// record their members.
+TEST_F(ShareLists, GroupOwnersExpandIntoTheirMembers) {
+    putUserGroup("ops", "bob carol");
+    putUserGroup("gall", "all");
+    const int expand = SHARES_ADD_UNIX_GROUPS | 1;
+    const struct {
+        const char *text;
+        int options;
+        const char *result;
+        std::string log;  // a line that must be logged, "" for none
+    } cases[] = {
+        {"[eng@, 3]", expand, "alice=3 bob=3", ""},
+        {"[alice, 1] [eng@, 3]", expand, "alice=1 bob=3", ""},
+        {"[eng@, 1] [ops@, 2]", expand, "alice=1 bob=1 bob=2 carol=2", ""},
+        {"[gall@, 5] [bob, 1]", expand, "bob=1",
+         sharesWherePlain + "user group <gall> with no members is ignored"},
+        {"[gall@, 5]", SHARES_STRICT | expand, "fail", ""},
+        // An operating-system group without valid users leaves the owners
+        // seen: the second entry is refused alike, not as a repeat.
+        {"[ghosts/, 1] [ghosts/, 2] [bob, 1]", expand, "bob=1",
+         sharesWherePlain + "No valid users defined in Unix group <ghosts/>; ignoring"},
+        {"[ghosts/, 1]", SHARES_STRICT | expand, "fail", ""},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        zjqerrno = 0;
+        char *messages = nullptr;
+        EXPECT_EQ(parse(c.text, c.options, &messages), c.result) << c.text;
+        EXPECT_FALSE(LogCapture::saw("cannot be specified more than once")) << c.text;
+        if (std::string(c.result) == "fail") {
+            EXPECT_EQ(zjqerrno, ZJQE_NO_MEM) << c.text;
+        } else if (c.log.empty()) {
+            for (const auto &line : LogCapture::lines())
+                EXPECT_GT(line.first, LOG_WARNING) << c.text << ": " << line.second;
+        } else {
+            EXPECT_TRUE(LogCapture::saw(c.log)) << c.text;
+            EXPECT_EQ(zjqerrno, ZJQE_ERROR_98) << c.text;
+        }
+        if (std::string(c.text).rfind("[gall@", 0) == 0) {
+            EXPECT_STREQ(messages, "User group <gall> with no members is ignored.\n") << c.text;
+        }
+        std::free(messages);
+    }
 }
 
 TEST_F(ShareLists, LongEntryIsQuotedShortened) {
