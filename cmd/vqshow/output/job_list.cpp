@@ -608,9 +608,11 @@ constexpr std::size_t JOB_ID_DIGITS_SIZE = 32;
 
 // jobIdToStr's text of a job number and array index ("%d" or "%d[%d]"),
 // written into digits with its terminator; returns its length, that of the
-// number in *numberLength.
-std::size_t jobIdDigits(int number, int index, char (&digits)[JOB_ID_DIGITS_SIZE],
-                        std::size_t *numberLength) {
+// number in *numberLength.  Inlined in the row's code, which runs for
+// every job.
+[[gnu::always_inline]] inline std::size_t jobIdDigits(int number, int index,
+                                                      char (&digits)[JOB_ID_DIGITS_SIZE],
+                                                      std::size_t *numberLength) {
     char *end = putSigned(digits, number);
     *numberLength = static_cast<std::size_t>(end - digits);
     if (index != 0) {
@@ -956,23 +958,68 @@ namespace {
 std::string rowCountedHost;
 std::string rowSpareName;
 std::string rowText;
-}  // namespace
 
-void jobListRearmHeader(int which) {
-    if (which == 0 || which == 1) {
-        if (!rearmLeft[which])
-            return;
-        rearmLeft[which] = false;
-    }
-    headerNeeded = true;
-}
+// What the steps of one displayJobs call share: its arguments, the
+// execution hosts and the texts of the row's columns.  Made on the stack
+// for each job; every member is written by the step that makes it before
+// a later step reads it.  Every step is inlined in displayJobs, and the
+// buffers of the job ID's text and of a cut job name are the caller's, so
+// that the record's address is never taken and its members can stay in
+// registers.
+struct jobListRow {
+    jobListRow(jobInfoRec *j, jobInfoHeadGrpReply *h, int q, int m, int q2,
+               char (&idBuffer)[JOB_ID_DIGITS_SIZE], char (&nameBuffer)[11])
+        : job(j),
+          handle(h),
+          qo(q),
+          mode(m),
+          qo2(q2),
+          wide(m == DISP_WIDE),
+          w(jobIdWidth()),
+          prio(!(q & QO_APS) && (q2 & QO2_PRIO)),
+          nameTail(nameBuffer),
+          idText(idBuffer) {}
 
-void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, int qo, int mode,
-                 int qo2) {
-    const DisplayOptions &options = displayOptions();
-    const bool wide = mode == DISP_WIDE;
-    const int w = jobIdWidth();
+    jobInfoRec *job;
+    jobInfoHeadGrpReply *handle;
+    int qo;
+    int mode;
+    int qo2;
+    bool wide;
+    int w;
+    bool prio;
+    // The execution hosts, their short list and the first host's text.
+    char **hosts;
+    int numHosts;
+    const nameCountList *compressed;
+    bool pending;
+    const char *firstHost;
+    // The job ID and the job name as shown.
+    int number;
+    int index;
+    const char *name;
+    std::size_t nameLength;
+    char (&nameTail)[11];
+    char (&idText)[JOB_ID_DIGITS_SIZE];
+    std::size_t numberLength;
+    std::size_t idLength;
+    // The other columns' texts.
+    const std::string *account;
+    const char *schedUser;
+    const char *status;
+    const char *queue;
+    const char *fromHost;
+    const char *submitted;
+    std::size_t submittedLength;
+    const char *exec;
+    std::size_t execLength;
+};
 
+// The execution hosts (cluster suffixes cut in an extra-large cluster), in
+// a short host list their distinct names with counts, and the text of the
+// first one.
+[[gnu::always_inline]] inline void jobListHosts(jobListRow &r) {
+    jobInfoRec *job = r.job;
     if (isLargeClusterMode() && !displayOptions().clusterNameFlag) {
         stripClusterFromHostNames(job->exHosts, job->numExHosts);
         stripClusterFromHostNames(&job->fromHost, job->fromHost != nullptr ? 1 : 0);
@@ -990,60 +1037,93 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         if (compressed == nullptr)
             std::exit(99);
     }
-    const bool pending = (job->status & STAT_PENDING) != 0;
+    r.hosts = hosts;
+    r.numHosts = numHosts;
+    r.compressed = compressed;
+    r.pending = (job->status & STAT_PENDING) != 0;
     // The first host as it is (no copy), or its count and name in a short
     // list.
-    std::string &counted = rowCountedHost;
-    const char *firstHost = kNoHost;
-    if (pending) {
-        firstHost = "";
+    r.firstHost = kNoHost;
+    if (r.pending) {
+        r.firstHost = "";
     } else if (numHosts > 0 && compressed != nullptr && compressed->count > 0) {
-        counted = textPrintf("%d*%s", compressed->counts[0], jobListOrEmpty(compressed->names[0]));
-        firstHost = counted.c_str();
+        rowCountedHost =
+            textPrintf("%d*%s", compressed->counts[0], jobListOrEmpty(compressed->names[0]));
+        r.firstHost = rowCountedHost.c_str();
     } else if (numHosts > 0) {
-        firstHost = jobListOrEmpty(hosts[0]);
+        r.firstHost = jobListOrEmpty(hosts[0]);
     }
-    // Kept for the process, as counted is: only an array element's name
-    // is made in it.
-    std::string &spareName = rowSpareName;
+}
+
+// The job ID's number and index, and the job name, an array element's
+// rewritten with its index.
+[[gnu::always_inline]] inline void jobListJobName(jobListRow &r) {
     int number = 0;
     int index = 0;
-    unpackJobId64(job->jobId, &number, &index);
-    const char *name = elementJobName(job, index, spareName);
+    unpackJobId64(r.job->jobId, &number, &index);
+    r.number = number;
+    r.index = index;
+    // Kept for the process, as the counted host is: only an array
+    // element's name is made in it.
+    r.name = elementJobName(r.job, index, rowSpareName);
+}
 
-    if ((qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) && jobListLoadIndexNames == nullptr)
-        jobListLoadIndexNames = initLoadIndex(job, nullptr);
+// The load-index names that the reasons of -p and -s need, loaded once,
+// and the column header when it is due.
+[[gnu::always_inline]] inline void jobListHeaderOnce(const jobListRow &r) {
+    if ((r.qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) && jobListLoadIndexNames == nullptr)
+        jobListLoadIndexNames = initLoadIndex(r.job, nullptr);
 
     if (headerNeeded && !displayOptions().noHeaderFlag) {
         headerNeeded = false;
-        printHeader(job, w, qo, qo2);
+        printHeader(r.job, r.w, r.qo, r.qo2);
     }
+}
 
-    const std::string &account = accountName(job->user);
-    const char *schedUser = jobListOrEmpty(job->user);
-    const char *status = getStatusLabel(job);
-    const char *queue = jobListOrEmpty(job->submit.queue);
-    const char *fromHost = jobListOrEmpty(job->fromHost);
-    char idText[JOB_ID_DIGITS_SIZE];
+// The texts of the row's columns; the short table cuts the job ID and the
+// job name that are longer than their columns.
+[[gnu::always_inline]] inline void jobListColumnTexts(jobListRow &r) {
+    jobInfoRec *job = r.job;
+    r.account = &accountName(job->user);
+    r.schedUser = jobListOrEmpty(job->user);
+    r.status = getStatusLabel(job);
+    r.queue = jobListOrEmpty(job->submit.queue);
+    r.fromHost = jobListOrEmpty(job->fromHost);
     std::size_t numberLength = 0;
-    std::size_t idLength = jobIdDigits(number, index, idText, &numberLength);
+    std::size_t idLength = jobIdDigits(r.number, r.index, r.idText, &numberLength);
+    r.numberLength = numberLength;
     // Cut only the texts that are longer than their columns.
-    if (!wide)
-        idLength = fitTailInPlace(idText, idLength, static_cast<size_t>(w));
-    char nameTail[11];
+    if (!r.wide)
+        idLength = fitTailInPlace(r.idText, idLength, static_cast<size_t>(r.w));
+    r.idLength = idLength;
+    const char *name = r.name;
     std::size_t nameLength = std::strlen(name);
-    if (!wide && nameLength > 10) {
+    if (!r.wide && nameLength > 10) {
         // fitTail's "*" and the last nine characters.
-        nameTail[0] = '*';
-        std::memcpy(nameTail + 1, name + nameLength - 9, 9);
-        nameTail[10] = '\0';
+        r.nameTail[0] = '*';
+        std::memcpy(r.nameTail + 1, name + nameLength - 9, 9);
+        r.nameTail[10] = '\0';
         nameLength = 10;
-        name = nameTail;
+        r.name = r.nameTail;
     }
+    r.nameLength = nameLength;
     // The stamp's own buffer: no other stamp is made before the row is.
     std::size_t submittedLength = 0;
-    const char *submitted = shortTimeStamp(job->submitTime, &submittedLength);
+    r.submitted = shortTimeStamp(job->submitTime, &submittedLength);
+    r.submittedLength = submittedLength;
+}
 
+// The rows that end the job's lines: a job-array summary, -sprun with the
+// job's task counts and -mr for a MapReduce job.  False for any other row.
+[[gnu::always_inline]] inline bool jobListSummaryRow(const jobListRow &r) {
+    jobInfoRec *job = r.job;
+    const bool wide = r.wide;
+    const int w = r.w;
+    const int number = r.number;
+    const char *idText = r.idText;
+    const char *name = r.name;
+    const char *schedUser = r.schedUser;
+    const std::string &account = *r.account;
     if (job->recordType == JOB_RECORD_ARRAY) {
         if (wide)
             outPrintf("%-7d  %s %s ", number, name, schedUser);
@@ -1052,177 +1132,219 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         const int *c = job->counters;
         outPrintf("  %5d %4d %4d %4d %4d %5d %5d %5d\n", c[0], c[1], c[7], c[3], c[6], c[4], c[5],
                   c[2]);
-        return;
+        return true;
     }
     int pend = 0, run = 0, done = 0, exited = 0;
-    if ((qo & QO_SPROW) && sumTaskStatus(job, &pend, &run, &done, &exited)) {
+    if ((r.qo & QO_SPROW) && sumTaskStatus(job, &pend, &run, &done, &exited)) {
         if (wide)
             outPrintf("%-7d %-7s %-10s", number, schedUser, name);
         else
             outPrintf("%-*.*s %-8.8s %-10.10s", w, w, idText, account.c_str(), name);
         outPrintf(" %6d %4d %4d %4d %4d\n", pend + run + done + exited, pend, done, run, exited);
-        return;
+        return true;
     }
-    if ((qo2 & QO2_MAPREDUCE) && isMapReduceJob(job)) {
+    if ((r.qo2 & QO2_MAPREDUCE) && isMapReduceJob(job)) {
         const int indent =
             wide ? outPrintf("%-7d %-7s %-10s", number, schedUser, name)
                  : outPrintf("%-*.*s %-8.8s %-10.10s", w, w, idText, account.c_str(), name);
         printMrLines(job, indent > 0 ? indent : 1, wide);
-        return;
+        return true;
     }
+    return false;
+}
 
-    // The short list shows the first host as it is; the wide one the whole
-    // list in the module's text, which no other call changes before the
-    // row is made.
+// The execution host column: the short list shows the first host as it
+// is; the wide one the whole list in the module's text, which no other
+// call changes before the row is made.
+[[gnu::always_inline]] inline void jobListExecText(jobListRow &r) {
     // The whole list is built of the hosts read above, as
     // getExecHostWideFormat reads them.
-    const char *exec = firstHost;
-    std::size_t execLength = kLengthUnknown;
-    if (wide && pending) {
-        exec = "   -    ";
-        execLength = 8;
-    } else if (wide) {
+    r.exec = r.firstHost;
+    r.execLength = kLengthUnknown;
+    if (r.wide && r.pending) {
+        r.exec = "   -    ";
+        r.execLength = 8;
+    } else if (r.wide) {
         hostText &text = execHostText();
-        exec = wideHostText(text, hosts, numHosts, firstHost, compressed);
-        execLength = exec == kNoHost ? sizeof kNoHost - 1 : text.len;
+        r.exec = wideHostText(text, r.hosts, r.numHosts, r.firstHost, r.compressed);
+        r.execLength = r.exec == kNoHost ? sizeof kNoHost - 1 : text.len;
     }
-    const char *user = account.c_str();
-    const bool prio = !(qo & QO_APS) && (qo2 & QO2_PRIO);
-    // The row is built in storage kept from job to job.
-    std::string &row = rowText;
-    row.clear();
-    if (qo & QO_APS) {
-        const apsTexts aps = apsColumns(job);
-        if (wide)
-            setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-13s", w, idText, user,
-                      status, queue, fromHost, exec, name, submitted, aps.value.c_str());
-        else
-            setPrintf(row,
-                      "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
-                      "%-13.13s",
-                      w, w, idText, user, status, queue, fromHost, exec, name, submitted,
-                      aps.value.c_str());
-        appendProgressColumns(row, job, qo);
-    } else if (prio) {
-        const apsTexts aps = apsColumns(job);
-        std::string id =
-            index > 0 ? textPrintf("%d[%d]", number, index) : textPrintf("%-d", number);
-        if (!wide)
-            id = fitTail(id, static_cast<size_t>(w));
-        setPrintf(row, "%-*.*s %-8.8s %-8.256s", w, w, id.c_str(), aps.value.c_str(),
-                  aps.detail.c_str());
-    } else if (qo & QO_FORWARDED) {
-        const std::string when = job->forwardTime == 0 ? std::string()
-                                 : displayOptions().wGivenFlag
-                                     ? std::string(formatShortTime(job->forwardTime))
-                                     : timeText(job->forwardTime, 4);
-        if (wide)
-            setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-10s %-9s %s", w, idText, user, status,
-                      queue, exec, name, jobListOrEmpty(job->fwdCluster), when.c_str());
-        else
-            setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-10.10s %-9.9s %s", w, w,
-                      idText, user, status, queue, exec, name, jobListOrEmpty(job->fwdCluster),
-                      when.c_str());
-        appendProgressColumns(row, job, qo);
-    } else if (qo2 & QO2_PLAN) {
-        const futureAllocInfo &plan = job->ext.futureAlloc;
-        const std::string start = plan.allocStartTime ? timeText(plan.allocStartTime, 4) : "-";
-        const std::string finish = plan.allocFinishTime ? timeText(plan.allocFinishTime, 4) : "-";
-        if (wide) {
-            const std::string id =
-                index > 0 ? textPrintf("%d[%d]", number, index) : textPrintf("%d", number);
-            setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-18s %-13.13s", w,
-                      id.c_str(), user, status, queue, fromHost, exec, name, submitted,
-                      start.c_str(), finish.c_str());
-        } else {
-            setPrintf(row,
-                      "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
-                      "%-18.13s %-13.13s",
-                      w, w, idText, user, status, queue, fromHost, exec, name, submitted,
-                      start.c_str(), finish.c_str());
-        }
-        appendProgressColumns(row, job, qo);
-    } else if (wide) {
-        if (displayOptions().wGivenFlag)
-            setPrintf(row, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %-14.14s", number, schedUser,
-                      status, queue, fromHost, exec, name, formatShortTime(job->submitTime));
-        else if (paramIsCaseless(BT_ZJQ_VQSHOW_DISPLAY_ENH, "y") && index > 0)
-            setPrintf(row, "%-7s %-7s %-5.5s %-10s %-11s %-11s %-10s %s",
-                      textPrintf("%d[%d]", number, index).c_str(), schedUser, status, queue,
-                      fromHost, exec, name, submitted);
-        else {
-            // "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s"
-            // In the output buffer, else in the rows' own buffer, else as
-            // the row's text.
-            const wideRowTexts texts = {idText, numberLength, schedUser, status,
-                                        queue,  fromHost,     exec,      execLength,
-                                        name,   nameLength,   submitted, submittedLength};
-            if (char *at = outRoom(kRowLinesRoom)) {
-                if (const std::size_t n = putPlainWideRow(at, kRowLinesRoom, texts)) {
-                    outCommit(n);
-                    printRowTail(job, handle, qo, mode, qo2);
-                    return;
-                }
-            }
-            if (const std::size_t n = putPlainWideRow(rowLines, kRowLinesRoom, texts)) {
-                outWrite(rowLines, n);
-                printRowTail(job, handle, qo, mode, qo2);
-                return;
-            }
-            char digits[16];
-            *putSigned(digits, number) = '\0';
-            putWideRow(row, {{digits, 7, -1},
-                             {schedUser, 7, -1},
-                             {status, 5, 5},
-                             {queue, 10, -1},
-                             {fromHost, 11, -1},
-                             {exec, 11, -1, execLength},
-                             {name, 10, -1, nameLength},
-                             {submitted, 0, -1, submittedLength}});
-        }
+}
+
+// The -aps row.
+[[gnu::always_inline]] inline void jobListApsRow(const jobListRow &r, std::string &row) {
+    const int w = r.w;
+    const apsTexts aps = apsColumns(r.job);
+    if (r.wide)
+        setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-13s", w, r.idText,
+                  r.account->c_str(), r.status, r.queue, r.fromHost, r.exec, r.name, r.submitted,
+                  aps.value.c_str());
+    else
+        setPrintf(row,
+                  "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
+                  "%-13.13s",
+                  w, w, r.idText, r.account->c_str(), r.status, r.queue, r.fromHost, r.exec, r.name,
+                  r.submitted, aps.value.c_str());
+    appendProgressColumns(row, r.job, r.qo);
+}
+
+// The -prio row.
+[[gnu::always_inline]] inline void jobListPrioRow(const jobListRow &r, std::string &row) {
+    const int w = r.w;
+    const apsTexts aps = apsColumns(r.job);
+    std::string id =
+        r.index > 0 ? textPrintf("%d[%d]", r.number, r.index) : textPrintf("%-d", r.number);
+    if (!r.wide)
+        id = fitTail(id, static_cast<size_t>(w));
+    setPrintf(row, "%-*.*s %-8.8s %-8.256s", w, w, id.c_str(), aps.value.c_str(),
+              aps.detail.c_str());
+}
+
+// The -fwd row.
+[[gnu::always_inline]] inline void jobListForwardedRow(const jobListRow &r, std::string &row) {
+    const jobInfoRec *job = r.job;
+    const int w = r.w;
+    const char *user = r.account->c_str();
+    const std::string when = job->forwardTime == 0 ? std::string()
+                             : displayOptions().wGivenFlag
+                                 ? std::string(formatShortTime(job->forwardTime))
+                                 : timeText(job->forwardTime, 4);
+    if (r.wide)
+        setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-10s %-9s %s", w, r.idText, user, r.status,
+                  r.queue, r.exec, r.name, jobListOrEmpty(job->fwdCluster), when.c_str());
+    else
+        setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-10.10s %-9.9s %s", w, w, r.idText,
+                  user, r.status, r.queue, r.exec, r.name, jobListOrEmpty(job->fwdCluster),
+                  when.c_str());
+    appendProgressColumns(row, job, r.qo);
+}
+
+// The -plan row.
+[[gnu::always_inline]] inline void jobListPlanRow(const jobListRow &r, std::string &row) {
+    const int w = r.w;
+    const char *user = r.account->c_str();
+    const futureAllocInfo &plan = r.job->ext.futureAlloc;
+    const std::string start = plan.allocStartTime ? timeText(plan.allocStartTime, 4) : "-";
+    const std::string finish = plan.allocFinishTime ? timeText(plan.allocFinishTime, 4) : "-";
+    if (r.wide) {
+        const std::string id =
+            r.index > 0 ? textPrintf("%d[%d]", r.number, r.index) : textPrintf("%d", r.number);
+        setPrintf(row, "%-*s %-7s %-5s %-10s %-11s %-11s %-10s %-13s %-18s %-13.13s", w, id.c_str(),
+                  user, r.status, r.queue, r.fromHost, r.exec, r.name, r.submitted, start.c_str(),
+                  finish.c_str());
     } else {
-        // "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s"
-        if (w >= 0 && static_cast<std::size_t>(w) <= kWidestJobId) {
-            // The row and its host lines are written into one buffer kept
-            // for the process and go out from there, when nothing follows
-            // on the row's line and the host lines fit.
-            // Written in the output buffer, else in the rows' own buffer
-            // and copied there.
-            std::size_t room = kRowLinesRoom;
-            char *lines = outRoom(room);
-            const bool inStream = lines != nullptr;
-            if (!inStream)
-                lines = rowLines;
-            static_assert(kShortRowRoom + 1 < kRowLinesRoom);
-            std::size_t used =
-                putShortRow(lines, static_cast<std::size_t>(w),
-                            {idText, idLength, user, account.size(), status, queue, fromHost, exec,
-                             name, nameLength, submitted, submittedLength});
-            const std::size_t rowLength = used;
-            if (!(qo & QO_SPROW_MASK) && !options.wGivenFlag) {
-                lines[used++] = '\n';
-                const timedStrLists *vm = job->provisionInfo;
-                const bool migrating = vm != nullptr && (vm->flags & VM_MIGRATING);
-                const nameCountList *counted = migrating ? nullptr : compressed;
-                const int hostLines = pending ? 0 : counted != nullptr ? counted->count : numHosts;
-                if (putHostLines(lines, used, std::min(room, kRowLinesRoom),
-                                 static_cast<std::size_t>(w + 38), hosts, counted, hostLines)) {
-                    if (inStream)
-                        outCommit(used);
-                    else
-                        outWrite(lines, used);
-                    printRowTail(job, handle, qo, mode, qo2);
-                    return;
-                }
-            }
-            // The row alone: its host lines are added below.
-            row.append(lines, rowLength);
-        } else
-            setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w,
-                      w, idText, user, status, queue, fromHost, exec, name, submitted);
-        appendProgressColumns(row, job, qo, " ");
+        setPrintf(row,
+                  "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-13.13s "
+                  "%-18.13s %-13.13s",
+                  w, w, r.idText, user, r.status, r.queue, r.fromHost, r.exec, r.name, r.submitted,
+                  start.c_str(), finish.c_str());
     }
-    if (displayOptions().wGivenFlag && !prio) {
+    appendProgressColumns(row, r.job, r.qo);
+}
+
+// The plain wide row.  True when the row went out with what follows it:
+// written in the output buffer, else in the rows' own buffer; otherwise
+// it is left in row.
+[[gnu::always_inline]] inline bool jobListWideRow(const jobListRow &r, std::string &row) {
+    jobInfoRec *job = r.job;
+    const int number = r.number;
+    const char *schedUser = r.schedUser;
+    if (displayOptions().wGivenFlag) {
+        setPrintf(row, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %-14.14s", number, schedUser,
+                  r.status, r.queue, r.fromHost, r.exec, r.name, formatShortTime(job->submitTime));
+        return false;
+    }
+    if (paramIsCaseless(BT_ZJQ_VQSHOW_DISPLAY_ENH, "y") && r.index > 0) {
+        setPrintf(row, "%-7s %-7s %-5.5s %-10s %-11s %-11s %-10s %s",
+                  textPrintf("%d[%d]", number, r.index).c_str(), schedUser, r.status, r.queue,
+                  r.fromHost, r.exec, r.name, r.submitted);
+        return false;
+    }
+    // "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s"
+    const wideRowTexts texts = {r.idText, r.numberLength, schedUser,   r.status,
+                                r.queue,  r.fromHost,     r.exec,      r.execLength,
+                                r.name,   r.nameLength,   r.submitted, r.submittedLength};
+    if (char *at = outRoom(kRowLinesRoom)) {
+        if (const std::size_t n = putPlainWideRow(at, kRowLinesRoom, texts)) {
+            outCommit(n);
+            printRowTail(job, r.handle, r.qo, r.mode, r.qo2);
+            return true;
+        }
+    }
+    if (const std::size_t n = putPlainWideRow(rowLines, kRowLinesRoom, texts)) {
+        outWrite(rowLines, n);
+        printRowTail(job, r.handle, r.qo, r.mode, r.qo2);
+        return true;
+    }
+    char digits[16];
+    *putSigned(digits, number) = '\0';
+    putWideRow(row, {{digits, 7, -1},
+                     {schedUser, 7, -1},
+                     {r.status, 5, 5},
+                     {r.queue, 10, -1},
+                     {r.fromHost, 11, -1},
+                     {r.exec, 11, -1, r.execLength},
+                     {r.name, 10, -1, r.nameLength},
+                     {r.submitted, 0, -1, r.submittedLength}});
+    return false;
+}
+
+// The plain short row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s
+// %-10.10s %-12.12s", and the progress columns.  True when the row went
+// out with its host lines and what follows them; otherwise the row is
+// left in row.
+[[gnu::always_inline]] inline bool jobListShortRow(const jobListRow &r, std::string &row) {
+    jobInfoRec *job = r.job;
+    const int w = r.w;
+    if (w >= 0 && static_cast<std::size_t>(w) <= kWidestJobId) {
+        // The row and its host lines are written into one buffer kept
+        // for the process and go out from there, when nothing follows
+        // on the row's line and the host lines fit.
+        // Written in the output buffer, else in the rows' own buffer
+        // and copied there.
+        std::size_t room = kRowLinesRoom;
+        char *lines = outRoom(room);
+        const bool inStream = lines != nullptr;
+        if (!inStream)
+            lines = rowLines;
+        static_assert(kShortRowRoom + 1 < kRowLinesRoom);
+        std::size_t used = putShortRow(
+            lines, static_cast<std::size_t>(w),
+            {r.idText, r.idLength, r.account->c_str(), r.account->size(), r.status, r.queue,
+             r.fromHost, r.exec, r.name, r.nameLength, r.submitted, r.submittedLength});
+        const std::size_t rowLength = used;
+        if (!(r.qo & QO_SPROW_MASK) && !displayOptions().wGivenFlag) {
+            lines[used++] = '\n';
+            const timedStrLists *vm = job->provisionInfo;
+            const bool migrating = vm != nullptr && (vm->flags & VM_MIGRATING);
+            const nameCountList *counted = migrating ? nullptr : r.compressed;
+            const int hostLines = r.pending ? 0 : counted != nullptr ? counted->count : r.numHosts;
+            if (putHostLines(lines, used, std::min(room, kRowLinesRoom),
+                             static_cast<std::size_t>(w + 38), r.hosts, counted, hostLines)) {
+                if (inStream)
+                    outCommit(used);
+                else
+                    outWrite(lines, used);
+                printRowTail(job, r.handle, r.qo, r.mode, r.qo2);
+                return true;
+            }
+        }
+        // The row alone: its host lines are added below.
+        row.append(lines, rowLength);
+    } else
+        setPrintf(row, "%-*.*s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s", w, w,
+                  r.idText, r.account->c_str(), r.status, r.queue, r.fromHost, r.exec, r.name,
+                  r.submitted);
+    appendProgressColumns(row, job, r.qo, " ");
+    return false;
+}
+
+// The end of a row made in row: the -W columns or the newline, then the
+// further execution hosts, each on a line of its own under EXEC_HOST,
+// which go out with the row in one write; then the reasons and data.
+[[gnu::always_inline]] inline void jobListRowEnd(const jobListRow &r, std::string &row) {
+    jobInfoRec *job = r.job;
+    if (displayOptions().wGivenFlag && !r.prio) {
         outPuts(row.c_str());
         printWideColumns(job);
         row.clear();
@@ -1230,13 +1352,12 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
         row += '\n';
     }
 
-    // Further execution hosts, each on a line of its own under EXEC_HOST;
-    // they go out with the row in one write.
-    if (!wide && !prio && !pending) {
-        const std::size_t pad = static_cast<std::size_t>(w + ((qo & QO_FORWARDED) ? 26 : 38));
+    if (!r.wide && !r.prio && !r.pending) {
+        const std::size_t pad = static_cast<std::size_t>(r.w + ((r.qo & QO_FORWARDED) ? 26 : 38));
         const timedStrLists *vm = job->provisionInfo;
         const bool migrating = vm != nullptr && (vm->flags & VM_MIGRATING);
-        const int lines = compressed != nullptr && !migrating ? compressed->count : numHosts;
+        const nameCountList *compressed = r.compressed;
+        const int lines = compressed != nullptr && !migrating ? compressed->count : r.numHosts;
         for (int i = 1; i < lines; ++i) {
             row.append(pad, ' ');
             if (compressed != nullptr && !migrating)
@@ -1244,12 +1365,50 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
                     .append(1, '*')
                     .append(jobListOrEmpty(compressed->names[i]));
             else
-                row.append(jobListOrEmpty(hosts[i]));
+                row.append(jobListOrEmpty(r.hosts[i]));
             row += '\n';
         }
     }
     outWrite(row.data(), row.size());
-    printRowTail(job, handle, qo, mode, qo2);
+    printRowTail(job, r.handle, r.qo, r.mode, r.qo2);
+}
+}  // namespace
+
+void jobListRearmHeader(int which) {
+    if (which == 0 || which == 1) {
+        if (!rearmLeft[which])
+            return;
+        rearmLeft[which] = false;
+    }
+    headerNeeded = true;
+}
+
+void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, int qo, int mode,
+                 int qo2) {
+    char idText[JOB_ID_DIGITS_SIZE];
+    char nameTail[11];
+    jobListRow r(job, handle, qo, mode, qo2, idText, nameTail);
+    jobListHosts(r);
+    jobListJobName(r);
+    jobListHeaderOnce(r);
+    jobListColumnTexts(r);
+    if (jobListSummaryRow(r))
+        return;
+    jobListExecText(r);
+    // The row is built in storage kept from job to job.
+    std::string &row = rowText;
+    row.clear();
+    if (qo & QO_APS)
+        jobListApsRow(r, row);
+    else if (r.prio)
+        jobListPrioRow(r, row);
+    else if (qo & QO_FORWARDED)
+        jobListForwardedRow(r, row);
+    else if (qo2 & QO2_PLAN)
+        jobListPlanRow(r, row);
+    else if (r.wide ? jobListWideRow(r, row) : jobListShortRow(r, row))
+        return;
+    jobListRowEnd(r, row);
 }
 
 const char *getExecHostWideFormat(const jobInfoRec *job, const char *first,
