@@ -116,6 +116,248 @@ std::string wordAt(const std::string &t, std::size_t &pos, const char *enders = 
     return t.substr(start, pos - start);
 }
 
+// The outer check from the first non-blank character; false (refused) when
+// the text is ignored.  first is set to that character.
+bool outerCheck(ResRsvParse &ps, const std::string &t, std::size_t *first) {
+    std::size_t f = 0;
+    while (f < t.size() && isBlank(t[f])) f++;
+    *first = f;
+    const char *fault = f < t.size() && t[f] == '['
+                            ? outerBracketFault(t, f)
+                            : "resources must be in square brackets; ignoring RESRSV_LIMIT.";
+    if (fault == nullptr)
+        return true;
+    ps.refuse(fault[0] == 'r' ? ", %s" : " %s", fault);
+    return false;
+}
+
+// The accepted items: their names kept unique, three texts each.
+struct ResRsvItems {
+    hTab names{};
+    char *area = nullptr;
+    int accepted = 0;
+
+    char *slotText(int item, int which) const { return area + (item * 3 + which) * kItemText; }
+};
+
+// One item being checked: its text, its resource and the bounds of its
+// values, its minimum and maximum.
+struct ResRsvItem {
+    std::string text;
+    std::string name;
+    bool bigSize = false;
+    float upper = 0;
+    double shownUpper = 0;
+    std::string min;
+    std::string max;
+
+    // What the range check answers for a value out of the bounds.
+    float refusedValue() const { return bigSize ? static_cast<float>(INT64_MAX) : 2147483648.0f; }
+};
+
+// How an item ends the loop: go on with the next item, stop, or stop with
+// memory run out.
+enum class ResRsvNext { Item, Stop, NoMemory };
+
+// The name: the first word after '[' (the '=' ending it too), cut to 39.
+std::string itemName(const std::string &t, std::size_t open, std::size_t close) {
+    std::size_t pos = open + 1;
+    std::string name = wordAt(t.substr(0, close), pos, "=");
+    while (name.empty() && pos < close) {
+        pos++;
+        name = wordAt(t.substr(0, close), pos, "=");
+    }
+    return cut39(name);
+}
+
+// The item's resource must be a consumable resource of the table; sets the
+// bounds of its values.
+bool itemResource(ResRsvParse &ps, const qwzInfo *info, ResRsvItem &it) {
+    const resourceEntry *res = nullptr;
+    for (int i = 0; info != nullptr && i < info->nRes; i++)
+        if (it.name == info->resTable[i].name)
+            res = &info->resTable[i];
+    if (res == nullptr) {
+        ps.refuse(", resource <%s> not recognized; ignoring the resource <%s>.", it.name.c_str(),
+                  it.name.c_str());
+        return false;
+    }
+    if (res->flags & RESF_NOT_CONSUMABLE) {
+        ps.refuse(
+            ", non-consumable resource <%s> cannot be specified; ignoring the resource "
+            "<%s>.",
+            it.name.c_str(), it.name.c_str());
+        return false;
+    }
+    it.bigSize = isSizeResource(it.name);
+    it.upper = it.bigSize ? 9223372036854775808.0f : 2147483648.0f;
+    it.shownUpper = static_cast<double>(it.upper - 1.0f);
+    return true;
+}
+
+// The minimum, when a ',' before the item's ']' follows something other
+// than blanks after '='; maxFrom is where the maximum is looked for.
+bool itemMinimum(ResRsvParse &ps, const std::string &t, std::size_t eq, std::size_t close,
+                 ResRsvItem &it, std::size_t *maxFrom) {
+    *maxFrom = eq + 1;
+    const std::size_t comma = t.find(',', eq);
+    if (comma == std::string::npos || comma >= close)
+        return true;
+    *maxFrom = comma + 1;
+    std::size_t q = eq + 1;
+    while (q < comma && isBlank(t[q])) q++;
+    if (q >= comma)
+        return true;
+    std::size_t w = eq + 1;
+    it.min = wordAt(t.substr(0, comma), w);
+    if (it.min.empty()) {
+        ps.refuse(", no minimum value specified in <%s>; ignoring the resource <%s>.",
+                  it.text.c_str(), it.name.c_str());
+        return false;
+    }
+    it.min = cut39(convertSize(it.name, cut39(it.min)));
+    if (strToFloatInRange(it.min.c_str(), it.upper, -0.001f) == it.refusedValue()) {
+        ps.refuse(
+            ", minimum value <%s> is not a float number between 0.0 and %4.1f; "
+            "ignoring the resource <%s>.",
+            it.min.c_str(), it.shownUpper, it.name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The maximum: the next word, alone before the item's ']'.
+bool itemMaximum(ResRsvParse &ps, const std::string &t, std::size_t maxFrom, ResRsvItem &it,
+                 float *maxValue) {
+    std::size_t w = maxFrom;
+    it.max = wordAt(t, w);
+    const std::size_t bracket = it.max.find(']');
+    if (it.max.empty() || bracket == 0) {
+        ps.refuse(", no maximum value specified in <%s>; ignoring the resource <%s>.",
+                  it.text.c_str(), it.name.c_str());
+        return false;
+    }
+    if (bracket != std::string::npos) {
+        if (bracket != it.max.size() - 1) {
+            ps.refuse(
+                ", missing space between ']' and '[' near <%s>; ignoring the resource "
+                "<%s>.",
+                it.text.c_str(), it.name.c_str());
+            return false;
+        }
+        it.max.erase(bracket);
+    } else {
+        while (w < t.size() && isBlank(t[w])) w++;
+        if (w >= t.size() || t[w] != ']') {
+            ps.refuse(
+                ", duplicate maximum value specified for resource <%s>; ignoring the "
+                "resource <%s>.",
+                it.name.c_str(), it.name.c_str());
+            return false;
+        }
+    }
+    it.max = cut39(convertSize(it.name, cut39(it.max)));
+    *maxValue = strToFloatInRange(it.max.c_str(), it.upper, -0.001f);
+    if (*maxValue == it.refusedValue()) {
+        ps.refuse(
+            ", maximum value <%s> is not a float number between 0.0 and %4.1f; ignoring "
+            "the resource <%s>.",
+            it.max.c_str(), it.shownUpper, it.name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A minimum not above the maximum and a name not yet accepted: the item is
+// stored.
+ResRsvNext acceptItem(ResRsvParse &ps, const ResRsvItem &it, float maxValue, ResRsvItems &items) {
+    if (!it.min.empty() && strToFloatInRange(it.min.c_str(), it.upper, -0.001f) > maxValue) {
+        ps.refuse(
+            ", minimum value <%s> cannot be larger than maximum value <%s>; ignoring "
+            "the resource <%s>.",
+            it.min.c_str(), it.max.c_str(), it.name.c_str());
+        return ResRsvNext::Item;
+    }
+    if (h_getEnt_(&items.names, it.name.c_str()) != nullptr) {
+        ps.refuse(
+            ", resource name <%s> cannot be specified more than once; ignoring after "
+            "first appearance.",
+            it.name.c_str());
+        return ResRsvNext::Item;
+    }
+    if (h_addEnt_(&items.names, it.name.c_str(), nullptr) == nullptr) {
+        logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", "parseResRsvLimit", "malloc",
+                   static_cast<int>(it.name.size() + 1));
+        return ResRsvNext::NoMemory;
+    }
+    std::memcpy(items.slotText(items.accepted, 0), it.name.c_str(), it.name.size());
+    std::memcpy(items.slotText(items.accepted, 1), it.min.c_str(), it.min.size());
+    std::memcpy(items.slotText(items.accepted, 2), it.max.c_str(), it.max.size());
+    items.accepted++;
+    return ResRsvNext::Item;
+}
+
+// The item at p ('['); p moves past its ']' when the loop goes on.
+ResRsvNext takeItem(ResRsvParse &ps, const std::string &t, std::size_t &p, const qwzInfo *info,
+                    ResRsvItems &items) {
+    const std::size_t close = t.find(']', p);
+    if (close == std::string::npos) {
+        ps.refuse(" has mismatched square brackets; ignoring resources.");
+        return ResRsvNext::Stop;
+    }
+    const std::size_t eq = t.find('=', p);
+    if (eq == std::string::npos) {
+        ps.refuse(" missing '=' near <%s>; ignoring the resource.", t.c_str() + p);
+        return ResRsvNext::Stop;
+    }
+    ResRsvItem it;
+    it.text = t.substr(p, close + 1 - p);
+    const std::size_t next = close + 1;
+    if (eq > close) {
+        ps.refuse(" missing '=' near <%s>; ignoring the resource.", it.text.c_str());
+        p = next;
+        return ResRsvNext::Item;
+    }
+    it.name = itemName(t, p, close);
+    p = next;
+    if (!itemResource(ps, info, it))
+        return ResRsvNext::Item;
+    std::size_t maxFrom = 0;
+    if (!itemMinimum(ps, t, eq, close, it, &maxFrom))
+        return ResRsvNext::Item;
+    float maxValue = 0;
+    if (!itemMaximum(ps, t, maxFrom, it, &maxValue))
+        return ResRsvNext::Item;
+    return acceptItem(ps, it, maxValue, items);
+}
+
+// The accepted items as one normalised text in *result; false when memory
+// ran out.
+bool normalisedText(const ResRsvItems &items, const char *fileName, char **result) {
+    // Each item adds "[", "=", "]", a blank, and "," when it has a minimum.
+    std::size_t size = 1;
+    for (int i = 0; i < items.accepted; i++)
+        size += std::strlen(items.slotText(i, 0)) + std::strlen(items.slotText(i, 1)) +
+                std::strlen(items.slotText(i, 2)) + 5;
+    char *out = static_cast<char *>(std::calloc(size, 1));
+    if (out == nullptr) {
+        logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", "parseResRsvLimit", "calloc",
+                   static_cast<int>(size));
+        return false;
+    }
+    std::size_t len = 0;
+    for (int i = 0; i < items.accepted; i++) {
+        const char *min = items.slotText(i, 1);
+        len += static_cast<std::size_t>(std::snprintf(out + len, size - len, "%s[%s=%s%s%s]",
+                                                      i ? " " : "", items.slotText(i, 0), min,
+                                                      *min ? "," : "", items.slotText(i, 2)));
+    }
+    if (logClassMask & (LC_RESREQ | LC_M_LOG))
+        logMessage(LOG_DEBUG2, "%s: converted RESRSV_LIMIT: %s", fileName, out);
+    *result = out;
+    return true;
+}
+
 }  // namespace resrsv
 
 int parseResRsvLimit(const char *text, const char *fileName, int lineNum, qwzInfo *info,
@@ -135,202 +377,39 @@ int parseResRsvLimit(const char *text, const char *fileName, int lineNum, qwzInf
         logMessage(LOG_DEBUG2, "%s: original RESRSV_LIMIT: %s", fileName, text);
     *result = nullptr;
     ResRsvParse ps{fileName, lineNum, text};
-
     std::size_t first = 0;
-    while (first < t.size() && isBlank(t[first])) first++;
-    const char *fault = first < t.size() && t[first] == '['
-                            ? outerBracketFault(t, first)
-                            : "resources must be in square brackets; ignoring RESRSV_LIMIT.";
-    if (fault != nullptr) {
-        ps.refuse(fault[0] == 'r' ? ", %s" : " %s", fault);
+    if (!outerCheck(ps, t, &first))
         return 0;
-    }
 
     std::size_t slots = 0;
     for (char c : t) slots += c == '[';
-    hTab names{};
-    h_initTab(&names, 15);
+    ResRsvItems items;
+    h_initTab(&items.names, 15);
     // Three texts per opening bracket, as the item table holds them.
-    char *area = static_cast<char *>(std::calloc(slots * 3, kItemText));
-    if (!h_tabReady_(&names) || area == nullptr) {
+    items.area = static_cast<char *>(std::calloc(slots * 3, kItemText));
+    if (!h_tabReady_(&items.names) || items.area == nullptr) {
         logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", "parseResRsvLimit", "calloc",
                    static_cast<int>(slots * 3 * kItemText));
-        std::free(area);
-        h_releaseTabKeepData_(&names);
+        std::free(items.area);
+        h_releaseTabKeepData_(&items.names);
         return -1;
     }
-    int accepted = 0;
-    auto slotText = [&](int item, int which) { return area + (item * 3 + which) * kItemText; };
-
     std::size_t p = first;
-    int status = 0;
-    while (status == 0) {
+    ResRsvNext next = ResRsvNext::Item;
+    while (next == ResRsvNext::Item) {
         while (p < t.size() && isBlank(t[p])) p++;
         if (p >= t.size() || t[p] != '[')
             break;
-        const std::size_t close = t.find(']', p);
-        if (close == std::string::npos) {
-            ps.refuse(" has mismatched square brackets; ignoring resources.");
-            break;
-        }
-        const std::size_t eq = t.find('=', p);
-        if (eq == std::string::npos) {
-            ps.refuse(" missing '=' near <%s>; ignoring the resource.", t.c_str() + p);
-            break;
-        }
-        const std::string itemText = t.substr(p, close + 1 - p);
-        const std::size_t next = close + 1;
-        if (eq > close) {
-            ps.refuse(" missing '=' near <%s>; ignoring the resource.", itemText.c_str());
-            p = next;
-            continue;
-        }
-        std::size_t pos = p + 1;
-        std::string name = wordAt(t.substr(0, close), pos, "=");
-        while (name.empty() && pos < close) {
-            pos++;
-            name = wordAt(t.substr(0, close), pos, "=");
-        }
-        name = cut39(name);
-        p = next;
-
-        const resourceEntry *res = nullptr;
-        for (int i = 0; info != nullptr && i < info->nRes; i++)
-            if (name == info->resTable[i].name)
-                res = &info->resTable[i];
-        if (res == nullptr) {
-            ps.refuse(", resource <%s> not recognized; ignoring the resource <%s>.", name.c_str(),
-                      name.c_str());
-            continue;
-        }
-        if (res->flags & RESF_NOT_CONSUMABLE) {
-            ps.refuse(
-                ", non-consumable resource <%s> cannot be specified; ignoring the resource "
-                "<%s>.",
-                name.c_str(), name.c_str());
-            continue;
-        }
-        const bool bigSize = isSizeResource(name);
-        const float upper = bigSize ? 9223372036854775808.0f : 2147483648.0f;
-        const double shownUpper = static_cast<double>(upper - 1.0f);
-
-        std::string min;
-        std::size_t maxFrom = eq + 1;
-        const std::size_t comma = t.find(',', eq);
-        if (comma != std::string::npos && comma < close) {
-            maxFrom = comma + 1;
-            std::size_t q = eq + 1;
-            while (q < comma && isBlank(t[q])) q++;
-            if (q < comma) {
-                std::size_t w = eq + 1;
-                min = wordAt(t.substr(0, comma), w);
-                if (min.empty()) {
-                    ps.refuse(", no minimum value specified in <%s>; ignoring the resource <%s>.",
-                              itemText.c_str(), name.c_str());
-                    continue;
-                }
-                min = cut39(convertSize(name, cut39(min)));
-                if (strToFloatInRange(min.c_str(), upper, -0.001f) ==
-                    (bigSize ? static_cast<float>(INT64_MAX) : 2147483648.0f)) {
-                    ps.refuse(
-                        ", minimum value <%s> is not a float number between 0.0 and %4.1f; "
-                        "ignoring the resource <%s>.",
-                        min.c_str(), shownUpper, name.c_str());
-                    continue;
-                }
-            }
-        }
-
-        std::size_t w = maxFrom;
-        std::string max = wordAt(t, w);
-        const std::size_t bracket = max.find(']');
-        if (max.empty() || bracket == 0) {
-            ps.refuse(", no maximum value specified in <%s>; ignoring the resource <%s>.",
-                      itemText.c_str(), name.c_str());
-            continue;
-        }
-        if (bracket != std::string::npos) {
-            if (bracket != max.size() - 1) {
-                ps.refuse(
-                    ", missing space between ']' and '[' near <%s>; ignoring the resource "
-                    "<%s>.",
-                    itemText.c_str(), name.c_str());
-                continue;
-            }
-            max.erase(bracket);
-        } else {
-            while (w < t.size() && isBlank(t[w])) w++;
-            if (w >= t.size() || t[w] != ']') {
-                ps.refuse(
-                    ", duplicate maximum value specified for resource <%s>; ignoring the "
-                    "resource <%s>.",
-                    name.c_str(), name.c_str());
-                continue;
-            }
-        }
-        max = cut39(convertSize(name, cut39(max)));
-        const float maxValue = strToFloatInRange(max.c_str(), upper, -0.001f);
-        if (maxValue == (bigSize ? static_cast<float>(INT64_MAX) : 2147483648.0f)) {
-            ps.refuse(
-                ", maximum value <%s> is not a float number between 0.0 and %4.1f; ignoring "
-                "the resource <%s>.",
-                max.c_str(), shownUpper, name.c_str());
-            continue;
-        }
-        if (!min.empty() && strToFloatInRange(min.c_str(), upper, -0.001f) > maxValue) {
-            ps.refuse(
-                ", minimum value <%s> cannot be larger than maximum value <%s>; ignoring "
-                "the resource <%s>.",
-                min.c_str(), max.c_str(), name.c_str());
-            continue;
-        }
-        if (h_getEnt_(&names, name.c_str()) != nullptr) {
-            ps.refuse(
-                ", resource name <%s> cannot be specified more than once; ignoring after "
-                "first appearance.",
-                name.c_str());
-            continue;
-        }
-        if (h_addEnt_(&names, name.c_str(), nullptr) == nullptr) {
-            logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", "parseResRsvLimit", "malloc",
-                       static_cast<int>(name.size() + 1));
-            status = -1;
-            break;
-        }
-        std::memcpy(slotText(accepted, 0), name.c_str(), name.size());
-        std::memcpy(slotText(accepted, 1), min.c_str(), min.size());
-        std::memcpy(slotText(accepted, 2), max.c_str(), max.size());
-        accepted++;
+        next = takeItem(ps, t, p, info, items);
     }
-    h_releaseTabKeepData_(&names);
-    if (status == 0 && accepted == 0) {
+    h_releaseTabKeepData_(&items.names);
+    bool noMemory = next == ResRsvNext::NoMemory;
+    if (!noMemory && items.accepted == 0)
         ps.refuse(" has no valid resource defined; ignoring RESRSV_LIMIT.");
-    } else if (status == 0) {
-        // Each item adds "[", "=", "]", a blank, and "," when it has a minimum.
-        std::size_t size = 1;
-        for (int i = 0; i < accepted; i++)
-            size += std::strlen(slotText(i, 0)) + std::strlen(slotText(i, 1)) +
-                    std::strlen(slotText(i, 2)) + 5;
-        char *out = static_cast<char *>(std::calloc(size, 1));
-        if (out == nullptr) {
-            logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", "parseResRsvLimit", "calloc",
-                       static_cast<int>(size));
-            status = -1;
-        } else {
-            std::size_t len = 0;
-            for (int i = 0; i < accepted; i++) {
-                const char *min = slotText(i, 1);
-                len += static_cast<std::size_t>(
-                    std::snprintf(out + len, size - len, "%s[%s=%s%s%s]", i ? " " : "",
-                                  slotText(i, 0), min, *min ? "," : "", slotText(i, 2)));
-            }
-            if (logClassMask & (LC_RESREQ | LC_M_LOG))
-                logMessage(LOG_DEBUG2, "%s: converted RESRSV_LIMIT: %s", fileName, out);
-            *result = out;
-        }
-    }
-    std::free(area);
-    if (status < 0)
+    else if (!noMemory)
+        noMemory = !normalisedText(items, fileName, result);
+    std::free(items.area);
+    if (noMemory)
         return -1;
-    return accepted;
+    return items.accepted;
 }

@@ -115,6 +115,9 @@ TEST_F(ResRsvLimitTest, WrongItemsAreDroppedAlone) {
          ", minimum value <x> is not a float number between 0.0 and 2147483648.0; ignoring the "
          "resource <slots>."},
         {"[mem] [swp=1]", "[swp=1]", " missing '=' near <[mem]>; ignoring the resource."},
+        // No '=' further on: the rest is quoted and the items end there.
+        {"[swp=1] [mem] [tmp]", "[swp=1]",
+         " missing '=' near <[mem] [tmp]>; ignoring the resource."},
         {"[mem=]", "<null>",
          ", no maximum value specified in <[mem=]>; ignoring the resource <mem>."},
     };
