@@ -387,174 +387,199 @@ void setSlot(char **slot, char *v) {
     *slot = v;
 }
 
+// The single letters that choose the display: -A, -N, -W, -l and -w, with
+// their conflicts.  False for any other letter.
+bool letterDisplayOption(int c, char *v, RunOptions &o) {
+    switch (c) {
+        case 'A':
+            if (fwdGiven(o))
+                failWith("%s: You cannot use the -fwd option together with the -A option.\n");
+            if (o.dataFlag)
+                failWith(o.portalMode == MODE_PORTAL
+                             ? "%s: The -A option cannot be used with -ruv.\n"
+                             : "%s: The -A option cannot be used with -data.\n");
+            if (o.rusageFilter != nullptr)
+                usageWith("%s: option -A does not work with -rusage option.\n");
+            if (wOptsGiven(o) || (o.queryOptions & QO_SPROW) || (o.queryOptions2 & QO2_MAPREDUCE))
+                usage();
+            sumCheck(o, "-A");
+            o.queryOptions |= QO_ARRAY_SUMMARY | QO_ARRAY_OR_R;
+            o.queryOptions2 &= ~QO2_ELIG_SPLIT;
+            o.eligibilitySplit = 0;
+            mark("-A", ME | MS | MO | MP);
+            return true;
+        case 'N':
+            if (wOptsGiven(o) || (o.queryOptions & QO_SPROW) || (o.queryOptions2 & QO2_MAPREDUCE))
+                usage();
+            sumCheck(o, "-N");
+            if (fwdGiven(o))
+                usageWith("%s: You cannot use the -fwd option together with the -N option.\n");
+            if (v == nullptr || v[0] == '\0')
+                usage();
+            o.cpuFactorText = v;
+            o.nGivenFlag = 1;
+            mark("-N", ME | MS | MP);
+            return true;
+        case 'W':
+            sumCheck(o, "-W");
+            if (wOptsGiven(o) || (o.queryOptions & QO_SPROW) || (o.queryOptions2 & QO2_MAPREDUCE) ||
+                o.priorityFlag)
+                usage();
+            o.wGivenFlag = 1;
+            o.displayMode = DISP_WIDE;
+            mark("-W", ME | MS | MO | MP);
+            return true;
+        case 'l':
+            sumCheck(o, "-l");
+            longDisplayChecks(o);
+            if (o.noHeaderFlag)
+                usageWith("%s: You cannot use the -noheader option together with the -l option.\n");
+            setLong(o);
+            o.lGivenFlag = 1;
+            mark("-l", ME | MS | MO | MP);
+            return true;
+        case 'w':
+            sumCheck(o, "-w");
+            if (o.displayMode == DISP_LONG || (o.queryOptions & (QO_APS | QO_SPROW_MASK)) ||
+                o.priorityFlag)
+                usage();
+            o.displayMode = DISP_WIDE;
+            mark("-w", ME | MS | MO | MP);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The single letters that keep a value: -G, -J, -P, -U, -g, -m, -o, -q and
+// -u.  False for any other letter.
+bool letterValueOption(int c, char *v, RunOptions &o) {
+    switch (c) {
+        case 'G':
+            setSlot(&o.userName, v);
+            if (std::strcmp(v, "all") == 0)
+                usageWith("%s: keyword \"all\" is not supported by -G option\n");
+            o.userGivenFlag = 1;
+            o.queryOptions |= QO_USER_GROUP;
+            mark("-G", ME | MS);
+            return true;
+        case 'J':
+            setSlot(&o.jobName, v);
+            mark("-J", ME | MS);
+            return true;
+        case 'P':
+            setSlot(&o.projectName, v);
+            mark("-P", ME | MS);
+            return true;
+        case 'U':
+            setSlot(&o.advRsvName, v);
+            mark("-U", ME | MS);
+            return true;
+        case 'g':
+            if (v == nullptr || v[0] == '\0')
+                usage();
+            o.jobGroup = v;
+            mark("-g", ME | MS);
+            return true;
+        case 'm':
+            setSlot(&o.hostList, v);
+            if (o.clusterNameFlag && qwz_isknowncluster(v) == 1) {
+                std::fputs(
+                    "The -cname option cannot be used with cluster_name in the vqshow "
+                    "command.\n",
+                    stderr);
+                std::exit(255);
+            }
+            mark("-m", ME | MS);
+            return true;
+        case 'o':
+            setSlot(&o.outputFormat, v);
+            o.estimatedTimeFlag = 1;
+            mark("-o", ME | MS);
+            return true;
+        case 'q':
+            setSlot(&o.queueName, v);
+            mark("-q", ME | MS);
+            return true;
+        case 'u':
+            setSlot(&o.userName, v);
+            o.userGivenFlag = 1;
+            mark("-u", ME | MS);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The single letters that only set bits of the query options: -R, -S, -X,
+// -a, -d, -p, -r, -s and -x.  False for any other letter.
+bool letterSelectionOption(int c, RunOptions &o) {
+    switch (c) {
+        case 'R':
+            sumCheck(o, "-R");
+            o.queryOptions |= QO_ARRAY_OR_R;
+            mark("-R", ME | MS | MO);
+            return true;
+        case 'S':
+            sumCheck(o, "-S");
+            o.queryOptions |= QO_S_OPTION;
+            mark("-S", ME | MS | MO);
+            return true;
+        case 'X':
+            sumCheck(o, "-X");
+            o.queryOptions &= ~QO_CONDENSED_HG;
+            mark("-X", ME | MS | MP);
+            return true;
+        case 'a':
+            sumCheck(o, "-a");
+            o.queryOptions |= QO_ALL_JOBS;
+            mark("-a", ME | MS | MP);
+            return true;
+        case 'd':
+            if (fwdGiven(o))
+                usageWith("%s: You cannot use the -fwd option together with the -d option.\n");
+            sumCheck(o, "-d");
+            o.queryOptions |= QO_DONE_JOBS;
+            mark("-d", ME | MS | MP);
+            return true;
+        case 'p':
+            o.queryOptions |= QO_PEND_JOBS;
+            if (trackEligiblePendInfo)
+                o.queryOptions2 |= QO2_TRACK_PEND;
+            mark("-p", ME | MS);
+            return true;
+        case 'r':
+            o.queryOptions |= QO_RUN_JOBS;
+            mark("-r", ME | MS | MP);
+            return true;
+        case 's':
+            o.queryOptions |= QO_SUSP_JOBS;
+            mark("-s", ME | MS | MP);
+            return true;
+        case 'x':
+            if (fwdGiven(o))
+                usageWith("%s: You cannot use the -fwd option together with the -x option.\n");
+            sumCheck(o, "-x");
+            o.queryOptions |= QO_EXCEPTION;
+            mark("-x", ME | MS | MP);
+            return true;
+        default:
+            return false;
+    }
+}
+
 void singleLetterOptions(int argc, char **argv, RunOptions &o) {
     int c;
     while ((c = nt::getopt(argc, argv, "VladpsrwxWRg:AhJ:q:U:o:u:G:m:N:P:S:Lp:X")) != -1) {
         char *v = nt::optarg;
-        switch (c) {
-            case 'A':
-                if (fwdGiven(o))
-                    failWith("%s: You cannot use the -fwd option together with the -A option.\n");
-                if (o.dataFlag)
-                    failWith(o.portalMode == MODE_PORTAL
-                                 ? "%s: The -A option cannot be used with -ruv.\n"
-                                 : "%s: The -A option cannot be used with -data.\n");
-                if (o.rusageFilter != nullptr)
-                    usageWith("%s: option -A does not work with -rusage option.\n");
-                if (wOptsGiven(o) || (o.queryOptions & QO_SPROW) ||
-                    (o.queryOptions2 & QO2_MAPREDUCE))
-                    usage();
-                sumCheck(o, "-A");
-                o.queryOptions |= QO_ARRAY_SUMMARY | QO_ARRAY_OR_R;
-                o.queryOptions2 &= ~QO2_ELIG_SPLIT;
-                o.eligibilitySplit = 0;
-                mark("-A", ME | MS | MO | MP);
-                break;
-            case 'G':
-                setSlot(&o.userName, v);
-                if (std::strcmp(v, "all") == 0)
-                    usageWith("%s: keyword \"all\" is not supported by -G option\n");
-                o.userGivenFlag = 1;
-                o.queryOptions |= QO_USER_GROUP;
-                mark("-G", ME | MS);
-                break;
-            case 'J':
-                setSlot(&o.jobName, v);
-                mark("-J", ME | MS);
-                break;
-            case 'N':
-                if (wOptsGiven(o) || (o.queryOptions & QO_SPROW) ||
-                    (o.queryOptions2 & QO2_MAPREDUCE))
-                    usage();
-                sumCheck(o, "-N");
-                if (fwdGiven(o))
-                    usageWith("%s: You cannot use the -fwd option together with the -N option.\n");
-                if (v == nullptr || v[0] == '\0')
-                    usage();
-                o.cpuFactorText = v;
-                o.nGivenFlag = 1;
-                mark("-N", ME | MS | MP);
-                break;
-            case 'P':
-                setSlot(&o.projectName, v);
-                mark("-P", ME | MS);
-                break;
-            case 'R':
-                sumCheck(o, "-R");
-                o.queryOptions |= QO_ARRAY_OR_R;
-                mark("-R", ME | MS | MO);
-                break;
-            case 'S':
-                sumCheck(o, "-S");
-                o.queryOptions |= QO_S_OPTION;
-                mark("-S", ME | MS | MO);
-                break;
-            case 'U':
-                setSlot(&o.advRsvName, v);
-                mark("-U", ME | MS);
-                break;
-            case 'V':
-                std::fputs(productBanner(), stderr);
-                std::exit(0);
-            case 'W':
-                sumCheck(o, "-W");
-                if (wOptsGiven(o) || (o.queryOptions & QO_SPROW) ||
-                    (o.queryOptions2 & QO2_MAPREDUCE) || o.priorityFlag)
-                    usage();
-                o.wGivenFlag = 1;
-                o.displayMode = DISP_WIDE;
-                mark("-W", ME | MS | MO | MP);
-                break;
-            case 'X':
-                sumCheck(o, "-X");
-                o.queryOptions &= ~QO_CONDENSED_HG;
-                mark("-X", ME | MS | MP);
-                break;
-            case 'a':
-                sumCheck(o, "-a");
-                o.queryOptions |= QO_ALL_JOBS;
-                mark("-a", ME | MS | MP);
-                break;
-            case 'd':
-                if (fwdGiven(o))
-                    usageWith("%s: You cannot use the -fwd option together with the -d option.\n");
-                sumCheck(o, "-d");
-                o.queryOptions |= QO_DONE_JOBS;
-                mark("-d", ME | MS | MP);
-                break;
-            case 'g':
-                if (v == nullptr || v[0] == '\0')
-                    usage();
-                o.jobGroup = v;
-                mark("-g", ME | MS);
-                break;
-            case 'l':
-                sumCheck(o, "-l");
-                longDisplayChecks(o);
-                if (o.noHeaderFlag)
-                    usageWith(
-                        "%s: You cannot use the -noheader option together with the -l option.\n");
-                setLong(o);
-                o.lGivenFlag = 1;
-                mark("-l", ME | MS | MO | MP);
-                break;
-            case 'm':
-                setSlot(&o.hostList, v);
-                if (o.clusterNameFlag && qwz_isknowncluster(v) == 1) {
-                    std::fputs(
-                        "The -cname option cannot be used with cluster_name in the vqshow "
-                        "command.\n",
-                        stderr);
-                    std::exit(255);
-                }
-                mark("-m", ME | MS);
-                break;
-            case 'o':
-                setSlot(&o.outputFormat, v);
-                o.estimatedTimeFlag = 1;
-                mark("-o", ME | MS);
-                break;
-            case 'p':
-                o.queryOptions |= QO_PEND_JOBS;
-                if (trackEligiblePendInfo)
-                    o.queryOptions2 |= QO2_TRACK_PEND;
-                mark("-p", ME | MS);
-                break;
-            case 'q':
-                setSlot(&o.queueName, v);
-                mark("-q", ME | MS);
-                break;
-            case 'r':
-                o.queryOptions |= QO_RUN_JOBS;
-                mark("-r", ME | MS | MP);
-                break;
-            case 's':
-                o.queryOptions |= QO_SUSP_JOBS;
-                mark("-s", ME | MS | MP);
-                break;
-            case 'u':
-                setSlot(&o.userName, v);
-                o.userGivenFlag = 1;
-                mark("-u", ME | MS);
-                break;
-            case 'w':
-                sumCheck(o, "-w");
-                if (o.displayMode == DISP_LONG || (o.queryOptions & (QO_APS | QO_SPROW_MASK)) ||
-                    o.priorityFlag)
-                    usage();
-                o.displayMode = DISP_WIDE;
-                mark("-w", ME | MS | MO | MP);
-                break;
-            case 'x':
-                if (fwdGiven(o))
-                    usageWith("%s: You cannot use the -fwd option together with the -x option.\n");
-                sumCheck(o, "-x");
-                o.queryOptions |= QO_EXCEPTION;
-                mark("-x", ME | MS | MP);
-                break;
-            default:  // '?', -h, -L and letters without a meaning here
-                usage();
+        if (c == 'V') {
+            std::fputs(productBanner(), stderr);
+            std::exit(0);
         }
+        // '?', -h, -L and letters without a meaning here end in usage.
+        if (!letterDisplayOption(c, v, o) && !letterValueOption(c, v, o) &&
+            !letterSelectionOption(c, o))
+            usage();
     }
 }
 
