@@ -272,25 +272,15 @@ constexpr MemberRun kResReqRun =
 MEMBER_RUN_ALIKE(kResReqRun, jobInfoRec, effectiveResReq, jobInfoReply, effectiveResReq);
 MEMBER_RUN_LAST(kResReqRun, jobInfoReply, effectiveResReq);
 
-// The record's members, in the record's order.  The two forms differ where
-// an older master's whole record lacks a member or a selected record's key
-// carries it from a later version only.  Kept inside fillJobRecord: as a
-// call of its own the fill measured markedly slower for the same
-// instructions.  Made for each form, and for the masters from version 34
-// on, whose records carry every member the fill tells apart by version:
-// their version reads as 34 here, so that the choices by version go.
-constexpr int kLastVersionTold = 34;
-// inRuns (with fromLastVersion only): the runs of members that lie alike
-// are copied as blocks; the same members as one by one.
-template <bool sel, bool fromLastVersion, bool inRuns>
-[[gnu::always_inline]] inline bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr,
-                                               const jobInfoHeadGrpReply *groups) {
-    jobInfoRec &j = rd->rec;
-    jobInfoReply &r = rd->reply;
-    const submitReq &d = rd->submit;
-    const int v = fromLastVersion ? kLastVersionTold : hdr.version;
-    static_assert(!inRuns || fromLastVersion);
+// The steps of the fill below, each inlined into it, in the record's order.
+// sel: a selected record; inRuns: the runs of members that lie alike are
+// copied as blocks; v: the master's version as the fill reads it.
 
+// Identity, state and times, the submission's place and the execution and
+// load lists.
+template <bool sel, bool inRuns>
+[[gnu::always_inline]] inline void jrfIdentityAndTimes(jobInfoRec &j, const jobInfoReply &r,
+                                                       const submitReq &d) {
     j.jobId = r.jobId;
     j.user = r.user;
     j.status = r.status;
@@ -323,15 +313,19 @@ template <bool sel, bool fromLastVersion, bool inRuns>
         j.loadSched = r.loadSched;
         j.loadStop = r.loadStop;
     }
-    // Masters before version 5 count the size limits in another unit; a
-    // whole record is converted only while the limit unit is unset.
-    const submitFillRules rules =
-        sel ? submitFillRules{21, false, true, true}
-            : submitFillRules{0, true, false, limitUnit == 0 || limitUnit == -1};
+}
+
+// The submission, the exit status, the execution account and the running
+// usage.
+template <bool inRuns>
+[[gnu::always_inline]] inline void jrfSubmitAndExecution(JobRecordReader *rd, int v,
+                                                         const submitFillRules &rules) {
+    jobInfoRec &j = rd->rec;
+    const jobInfoReply &r = rd->reply;
     if constexpr (inRuns)
-        fillSubmitMembersInRuns(&j.submit, d, rd->network, sizeof rd->network);
+        fillSubmitMembersInRuns(&j.submit, rd->submit, rd->network, sizeof rd->network);
     else
-        fillSubmitMembers(&j.submit, d, v, rules, rd->network, sizeof rd->network);
+        fillSubmitMembers(&j.submit, rd->submit, v, rules, rd->network, sizeof rd->network);
     j.exitStatus = r.exitStatus;
     j.execUid = r.execUserId;
     if constexpr (inRuns) {
@@ -343,6 +337,14 @@ template <bool sel, bool fromLastVersion, bool inRuns>
     }
     j.rusageUpdateTime = r.rusageTime;
     fillUsage(rd);
+}
+
+// The type and groups, the counters, the priority, the external messages,
+// the detail texts and the force-run marker.
+template <bool sel, bool inRuns>
+[[gnu::always_inline]] inline void jrfGroupsAndDetail(JobRecordReader *rd, int v) {
+    jobInfoRec &j = rd->rec;
+    const jobInfoReply &r = rd->reply;
     if constexpr (!inRuns) {
         j.recordType = r.jobType;
         j.parentGroup = r.parentGroup;
@@ -378,6 +380,12 @@ template <bool sel, bool fromLastVersion, bool inRuns>
         j.additionalInfo = v >= 13 ? r.additionalInfo : nullptr;
     }
     j.forceRunUser = rd->forceRunUser;
+}
+
+// The later numbers: exit information, charged group, execution usage,
+// load index names, priority values, reserved resources and resizing.
+template <bool sel, bool inRuns>
+[[gnu::always_inline]] inline void jrfLaterNumbers(jobInfoRec &j, const jobInfoReply &r, int v) {
     j.exitInfo = v >= 23 ? r.exitInfo : -1;
     j.chargedSAAP = v >= 22 ? r.chargedGroupPath : nullptr;
     j.execRusage = v >= 14 ? r.execRusage : nullptr;
@@ -413,6 +421,12 @@ template <bool sel, bool fromLastVersion, bool inRuns>
         j.resizeSlotHosts = r.startSlots;
     }
     j.lastResizeTime = r.lastResizeTime;
+}
+
+// Host usage, provisioning, memory and the forwarding members.
+template <bool sel, bool inRuns>
+[[gnu::always_inline]] inline void jrfHostUsageAndForwarding(jobInfoRec &j, const jobInfoReply &r,
+                                                             int v) {
     j.numHostRusage = v >= 24 ? countOf(sel, r.numHostRusage, r.hostRusage) : 0;
     j.hostRusage = v >= 24 ? r.hostRusage : nullptr;
     j.provisionInfo = v >= 25 ? r.vmInfo : nullptr;
@@ -438,6 +452,14 @@ template <bool sel, bool fromLastVersion, bool inRuns>
         j.srcJobId = j.dstJobId = sel ? 0 : -1;
         j.provisionFlag = j.provisionAux = 0;
     }
+}
+
+// Resource requirements, output directory, networks and affinity, the
+// cluster name, the allocation and the data members.
+template <bool sel, bool inRuns>
+[[gnu::always_inline]] inline void jrfAllocation(jobInfoRec &j, const jobInfoReply &r,
+                                                 const submitReq &d, int v,
+                                                 const submitFillRules &rules) {
     if constexpr (inRuns) {
         copyRun(&j, &r, kResReqRun);
     } else {
@@ -465,6 +487,14 @@ template <bool sel, bool fromLastVersion, bool inRuns>
     j.numStinFiles = dataMembers ? countOf(sel, d.nStinFile, d.stinFile) : 0;
     j.stinFiles = dataMembers ? d.stinFile : nullptr;
     j.dataUserGroup = dataMembers ? d.dataGrp : nullptr;
+}
+
+// The estimation, the pending times, the priority detail and the container
+// texts; false when memory runs out.
+template <bool sel>
+[[gnu::always_inline]] inline bool jrfPendingAndDetail(JobRecordReader *rd, int v) {
+    jobInfoRec &j = rd->rec;
+    jobInfoReply &r = rd->reply;
     if (r.estResults != nullptr) {
         rd->est.flags = r.estResults->flag;
         rd->est.startTime = r.estResults->estJobStartTime;
@@ -492,19 +522,61 @@ template <bool sel, bool fromLastVersion, bool inRuns>
     j.selectedExtra[0] = reinterpret_cast<std::intptr_t>(r.containerImage);
     j.selectedExtra[1] = reinterpret_cast<std::intptr_t>(r.containerUser);
     j.selectedExtra[2] = reinterpret_cast<std::intptr_t>(r.containerName);
+    return true;
+}
+
+// Host names condensed into their groups.  A selected record condenses only
+// its execution hosts (which may be texts of the reader's arena).
+template <bool sel>
+[[gnu::always_inline]] inline void jrfCondenseHosts(JobRecordReader *rd,
+                                                    const jobInfoHeadGrpReply *groups) {
+    if (groups == nullptr)
+        return;
+    jobInfoRec &j = rd->rec;
+    jobInfoReply &r = rd->reply;
+    if (r.numExHosts > 0)
+        replaceHostsByGroups(r.numExHosts, r.exHosts, groups, &rd->texts);
+    if (!sel && j.numResizeHosts > 0)
+        replaceHostsByGroups(j.numResizeHosts, j.resizeHosts, groups, &rd->texts);
+    if (!sel && j.numResizeSlotHosts > 0)
+        replaceHostsByGroups(j.numResizeSlotHosts, j.resizeSlotHosts, groups, &rd->texts);
+}
+
+// The record's members, in the record's order.  The two forms differ where
+// an older master's whole record lacks a member or a selected record's key
+// carries it from a later version only.  Kept inside fillJobRecord: as a
+// call of its own the fill measured markedly slower for the same
+// instructions.  Made for each form, and for the masters from version 34
+// on, whose records carry every member the fill tells apart by version:
+// their version reads as 34 here, so that the choices by version go.
+constexpr int kLastVersionTold = 34;
+// inRuns (with fromLastVersion only): the runs of members that lie alike
+// are copied as blocks; the same members as one by one.
+template <bool sel, bool fromLastVersion, bool inRuns>
+[[gnu::always_inline]] inline bool fillMembers(JobRecordReader *rd, const ZQVHeader &hdr,
+                                               const jobInfoHeadGrpReply *groups) {
+    jobInfoRec &j = rd->rec;
+    jobInfoReply &r = rd->reply;
+    const submitReq &d = rd->submit;
+    const int v = fromLastVersion ? kLastVersionTold : hdr.version;
+    static_assert(!inRuns || fromLastVersion);
+
+    jrfIdentityAndTimes<sel, inRuns>(j, r, d);
+    // Masters before version 5 count the size limits in another unit; a
+    // whole record is converted only while the limit unit is unset.
+    const submitFillRules rules =
+        sel ? submitFillRules{21, false, true, true}
+            : submitFillRules{0, true, false, limitUnit == 0 || limitUnit == -1};
+    jrfSubmitAndExecution<inRuns>(rd, v, rules);
+    jrfGroupsAndDetail<sel, inRuns>(rd, v);
+    jrfLaterNumbers<sel, inRuns>(j, r, v);
+    jrfHostUsageAndForwarding<sel, inRuns>(j, r, v);
+    jrfAllocation<sel, inRuns>(j, r, d, v, rules);
+    if (!jrfPendingAndDetail<sel>(rd, v))
+        return false;
     if (!fillExt(rd, hdr, sel, inRuns))
         return false;
-
-    // A selected record condenses only its execution hosts (which may be
-    // texts of the reader's arena).
-    if (groups != nullptr) {
-        if (r.numExHosts > 0)
-            replaceHostsByGroups(r.numExHosts, r.exHosts, groups, &rd->texts);
-        if (!sel && j.numResizeHosts > 0)
-            replaceHostsByGroups(j.numResizeHosts, j.resizeHosts, groups, &rd->texts);
-        if (!sel && j.numResizeSlotHosts > 0)
-            replaceHostsByGroups(j.numResizeSlotHosts, j.resizeSlotHosts, groups, &rd->texts);
-    }
+    jrfCondenseHosts<sel>(rd, groups);
     return true;
 }
 
