@@ -606,6 +606,61 @@ TEST_F(JobListTest, OtherLayouts) {
     EXPECT_EQ(lines(show(0, DISP_SHORT, QO2_PRIO))[1], "1234    12.50     prio detail ");
 }
 
+// The rows of -plan, -fwd, -aps and -prio in both tables: the short table
+// cuts and pads each cell, the wide one only pads; further hosts go on
+// lines of their own under EXEC_HOST in the short table (at W + 26 with
+// -fwd, W + 38 otherwise) and join the host list in the wide one.  A
+// running job has no absolute-priority value: " - " in its place.
+TEST_F(JobListTest, PlanForwardedAndPriorityRows) {
+    job.status = JOB_STAT_RUN;
+    hosts({"hostA", "hostB"});
+    job.ext.futureAlloc.allocStartTime = T0;
+    job.forwardTime = T0;
+    job.fwdCluster = text("clusterB");
+    char detail[] = "prio detail";
+    job.apsDetail = detail;
+    job.apsValue = 12.5f;
+    const std::string ids = "1234    ";
+    const std::string rowStart = ids + "zqvnosu RUN   normal     ";
+    const std::string wideStart = ids + "zqvnosuchuser RUN   normal     ";
+    const struct {
+        const char *name;
+        int qo, mode, qo2;
+        std::string rows;  // the lines after the header
+    } cases[] = {
+        {"plan short", 0, DISP_SHORT, QO2_PLAN,
+         rowStart + "subhost     hostA       sleep      Dec 15 10:00  Dec 15 10:00       -" +
+             std::string(12, ' ') + "\n" + std::string(45, ' ') + "hostB\n"},
+        {"plan wide", 0, DISP_WIDE, QO2_PLAN,
+         wideStart + "subhost     hostA:hostB sleep      Dec 15 10:00  Dec 15 10:00       -" +
+             std::string(12, ' ') + "\n"},
+        {"fwd short", QO_FORWARDED, DISP_SHORT, 0,
+         rowStart + "hostA       sleep      clusterB  Dec 15 10:00\n" + std::string(33, ' ') +
+             "hostB\n"},
+        {"fwd wide", QO_FORWARDED, DISP_WIDE, 0,
+         wideStart + "hostA:hostB sleep      clusterB  Dec 15 10:00\n"},
+        {"aps wide", QO_APS, DISP_WIDE, 0,
+         wideStart + "subhost     hostA:hostB sleep      Dec 15 10:00   -           \n"},
+        {"prio wide", 0, DISP_WIDE, QO2_PRIO, ids + " -        -      \n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        jobListRearmHeader(2);
+        const std::string out = show(c.qo, c.mode, c.qo2);
+        const std::size_t headerEnd = out.find('\n');
+        ASSERT_NE(headerEnd, std::string::npos);
+        EXPECT_EQ(out.substr(headerEnd + 1), c.rows);
+    }
+    // A pending job's value; a job ID wider than its column: "*" and its
+    // tail in the short -prio row, cut at the column in the wide one.
+    job.status = JOB_STAT_PEND;
+    job.jobId = 12345678;
+    jobListRearmHeader(2);
+    EXPECT_EQ(lines(show(0, DISP_SHORT, QO2_PRIO))[1], "*345678 12.50     prio detail ");
+    jobListRearmHeader(2);
+    EXPECT_EQ(lines(show(0, DISP_WIDE, QO2_PRIO))[1], "1234567 12.50     prio detail ");
+}
+
 TEST_F(JobListTest, ArraySummaryRow) {
     job.recordType = JOB_RECORD_ARRAY;
     job.submit.jobName = text("arr[1-10]");
