@@ -162,6 +162,17 @@ void submissionLists(R &r) {
     r.excludeUsrGroups = Es(kMany);
 }
 
+// The body of a host attribute's creation or removal.
+void attrChange(logBody &b) {
+    hostAttrLog &r = b.attrChange;
+    r.user = E();
+    r.attrNum = kMany;
+    r.attrs = Es(kMany);
+    r.hostNum = kMany;
+    r.hosts = Es(kMany);
+    r.desc = E();
+}
+
 void jobNew(jobNewLog &r) {
     r.options = r.options2 = r.options3 = r.options4 = -1;  // every optional field
     std::strcpy(r.userName, "u");
@@ -755,26 +766,8 @@ TEST(WrittenLinesReadBack, EmptyTextsAndLongListsOfEveryType) {
              for (int i = 0; i < kMany; ++i) r.lockIds[i] = strdup("l");
              std::strcpy(r.userName, "u");
          }},
-        {"ATTR_CREATE", 86,
-         [](logBody &b) {
-             hostAttrLog &r = b.attrChange;
-             r.user = E();
-             r.attrNum = kMany;
-             r.attrs = Es(kMany);
-             r.hostNum = kMany;
-             r.hosts = Es(kMany);
-             r.desc = E();
-         }},
-        {"ATTR_DELETE", 87,
-         [](logBody &b) {
-             hostAttrLog &r = b.attrChange;
-             r.user = E();
-             r.attrNum = kMany;
-             r.attrs = Es(kMany);
-             r.hostNum = kMany;
-             r.hosts = Es(kMany);
-             r.desc = E();
-         }},
+        {"ATTR_CREATE", 86, attrChange},
+        {"ATTR_DELETE", 87, attrChange},
         {"ATTR_INFO", 88,
          [](logBody &b) {
              attrInfoLog &r = b.attrInfo;
