@@ -353,17 +353,14 @@ std::string liveChange(StalledMaster &) {
 std::string eventService(StalledMaster &t) {
     const char head[] = "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n";
     const std::string sent[kStalls] = {"", head, std::string(head) + "partial"};
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    std::uint16_t port = 0;
+    const int listener = fakes::listenLoopback(1, &port);
+    if (listener < 0)
+        return "no service";
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        ::close(listener);
-        return "no service";
-    }
+    addr.sin_port = htons(port);
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     const int connected = ::connect(client, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
     const int service = connected == 0 ? ::accept(listener, nullptr, nullptr) : -1;
