@@ -57,6 +57,19 @@ class JsonDocument : public testing::Test {
         setDisplay(&DisplayOptions::jsonMode, MODE_JSON);
     }
     void TearDown() override { setDisplay(&DisplayOptions::jsonMode, 0); }
+    // Prints the document; with the output buffer in use, as a listing
+    // into a file does, the held records are written into it directly.
+    static std::string printed(int jobs, bool enlarged) {
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        if (enlarged) {
+            EXPECT_TRUE(setUpOutputBuffer(STDOUT_FILENO, STDERR_FILENO));
+        }
+        writeJsonDocument(jobs);
+        releaseOutputBuffer();
+        std::fflush(stdout);
+        return testing::internal::GetCapturedStdout();
+    }
     flexColumnSet set;
 };
 
@@ -198,23 +211,15 @@ TEST_F(JsonDocument, RepeatedAndUniqueValuesAcrossChunks) {
                 json_object_array_add(
                     expected, displayJobs_CJSON(&rows[i], columns->data(), columns->count()));
             }
-            std::fflush(stdout);
-            testing::internal::CaptureStdout();
-            if (buffered) {
-                EXPECT_TRUE(setUpOutputBuffer(STDOUT_FILENO, STDERR_FILENO));
-            }
-            writeJsonDocument(records);
-            releaseOutputBuffer();
-            std::fflush(stdout);
-            const std::string printed = testing::internal::GetCapturedStdout();
+            const std::string text = printed(records, buffered);
             json_object *root = json_object_new_object();
             json_object_object_add(root, "COMMAND", json_object_new_string("vqshow"));
             json_object_object_add(root, "JOBS", json_object_new_int(records));
             json_object_object_add(root, "RECORDS", expected);
             const std::string want =
                 std::string(json_object_to_json_string_ext(root, JSON_C_TO_STRING_PRETTY)) + "\n";
-            EXPECT_EQ(printed.size(), want.size());
-            EXPECT_TRUE(printed == want);
+            EXPECT_EQ(text.size(), want.size());
+            EXPECT_TRUE(text == want);
             json_object_put(root);
         }
     }
@@ -305,19 +310,6 @@ class JsonDocumentMixed : public JsonDocument, public testing::WithParamInterfac
                     break;
             }
         }
-    }
-    // Prints the document; with the output buffer in use, as a listing
-    // into a file does, the held records are written into it directly.
-    static std::string printed(int jobs, bool enlarged) {
-        std::fflush(stdout);
-        testing::internal::CaptureStdout();
-        if (enlarged) {
-            EXPECT_TRUE(setUpOutputBuffer(STDOUT_FILENO, STDERR_FILENO));
-        }
-        writeJsonDocument(jobs);
-        releaseOutputBuffer();
-        std::fflush(stdout);
-        return testing::internal::GetCapturedStdout();
     }
     flexColumnSet reversed;
     flexColumnSet texts;
