@@ -565,7 +565,8 @@ bool queueSizeLimits(QueueSection &s) {
     return true;
 }
 
-bool queueSwitchesAndShares(QueueSection &s) {
+// CHKPNT: the checkpoint directory and its period in minutes.
+static bool qkCheckpoint(QueueSection &s) {
     queueInfoEnt *q = s.q;
     if (queueSet(s, QK_CHKPNT)) {
         const char *value = queueValue(s, QK_CHKPNT);
@@ -591,6 +592,12 @@ bool queueSwitchesAndShares(QueueSection &s) {
             q->chkpntPeriod = seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
         }
     }
+    return true;
+}
+
+// RERUNNABLE, USE_PAM_CREDS, EXCLUSIVE and the yes/no attributes, with the obsolete keys.
+static void qkRerunAndBinaries(QueueSection &s) {
+    queueInfoEnt *q = s.q;
     if (queueGiven(s, QK_RERUNNABLE)) {
         const char *value = queueValue(s, QK_RERUNNABLE);
         if (qkIs(value, "y", "yes")) {
@@ -632,6 +639,11 @@ bool queueSwitchesAndShares(QueueSection &s) {
         queueLog(s, LOG_ERR, "QLK_FAST_SCHEDULE is obsolete. This parameter will be ignored.");
         zjqerrno = ZJQE_ERROR_98;
     }
+}
+
+// IMPT_JOBBKLG and IMPT_TASKBKLG (IMPT_SLOTBKLG is taken as the latter).
+static void qkImportBacklogs(QueueSection &s) {
+    queueInfoEnt *q = s.q;
     if (queueSet(s, QK_IMPT_JOBBKLG)) {
         const char *value = queueValue(s, QK_IMPT_JOBBKLG);
         bool ok = false;
@@ -678,6 +690,11 @@ bool queueSwitchesAndShares(QueueSection &s) {
             }
         }
     }
+}
+
+// INTERACTIVE and JOB_ACCEPT_INTERVAL (a number with an optional s or m unit).
+static void qkInteractiveAndAcceptInterval(QueueSection &s) {
+    queueInfoEnt *q = s.q;
     if (queueGiven(s, QK_INTERACTIVE)) {
         const char *value = queueValue(s, QK_INTERACTIVE);
         if (qkIs(value, "n", "no")) {
@@ -716,7 +733,11 @@ bool queueSwitchesAndShares(QueueSection &s) {
             zjqerrno = ZJQE_ERROR_98;
         }
     }
-    qkReadInt(s, kQkSchedDelay);
+}
+
+// POLICIES: each word sets one queue attribute.
+static void qkPolicies(QueueSection &s) {
+    queueInfoEnt *q = s.q;
     if (queueGiven(s, QK_POLICIES)) {
         for (const std::string &word : qkWords(queueValue(s, QK_POLICIES))) {
             const char *w = word.c_str();
@@ -742,6 +763,11 @@ bool queueSwitchesAndShares(QueueSection &s) {
             }
         }
     }
+}
+
+// FAIRSHARE shares, read only when the fairshare policy is on.
+static bool qkShares(QueueSection &s) {
+    queueInfoEnt *q = s.q;
     char *stripped = nullptr;
     if (queueGiven(s, QK_FAIRSHARE) && !qkFairshareValue(s, &stripped))
         return false;
@@ -754,6 +780,17 @@ bool queueSwitchesAndShares(QueueSection &s) {
     }
     std::free(stripped);
     return ok;
+}
+
+bool queueSwitchesAndShares(QueueSection &s) {
+    if (!qkCheckpoint(s))
+        return false;
+    qkRerunAndBinaries(s);
+    qkImportBacklogs(s);
+    qkInteractiveAndAcceptInterval(s);
+    qkReadInt(s, kQkSchedDelay);
+    qkPolicies(s);
+    return qkShares(s);
 }
 
 bool queueRemoteTimesAndTexts(QueueSection &s) {
