@@ -328,6 +328,207 @@ int RsvTimeTbl_modEntrywithAddHosts(RsvTimeTbl *tbl, rsvModReq *req) {
     return rc;
 }
 
+namespace {
+
+// What removing hosts or slots does to one host allocation of a slot
+// reservation.
+struct RsvRmHostRec {
+    bool gone;
+    int count;
+    int removed;
+};
+
+// The outcome of going through the allocations once.
+struct RsvRmScan {
+    std::vector<RsvRmHostRec> recs;
+    int u = 0;  // slots still to remove with -n
+    int considered = 0, occupied = 0, removedHosts = 0;
+    bool localSeen = false, remoteSeen = false, occupiedHost = false;
+};
+
+}  // namespace
+
+// The number of slots -n asks to remove, from the request's range and the c
+// slots the reservation holds; false with zjqerrno when it holds too few.
+static bool rsvRmSlotsWanted(const rsvModReq *req, int c, bool dbg, int *wanted) {
+    static const char *const fn = "RsvTimeTbl_modEntryWithRmHosts";
+    const int min = req->addReq.procRange.min, max = req->addReq.procRange.max;
+    int g = 0;
+    if (min > 0 && c < min) {
+        if (dbg)
+            logMessage(LOG_DEBUG,
+                       "%s: rsvId <%s> has <%d> slots while requested to remove minNumProcs <%d>",
+                       fn, req->rsvId, c, min);
+        zjqerrno = ZJQE_RSV_NO_SLOTS;
+        return false;
+    }
+    if (max < 1) {
+        g = min;
+    } else if (c < max) {
+        if (dbg)
+            logMessage(LOG_DEBUG,
+                       "%s: rsvId <%s> has <%d> slots while requested to remove maxNumProcs <%d>",
+                       fn, req->rsvId, c, max);
+        g = c;
+    } else {
+        g = max;
+    }
+    if (dbg)
+        logMessage(LOG_DEBUG, "%s: rsvId <%s> min <%d> max <%d> nRequested <%d> nReserved <%d>", fn,
+                   req->rsvId, min, max, g, c);
+    *wanted = g;
+    return true;
+}
+
+// Decides, host by host, what is removed: by count (no -m, or -n given) or
+// whole free hosts (-m alone); marks the asked hosts that were met.
+static void rsvRmScanHosts(const RsvEnt *ent, hTab *askedHosts, int options, bool dbg,
+                           RsvRmScan &scan) {
+    static const char *const fn = "RsvTimeTbl_modEntryWithRmHosts";
+    const bool list = (options & 0x1) != 0, counted = (options & 0x2) != 0;
+    const bool all = (options & 0x4) != 0, allRemote = (options & 0x8) != 0;
+    int &u = scan.u;
+    scan.recs.assign(static_cast<std::size_t>(ent->numRsvHosts), RsvRmHostRec{});
+    for (int i = 0; i < ent->numRsvHosts; i++) {
+        const ResAlloc &a = ent->rsvHosts[i];
+        RsvRmHostRec &r = scan.recs[static_cast<std::size_t>(i)];
+        r = RsvRmHostRec{false, a.count, 0};
+        const RsvHostData *hd = rsvHostData(a.resName);
+        if (hd == nullptr) {
+            logMessage(LOG_ERR,
+                       "%s: host <%s> reserved by reservation <%s> no longer exists. Configuration "
+                       "changed?",
+                       fn, a.resName, ent->rsvId);
+            continue;
+        }
+        if (list) {
+            hEnt *h = askedHosts != nullptr ? h_getEnt_(askedHosts, a.resName) : nullptr;
+            if (h != nullptr)
+                h->data = reinterpret_cast<void *>(intToPtr(2));
+            const bool remote = (hd->flags2 & 0x20) != 0;
+            if (remote)
+                scan.remoteSeen = true;
+            else
+                scan.localSeen = true;
+            if (h == nullptr && !(remote ? allRemote : all)) {
+                if (dbg)
+                    logMessage(LOG_DEBUG, "%s: skipping host <%s>, not requested", fn, a.resName);
+                continue;
+            }
+        }
+        if (counted && u == 0)
+            continue;
+        if (!list || counted) {
+            const int free = a.count - a.usedAmt - a.suspAmt;
+            scan.considered += a.count;
+            scan.occupied += a.usedAmt + a.suspAmt;
+            if (free > 0) {
+                const int take = free < u ? free : u;
+                r.removed = take;
+                r.count = a.count - take;
+                u -= take;
+                if (r.count <= 0)
+                    r.gone = true;
+            }
+        } else if (a.usedAmt > 0 || a.suspAmt > 0) {
+            scan.occupiedHost = true;
+        } else {
+            r.removed = a.count - a.usedAmt - a.suspAmt;
+            r.count = 0;
+            r.gone = true;
+        }
+        if (r.gone)
+            scan.removedHosts++;
+    }
+}
+
+// Checks the scan against the request: 0, or the error number of the
+// refusal. g is the number of slots asked with -n, min the request's minimum
+// and c the slots the reservation holds.
+static int rsvRmCheckScan(const RsvRmScan &scan, hTab *askedHosts, int options, int g, int min,
+                          int c, bool dbg) {
+    static const char *const fn = "RsvTimeTbl_modEntryWithRmHosts";
+    const bool list = (options & 0x1) != 0, counted = (options & 0x2) != 0;
+    const bool all = (options & 0x4) != 0, allRemote = (options & 0x8) != 0;
+    if (list) {
+        if (Rsv_rmHosts_checkHostsInRsv(askedHosts) != 0 || (allRemote && !scan.remoteSeen) ||
+            (all && !scan.localSeen))
+            return ZJQE_RSV_NO_SUCH_HOSTS;
+        if (!counted) {
+            if (all && allRemote)
+                return ZJQE_RSV_LAST_SLOT;
+            if (scan.occupiedHost)
+                return ZJQE_RSV_OCCUPIED;
+            if (scan.removedHosts == 0)
+                return ZJQE_RSV_NO_SUCH_HOSTS;
+        }
+    }
+    const int u = scan.u, d = g - u;
+    if (counted) {
+        if (scan.occupied > 0 && scan.considered >= g && d < g)
+            return ZJQE_RSV_OCCUPIED;
+        if (d <= 0 || (u > 0 && min > 0 && d < min)) {
+            if (dbg)
+                logMessage(LOG_DEBUG, "%s: Not enough processors", fn);
+            return ZJQE_RSV_NO_SLOTS;
+        }
+        if (d >= c)
+            return ZJQE_RSV_LAST_SLOT;
+    }
+    return 0;
+}
+
+// Releases the removed slots from the planners and replaces the entry's
+// allocations by the left remaining ones; -1 with zjqerrno leaves both as
+// they were.
+static int rsvRmReplaceAllocs(RsvTimeTbl *tbl, RsvEnt *ent, const std::vector<RsvRmHostRec> &recs,
+                              int left) {
+    static const char *const fn = "RsvTimeTbl_modEntryWithRmHosts";
+    // The new array is built before any planner changes, so a failure
+    // leaves the allocations and the planners as they were.
+    ResAlloc *fresh =
+        static_cast<ResAlloc *>(rsvAlloc(static_cast<std::size_t>(left), sizeof(ResAlloc), fn));
+    if (fresh == nullptr) {
+        logMessage(LOG_ERR, "%s: %s() failed.", fn, "calloc");
+        zjqerrno = ZJQE_NO_MEM;
+        return -1;
+    }
+    int k = 0;
+    for (int i = 0; i < ent->numRsvHosts; i++) {
+        const RsvRmHostRec &r = recs[static_cast<std::size_t>(i)];
+        if (r.gone)
+            continue;
+        fresh[k] = ent->rsvHosts[i];
+        fresh[k].count = r.count;
+        fresh[k].resName = rsvStrDup(ent->rsvHosts[i].resName);
+        k++;
+        if (fresh[k - 1].resName == nullptr) {
+            logMessage(LOG_ERR, "%s: %s() failed.", fn, "calloc");
+            RsvAlloc_freeVector(&fresh, k);
+            zjqerrno = ZJQE_NO_MEM;
+            return -1;
+        }
+    }
+    for (int i = 0; i < ent->numRsvHosts; i++) {
+        const RsvRmHostRec &r = recs[static_cast<std::size_t>(i)];
+        if (r.removed <= 0)
+            continue;
+        if (rsvModBook(tbl, ent, i, nullptr, false, r.removed) < 0) {
+            for (int j = 0; j < i; j++)
+                if (recs[static_cast<std::size_t>(j)].removed > 0)
+                    rsvModBook(tbl, ent, j, nullptr, true,
+                               recs[static_cast<std::size_t>(j)].removed);
+            RsvAlloc_freeVector(&fresh, k);
+            zjqerrno = ZJQE_NO_MEM;
+            return -1;
+        }
+    }
+    RsvAlloc_freeVector(&ent->rsvHosts, ent->numRsvHosts);
+    ent->rsvHosts = fresh;
+    ent->numRsvHosts = left;
+    return 0;
+}
+
 int RsvTimeTbl_modEntryWithRmHosts(RsvTimeTbl *tbl, rsvModReq *req, hTab *askedHosts, int options) {
     static const char *const fn = "RsvTimeTbl_modEntryWithRmHosts";
     if (tbl == nullptr || req == nullptr || req->rsvId == nullptr) {
@@ -354,169 +555,27 @@ int RsvTimeTbl_modEntryWithRmHosts(RsvTimeTbl *tbl, rsvModReq *req, hTab *askedH
         }
         return -1;
     }
-    const bool list = (options & 0x1) != 0, counted = (options & 0x2) != 0;
-    const bool all = (options & 0x4) != 0, allRemote = (options & 0x8) != 0;
-    const int min = req->addReq.procRange.min, max = req->addReq.procRange.max;
+    const bool counted = (options & 0x2) != 0;
     const int c = Rsv_getNumSlotsReserved(ent);
     int g = 0;
-    if (counted) {
-        if (min > 0 && c < min) {
-            if (dbg)
-                logMessage(
-                    LOG_DEBUG,
-                    "%s: rsvId <%s> has <%d> slots while requested to remove minNumProcs <%d>", fn,
-                    req->rsvId, c, min);
-            zjqerrno = ZJQE_RSV_NO_SLOTS;
-            return -1;
-        }
-        if (max < 1) {
-            g = min;
-        } else if (c < max) {
-            if (dbg)
-                logMessage(
-                    LOG_DEBUG,
-                    "%s: rsvId <%s> has <%d> slots while requested to remove maxNumProcs <%d>", fn,
-                    req->rsvId, c, max);
-            g = c;
-        } else {
-            g = max;
-        }
-        if (dbg)
-            logMessage(LOG_DEBUG, "%s: rsvId <%s> min <%d> max <%d> nRequested <%d> nReserved <%d>",
-                       fn, req->rsvId, min, max, g, c);
-    }
-    int u = g;
-    struct RmRec {
-        bool gone;
-        int count;
-        int removed;
-    };
-    std::vector<RmRec> recs(static_cast<std::size_t>(ent->numRsvHosts));
-    int considered = 0, occupied = 0, removedHosts = 0;
-    bool localSeen = false, remoteSeen = false, occupiedHost = false;
-    for (int i = 0; i < ent->numRsvHosts; i++) {
-        const ResAlloc &a = ent->rsvHosts[i];
-        RmRec &r = recs[static_cast<std::size_t>(i)];
-        r = RmRec{false, a.count, 0};
-        const RsvHostData *hd = rsvHostData(a.resName);
-        if (hd == nullptr) {
-            logMessage(LOG_ERR,
-                       "%s: host <%s> reserved by reservation <%s> no longer exists. Configuration "
-                       "changed?",
-                       fn, a.resName, ent->rsvId);
-            continue;
-        }
-        if (list) {
-            hEnt *h = askedHosts != nullptr ? h_getEnt_(askedHosts, a.resName) : nullptr;
-            if (h != nullptr)
-                h->data = reinterpret_cast<void *>(intToPtr(2));
-            const bool remote = (hd->flags2 & 0x20) != 0;
-            if (remote)
-                remoteSeen = true;
-            else
-                localSeen = true;
-            if (h == nullptr && !(remote ? allRemote : all)) {
-                if (dbg)
-                    logMessage(LOG_DEBUG, "%s: skipping host <%s>, not requested", fn, a.resName);
-                continue;
-            }
-        }
-        if (counted && u == 0)
-            continue;
-        if (!list || counted) {
-            const int free = a.count - a.usedAmt - a.suspAmt;
-            considered += a.count;
-            occupied += a.usedAmt + a.suspAmt;
-            if (free > 0) {
-                const int take = free < u ? free : u;
-                r.removed = take;
-                r.count = a.count - take;
-                u -= take;
-                if (r.count <= 0)
-                    r.gone = true;
-            }
-        } else if (a.usedAmt > 0 || a.suspAmt > 0) {
-            occupiedHost = true;
-        } else {
-            r.removed = a.count - a.usedAmt - a.suspAmt;
-            r.count = 0;
-            r.gone = true;
-        }
-        if (r.gone)
-            removedHosts++;
-    }
-    auto fail = [&](int err) {
+    if (counted && !rsvRmSlotsWanted(req, c, dbg, &g))
+        return -1;
+    RsvRmScan scan;
+    scan.u = g;
+    rsvRmScanHosts(ent, askedHosts, options, dbg, scan);
+    const int err = rsvRmCheckScan(scan, askedHosts, options, g, req->addReq.procRange.min, c, dbg);
+    if (err != 0) {
         zjqerrno = err;
         return -1;
-    };
-    if (list) {
-        if (Rsv_rmHosts_checkHostsInRsv(askedHosts) != 0 || (allRemote && !remoteSeen) ||
-            (all && !localSeen))
-            return fail(ZJQE_RSV_NO_SUCH_HOSTS);
-        if (!counted) {
-            if (all && allRemote)
-                return fail(ZJQE_RSV_LAST_SLOT);
-            if (occupiedHost)
-                return fail(ZJQE_RSV_OCCUPIED);
-            if (removedHosts == 0)
-                return fail(ZJQE_RSV_NO_SUCH_HOSTS);
-        }
     }
-    const int d = g - u;
-    if (counted) {
-        if (occupied > 0 && considered >= g && d < g)
-            return fail(ZJQE_RSV_OCCUPIED);
-        if (d <= 0 || (u > 0 && min > 0 && d < min)) {
-            if (dbg)
-                logMessage(LOG_DEBUG, "%s: Not enough processors", fn);
-            return fail(ZJQE_RSV_NO_SLOTS);
-        }
-        if (d >= c)
-            return fail(ZJQE_RSV_LAST_SLOT);
+    const int left = ent->numRsvHosts - scan.removedHosts;
+    if (left < 1) {
+        zjqerrno = ZJQE_RSV_LAST_SLOT;
+        return -1;
     }
-    const int left = ent->numRsvHosts - removedHosts;
-    if (left < 1)
-        return fail(ZJQE_RSV_LAST_SLOT);
-    // The new array is built before any planner changes, so a failure
-    // leaves the allocations and the planners as they were.
-    ResAlloc *fresh =
-        static_cast<ResAlloc *>(rsvAlloc(static_cast<std::size_t>(left), sizeof(ResAlloc), fn));
-    if (fresh == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed.", fn, "calloc");
-        return fail(ZJQE_NO_MEM);
-    }
-    int k = 0;
-    for (int i = 0; i < ent->numRsvHosts; i++) {
-        const RmRec &r = recs[static_cast<std::size_t>(i)];
-        if (r.gone)
-            continue;
-        fresh[k] = ent->rsvHosts[i];
-        fresh[k].count = r.count;
-        fresh[k].resName = rsvStrDup(ent->rsvHosts[i].resName);
-        k++;
-        if (fresh[k - 1].resName == nullptr) {
-            logMessage(LOG_ERR, "%s: %s() failed.", fn, "calloc");
-            RsvAlloc_freeVector(&fresh, k);
-            return fail(ZJQE_NO_MEM);
-        }
-    }
-    for (int i = 0; i < ent->numRsvHosts; i++) {
-        const RmRec &r = recs[static_cast<std::size_t>(i)];
-        if (r.removed <= 0)
-            continue;
-        if (rsvModBook(tbl, ent, i, nullptr, false, r.removed) < 0) {
-            for (int j = 0; j < i; j++)
-                if (recs[static_cast<std::size_t>(j)].removed > 0)
-                    rsvModBook(tbl, ent, j, nullptr, true,
-                               recs[static_cast<std::size_t>(j)].removed);
-            RsvAlloc_freeVector(&fresh, k);
-            return fail(ZJQE_NO_MEM);
-        }
-    }
-    RsvAlloc_freeVector(&ent->rsvHosts, ent->numRsvHosts);
-    ent->rsvHosts = fresh;
-    ent->numRsvHosts = left;
-    return counted ? d : 0;
+    if (rsvRmReplaceAllocs(tbl, ent, scan.recs, left) != 0)
+        return -1;
+    return counted ? g - scan.u : 0;
 }
 
 void RsvEnt_updateWithMod(RsvEnt *ent, const rsvModReq *req) {
