@@ -9,13 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "baselib/runtime/or_empty.h"
 #include "batchlib/records/zjq_errno.h"
 
 namespace {
-
-const char *orEmpty(const char *s) {
-    return s != nullptr ? s : "";
-}
 
 // A word as the matching sees it: leading blanks skipped, cut at the next
 // blank.

@@ -23,6 +23,7 @@
 #include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/or_empty.h"
 #include "baselib/runtime/profiler.h"
 #include "baselib/xdr/auth_xdr.h"
 #include "baselib/xdr/header.h"
@@ -318,10 +319,6 @@ void releaseDecodedCell(ZQVHeader *hdr) {
     std::free(gClassic.cell.groups);
     gClassic.cell = {&gClassic.head, nullptr, 0};
     gClassic.cellDecoded = false;
-}
-
-const char *orEmpty(const char *s) {
-    return s != nullptr ? s : "";
 }
 
 // Copies a text of the request, refusing one longer than max with error.

@@ -12,6 +12,7 @@
 #include "baselib/conf/conf_line.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/or_empty.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/codec/batch_param_xdr.h"
 #include "batchlib/conf/file_readers.h"
@@ -48,10 +49,6 @@ float factorLimit() {
 bool userPriorityDefined() {
     return readerParamsConf != nullptr && readerParamsConf->param != nullptr &&
            readerParamsConf->param->MAX_USER_PRIORITY > 0;
-}
-
-const char *orEmpty(const char *text) {
-    return text ? text : "";
 }
 
 void skipWhite(char **p) {
@@ -296,8 +293,8 @@ apsFactorEnt *sanityCheck4Factors(hTab *table, int *count, const char *fname, co
             logMessage(LOG_WARNING,
                        "%s: File %s %s at line %d: There is no WEIGHT Factor defined for the "
                        "resource %s; Ignoring.",
-                       fname, apsprio::orEmpty(fileName), apsprio::orEmpty(sectionText),
-                       lineNum ? *lineNum : 0, f->name);
+                       fname, orEmpty(fileName), orEmpty(sectionText), lineNum ? *lineNum : 0,
+                       f->name);
             h_removeEntKeepData_(table, ent);
             freeApsFactor(f);
         }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "baselib/conf/conf_line.h"
+#include "baselib/runtime/or_empty.h"
 #include "baselib/runtime/str_util.h"
 #include "batchlib/events/affinity_alloc.h"
 #include "batchlib/events/event_bodies.h"
@@ -481,10 +482,6 @@ int jfnPrint(evBodyWriter &w, const char *fmt, ...) {
     return w.rc;
 }
 
-const char *jfnOrEmpty(const char *text) {
-    return text ? text : "";
-}
-
 int jfnWriteLater(evBodyWriter &w, const jobFinishLog *r) {
     const std::size_t rsvLen = std::strlen(r->rsvId);
     w.s(r->postExecCmd);
@@ -516,7 +513,7 @@ int jfnWriteLater(evBodyWriter &w, const jobFinishLog *r) {
     w.i(r->runLimit);
     w.i(r->options3);
     w.i(r->avgMem);
-    w.s(jfnOrEmpty(r->effectiveResReq));
+    w.s(orEmpty(r->effectiveResReq));
     w.s(r->srcCluster);
     w.i(r->srcJobId);
     w.s(r->dstCluster);
@@ -558,7 +555,7 @@ int jfnWriteLater(evBodyWriter &w, const jobFinishLog *r) {
     writeGPURusages(w, r->numGPURusages, r->GPURusages);
     w.i(r->numStorageInfo);
     for (std::int32_t k = 0; k < r->numStorageInfo && w.rc == 0; ++k)
-        w.s(r->storageInfo ? jfnOrEmpty(r->storageInfo[k]) : "");
+        w.s(r->storageInfo ? orEmpty(r->storageInfo[k]) : "");
     w.i(r->kvs.numkvs);
     for (int k = 0; k < r->kvs.numkvs && w.rc == 0; ++k) {
         const keyVal *kv = r->kvs.kvs ? &r->kvs.kvs[k] : nullptr;
@@ -759,11 +756,11 @@ int writeJobFinishLead(evBodyWriter &w, const jobFinishLog *r, bool finishForm) 
     }
     w.s(r->sla);
     w.i(r->exceptMask);
-    w.s(jfnOrEmpty(r->additionalInfo));
+    w.s(orEmpty(r->additionalInfo));
     w.i(r->exitInfo);
-    w.s(jfnOrEmpty(r->warningAction));
+    w.s(orEmpty(r->warningAction));
     w.i(r->warningTimePeriod);
-    w.s(jfnOrEmpty(r->chargedSAAP));
+    w.s(orEmpty(r->chargedSAAP));
     w.s(r->licenseProject);
     w.s(r->app);
     return w.rc;

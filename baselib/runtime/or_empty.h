@@ -1,0 +1,6 @@
+// The text or, for a null pointer, the empty text.
+#pragma once
+
+inline const char *orEmpty(const char *text) {
+    return text != nullptr ? text : "";
+}
