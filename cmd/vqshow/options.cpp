@@ -16,8 +16,8 @@
 #include "cmd/vqshow/cmd_help.h"
 #include "cmd/vqshow/cmd_services.h"
 #include "cmd/vqshow/job_args.h"
+#include "cmd/vqshow/job_visibility.h"
 #include "cmd/vqshow/option_match.h"
-#include "cmd/vqshow/vqshow.h"
 #include "winlib/getopt.h"
 #include "winlib/identity.h"
 

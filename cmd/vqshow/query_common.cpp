@@ -15,10 +15,10 @@
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/transport/batch_params.h"
+#include "cmd/vqshow/job_visibility.h"
 #include "cmd/vqshow/output/json_document.h"
 #include "cmd/vqshow/output/not_found.h"
 #include "cmd/vqshow/output/vtg_figures.h"
-#include "cmd/vqshow/vqshow.h"
 
 namespace qpath {
 

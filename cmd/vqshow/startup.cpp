@@ -24,12 +24,12 @@
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/lib_switches.h"
 #include "cmd/vqshow/cmd_services.h"
+#include "cmd/vqshow/job_visibility.h"
 #include "cmd/vqshow/options.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/portal.h"
 #include "cmd/vqshow/query_common.h"
-#include "cmd/vqshow/vqshow.h"
 #include "winlib/identity.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "baselib/runtime/str_util.h"
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/job_visibility.h"
 #include "tests/baselib/cluster/hxd_info_fixture.h"
 #include "winlib/identity.h"
 

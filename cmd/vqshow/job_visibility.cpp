@@ -1,5 +1,5 @@
 // The visibility rule of vqshow's job records.
-#include "cmd/vqshow/vqshow.h"
+#include "cmd/vqshow/job_visibility.h"
 
 #include <cstring>
 #include <string_view>
