@@ -695,8 +695,9 @@ bool codeHead(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
     return true;
 }
 
-// Steps 42 to 73.
-bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool alt) {
+// codeTail's options up to the absolute-priority text, with the long-string
+// list.
+bool tailOptions(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool alt) {
     bool decode = xdrs->x_op == XDR_DECODE;
     bool encode = !decode;
     int v = codecVersion_(hdr);
@@ -738,8 +739,16 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
         submitXdrFreeText(r->jobDescription);
         r->options3 &= ~static_cast<std::int32_t>(ZJQ_SUB_JOB_DESCRIPTION);
     }
-    if (!alt && from(18) && !codeText(xdrs, &r->apsString))
-        return false;
+    return alt || !from(18) || codeText(xdrs, &r->apsString);
+}
+
+// codeTail's post-execution command, run-time estimate and requeue values
+// (the second long-string list of the other form).
+bool tailPostExec(XDR *xdrs, submitReq *r, ZQVHeader *hdr, bool alt) {
+    bool decode = xdrs->x_op == XDR_DECODE;
+    bool encode = !decode;
+    int v = codecVersion_(hdr);
+    auto from = [&](int version) { return encode || v >= version; };
     longStrList list2{};
     struct ListGuard {
         longStrList *l;
@@ -788,6 +797,15 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
                 list2.entries[i].text = nullptr;
             }
     }
+    return true;
+}
+
+// codeTail from the notify command to the network request.
+bool tailClusters(XDR *xdrs, submitReq *r, ZQVHeader *hdr, bool alt) {
+    bool decode = xdrs->x_op == XDR_DECODE;
+    bool encode = !decode;
+    int v = codecVersion_(hdr);
+    auto from = [&](int version) { return encode || v >= version; };
     if (from(21)) {
         if (!codeText(xdrs, &r->notifyCmd))
             return false;
@@ -816,44 +834,57 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
     } else {
         r->network = submitNetworkAlloc{};
     }
-    if (from(30)) {
-        if (!alt && !codeText(xdrs, &r->allocHostfilePath))
-            return false;
-        if (decode)
-            r->allocHosts = nullptr;
-        if (!alt && !xdr_arrayElement(xdrs, &r->allocHosts, hdr, xdr_hostFileInfo)) {
-            logMessage(LOG_ERR, "%s: %s() failed, %s.", kName, "xdr_arrayElement",
-                       "xdr_allocHostInfo");
-            return false;
-        }
-        if (decode)
-            r->stinFile = nullptr;
-        int n = r->nStinFile;
-        if (!xdrInt_(xdrs, &n))
-            return false;
-        if (decode) {
-            r->nStinFile = 0;
-            if (n > 0) {
-                bool noMem = false;
-                // A data file takes at least 28 bytes: its length word,
-                // three empty texts, the 64-bit size and the time.
-                r->stinFile = codecCallocArray_<::stinFile>(xdrs, n, 28, &noMem);
-                if (r->stinFile == nullptr) {
-                    if (noMem)
-                        zjqerrno = ZJQE_NO_MEM;
-                    return false;
-                }
-                r->nStinFile = n;
-            }
-        }
-        for (int i = 0; i < n; i++)
-            if (!xdr_arrayElement(xdrs, &r->stinFile[i], hdr, stinElem, nullptr))
-                return false;
-        if (decode)
-            r->dataGrp = nullptr;
-        if (!codeText(xdrs, &r->dataGrp))
-            return false;
+    return true;
+}
+
+// codeTail's host file, stage-in files and data group (version 30 on).
+bool tailDataFiles(XDR *xdrs, submitReq *r, ZQVHeader *hdr, bool alt) {
+    const bool decode = xdrs->x_op == XDR_DECODE;
+    if (decode && codecVersion_(hdr) < 30)
+        return true;
+    if (!alt && !codeText(xdrs, &r->allocHostfilePath))
+        return false;
+    if (decode)
+        r->allocHosts = nullptr;
+    if (!alt && !xdr_arrayElement(xdrs, &r->allocHosts, hdr, xdr_hostFileInfo)) {
+        logMessage(LOG_ERR, "%s: %s() failed, %s.", kName, "xdr_arrayElement", "xdr_allocHostInfo");
+        return false;
     }
+    if (decode)
+        r->stinFile = nullptr;
+    int n = r->nStinFile;
+    if (!xdrInt_(xdrs, &n))
+        return false;
+    if (decode) {
+        r->nStinFile = 0;
+        if (n > 0) {
+            bool noMem = false;
+            // A data file takes at least 28 bytes: its length word,
+            // three empty texts, the 64-bit size and the time.
+            r->stinFile = codecCallocArray_<::stinFile>(xdrs, n, 28, &noMem);
+            if (r->stinFile == nullptr) {
+                if (noMem)
+                    zjqerrno = ZJQE_NO_MEM;
+                return false;
+            }
+            r->nStinFile = n;
+        }
+    }
+    for (int i = 0; i < n; i++)
+        if (!xdr_arrayElement(xdrs, &r->stinFile[i], hdr, stinElem, nullptr))
+            return false;
+    if (decode)
+        r->dataGrp = nullptr;
+    if (!codeText(xdrs, &r->dataGrp))
+        return false;
+    return true;
+}
+
+// codeTail's excluded user groups and the default texts of a decode.
+bool tailClose(XDR *xdrs, submitReq *r, ZQVHeader *hdr, bool alt) {
+    const bool decode = xdrs->x_op == XDR_DECODE;
+    const bool encode = !decode;
+    const int v = codecVersion_(hdr);
     if (encode && !alt)
         codecMarkFlagField_(hdr, kExcludeFlag);
     if (alt) {
@@ -869,6 +900,13 @@ bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool a
             return false;
     }
     return true;
+}
+
+// Steps 42 to 73.
+bool codeTail(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list, bool alt) {
+    return tailOptions(xdrs, r, hdr, list, alt) && tailPostExec(xdrs, r, hdr, alt) &&
+           tailClusters(xdrs, r, hdr, alt) && tailDataFiles(xdrs, r, hdr, alt) &&
+           tailClose(xdrs, r, hdr, alt);
 }
 
 bool codeSteps(XDR *xdrs, submitReq *r, ZQVHeader *hdr, longStrList *list) {
@@ -945,9 +983,9 @@ constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
     poolFree(e->text);
 }
 
-// The steps of codeHead and codeTail for a decode at version 34 or later.
-// The fixed-size fields between two texts are checked as one run.
-[[gnu::always_inline]] inline bool onePassSteps(SubmitWireCursor &c, submitReq *r, ZQVHeader *hdr) {
+// The steps of codeHead for a decode at version 34 or later. The
+// fixed-size fields between two texts are checked as one run.
+[[gnu::always_inline]] inline bool onePassHead(SubmitWireCursor &c, submitReq *r) {
     const char *f;
     if ((f = c.fixed(4)) == nullptr)
         return false;
@@ -1004,7 +1042,13 @@ constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
     if (!onePassStores<ST_INFILESPOOL, ST_COMMANDSPOOL>(c, r) || (f = c.fixed(4)) == nullptr)
         return false;
     r->userPriority = codecInt_(f, 0);
-    // codeTail.
+    return true;
+}
+
+// codeTail's first steps in one pass: the texts from the reservation ID,
+// the first data block, the third options word and the application.
+[[gnu::always_inline]] inline bool onePassOptions(SubmitWireCursor &c, submitReq *r) {
+    const char *f;
     if (!c.texts(&r->rsvId, &r->jobGroup, &r->sla, &r->extsched, &r->warningAction) ||
         (f = c.fixed(4)) == nullptr)
         return false;
@@ -1032,9 +1076,14 @@ constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
     if ((f = c.fixed(4)) == nullptr)
         return false;
     r->options3 = codecInt_(f, 0);
-    if (!c.text(&r->app))
-        return false;
-    // The long-string list, each entry applied as it is read.
+    return c.text(&r->app);
+}
+
+// The long-string list in one pass, each entry applied as it is read; the
+// limits no entry sets are -1.
+[[gnu::always_inline]] inline bool onePassLongStrs(SubmitWireCursor &c, submitReq *r) {
+    const char *f;
+    std::int32_t n;
     if ((f = c.fixed(4)) == nullptr || (n = codecInt_(f, 0)) < 0 || n > MAX_LONG_STRS ||
         std::uint64_t{static_cast<std::uint32_t>(n)} * 8 > c.left())
         return false;
@@ -1068,6 +1117,14 @@ constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
     }
     if (!limitsSet)
         std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
+    return true;
+}
+
+// The rest of codeTail in one pass, from the absolute-priority text to the
+// excluded user groups.
+[[gnu::always_inline]] inline bool onePassLast(SubmitWireCursor &c, submitReq *r, ZQVHeader *hdr) {
+    const char *f;
+    std::int32_t n;
     if (!c.texts(&r->apsString, &r->postExecCmd) || (f = c.fixed(4)) == nullptr)
         return false;
     r->runtimeEstimation = codecInt_(f, 0);
@@ -1125,6 +1182,12 @@ constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
     if (codecHasFlagField_(hdr, kExcludeFlag) && !onePassNoList(c, &r->numExcludeUsrGroups))
         return false;
     return r->jobDescription != nullptr || defaultText(r->jobDescription);
+}
+
+// The steps of codeHead and codeTail for a decode at version 34 or later.
+[[gnu::always_inline]] inline bool onePassSteps(SubmitWireCursor &c, submitReq *r, ZQVHeader *hdr) {
+    return onePassHead(c, r) && onePassOptions(c, r) && onePassLongStrs(c, r) &&
+           onePassLast(c, r, hdr);
 }
 
 // The one pass over a record the decode has just readied; false (the
