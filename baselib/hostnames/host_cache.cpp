@@ -261,6 +261,145 @@ addrinfo *getAi(const char *uname, int options) {
     return result;
 }
 
+// With floating hosts, the registry hosts cache file answers first.
+bool getNiFromFloatHosts(const sockaddr *addr, char *buf, int size) {
+    setLastModifiedTime4RegHostsCache(getRegHostsCacheFilePath());
+    char name[NS_MAX_NAME + 1];
+    if (getNiFromRegHostsCacheFileBySockaddr(addr, name, sizeof name) != 0)
+        return false;
+    char *u = unifyOfficialName(name);
+    copyBounded(buf, size, u != nullptr ? u : name);
+    std::free(u);
+    return true;
+}
+
+// What the address cache says before any lookup.
+struct getNiCached {
+    bool skipToMiss = false;  // the registry hosts cache file changed
+    bool haveDhcpFallback = false;
+    std::string dhcpFallback;
+};
+
+// Looks the address up in its cache entry: 0 with the name in buf or -1
+// when a live entry answers, 1 when the lookup goes on.
+int getNiFromCache(const hEnt *ent, std::time_t now, char *buf, int size, getNiCached &c) {
+    auto *ae = static_cast<addrEnt *>(ent->data);
+    bool negative = ae->name == nullptr || ae->name[0] == '\0';
+    if ((layer.regHostCache || layer.floatHosts) && (negative || ae->source == NS_SRC_REG_HOSTS) &&
+        setLastModifiedTime4RegHostsCache(getRegHostsCacheFilePath())) {
+        c.skipToMiss = true;
+        return 1;
+    }
+    int ptl = layer.positiveTtl, ntl = layer.negativeTtl;
+    if (layer.dhcpEnv && !(ae->status & 1) && !(ae->status & 8)) {
+        ptl = ntl = 0;
+        if (!negative) {
+            copyBounded(buf, size, ae->name);
+            c.dhcpFallback = ae->name;
+            c.haveDhcpFallback = true;
+        }
+    }
+    if (!negative && now - ae->storedTime < ptl) {
+        ns_setLastError_(ae->errorCode);
+        copyBounded(buf, size, ae->name);
+        return 0;
+    }
+    if (negative && now - ae->storedTime < ntl) {
+        ns_setLastError_(ae->errorCode);
+        return -1;
+    }
+    return 1;
+}
+
+// Finds the name of the address: the hosts file (unless skipped), the
+// registry hosts cache with floating hosts, the resolver (again with the
+// IPv4 form of a mapped address), and the registry hosts cache after a
+// resolver failure. 0 with the name and its source, or -1.
+int getNiLookup(const sockaddr *addr, socklen_t len, bool skipHostsFile, char *name, int nameSize,
+                int *source) {
+    if (!skipHostsFile && getNiFromZQVHostFileBySockaddr(addr, name, nameSize) == 0) {
+        *source = NS_SRC_HOSTS_FILE;
+        return 0;
+    }
+    if (layer.floatHosts && getNiFromRegHostsCacheFileBySockaddr(addr, name, nameSize) == 0) {
+        *source = NS_SRC_REG_HOSTS;
+        return 0;
+    }
+    int rc = nb_getnameinfo(addr, len, name, nameSize, NI_NAMEREQD);
+    if (rc != 0 && addr->sa_family == AF_INET6 &&
+        isV4MappedAddr_(reinterpret_cast<const sockaddr_in6 *>(addr)->sin6_addr.s6_addr)) {
+        const sockaddr *v4 = fromV4Mapped_(addr);
+        rc = nb_getnameinfo(v4, sizeof(sockaddr_in), name, nameSize, NI_NAMEREQD);
+    }
+    if (rc == 0) {
+        *source = NS_SRC_RESOLVER;
+        return 0;
+    }
+    ns_setLastError_(rc);
+    if (layer.regHostCache && getNiFromRegHostsCacheFileBySockaddr(addr, name, nameSize) == 0) {
+        *source = NS_SRC_REG_HOSTS;
+        return 0;
+    }
+    return -1;
+}
+
+// Stores the answer (a name, or "" for a failure) in the address cache
+// entry, creating its record when it has none.
+void getNiStore(hEnt *ent, const char *found, int source, std::time_t now) {
+    auto *ae = static_cast<addrEnt *>(ent->data);
+    if (ae == nullptr) {
+        ae = static_cast<addrEnt *>(std::calloc(1, sizeof(addrEnt)));
+        if (ae == nullptr) {
+            ns_logf_(LOG_ERR, "%s: %s() failed, %s", "getNi", "calloc", std::strerror(errno));
+            h_removeEnt_(&layer.addrCache, ent);
+            return;
+        }
+        ae->source = source;
+        ent->data = ae;
+    }
+    std::free(ae->name);
+    std::string stored =
+        found != nullptr ? std::string(found).substr(0, NS_MAX_NAME) : std::string();
+    ae->name = strdup(stored.c_str());
+    ae->errorCode = ns_getLastError_();
+    ae->storedTime = now;
+    int st = ns_callStatus_(ae->name, layer.positiveTtl);
+    ae->status = st == -1 ? 0 : st;
+    ae->statusTime = st == -1 ? 0 : ae->storedTime;
+}
+
+// Remembers the forward answer too: one element with this address under
+// the name uname.
+void getNiRememberForward(const sockaddr *addr, socklen_t len, const char *uname, int source) {
+    auto *ai = static_cast<addrinfo *>(std::calloc(1, sizeof(addrinfo)));
+    auto *sa = static_cast<sockaddr *>(std::calloc(1, sizeof(sockaddr_storage)));
+    char *canon = strdup(uname);
+    if (ai == nullptr || sa == nullptr || canon == nullptr) {
+        ns_logf_(LOG_ERR, "%s: %s() failed, %s", "getNi", canon == nullptr ? "strdup" : "calloc",
+                 std::strerror(errno));
+        std::free(ai);
+        std::free(sa);
+        std::free(canon);
+        return;
+    }
+    std::memcpy(sa, addr, len);
+    setSockAddrPort_(sa, 0);
+    ai->ai_family = addr->sa_family;
+    ai->ai_socktype = SOCK_STREAM;
+    ai->ai_addrlen = len;
+    ai->ai_addr = sa;
+    ai->ai_canonname = canon;
+    char shortName[NS_MAX_NAME + 1];
+    ns_shortName_(uname, shortName, sizeof shortName);
+    int isNewName = 0;
+    hEnt *nent = hostCacheAddEnt_(&layer.nameCache, shortName, &isNewName);
+    if (nent == nullptr)
+        ns_logf_(LOG_ERR, "%s: h_addEnt_() failed", "getNi");
+    else
+        putAiInNameCache(uname, ai, nent, isNewName, source);
+    ns_freeAddrinfo_(ai);
+}
+
 int getNi(const sockaddr *addr, char *buf, int size, int options) {
     const char *keyText = addrCacheKey_(addr);
     if (*keyText == '\0')
@@ -270,100 +409,33 @@ int getNi(const sockaddr *addr, char *buf, int size, int options) {
     const std::time_t now = ns_now_();
     const socklen_t len = static_cast<socklen_t>(getSockAddrLen_(addr));
 
-    if (layer.floatHosts) {
-        setLastModifiedTime4RegHostsCache(getRegHostsCacheFilePath());
-        char name[NS_MAX_NAME + 1];
-        if (getNiFromRegHostsCacheFileBySockaddr(addr, name, sizeof name) == 0) {
-            char *u = unifyOfficialName(name);
-            copyBounded(buf, size, u != nullptr ? u : name);
-            std::free(u);
-            return 0;
-        }
-    }
+    if (layer.floatHosts && getNiFromFloatHosts(addr, buf, size))
+        return 0;
 
     hEnt *ent = nullptr;
     int isNew = 0;
-    bool haveDhcpFallback = false;
-    std::string dhcpFallback;
-    bool skipToMiss = false;
-    int err = 0;
+    getNiCached cached;
     if (layer.cacheInit) {
         ent = hostCacheAddEnt_(&layer.addrCache, key.c_str(), &isNew, HOST_ADDR_CACHE_BUCKETS);
         if (ent == nullptr)
             ns_logf_(LOG_ERR, "%s: h_addEnt_() failed", "getNi");
     }
     if (ent != nullptr && !isNew && ent->data != nullptr && !refresh) {
-        auto *ae = static_cast<addrEnt *>(ent->data);
-        bool negative = ae->name == nullptr || ae->name[0] == '\0';
-        if ((layer.regHostCache || layer.floatHosts) &&
-            (negative || ae->source == NS_SRC_REG_HOSTS) &&
-            setLastModifiedTime4RegHostsCache(getRegHostsCacheFilePath())) {
-            skipToMiss = true;
-            err = -1;
-        } else {
-            int ptl = layer.positiveTtl, ntl = layer.negativeTtl;
-            if (layer.dhcpEnv && !(ae->status & 1) && !(ae->status & 8)) {
-                ptl = ntl = 0;
-                if (!negative) {
-                    copyBounded(buf, size, ae->name);
-                    dhcpFallback = ae->name;
-                    haveDhcpFallback = true;
-                }
-            }
-            if (!negative && now - ae->storedTime < ptl) {
-                ns_setLastError_(ae->errorCode);
-                copyBounded(buf, size, ae->name);
-                return 0;
-            }
-            if (negative && now - ae->storedTime < ntl) {
-                ns_setLastError_(ae->errorCode);
-                return -1;
-            }
-        }
+        const int rc = getNiFromCache(ent, now, buf, size, cached);
+        if (rc != 1)
+            return rc;
     }
 
     char name[NS_MAX_NAME + 1] = "";
-    int found = -1;
     int source = NS_SRC_RESOLVER;
-    if (!skipToMiss && getNiFromZQVHostFileBySockaddr(addr, name, sizeof name) == 0) {
-        found = 0;
-        source = NS_SRC_HOSTS_FILE;
-    }
-    if (found != 0) {
-        if (layer.floatHosts &&
-            getNiFromRegHostsCacheFileBySockaddr(addr, name, sizeof name) == 0) {
-            found = 0;
-            source = NS_SRC_REG_HOSTS;
-        }
-        if (found != 0) {
-            int rc = nb_getnameinfo(addr, len, name, sizeof name, NI_NAMEREQD);
-            if (rc != 0 && addr->sa_family == AF_INET6 &&
-                isV4MappedAddr_(reinterpret_cast<const sockaddr_in6 *>(addr)->sin6_addr.s6_addr)) {
-                const sockaddr *v4 = fromV4Mapped_(addr);
-                rc = nb_getnameinfo(v4, sizeof(sockaddr_in), name, sizeof name, NI_NAMEREQD);
-            }
-            if (rc == 0) {
-                found = 0;
-                source = NS_SRC_RESOLVER;
-            } else {
-                err = rc;
-                ns_setLastError_(rc);
-                if (layer.regHostCache &&
-                    getNiFromRegHostsCacheFileBySockaddr(addr, name, sizeof name) == 0) {
-                    found = 0;
-                    source = NS_SRC_REG_HOSTS;
-                }
-            }
-        }
-    }
-    (void)err;
-    if (found != 0 && haveDhcpFallback) {
+    const int found = getNiLookup(addr, len, cached.skipToMiss, name, sizeof name, &source);
+    if (found != 0 && cached.haveDhcpFallback) {
         if (ns_logOn_(LC_COMM))
             ns_logf_(LOG_DEBUG,
                      "%s: getnameinfo() failed for address <%s>, using cached entry for DHCP "
                      "enviroment",
                      "getNi", addrText(addr, false).c_str());
-        copyBounded(buf, size, dhcpFallback.c_str());
+        copyBounded(buf, size, cached.dhcpFallback.c_str());
         return 0;
     }
     char *unified = nullptr;
@@ -383,62 +455,11 @@ int getNi(const sockaddr *addr, char *buf, int size, int options) {
             return 0;
         }
     }
-    if (ent != nullptr) {
-        auto *ae = static_cast<addrEnt *>(ent->data);
-        if (ae == nullptr) {
-            ae = static_cast<addrEnt *>(std::calloc(1, sizeof(addrEnt)));
-            if (ae == nullptr) {
-                ns_logf_(LOG_ERR, "%s: %s() failed, %s", "getNi", "calloc", std::strerror(errno));
-                h_removeEnt_(&layer.addrCache, ent);
-            } else {
-                ae->source = source;
-                ent->data = ae;
-            }
-        }
-        if (ae != nullptr) {
-            std::free(ae->name);
-            std::string stored =
-                found == 0 ? std::string(unified != nullptr ? unified : name).substr(0, NS_MAX_NAME)
-                           : std::string();
-            ae->name = strdup(stored.c_str());
-            ae->errorCode = ns_getLastError_();
-            ae->storedTime = now;
-            int st = ns_callStatus_(ae->name, layer.positiveTtl);
-            ae->status = st == -1 ? 0 : st;
-            ae->statusTime = st == -1 ? 0 : ae->storedTime;
-        }
-    }
-    if (found == 0) {
-        // Remember the forward answer too: one element with this address.
-        const char *uname = unified != nullptr ? unified : name;
-        auto *ai = static_cast<addrinfo *>(std::calloc(1, sizeof(addrinfo)));
-        auto *sa = static_cast<sockaddr *>(std::calloc(1, sizeof(sockaddr_storage)));
-        char *canon = strdup(uname);
-        if (ai == nullptr || sa == nullptr || canon == nullptr) {
-            ns_logf_(LOG_ERR, "%s: %s() failed, %s", "getNi",
-                     canon == nullptr ? "strdup" : "calloc", std::strerror(errno));
-            std::free(ai);
-            std::free(sa);
-            std::free(canon);
-        } else {
-            std::memcpy(sa, addr, len);
-            setSockAddrPort_(sa, 0);
-            ai->ai_family = addr->sa_family;
-            ai->ai_socktype = SOCK_STREAM;
-            ai->ai_addrlen = len;
-            ai->ai_addr = sa;
-            ai->ai_canonname = canon;
-            char shortName[NS_MAX_NAME + 1];
-            ns_shortName_(uname, shortName, sizeof shortName);
-            int isNewName = 0;
-            hEnt *nent = hostCacheAddEnt_(&layer.nameCache, shortName, &isNewName);
-            if (nent == nullptr)
-                ns_logf_(LOG_ERR, "%s: h_addEnt_() failed", "getNi");
-            else
-                putAiInNameCache(uname, ai, nent, isNewName, source);
-            ns_freeAddrinfo_(ai);
-        }
-    }
+    const char *uname = unified != nullptr ? unified : name;
+    if (ent != nullptr)
+        getNiStore(ent, found == 0 ? uname : nullptr, source, now);
+    if (found == 0)
+        getNiRememberForward(addr, len, uname, source);
     std::free(unified);
     return found == 0 ? 0 : -1;
 }
