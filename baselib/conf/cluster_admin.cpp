@@ -327,19 +327,167 @@ bool do_Clparams(FILE *fp, const char *path, int *lineNum) {
     return rc >= 0;
 }
 
-char *getmyclustername(char **names, int count, qwzInfo *info) {
-    static const char fn[] = "getmyclustername";
-    // The Host-section key table for this shared information.
+// The Host-section key table for this shared information; gives the index
+// of the HOSTNAME key.
+static int gmcHostKeys(qwzInfo *info, std::vector<sectKey> &keys) {
     int numIndx = info ? info->numIndx : NUM_BUILTIN_INDEX;
     if (numIndx < 0)
         numIndx = 0;
-    std::vector<sectKey> keys(static_cast<size_t>(numIndx + HOST_SECTION_EXTRA_KEYS));
+    keys.assign(static_cast<size_t>(numIndx + HOST_SECTION_EXTRA_KEYS), sectKey{});
     initHostSectionKeys(keys.data(), nullptr, numIndx, static_cast<int>(keys.size()), info);
     static const char *const extraNames[] = {"HOSTNAME",  "MODEL",  "TYPE",   "ND", "RESOURCES",
                                              "RUNWINDOW", "REXPRI", "SERVER", "R",  "S"};
     for (int i = 0; i < HOST_SECTION_EXTRA_KEYS - 1; ++i)
         keys[static_cast<size_t>(numIndx + i)].key = extraNames[i];
     keys.back().key = nullptr;
+    return numIndx;
+}
+
+// Opens the cluster file of one cluster: the orchestration one under
+// zanDir, else the one under ZQV_CONFDIR. Null when neither opens, logged.
+static FilePtr gmcOpenClusterFile(const char *zanDir, const char *name, std::string &path) {
+    static const char fn[] = "getmyclustername";
+    FilePtr fp;
+    if (zanDir) {
+        path = std::string(zanDir) + "/zan.cluster." + name;
+        fp.reset(std::fopen(path.c_str(), "r"));
+    }
+    if (!fp) {
+        const char *confDir = baseParams[BP_ZQV_CONFDIR].value;
+        path = std::string(confDir ? confDir : "") + "/zqv.cluster." + name;
+        fp.reset(std::fopen(path.c_str(), "r"));
+    }
+    if (!fp) {
+        if (win::winErrorFromErrno(errno) == ERROR_REQ_NOT_ACCEP) {
+            logMessage(LOG_ERR,
+                       "%s: Can't open file <%s>: the file server accepts no new "
+                       "connections, ignored.",
+                       fn, path.c_str());
+            qwzerrno = QWZE_NO_NETWORK;
+        } else {
+            logMessage(LOG_ERR, "%s: Can't open file <%s>, ignored.", fn, path.c_str());
+            qwzerrno = QWZE_NO_FILE;
+        }
+    }
+    return fp;
+}
+
+// One file being searched for the local host.
+struct gmcSearch {
+    FILE *fp;
+    const char *file;
+    int lineNum;
+    std::vector<sectKey> &keys;
+    sectKey &hostKey;
+    const std::string &myHost;
+    char *cluster;  // the cluster of this file
+    char *answer;   // the cluster found, from this file or an earlier one
+};
+
+// Reads the Host section whose Begin line was just read, up to its End
+// line. Once the answer is known only a second definition of the local
+// host is reported. False when the file ended inside the section.
+static bool gmcHostSection(gmcSearch &s) {
+    static const char fn[] = "getmyclustername";
+    const char *file = s.file;
+    char *line = getNextNonBlankLine(s.fp, &s.lineNum, 1);
+    if (!line) {
+        if (!s.answer)
+            logMessage(LOG_ERR, "%s: %s(%d): Premature EOF in section %s", fn, file, s.lineNum,
+                       "Host");
+        return false;
+    }
+    if (isSectionEnd(line, file, &s.lineNum, "Host"))
+        return true;
+    if (std::strchr(line, '=')) {
+        if (!s.answer)
+            logMessage(LOG_ERR,
+                       "%s: File %s at line %d: Horizontal %s section not implemented yet; "
+                       "use vertical format; section ignored",
+                       fn, file, s.lineNum, "Host");
+        return true;
+    }
+    if (!mapSectionKeys(s.keys.data(), line, 0)) {
+        if (!s.answer)
+            logMessage(LOG_ERR,
+                       "%s: %s(%d): keyword line format error for section Host, section "
+                       "ignored",
+                       fn, file, s.lineNum);
+        return true;
+    }
+    if (s.hostKey.column < 0) {
+        if (!s.answer)
+            logMessage(LOG_ERR,
+                       "%s: %s(%d): key HOSTNAME is missing in section host, section "
+                       "ignored",
+                       fn, file, s.lineNum);
+        return true;
+    }
+    while ((line = getNextNonBlankLine(s.fp, &s.lineNum, 1)) != nullptr) {
+        if (isSectionEnd(line, file, &s.lineNum, "Host"))
+            break;
+        if (readSectionValues(s.keys.data(), line) < 0) {
+            if (!s.answer)
+                logMessage(LOG_ERR,
+                           "%s: %s(%d): values do not match keys for section Host, "
+                           "section ignored",
+                           fn, file, s.lineNum);
+            break;
+        }
+        char official[1025];
+        const char *hostText = s.hostKey.value ? s.hostKey.value : "";
+        if (!ns_getHostNameByName_(hostText, official, sizeof official)) {
+            if (!s.answer)
+                logMessage(LOG_ERR, "%s: %s(%d): Invalid hostname %s in section host, host ignored",
+                           fn, file, s.lineNum, hostText);
+            continue;
+        }
+        if (strcasecmp(official, s.myHost.c_str()) != 0)
+            continue;
+        if (s.answer) {
+            logMessage(LOG_ERR,
+                       "%s: %s(%d): local host %s defined in more than one cluster file. "
+                       "Previous definition was in zqv.cluster.%s, ignoring current "
+                       "definition",
+                       fn, file, s.lineNum, s.myHost.c_str(), s.answer);
+            continue;
+        }
+        s.answer = s.cluster;
+        if (logClassMask & LC_EXEC)
+            logMessage(LOG_DEBUG, "%s: local host %s belongs to cluster %s", fn, s.myHost.c_str(),
+                       s.answer);
+        break;
+    }
+    freeKeyValues(s.keys.data());
+    return line != nullptr;
+}
+
+// Goes from Begin line to Begin line through one open cluster file,
+// reading its Host sections.
+static void gmcSearchFile(gmcSearch &s) {
+    static const char fn[] = "getmyclustername";
+    char *rest;
+    while ((rest = getBeginLine(s.fp, &s.lineNum)) != nullptr) {
+        char *word = getNextWord(&rest);
+        if (!word) {
+            if (!s.answer)
+                logMessage(LOG_ERR,
+                           "%s: %s(%d): Section name expected after Begin; section ignored.", fn,
+                           s.file, s.lineNum);
+            continue;
+        }
+        if (strcasecmp(word, "host") != 0)
+            continue;
+        if (!gmcHostSection(s))
+            break;
+    }
+    freeKeyValues(s.keys.data());
+}
+
+char *getmyclustername(char **names, int count, qwzInfo *info) {
+    static const char fn[] = "getmyclustername";
+    std::vector<sectKey> keys;
+    const int numIndx = gmcHostKeys(info, keys);
     sectKey &hostKey = keys[static_cast<size_t>(numIndx)];
 
     confParamEnt zanDir[] = {{"ZAN_CONFDIR", nullptr}, {nullptr, nullptr}};
@@ -375,121 +523,15 @@ char *getmyclustername(char **names, int count, qwzInfo *info) {
         if (logClassMask & LC_EXEC)
             logMessage(LOG_DEBUG, "getmyclustername: searching cluster files ...");
         std::string path;
-        FilePtr fp;
-        if (zanDir[0].value) {
-            path = std::string(zanDir[0].value) + "/zan.cluster." + names[c];
-            fp.reset(std::fopen(path.c_str(), "r"));
-        }
-        if (!fp) {
-            const char *confDir = baseParams[BP_ZQV_CONFDIR].value;
-            path = std::string(confDir ? confDir : "") + "/zqv.cluster." + names[c];
-            fp.reset(std::fopen(path.c_str(), "r"));
-        }
-        if (!fp) {
-            if (win::winErrorFromErrno(errno) == ERROR_REQ_NOT_ACCEP) {
-                logMessage(LOG_ERR,
-                           "%s: Can't open file <%s>: the file server accepts no new "
-                           "connections, ignored.",
-                           fn, path.c_str());
-                qwzerrno = QWZE_NO_NETWORK;
-            } else {
-                logMessage(LOG_ERR, "%s: Can't open file <%s>, ignored.", fn, path.c_str());
-                qwzerrno = QWZE_NO_FILE;
-            }
+        FilePtr fp = gmcOpenClusterFile(zanDir[0].value, names[c], path);
+        if (!fp)
             continue;
-        }
-        const char *file = path.c_str();
-        int lineNum = 0;
-        char *rest;
-        bool fileEnded = false;
-        while (!fileEnded && (rest = getBeginLine(fp.get(), &lineNum)) != nullptr) {
-            char *word = getNextWord(&rest);
-            if (!word) {
-                if (!answer)
-                    logMessage(LOG_ERR,
-                               "%s: %s(%d): Section name expected after Begin; section ignored.",
-                               fn, file, lineNum);
-                continue;
-            }
-            if (strcasecmp(word, "host") != 0)
-                continue;
-            char *line = getNextNonBlankLine(fp.get(), &lineNum, 1);
-            if (!line) {
-                if (!answer)
-                    logMessage(LOG_ERR, "%s: %s(%d): Premature EOF in section %s", fn, file,
-                               lineNum, "Host");
-                break;
-            }
-            if (isSectionEnd(line, file, &lineNum, "Host"))
-                continue;
-            if (std::strchr(line, '=')) {
-                if (!answer)
-                    logMessage(LOG_ERR,
-                               "%s: File %s at line %d: Horizontal %s section not implemented yet; "
-                               "use vertical format; section ignored",
-                               fn, file, lineNum, "Host");
-                continue;
-            }
-            if (!mapSectionKeys(keys.data(), line, 0)) {
-                if (!answer)
-                    logMessage(LOG_ERR,
-                               "%s: %s(%d): keyword line format error for section Host, section "
-                               "ignored",
-                               fn, file, lineNum);
-                continue;
-            }
-            if (hostKey.column < 0) {
-                if (!answer)
-                    logMessage(LOG_ERR,
-                               "%s: %s(%d): key HOSTNAME is missing in section host, section "
-                               "ignored",
-                               fn, file, lineNum);
-                continue;
-            }
-            while ((line = getNextNonBlankLine(fp.get(), &lineNum, 1)) != nullptr) {
-                if (isSectionEnd(line, file, &lineNum, "Host"))
-                    break;
-                if (readSectionValues(keys.data(), line) < 0) {
-                    if (!answer)
-                        logMessage(LOG_ERR,
-                                   "%s: %s(%d): values do not match keys for section Host, "
-                                   "section ignored",
-                                   fn, file, lineNum);
-                    break;
-                }
-                char official[1025];
-                const char *hostText = hostKey.value ? hostKey.value : "";
-                if (!ns_getHostNameByName_(hostText, official, sizeof official)) {
-                    if (!answer)
-                        logMessage(LOG_ERR,
-                                   "%s: %s(%d): Invalid hostname %s in section host, host ignored",
-                                   fn, file, lineNum, hostText);
-                    continue;
-                }
-                if (strcasecmp(official, myHost.c_str()) != 0)
-                    continue;
-                if (answer) {
-                    logMessage(LOG_ERR,
-                               "%s: %s(%d): local host %s defined in more than one cluster file. "
-                               "Previous definition was in zqv.cluster.%s, ignoring current "
-                               "definition",
-                               fn, file, lineNum, myHost.c_str(), answer);
-                    continue;
-                }
-                answer = names[c];
-                if (logClassMask & LC_EXEC)
-                    logMessage(LOG_DEBUG, "%s: local host %s belongs to cluster %s", fn,
-                               myHost.c_str(), answer);
-                break;
-            }
-            freeKeyValues(keys.data());
-            if (!line)
-                fileEnded = true;
-        }
-        freeKeyValues(keys.data());
+        gmcSearch s{fp.get(), path.c_str(), 0, keys, hostKey, myHost, names[c], answer};
+        gmcSearchFile(s);
+        answer = s.answer;
         if (!answer && (logClassMask & LC_EXEC))
             logMessage(LOG_DEBUG, "getmyclustername: Local host %s not defined in cluster file %s",
-                       myHost.c_str(), file);
+                       myHost.c_str(), path.c_str());
     }
     if (!answer)
         logMessage(LOG_ERR, "%s: unable to find the cluster file containing local host %s", fn,
