@@ -2,6 +2,7 @@
 // job display, and the execution-host view with hidden hypervisor names.
 #include "cmd/vqshow/output/alloc_lines.h"
 
+#include "baselib/runtime/or_empty.h"
 #include "baselib/runtime/str_util.h"
 
 #include <strings.h>
@@ -60,10 +61,6 @@ const char *eventTime(std::int64_t t, bool neverYear = false) {
 
 void piece(const std::string &text) {
     prtLine(text.c_str());
-}
-
-const char *orEmpty(const char *s) {
-    return s != nullptr ? s : "";
 }
 
 const timedStrLists *vmOf(const jobInfoRec *job) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "baselib/runtime/or_empty.h"
 #include "batchlib/transport/init.h"
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/line_printer.h"
@@ -16,10 +17,6 @@
 #include "winlib/identity.h"
 
 namespace {
-
-const char *orEmpty(const char *s) {
-    return s != nullptr ? s : "";
-}
 
 const char *groupStateWord(int state) {
     static const char *const kWords[] = {"INACTIVE", "ACTIVE", "HOLD"};

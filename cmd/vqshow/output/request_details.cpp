@@ -3,6 +3,7 @@
 // operator text and the placeholder replacement of file names.
 #include "cmd/vqshow/output/request_details.h"
 
+#include "baselib/runtime/or_empty.h"
 #include "baselib/runtime/str_util.h"
 
 #include <strings.h>
@@ -32,10 +33,6 @@ void requestDetailsPut(const std::string &text) {
 
 bool requestDetailsHasText(const char *s) {
     return s != nullptr && s[0] != '\0';
-}
-
-const char *orEmpty(const char *s) {
-    return s != nullptr ? s : "";
 }
 
 std::string requestDetailsTimeText(std::int64_t t, int style) {
