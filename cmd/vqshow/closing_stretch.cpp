@@ -11,7 +11,9 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/zjq_errno.h"
-#include "cmd/vqshow/query_common.h"
+#include "cmd/vqshow/exit_status.h"
+#include "cmd/vqshow/not_found_reports.h"
+#include "cmd/vqshow/run_counters.h"
 #include "cmd/vqshow/run_options.h"
 #include "winlib/posix.h"
 

@@ -1,5 +1,8 @@
-// vqshow's help table.
+// vqshow's help table and the usage exit.
 #include "cmd/vqshow/cmd_help.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 #define VQ_OPT(names, cats, summary) \
     { names, cats, summary, summary "\n" }
@@ -85,3 +88,10 @@ const cmdHelpEnt vqshowHelpTable[] = {
     VQ_OPT("-h|-help", "format", "Prints the help of the command, a category or an option."),
     {nullptr, nullptr, nullptr, nullptr},
 };
+
+void usageExit(const char *cmd) {
+    if (prtCmdHelp(cmd, nullptr, vqshowHelpTable) == 0)
+        std::fprintf(stderr, "%s %s\n", cmd != nullptr ? cmd : "",
+                     "-h[elp] [all] [description] [category_name ...] [-option_name ...]");
+    std::exit(255);
+}

@@ -13,11 +13,12 @@
 #include "baselib/runtime/units.h"
 #include "batchlib/transport/daemon_ports.h"
 #include "batchlib/transport/init.h"
+#include "cmd/vqshow/admin_check.h"
 #include "cmd/vqshow/cmd_help.h"
-#include "cmd/vqshow/cmd_services.h"
 #include "cmd/vqshow/job_args.h"
 #include "cmd/vqshow/job_visibility.h"
 #include "cmd/vqshow/option_match.h"
+#include "cmd/vqshow/track_eligible_pend.h"
 #include "winlib/getopt.h"
 #include "winlib/identity.h"
 

@@ -8,9 +8,13 @@
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/init.h"
+#include "cmd/vqshow/batch_param_values.h"
+#include "cmd/vqshow/exit_status.h"
+#include "cmd/vqshow/not_found_reports.h"
 #include "cmd/vqshow/output/json_document.h"
 #include "cmd/vqshow/output/summaries.h"
-#include "cmd/vqshow/query_common.h"
+#include "cmd/vqshow/query_requests.h"
+#include "cmd/vqshow/run_counters.h"
 #include "cmd/vqshow/run_options.h"
 
 namespace qpath {

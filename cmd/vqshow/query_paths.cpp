@@ -3,10 +3,12 @@
 #include "cmd/vqshow/query_paths.h"
 
 #include "batchlib/transport/batch_params.h"
+#include "cmd/vqshow/batch_param_values.h"
 #include "cmd/vqshow/classic_path.h"
 #include "cmd/vqshow/output/json_document.h"
 #include "cmd/vqshow/pend_summary_path.h"
-#include "cmd/vqshow/query_common.h"
+#include "cmd/vqshow/query_requests.h"
+#include "cmd/vqshow/run_counters.h"
 #include "cmd/vqshow/run_options.h"
 #include "cmd/vqshow/script_env_path.h"
 #include "cmd/vqshow/selective_path.h"

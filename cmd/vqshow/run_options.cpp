@@ -1,7 +1,7 @@
 // The options of one vqshow run and their display part.
 #include "cmd/vqshow/run_options.h"
 
-#include "cmd/vqshow/cmd_services.h"
+#include "cmd/vqshow/track_eligible_pend.h"
 
 DisplayOptions displayOptionsFrom(const RunOptions &opts) {
     DisplayOptions d;

@@ -11,9 +11,11 @@
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/transport/errors.h"
-#include "cmd/vqshow/cmd_services.h"
+#include "cmd/vqshow/cmd_help.h"
+#include "cmd/vqshow/exit_status.h"
+#include "cmd/vqshow/not_found_reports.h"
 #include "cmd/vqshow/output/output_buffer.h"
-#include "cmd/vqshow/query_common.h"
+#include "cmd/vqshow/query_requests.h"
 #include "cmd/vqshow/run_options.h"
 
 namespace qpath {

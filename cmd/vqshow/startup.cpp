@@ -23,13 +23,15 @@
 #include "batchlib/transport/errors.h"
 #include "batchlib/transport/init.h"
 #include "batchlib/transport/lib_switches.h"
-#include "cmd/vqshow/cmd_services.h"
+#include "cmd/vqshow/analytics_service.h"
+#include "cmd/vqshow/cluster_host_option.h"
+#include "cmd/vqshow/cmd_help.h"
+#include "cmd/vqshow/inside_batch_job.h"
 #include "cmd/vqshow/job_visibility.h"
 #include "cmd/vqshow/options.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/portal.h"
-#include "cmd/vqshow/query_common.h"
 #include "winlib/identity.h"
 
 namespace {

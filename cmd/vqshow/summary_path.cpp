@@ -10,9 +10,11 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/zjq_errno.h"
+#include "cmd/vqshow/exit_status.h"
+#include "cmd/vqshow/not_found_reports.h"
 #include "cmd/vqshow/output/not_found.h"
 #include "cmd/vqshow/output/summaries.h"
-#include "cmd/vqshow/query_common.h"
+#include "cmd/vqshow/query_requests.h"
 #include "cmd/vqshow/run_options.h"
 
 namespace qpath {

@@ -1,4 +1,4 @@
-// Tests of the shape of vqshow's help table.
+// Tests of the shape of vqshow's help table and of the usage exit.
 #include "cmd/vqshow/cmd_help.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +31,10 @@ TEST(CmdHelp, VqshowTableHasEveryOptionOnce) {
     for (const char *opt : {"-sum", "-psum", "-l", "-o", "-json", "-hms", "-rusage", "-u", "-m",
                             "-N", "-p3", "-UF", "-V", "-help"})
         EXPECT_TRUE(names.count(opt)) << opt;
+}
+
+TEST(CmdHelpDeath, UsageExitPrintsTheSynopsis) {
+    EXPECT_EXIT(usageExit("vqshow"), testing::ExitedWithCode(255), "^\nvqshow\nUsage: vqshow ");
 }
 
 }  // namespace

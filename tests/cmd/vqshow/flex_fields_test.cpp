@@ -19,10 +19,10 @@
 #include "batchlib/records/job_info.h"
 #include "batchlib/records/process_switches.h"
 #include "batchlib/transport/batch_params.h"
-#include "cmd/vqshow/cmd_services.h"
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
+#include "cmd/vqshow/track_eligible_pend.h"
 #include "tests/cmd/vqshow/display_test_util.h"
 
 namespace {
