@@ -692,6 +692,132 @@ gsStep gsAdministrators(gsSection &s, gsKeys &keys, groupInfoRec *group, const g
 
 // One row after its values were read.  False when the section must end
 // (memory ran out or a called part failed).
+// CONDENSE: y or n; any other value drops the group.
+gsStep gsCondense(gsSection &s, gsKeys &keys, groupInfoRec *group) {
+    const char *condense = keys.value(GS_CONDENSE);
+    if (condense == nullptr || *condense == '\0')
+        return gsStep::Go;
+    if (*condense == 'Y' || *condense == 'y') {
+        group->options |= GROUP_CONDENSE_Y;
+        condensedGroupsSeen = 1;
+    } else if (*condense == 'N' || *condense == 'n') {
+        group->options |= GROUP_CONDENSE_N;
+    } else {
+        logMessage(LOG_WARNING, "%s: File %s at line %d: Invalid value <%s> for key %s; ignored.",
+                   gsFn, gsFile(s), *s.lineNum, condense, keys.rows[GS_CONDENSE].key);
+        return gsStep::Skip;
+    }
+    return gsStep::Go;
+}
+
+// A host group keeps its patterns and its member value as written; a user
+// group's over-long names are reported. False when memory runs out.
+bool gsMemberText(gsSection &s, gsKeys &keys, groupInfoRec *group, gsMembers &m) {
+    if (!s.userGroups) {
+        if (!s.computeUnits) {
+            if (m.included != nullptr || m.excluded != nullptr || m.inherits)
+                group->options |= GROUP_HAS_PATTERNS;
+            group->patternIncluded = m.included;
+            group->patternExcluded = m.excluded;
+            m.included = m.excluded = nullptr;
+        }
+        if (group->memberText == nullptr) {
+            group->memberText = strdup(m.asWritten.c_str());
+            if (group->memberText == nullptr) {
+                logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", gsFn, "malloc",
+                           static_cast<int>(m.asWritten.size() + 1));
+                zjqerrno = ZJQE_NO_MEM;
+                return false;
+            }
+        }
+    } else if (!m.allRemoteOnly && m.resolveResult != -3) {
+        for (const std::string &word : gsWords(keys.value(GS_MEMBER))) {
+            if (word.size() > GS_MAX_NAME && isHostPattern(word.c_str()) == 0) {
+                logMessage(LOG_WARNING,
+                           "%s: File %s at line %d: The user/group name <%s> in GROUP_MEMBER "
+                           "cannot be longer than %d characters. Ignoring the user/group.",
+                           gsFn, gsFile(s), *s.lineNum, word.c_str(),
+                           static_cast<int>(GS_MAX_NAME));
+                zjqerrno = ZJQE_ERROR_98;
+            }
+        }
+    }
+    return true;
+}
+
+// Adds the members; a group left without members or patterns is dropped
+// (Skip).
+gsStep gsMemberList(gsSection &s, gsKeys &keys, groupInfoRec *group, const gsMembers &m,
+                    const char *name) {
+    if (addGroupMembers(group, keys.value(GS_MEMBER), gsFile(s), *s.lineNum, gsKind(s), s.options,
+                        m.allRemoteOnly ? 1 : 0, m.resolveResult) < 0)
+        return gsStep::Fail;
+    if (group->memberList != nullptr)
+        return gsStep::Go;
+    const bool patternMembers =
+        s.computeUnits ? group->patternIncluded != nullptr && *group->patternIncluded != '\0'
+                       : group->patternIncluded != nullptr || group->patternExcluded != nullptr;
+    if (!patternMembers) {
+        logMessage(LOG_WARNING,
+                   "%s: File %s at line %d: No valid member in group <%s>; ignoring line", gsFn,
+                   gsFile(s), *s.lineNum, name);
+        return gsStep::Skip;
+    }
+    if (!s.computeUnits || (group->options & GROUP_HAS_PATTERNS) != 0) {
+        group->memberList = strdup("");
+        if (group->memberList == nullptr) {
+            logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", gsFn, "malloc", 1);
+            zjqerrno = ZJQE_NO_MEM;
+            return gsStep::Fail;
+        }
+    }
+    return gsStep::Go;
+}
+
+// FS_POLICY of a user group with shares; without shares the key is
+// ignored and the row ends there (Skip).
+gsStep gsFsPolicies(gsSection &s, gsKeys &keys, groupInfoRec *group) {
+    if (!s.userGroups || !keys.set(GS_POLICY))
+        return gsStep::Go;
+    if (group->numUserShares == 0) {
+        logMessage(LOG_WARNING,
+                   "%s: File %s at line %d: FS_POLICY is ignored because USER_SHARES is not "
+                   "configured.",
+                   gsFn, gsFile(s), *s.lineNum);
+        zjqerrno = ZJQE_ERROR_98;
+        return gsStep::Skip;
+    }
+    char **policies = nullptr;
+    const int before = zjqerrno;
+    zjqerrno = 0;
+    const int n = uniqueWordList(keys.value(GS_POLICY), &policies);
+    // The value has words: none back means the split ran out of memory.
+    if (n < 0 || (n == 0 && zjqerrno == ZJQE_NO_MEM)) {
+        zjqerrno = ZJQE_NO_MEM;
+        return gsStep::Fail;
+    }
+    zjqerrno = before;
+    group->fsPolicies = policies;
+    group->numFsPolicies = n;
+    return gsStep::Go;
+}
+
+// PRIORITY, 0 when not given.
+void gsPriority(gsSection &s, gsKeys &keys, groupInfoRec *group) {
+    group->priority = 0;
+    if (!keys.set(GS_PRIORITY))
+        return;
+    const int priority = strToIntInRange(keys.value(GS_PRIORITY), INT_MAX, -1);
+    group->priority = priority;
+    if (priority == INT_MAX) {
+        logMessage(LOG_ERR,
+                   "%s: File %s at line %d: The value (<%s>) for key %s must be an integer "
+                   "between 0 and %d. Ignoring key...",
+                   gsFn, gsFile(s), *s.lineNum, keys.value(GS_PRIORITY), "PRIORITY", INT_MAX - 1);
+        zjqerrno = ZJQE_ERROR_98;
+    }
+}
+
 bool gsRow(gsSection &s, gsKeys &keys) {
     const char *name = keys.value(GS_NAME);
     if (!gsNameAccepted(s, name)) {
@@ -736,70 +862,15 @@ bool gsRow(gsSection &s, gsKeys &keys) {
         if (unit == gsStep::Skip)
             return drop();
     }
-    if (const char *condense = keys.value(GS_CONDENSE); condense != nullptr && *condense != '\0') {
-        if (*condense == 'Y' || *condense == 'y') {
-            group->options |= GROUP_CONDENSE_Y;
-            condensedGroupsSeen = 1;
-        } else if (*condense == 'N' || *condense == 'n') {
-            group->options |= GROUP_CONDENSE_N;
-        } else {
-            logMessage(LOG_WARNING,
-                       "%s: File %s at line %d: Invalid value <%s> for key %s; ignored.", gsFn,
-                       gsFile(s), *s.lineNum, condense, keys.rows[GS_CONDENSE].key);
-            return drop();
-        }
-    }
-    if (!s.userGroups) {
-        if (!s.computeUnits) {
-            if (m.included != nullptr || m.excluded != nullptr || m.inherits)
-                group->options |= GROUP_HAS_PATTERNS;
-            group->patternIncluded = m.included;
-            group->patternExcluded = m.excluded;
-            m.included = m.excluded = nullptr;
-        }
-        if (group->memberText == nullptr) {
-            group->memberText = strdup(m.asWritten.c_str());
-            if (group->memberText == nullptr) {
-                logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", gsFn, "malloc",
-                           static_cast<int>(m.asWritten.size() + 1));
-                zjqerrno = ZJQE_NO_MEM;
-                return false;
-            }
-        }
-    } else if (!m.allRemoteOnly && m.resolveResult != -3) {
-        for (const std::string &word : gsWords(keys.value(GS_MEMBER))) {
-            if (word.size() > GS_MAX_NAME && isHostPattern(word.c_str()) == 0) {
-                logMessage(LOG_WARNING,
-                           "%s: File %s at line %d: The user/group name <%s> in GROUP_MEMBER "
-                           "cannot be longer than %d characters. Ignoring the user/group.",
-                           gsFn, gsFile(s), *s.lineNum, word.c_str(),
-                           static_cast<int>(GS_MAX_NAME));
-                zjqerrno = ZJQE_ERROR_98;
-            }
-        }
-    }
-    if (addGroupMembers(group, keys.value(GS_MEMBER), gsFile(s), *s.lineNum, gsKind(s), s.options,
-                        m.allRemoteOnly ? 1 : 0, m.resolveResult) < 0)
+    if (gsCondense(s, keys, group) == gsStep::Skip)
+        return drop();
+    if (!gsMemberText(s, keys, group, m))
         return false;
-    if (group->memberList == nullptr) {
-        const bool patternMembers =
-            s.computeUnits ? group->patternIncluded != nullptr && *group->patternIncluded != '\0'
-                           : group->patternIncluded != nullptr || group->patternExcluded != nullptr;
-        if (!patternMembers) {
-            logMessage(LOG_WARNING,
-                       "%s: File %s at line %d: No valid member in group <%s>; ignoring line", gsFn,
-                       gsFile(s), *s.lineNum, name);
-            return drop();
-        }
-        if (!s.computeUnits || (group->options & GROUP_HAS_PATTERNS) != 0) {
-            group->memberList = strdup("");
-            if (group->memberList == nullptr) {
-                logMessage(LOG_ERR, "%s: %s(%d) failed, %m.", gsFn, "malloc", 1);
-                zjqerrno = ZJQE_NO_MEM;
-                return false;
-            }
-        }
-    }
+    const gsStep members = gsMemberList(s, keys, group, m, name);
+    if (members == gsStep::Fail)
+        return false;
+    if (members == gsStep::Skip)
+        return drop();
     if (nameIndexes.on != 0) {
         int slot = 0;
         while (slot < *s.count && s.table[slot] != group) slot++;
@@ -822,41 +893,10 @@ bool gsRow(gsSection &s, gsKeys &keys) {
     const gsStep admins = gsAdministrators(s, keys, group, m);
     if (admins != gsStep::Go)
         return admins == gsStep::Skip;
-    if (s.userGroups && keys.set(GS_POLICY)) {
-        if (group->numUserShares == 0) {
-            logMessage(LOG_WARNING,
-                       "%s: File %s at line %d: FS_POLICY is ignored because USER_SHARES is not "
-                       "configured.",
-                       gsFn, gsFile(s), *s.lineNum);
-            zjqerrno = ZJQE_ERROR_98;
-            return true;
-        }
-        char **policies = nullptr;
-        const int before = zjqerrno;
-        zjqerrno = 0;
-        const int n = uniqueWordList(keys.value(GS_POLICY), &policies);
-        // The value has words: none back means the split ran out of memory.
-        if (n < 0 || (n == 0 && zjqerrno == ZJQE_NO_MEM)) {
-            zjqerrno = ZJQE_NO_MEM;
-            return false;
-        }
-        zjqerrno = before;
-        group->fsPolicies = policies;
-        group->numFsPolicies = n;
-    }
-    group->priority = 0;
-    if (keys.set(GS_PRIORITY)) {
-        const int priority = strToIntInRange(keys.value(GS_PRIORITY), INT_MAX, -1);
-        group->priority = priority;
-        if (priority == INT_MAX) {
-            logMessage(LOG_ERR,
-                       "%s: File %s at line %d: The value (<%s>) for key %s must be an integer "
-                       "between 0 and %d. Ignoring key...",
-                       gsFn, gsFile(s), *s.lineNum, keys.value(GS_PRIORITY), "PRIORITY",
-                       INT_MAX - 1);
-            zjqerrno = ZJQE_ERROR_98;
-        }
-    }
+    const gsStep policies = gsFsPolicies(s, keys, group);
+    if (policies != gsStep::Go)
+        return policies == gsStep::Skip;
+    gsPriority(s, keys, group);
     return true;
 }
 
