@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "baselib/auth/ext_prog.h"
 #include "baselib/auth/user_auth.h"
@@ -170,6 +171,141 @@ void vxdConnCloseKeepErrno(int sock) {
 // The three forms of connecting.
 enum vxdConnMode { VXD_CONN_PLAIN, VXD_CONN_WITH_AUTH, VXD_CONN_CACHED };
 
+// Resolves the host and sets the address to connect to: the official
+// name goes to canon and the platform's address family to family.
+// reserved tells whether a reserved socket is used.
+int vxdConnResolve(const char *host, vxdConnMode mode, bool reserved, char *canon, int *family) {
+    addrinfo *ai = ns_getAddrinfoByName_(host);
+    if (ai == nullptr) {
+        qwzerrno = QWZE_BAD_HOST;
+        return -1;
+    }
+    int hxdFamily = getHxdFamily_();
+    if (hxdFamily < 0)
+        hxdFamily = 2;
+    if ((reserved || mode != VXD_CONN_PLAIN) && ai->ai_family != sysFamily_(hxdFamily)) {
+        ns_freeAddrinfo_(ai);
+        return -1;
+    }
+    if (vxdConnOfficial(host, canon) == nullptr) {
+        const char *name = ai->ai_canonname != nullptr ? ai->ai_canonname : host;
+        std::snprintf(canon, VXD_HOST_BUF, "%s", name);
+    }
+    vxdConnSetAddr(ai);
+    *family = vxdConnPlatformFamily(ai->ai_family);
+    ns_freeAddrinfo_(ai);
+    return 0;
+}
+
+// The next reserved socket, or a new one of the family.
+int vxdConnSocket(bool reserved, int family) {
+    if (!reserved)
+        return CreateSockAuthDefault_(family, SOCK_STREAM);
+    const int sock = vxdClient.nextReserved < vxdClient.reservedCount
+                         ? getReservedSock(vxdClient.nextReserved)
+                         : -1;
+    if (sock < 0) {
+        qwzerrno = QWZE_NOMORE_SOCK;
+        return -1;
+    }
+    ++vxdClient.nextReserved;
+    return sock;
+}
+
+// Authentication data, check program output and token block of one
+// connection: the caller's, the cache's or computed for this connection.
+struct vxdConnCreds {
+    zqvAuth ownAuth{};
+    eData ownOut{0, nullptr};
+    afstokens ownTokens{0, nullptr};
+    zqvAuth *auth = nullptr;
+    eData *out = &ownOut;
+    afstokens *tokens = &ownTokens;
+    vxdConnCreds() = default;
+    vxdConnCreds(const vxdConnCreds &) = delete;
+    vxdConnCreds &operator=(const vxdConnCreds &) = delete;
+    // Frees what was computed for this connection only.
+    void release() {
+        if (auth == &ownAuth)
+            vxdConnFreeAuth(&ownAuth);
+        vxdConnFreeEData(&ownOut);
+        freeAfsTokens(&ownTokens);
+    }
+};
+
+// Fills the credentials for the mode; false when no authentication data
+// could be had.
+bool vxdConnGetCreds(vxdConnCreds &c, vxdConnMode mode, const char *canon, int options) {
+    xidentEnv env{};
+    env.client = "user";
+    env.server = "vxd";
+    env.auxPass = "yes";
+    if (mode == VXD_CONN_CACHED) {
+        c.auth = &vxdConnCached.auth;
+        c.out = &vxdConnCached.mxvet;
+        c.tokens = &vxdConnCached.tokens;
+        if (!vxdConnCached.ready) {
+            if (getAuth(c.auth, canon, &env) < 0)
+                return false;
+            putEnvVar("RUN_FOR_CON_VXD", "yes");
+            runMXvet_(c.out, nullptr);
+            putEnvVar("RUN_FOR_CON_VXD", "");
+            vxdConnCached.ready = true;
+        }
+        return true;
+    }
+    if (c.auth == nullptr) {
+        c.auth = &c.ownAuth;
+        const int keep = setKeepDomain4BaseCmd(1);
+        const int cc = getAuth(c.auth, canon, &env);
+        setKeepDomain4BaseCmd(keep);
+        if (cc < 0)
+            return false;
+    }
+    if (mode == VXD_CONN_WITH_AUTH || (options & VXD_CONN_NO_MXVET) == 0) {
+        putEnvVar("RUN_FOR_CON_VXD", "yes");
+        runMXvet_(c.out, nullptr);
+        putEnvVar("RUN_FOR_CON_VXD", "");
+    }
+    return true;
+}
+
+// Connects the socket (once more after a fresh lookup of the host) and
+// sends the connect request.
+int vxdConnSendConnect(int sock, const char *host, int seconds, vxdConnMode mode, int options,
+                       const vxdConnCreds &c) {
+    vxdConnBody body{};
+    body.tokens = c.tokens;
+    body.mxvet = countedBytes{static_cast<std::uint32_t>(c.out->length > 0 ? c.out->length : 0),
+                              c.out->text};
+    body.options = mode == VXD_CONN_PLAIN ? options : 0;
+    const int bufSize = getHdrSize_() + xdrsize_zqvAuth(c.auth) + xdrsize_afstokens(c.tokens) +
+                        static_cast<int>(body.mxvet.size) + 64;
+    std::unique_ptr<char, decltype(&std::free)> buf(
+        static_cast<char *>(std::malloc(static_cast<std::size_t>(bufSize))), &std::free);
+    if (buf == nullptr) {
+        qwzerrno = QWZE_MALLOC;
+        return -1;
+    }
+    if (vxdConnTry(sock, seconds) < 0) {
+        addrinfo *again = ns_getAddrinfoByNameEx_(host, 1);
+        int cc = -1;
+        if (again != nullptr) {
+            vxdConnSetAddr(again);
+            ns_freeAddrinfo_(again);
+            cc = vxdConnTry(sock, seconds);
+        }
+        if (cc < 0) {
+            qwzerrno = QWZE_CONN_SYS;
+            return -1;
+        }
+    }
+    if (vxdSendRequest(sock, VXD_REQ_CONNECT, &body, buf.get(), bufSize, vxdConnBodyXdr, nullptr,
+                       nullptr, c.auth) < 0)
+        return -1;
+    return 0;
+}
+
 int vxdConnOpen(const char *host, vxdConnMode mode, zqvAuth *givenAuth, int options) {
     static const char fname[] = "vxdConnect";
     const char *timeoutText = baseParamValue("ZQV_VXD_TIMEOUT");
@@ -188,136 +324,26 @@ int vxdConnOpen(const char *host, vxdConnMode mode, zqvAuth *givenAuth, int opti
         return -1;
     }
 
-    addrinfo *ai = ns_getAddrinfoByName_(host);
-    if (ai == nullptr) {
-        qwzerrno = QWZE_BAD_HOST;
-        return -1;
-    }
     const bool reserved = vxdClient.privileged && vxdConnAuthUnset();
-    int hxdFamily = getHxdFamily_();
-    if (hxdFamily < 0)
-        hxdFamily = 2;
-    if ((reserved || mode != VXD_CONN_PLAIN) && ai->ai_family != sysFamily_(hxdFamily)) {
-        ns_freeAddrinfo_(ai);
-        return -1;
-    }
     char canon[VXD_HOST_BUF];
-    if (vxdConnOfficial(host, canon) == nullptr) {
-        const char *name = ai->ai_canonname != nullptr ? ai->ai_canonname : host;
-        std::snprintf(canon, sizeof canon, "%s", name);
-    }
-    vxdConnSetAddr(ai);
-    const int family = vxdConnPlatformFamily(ai->ai_family);
-    ns_freeAddrinfo_(ai);
+    int family = 0;
+    if (vxdConnResolve(host, mode, reserved, canon, &family) < 0)
+        return -1;
+    const int sock = vxdConnSocket(reserved, family);
+    if (sock < 0)
+        return -1;
 
-    int sock;
-    if (reserved) {
-        sock = vxdClient.nextReserved < vxdClient.reservedCount
-                   ? getReservedSock(vxdClient.nextReserved)
-                   : -1;
-        if (sock < 0) {
-            qwzerrno = QWZE_NOMORE_SOCK;
-            return -1;
-        }
-        ++vxdClient.nextReserved;
-    } else {
-        sock = CreateSockAuthDefault_(family, SOCK_STREAM);
-        if (sock < 0)
-            return -1;
-    }
-
-    // Authentication data, check program output and token block: the
-    // caller's, the cache's or computed for this connection.
-    zqvAuth ownAuth{};
-    eData ownOut{0, nullptr};
-    afstokens ownTokens{0, nullptr};
-    zqvAuth *auth = givenAuth;
-    eData *out = &ownOut;
-    afstokens *tokens = &ownTokens;
-    xidentEnv env{};
-    env.client = "user";
-    env.server = "vxd";
-    env.auxPass = "yes";
-    bool ok = true;
-    if (mode == VXD_CONN_CACHED) {
-        auth = &vxdConnCached.auth;
-        out = &vxdConnCached.mxvet;
-        tokens = &vxdConnCached.tokens;
-        if (!vxdConnCached.ready) {
-            if (getAuth(auth, canon, &env) < 0) {
-                ok = false;
-            } else {
-                putEnvVar("RUN_FOR_CON_VXD", "yes");
-                runMXvet_(out, nullptr);
-                putEnvVar("RUN_FOR_CON_VXD", "");
-                vxdConnCached.ready = true;
-            }
-        }
-    } else {
-        if (auth == nullptr) {
-            auth = &ownAuth;
-            const int keep = setKeepDomain4BaseCmd(1);
-            const int cc = getAuth(auth, canon, &env);
-            setKeepDomain4BaseCmd(keep);
-            ok = cc >= 0;
-        }
-        if (ok && (mode == VXD_CONN_WITH_AUTH || (options & VXD_CONN_NO_MXVET) == 0)) {
-            putEnvVar("RUN_FOR_CON_VXD", "yes");
-            runMXvet_(out, nullptr);
-            putEnvVar("RUN_FOR_CON_VXD", "");
-        }
-    }
-    auto release = [&]() {
-        if (auth == &ownAuth)
-            vxdConnFreeAuth(&ownAuth);
-        vxdConnFreeEData(&ownOut);
-        freeAfsTokens(&ownTokens);
-    };
-    auto fail = [&]() {
+    vxdConnCreds creds;
+    creds.auth = givenAuth;
+    if (!vxdConnGetCreds(creds, mode, canon, options) ||
+        vxdConnSendConnect(sock, host, seconds, mode, options, creds) < 0) {
         vxdConnCloseKeepErrno(sock);
-        release();
+        creds.release();
         if (mode == VXD_CONN_CACHED)
             vxdConnFreeCache();  // computed again by the next attempt
         return -1;
-    };
-    if (!ok)
-        return fail();
-
-    vxdConnBody body{};
-    body.tokens = tokens;
-    body.mxvet =
-        countedBytes{static_cast<std::uint32_t>(out->length > 0 ? out->length : 0), out->text};
-    body.options = mode == VXD_CONN_PLAIN ? options : 0;
-    const int bufSize = getHdrSize_() + xdrsize_zqvAuth(auth) + xdrsize_afstokens(tokens) +
-                        static_cast<int>(body.mxvet.size) + 64;
-    char *buf = static_cast<char *>(std::malloc(static_cast<std::size_t>(bufSize)));
-    if (buf == nullptr) {
-        qwzerrno = QWZE_MALLOC;
-        return fail();
     }
-
-    if (vxdConnTry(sock, seconds) < 0) {
-        addrinfo *again = ns_getAddrinfoByNameEx_(host, 1);
-        int cc = -1;
-        if (again != nullptr) {
-            vxdConnSetAddr(again);
-            ns_freeAddrinfo_(again);
-            cc = vxdConnTry(sock, seconds);
-        }
-        if (cc < 0) {
-            qwzerrno = QWZE_CONN_SYS;
-            std::free(buf);
-            return fail();
-        }
-    }
-
-    if (vxdSendRequest(sock, VXD_REQ_CONNECT, &body, buf, bufSize, vxdConnBodyXdr, nullptr, nullptr,
-                       auth) < 0) {
-        std::free(buf);
-        return fail();
-    }
-    std::free(buf);
-    release();
+    creds.release();
     // A socket number may come back after an earlier connection was dropped:
     // its acknowledgement is pending again.
     if (vxdAckedSocks != nullptr)
