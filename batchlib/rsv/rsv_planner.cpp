@@ -637,56 +637,54 @@ int Rsv_getNumSlotsReserved(const RsvEnt *ent) {
     return sum;
 }
 
-int RsvTimeTbl_modHostARWithRmHosts(RsvTimeTbl *tbl, rsvModReq *req, hTab *askedHosts, int options,
-                                    RsvEnt *ent) {
+namespace {
+
+// What the pass over a host reservation's hosts found.
+struct RsvHostRmScan {
+    int inSet = 0;   // hosts of the reservation asked with -m
+    int marked = 0;  // hosts to remove
+    bool localSeen = false, remoteSeen = false;
+};
+
+}  // namespace
+
+// The request's own limits, before any host is looked at: 0 or the error
+// number. n is the host count of -n.
+static int rsvHostRmPrecheck(const RsvEnt *ent, hTab *askedHosts, int options, int n, bool dbg) {
     static const char *const fn = "RsvTimeTbl_modHostARWithRmHosts";
-    const bool trace = rsvDebugOn(true);
-    if (trace)
-        logMessage(LOG_DEBUG, "%s: Entering... options = %d", fn, options);
-    if (ent == nullptr || req == nullptr) {
-        zjqerrno = ZJQE_BAD_ARG;
-        if (trace)
-            logMessage(LOG_DEBUG, "%s: leaving with bad args", fn);
-        return -1;
-    }
-    auto fail = [&](int err) {
-        zjqerrno = err;
-        if (trace)
-            logMessage(LOG_DEBUG, "%s: leaving with error <%d>", fn, zjqerrno);
-        return -1;
-    };
     const bool list = (options & 0x1) != 0, counted = (options & 0x2) != 0;
     const bool all = (options & 0x4) != 0, allRemote = (options & 0x8) != 0;
-    const int n = counted ? req->addReq.procRange.min : 0;
     const int numAsked = askedHosts != nullptr ? askedHosts->count : 0;
-    const bool dbg = rsvDebugOn();
     if (counted) {
         if (list && !all && !allRemote && n > numAsked) {
             if (dbg)
                 logMessage(LOG_DEBUG, "%s: -n <%d> -m has <%d> hosts.", fn, n, numAsked);
-            return fail(ZJQE_RSV_NO_HOSTS);
+            return ZJQE_RSV_NO_HOSTS;
         }
         if (n > ent->numRsvHosts) {
             if (dbg)
                 logMessage(LOG_DEBUG, "%s: -n <%d> nReserve <%d>. Remove more than reserved", fn, n,
                            ent->numRsvHosts);
-            return fail(ZJQE_RSV_LAST_HOST);
+            return ZJQE_RSV_LAST_HOST;
         }
     } else if (all && allRemote) {
         if (dbg)
             logMessage(LOG_DEBUG,
                        "%s: both 'all' and 'allremote' are specified in -m. Reject request", fn);
-        return fail(ZJQE_RSV_LAST_HOST);
+        return ZJQE_RSV_LAST_HOST;
     }
-    int *marks = static_cast<int *>(rsvAlloc(
-        static_cast<std::size_t>(ent->numRsvHosts > 0 ? ent->numRsvHosts : 1), sizeof(int), fn));
-    if (marks == nullptr) {
-        logMessage(LOG_ERR, "%s: %s() failed.", fn, "calloc/rsvMap");
-        return fail(ZJQE_NO_MEM);
-    }
-    int inSet = 0, marked = 0;
-    bool localSeen = false, remoteSeen = false;
-    for (int i = 0; i < ent->numRsvHosts && !(counted && marked >= n); i++) {
+    return 0;
+}
+
+// Marks the hosts to remove: free hosts, with -m only those asked (or
+// covered by "all" and "allremote"), with -n no more than n of them. 0, or
+// the error number when a host asked without -n is occupied.
+static int rsvHostRmMark(const RsvEnt *ent, hTab *askedHosts, int options, int n, bool dbg,
+                         int *marks, RsvHostRmScan &scan) {
+    static const char *const fn = "RsvTimeTbl_modHostARWithRmHosts";
+    const bool list = (options & 0x1) != 0, counted = (options & 0x2) != 0;
+    const bool all = (options & 0x4) != 0, allRemote = (options & 0x8) != 0;
+    for (int i = 0; i < ent->numRsvHosts && !(counted && scan.marked >= n); i++) {
         const ResAlloc &a = ent->rsvHosts[i];
         RsvHostData *hd = rsvHostData(a.resName);
         if (hd == nullptr)
@@ -705,8 +703,8 @@ int RsvTimeTbl_modHostARWithRmHosts(RsvTimeTbl *tbl, rsvModReq *req, hTab *asked
             if (!qualifies && ((all && local) || (allRemote && remote)))
                 qualifies = true;
             if (qualifies) {
-                localSeen = localSeen || local;
-                remoteSeen = remoteSeen || remote;
+                scan.localSeen = scan.localSeen || local;
+                scan.remoteSeen = scan.remoteSeen || remote;
             }
             if (!qualifies) {
                 if (dbg)
@@ -714,7 +712,7 @@ int RsvTimeTbl_modHostARWithRmHosts(RsvTimeTbl *tbl, rsvModReq *req, hTab *asked
                                a.resName);
                 continue;
             }
-            inSet++;
+            scan.inSet++;
             if (busy) {
                 if (counted) {
                     if (dbg)
@@ -729,8 +727,7 @@ int RsvTimeTbl_modHostARWithRmHosts(RsvTimeTbl *tbl, rsvModReq *req, hTab *asked
                                "%s: host <%s> in -m but cannot be removed since there are "
                                "running/suspend jobs on it",
                                fn, a.resName);
-                std::free(marks);
-                return fail(ZJQE_RSV_OCCUPIED);
+                return ZJQE_RSV_OCCUPIED;
             }
             if (dbg)
                 logMessage(LOG_DEBUG1, "%s: host <%s> is in -m list and ok to be removed", fn,
@@ -745,32 +742,40 @@ int RsvTimeTbl_modHostARWithRmHosts(RsvTimeTbl *tbl, rsvModReq *req, hTab *asked
                 logMessage(LOG_DEBUG1, "%s: host <%s> can be removed", fn, a.resName);
         }
         marks[i] = 1;
-        marked++;
+        scan.marked++;
     }
     if (dbg)
         logMessage(LOG_DEBUG1, "%s: nRsvHostInAskedHostSet <%d> nRsvHostToBeRemove <%d> -n <%d>",
-                   fn, inSet, marked, n);
-    int err = 0;
-    if (list && !counted && ((all && !localSeen) || (allRemote && !remoteSeen)))
-        err = ZJQE_RSV_NO_SUCH_HOSTS;
-    else if (list && inSet == 0)
-        err = ZJQE_RSV_NO_SUCH_HOSTS;
-    else if (marked == 0)
-        err = ZJQE_RSV_OCCUPIED;
-    else if (counted && marked < n)
-        err = ZJQE_RSV_NO_HOSTS;
-    else if (marked == ent->numRsvHosts)
-        err = ZJQE_RSV_LAST_HOST;
-    if (err != 0) {
-        std::free(marks);
-        return fail(err);
-    }
+                   fn, scan.inSet, scan.marked, n);
+    return 0;
+}
+
+// Checks what the pass found: 0, or the error number of the refusal.
+static int rsvHostRmCheck(const RsvHostRmScan &scan, int options, int n, int numRsvHosts) {
+    const bool list = (options & 0x1) != 0, counted = (options & 0x2) != 0;
+    const bool all = (options & 0x4) != 0, allRemote = (options & 0x8) != 0;
+    if (list && !counted && ((all && !scan.localSeen) || (allRemote && !scan.remoteSeen)))
+        return ZJQE_RSV_NO_SUCH_HOSTS;
+    if (list && scan.inSet == 0)
+        return ZJQE_RSV_NO_SUCH_HOSTS;
+    if (scan.marked == 0)
+        return ZJQE_RSV_OCCUPIED;
+    if (counted && scan.marked < n)
+        return ZJQE_RSV_NO_HOSTS;
+    if (scan.marked == numRsvHosts)
+        return ZJQE_RSV_LAST_HOST;
+    return 0;
+}
+
+// Releases the marked hosts from their planners and keeps the others as the
+// entry's allocations; false when the new array cannot be had (logged).
+static bool rsvHostRmApply(RsvTimeTbl *tbl, RsvEnt *ent, const int *marks, int marked) {
+    static const char *const fn = "RsvTimeTbl_modHostARWithRmHosts";
     const int left = ent->numRsvHosts - marked;
     ResAlloc *fresh = ResAlloc_new(left);
     if (fresh == nullptr) {
         logMessage(LOG_ERR, "%s: %s() failed.", fn, "calloc/newAlloc");
-        std::free(marks);
-        return fail(ZJQE_NO_MEM);
+        return false;
     }
     int k = 0;
     for (int i = 0; i < ent->numRsvHosts; i++) {
@@ -786,6 +791,46 @@ int RsvTimeTbl_modHostARWithRmHosts(RsvTimeTbl *tbl, rsvModReq *req, hTab *asked
     std::free(ent->rsvHosts);
     ent->rsvHosts = fresh;
     ent->numRsvHosts = left;
+    return true;
+}
+
+int RsvTimeTbl_modHostARWithRmHosts(RsvTimeTbl *tbl, rsvModReq *req, hTab *askedHosts, int options,
+                                    RsvEnt *ent) {
+    static const char *const fn = "RsvTimeTbl_modHostARWithRmHosts";
+    const bool trace = rsvDebugOn(true);
+    if (trace)
+        logMessage(LOG_DEBUG, "%s: Entering... options = %d", fn, options);
+    if (ent == nullptr || req == nullptr) {
+        zjqerrno = ZJQE_BAD_ARG;
+        if (trace)
+            logMessage(LOG_DEBUG, "%s: leaving with bad args", fn);
+        return -1;
+    }
+    auto fail = [&](int err) {
+        zjqerrno = err;
+        if (trace)
+            logMessage(LOG_DEBUG, "%s: leaving with error <%d>", fn, zjqerrno);
+        return -1;
+    };
+    const bool counted = (options & 0x2) != 0;
+    const int n = counted ? req->addReq.procRange.min : 0;
+    const bool dbg = rsvDebugOn();
+    if (const int err = rsvHostRmPrecheck(ent, askedHosts, options, n, dbg); err != 0)
+        return fail(err);
+    int *marks = static_cast<int *>(rsvAlloc(
+        static_cast<std::size_t>(ent->numRsvHosts > 0 ? ent->numRsvHosts : 1), sizeof(int), fn));
+    if (marks == nullptr) {
+        logMessage(LOG_ERR, "%s: %s() failed.", fn, "calloc/rsvMap");
+        return fail(ZJQE_NO_MEM);
+    }
+    RsvHostRmScan scan;
+    int err = rsvHostRmMark(ent, askedHosts, options, n, dbg, marks, scan);
+    if (err == 0)
+        err = rsvHostRmCheck(scan, options, n, ent->numRsvHosts);
+    if (err == 0 && !rsvHostRmApply(tbl, ent, marks, scan.marked))
+        err = ZJQE_NO_MEM;
     std::free(marks);
-    return marked;
+    if (err != 0)
+        return fail(err);
+    return scan.marked;
 }
