@@ -178,18 +178,25 @@ char *nextInRange(const RangeExpr &r, char *cur) {
 }
 
 // Walks the names of one name word: a range is parsed once, a plain word is
-// its only name.
+// its only name.  Each name only knows its successor, so a field that steps
+// back into an earlier one (node[3-5,1-2]: node2 is followed by node3 again)
+// would cycle; the walk ends once it has given as many names as the fields
+// hold values, which only a cycle goes beyond.
 struct NameWalk {
     const char *word;
     bool isRange;
     RangeExpr range;
+    long long left = 0;
     explicit NameWalk(const char *w) : word(w), isRange(checkRangeSyntax(w) != 0) {
-        if (isRange)
-            range = parseRange(w);
+        if (!isRange)
+            return;
+        range = parseRange(w);
+        for (const RangeField &f : range.fields)
+            left += f.pair && f.hi > f.lo ? static_cast<long long>(f.hi) - f.lo + 1 : 1;
     }
     char *next(char *cur) {
         if (isRange)
-            return nextInRange(range, cur);
+            return left-- > 0 ? nextInRange(range, cur) : nullptr;
         if (cur[0] != '\0')
             return nullptr;
         std::snprintf(cur, NS_MAX_NAME + 1, "%s", word);

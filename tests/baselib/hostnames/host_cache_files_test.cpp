@@ -161,6 +161,22 @@ TEST(HostCacheOff, FileLookupPutsTheMatchingLineFirst) {
     ns_freeAddrinfo_(ai);
 }
 
+// A range whose later field steps back into an earlier one (rack2 is
+// followed by rack3 again) is loaded once, name by name, instead of forever.
+TEST(HostCacheOn, RangeSteppingBackIsLoadedOnce) {
+    fake::install();
+    fake::TempDir dir;
+    dir.write("hosts", "10.1.0.1 rack[3-5,1-2]\n10.1.0.2 blade[1-5,3]\n10.1.0.3 after\n");
+    hostCacheSettings s = fake::settings(dir.path.c_str(), true);
+    ns_configure_(&s);
+    for (const char *name : {"rack1", "rack2", "rack3", "rack4", "rack5"})
+        EXPECT_EQ(fake::firstAddr(name), "10.1.0.1") << name;
+    for (const char *name : {"blade1", "blade3", "blade5"})
+        EXPECT_EQ(fake::firstAddr(name), "10.1.0.2") << name;
+    EXPECT_EQ(fake::firstAddr("after"), "10.1.0.3");
+    EXPECT_EQ(fake::forwardCalls(), 0);
+}
+
 // A DNS cache owner with the cache on and file use allowed.
 void configureDnsCache(const fake::TempDir &dir) {
     hostCacheSettings s = fake::settings(dir.path.c_str(), true);
