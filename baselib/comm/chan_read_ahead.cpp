@@ -215,9 +215,14 @@ int chanRecvBounded_(chanBoundedRead *rd, char *buf, int n) {
         // bytes go straight where they belong.
         if (slot == nullptr || !slot->on || n - done >= CHAN_READ_BLOCK)
             return done + recvBounded_(&rd->rx, buf + done, n - done);
+        // The thread's blocks keep the stream's bytes at the word
+        // alignment the caller's buffer gives them here (a header buffer
+        // or a body's storage, both word-aligned at a message's start), so
+        // that the messages taken out of its blocks stay where they lie.
+        const int phase = static_cast<int>(reinterpret_cast<std::uintptr_t>(buf + done) % 8);
         if (++slot->refills > kRefillsBeforeThread &&
-            (slot->thread = chanReadThreadStart_(static_cast<int>(rd->rx.sock), CHAN_READ_BLOCK)) !=
-                nullptr)
+            (slot->thread = chanReadThreadStart_(static_cast<int>(rd->rx.sock), CHAN_READ_BLOCK,
+                                                 phase)) != nullptr)
             continue;
         const int got = recvBoundedSome_(&rd->rx, slot->block, CHAN_READ_BLOCK);
         if (got <= 0)

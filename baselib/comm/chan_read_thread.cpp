@@ -22,11 +22,16 @@
 struct chanReadThread {
     struct Filled {
         int block;
+        int skew;  // the bytes start this far into the block
         int length;
     };
 
+    // Each block has room for its skew before blockSize bytes.
+    static constexpr int kSkewRoom = 8;
+
     int sock = -1;
     int blockSize = 0;
+    int phase = 0;  // the next byte's address modulo 8 (the thread's own)
     pid_t owner = 0;
     // The reader waits on `ready` while no block is in; the thread on
     // `stopper` in its socket's wait, so that a stop ends it there.
@@ -52,10 +57,13 @@ struct chanReadThread {
     bool ended = false;
     int endErrno = 0;  // 0: the peer closed
 
-    char *blockAt(int b) const { return store + static_cast<std::size_t>(b) * blockSize; }
+    char *blockAt(int b) const {
+        return store +
+               static_cast<std::size_t>(b) * static_cast<std::size_t>(blockSize + kSkewRoom);
+    }
 
-    void pushFilled(int block, int length) {
-        filled[(firstFilled + numFilled++) % CHAN_READ_THREAD_BLOCKS] = {block, length};
+    void pushFilled(int block, int skew, int length) {
+        filled[(firstFilled + numFilled++) % CHAN_READ_THREAD_BLOCKS] = {block, skew, length};
     }
 
     Filled popFilled() {
@@ -74,9 +82,9 @@ struct chanReadThread {
 
     // Passes the block on (with lock held) and takes a free one to fill:
     // -1 when stopped while waiting for one.
-    int passOn(std::unique_lock<std::mutex> &held_, int block, int length) {
+    int passOn(std::unique_lock<std::mutex> &held_, int block, int skew, int length) {
         if (length > 0)
-            pushFilled(block, length);
+            pushFilled(block, skew, length);
         else
             freeBlocks[numFree++] = block;
         wakeReader();
@@ -98,22 +106,25 @@ struct chanReadThread {
             block = freeBlocks[--numFree];
         }
         int length = 0;
+        int skew = phase;
         for (;;) {
-            const ssize_t cc = ::recv(sock, blockAt(block) + length,
+            const ssize_t cc = ::recv(sock, blockAt(block) + skew + length,
                                       static_cast<std::size_t>(blockSize - length), MSG_DONTWAIT);
             if (cc > 0) {
                 length += static_cast<int>(cc);
+                phase = (phase + static_cast<int>(cc)) % kSkewRoom;
                 std::unique_lock<std::mutex> g(lock);
                 // A block goes on once full, or at once while the reader has
                 // nothing left to work on; else it fills on.
                 if (stop) {
-                    pushFilled(block, length);
+                    pushFilled(block, skew, length);
                     return;
                 }
                 if (length == blockSize || numFilled == 0) {
-                    if ((block = passOn(g, block, length)) < 0)
+                    if ((block = passOn(g, block, skew, length)) < 0)
                         return;
                     length = 0;
+                    skew = phase;
                 }
                 continue;
             }
@@ -123,9 +134,10 @@ struct chanReadThread {
                 // The socket is empty: what is in goes on before the wait.
                 if (length > 0) {
                     std::unique_lock<std::mutex> g(lock);
-                    if ((block = passOn(g, block, length)) < 0)
+                    if ((block = passOn(g, block, skew, length)) < 0)
                         return;
                     length = 0;
+                    skew = phase;
                 }
                 pollfd p[2] = {{sock, POLLIN, 0}, {stopper, POLLIN, 0}};
                 while (::poll(p, 2, -1) < 0 && errno == EINTR) {
@@ -138,7 +150,7 @@ struct chanReadThread {
             const int err = cc == 0 ? 0 : errno;
             std::unique_lock<std::mutex> g(lock);
             if (length > 0)
-                pushFilled(block, length);
+                pushFilled(block, skew, length);
             ended = true;
             endErrno = err;
             wakeReader();
@@ -160,7 +172,7 @@ void release(chanReadThread *t) {
 
 }  // namespace
 
-chanReadThread *chanReadThreadStart_(int sock, int blockSize) {
+chanReadThread *chanReadThreadStart_(int sock, int blockSize, int phase) {
     if (!recvBoundClockIsReal_())
         return nullptr;
     auto *t = new (std::nothrow) chanReadThread;
@@ -168,11 +180,12 @@ chanReadThread *chanReadThreadStart_(int sock, int blockSize) {
         return nullptr;
     t->sock = sock;
     t->blockSize = blockSize;
+    t->phase = phase & (chanReadThread::kSkewRoom - 1);
     t->owner = ::getpid();
     t->ready = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     t->stopper = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    t->store = static_cast<char *>(
-        std::malloc(static_cast<std::size_t>(blockSize) * CHAN_READ_THREAD_BLOCKS));
+    t->store = static_cast<char *>(std::malloc(
+        static_cast<std::size_t>(blockSize + chanReadThread::kSkewRoom) * CHAN_READ_THREAD_BLOCKS));
     if (t->ready < 0 || t->stopper < 0 || t->store == nullptr) {
         release(t);
         return nullptr;
@@ -212,7 +225,7 @@ int chanReadThreadTake_(chanReadThread *t, sockRecvBound *bound, char **data) {
         if (t->numFilled > 0) {
             const chanReadThread::Filled f = t->popFilled();
             t->held = f.block;
-            *data = t->blockAt(f.block);
+            *data = t->blockAt(f.block) + f.skew;
             return f.length;
         }
         if (t->ended) {

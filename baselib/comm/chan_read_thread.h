@@ -18,8 +18,12 @@ constexpr int CHAN_READ_THREAD_BLOCKS = 4;
 
 // Starts the thread on a connected stream socket; null (the caller reads
 // the socket itself) when it cannot: no memory, no thread, or a test's
-// clock in place of the real one (its waits are on the socket).
-chanReadThread *chanReadThreadStart_(int sock, int blockSize);
+// clock in place of the real one (its waits are on the socket).  phase
+// (0 to 7) is the address modulo 8 the next byte of the stream is to have:
+// each block's bytes lie at the addresses modulo 8 that the stream's
+// offsets give from there on, so that messages the caller reads at word
+// boundaries stay at word boundaries however the receives cut the blocks.
+chanReadThread *chanReadThreadStart_(int sock, int blockSize, int phase = 0);
 // The next block received: its count (1 or more) with *data the bytes,
 // valid until the next take or the free; 0 as recvBoundedSome_ ends: the
 // peer closed (errno 10054), the receive failed (errno the socket error),

@@ -1043,7 +1043,9 @@ int chanReadReply(const char *fname, int chfd, chanBuf *reply, ZQVHeader *hdr, i
     }
     if (perf)
         logMessage(LOG_DEBUG2, "%s: reading reply header", fname);
-    char hbuf[ZQV_HDR_SIZE_ENHANCED] = {};
+    // Word-aligned as a message's start: a receiving thread started while
+    // it is read keeps the messages after it at word boundaries.
+    alignas(8) char hbuf[ZQV_HDR_SIZE_ENHANCED] = {};
     XDR xdrs;
     xdrmem_create(&xdrs, hbuf, sizeof hbuf, XDR_DECODE);
     const int rc = readDecodeHdrPtr_(&rd, hbuf, chanRecvBoundedRead_, &xdrs, hdr);

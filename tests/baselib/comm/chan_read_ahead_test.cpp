@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "baselib/comm/chan_queue.h"
 #include "baselib/comm/chan_read_ahead.h"
+#include "baselib/comm/chan_read_thread.h"
 #include "baselib/comm/channel.h"
 #include "baselib/comm/fixed_io.h"
 #include "baselib/xdr/header.h"
@@ -826,6 +828,43 @@ TEST_F(ChanReadAhead, BufferedKeptMessagesTakeNoDeadline) {
     EXPECT_EQ(readOne(chfd, 1000, 0, Reader::kept), "E2/10054");
     setRecvBoundClock_(nullptr, nullptr);
     chanClose_(chfd);
+}
+
+// The receiving thread's blocks keep the stream's bytes at the addresses
+// modulo 8 that the phase it started with and their offsets in the stream
+// give, however the receives cut them into blocks: each piece is written
+// alone and taken before the next, so that blocks end at odd offsets.
+TEST_F(ChanReadAhead, ReceivingThreadBlocksKeepTheStreamsAlignment) {
+    const std::size_t pieces[] = {5, 1, 4099, 13, 3000, 7, 8, 4096};
+    for (int phase : {0, 3, 6}) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        chanReadThread *t = chanReadThreadStart_(sv[0], 4096, phase);
+        ASSERT_NE(t, nullptr);
+        std::size_t offset = 0;
+        char base = 'a';
+        for (std::size_t size : pieces) {
+            const std::string piece = bodyOf(size, base++);
+            ASSERT_EQ(::write(sv[1], piece.data(), piece.size()),
+                      static_cast<ssize_t>(piece.size()));
+            std::string got;
+            while (got.size() < piece.size()) {
+                sockRecvBound bound = sockRecvBoundMs_(sv[0], 2000);
+                char *data = nullptr;
+                const int n = chanReadThreadTake_(t, &bound, &data);
+                ASSERT_GT(n, 0) << "phase " << phase << ", offset " << offset;
+                EXPECT_EQ((reinterpret_cast<std::uintptr_t>(data) - offset - got.size()) % 8,
+                          static_cast<std::uintptr_t>(phase))
+                    << "phase " << phase << ", offset " << offset + got.size();
+                got.append(data, static_cast<std::size_t>(n));
+            }
+            EXPECT_EQ(got, piece) << "phase " << phase;
+            offset += piece.size();
+        }
+        chanReadThreadFree_(t);
+        ::close(sv[0]);
+        ::close(sv[1]);
+    }
 }
 
 TEST_F(ChanReadAhead, OnlyConnectedStreamsReadAhead) {
