@@ -9,7 +9,7 @@
 
 #include "batchlib/transport/init.h"
 #include "cmd/vqshow/output/line_printer.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "batchlib/client/job_summary.h"
 #include "batchlib/transport/batch_params.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 #include "tests/fakes/cluster_names.h"
 
 namespace {

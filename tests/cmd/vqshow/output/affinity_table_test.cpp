@@ -10,7 +10,7 @@
 #include "batchlib/records/job_info.h"
 #include "cmd/vqshow/output/estimate_lines.h"
 #include "cmd/vqshow/output/line_printer.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 #include "tests/fakes/fake_jobs.h"
 #include "tests/fakes/qhb_test_fixture.h"
 

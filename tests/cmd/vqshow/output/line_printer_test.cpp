@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "batchlib/transport/batch_params.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 
 namespace {
 

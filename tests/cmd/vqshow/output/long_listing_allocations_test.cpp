@@ -14,8 +14,8 @@
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/long_format.h"
-#include "tests/cmd/vqshow/cluster_info_reply.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/cluster_info_reply.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 #include "tests/fakes/listing_fixture.h"
 
 namespace {

@@ -31,8 +31,8 @@
 #include "batchlib/transport/lib_switches.h"
 #include "cmd/vqshow/output/line_printer.h"
 #include "tests/baselib/cluster/hxd_info_fixture.h"
-#include "tests/cmd/vqshow/cluster_info_reply.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/cluster_info_reply.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 #include "tests/fakes/fake_hxd.h"
 #include "winlib/qwz_errno.h"
 

@@ -20,7 +20,7 @@
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/mr_progress.h"
 #include "cmd/vqshow/output/status_words.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "batchlib/records/zjq_errno.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 #include "tests/fakes/cluster_names.h"
 
 namespace {

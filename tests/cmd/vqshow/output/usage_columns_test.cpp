@@ -19,7 +19,7 @@
 #include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/output/flex_rows.h"
 #include "cmd/vqshow/output/vtg_figures.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "batchlib/records/gpu_alloc.h"
 #include "batchlib/records/id_lists.h"
 #include "cmd/vqshow/output/line_printer.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 
 namespace {
 

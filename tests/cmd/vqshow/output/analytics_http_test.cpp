@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "batchlib/events/event_service.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 #include "tests/fakes/http_service.h"
 
 using fakes::HttpService;

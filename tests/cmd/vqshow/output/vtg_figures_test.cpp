@@ -44,7 +44,7 @@
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/long_format.h"
-#include "tests/cmd/vqshow/cluster_info_reply.h"
+#include "tests/cmd/vqshow/output/cluster_info_reply.h"
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/http_service.h"
 #include "winlib/qwz_errno.h"

@@ -21,7 +21,7 @@
 #include "batchlib/transport/init.h"
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 
 namespace {
 

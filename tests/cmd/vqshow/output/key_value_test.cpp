@@ -12,7 +12,7 @@
 #include "batchlib/codec/job_subrecords_xdr.h"
 #include "batchlib/records/id_lists.h"
 #include "cmd/vqshow/output/line_printer.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 
 namespace {
 

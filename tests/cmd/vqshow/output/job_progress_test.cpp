@@ -12,7 +12,7 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/job_info.h"
 #include "cmd/vqshow/output/mr_progress.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 
 namespace {
 

@@ -22,8 +22,7 @@
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
-#include "cmd/vqshow/track_eligible_pend.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 
 namespace {
 

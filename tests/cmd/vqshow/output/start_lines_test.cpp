@@ -14,7 +14,7 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/output/line_printer.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
 #include "cmd/vqshow/output/output_buffer.h"
-#include "tests/cmd/vqshow/display_test_util.h"
+#include "tests/cmd/vqshow/output/display_test_util.h"
 
 namespace {
 
