@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/rsv/rsv_modify.h"
@@ -204,6 +205,84 @@ TEST_F(RsvPlannerTest, HostReservationRemovals) {
     EXPECT_EQ(most("h1", "1735812000-1735819200"), 4);
     EXPECT_EQ(Rsv_rmHosts_checkHostsInRsv(&asked), 0);
     h_releaseTabWith_(&asked, H_KEEP_DATA);
+}
+
+// The refusals of host removal, each on the same three-host reservation,
+// which every refusal leaves as it was; then removals by "allremote" and by
+// count.
+TEST_F(RsvPlannerTest, HostReservationRemovalRefusals) {
+    for (const char *h : {"h1", "h2", "h3", "h4"}) daemon.addHost(h, 4);
+    AddReq add({"h1", "h2", "h3"}, "1735812000-1735819200", 3, 3, 0x1, "host");
+    RsvEnt *ent = RsvTimeTbl_addrsvEntry(tbl, &add.req, "alice", 7);
+    ASSERT_NE(ent, nullptr);
+    ASSERT_EQ(ent->numRsvHosts, 3);
+    RsvHostData *h3 = rsvHostData("h3");
+    ASSERT_NE(h3, nullptr);
+    struct Case {
+        int options;
+        int n;
+        std::vector<const char *> asked;  // none: no table
+        std::vector<int> busy;            // allocations with running slots
+        bool h3Remote;
+        int err;
+    };
+    const Case cases[] = {
+        // -n above the hosts of -m: 660; above the hosts reserved: 664.
+        {0x3, 2, {"h2"}, {}, false, ZJQE_RSV_NO_HOSTS},
+        {0x2, 4, {}, {}, false, ZJQE_RSV_LAST_HOST},
+        // -n 2 with one free host: fewer marked than asked.
+        {0x2, 2, {}, {0, 1}, false, ZJQE_RSV_NO_HOSTS},
+        // Every host busy: nothing to remove.
+        {0x0, 0, {}, {0, 1, 2}, false, ZJQE_RSV_OCCUPIED},
+        // -m names only a host outside the reservation.
+        {0x1, 0, {"h4"}, {}, false, ZJQE_RSV_NO_SUCH_HOSTS},
+        // "allremote" without a remote host, though h1 is asked.
+        {0x1 | 0x8, 0, {"h1"}, {}, false, ZJQE_RSV_NO_SUCH_HOSTS},
+        // "all" takes the busy local h1: occupied.
+        {0x1 | 0x4, 0, {}, {0}, true, ZJQE_RSV_OCCUPIED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "options " << c.options << " n " << c.n);
+        hTab asked{};
+        h_initTab(&asked, 7);
+        for (const char *h : c.asked) ASSERT_EQ(Rsv_addHostToSet(&asked, h), 0);
+        for (int i : c.busy) ent->rsvHosts[i].usedAmt = 1;
+        h3->flags2 = c.h3Remote ? 0x20 : 0;
+        h3->flags = c.h3Remote ? static_cast<int>(0x80000000u) : 0;
+        rsvModReq mod{};
+        mod.addReq.procRange = {c.n, c.n};
+        const bool list = (c.options & 0x1) != 0;
+        EXPECT_EQ(
+            RsvTimeTbl_modHostARWithRmHosts(tbl, &mod, list ? &asked : nullptr, c.options, ent),
+            -1);
+        EXPECT_EQ(zjqerrno, c.err);
+        EXPECT_EQ(ent->numRsvHosts, 3);
+        for (int i = 0; i < 3; i++) ent->rsvHosts[i].usedAmt = 0;
+        h_releaseTabWith_(&asked, H_KEEP_DATA);
+    }
+    rsvModReq mod{};
+    EXPECT_EQ(RsvTimeTbl_modHostARWithRmHosts(tbl, &mod, nullptr, 0x2, nullptr), -1);
+    EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
+
+    // "allremote" alone removes the remote host.
+    h3->flags2 = 0x20;
+    h3->flags = static_cast<int>(0x80000000u);
+    hTab none{};
+    h_initTab(&none, 7);
+    EXPECT_EQ(RsvTimeTbl_modHostARWithRmHosts(tbl, &mod, &none, 0x1 | 0x8, ent), 1);
+    h_releaseTabWith_(&none, H_KEEP_DATA);
+    ASSERT_EQ(ent->numRsvHosts, 2);
+    EXPECT_STREQ(ent->rsvHosts[0].resName, "h1");
+    EXPECT_STREQ(ent->rsvHosts[1].resName, "h2");
+    EXPECT_EQ(most("h3", "1735812000-1735819200"), 0);
+    // -n 1 passes over the busy h1 and removes h2.
+    ent->rsvHosts[0].usedAmt = 1;
+    mod.addReq.procRange = {1, 1};
+    EXPECT_EQ(RsvTimeTbl_modHostARWithRmHosts(tbl, &mod, nullptr, 0x2, ent), 1);
+    ASSERT_EQ(ent->numRsvHosts, 1);
+    EXPECT_STREQ(ent->rsvHosts[0].resName, "h1");
+    EXPECT_EQ(most("h2", "1735812000-1735819200"), 0);
+    EXPECT_EQ(most("h1", "1735812000-1735819200"), 4);
 }
 
 TEST_F(RsvPlannerTest, AddingHostsToASlotReservation) {
