@@ -263,6 +263,25 @@ TEST(HostCacheOn, ReverseLookups) {
     EXPECT_STREQ(ns_getHostNameBySockaddr_(fake::sa(m), buf, sizeof buf), "node1");
 }
 
+// In a DHCP environment an entry without status bits is asked again every
+// time; when the resolver then fails, the stored name still answers.
+TEST(HostCacheOn, DhcpEntryIsAskedAgainAndFallsBackToItsName) {
+    fake::install();
+    ns_setStatusCallback_(nullptr);
+    fake::reverse()["192.168.7.7"] = "Seven.Dept.Site";
+    fake::forward()["seven"] = {"seven", {"192.168.7.7"}};
+    hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), true);
+    s.dhcpEnv = "y";
+    ns_configure_(&s);
+    char buf[256];
+    sockaddr_storage a = fake::v4("192.168.7.7");
+    EXPECT_STREQ(ns_getHostNameBySockaddr_(fake::sa(a), buf, sizeof buf), "seven");
+    const int calls = fake::reverseCalls();
+    fake::reverse().erase("192.168.7.7");
+    EXPECT_STREQ(ns_getHostNameBySockaddr_(fake::sa(a), buf, sizeof buf), "seven");
+    EXPECT_EQ(fake::reverseCalls(), calls + 1);
+}
+
 TEST(HostCacheOn, FailedReverseLookupStoresOnlyTheAddressEntry) {
     fake::install();
     hostCacheSettings s = fake::settings(nullptr, true);
