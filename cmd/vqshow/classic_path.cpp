@@ -111,27 +111,27 @@ void printEligibilityHeaders(const RunOptions &o, RunCounters &run, const jobInf
 
 void printClassicRecord(const RunOptions &o, RunCounters &run, jobInfoRec *job,
                         jobInfoHead *printHead, jobInfoHeadGrpReply *cell, std::int64_t planTime) {
-    if (o.portalMode == MODE_PORTAL) {
-        prtJobKeyValue(job, printHead, o.cpuFactorArg);
-    } else if (o.displayMode == DISP_LONG) {
+    if (o.display.portalMode == MODE_PORTAL) {
+        prtJobKeyValue(job, printHead, o.display.cpuFactorArg);
+    } else if (o.display.displayMode == DISP_LONG) {
         if (run.printed > 0)
             prtLine(
                 "------------------------------------------------------------------------------"
                 "\n");
         if (o.queryOptions & QO_PEND_JOBS) {
-            prtJobLongFormat(job, printHead, o.cpuFactorArg, trackEligiblePendInfo,
-                             o.pendReasonLevel, planTime);
+            prtJobLongFormat(job, printHead, o.display.cpuFactorArg, trackEligiblePendInfo,
+                             o.display.pendReasonLevel, planTime);
         } else {
             fetchFigures(job, (o.vtgFunctions & VTG_ENERGY) != 0,
                          (o.vtgFunctions & VTG_HVFSIO) != 0);
-            prtJobLongFormat(job, nullptr, o.cpuFactorArg, trackEligiblePendInfo, o.pendReasonLevel,
-                             planTime);
+            prtJobLongFormat(job, nullptr, o.display.cpuFactorArg, trackEligiblePendInfo,
+                             o.display.pendReasonLevel, planTime);
             releaseFigures();
         }
     } else {
-        if (o.eligibilitySplit != 0 && trackEligiblePendInfo)
+        if (o.display.eligibilitySplit != 0 && trackEligiblePendInfo)
             printEligibilityHeaders(o, run, job);
-        displayJobs(job, printHead, cell, o.queryOptions, o.displayMode, o.queryOptions2);
+        displayJobs(job, printHead, cell, o.queryOptions, o.display.displayMode, o.queryOptions2);
     }
 }
 
@@ -166,7 +166,7 @@ int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) 
         setSigHandlerStub(SIG_ALARM_LOCAL, jobInfoTimeoutHandler);
         nt::alarm(static_cast<unsigned>(o.jobInfoTimeout));
     }
-    if (o.eligibilitySplit != 0) {
+    if (o.display.eligibilitySplit != 0) {
         fetchTrackEligiblePendInfo();
         publishDisplayOptions(o);
     }
@@ -182,7 +182,7 @@ int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) 
             writeDocument(o, run, o.numJobArgs);
             finish(EXIT_FAIL);
         }
-        if (isLargeClusterMode() && !o.clusterNameFlag && job->clusterName != nullptr)
+        if (isLargeClusterMode() && !o.display.clusterNameFlag && job->clusterName != nullptr)
             job->clusterName[0] = '\0';
         if (o.hvMaskedOptions >= 0) {
             maskProvisioningStatus(job);
@@ -199,10 +199,10 @@ int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) 
         if (!passesTaskChecks(o, run, job))
             continue;
         if (o.printGroupHeaders) {
-            if (o.displayMode == DISP_LONG)
+            if (o.display.displayMode == DISP_LONG)
                 prtGroupHeaderLong(job);
             else
-                prtGroupHeaderShort(job, o.displayMode);
+                prtGroupHeaderShort(job, o.display.displayMode);
         }
         if (job->recordType == JOB_RECORD_GROUP)
             continue;
@@ -211,8 +211,8 @@ int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) 
         run.printedAny = true;
     }
 
-    if (o.eligibilitySplit != 0 && trackEligiblePendInfo && o.portalMode != MODE_PORTAL &&
-        o.displayMode != DISP_LONG) {
+    if (o.display.eligibilitySplit != 0 && trackEligiblePendInfo &&
+        o.display.portalMode != MODE_PORTAL && o.display.displayMode != DISP_LONG) {
         if (!run.eligibleHeader) {
             outPuts("\nJobs eligible for scheduling:\n");
             run.eligibleHeader = true;
@@ -224,7 +224,7 @@ int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) 
             reportEligibleSplit(o, QO2_INELIGIBLE);
         }
     }
-    if (o.displayMode == DISP_LONG)
+    if (o.display.displayMode == DISP_LONG)
         prtLine("\n");
     static std::uint32_t closeSite;
     timedCall(0, &closeSite, "zjq_closejobinfo", [] { zjq_closejobinfo(); });

@@ -94,7 +94,7 @@ int closingStretch(const RunOptions &o, const RunCounters &run) {
     if (o.hvMaskedOptions >= 0 && !run.printedAny && o.queryOptions != o.hvMaskedOptions) {
         zjqerrno = ZJQE_NO_JOB;
         reportJob(o, o.singleJobId, nullptr, o.queryOptions, o.queryOptions2);
-        if (o.jsonMode != MODE_JSON)
+        if (o.display.jsonMode != MODE_JSON)
             finish(0);
     }
     if (o.jobInfoTimeout > 0)

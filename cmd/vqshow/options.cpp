@@ -74,7 +74,7 @@ void mark(const char *name, unsigned markers) {
 
 // With the job summary chosen, options that change the job list conflict.
 void sumCheck(const RunOptions &o, const char *name) {
-    if (o.displayMode != DISP_SUMMARY)
+    if (o.display.displayMode != DISP_SUMMARY)
         return;
     std::fprintf(stderr, "%s: option -sum does not work with %s option\n", cmd, name);
     usage();
@@ -97,12 +97,13 @@ void requireTracking() {
 // -l and -UF: the long display conflicts with the wide one, absolute
 // priorities, the -W columns and priority factors.
 void longDisplayChecks(const RunOptions &o) {
-    if (o.displayMode == DISP_WIDE || (o.queryOptions & (QO_APS | QO_SPROW_MASK)) || o.priorityFlag)
+    if (o.display.displayMode == DISP_WIDE || (o.queryOptions & (QO_APS | QO_SPROW_MASK)) ||
+        o.priorityFlag)
         usage();
 }
 
 void setLong(RunOptions &o) {
-    o.displayMode = DISP_LONG;
+    o.display.displayMode = DISP_LONG;
     o.queryOptions &= ~QO_CONDENSED_HG;
     o.queryOptions |= QO_LONG_RECORD;
 }
@@ -168,25 +169,25 @@ void listModeOptions(int *argc, char **argv, RunOptions &o) {
             continue;
         requireTracking();
         if (p.split >= 0)
-            o.eligibilitySplit = p.split;
+            o.display.eligibilitySplit = p.split;
         o.queryOptions |= QO_PEND_JOBS;
         o.queryOptions2 |= p.bits2;
         mark(p.name, ME | MS);
     }
     if (flag(argc, argv, "-noheader")) {
-        o.noHeaderFlag = 1;
+        o.display.noHeaderFlag = 1;
         mark("-noheader", ME | MS | MP);
     }
     if (flag(argc, argv, "-sum")) {
-        o.displayMode = DISP_SUMMARY;
+        o.display.displayMode = DISP_SUMMARY;
         mark("-sum", ME | MS | MO);
     }
     if (flag(argc, argv, "-psum")) {
-        if (o.displayMode == DISP_SUMMARY)
+        if (o.display.displayMode == DISP_SUMMARY)
             usageWith("%s: option -sum does not work with -psum option\n");
         o.queryOptions |= QO_PEND_JOBS;
         o.queryOptions2 |= QO2_PEND_SUMMARY;
-        o.displayMode = DISP_PEND_SUMMARY;
+        o.display.displayMode = DISP_PEND_SUMMARY;
         mark("-psum", ME | MS | MO);
     }
 }
@@ -225,7 +226,7 @@ void filterAndPriorityOptions(int *argc, char **argv, RunOptions &o) {
             std::exit(255);
         }
         sumCheck(o, "-cname");
-        o.clusterNameFlag = 1;
+        o.display.clusterNameFlag = 1;
         mark("-cname", ME | MS);
     }
 }
@@ -239,7 +240,8 @@ void columnAndRowOptions(int *argc, char **argv, RunOptions &o) {
     for (const auto &w : wOpts) {
         if (!flag(argc, argv, w.name))
             continue;
-        if ((o.queryOptions & (QO_ARRAY_OR_R | QO_ARRAY_SUMMARY)) || o.displayMode == DISP_WIDE)
+        if ((o.queryOptions & (QO_ARRAY_OR_R | QO_ARRAY_SUMMARY)) ||
+            o.display.displayMode == DISP_WIDE)
             usage();
         sumCheck(o, w.name);
         o.queryOptions |= w.bit;
@@ -253,7 +255,7 @@ void columnAndRowOptions(int *argc, char **argv, RunOptions &o) {
         sumCheck(o, "-sprun");
         o.queryOptions |= QO_SPROW;
         o.queryOptions2 &= ~QO2_ELIG_SPLIT;
-        o.eligibilitySplit = 0;
+        o.display.eligibilitySplit = 0;
         mark("-sprun", ME | MS | MO | MP);
     }
     if (flag(argc, argv, "-mr")) {
@@ -264,16 +266,16 @@ void columnAndRowOptions(int *argc, char **argv, RunOptions &o) {
         sumCheck(o, "-mr");
         o.queryOptions2 |= QO2_MAPREDUCE;
         o.queryOptions2 &= ~QO2_ELIG_SPLIT;
-        o.eligibilitySplit = 0;
+        o.display.eligibilitySplit = 0;
         mark("-mr", ME | MS | MO);
     }
     if (flag(argc, argv, "-UF")) {
         sumCheck(o, "-UF");
         longDisplayChecks(o);
-        if (o.noHeaderFlag)
+        if (o.display.noHeaderFlag)
             usageWith("%s: You cannot use the -noheader option together with the -UF option.\n");
         setLong(o);
-        o.unformattedFlag = 1;
+        o.display.unformattedFlag = 1;
         mark("-UF", ME | MS | MO | MP);
     }
 }
@@ -283,28 +285,28 @@ void descriptionAndDataOptions(int *argc, char **argv, RunOptions &o) {
     if ((o.jobDescription = value(argc, argv, "-Jd")) != nullptr)
         mark("-Jd", ME | MS);
     if (flag(argc, argv, "-ruv")) {
-        o.portalMode = MODE_PORTAL;
-        o.dataFlag = 1;
+        o.display.portalMode = MODE_PORTAL;
+        o.display.dataFlag = 1;
         mark("-ruv", ME | MS | MO);
     }
     if (flag(argc, argv, "-debugvtg")) {
-        o.debugVtgFlag = 1;
+        o.display.debugVtgFlag = 1;
         mark("-debugvtg", ME | MS);
     }
     static const struct {
         const char *name;
-        int RunOptions::*flag;
+        int DisplayOptions::*flag;
         unsigned markers;
     } longFlags[] = {
-        {"-aff", &RunOptions::affinityFlag, ME | MS | MO},
-        {"-hostfile", &RunOptions::hostFileFlag, ME | MS | MO},
-        {"-data", &RunOptions::dataFlag, ME | MS | MO | MP},
+        {"-aff", &DisplayOptions::affinityFlag, ME | MS | MO},
+        {"-hostfile", &DisplayOptions::hostFileFlag, ME | MS | MO},
+        {"-data", &DisplayOptions::dataFlag, ME | MS | MO | MP},
     };
     for (const auto &f : longFlags) {
         if (!flag(argc, argv, f.name))
             continue;
         sumCheck(o, f.name);
-        o.*f.flag = 1;
+        o.display.*f.flag = 1;
         mark(f.name, f.markers);
     }
 }
@@ -341,14 +343,14 @@ void levelAndOutputOptions(int *argc, char **argv, RunOptions &o) {
         if (!flag(argc, argv, levels[level]))
             continue;
         o.queryOptions |= QO_PEND_JOBS;
-        o.pendReasonLevel = level;
+        o.display.pendReasonLevel = level;
         if (trackEligiblePendInfo)
             o.queryOptions2 |= QO2_TRACK_PEND;
         mark(levels[level], ME | MS);
     }
     if (flag(argc, argv, "-gpu")) {
         sumCheck(o, "-gpu");
-        o.gpuFlag = 1;
+        o.display.gpuFlag = 1;
         mark("-gpu", ME | MS | MO);
     }
     if (flag(argc, argv, "-ignorebadjobid")) {
@@ -357,7 +359,7 @@ void levelAndOutputOptions(int *argc, char **argv, RunOptions &o) {
         mark("-ignorebadjobid", ME | MS);
     }
     if (flag(argc, argv, "-hms")) {
-        o.hmsFlag = 1;
+        o.display.hmsFlag = 1;
         o.queryOptions2 |= QO2_HMS;
         mark("-hms", ME | MS);
     }
@@ -366,7 +368,7 @@ void levelAndOutputOptions(int *argc, char **argv, RunOptions &o) {
         mark("-plan", ME | MS);
     }
     if (flag(argc, argv, "-json")) {
-        o.jsonMode = MODE_JSON;
+        o.display.jsonMode = MODE_JSON;
         o.queryOptions2 |= QO2_JSON;
     }
 }
@@ -395,8 +397,8 @@ bool letterDisplayOption(int c, char *v, RunOptions &o) {
         case 'A':
             if (fwdGiven(o))
                 failWith("%s: You cannot use the -fwd option together with the -A option.\n");
-            if (o.dataFlag)
-                failWith(o.portalMode == MODE_PORTAL
+            if (o.display.dataFlag)
+                failWith(o.display.portalMode == MODE_PORTAL
                              ? "%s: The -A option cannot be used with -ruv.\n"
                              : "%s: The -A option cannot be used with -data.\n");
             if (o.rusageFilter != nullptr)
@@ -406,7 +408,7 @@ bool letterDisplayOption(int c, char *v, RunOptions &o) {
             sumCheck(o, "-A");
             o.queryOptions |= QO_ARRAY_SUMMARY | QO_ARRAY_OR_R;
             o.queryOptions2 &= ~QO2_ELIG_SPLIT;
-            o.eligibilitySplit = 0;
+            o.display.eligibilitySplit = 0;
             mark("-A", ME | MS | MO | MP);
             return true;
         case 'N':
@@ -426,14 +428,14 @@ bool letterDisplayOption(int c, char *v, RunOptions &o) {
             if (wOptsGiven(o) || (o.queryOptions & QO_SPROW) || (o.queryOptions2 & QO2_MAPREDUCE) ||
                 o.priorityFlag)
                 usage();
-            o.wGivenFlag = 1;
-            o.displayMode = DISP_WIDE;
+            o.display.wGivenFlag = 1;
+            o.display.displayMode = DISP_WIDE;
             mark("-W", ME | MS | MO | MP);
             return true;
         case 'l':
             sumCheck(o, "-l");
             longDisplayChecks(o);
-            if (o.noHeaderFlag)
+            if (o.display.noHeaderFlag)
                 usageWith("%s: You cannot use the -noheader option together with the -l option.\n");
             setLong(o);
             o.lGivenFlag = 1;
@@ -441,10 +443,10 @@ bool letterDisplayOption(int c, char *v, RunOptions &o) {
             return true;
         case 'w':
             sumCheck(o, "-w");
-            if (o.displayMode == DISP_LONG || (o.queryOptions & (QO_APS | QO_SPROW_MASK)) ||
+            if (o.display.displayMode == DISP_LONG || (o.queryOptions & (QO_APS | QO_SPROW_MASK)) ||
                 o.priorityFlag)
                 usage();
-            o.displayMode = DISP_WIDE;
+            o.display.displayMode = DISP_WIDE;
             mark("-w", ME | MS | MO | MP);
             return true;
         default:
@@ -484,7 +486,7 @@ bool letterValueOption(int c, char *v, RunOptions &o) {
             return true;
         case 'm':
             setSlot(&o.hostList, v);
-            if (o.clusterNameFlag && qwz_isknowncluster(v) == 1) {
+            if (o.display.clusterNameFlag && qwz_isknowncluster(v) == 1) {
                 std::fputs(
                     "The -cname option cannot be used with cluster_name in the vqshow "
                     "command.\n",
@@ -495,7 +497,7 @@ bool letterValueOption(int c, char *v, RunOptions &o) {
             return true;
         case 'o':
             setSlot(&o.outputFormat, v);
-            o.estimatedTimeFlag = 1;
+            o.display.estimatedTimeFlag = 1;
             mark("-o", ME | MS);
             return true;
         case 'q':
@@ -609,7 +611,7 @@ void planChecks(const RunOptions &o) {
         other = "-s";
     else if (o.queryOptions & QO_SPROW)
         other = "-sprun";
-    else if (o.eligibilitySplit != 0)
+    else if (o.display.eligibilitySplit != 0)
         other = "-pei";
     else if (o.queryOptions2 & QO2_ELIGIBLE)
         other = "-pe";
@@ -622,19 +624,19 @@ void planChecks(const RunOptions &o) {
 void cpuFactorOption(RunOptions &o) {
     o.queryOptions |= QO_DONE_JOBS;
     o.queryOptions &= ~QO_CONDENSED_HG;
-    if (o.noHeaderFlag && o.outputFormat == nullptr)
+    if (o.display.noHeaderFlag && o.outputFormat == nullptr)
         usage();
     static std::uint32_t site;
     float *factor = timedCall(0, &site, "getCpuFactorWait",
                               [&] { return getCpuFactorWait(o.cpuFactorText, 0); });
     if (factor != nullptr) {
-        o.cpuFactorArg = *factor;
+        o.display.cpuFactorArg = *factor;
         return;
     }
     float hostFactor = 0;
     int r = getHostCpuFactor_(o.cpuFactorText, &hostFactor);
     if (r == 0) {
-        o.cpuFactorArg = hostFactor;
+        o.display.cpuFactorArg = hostFactor;
     } else if (r == -1) {
         if (!isFloatStr(o.cpuFactorText) || std::strtof(o.cpuFactorText, nullptr) <= 0) {
             std::fprintf(stderr,
@@ -642,7 +644,7 @@ void cpuFactorOption(RunOptions &o) {
                          o.cpuFactorText);
             std::exit(255);
         }
-        o.cpuFactorArg = std::strtof(o.cpuFactorText, nullptr);
+        o.display.cpuFactorArg = std::strtof(o.cpuFactorText, nullptr);
     } else {
         std::fprintf(stderr, "host <%s> exists in more than one cluster\n", o.cpuFactorText);
         std::exit(255);
@@ -659,8 +661,8 @@ void do_options(int *argc, char **argv, RunOptions &o) {
     cmd = argv[0] != nullptr ? argv[0] : "";
     o.queryOptions = QO_INITIAL;
     o.queryOptions2 = 0;
-    o.displayMode = DISP_SHORT;
-    o.cpuFactorArg = -1;
+    o.display.displayMode = DISP_SHORT;
+    o.display.cpuFactorArg = -1;
     o.outputFormat = nullptr;
 
     if (*argc >= 2 && (std::strcmp(argv[1], "-help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
@@ -679,8 +681,8 @@ void do_options(int *argc, char **argv, RunOptions &o) {
     multiCharOptions(argc, argv, o);
     singleLetterOptions(*argc, argv, o);
 
-    if (o.displayMode == DISP_LONG)
-        o.estimatedTimeFlag = 1;
+    if (o.display.displayMode == DISP_LONG)
+        o.display.estimatedTimeFlag = 1;
     if (o.outputFormat != nullptr && oConflictMarker != nullptr)
         conflictExit("%s: You cannot use the -o option together with the %s option.\n",
                      oConflictMarker);
@@ -693,12 +695,12 @@ void do_options(int *argc, char **argv, RunOptions &o) {
     if ((o.queryOptions2 & QO2_SCRIPT) && scriptMarker != nullptr)
         conflictExit("%s: You cannot use the -script option together with the %s option.\n",
                      scriptMarker);
-    if (o.displayMode != DISP_LONG) {
-        if (o.affinityFlag)
+    if (o.display.displayMode != DISP_LONG) {
+        if (o.display.affinityFlag)
             usageWith("%s: You cannot use the -aff option without the -l or -UF option.\n");
-        if (o.hostFileFlag)
+        if (o.display.hostFileFlag)
             usageWith("%s: Cannot use the -hostfile option without the -l or -UF option.\n");
-        if (o.gpuFlag)
+        if (o.display.gpuFlag)
             usageWith("%s: You cannot use the -gpu option without the -l or -UF option.\n");
     }
 
@@ -710,12 +712,12 @@ void do_options(int *argc, char **argv, RunOptions &o) {
     if (o.numJobArgs > 0) {
         o.userName = allUsers;
         o.queryOptions |= QO_ALL_JOBS;
-    } else if (!o.userGivenFlag && o.wGivenFlag && (getuid() == 0 || isZQVAdmin())) {
+    } else if (!o.userGivenFlag && o.display.wGivenFlag && (getuid() == 0 || isZQVAdmin())) {
         o.userName = allUsers;
     }
-    if (o.portalMode == MODE_PORTAL && !(o.numJobArgs > 0 && o.lGivenFlag))
+    if (o.display.portalMode == MODE_PORTAL && !(o.numJobArgs > 0 && o.lGivenFlag))
         failWith("%s: Option -ruv must be specified with -l jobid. \n");
-    if (o.jsonMode == MODE_JSON && o.noHeaderFlag)
+    if (o.display.jsonMode == MODE_JSON && o.display.noHeaderFlag)
         failWith("%s: You cannot use the -json option together with the -noheader option. \n");
     if (o.queryOptions2 & QO2_PLAN)
         planChecks(o);
@@ -731,5 +733,5 @@ void do_options(int *argc, char **argv, RunOptions &o) {
         o.queryOptions |= QO_UNFINISHED;
     if (hideRecalledJobs)
         o.queryOptions |= QO_HIDE_RECALLED;
-    o.oConflictFlag = oConflictMarker != nullptr ? 1 : 0;
+    o.display.oConflictFlag = oConflictMarker != nullptr ? 1 : 0;
 }

@@ -28,7 +28,7 @@ int pendSummaryPath(const RunOptions &o, const RunCounters &run, ClassicRequest 
                                        [&] { return zjq_jobpendingsummary(&classic.req); });
     freeIdValueList(&classic.req.extValues);
     if (sum != nullptr) {
-        prtPendReasonSummary(sum, o.pendReasonLevel, o.hostList);
+        prtPendReasonSummary(sum, o.display.pendReasonLevel, o.hostList);
         releaseJsonDocument();
         return 0;
     }

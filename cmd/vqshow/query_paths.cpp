@@ -43,14 +43,14 @@ bool chooseQueryKind(RunOptions &o) {
     if (o.outputFormat == nullptr &&
         (o.queryOptions & (QO_PEND_JOBS | QO_SUSP_JOBS | QO_EXCEPTION | QO_FORWARDED)))
         selective = false;
-    if (o.outputFormat == nullptr && (o.nGivenFlag || o.cpuFactorArg != -1)) {
+    if (o.outputFormat == nullptr && (o.nGivenFlag || o.display.cpuFactorArg != -1)) {
         selective = false;
-        o.displayMode = DISP_LONG;
+        o.display.displayMode = DISP_LONG;
         o.queryOptions |= QO_LONG_RECORD;
     }
-    if (o.displayMode == DISP_LONG || o.wGivenFlag)
+    if (o.display.displayMode == DISP_LONG || o.display.wGivenFlag)
         selective = false;
-    if (o.dataFlag || o.portalMode == MODE_PORTAL)
+    if (o.display.dataFlag || o.display.portalMode == MODE_PORTAL)
         selective = false;
     if (isYAnyCase(param(BT_ZJQ_VYQ_VQSHOW_DISABLE_HV_NAME))) {
         selective = false;
@@ -69,7 +69,7 @@ int runJobQueries(int argc, char **argv, RunOptions &opts) {
     publishDisplayOptions(opts);
     if (opts.queryOptions2 & (QO2_ENV | QO2_SCRIPT))
         return scriptEnvPath(opts, cmd);
-    if (opts.displayMode == DISP_SUMMARY)
+    if (opts.display.displayMode == DISP_SUMMARY)
         return summaryPath(opts);
 
     makeJsonDocument();
@@ -81,11 +81,11 @@ int runJobQueries(int argc, char **argv, RunOptions &opts) {
     ClassicRequest classic;
     buildClassicRequest(opts, classic.req);
     // The key:value records always carry the data requirements.
-    if (opts.portalMode == MODE_PORTAL) {
-        opts.dataFlag = 1;
+    if (opts.display.portalMode == MODE_PORTAL) {
+        opts.display.dataFlag = 1;
         publishDisplayOptions(opts);
     }
-    if (opts.displayMode == DISP_PEND_SUMMARY)
+    if (opts.display.displayMode == DISP_PEND_SUMMARY)
         return pendSummaryPath(opts, run, classic);
     // The request keeps the short-display bit it was built with; the
     // records are printed, and the closing stretch judged, without it.

@@ -52,7 +52,7 @@ void buildClassicRequest(const RunOptions &o, jobQueryReq &req) {
     req.jobDescription = textOf(o.jobDescription);
     req.rsvId = textOf(o.advRsvName);
     req.options2 = o.queryOptions2;
-    req.reasonLevel = o.pendReasonLevel;
+    req.reasonLevel = o.display.pendReasonLevel;
     req.clusterName = o.numJobArgs > 0 ? textOf(o.jobArgClusters[0]) : emptyText;
     if (o.numJobArgs == 0) {
         req.jobGroup = textOf(o.jobGroup);
@@ -76,10 +76,10 @@ void buildClassicRequest(const RunOptions &o, jobQueryReq &req) {
         addIdValuePair(&req.extValues, EXT_JOB_IDS, ids.c_str());
         addIdValuePair(&req.extValues, EXT_CLUSTERS, clusters.c_str());
     }
-    addIdValuePair(&req.extValues, EXT_AFFINITY, o.affinityFlag ? "affinity" : "");
+    addIdValuePair(&req.extValues, EXT_AFFINITY, o.display.affinityFlag ? "affinity" : "");
     addIdValuePair(&req.extValues, EXT_DATA,
-                   o.dataFlag || o.portalMode == MODE_PORTAL ? "data" : "");
-    addIdValuePair(&req.extValues, EXT_EST_TIME, o.estimatedTimeFlag ? "estTime" : "");
+                   o.display.dataFlag || o.display.portalMode == MODE_PORTAL ? "data" : "");
+    addIdValuePair(&req.extValues, EXT_EST_TIME, o.display.estimatedTimeFlag ? "estTime" : "");
 }
 
 }  // namespace qpath

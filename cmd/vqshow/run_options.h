@@ -24,12 +24,13 @@ struct remoteJobArg {
 };
 
 struct RunOptions {
-    // Option words and modes.
+    // Option words and modes; the modes that change what the printers show
+    // are in display.
     int queryOptions = QO_INITIAL;
     int queryOptions2 = 0;
-    int displayMode = DISP_SHORT;
-    int portalMode = 0;
-    int jsonMode = 0;
+    // The modes, flags and values the printers read (display mode, JSON and
+    // portal modes, -N factor, pending-reason level, the display flags).
+    DisplayOptions display;
     int ignoreBadIdMode = 0;
 
     // Filters from the options; null when absent.  They point into argv.
@@ -47,30 +48,13 @@ struct RunOptions {
     char *advRsvName = nullptr;     // -U
     char *cpuFactorText = nullptr;  // the text given to -N
 
-    float cpuFactorArg = -1;       // -1 without -N
     char *outputFormat = nullptr;  // custom columns, or null for built-in displays
-    int pendReasonLevel = 0;       // 0 to 3
 
-    // Flags of the options; the printers get theirs through displayOptionsFrom.
-    int noHeaderFlag = 0;
-    int hmsFlag = 0;
-    int unformattedFlag = 0;
-    int clusterNameFlag = 0;  // -cname
-    int debugVtgFlag = 0;     // -debugvtg
-    int wGivenFlag = 0;       // -W
-    int userGivenFlag = 0;    // -u or -G
+    // Flags of the options; those the printers read are in display.
+    int userGivenFlag = 0;  // -u or -G
     int lGivenFlag = 0;
     int nGivenFlag = 0;
-    float eligibilitySplit = 0;  // -pei: 1, else 0
-    int affinityFlag = 0;
-    int hostFileFlag = 0;
-    int dataFlag = 0;
-    int gpuFlag = 0;
     int priorityFlag = 0;
-    int estimatedTimeFlag = 0;
-    int oConflictFlag = 0;  // an option that conflicts with -o was given
-    int noFormatFlag = 0;   // a built-in display was forced over the format
-    int limits64Flag = 0;   // 64-bit limits in the custom columns
 
     // Job-ID arguments, in argument order.
     int numJobArgs = 0;
@@ -96,8 +80,8 @@ struct RunOptions {
     int condensedHostGroups = 0;  // copy of QO_CONDENSED_HG
 };
 
-// The display part of the options, for the printers
-// (cmd/vqshow/output/display_options.h).
+// The display part of the options with the master's TRACK_ELIGIBLE_PENDINFO
+// answer, for the printers (cmd/vqshow/output/display_options.h).
 DisplayOptions displayOptionsFrom(const RunOptions &opts);
 
 // Hands displayOptionsFrom(opts) to the printers; called whenever the

@@ -44,11 +44,11 @@ flexColumnSet flexColumns;
 
 void printSelectiveRecord(const RunOptions &o, const RunCounters &run, jobInfoRec *job) {
     if (o.outputFormat == nullptr) {
-        displayJobs(job, nullptr, nullptr, o.queryOptions, o.displayMode, o.queryOptions2);
+        displayJobs(job, nullptr, nullptr, o.queryOptions, o.display.displayMode, o.queryOptions2);
         return;
     }
     fetchFigures(job, run.energyWanted, run.ioWanted);
-    if (o.jsonMode == MODE_JSON && !o.oConflictFlag) {
+    if (o.display.jsonMode == MODE_JSON && !o.display.oConflictFlag) {
         holdJsonColumns(job, flexColumns);
     } else {
         display_flexibleOutput(job, flexColumns.data(), flexColumns.count());
@@ -78,7 +78,7 @@ int selectivePath(const RunOptions &o, RunCounters &run) {
     int jobInfoFieldFlags[JOB_FIELD_COUNT] = {};
     if (o.outputFormat != nullptr) {
         checkDisplayUnit();
-        if (parseFlexibleFormat(o.outputFormat, o.noHeaderFlag, &flexColumns) < 0)
+        if (parseFlexibleFormat(o.outputFormat, o.display.noHeaderFlag, &flexColumns) < 0)
             finish(EXIT_FAIL);
         jobQueryClusterName = qwz_getclustername();
         jobInfoFieldFlags[0] = jobInfoFieldFlags[7] = jobInfoFieldFlags[8] = 1;

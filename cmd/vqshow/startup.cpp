@@ -75,27 +75,28 @@ void setUpAnalytics(RunOptions &o) {
 // Custom columns unless an option asks for a built-in display.
 void chooseOutputFormat(RunOptions &o) {
     const bool builtIn = (o.queryOptions & (QO_PEND_JOBS | QO_FORWARDED | QO_SUSP_JOBS)) ||
-                         (o.queryOptions2 & QO2_PLAN) || o.cpuFactorArg != -1 ||
-                         o.displayMode == DISP_WIDE;
+                         (o.queryOptions2 & QO2_PLAN) || o.display.cpuFactorArg != -1 ||
+                         o.display.displayMode == DISP_WIDE;
     const char *format = startupParam(BT_ZJQ_VQSHOW_FORMAT);
     if (o.outputFormat == nullptr && format != nullptr && !builtIn)
         o.outputFormat = const_cast<char *>(format);
     if (o.outputFormat == nullptr &&
-        ((o.queryOptions & (QO_PEND_JOBS | QO_FORWARDED | QO_SUSP_JOBS)) || o.cpuFactorArg != -1))
-        o.noFormatFlag = 1;
+        ((o.queryOptions & (QO_PEND_JOBS | QO_FORWARDED | QO_SUSP_JOBS)) ||
+         o.display.cpuFactorArg != -1))
+        o.display.noFormatFlag = 1;
 }
 
 void checkFormatOptions(const RunOptions &o, const char *cmd) {
-    if (o.outputFormat != nullptr || o.oConflictFlag || o.noFormatFlag)
+    if (o.outputFormat != nullptr || o.display.oConflictFlag || o.display.noFormatFlag)
         return;
-    if (o.jsonMode == MODE_JSON) {
+    if (o.display.jsonMode == MODE_JSON) {
         std::fprintf(stderr,
                      "%s: You cannot use the -json option when the -o option is not specified or "
                      "the ZJQ_VQSHOW_FORMAT parameter is not defined.\n",
                      cmd);
         usageExit(cmd);
     }
-    if (o.hmsFlag) {
+    if (o.display.hmsFlag) {
         std::fprintf(stderr,
                      "%s: You cannot use the -hms option when the -o option is not specified or "
                      "the ZJQ_VQSHOW_FORMAT parameter is not defined.\n",
@@ -191,7 +192,7 @@ int jobInfoTimeoutOf(const char *text) {
 
 void startUp(int *argc, char **argv, RunOptions &o) {
     if (std::getenv("ZQV_INTERNAL_VQSHOW_O_FIELD_NORLIMITS64") != nullptr)
-        o.limits64Flag = 1;
+        o.display.limits64Flag = 1;
     // The banner costs a read of the configuration files: only -V, which
     // prints it, looks it up.
     const bool printsBanner = *argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "-V") == 0;
@@ -227,7 +228,7 @@ void startUp(int *argc, char **argv, RunOptions &o) {
         o.largeClusterName = getLargeClusterName();
 
     setUpAnalytics(o);
-    o.pendReasonLevel = pendReasonLevelOf(startupParam(BT_ZJQ_VQSHOW_PENDREASON_LEVEL));
+    o.display.pendReasonLevel = pendReasonLevelOf(startupParam(BT_ZJQ_VQSHOW_PENDREASON_LEVEL));
 
     static std::uint32_t optionsSite;
     timedCall(0, &optionsSite, "do_options", [&] { do_options(argc, argv, o); });
@@ -239,10 +240,10 @@ void startUp(int *argc, char **argv, RunOptions &o) {
     chooseOutputFormat(o);
     checkFormatOptions(o, argv[0]);
     if (isYes(startupParam(BT_ZJQ_HMS_TIME_FORMAT)))
-        o.hmsFlag = 1;
+        o.display.hmsFlag = 1;
     setJobIdWidth();
     o.condensedHostGroups = o.queryOptions & QO_CONDENSED_HG;
-    if (o.displayMode == DISP_LONG && (o.queryOptions & QO_PEND_JOBS))
+    if (o.display.displayMode == DISP_LONG && (o.queryOptions & QO_PEND_JOBS))
         o.queryOptions |= QO_LONG_PEND;
 
     if ((o.queryOptions & (QO_JGRP_INFO | QO_ARRAY_SUMMARY)) && o.numJobArgs == 0) {
@@ -255,9 +256,9 @@ void startUp(int *argc, char **argv, RunOptions &o) {
 
     if (o.numJobArgs > 0)
         sortJobArgs(o);
-    if (o.displayMode != DISP_LONG && !(o.queryOptions & (QO_PEND_JOBS | QO_LONG_PEND)))
+    if (o.display.displayMode != DISP_LONG && !(o.queryOptions & (QO_PEND_JOBS | QO_LONG_PEND)))
         o.queryOptions |= QO_SHORT_DISP;
-    if (o.displayMode == DISP_LONG && o.hostFileFlag)
+    if (o.display.displayMode == DISP_LONG && o.display.hostFileFlag)
         o.queryOptions |= QO_HOSTFILE;
 
     checkLengths(o);

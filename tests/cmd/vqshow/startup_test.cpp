@@ -56,7 +56,7 @@ StartState startIn(const VqshowEnv &conf, std::vector<std::string> args, const E
         startUp(&argc, argv.data(), opts);
         char line[128];
         int n = std::snprintf(line, sizeof line, "%d %d %d\n", opts.outputFormat != nullptr ? 1 : 0,
-                              opts.pendReasonLevel, opts.jobInfoTimeout);
+                              opts.display.pendReasonLevel, opts.jobInfoTimeout);
         ssize_t w = write(fds[1], line, n);
         _exit(w == n ? 0 : 1);
     }
