@@ -49,6 +49,16 @@ int idxRangeReadRanges(char **cursor, indexRangeList *list, const char *fmtRange
     return 0;
 }
 
+// The storage to take for count items of a range record, each at least
+// perItem characters of the rest of the line: the count itself, or, for a
+// count the text cannot hold, one item more than it can.  Reading then stops
+// with the diagnostic of the first item that is missing, and nothing is
+// allocated beyond what the line could describe.
+int rmtRangeRoom(int count, const char *text, std::size_t perItem) {
+    const std::size_t room = std::strlen(text) / perItem + 2;
+    return static_cast<std::size_t>(count) < room ? count : static_cast<int>(room);
+}
+
 const char kIdxRangeDiag[] =
     "%%s offset[%%d:%%d]: indexRangeStart[%d] indexRangeEnd[%d] indexRangeStep[%d]";
 
@@ -195,12 +205,9 @@ int rmtRangeReadEntries(char **cursor, const char *side, int count, rangeJobId *
                                &ent.arrayIndex.indexRangeCnt, &used);
         if (rc != 0)
             return rc;
-        if (ent.arrayIndex.indexRangeCnt > 0 &&
-            !idxRangeCountFits(*cursor, ent.arrayIndex.indexRangeCnt)) {
-            ent.arrayIndex.indexRangeCnt = 0;
-            eventErrAppend(diag, static_cast<int>(at - eventLineStart) + 1, 2);
-            return ZJQE_EVENT_FORMAT;
-        }
+        const int ranges = ent.arrayIndex.indexRangeCnt;
+        if (ranges > 0)
+            ent.arrayIndex.indexRangeCnt = rmtRangeRoom(ranges, *cursor, 6);
         rc = allocIdxRangeArrays(&ent.arrayIndex);
         if (rc != 0) {
             ent.arrayIndex.indexRangeCnt = 0;
@@ -216,6 +223,10 @@ int rmtRangeReadEntries(char **cursor, const char *side, int count, rangeJobId *
         rc = idxRangeReadRanges(cursor, &ent.arrayIndex, rangeDiag);
         if (rc != 0)
             return rc;
+        if (ent.arrayIndex.indexRangeCnt < ranges) {  // never reached: the room is too large
+            eventErrAppend(diag, static_cast<int>(at - eventLineStart) + 1, 2);
+            return ZJQE_EVENT_FORMAT;
+        }
         if (reasons) {
             std::snprintf(diag, sizeof diag, "%%s offset[%%d:%%d] failReason[%d]", i);
             rc = evReadNumbers(cursor, diag, 1, "%d%n", &(*reasons)[i], &used);
@@ -242,42 +253,38 @@ int readRmtJobCtrlRange(char **cursor, rmtJobCtrlRangeRec *rec) {
     rc = evReadNumbers(cursor, "%s offset[%d:%d] numSuccJobId", 1, "%d%n", &n, &used);
     if (rc != 0)
         return rc;
-    // Each entry takes two numbers at least, four characters: a larger count
-    // is refused before anything is allocated for it.
-    auto fits = [&](int count, std::size_t perEntry) {
-        return static_cast<std::size_t>(count) <= std::strlen(*cursor) / perEntry + 1;
-    };
-    if (n > 0 && !fits(n, 4)) {
-        eventErrAppend("%s offset[%d:%d] numSuccJobId", static_cast<int>(at - eventLineStart) + 1,
-                       2);
-        return ZJQE_EVENT_FORMAT;
-    }
+    // An entry takes two numbers at least, four characters with its blank.
+    rec->numSuccJobId = n > 0 ? rmtRangeRoom(n, *cursor, 4) : n;
     if (n > 0) {
-        rec->numSuccJobId = n;
-        rc = rmtRangeReadEntries(cursor, "succJobIdArray", n, &rec->succJobIdArray, nullptr);
+        rc = rmtRangeReadEntries(cursor, "succJobIdArray", rec->numSuccJobId, &rec->succJobIdArray,
+                                 nullptr);
         if (rc != 0) {
             if (!rec->succJobIdArray)
                 rec->numSuccJobId = 0;
             return rc;
         }
-    } else {
-        rec->numSuccJobId = n;
+        if (rec->numSuccJobId < n) {  // never reached: the room is too large
+            eventErrAppend("%s offset[%d:%d] numSuccJobId",
+                           static_cast<int>(at - eventLineStart) + 1, 2);
+            return ZJQE_EVENT_FORMAT;
+        }
     }
     at = *cursor;
     rc = evReadNumbers(cursor, "%s offset[%d:%d] numFailJobId", 1, "%d%n", &n, &used);
     if (rc != 0)
         return rc;
-    if (n > 0 && !fits(n, 6)) {
-        eventErrAppend("%s offset[%d:%d] numFailJobId", static_cast<int>(at - eventLineStart) + 1,
-                       2);
-        return ZJQE_EVENT_FORMAT;
-    }
-    rec->numFailJobId = n;
+    // A failed entry adds its reason: three numbers, six characters.
+    rec->numFailJobId = n > 0 ? rmtRangeRoom(n, *cursor, 6) : n;
     if (n > 0) {
-        rc = rmtRangeReadEntries(cursor, "failJobIdArray", n, &rec->failJobIdArray,
+        rc = rmtRangeReadEntries(cursor, "failJobIdArray", rec->numFailJobId, &rec->failJobIdArray,
                                  &rec->failReason);
         if (rc != 0 && (!rec->failJobIdArray || !rec->failReason))
             rec->numFailJobId = 0;
+        if (rc == 0 && rec->numFailJobId < n) {  // never reached: the room is too large
+            eventErrAppend("%s offset[%d:%d] numFailJobId",
+                           static_cast<int>(at - eventLineStart) + 1, 2);
+            return ZJQE_EVENT_FORMAT;
+        }
         return rc;
     }
     return 0;

@@ -225,8 +225,22 @@ TEST(RmtJobCtrlRange, RefusedTextsNameTheirField) {
          "outRecord->succJobIdArray[0].arrayIndex.indexRangeCnt"},
         {"\"c\" \"x\" 0 1 600 1 5 5 1", ZJQE_EVENT_FORMAT, " failReason[0]"},
         {"\"c\" \"x\" 0 x", ZJQE_EVENT_FORMAT, " numFailJobId"},
-        {"\"c\" \"x\" 900000 1 2", ZJQE_EVENT_FORMAT, " numSuccJobId"},
-        {"\"c\" \"x\" 1 5 900000 1 2 3", ZJQE_EVENT_FORMAT, "arrayIndex.indexRangeCnt"},
+        // Items the line cannot hold are reported where the first one is
+        // missing, and no storage is taken for the rest of the count.
+        {"\"c\" \"x\" 1 7 2 1 3 1", ZJQE_EVENT_FORMAT,
+         " offset[22:1]: outRecord->succJobIdArray[0].arrayIndex.indexRangeStart[1] "
+         "outRecord->succJobIdArray[0].arrayIndex.indexRangeEnd[1] "
+         "outRecord->succJobIdArray[0].arrayIndex.indexRangeStep[1]"},
+        {"\"c\" \"x\" 2 5 0", ZJQE_EVENT_FORMAT,
+         " offset[16:1]: outRecord->succJobIdArray[1].baseID "
+         "outRecord->succJobIdArray[1].arrayIndex.indexRangeCnt"},
+        {"\"c\" \"x\" 0 2 5 0 9", ZJQE_EVENT_FORMAT,
+         " offset[20:1]: outRecord->failJobIdArray[1].baseID "
+         "outRecord->failJobIdArray[1].arrayIndex.indexRangeCnt"},
+        {"\"c\" \"x\" 900000 1 2", ZJQE_EVENT_FORMAT,
+         ": outRecord->succJobIdArray[0].arrayIndex.indexRangeStart[0] "},
+        {"\"c\" \"x\" 1 5 900000 1 2 3", ZJQE_EVENT_FORMAT,
+         ": outRecord->succJobIdArray[0].arrayIndex.indexRangeStart[1] "},
     };
     for (const Case &c : cases) {
         std::string line = std::string("X ") + c.body;
@@ -241,6 +255,12 @@ TEST(RmtJobCtrlRange, RefusedTextsNameTheirField) {
             EXPECT_STREQ(rec.rmtJobCtrlId, "");
         }
         EXPECT_LE(cursor, line.data() + line.size());
+        // Storage never outgrows what the line can describe.
+        EXPECT_LE(rec.numSuccJobId, static_cast<int>(line.size()));
+        if (rec.numSuccJobId > 0) {
+            EXPECT_LE(rec.succJobIdArray[0].arrayIndex.indexRangeCnt,
+                      static_cast<int>(line.size()));
+        }
         freeRmtJobCtrlRange(&rec);
     }
 }
