@@ -34,6 +34,30 @@ TEST(Scrambler, RoundTripsEveryPrintableText) {
     }
 }
 
+// Scrambled forms worked out by hand from the running sum: a round trip
+// alone cannot catch a sum that is wrong the same way in both directions.
+TEST(Scrambler, GoldenScrambledTexts) {
+    const struct {
+        const char *text;
+        int key;
+        const char *scrambled;
+        const char *restored;  // a tilde comes back as a blank
+    } cases[] = {
+        {"AB", 1000, "h,", "AB"},  // offset 38; 66 + 103 - 32 - 94 + 1
+        {"\"JOB_NEW\" 999", 1000, "IsDfGu<suu0Ib", "\"JOB_NEW\" 999"},
+        // The key's shift reaches the sign bit.
+        {"hello world ~}", 0x00800000, "O6$paaZK?-qqqp", "hello world  }"},
+        {" ", 0, "!", " "},
+    };
+    for (const auto &c : cases) {
+        std::string text = c.text;
+        ASSERT_EQ(encryptRecord(text.data(), c.key), 1);
+        EXPECT_EQ(text, c.scrambled) << c.text;
+        ASSERT_EQ(decryptRecord(text.data(), c.key, static_cast<int>(text.size())), 1);
+        EXPECT_EQ(text, c.restored);
+    }
+}
+
 TEST(Scrambler, KeysWithOneOffsetScrambleAlike) {
     // 1, 48 and -1 all give the key offset 68.
     std::string one = "hello world", other = one, negative = one;
