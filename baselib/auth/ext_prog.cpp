@@ -33,13 +33,6 @@ constexpr int CHUNK = 16384;
 
 eData lastAborted{0, nullptr};
 
-bool extProgTraceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-bool traceOrAuthOn() {
-    return (logClassMask & (LC_TRACE | LC_AUTH)) != 0;
-}
-
 void clearEData(eData *d) {
     free(d->text);
     d->text = nullptr;
@@ -64,7 +57,7 @@ int findProgram(const char *dir, const char *const *names, int count, char *buf,
 
 // Logs why a program is not run when its folder is refused.
 void logNoFolder(const char *func, const char *dir) {
-    if (extProgTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: program folder <%s> is not an absolute path; nothing run", func,
                    dir ? dir : "");
 }
@@ -270,7 +263,7 @@ int getEDataTimed(eData *out, char *const argv[], const xidentEnv *env, int time
 
     char *buf = static_cast<char *>(malloc(CHUNK + 1));
     if (buf == nullptr) {
-        if (traceOrAuthOn())
+        if (logClassOn(LC_TRACE | LC_AUTH))
             logMessage(LOG_DEBUG, "%s: malloc failed: %m", "getEData");
         return fail(nullptr, QWZE_MALLOC);
     }
@@ -281,7 +274,7 @@ int getEDataTimed(eData *out, char *const argv[], const xidentEnv *env, int time
             char *grown =
                 static_cast<char *>(realloc(buf, static_cast<std::size_t>(length) + CHUNK + 1));
             if (grown == nullptr) {
-                if (traceOrAuthOn())
+                if (logClassOn(LC_TRACE | LC_AUTH))
                     logMessage(LOG_DEBUG, "%s: realloc failed: %m", "getEData");
                 return fail(buf, QWZE_MALLOC);
             }
@@ -298,7 +291,7 @@ int getEDataTimed(eData *out, char *const argv[], const xidentEnv *env, int time
         if (cc == 0)
             break;
         if (cc < 0) {
-            if (traceOrAuthOn())
+            if (logClassOn(LC_TRACE | LC_AUTH))
                 logMessage(LOG_DEBUG, "%s: read error: %m", "getEData");
             if (errno == EINTR)
                 continue;
@@ -326,7 +319,7 @@ int getEDataTimed(eData *out, char *const argv[], const xidentEnv *env, int time
         if (length > 0) {
             char *copy = static_cast<char *>(malloc(static_cast<std::size_t>(length) + 1));
             if (copy == nullptr) {
-                if (traceOrAuthOn())
+                if (logClassOn(LC_TRACE | LC_AUTH))
                     logMessage(LOG_DEBUG, "%s: malloc failed: %m", "getEData");
                 qwzerrno = QWZE_MALLOC;
             } else {
@@ -394,10 +387,10 @@ int runVet(const VetProgram &prog, eData *out, const char *dir) {
         qwzerrno = QWZE_XVET;
         return -1;
     }
-    if (extProgTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, prog.pathFmt, path);
     if (findProgram(folder, prog.names, prog.count, path, sizeof path) != 0) {
-        if (extProgTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, prog.missingFmt,
                        prog.logName ? prog.names[prog.count - 1] : path);
         qwzerrno = QWZE_XVET;
@@ -442,13 +435,13 @@ int runXrunwrap(const char *option, int id, const eData *input, const char *dir)
         qwzerrno = QWZE_XVET;
         return -1;
     }
-    if (extProgTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG,
                    "%s: xrunwrap path, option and data length of job/task <%d> are <%s>, <%s> and "
                    "<%d>",
                    "runXrunwrap", id, path, option ? option : "", inputLen);
     if (findProgram(folder, names, 2, path, sizeof path) != 0) {
-        if (extProgTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: Job/task <%d> xrunwrap will not be run, stat(%s) failed: %m",
                        "runXrunwrap", id, path);
         qwzerrno = QWZE_XVET;
@@ -523,7 +516,7 @@ char *runXMembers(const char *option, const char *group, char **errText) {
         std::size_t size = std::strlen(path) + std::strlen(reason) + 32;
         char *text = static_cast<char *>(malloc(size));
         if (text == nullptr) {
-            if (traceOrAuthOn())
+            if (logClassOn(LC_TRACE | LC_AUTH))
                 logMessage(LOG_DEBUG, "%s: malloc failed: %m", "runXMembers");
             qwzerrno = QWZE_MALLOC;
             return nullptr;

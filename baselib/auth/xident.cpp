@@ -63,10 +63,6 @@ struct ServerState {
 };
 ServerState server;
 
-bool authOrTraceOn() {
-    return (logClassMask & (LC_TRACE | LC_AUTH)) != 0;
-}
-
 const char *orNull(const char *text) {
     return text ? text : "NULL";
 }
@@ -155,7 +151,7 @@ int runXIdent(zqvAuth *auth, const char *serverHost, const xidentEnv *env) {
     char path[1024];
     if (serverProgramPath(folder, XIDENT_PROGRAM, path, sizeof path) != 0) {
         // Only a program in a configured absolute folder is run.
-        if (authOrTraceOn())
+        if (logClassOn(LC_TRACE | LC_AUTH))
             logMessage(LOG_ERR, "%s: program folder <%s> is not an absolute path", "runXIdent",
                        folder ? folder : "");
         qwzerrno = QWZE_EXTERNAL_AUTH;
@@ -168,13 +164,13 @@ int runXIdent(zqvAuth *auth, const char *serverHost, const xidentEnv *env) {
     char *argv[] = {path, cOpt, serverHost ? host.data() : nullptr, nullptr};
     eData out{0, nullptr};
     if (runEClientTimed(&out, argv, env, xidentReadTimeoutMs_) != 0) {
-        if (authOrTraceOn())
+        if (logClassOn(LC_TRACE | LC_AUTH))
             logMessage(LOG_ERR, "%s: %s(%s) failed.", "runXIdent", "runEClient", path);
         qwzerrno = QWZE_EXTERNAL_AUTH;
         return -1;
     }
     if (out.length <= 0 || out.text == nullptr) {
-        if (authOrTraceOn())
+        if (logClassOn(LC_TRACE | LC_AUTH))
             logMessage(LOG_DEBUG, "runXIdent: <%s> got no data", path);
         free(out.text);
         qwzerrno = QWZE_EXTERNAL_AUTH;
@@ -190,7 +186,7 @@ int runXIdent(zqvAuth *auth, const char *serverHost, const xidentEnv *env) {
     auth->len = out.length;
     auth->data = data;
     free(out.text);
-    if (authOrTraceOn())
+    if (logClassOn(LC_TRACE | LC_AUTH))
         logMessage(LOG_DEBUG, "runXIdent: <%s> got len=%d", path, auth->len);
     return 0;
 }
@@ -200,12 +196,12 @@ int areValidPipes(const procTabEnt *proc) {
         return -1;
     win::DWORD cc = win::WaitForSingleObject(proc->hProcess, 0);
     if (cc != win::WAIT_OBJECT_0) {
-        if (authOrTraceOn())
+        if (logClassOn(LC_TRACE | LC_AUTH))
             logMessage(LOG_DEBUG, "%s: WaitForSingleObject returned cc=%d error=%d", LABEL,
                        static_cast<int>(cc), static_cast<int>(win::GetLastError()));
         return 0;
     }
-    if (authOrTraceOn())
+    if (logClassOn(LC_TRACE | LC_AUTH))
         logMessage(LOG_DEBUG, "%s: got exception", LABEL);
     return -1;
 }

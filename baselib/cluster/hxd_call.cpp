@@ -271,7 +271,7 @@ int callOnce(int reqCode, void *reqRec, ZQVBodyFunc reqProc, hxdSizeFunc sizeFun
                 hxdState_.tcpCallInProgress = 0;
                 return -1;
             }
-            if (hxdTraceOn_())
+            if (logClassOn(LC_TRACE | LC_COMM))
                 logMessage(LOG_DEBUG, "ZQV daemon (HXD) not responding ... still trying");
             sleepMs_(hxdWaitMs_(HXD_RETRY_PAUSE_SECONDS));
         }
@@ -292,7 +292,7 @@ int callOnce(int reqCode, void *reqRec, ZQVBodyFunc reqProc, hxdSizeFunc sizeFun
                 break;
             if (attempt >= getRetryNum() || hxdState_.tcpCallInProgress)
                 return -1;
-            if (hxdTraceOn_())
+            if (logClassOn(LC_TRACE | LC_COMM))
                 logMessage(LOG_DEBUG, "ZQV daemon (HXD) not responding ... still trying");
             sleepMs_(hxdWaitMs_(HXD_RETRY_PAUSE_SECONDS));
         }
@@ -341,10 +341,6 @@ hTab refreshedHosts{};
 bool refreshedHostsInit = false;
 
 }  // namespace
-
-bool hxdTraceOn_() {
-    return (logClassMask & (LC_TRACE | LC_COMM)) != 0;
-}
 
 const char *hxdParam_(int row) {
     syncTwin(row);
@@ -437,7 +433,7 @@ int getRetryNum() {
         }
         n = v;
     }
-    if (hxdTraceOn_())
+    if (logClassOn(LC_TRACE | LC_COMM))
         logMessage(LOG_DEBUG, "ZQV_HXD_API_NTRIES is %d", n);
     hxdState_.retryNum = n;
     return n;
@@ -448,7 +444,7 @@ int setISVMode(const char *mode) {
         logMessage(LOG_ERR, "%s: %s() failed.", "setISVMode", "putenv");
         return 0;
     }
-    if (hxdTraceOn_())
+    if (logClassOn(LC_TRACE | LC_COMM))
         logMessage(LOG_DEBUG2, "%s: set ISV mode <%s>", "setISVMode", mode);
     return 1;
 }

@@ -119,9 +119,6 @@ const char *hxdParam_(int row);
 // 1 when ZQV_CALL_HXD_WITH_TCP is "y" in any letter case.
 int hxdTcpConfigured_();
 
-// Logs at LOG_DEBUG-style levels only when LC_TRACE or LC_COMM is on.
-bool hxdTraceOn_();
-
 // Forgets every piece of process state (for tests that run several set-ups
 // in one process); closes open channels.  The library never calls it.
 void resetHxdCallState_();

@@ -155,7 +155,7 @@ int openSlotChan(int slot) {
     if (chan < 0)
         return -1;
     hxdSlots_[slot].chan = chan;
-    if (slot == HXD_SLOT_MASTER && hxdTraceOn_())
+    if (slot == HXD_SLOT_MASTER && logClassOn(LC_TRACE | LC_COMM))
         logMessage(LOG_DEBUG1, "%s: hxdchans_[MASTER] created", "callHxdUdp_()");
     return 0;
 }
@@ -281,7 +281,7 @@ int exchangeOnSlot(udpCall &c, int slot) {
                     c.redirected = true;
                     c.lastRedirect = id;
                     masterIdentity = id;
-                    if (hxdTraceOn_())
+                    if (logClassOn(LC_TRACE | LC_COMM))
                         logMessage(LOG_DEBUG,
                                    "%s: got reply HXDE_WRONG_MASTER and tried to contact to new "
                                    "master <%s>",
@@ -404,7 +404,7 @@ int callHxdUdp_(char *sbuf, char *rbuf, int reqLen, int rsize, ZQVHeader *reqHdr
 int callHxdServerHosts(char *sbuf, char *rbuf, int reqLen, int rsize, ZQVHeader *reqHdr,
                        int options) {
     const char *fn = "callHxdServerHosts";
-    if (hxdTraceOn_())
+    if (logClassOn(LC_TRACE | LC_COMM))
         logMessage(LOG_DEBUG, "%s: Entering ...", fn);
     const char *list = baseParams[BP_ZQV_SERVER_HOSTS].value;
     if (list == nullptr)
@@ -424,7 +424,7 @@ int callHxdServerHosts(char *sbuf, char *rbuf, int reqLen, int rsize, ZQVHeader 
             timeval tv{0, SERVER_POLL_MS * 1000};
             int r = waitReadable_(chanGetSocket_(chan), &tv);
             if (r == 0) {
-                if (hxdTraceOn_())
+                if (logClassOn(LC_TRACE | LC_COMM))
                     logMessage(LOG_DEBUG, "%s: timeout ...", fn);
                 break;
             }
@@ -620,7 +620,7 @@ int findTcpTarget(const char *host) {
 
 int callHxdTcp_(char *sbuf, char **replyBody, int reqLen, ZQVHeader *replyHdr, int options,
                 const char *host) {
-    if (hxdTraceOn_())
+    if (logClassOn(LC_TRACE | LC_COMM))
         logMessage(LOG_DEBUG2, "%s: Entering...req_size=%d host %s", "callHxdTcp_", reqLen,
                    host != nullptr ? host : "NULL");
     *replyBody = nullptr;

@@ -40,10 +40,6 @@ int idchPamLogon(const char *account, const char *, const char *password, int) {
 std::atomic<LogonUserFunc> idchLogon{idchPamLogon};
 std::atomic<SystemVersionFunc> idchVersion{getVerInfo};
 
-bool idchClassOn(std::uint32_t bits) {
-    return (logClassMask & bits) != 0;
-}
-
 // Zeroes and frees a text that held a password.
 void idchFreeSecret(char *text) {
     if (text == nullptr)
@@ -174,7 +170,7 @@ int procChangeUser_(const char *user) {
     static const char fn[] = "procChangeUser_";
     if (user == nullptr)
         return QWZE_BADUSER;
-    if (idchClassOn(LC_EXEC))
+    if (logClassOn(LC_EXEC))
         logMessage(LOG_DEBUG2,
                    "%s: Changing to user %s, lastUser %s, hCurrentUserToken_ %p, "
                    "userProfileFlag_ %d",
@@ -226,7 +222,7 @@ int procChangeUser_(const char *user) {
     // which Linux does not have: the token stays as it is.
 
     // Profiles do not exist on Linux: none is loaded even when wanted.
-    if (!idchProfileWanted() && idchClassOn(LC_EXEC))
+    if (!idchProfileWanted() && logClassOn(LC_EXEC))
         logMessage(LOG_DEBUG2, "%s: Will not load profile", fn);
 
     self.stayMyself();
@@ -240,7 +236,7 @@ int procChangeUser_(const char *user) {
     }
     std::snprintf(lastUser, sizeof lastUser, "%.63s", user);
     setDisableUNCCheck();
-    if (idchClassOn(LC_EXEC))
+    if (logClassOn(LC_EXEC))
         logMessage(LOG_DEBUG, "%s: Now impersonating user %s hCurrentUserToken_=%p", fn, user,
                    static_cast<void *>(hCurrentUserToken_));
     return 0;
@@ -250,7 +246,7 @@ logonToken **getTokenForUser_(const char *user) {
     static const char fn[] = "getTokenForUser_";
     if (user == nullptr)
         return nullptr;
-    if (idchClassOn(LC_TRACE))
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: get a user access token for user %s", fn, user);
     auto **holder = static_cast<logonToken **>(std::calloc(1, sizeof(logonToken *)));
     if (holder == nullptr) {

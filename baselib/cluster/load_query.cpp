@@ -63,10 +63,6 @@ const gpuIndexRow gpuIndexNames[] = {
 };
 static_assert(sizeof gpuIndexNames / sizeof gpuIndexNames[0] == 25);
 
-bool traceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 int decisionReqSize(void *rec) {
     return xdrsize_decisionReq(static_cast<const decisionReq *>(rec));
 }
@@ -153,7 +149,7 @@ int gpuLoadIndexKind_(const char *name) {
 
 hostLoadEnt *loadinfo_(const char *resReq, decisionReq *req, const char *fromHost, int *numHosts,
                        char ***indxList) {
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "loadinfo_");
     int nPrefs = req->numPrefs;
     if (req->numHosts <= 0) {
@@ -213,7 +209,7 @@ hostLoadEnt *loadinfo_(const char *resReq, decisionReq *req, const char *fromHos
 
 hostLoadEnt *qwz_loadinfo(const char *resReq, int *numHosts, int options, const char *fromHost,
                           char **hostList, int listSize, char ***indxList) {
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "qwz_loadinfo");
     if (indxList == nullptr) {
         qwzerrno = QWZE_BAD_ARGS;
@@ -345,7 +341,7 @@ hostLoadEnt *qwz_loadinfo(const char *resReq, int *numHosts, int options, const 
         haveReq = true;
     }
 
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: loadReq.ofWhat=%d loadReq.numHosts=%d loadReq..numPrefs=%d",
                    "qwz_loadinfo", req.ofWhat, req.numHosts, req.numPrefs);
     if (req.numHosts <= 0) {

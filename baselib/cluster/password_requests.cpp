@@ -48,10 +48,6 @@ void pwrqSleep(int ms) {
 }
 PasswdPauseFunc pwrqPause = pwrqSleep;
 
-bool pwrqAuthLog() {
-    return (logClassMask & LC_AUTH) != 0;
-}
-
 bool pwrqNoMasterList() {
     return baseParams[BP_ZQV_MASTER_LIST].value == nullptr &&
            baseParams[BP_ZAN_MASTER_LIST].value == nullptr;
@@ -322,7 +318,7 @@ int checkPassword(const char *user, const char *passwd) {
         return qwzerrno;
     }
     const std::string local = myHost;
-    if (pwrqAuthLog())
+    if (logClassOn(LC_AUTH))
         logMessage(LOG_DEBUG, "%s: the resReq: %s.", fname, resReq);
 
     int count = 0;
@@ -345,13 +341,13 @@ int checkPassword(const char *user, const char *passwd) {
     // check) or another error (-1, the check goes on).
     auto ask = [&](const std::string &host) {
         if (pwrqCall(HXD_PASSWD_CHECK, host.c_str(), user, passwd, passwd) == 0) {
-            if (pwrqAuthLog())
+            if (logClassOn(LC_AUTH))
                 logMessage(LOG_DEBUG, "%s: Passwd check successful for user %s.", fname, user);
             return 0;
         }
         const int err = qwzerrno;
         if (err == QWZE_BAD_PASSWD || err == QWZE_NO_USER_PASSWD) {
-            if (pwrqAuthLog())
+            if (logClassOn(LC_AUTH))
                 logMessage(LOG_DEBUG, "%s: User %s's password is not correct. errno=%d, cc=%d",
                            fname, user, err, -1);
             logMessage(LOG_ERR, "%s: failed to check password with host %s, errno=%d", fname,
@@ -381,7 +377,7 @@ int checkPassword(const char *user, const char *passwd) {
         if (qwzerrno != QWZE_TIME_OUT)
             break;
     }
-    if (pwrqAuthLog())
+    if (logClassOn(LC_AUTH))
         logMessage(LOG_DEBUG, "%s: User %s's password is not correct. errno=%d, cc=%d", fname, user,
                    qwzerrno, -1);
     return qwzerrno;
@@ -412,12 +408,12 @@ char *getPassword(const char *user) {
                     return nullptr;
                 }
                 std::memcpy(out, reply.text, PASSWD_FETCH_SIZE);
-                if (pwrqAuthLog())
+                if (logClassOn(LC_AUTH))
                     logMessage(LOG_DEBUG, "%s: Got passwd for user %s.", fname, user);
                 return out;
             }
             if (qwzerrno == QWZE_NO_USER_PASSWD) {
-                if (pwrqAuthLog())
+                if (logClassOn(LC_AUTH))
                     logMessage(LOG_DEBUG,
                                "%s: User %s's name is not in the password database. cc=%d", fname,
                                user, -1);
@@ -428,7 +424,7 @@ char *getPassword(const char *user) {
             break;
         randomPause();
     }
-    if (pwrqAuthLog())
+    if (logClassOn(LC_AUTH))
         logMessage(LOG_DEBUG, "%s: Cannot get user %s's password. Reason: %d", fname, user,
                    qwzerrno);
     return nullptr;
@@ -454,16 +450,16 @@ int updatePassword(const char *user, const char *newPasswd, const char *oldPassw
         if (pwrqPassedOver(servers, cands[i]))
             continue;
         if (pwrqCall(HXD_PASSWD_UPDATE, cands[i], user, newPasswd, oldPasswd) == 0) {
-            if (pwrqAuthLog())
+            if (logClassOn(LC_AUTH))
                 logMessage(LOG_DEBUG, "%s: Passwd update successful for user %s.", fname, user);
             return 0;
         }
         result = qwzerrno != 0 ? qwzerrno : -1;
-        if (pwrqAuthLog())
+        if (logClassOn(LC_AUTH))
             logMessage(LOG_DEBUG1, "%s: Calling %s to update password for user %s.", fname,
                        cands[i], user);
     }
-    if (pwrqAuthLog())
+    if (logClassOn(LC_AUTH))
         logMessage(LOG_DEBUG, "%s: Cannot update user %s's password. Reason: %s", fname, user,
                    getLibErrMsg());
     return result;
@@ -500,18 +496,18 @@ int removePassword(const char *user) {
                                 cands[i], 0, nullptr);
         std::free(req.auth.data);
         if (rc == 0) {
-            if (pwrqAuthLog())
+            if (logClassOn(LC_AUTH))
                 logMessage(LOG_DEBUG, "%s: Remove passwd entry for user %s.", fname, user);
             return 0;
         }
         if (qwzerrno == QWZE_NO_USER_PASSWD) {
-            if (pwrqAuthLog())
+            if (logClassOn(LC_AUTH))
                 logMessage(LOG_DEBUG, "%s: User %s's name is not in the password database. cc=%d",
                            fname, user, -1);
             return -1;
         }
     }
-    if (pwrqAuthLog())
+    if (logClassOn(LC_AUTH))
         logMessage(LOG_DEBUG, "%s: Cannot remove user %s's password. Reason: %d", fname, user,
                    qwzerrno);
     return -1;

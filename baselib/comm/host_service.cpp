@@ -64,10 +64,6 @@ std::int64_t now() {
     return static_cast<std::int64_t>(resolverOps().now());
 }
 
-bool traceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 std::string dotted(const void *addr) {
     char buf[INET_ADDRSTRLEN] = "";
     if (addr != nullptr)
@@ -311,7 +307,7 @@ SearchResult searchByAddr(const in_addr *addr) {
 }
 
 void logExit(const char *fn, const hostNSCacheEnt *s) {
-    if (!traceOn())
+    if (!logClassOn(LC_TRACE))
         return;
     int level = std::strcmp(fn, "getHostNSEntByName") == 0 ? LOG_DEBUG3 : LOG_DEBUG2;
     if (s == nullptr)
@@ -348,7 +344,7 @@ bool scanHostsFile(const char *fn, Visit visit) {
         return false;
     FILE *fp = std::fopen(path.c_str(), "r");
     if (fp == nullptr) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: failed to open %s", fn, path.c_str());
         return false;
     }
@@ -424,7 +420,7 @@ bool addHashAliases(hashCacheEnt *e, const std::string &word) {
         std::string key = lowerText(cur);
         int isNew = 0;
         if (h_getEnt_(&st().hashTab, key.c_str()) != nullptr) {
-            if (traceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "%s: Host alias %s has duplicate definition", "mkHashCache()",
                            cur);
             continue;
@@ -447,7 +443,7 @@ bool addHashLine(const std::vector<std::string> &w, const char *dirParam) {
     std::size_t aliasEnd = w.size();
     if (aliasEnd > 2 + static_cast<std::size_t>(MAX_FILE_ALIASES)) {
         aliasEnd = 2 + MAX_FILE_ALIASES;
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: some aliases have been ignore from reading $%s/hosts",
                        "mkHashCache()", dirParam);
     }
@@ -494,7 +490,7 @@ bool addHashLine(const std::vector<std::string> &w, const char *dirParam) {
             return false;
     if (!addHashAddr(e, a))
         return false;
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: host %s addr %s added to hashCache", "mkHashCache()",
                    w[1].c_str(), w[0].c_str());
     return true;
@@ -581,7 +577,7 @@ int initHostNSCache() {
     if (param(BP_ZQV_DHCP_ENV) != nullptr) {
         s.shortTtl = 0;
         s.dhcp = true;
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: Enable DHCP support", "initHostNSCache");
     } else {
         s.shortTtl = HOST_NS_LONG_TTL;
@@ -598,7 +594,7 @@ int initHostNSCache() {
 
 hostNSCacheEnt *getHostNSEntByName(const char *name, int options) {
     static const char fn[] = "getHostNSEntByName";
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "%s: Enter this routine, hostName = %s, options = %d", fn,
                    name != nullptr ? name : "(null)", options);
     if (name == nullptr) {
@@ -641,7 +637,7 @@ hostNSCacheEnt *getHostNSEntByName(const char *name, int options) {
 
 hostNSCacheEnt *getHostNSEntByAddr(const in_addr *addr, int options) {
     static const char fn[] = "getHostNSEntByAddr";
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG2, "%s: Enter this routine, hostAddr = %s, options = %d", fn,
                    dotted(addr).c_str(), options);
     if (addr == nullptr) {
@@ -678,11 +674,11 @@ int loadHostEntByName(const char *name, int options, hostNSCacheEnt *slot) {
         qwzerrno = QWZE_BAD_ARGS;
         return -1;
     }
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "%s: Enter this routine, load hostent for host <%s>", fn, name);
     hostent *h = my_gethostbyname(name);
     if (h == nullptr && !hnameServerDisabled(options)) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG1, "%s: Calling getHostByNamer_(%s) ...", fn, name);
         h = filteredGetHostByName(name);
     }
@@ -700,7 +696,7 @@ int loadHostEntByAddr(const in_addr *addr, int options, hostNSCacheEnt *slot) {
         return -1;
     }
     std::string text = dotted(addr);
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Enter this routine, load hostent for host <%s>", fn,
                    text.c_str());
     hostent *h = my_gethostbyaddr(addr);
@@ -709,7 +705,7 @@ int loadHostEntByAddr(const in_addr *addr, int options, hostNSCacheEnt *slot) {
             qwzerrno = QWZE_BAD_HOST;
             return -1;
         }
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: Calling gethostbyaddr(%s) ...", fn, text.c_str());
         h = sysGethostbyaddr_(addr);
         if (h != nullptr)
@@ -724,7 +720,7 @@ int loadHostEntByAddr(const in_addr *addr, int options, hostNSCacheEnt *slot) {
         return -1;
     hostent *fwd = my_gethostbyname(temp.h_name);
     if (fwd == nullptr && !hnameServerDisabled(options)) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: Calling filteredGetHostByname(%s) ...", fn, temp.h_name);
         fwd = filteredGetHostByName(temp.h_name);
     }
@@ -761,7 +757,7 @@ hostNSCacheEnt *setHostEntry_(const hostent *entry) {
     }
     hostNSCacheEnt *slot = getHostNSEntByName(entry->h_name, HNS_NO_LOAD);
     if (slot == nullptr) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: getHostNSEntByName() failed for host: <%s>, %M",
                        "setHostEntry_", entry->h_name);
         return nullptr;
@@ -800,7 +796,7 @@ hostNSCacheEnt *Gethostbyname_ex_(const char *name, int options) {
         qwzerrno = QWZE_BAD_ARGS;
         return nullptr;
     }
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering, for host :<%s>", fn, name);
     if (strnlen(name, NAME_BUF) >= static_cast<std::size_t>(NAME_BUF)) {
         qwzerrno = QWZE_BAD_HOST;
@@ -810,19 +806,19 @@ hostNSCacheEnt *Gethostbyname_ex_(const char *name, int options) {
     hostNSCacheEnt *s = getHostNSEntByName(lower.c_str(), options | HNS_HONOUR_TTL);
     if (s != nullptr) {
         if (hasAddr(s)) {
-            if (traceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG,
                            "%s: Exiting this routine, find a cached entry for host: <%s>", fn,
                            name);
             return s;
         }
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: host <%s> is a DHCP client without addr", fn, name);
         return nullptr;
     }
     if (qwzerrno == QWZE_MALLOC)
         logMessage(LOG_ERR, "%s: getHostNSEntByName() failed for host: <%s>, %M", fn, name);
-    else if (traceOn())
+    else if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: getHostNSEntByName() failed for host: <%s>, %M", fn, name);
     return nullptr;
 }
@@ -839,18 +835,18 @@ hostNSCacheEnt *Gethostbyaddr_(const void *addr, int len, int type) {
         return nullptr;
     }
     const auto *b = static_cast<const unsigned char *>(addr);
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: %x %x %x %x len %d", fn, b[0], b[1], b[2], b[3], len);
     in_addr a;
     std::memcpy(&a, addr, 4);
     hostNSCacheEnt *s = getHostNSEntByAddr(&a, HNS_HONOUR_TTL);
     if (s == nullptr) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: getHostNSEntByAddr() failed for host: <%s>, %M", fn,
                        dotted(&a).c_str());
         return nullptr;
     }
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Exiting this routine, cache for host: <%s>", fn,
                    s->h_name != nullptr ? s->h_name : "");
     return s;
@@ -859,7 +855,7 @@ hostNSCacheEnt *Gethostbyaddr_(const void *addr, int len, int type) {
 int isValidHost_(const char *name) {
     if (getHostNSEntByName(name, 0) != nullptr)
         return 1;
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s failed for host <%s>: %M", "isValidHost_",
                    name != nullptr ? name : "");
     return 0;
@@ -869,7 +865,7 @@ const char *getHostOfficialByName_(const char *name) {
     hostNSCacheEnt *s = getHostNSEntByName(name, 0);
     if (s != nullptr)
         return s->h_name;
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG,
                    "%s:getHostNSEntByName() : Couldn't get the official name for <%s>. Maybe <%s> "
                    "is not a host: %M",
@@ -882,7 +878,7 @@ namespace {
 
 hostNSCacheEnt *byAddr(const char *fn, const in_addr *addr, int options) {
     hostNSCacheEnt *s = getHostNSEntByAddr(addr, options);
-    if (s == nullptr && traceOn())
+    if (s == nullptr && logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: getHostNSEntByAddr() failed for host <%s>: %M", fn,
                    dotted(addr).c_str());
     return s;
@@ -891,13 +887,13 @@ hostNSCacheEnt *byAddr(const char *fn, const in_addr *addr, int options) {
 hostNSCacheEnt *byNameWithAddr(const char *fn, const char *name, int options) {
     hostNSCacheEnt *s = getHostNSEntByName(name, options);
     if (s == nullptr) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: getHostNSEntByName() failed for host <%s>: %M", fn,
                        name != nullptr ? name : "");
         return nullptr;
     }
     if (!hasAddr(s)) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: host <%s> is a DHCP client without addr", fn, name);
         return nullptr;
     }
@@ -951,7 +947,7 @@ const char *getMyOfficialHostName_() {
     host[sizeof host - 1] = '\0';
     hostNSCacheEnt *slot = getHostNSEntByName(host, 0);
     if (slot == nullptr || slot->h_name == nullptr) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG,
                        "%s:getHostNSEntByName() : Couldn't get the official name for <%s>. Maybe "
                        "<%s> is not a host: %M",
@@ -1101,7 +1097,7 @@ hashCacheEnt *gethashCacheEnt(const char *name) {
     hEnt *e = h_getEnt_(&s.hashTab, lowerText(name).c_str());
     if (e == nullptr)
         return nullptr;
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: host %s is in hashCache", "gethashCacheEnt()", name);
     return static_cast<hashCacheEnt *>(e->data);
 }
@@ -1111,7 +1107,7 @@ hostent *my_gethostbyname(const char *name) {
     static StaticEntry result;
     if (name == nullptr)
         return nullptr;
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering...for %s", fn, name);
     if (!envLoaded())
         return nullptr;
@@ -1155,7 +1151,7 @@ hostent *my_gethostbyname(const char *name) {
     if (!opened)
         return nullptr;
     if (best < 0) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: host <%s> not in hostfile", fn, name);
         return nullptr;
     }

@@ -139,10 +139,6 @@ int checkCount = 0;
 char **expandList = nullptr;
 int expandCount = 0;
 
-bool traceOn() {
-    return (logClassMask & (LC_TRACE | LC_EXEC)) != 0;
-}
-
 // Checks the limit against the names counted so far plus those already in
 // the list.
 bool withinLimit(int limit, int total, int count, int *error) {
@@ -174,7 +170,7 @@ bool appendCopy(char ***list, int *listCount, const char *text) {
 bool parseInto(const char *expr, int *count, int limit, int *error, int *total, char ***list,
                int *listCount, int keep) {
     static const char fname[] = "condensed_parser";
-    if (traceOn())
+    if (logClassOn(LC_TRACE | LC_EXEC))
         logMessage(LOG_DEBUG, "%s:%d, condensed_str: %s.", fname, 573, expr);
 
     int brackets = 0;
@@ -213,7 +209,7 @@ bool parseInto(const char *expr, int *count, int limit, int *error, int *total, 
             setRangeError(QWZE_NO_MEM, error);
             return false;
         }
-        if (traceOn())
+        if (logClassOn(LC_TRACE | LC_EXEC))
             for (int i = 0; i < *listCount; i++)
                 logMessage(LOG_DEBUG, "%s:%d, host: %s.", fname, 705, (*list)[i]);
         *count = *listCount;

@@ -38,10 +38,6 @@ constexpr int kPipeBacklog = 16;
 constexpr int kPipeTimeoutMs = 30000;
 constexpr int kBusyRetryMs = 10;
 
-bool cntlTraceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 void putLe32(char *p, std::int32_t v) {
     auto u = static_cast<std::uint32_t>(v);
     for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((u >> (8 * i)) & 0xff);
@@ -191,7 +187,7 @@ void freeJRusageLists_(jRusage *usage) {
 }
 
 int setJRusageToBuf(const jRusage *usage, char *buf) {
-    if (cntlTraceOn()) {
+    if (logClassOn(LC_TRACE)) {
         logMessage(LOG_DEBUG, "%s: entering..", "setJRusageToBuf");
         logMessage(LOG_DEBUG,
                    "%s: mem:%ld, swap:%ld, utime:%ld, stime:%ld, npids:%d, npgids=%d, pgid[0]=%d "
@@ -223,7 +219,7 @@ int setJRusageToBuf(const jRusage *usage, char *buf) {
 
 int setBufToJRusage(const char *body, int size, jRusage *usage) {
     const char *fn = "setBufToJRusage";
-    if (cntlTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: entering..", fn);
     *usage = jRusage{};
     if (body == nullptr || size < 24)
@@ -275,7 +271,7 @@ int setBufToJRusage(const char *body, int size, jRusage *usage) {
     usage->npgids = npgids;
     for (int i = 0; i < npgids; ++i) usage->pgid[i] = getLe32(p), p += 4;
     usage->nthreads = getLe32(p);
-    if (cntlTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG,
                    "%s: mem:%ld, swap:%ld, utime:%ld, stime:%ld, npids:%d, npgids=%d, pgid[0]=%d "
                    "nthreads=%d",
@@ -382,7 +378,7 @@ int checkPipeClientUser_(win::HANDLE conn, const char *user1, const char *user2)
 int jobCntlUsage(win::HANDLE conn, char *) {
     const char *fn = "jobCntlUsage";
     int fd = win::handleFd(conn);
-    if (cntlTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: entering...", fn);
     char reply[32];
     std::snprintf(reply, sizeof reply, "%d %d", CNTL_REPLY, CNTL_USAGE);
@@ -453,7 +449,7 @@ int jobCntlUsage(win::HANDLE conn, char *) {
         logMessage(LOG_ERR, "%s: WriteFile failed to send rusage: %d", fn, errno);
         return -1;
     }
-    if (cntlTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: jobCntlUsage successful", fn);
     return 4;
 }
@@ -485,7 +481,7 @@ int sigCntlServe(win::HANDLE conn, int procPipe) {
     } else if (except != 0 && code != 7) {
         status = CNTL_FAILED;
     } else {
-        if (cntlTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG3, "sigCntlServe: Handle request %d", code);
         char pu1[512], pu2[512];
         procCntlPipeUsers_(pu1, pu2, sizeof pu1);
@@ -589,11 +585,11 @@ int sigCntlPipeChk(win::HANDLE pipe, int procPipe) {
         close(cfd);
         return 0;
     }
-    if (cntlTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "sigCntlPipeChk: Pipe connected");
     int r = sigCntlServe(conn, procPipe);
     win::CloseHandle(conn);
-    if (cntlTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "sigCntlPipeChk: Pipe disconnected");
     return r > 0 ? r : (r == -1 ? -1 : 0);
 }
@@ -613,7 +609,7 @@ int sigCntlRequest_(const char *host, int number, int exceptPid, int code, jRusa
         std::snprintf(name, sizeof name, CNTL_PIPE_NAME_FORMAT, prefix, number);
     std::string path = socketPath(name);
     auto cannotOpen = [&]() {
-        if (cntlTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG,
                        "sigCntlRequest_: Can't open pipe <%s>: %N or the file was deleted when "
                        "corresponding job<PID = %d> was killed",
@@ -679,11 +675,11 @@ int sigCntlRequest_(const char *host, int number, int exceptPid, int code, jRusa
     int type = 0, status = 0;
     if (!sendText(fd, req)) {
         win::setLastErrorFromErrno(errno);
-        if (cntlTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: WriteFile(%s, %s) failed: %N", fn, name, req);
         rc = CNTL_FAILED;
     } else if (recvMsg(fd, reply) <= 0) {
-        if (cntlTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: ReadFile(%s) failed: %N", fn, name);
         rc = CNTL_FAILED;
     } else if (std::sscanf(reply, "%d %d", &type, &status) != 2 || type != CNTL_REPLY) {

@@ -90,10 +90,6 @@ const signalNameRow *signalRow(int sig) {
     return nullptr;
 }
 
-bool jobTraceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 void jobCloseIf(win::HANDLE h) {
     if (h != nullptr && h != win::INVALID_HANDLE_VALUE)
         win::CloseHandle(h);
@@ -344,7 +340,7 @@ void getProcCommandLine(std::uint32_t pid, char *out) {
 }
 
 void logWinErrorText(const char *call) {
-    if (!jobTraceOn())
+    if (!logClassOn(LC_TRACE))
         return;
     std::uint32_t err = win::GetLastError();
     logMessage(LOG_DEBUG, "%s() failed with error %d: %s", call, static_cast<int>(err),
@@ -414,7 +410,7 @@ int jobThrdCrtEvt(const jobEvent *ev, int) {
         mon.listFailed = true;
         return -1;
     }
-    if (jobTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "jobThrdCrtEvt: A new thread is created: pid=%d tid=%d",
                    static_cast<int>(ev->pid), static_cast<int>(ev->tid));
     // A thread of a stopped process does not run: nothing to suspend.
@@ -430,7 +426,7 @@ int jobProcCrtEvt(const jobEvent *ev, int stopped) {
         mon.listFailed = true;
         return -1;
     }
-    if (jobTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "jobProcCrtEvt: A new process is created: pid=%d tid=%d",
                    static_cast<int>(ev->pid), static_cast<int>(ev->tid));
     // A process that joined the group from outside while the job is stopped
@@ -442,7 +438,7 @@ int jobProcCrtEvt(const jobEvent *ev, int stopped) {
 
 int jobThrdExtEvt(const jobEvent *ev, int) {
     removeThread(ev->tid);
-    if (jobTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "jobThrdExtEvt: A thread exit: pid=%d tid=%d",
                    static_cast<int>(ev->pid), static_cast<int>(ev->tid));
     return 0;
@@ -451,7 +447,7 @@ int jobThrdExtEvt(const jobEvent *ev, int) {
 int jobProcExtEvt(const jobEvent *ev, int) {
     if (ev->pid == jobState_.rootPid) {
         jobState_.exitCode = ev->exitCode;
-        if (jobTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG3, "jobProcExtEvt: Job root process exit: pid=%d tid=%d status=%d",
                        static_cast<int>(ev->pid), static_cast<int>(ev->tid),
                        static_cast<int>(ev->exitCode));
@@ -470,7 +466,7 @@ int jobProcExtEvt(const jobEvent *ev, int) {
             result = 1;
         }
     }
-    if (jobTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "jobProcExtEvt: A process exit: pid=%d tid=%d",
                    static_cast<int>(ev->pid), static_cast<int>(ev->tid));
     return result;
@@ -544,7 +540,7 @@ void jobProcessChk(int *finished) {
 
 int jobCntlStop() {
     int rc = kill(-jobGroup(), SIGSTOP) == 0 ? 0 : -1;
-    if (jobTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "jobCntlStop: Job suspended");
     jobState_.state = JOB_STATE_STOPPED;
     return rc;
@@ -561,7 +557,7 @@ int jobCntlSig(int sig) {
     const char *fn = "jobCntlSig";
     const signalNameRow *row = signalRow(sig);
     if (row == nullptr) {
-        if (jobTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: signal %d out of range", fn, sig);
         return -1;
     }
@@ -573,11 +569,11 @@ int jobCntlSig(int sig) {
     }
     // The signal itself goes to every process of the group.
     if (kill(-jobGroup(), row->posix) != 0) {
-        if (jobTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: kill(%d, %d) failed: %m", fn, -jobGroup(), row->posix);
         return -1;
     }
-    if (jobTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "%s: signal %d <%s> posted", fn, sig, row->name);
     return 0;
 }
@@ -644,7 +640,7 @@ int jobCntlKill(int graceMs) {
     mon.procs.clear();
     mon.threads.clear();
     mon.pending.clear();
-    if (jobTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "jobCntlKill: Job is killed");
     jobState_.state = JOB_STATE_KILLED;
     return 2;
@@ -732,7 +728,7 @@ win::DWORD jobCntlThrd(void *arg) {
         return jobStartFailed(rec, QWZE_MISC_SYS, token);
     if (useQtrk_()) {
         // There is no process-watch device on this platform.
-        if (jobTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "jobCntlThrd: Use Debug-Mode QTRK");
         qtrkMode = 0;
     }
@@ -771,7 +767,7 @@ win::DWORD jobCntlThrd(void *arg) {
         win::CloseHandle(root);
     }
     rec->pid = rec->tid = static_cast<std::uint32_t>(pid);
-    if (jobTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "%s: A job started: idUpg = %d, rootPid = %d, cmd = %s", fn,
                    static_cast<int>(rec->jobNum), pid, rec->cmdLine.c_str());
     win::SetEvent(jobCreatedEvent_);
@@ -796,7 +792,7 @@ win::DWORD jobCntlThrd(void *arg) {
             break;
         int r = sigCntlPipeChk(mon.pipe, 0);
         if (r == 1 || r == 2) {
-            if (jobTraceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG3, "%s: Job finished", fn);
             break;
         }

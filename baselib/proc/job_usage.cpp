@@ -10,14 +10,6 @@
 #include "baselib/runtime/units.h"
 #include "winlib/job_object.h"
 
-namespace {
-
-bool usageTraceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
-}  // namespace
-
 std::int32_t jobUsageSeconds_(std::int32_t seconds, std::int32_t microseconds) {
     // More than half a second rounds up; exactly half does not.
     return microseconds > 500000 ? seconds + 1 : seconds;
@@ -31,18 +23,18 @@ std::int64_t jobUsageMemUnits_(std::int64_t bytes) {
 
 int addProcessJRusage_(std::uint32_t pid, win::HANDLE job, jRusage *usage) {
     const char *fn = "addProcessJRusage_";
-    if (usageTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering, pid <%u>", fn, pid);
     assert(job != NULL && "hJob != NULL");
     assert(usage != NULL && "usage != NULL");
     procFacts f{};
     if (!readProcFacts(static_cast<int>(pid), &f)) {
-        if (usageTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: Failed to open process <%u>: %N", fn, pid);
         return 0;
     }
     if (!isPidInJob_(pid, job)) {
-        if (usageTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: Process <%u> is not part of job, skipping", fn, pid);
         return 0;
     }
@@ -51,7 +43,7 @@ int addProcessJRusage_(std::uint32_t pid, win::HANDLE job, jRusage *usage) {
     usage->mem += static_cast<std::int32_t>(mem);
     usage->swap += static_cast<std::int32_t>(swap);
     usage->nthreads += f.threads;
-    if (usageTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Done, mem <%ld> swap <%ld> nthreads <%d>", fn,
                    static_cast<long>(usage->mem), static_cast<long>(usage->swap), usage->nthreads);
     return 1;
@@ -59,7 +51,7 @@ int addProcessJRusage_(std::uint32_t pid, win::HANDLE job, jRusage *usage) {
 
 int getJRusageForJobObject_(std::uint32_t pid, win::HANDLE job, jRusage *usage) {
     const char *fn = "getJRusageForJobObject_";
-    if (usageTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering, pid <%u>", fn, pid);
     *usage = jRusage{};
     jobObjectRusage ru{};
@@ -81,7 +73,7 @@ int getJRusageForJobObject_(std::uint32_t pid, win::HANDLE job, jRusage *usage) 
         usage->npgids = 0;
         return 0;
     }
-    if (usageTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Got pid list for job, size <%u>", fn, list->numInList);
     if (list->numInList > 0) {
         usage->pidInfo = static_cast<pidInfoEnt *>(calloc(list->numInList, sizeof(pidInfoEnt)));
@@ -104,18 +96,18 @@ int getJRusageForJobObject_(std::uint32_t pid, win::HANDLE job, jRusage *usage) 
                                           static_cast<std::int32_t>(pid), 0};
     }
     free(list);
-    if (usageTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Done", fn);
     return 1;
 }
 
 int getJRusageForPid_(std::uint32_t pid, jRusage *usage) {
     const char *fn = "getJRusageForPid_";
-    if (usageTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering, pid <%u>", fn, pid);
     win::HANDLE job = openJobObjectByPid(pid);
     if (job == nullptr) {
-        if (usageTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG,
                        "%s: Failed to open job object for pid <%u>: %N or the file was deleted "
                        "when the corresponding job was killed",
@@ -124,7 +116,7 @@ int getJRusageForPid_(std::uint32_t pid, jRusage *usage) {
     }
     int ok = getJRusageForJobObject_(pid, job, usage);
     win::CloseHandle(job);
-    if (ok && usageTraceOn())
+    if (ok && logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG,
                    "%s: Got usage for pid <%d>: mem <%ld> swap <%ld> utime <%ld> stime <%ld> "
                    "npids <%d> npgids <%d> nthreads <%d>",

@@ -37,10 +37,6 @@ namespace {
 constexpr unsigned kJobThreadStack = 4096;
 constexpr win::DWORD kJobStartMs = 150000;
 
-bool traceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 bool holdsBlank(const char *s) {
     return mbStrChr(s, ' ') != nullptr;
 }
@@ -321,7 +317,7 @@ int startJob(char *const argv[], char *const envp[], const char *cmdLine, std::u
         win::DuplicateHandle(si.stdOut, &job->startup.stdOut);
     if (si.stdErr)
         win::DuplicateHandle(si.stdErr, &job->startup.stdErr);
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "procStart_: Create a job : idUpg = %d",
                    static_cast<int>(job->jobNum));
     putEnvVar("ZQV_ID_UPG", std::to_string(job->jobNum).c_str());
@@ -405,7 +401,7 @@ int procStart_(char *const argv[], char *const envp[], std::uint32_t flags,
                const procStartAttr *attr, procTabEnt *rec) {
     if (argv == nullptr || argv[0] == nullptr || rec == nullptr)
         return QWZE_INTERNAL;
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG2, "%s: setting up cmd buffers", "procStart_");
     // The command line is for logs and the job record; the child gets the
     // argument vector itself, so nothing in an argument is re-parsed.
@@ -416,7 +412,7 @@ int procStart_(char *const argv[], char *const envp[], std::uint32_t flags,
     *rec = procTabEnt{};
     int rc;
     if (attr == nullptr) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG2, "procStart_: simple case: before creating process cmd=%s",
                        cmdLine.get());
         rc = startPlain(argv, envp, flags, inherit, nullptr, nullptr, nullptr, rec);
@@ -458,7 +454,7 @@ int procStart_(char *const argv[], char *const envp[], std::uint32_t flags,
                    static_cast<int>(rec->pid));
     } else {
         procRegister_(rec, flags);
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG2,
                        "procStart_: finished registering for process id %d handle %#x..",
                        static_cast<int>(rec->pid), 0u);

@@ -63,10 +63,6 @@ win::HANDLE stopEvent = nullptr;
 // hanging, and nothing ends the process from inside the library.
 std::atomic<bool> managerFailed{false};
 
-bool procTableTraceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 std::uint32_t slotState(const procTabEnt &e) {
     return e.flags & PROC_STATE_MASK;
 }
@@ -90,13 +86,13 @@ int jobStatus(zqvRusage *ru, const char *fn) {
     int status;
     if (jobState_.state == JOB_STATE_KILLED) {
         status = PROC_KILLED_STATUS;
-        if (procTableTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG3, "%s: Job is killed", fn);
     } else {
         status = jobState_.exitCode == static_cast<std::uint32_t>(PROC_KILLED_STATUS)
                      ? PROC_KILLED_STATUS
                      : static_cast<int>(jobState_.exitCode << 8);
-        if (procTableTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG3, "%s: Job finished", fn);
     }
     if (ru) {
@@ -149,7 +145,7 @@ void removeWaitEntry(int n) {
 // False when its slot was not found.
 bool childEnded(int n) {
     win::HANDLE h = waitArr[n];
-    if (procTableTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "manProcThrd: A process terminated nIndex=%d numEvent=%d", n,
                    numEvent);
     int slot = -1;
@@ -158,7 +154,7 @@ bool childEnded(int n) {
             (procTab[i].hProcess == h || procTab[i].hJobThread == h))
             slot = i;
     if (slot < 0) {
-        if (procTableTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_ERR,
                        "manProcThrd: handle %d not found in proc array, numProc=%d maxProc=%d, "
                        "numEvnt=%d maxEvnt=%d",
@@ -174,7 +170,7 @@ bool childEnded(int n) {
         if (numProc == 0)
             win::SetEvent(exitEvent);
     } else {
-        if (procTableTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "manProcThrd: invoking handler");
         procTab[slot].flags = (procTab[slot].flags & ~PROC_STATE_MASK) | PROC_ENDED;
         win::SetEvent(exitEvent);
@@ -422,7 +418,7 @@ int getExitProcInfo(win::HANDLE process, int *status, zqvRusage *ru) {
         if (win::getProcessUsage(process, &ut, &st, &rss)) {
             ru->utime = ut;
             ru->stime = st;
-            if (procTableTraceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG,
                            "getExitProcInfo: kernel.hi=%d kernel.lo=%d user.hi=%d user.lo=%d "
                            "ru_stime=%f ru_utime=%f ",
@@ -434,14 +430,14 @@ int getExitProcInfo(win::HANDLE process, int *status, zqvRusage *ru) {
             ru->maxrss = static_cast<double>(scaled);
             // No page file here: its use is the working set alone.
             ru->nswap = static_cast<double>(scaled);
-            if (procTableTraceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "%s: GetProcessMemoryInfo: workingSet=%d, pageFile=%d",
                            "getExitProcInfo", static_cast<int>(size), 0);
         }
     }
     if (status) {
         if (!haveCode) {
-            if (procTableTraceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG,
                            "%s: GetExitCodeProcess failed with handle %#x errno %d, exitCode is %d",
                            "getExitProcInfo", 0u, static_cast<int>(win::GetLastError()), 0);

@@ -11,14 +11,10 @@ namespace {
 
 constexpr win::DWORD kGroupSize = win::MAXIMUM_WAIT_OBJECTS;
 
-bool waitManyTraceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 }  // namespace
 
 void WaitForMultipleObjects_APC_(std::uintptr_t index) {
-    if (waitManyTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "WaitForMultipleObjects_APC_: Entering (%lu)",
                    static_cast<unsigned long>(index));
 }
@@ -28,19 +24,19 @@ win::DWORD WaitForMultipleObjects_Worker_(void *arg) {
     // Copies: the record belongs to the caller, who may return as soon as
     // this worker has reported.
     const unsigned long index = g->index;
-    if (waitManyTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "WaitForMultipleObjects_Worker_: Entering (%lu)(%lu)", index,
                    static_cast<unsigned long>(g->count));
     win::SetEvent(g->startEvent);
     win::DWORD result = win::WaitForMultipleObjectsEx(g->count, g->handles, 0, win::INFINITE, 1);
-    if (waitManyTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG,
                    "WaitForMultipleObjects_Worker_: After WaitForMultipleObjectsEx (%lu)(%lu)",
                    index, static_cast<unsigned long>(result));
     if (result != win::WAIT_IO_COMPLETION) {
         win::DWORD error = result == win::WAIT_FAILED ? win::GetLastError() : 0;
         win::DWORD gate = win::WaitForSingleObjectEx(g->gateEvent, win::INFINITE, 1);
-        if (waitManyTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG,
                        "WaitForMultipleObjects_Worker_: After WaitForSingleObjectEx (%lu)(%lu)",
                        index, static_cast<unsigned long>(gate));
@@ -51,7 +47,7 @@ win::DWORD WaitForMultipleObjects_Worker_(void *arg) {
             win::SetEvent(g->doneEvent);
         }
     }
-    if (waitManyTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "WaitForMultipleObjects_Worker_: Leaving (%lu) with (%lu)", index,
                    static_cast<unsigned long>(result));
     return result;
@@ -67,32 +63,32 @@ void stopGroups(std::vector<wfmoGroup> &groups, std::vector<win::HANDLE> &thread
         if (threads[i] == nullptr) {
             if (g.startEvent)
                 win::CloseHandle(g.startEvent);
-            if (waitManyTraceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "WaitForMultipleObjects_: phThread(%i) skipped", (int)i);
             break;
         }
         if (static_cast<long>(i) == reporting) {
-            if (waitManyTraceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "WaitForMultipleObjects_: Group skiped(%lu)", idx);
         } else {
             if (win::WaitForSingleObject(g.startEvent, win::INFINITE) != win::WAIT_OBJECT_0 &&
-                waitManyTraceOn())
+                logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG,
                            "WaitForMultipleObjects_: First WaitForSingleObject(%lu) failed", idx);
             if (!win::QueueUserAPC(WaitForMultipleObjects_APC_, threads[i], i)) {
-                if (waitManyTraceOn())
+                if (logClassOn(LC_TRACE))
                     logMessage(LOG_DEBUG, "WaitForMultipleObjects_: QueueUserAPC(%lu) failed", idx);
-            } else if (waitManyTraceOn()) {
+            } else if (logClassOn(LC_TRACE)) {
                 logMessage(LOG_DEBUG, "WaitForMultipleObjects_: APC queued(%lu)", idx);
             }
         }
         // The reporting worker only returns after reporting; waiting for it
         // too means no worker outlives the records of this call.
         win::DWORD r = win::WaitForSingleObject(threads[i], win::INFINITE);
-        if (r == win::WAIT_TIMEOUT && waitManyTraceOn())
+        if (r == win::WAIT_TIMEOUT && logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "WaitForMultipleObjects_: WaitForSingleObject(%lu) timed out",
                        idx);
-        else if (r != win::WAIT_OBJECT_0 && waitManyTraceOn())
+        else if (r != win::WAIT_OBJECT_0 && logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "WaitForMultipleObjects_: Second WaitForSingleObject(%lu) failed",
                        idx);
         win::CloseHandle(g.startEvent);
@@ -104,7 +100,7 @@ void stopGroups(std::vector<wfmoGroup> &groups, std::vector<win::HANDLE> &thread
 
 win::DWORD WaitForMultipleObjects_(win::DWORD count, const win::HANDLE *handles,
                                    win::DWORD milliseconds) {
-    if (waitManyTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "WaitForMultipleObjects_: Entering (%lu)",
                    static_cast<unsigned long>(count));
     if (count <= kGroupSize)
@@ -143,7 +139,7 @@ win::DWORD WaitForMultipleObjects_(win::DWORD count, const win::HANDLE *handles,
             threads[i] = win::CreateThread(0, WaitForMultipleObjects_Worker_, &g, nullptr);
         if (threads[i] == nullptr) {
             error = win::GetLastError();
-            if (g.startEvent != nullptr && waitManyTraceOn())
+            if (g.startEvent != nullptr && logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "WaitForMultipleObjects_: phThread[%lu] failed",
                            static_cast<unsigned long>(i));
             started = false;
@@ -162,7 +158,7 @@ win::DWORD WaitForMultipleObjects_(win::DWORD count, const win::HANDLE *handles,
                 if (result != win::WAIT_ABANDONED_0 && result != win::WAIT_IO_COMPLETION &&
                     result != win::WAIT_TIMEOUT && result != win::WAIT_FAILED)
                     result += kGroupSize * i;
-                if (waitManyTraceOn())
+                if (logClassOn(LC_TRACE))
                     logMessage(LOG_DEBUG,
                                "WaitForMultipleObjects_: IsTheOne(%lu); dwCode(%lu); dwError(%lu)",
                                static_cast<unsigned long>(i), static_cast<unsigned long>(result),
@@ -180,7 +176,7 @@ win::DWORD WaitForMultipleObjects_(win::DWORD count, const win::HANDLE *handles,
     stopGroups(groups, threads, reporting);
     win::CloseHandle(done);
     win::CloseHandle(gate);
-    if (waitManyTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "WaitForMultipleObjects_: Leaving (%lu) with (%lu)",
                    static_cast<unsigned long>(count), static_cast<unsigned long>(result));
     win::SetLastError(error);

@@ -46,10 +46,6 @@ int freeRcpRequest(rcpRequest *req) {
 
 namespace {
 
-bool fcopyDebug() {
-    return (logClassMask & LC_FILE) != 0;
-}
-
 // Writes all of data; false on a short write.
 bool fcopyWriteAll(int fd, const char *data, int n) {
     while (n > 0) {
@@ -178,7 +174,7 @@ int fcopyLocal(const rcpRequest *req, char *buf) {
 
 int fcopyToRemote(const rcpRequest *req, char *buf, int mode) {
     static const char fn[] = "copyFile";
-    const bool dbg = fcopyDebug();
+    const bool dbg = logClassOn(LC_FILE);
     if (dbg)
         logMessage(LOG_DEBUG, "copyFile(), mystat_() for file '%s' on '%s'", req->srcPath,
                    req->srcHost);
@@ -250,7 +246,7 @@ int fcopyToRemote(const rcpRequest *req, char *buf, int mode) {
 
 int fcopyFromRemote(const rcpRequest *req, char *buf) {
     static const char fn[] = "copyFile";
-    const bool dbg = fcopyDebug();
+    const bool dbg = logClassOn(LC_FILE);
     if (dbg)
         logMessage(LOG_DEBUG, "copyFile(), qwz_rstat() for file '%s' on '%s'", req->srcPath,
                    req->srcHost);
@@ -326,7 +322,7 @@ int copyFile(rcpRequest *req, char *buf, int mode) {
     }
     for (auto [host, list] :
          {std::pair{req->srcHost, &req->srcAddr}, std::pair{req->dstHost, &req->dstAddr}}) {
-        if (fcopyDebug())
+        if (logClassOn(LC_FILE))
             logMessage(LOG_DEBUG, "copyFile(), ns_getAddrinfoByName_() for '%s'", host);
         ns_freeAddrinfo_(*list);
         *list = ns_getAddrinfoByName_(host);
@@ -344,7 +340,7 @@ int copyFile(rcpRequest *req, char *buf, int mode) {
         return fcopyToRemote(req, buf, mode);
     if (dstLocal)
         return fcopyFromRemote(req, buf);
-    if (fcopyDebug())
+    if (logClassOn(LC_FILE))
         logMessage(LOG_DEBUG, "copyFile() does not support third party transfers. Using rcp");
     return -1;
 }
@@ -355,7 +351,7 @@ int equivalentXferFile(const rcpRequest *, const char *, const char *, const ntS
         return 1;
     if (srcSt->mode == dstSt->mode && srcSt->size == dstSt->size && srcSt->mtime == dstSt->mtime &&
         srcSt->ctime == dstSt->ctime) {
-        if (fcopyDebug())
+        if (logClassOn(LC_FILE))
             logMessage(LOG_DEBUG, "equivalentXferFile(), source file and dest file is same");
         return 0;
     }
@@ -393,7 +389,7 @@ int doXferRcp(rcpRequest *req, int mode) {
     const char *src = req != nullptr && req->srcPath != nullptr ? req->srcPath : "";
     const char *dst = req != nullptr && req->dstPath != nullptr ? req->dstPath : "";
     if ((req != nullptr && (req->options & RCP_OPT_APPEND) != 0) || (mode & 1) != 0) {
-        if (fcopyDebug())
+        if (logClassOn(LC_FILE))
             logMessage(LOG_DEBUG, "%s: using %s to copy '%s' to '%s'", "doXferRcp",
                        rsh.empty() ? "rsh" : rsh.c_str(), src, dst);
         return -1;

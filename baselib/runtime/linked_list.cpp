@@ -20,10 +20,6 @@ listEntry *head(linkedList *list) {
     return reinterpret_cast<listEntry *>(list);
 }
 
-bool traceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 // Logs the null-argument message and sets listErrno to "bad arguments".
 void badArg(const char *func, const char *role, bool setErrno = true) {
     logMessage(LOG_ERR, "%s: expected a non-null %s but got a null one", func, role);
@@ -360,7 +356,7 @@ void listProcessAllEntries(linkedList *list, listProcFn proc) {
     }
     const char *name = list->name != nullptr ? list->name : "<NULL>";
     if (head(list)->forw == head(list)) {
-        if (traceOn()) {
+        if (logClassOn(LC_TRACE)) {
             logMessage(LOG_DEBUG, "%s: list %s has nothing.", func, name);
         }
         return;
@@ -374,7 +370,7 @@ void listProcessAllEntries(linkedList *list, listProcFn proc) {
         processed += 1;
         ent = next;
     }
-    if (traceOn()) {
+    if (logClassOn(LC_TRACE)) {
         logMessage(LOG_DEBUG, "%s: processed %d entries for list %s", func, processed, name);
     }
 }
@@ -544,7 +540,7 @@ void listDump(linkedList *list) {
         badArg(func, "list");
         return;
     }
-    if (!traceOn()) {
+    if (!logClassOn(LC_TRACE)) {
         return;
     }
     logMessage(LOG_DEBUG, "%s: Attaching iterator to the list <%s> numEnts=%d", func,
@@ -666,7 +662,7 @@ int listNotifyObservers(linkedList *list, listEvent *event) {
     for (listEntry *node = head(obs)->forw; node != head(obs);) {
         listEntry *next = node->forw;  // a handler may detach its observer
         auto *observer = reinterpret_cast<listObserver *>(node);
-        if (traceOn()) {
+        if (logClassOn(LC_TRACE)) {
             logMessage(LOG_DEBUG3, "%s: Notifying observer \"%s\" of the event <%d>", func,
                        observer->name, event->type);
         }

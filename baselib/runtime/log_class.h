@@ -128,6 +128,10 @@ constexpr int LOG_CLASS_FLAGS_SIZE = 1024;
 
 // Mask of the classes that have a bit; code tests a class's bit.
 extern std::uint32_t logClassMask;
+// Whether any of the class bits is on in logClassMask.
+inline bool logClassOn(std::uint32_t bits) {
+    return (logClassMask & bits) != 0;
+}
 // One byte per class position; non-zero means the class is on.
 extern char logClassFlags[LOG_CLASS_FLAGS_SIZE];
 // Timing level (0 when unset).

@@ -19,21 +19,17 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool trace() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 }  // namespace
 
 int parseString2Tokens(const char *text, int extra, char ***tokens, int *count) {
     const char *fn = "parseString2Tokens()";
-    if (trace()) {
+    if (logClassOn(LC_TRACE)) {
         logMessage(LOG_DEBUG, "%s: Entering...", fn);
     }
     if (text == nullptr || tokens == nullptr || count == nullptr) {
         return -1;
     }
-    if (trace()) {
+    if (logClassOn(LC_TRACE)) {
         logMessage(LOG_DEBUG, "%s: string=%s extra=%d", fn, text, extra);
     }
     std::vector<std::string> found;
@@ -46,7 +42,7 @@ int parseString2Tokens(const char *text, int extra, char ***tokens, int *count) 
         if (*p == '\'') {
             const char *close = std::strchr(p + 1, '\'');
             if (close == nullptr) {
-                if (trace()) {
+                if (logClassOn(LC_TRACE)) {
                     logMessage(LOG_DEBUG, "%s: Unmatched '", fn);
                 }
                 return -2;

@@ -13,10 +13,6 @@ int hdrVersionForLog(const ZQVHeader *hdr) {
     return hdr != nullptr ? hdr->version : -1;
 }
 
-bool traceTimes() {
-    return xdrRusageTimesTraced_();
-}
-
 bool_t pidElem(XDR *xdrs, void *elem, ZQVHeader *, void *) {
     auto *p = static_cast<pidInfoEnt *>(elem);
     return xdrInt_(xdrs, &p->pid) && xdrInt_(xdrs, &p->ppid) && xdrInt_(xdrs, &p->pgid) &&
@@ -83,12 +79,12 @@ bool_t xdr_rusage_time_low_half(XDR *xdrs, std::int32_t *t, ZQVHeader *hdr) {
     int version = hdrVersionForLog(hdr);
     long current = *t;
     if (xdrs->x_op == XDR_DECODE) {
-        if (traceTimes())
+        if (xdrRusageTimesTraced_())
             logMessage(LOG_DEBUG3, "%s: before decode, current timeval: %ld(%#lx), hdr version: %d",
                        fn, current, current, version);
         if (!xdrInt_(xdrs, t))
             return FALSE;
-        if (traceTimes())
+        if (xdrRusageTimesTraced_())
             logMessage(LOG_DEBUG3,
                        "%s: after decode, source %d(%#x), current timeval: %ld(%#lx), hdr "
                        "version: %d",
@@ -99,7 +95,7 @@ bool_t xdr_rusage_time_low_half(XDR *xdrs, std::int32_t *t, ZQVHeader *hdr) {
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
     std::int32_t word = *t;
-    if (traceTimes()) {
+    if (xdrRusageTimesTraced_()) {
         logMessage(LOG_DEBUG3, "%s: before encode, current timeval: %ld(%#lx), hdr version: %d", fn,
                    current, current, version);
         logMessage(LOG_DEBUG3,
@@ -118,7 +114,7 @@ bool_t xdr_rusage_time_high_half(XDR *xdrs, std::int32_t *t, ZQVHeader *hdr) {
     int version = hdrVersionForLog(hdr);
     long current = *t;
     if (xdrs->x_op == XDR_DECODE) {
-        if (traceTimes())
+        if (xdrRusageTimesTraced_())
             logMessage(LOG_DEBUG3, "%s: before decode, current timeval: %ld(%#lx), hdr version: %d",
                        fn, current, current, version);
         if (xdrHdrVersion_(hdr) > 33) {
@@ -126,7 +122,7 @@ bool_t xdr_rusage_time_high_half(XDR *xdrs, std::int32_t *t, ZQVHeader *hdr) {
             std::int32_t word = 0;
             if (!xdrInt_(xdrs, &word))
                 return FALSE;
-            if (traceTimes())
+            if (xdrRusageTimesTraced_())
                 logMessage(LOG_DEBUG3,
                            "%s: after decode, source %d(%#x), current timeval: %ld(%#lx), hdr "
                            "version: %d",
@@ -136,7 +132,7 @@ bool_t xdr_rusage_time_high_half(XDR *xdrs, std::int32_t *t, ZQVHeader *hdr) {
     }
     if (xdrs->x_op == XDR_FREE)
         return TRUE;
-    if (traceTimes())
+    if (xdrRusageTimesTraced_())
         logMessage(LOG_DEBUG3, "%s: before encode, current timeval: %ld(%#lx), hdr version: %d", fn,
                    current, current, version);
     if ((hdr != nullptr && hdr->version < 34) || (clientXdrVersion != -1 && clientXdrVersion <= 33))
@@ -144,7 +140,7 @@ bool_t xdr_rusage_time_high_half(XDR *xdrs, std::int32_t *t, ZQVHeader *hdr) {
     std::int32_t word = *t == -1 ? -1 : 0;
     if (!xdrInt_(xdrs, &word))
         return FALSE;
-    if (traceTimes())
+    if (xdrRusageTimesTraced_())
         logMessage(LOG_DEBUG3,
                    "%s: after encode, encode as %d(%#x), current timeval: %ld(%#lx), hdr "
                    "version:%d, clientXdrVersion version %d",

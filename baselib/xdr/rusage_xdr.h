@@ -33,7 +33,7 @@ bool_t xdr_jRusageExtension(XDR *xdrs, jRusage *ru, ZQVHeader *hdr);
 // Whether the time halves below log what they read and write (the
 // execution or trace log class is on).
 inline bool xdrRusageTimesTraced_() {
-    return (logClassMask & (LC_EXEC | LC_TRACE)) != 0;
+    return logClassOn(LC_EXEC | LC_TRACE);
 }
 
 // The two halves of a 32-bit time: the value itself, then (for a current

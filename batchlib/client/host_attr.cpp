@@ -35,7 +35,7 @@ struct attrFreeDeleter {
 using attrBuffer = std::unique_ptr<char, attrFreeDeleter>;
 
 bool hostAttrTraceOn() {
-    return (logClassMask & (LC_TRACE | LC_EXEC)) != 0 || logClassFlags[LC2_HATTR] != 0;
+    return logClassOn(LC_TRACE | LC_EXEC) || logClassFlags[LC2_HATTR] != 0;
 }
 
 // Formats the one message of the buffer, cut to its size.

@@ -1199,15 +1199,11 @@ void keepSpareNames(char **names, std::int32_t size) {
     return true;
 }
 
-bool traceUsageTimes() {
-    return (logClassMask & (LC_EXEC | LC_TRACE)) != 0;
-}
-
 // Key 58 at version 34 and later as xdr_jRusage and xdr_jruKVP decode it,
 // when the usage lists no processes and its key/value list is the empty
 // one the last decode kept.  The stream moves only on success.
 bool takeRunRusage(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
-    if (traceUsageTimes())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         return false;  // the usage routines log the times they read
     std::int32_t w[8];
     for (std::int32_t &v : w)

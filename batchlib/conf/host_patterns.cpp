@@ -31,10 +31,6 @@ char *newText(const std::string &text) {
     return copy;
 }
 
-bool isPatternTrace() {
-    return (logClassMask & (LC_EXEC | LC_TRACE)) != 0;
-}
-
 bool allDigits(const std::string &text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -490,7 +486,7 @@ void split_range(const char *range, char **low, char **high) {
     const std::string highBottom = "1" + std::string(width > 0 ? width - 1 : 0, '0');
     const std::string lowPart = lo == lowTop ? lo : lo + "-" + lowTop;
     const std::string highPart = hi == highBottom ? hi : highBottom + "-" + hi;
-    if (isPatternTrace())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         logMessage(LOG_DEBUG, "%s,%d, split range %s to %s and %s.", "split_range", __LINE__,
                    text.c_str(), lowPart.c_str(), highPart.c_str());
     *low = newText(lowPart);
@@ -501,7 +497,7 @@ char *adjust_reg_exp(const char *prefix, const char *range, const char *suffix) 
     static const char fn[] = "adjust_reg_exp";
     const std::string before = prefix != nullptr ? prefix : "";
     const std::string after = suffix != nullptr ? suffix : "";
-    if (isPatternTrace())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         logMessage(LOG_DEBUG, "%s,%d: enter: %s[%s]%s.", fn, __LINE__, before.c_str(),
                    range != nullptr ? range : "", after.c_str());
     char *rest = nullptr;
@@ -511,7 +507,7 @@ char *adjust_reg_exp(const char *prefix, const char *range, const char *suffix) 
     const std::string newPrefix = before + std::string(static_cast<std::size_t>(zeros), '0');
     const std::string rangeRest = rest;
     std::free(rest);
-    if (zeros > 0 && isPatternTrace())
+    if (zeros > 0 && logClassOn(LC_EXEC | LC_TRACE))
         logMessage(LOG_DEBUG, "%s,%d: adjust prefix and range to %s and %s.", fn, __LINE__,
                    newPrefix.c_str(), rangeRest.c_str());
     std::string out;
@@ -531,7 +527,7 @@ char *adjust_reg_exp(const char *prefix, const char *range, const char *suffix) 
     } else {
         out = newPrefix + "[" + rangeRest + "]" + after + " ";
     }
-    if (isPatternTrace())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         logMessage(LOG_DEBUG, "%s,%d, leave: %s[%s]%s, adjusted_exp: %s.", fn, __LINE__,
                    before.c_str(), range != nullptr ? range : "", after.c_str(), out.c_str());
     return newText(out);
@@ -581,7 +577,7 @@ bool rewriteAlternative(const std::string &word, std::string *out) {
         return true;
     if (zjqerrno != ZJQE_BAD_REGEX) {
         *out += " " + word;
-        if (isPatternTrace())
+        if (logClassOn(LC_EXEC | LC_TRACE))
             logMessage(LOG_DEBUG, "%s,%d: direct append legal exp %s, newexp: %s.", fn, __LINE__,
                        word.c_str(), out->c_str());
         return true;
@@ -590,7 +586,7 @@ bool rewriteAlternative(const std::string &word, std::string *out) {
     const std::size_t open = word.find('[');
     const std::size_t close = open == std::string::npos ? open : word.find(']', open);
     if (countCondensedHosts(word.c_str(), &error) == -1 || close == std::string::npos) {
-        if (isPatternTrace())
+        if (logClassOn(LC_EXEC | LC_TRACE))
             logMessage(LOG_DEBUG, "%s,%d: leave for illegal format: %s(%d).", fn, __LINE__,
                        word.c_str(), error);
         return false;
@@ -602,7 +598,7 @@ bool rewriteAlternative(const std::string &word, std::string *out) {
     if (adjusted == nullptr)
         return false;
     *out += std::string(" ") + adjusted;
-    if (isPatternTrace())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         logMessage(LOG_DEBUG, "%s,%d: adjust %s to %s, newexp: %s.", fn, __LINE__, word.c_str(),
                    adjusted, out->c_str());
     std::free(adjusted);
@@ -615,7 +611,7 @@ int preprocess_reg_exp(const char *text, char **result) {
     static const char fn[] = "preprocess_reg_exp";
     if (text == nullptr)
         return 0;
-    if (isPatternTrace())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         logMessage(LOG_DEBUG, "%s,%d: enter: %s.", fn, __LINE__, text);
     std::string first;
     if (!splitSeveralGroups(text, &first))
@@ -629,7 +625,7 @@ int preprocess_reg_exp(const char *text, char **result) {
         const std::string word = w;
         if (!isHostPattern(word.c_str())) {
             second += " " + word;
-            if (isPatternTrace())
+            if (logClassOn(LC_EXEC | LC_TRACE))
                 logMessage(LOG_DEBUG, "%s,%d: direct append non-reg exp host %s, newexp: %s.", fn,
                            __LINE__, word.c_str(), second.c_str());
             continue;
@@ -638,7 +634,7 @@ int preprocess_reg_exp(const char *text, char **result) {
         const int parts = split_multi_pattern(word.c_str(), &alternatives);
         if (alternatives == nullptr)
             return 0;
-        if (parts > 1 && isPatternTrace())
+        if (parts > 1 && logClassOn(LC_EXEC | LC_TRACE))
             logMessage(LOG_DEBUG, "%s,%d: split %s to %s.", fn, __LINE__, word.c_str(),
                        alternatives);
         std::string list = alternatives;
@@ -652,7 +648,7 @@ int preprocess_reg_exp(const char *text, char **result) {
     char *copy = newText(second);
     if (copy == nullptr)
         return 0;
-    if (isPatternTrace())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         logMessage(LOG_DEBUG, "%s,%d: leave: %s.", fn, __LINE__, copy);
     *result = copy;
     return 1;

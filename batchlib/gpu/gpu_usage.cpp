@@ -20,10 +20,6 @@
 
 namespace {
 
-bool gpuUsageTraceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 const char *orUnknownCaller(const char *caller) {
     return caller != nullptr ? caller : "Unknown caller";
 }
@@ -185,7 +181,7 @@ std::string formatItem(const UsageItem &it) {
 }
 
 void leave() {
-    if (gpuUsageTraceOn()) {
+    if (logClassOn(LC_TRACE)) {
         logMessage(LOG_DEBUG, "%s: Leave", "mergeGPUUsage");
     }
 }
@@ -267,7 +263,7 @@ void dumpJRusage(int level, const jRusage *ru, const char *prefix) {
 }
 
 char *mergeGPUUsage(char **current, const char *newUsage, int accumulate) {
-    if (gpuUsageTraceOn()) {
+    if (logClassOn(LC_TRACE)) {
         logMessage(LOG_DEBUG, "%s: Enter", "mergeGPUUsage");
     }
     if (current == nullptr) {
@@ -275,13 +271,13 @@ char *mergeGPUUsage(char **current, const char *newUsage, int accumulate) {
         return nullptr;
     }
     if (newUsage == nullptr) {
-        if (gpuUsageTraceOn()) {
+        if (logClassOn(LC_TRACE)) {
             logMessage(LOG_DEBUG, "%s: gpuUsage is null, leave", "mergeGPUUsage");
         }
         return *current;
     }
     if (std::strstr(newUsage, "Detected") != nullptr) {
-        if (gpuUsageTraceOn()) {
+        if (logClassOn(LC_TRACE)) {
             logMessage(LOG_DEBUG, "%s: donot merge GPU error here, leave", "mergeGPUUsage");
         }
         return *current;
@@ -324,7 +320,7 @@ char *mergeGPUUsage(char **current, const char *newUsage, int accumulate) {
         }
         result += formatItem(c);
     }
-    if (gpuUsageTraceOn()) {
+    if (logClassOn(LC_TRACE)) {
         logMessage(LOG_DEBUG3, "%s: merge result: %s", "mergeGPUUsage",
                    result.empty() ? " " : result.c_str());
     }
@@ -341,7 +337,7 @@ char *mergeGPUUsage(char **current, const char *newUsage, int accumulate) {
 
 int isDetectGPUError(const hostRusageEnt *records, int count, char **names, int namesSize,
                      int *found) {
-    if (gpuUsageTraceOn()) {
+    if (logClassOn(LC_TRACE)) {
         logMessage(LOG_DEBUG3, "%s, Entering...", "isDetectGPUError");
     }
     if (records == nullptr || count <= 0 || names == nullptr) {
@@ -360,7 +356,7 @@ int isDetectGPUError(const hostRusageEnt *records, int count, char **names, int 
                 std::strstr(e.value, "Detected") == nullptr) {
                 continue;
             }
-            if (gpuUsageTraceOn()) {
+            if (logClassOn(LC_TRACE)) {
                 logMessage(LOG_DEBUG3, "%s, detected error", "isDetectGPUError");
             }
             any = true;

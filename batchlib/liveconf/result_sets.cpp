@@ -18,10 +18,6 @@ namespace {
 
 linkedList *resultSet = nullptr;
 
-bool resultsTraceOn() {
-    return (logClassMask & (LC_EXEC | LC_TRACE)) != 0;
-}
-
 }  // namespace
 
 linkedList *LiC_getResultSet() {
@@ -114,7 +110,7 @@ LiC_resultSetRec *LiC_recordReq(liveConfReq *req) {
         return nullptr;
     }
     listInsertEntryAtBack(resultSet, LiC_link(rec));
-    if (resultsTraceOn())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         dumpLiCPsis_ResultSet(fn);
     return rec;
 }
@@ -183,7 +179,7 @@ char *LiC_queryItemAttrValue4Hist(int objectType, const char *name, const char *
 int LiC_collectResults(LiC_resultSetRec *rec, liveConfReq *req, sectKey *keyTable,
                        std::int64_t stamp, const char *caller) {
     static const char fn[] = "LiC_collectResults";
-    if (resultsTraceOn())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         dumpLiCPsis_ResultSet("Before LiC_collectResults");
     if (rec == nullptr)
         rec = LiC_first<LiC_resultSetRec>(resultSet);
@@ -231,7 +227,7 @@ int LiC_collectResults(LiC_resultSetRec *rec, liveConfReq *req, sectKey *keyTabl
         std::free(rec->caller);
         rec->caller = putstr_(caller);
     }
-    if (resultsTraceOn())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         dumpLiCPsis_ResultSet("After LiC_collectResults");
     return 0;
 }

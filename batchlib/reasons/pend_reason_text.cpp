@@ -35,10 +35,6 @@ std::string resultText;
 
 constexpr int REASON_JOBS_LIMIT_NOT_RENDERED = 1014;
 
-bool pendReasonTextTraceOn() {
-    return (logClassMask & (LC_SCHED | LC_EXEC | LC_TRACE)) != 0;
-}
-
 // How the text of a reason number is found.
 enum class Wording { Family, Limit, Single };
 
@@ -314,13 +310,13 @@ void gatherHosts(int first, int numWords, const HostList *list, int *hostCount,
     addHost((wordCopy[first] >> 16) & 0xffff);
     for (int j = first + 1; j < numWords; j++) {
         const int reasonJ = wordCopy[j] & 0xffff;
-        if (pendReasonTextTraceOn())
+        if (logClassOn(LC_SCHED | LC_EXEC | LC_TRACE))
             logMessage(LOG_DEBUG2, "%s: reasonJ=%d reasonTb[j]=%d", "zjq_pendreason", reasonJ,
                        wordCopy[j]);
         if (wordCopy[j] == 0 || reasonJ != reason)
             continue;
         const int hostJ = (wordCopy[j] >> 16) & 0xffff;
-        if (pendReasonTextTraceOn())
+        if (logClassOn(LC_SCHED | LC_EXEC | LC_TRACE))
             logMessage(LOG_DEBUG2, "%s: j=%d, hostIdJ=%d", "zjq_pendreason", j, hostJ);
         wordCopy[j] = 0;
         if (hostJ > 0)
@@ -412,7 +408,7 @@ const char *getJobsLimitReasonText(int reason) {
 
 const char *zjq_pendreason(int numReasons, const int *reasonWords, const jobInfoHead *head,
                            const loadIndexLog *ld, int clusterIdx) {
-    if (pendReasonTextTraceOn())
+    if (logClassOn(LC_SCHED | LC_EXEC | LC_TRACE))
         logMessage(LOG_DEBUG1, "%s: numReasons=%d", "zjq_pendreason", numReasons);
     resultText.clear();
     if (numReasons <= 0 || reasonWords == nullptr) {
@@ -455,7 +451,7 @@ const char *zjq_pendreason(int numReasons, const int *reasonWords, const jobInfo
             const int host = (word >> 16) & 0xffff;
             if (word == 0 || reason == 0 || reason == REASON_JOBS_LIMIT_NOT_RENDERED)
                 continue;
-            if (pendReasonTextTraceOn())
+            if (logClassOn(LC_SCHED | LC_EXEC | LC_TRACE))
                 logMessage(LOG_DEBUG2, "%s: hostId=%d, reason=%d reasonTb[%d]=%d", "zjq_pendreason",
                            host, reason, i, word);
             curPendReasonPos = i;

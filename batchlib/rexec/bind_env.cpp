@@ -23,10 +23,6 @@ int bindEnvPut(const char *name, const char *value) {
     return bindEnvPutHook != nullptr ? bindEnvPutHook(name, value) : putEnvVar(name, value);
 }
 
-bool bindEnvTracing() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 bool bindEnvAnyBit(const std::uint32_t *words, int count) {
     for (int i = 0; i < count; ++i)
         if (words[i] != 0)
@@ -55,7 +51,7 @@ int bindEnvSetDevices(int vendor, const char *suffix, const char *devices) {
     char name[128];
     for (int i = 0; i < count; ++i) {
         std::snprintf(name, sizeof name, "%s%s", names[i], suffix);
-        if (i == 0 && bindEnvTracing())
+        if (i == 0 && logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG3, "%s: putEnv(%s, %s)", "setGPUEnvFromAlloc", name, devices);
         if (bindEnvPut(name, devices) != 0)
             return -1;
@@ -88,7 +84,7 @@ int bindEnvAllocEntry(const char *entry, int vendor) {
 // and, when migKey is given, a MIG map that takes precedence.
 int bindEnvGpuFromPairs(const char *who, const fanoutInfo *info, const char *taskListKey,
                         const char *migKey) {
-    if (bindEnvTracing())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "%s: Entering...", who);
     if (info == nullptr)
         return -1;
@@ -134,7 +130,7 @@ char *getAffBindList(const std::uint32_t *words, int count) {
     int len = 0;
     int numbers = 0;
     long lastBit = -1;
-    const bool trace = bindEnvTracing();
+    const bool trace = logClassOn(LC_TRACE);
     for (int i = 0; i < count; ++i) {
         if (words[i] == 0 && !trace)
             continue;
@@ -369,7 +365,7 @@ void setGPUEnvFromMigMap(const char *map) {
 }
 
 int setCPUAffinity() {
-    if (bindEnvTracing())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "setCPUAffinity");
     return 0;
 }

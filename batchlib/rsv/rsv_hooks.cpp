@@ -94,5 +94,5 @@ bool rsvSetText(char **text, const char *value) {
 }
 
 bool rsvDebugOn(bool trace) {
-    return (logClassMask & LC_ADVRSV) != 0 || (trace && (logClassMask & LC_TRACE) != 0);
+    return logClassOn(LC_ADVRSV) || (trace && logClassOn(LC_TRACE));
 }

@@ -363,10 +363,6 @@ int rsvCheckAdd(rsvAddReq *req) {
     return 0;
 }
 
-bool rsvTraceOn() {
-    return (logClassMask & (LC_TRACE | LC_EXEC)) != 0;
-}
-
 }  // namespace
 
 int zjq_addReservation(rsvAddReq *req, char *rsvId) {
@@ -553,7 +549,7 @@ rsvPolicyInfoEnt *zjq_rsvPolicyInfo(int *numNames, char **names, int *numEnts, i
 
 int zjq_guaranteedResourcePoolInfo(guarPoolInfoReq *req, guarPoolEnt **ents, int *numEnts) {
     if (req == nullptr || ents == nullptr || numEnts == nullptr) {
-        if (rsvTraceOn())
+        if (logClassOn(LC_TRACE | LC_EXEC))
             logMessage(LOG_DEBUG, "%s: Bad argument for guaranteedResourcePoolInfo call. ",
                        "zjq_guaranteedResourcePoolInfo");
         return rsvFail(ZJQE_BAD_ARG);

@@ -26,10 +26,6 @@ namespace {
 
 constexpr const char *kAcctFn = "acctMapGet()";
 
-bool acctTrace() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 bool acctIsBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
@@ -188,7 +184,7 @@ int parseAcctMapLine(const char *line, char **host, char **user, char **directio
 char *acctMapGet(int *error, const char *userName) {
     nt::passwd *pw = userName != nullptr ? getpwnamWithHome(userName) : nullptr;
     if (pw == nullptr || pw->pw_dir == nullptr) {
-        if (acctTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: Fail to get password dir for user %s", kAcctFn,
                        userName != nullptr ? userName : "");
         return nullptr;
@@ -199,7 +195,7 @@ char *acctMapGet(int *error, const char *userName) {
         const char *drive = std::getenv("HOMEDRIVE");
         const char *home = std::getenv("HOMEPATH");
         if (drive == nullptr || home == nullptr) {
-            if (acctTrace())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "%s: Fail to get environment", kAcctFn);
             return nullptr;
         }
@@ -217,7 +213,7 @@ char *acctMapGet(int *error, const char *userName) {
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
             close(fd);
-        if (acctTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: %s doesn't exist", kAcctFn, path);
         return nullptr;
     }
@@ -228,7 +224,7 @@ char *acctMapGet(int *error, const char *userName) {
     FILE *fp = fdopen(fd, "r");
     if (fp == nullptr) {
         close(fd);
-        if (acctTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: Fail to open file <%s>", kAcctFn, path);
         return nullptr;
     }
@@ -249,12 +245,12 @@ char *acctMapGet(int *error, const char *userName) {
                 noMem = true;
                 break;
             }
-            if (acctTrace())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "%s: invalid line <%s> in file <%s>", kAcctFn, line, path);
             continue;
         }
         if (dir != nullptr && std::strcmp(dir, "recv") == 0) {
-            if (acctTrace())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "%s: Ignore line <%s> in file <%s>", kAcctFn, line, path);
         } else if (std::strcmp(user, "+") != 0) {
             const std::size_t need =

@@ -23,10 +23,6 @@ armLibState armState = {0,       0,       1,       nullptr, nullptr, nullptr,
 
 namespace {
 
-bool armTraceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 // The library path: the setting of zqv.conf, else the default.  It is never
 // taken from the environment, so a user cannot point the process at a
 // library of their own.
@@ -97,7 +93,7 @@ int initARM4Lib(armLibState *state) {
     if (!armOwnerTrusted(path.c_str()))
         return -1;
 
-    if (armTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: ARM4: Loading arm4 library ...", "initARM4Lib");
     // The loader checks the file and its folder once more (no write access
     // for group or others), so that nobody can swap the file before it is
@@ -123,7 +119,7 @@ int initARM4Lib(armLibState *state) {
         armClearEntries(state);
         return -1;
     }
-    if (armTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG2, "%s: ARM4: Successfully loaded ARM4", "initARM4Lib");
     state->loadFailed = 0;
     return 0;
@@ -145,7 +141,7 @@ int armInitialize(armAppRec *app, const char *appName, const char *tranName) {
     armState.enabled = app->enabled;
     if (!armIsAvailable(&armState))
         return ARM4_UNAVAILABLE;
-    if (armTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering ...", "armInitialize");
     std::int32_t rc = armState.arm_register_application(appName, nullptr, 0, nullptr, &app->appId);
     if (rc < 0) {
@@ -176,12 +172,12 @@ int armStart(armAppRec *app, armTranRec *tran) {
     if (!armIsAvailable(&armState))
         return ARM4_UNAVAILABLE;
     if (!app->registered) {
-        if (armTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: ARM4: Appliation not registered", "armStart");
         return ARM4_WRONG_STATE;
     }
     if (tran->started) {
-        if (armTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG2, "%s: ARM4: Transaction already started", "armStart");
         return ARM4_WRONG_STATE;
     }
@@ -200,7 +196,7 @@ int armStop(armTranRec *tran, int status) {
     if (!armIsAvailable(&armState))
         return ARM4_UNAVAILABLE;
     if (!tran->started) {
-        if (armTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG2, "%s: ARM4: Transaction is not started", "armStop");
         return ARM4_WRONG_STATE;
     }
@@ -247,7 +243,7 @@ int armBase64EncodeCorrelator(const unsigned char *correlator, char **text) {
         return -1;
     }
     if (base64Encode(correlator, ARM4_CORRELATOR_MAX, out, kArmTextMax + 1) > 0) {
-        if (armTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: encodeBase64 %s.", "armBase64EncodeCorrelator", out);
         *text = out;
         return static_cast<int>(std::strlen(out));

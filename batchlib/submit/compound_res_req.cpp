@@ -21,10 +21,6 @@ namespace {
 char *compoundTermBuf = nullptr;
 char *compoundBodyBuf = nullptr;
 
-bool compoundTracing() {
-    return (logClassMask & (LC_TRACE | LC_RESREQ)) != 0;
-}
-
 bool compoundIsWhite(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -177,7 +173,7 @@ int isAlternativeTermEnd_r(const char *start, const char *pos) {
 
 int genRTreeNode_r(const char *text, float *maxVal, int options, int /*kind*/, int /*count1*/,
                    int /*count2*/, int /*delay*/) {
-    const bool trace = compoundTracing();
+    const bool trace = logClassOn(LC_TRACE | LC_RESREQ);
     if (trace)
         logMessage(LOG_DEBUG3, "%s: simpleResReq=%s", "genRTreeNode_r()", compoundOrNull(text));
     if (text == nullptr) {
@@ -197,7 +193,7 @@ int getNextResTerm_r(char *pos, int *count, char **term, char **next) {
     std::free(compoundTermBuf);
     compoundTermBuf = nullptr;
     if (pos == nullptr || count == nullptr || term == nullptr || next == nullptr) {
-        if (compoundTracing())
+        if (logClassOn(LC_TRACE | LC_RESREQ))
             logMessage(LOG_DEBUG, "%s: Empty resource requirement string", "getNextResTerm_r()");
         return -1;
     }
@@ -305,7 +301,7 @@ int extractGlobalSame_r(char *text, char **same) {
 
 int checkCompoundResReq_r(char *text, float *maxVal, int options) {
     const char *fn = "checkCompoundResReq_r()";
-    const bool trace = compoundTracing();
+    const bool trace = logClassOn(LC_TRACE | LC_RESREQ);
     if (trace)
         logMessage(LOG_DEBUG3, "%s: resReq=%s", fn, compoundOrNull(text));
     if (text == nullptr) {
@@ -491,7 +487,7 @@ int getNextAlternativeResTerm_r(char *pos, int *count, int *delay, char **body, 
     compoundBodyBuf = nullptr;
     if (pos == nullptr || count == nullptr || delay == nullptr || body == nullptr ||
         next == nullptr) {
-        if (compoundTracing())
+        if (logClassOn(LC_TRACE | LC_RESREQ))
             logMessage(LOG_DEBUG, "%s: Empty resource requirement string", fn);
         return -1;
     }
@@ -622,7 +618,7 @@ int getNextAlternativeResTerm_r(char *pos, int *count, int *delay, char **body, 
 
 int checkAlternativeResReq_r(char *text, float *maxVal, int options) {
     const char *fn = "checkAlternativeResReq_r";
-    const bool trace = compoundTracing();
+    const bool trace = logClassOn(LC_TRACE | LC_RESREQ);
     if (trace)
         logMessage(LOG_DEBUG, "%s: resReq=%s", fn, compoundOrNull(text));
     if (text == nullptr || (std::strchr(text, '{') == nullptr && std::strchr(text, '}') == nullptr))

@@ -88,10 +88,6 @@ const struct {
     {"ZJQ_JOBAFF_REQ", JF_EXT_JOBAFF_REQ},
 };
 
-bool jfTrace() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 // A shell name: a letter or underscore, then letters, digits and underscores.
 bool jfIsShellName(const char *name, std::size_t len) {
     if (len == 0 || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
@@ -184,7 +180,7 @@ int isJobFileExcludedVar(const submitJobReq *req, const char *variable) {
 
 int addEnvToJobInfoFile(submitJobReq *req, subReqBytes *out, const char *variable, int *used,
                         int *capacity) {
-    if (jfTrace())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: environment variable <%s>", "addEnvToJobInfoFile()", variable);
     if (isJobFileExcludedVar(req, variable))
         return 0;
@@ -202,14 +198,14 @@ int addEnvToJobInfoFile(submitJobReq *req, subReqBytes *out, const char *variabl
     if (eq != nullptr) {
         *eq = '\0';
         value = eq + 1;
-    } else if (jfTrace()) {
+    } else if (logClassOn(LC_TRACE)) {
         logMessage(LOG_DEBUG, "%s: environment variable <%s> doesn't have '='",
                    "addEnvToJobInfoFile()", copy);
     }
     const std::size_t nameLen = std::strlen(copy);
     // A name that is not a shell name would make the line run it as a command.
     if (!jfIsShellName(copy, nameLen)) {
-        if (jfTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: environment variable <%s> is not a shell name, left out",
                        "addEnvToJobInfoFile()", copy);
         std::free(copy);
@@ -260,7 +256,7 @@ int createJobInfoFile(submitJobReq *req, subReqBytes *out) {
         command = req->command != nullptr ? req->command : "";
     const bool prefix = (req->options2 & ZJQ_SUB2_INTERACTIVE_DETACH) != 0 &&
                         std::strncmp(command, "start ", 6) != 0;
-    const bool trace = jfTrace();
+    const bool trace = logClassOn(LC_TRACE);
     if (trace)
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "createJobInfoFile");
     const eData *edata = getXvetEData();

@@ -60,10 +60,6 @@ struct packSpooled {
 // The answer to a job that only asked for its requirement to be checked.
 constexpr int kPackResReqValid = 328;
 
-bool packTrace() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 bool packParamIs(int row, const char *a, const char *b = nullptr) {
     const char *v = batchParams[row].value;
     return v != nullptr && (strcasecmp(v, a) == 0 || (b != nullptr && strcasecmp(v, b) == 0));
@@ -502,7 +498,7 @@ char *packEncodeBatch(packBatch &b, long long size, int *reqLen) {
     }
     char *buf = static_cast<char *>(std::malloc(static_cast<std::size_t>(size)));
     if (buf == nullptr) {
-        if (packTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: request_buf malloc (%d) failed: %m", "send_pack_batch",
                        static_cast<int>(size));
         zjqerrno = ZJQE_NO_MEM;
@@ -548,7 +544,7 @@ void packCallAndDecode(packBatch &b, char *buf, int reqLen) {
     const int cc = callmaster(nullptr, buf, reqLen, &body, &b.hdr, nullptr, 0, nullptr);
     std::free(buf);
     if (cc < 0) {
-        if (packTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: callmaster() failed; cc=%d", "send_pack_batch", cc);
         std::free(body);
         return;
@@ -735,7 +731,7 @@ int send_pack_batch(submitJobReq **reqs, submitReq **wires, int count, packSubmi
                     zqvAuth *auth, int *submitted, int *accepted, int *refused,
                     packSubmitResult *postList) {
     zjqerrno = ZJQE_BAD_ARG;
-    if (packTrace())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "send_pack_batch");
     packBatch b;
     b.reqs = reqs;
@@ -898,7 +894,7 @@ PackPrep packUserInfo(packCallArrays &a, std::uint32_t i, submitJobReq *req, sub
     if (packMxvet)
         makeCleanToRunXvet();
     if (getUserInfo(wire, req) < 0) {
-        if (packTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: getUserInfo() failed, zjqerrno=%d qwzerrno=%d",
                        "zjq_submit_pack()", zjqerrno, qwzerrno);
         a.errors[i] = zjqerrno;
@@ -913,12 +909,12 @@ PackPrep packXvetChanges(packCallArrays &a, std::uint32_t i, submitJobReq *req, 
     xvetModifyJobOption(req, 0);
     if (envOption) {
         if (saveXvetEnvContent() < 0) {
-            if (packTrace())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "%s: saveXvetEnvContent() failed", "zjq_submit_pack()");
             a.errors[i] = zjqerrno;
             return PackPrep::MoveOn;
         }
-        if (packTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: the paramemter for -env is: %s", "zjq_submit_pack()",
                        req->subEnvVars);
     }
@@ -931,7 +927,7 @@ PackPrep packXvetChanges(packCallArrays &a, std::uint32_t i, submitJobReq *req, 
 PackPrep packCommonAndAuth(packCallArrays &a, std::uint32_t i, submitJobReq *req, submitReq *wire,
                            submitJobReply *reply) {
     if (getCommonParams(req, wire, reply) < 0) {
-        if (packTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d",
                        "zjq_submit_pack()", zjqerrno, qwzerrno);
         a.errors[i] = zjqerrno;
@@ -942,7 +938,7 @@ PackPrep packCommonAndAuth(packCallArrays &a, std::uint32_t i, submitJobReq *req
     }
     if (!gPackAuthObtained) {
         if (authTicketTokens_(&gPackAuth, nullptr, nullptr, nullptr) == -1) {
-            if (packTrace())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "%s: authTicketTokens_() failed, zjqerrno=%d qwzerrno=%d",
                            "zjq_submit_pack()", zjqerrno, qwzerrno);
             a.errors[i] = zjqerrno;
@@ -987,7 +983,7 @@ PackPrep packOtherParams(packCallArrays &a, std::uint32_t i, submitJobReq *req, 
     if (wire->commandSpool == a.spoolArea + SUBMIT_PATH_BUF)
         wire->commandSpool = a.spooled[i].paths[1];
     if (built < 0) {
-        if (packTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: getOtherParams() failed, zjqerrno=%d qwzerrno=%d errno=%d",
                        "zjq_submit_pack()", zjqerrno, qwzerrno, builtErrno);
         a.errors[i] = zjqerrno;
@@ -1029,7 +1025,7 @@ PackPrep packJobFile(packCallArrays &a, std::uint32_t i, submitJobReq *req, subm
     wire->submitExt = req->submitExt;
     releaseJobEnvTable();
     if (fileRc < 0) {
-        if (packTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: createJobInfoFile() failed, zjqerrno=%d",
                        "zjq_submit_pack()", zjqerrno);
         a.errors[i] = zjqerrno;
@@ -1087,7 +1083,7 @@ void packRunPostPrograms(packSubmitList *list, const packSubmitResult &postList)
                       static_cast<long long>(ok ? r->jobId : -1));
         makeCleanToRunXpostvet(jobIdText,
                                ok && r->jobId >= 0 && r->queue != nullptr ? r->queue : "");
-        if (runXpostvet(list->requests[e]) < 0 && packTrace())
+        if (runXpostvet(list->requests[e]) < 0 && logClassOn(LC_TRACE))
             logMessage(LOG_WARNING, "%s: runXpostvet() failed, zjqerrno=%d qwzerrno=%d",
                        "zjq_submit_pack()", zjqerrno, qwzerrno);
     }
@@ -1120,7 +1116,7 @@ void packCleanUp(packCallArrays &a, int taken) {
 }  // namespace
 
 int zjq_submit_pack(packSubmitList *list, packSubmitResult *result, int *accepted, int *refused) {
-    if (packTrace())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "zjq_submit_pack()");
     if (packParamIs(BT_ZJQ_XIDENT_EACH_SUBPACK, "y"))
         gPackAuthObtained = false;

@@ -23,10 +23,6 @@ const char *const resReqKeywords[RESREQ_NSECTIONS] = {
 // Terms of one rusage alternative at most.
 constexpr int RESREQ_MAX_USAGE_TERMS = 255;
 
-bool resReqTracing() {
-    return (logClassMask & (LC_TRACE | LC_RESREQ)) != 0;
-}
-
 bool resCheckIsWhite(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -244,7 +240,7 @@ int checkResReqStr_r(const char *text) {
         std::strcpy(work + n, from);
         checked = work;
     }
-    if (resReqTracing())
+    if (logClassOn(LC_TRACE | LC_RESREQ))
         logMessage(LOG_DEBUG3, "%s: the resReq string to be checked is <%s>", "checkResReqStr_r",
                    checked);
 
@@ -298,7 +294,7 @@ int checkResReqStr_r(const char *text) {
 
 int getMaxValFromRusage_r(const char *text, const submitJobReq *req, float *maxVal) {
     const char *fn = "getMaxValFromRusage_r()";
-    const bool trace = resReqTracing();
+    const bool trace = logClassOn(LC_TRACE | LC_RESREQ);
     if (trace)
         logMessage(LOG_DEBUG3, "%s: resReq=%s", fn, resReqOrNull(text));
     if (text == nullptr || req == nullptr || maxVal == nullptr) {
@@ -352,14 +348,14 @@ int checkResReq_r(const char *text, float *maxVal, int options) {
         return 0;
     if (parseResReq_r(text, maxVal, flags) == 0)
         return 0;
-    if (resReqTracing())
+    if (logClassOn(LC_TRACE | LC_RESREQ))
         logMessage(LOG_DEBUG, "%s: parseResReq_r(%s) failed", "checkResReq_r()",
                    resReqOrNull(text));
     return -1;
 }
 
 int parseResReq_r(const char *text, float *maxVal, int flags) {
-    if (resReqTracing())
+    if (logClassOn(LC_TRACE | LC_RESREQ))
         logMessage(LOG_DEBUG3, "%s: resReq=%s", "parseResReq_r()", resReqOrNull(text));
     char *sections[RESREQ_NSECTIONS];
     const int split = (flags & RESREQ_PARSE_NEW_SPLITTER) != 0 ? parseSection_new_r(text, sections)
@@ -582,7 +578,7 @@ int parseUsageDuration_r(char **cursor, int *count, float **values) {
 }
 
 int parseSection_new_r(const char *text, char **sections) {
-    const bool trace = resReqTracing();
+    const bool trace = logClassOn(LC_TRACE | LC_RESREQ);
     if (trace)
         logMessage(LOG_DEBUG3, "%s: resReq=%s", "parseSection_new_r", resReqOrNull(text));
     if (text == nullptr) {

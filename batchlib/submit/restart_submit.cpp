@@ -33,10 +33,6 @@ constexpr int kRestartDataXferJob = 704;
 constexpr std::uint32_t kRestartNotRerunnable3 = 0x100;
 constexpr int kRestartPathBuf = 4096;
 
-bool restartTrace() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 // Length limits of the recorded texts (characters).
 struct restartLimit {
     char *jobNewLog::*member;
@@ -539,7 +535,7 @@ std::int64_t subRestart(submitJobReq *req, submitReq *wire, submitJobReply *repl
         return -1;
     }
     wire->resReq = ownResReq;
-    if (restartTrace())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "subRestart");
 
     restartCall c;
@@ -551,7 +547,7 @@ std::int64_t subRestart(submitJobReq *req, submitReq *wire, submitJobReply *repl
     const bool failed = !restartBuild(c);
     if (!failed && mode != 0)
         result = restartSend(c, reply, auth);
-    if (failed && restartTrace())
+    if (failed && logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Restart failed", "subRestart");
     restartCleanUp(c);
     return result;

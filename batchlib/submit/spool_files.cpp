@@ -59,17 +59,13 @@ struct spoolHostList {
 };
 spoolHostList gSpoolHosts;
 
-bool spoolTraceOn() {
-    return (logClassMask & (LC_EXEC | LC_TRACE)) != 0;
-}
-
 void spoolEnter(const char *fn) {
-    if (spoolTraceOn())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering this routine...", fn);
 }
 
 void spoolLeave(const char *fn, bool ok) {
-    if (spoolTraceOn())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         logMessage(LOG_DEBUG, ok ? "%s: completed successfuly" : "%s: completed with failure", fn);
 }
 
@@ -154,7 +150,7 @@ bool spoolIsAbsolute(const char *path) {
 }
 
 void spoolCopyLog(const char *fmt, const char *a, const char *b = nullptr) {
-    if (spoolTraceOn())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         logMessage(LOG_ERR, fmt, "cpLocalFiles", a, b);
 }
 
@@ -240,7 +236,7 @@ char **copySpoolFile(const char *srcFile, int option) {
     auto fail = [&](int err) -> char ** {
         if (err != 0)
             zjqerrno = err;
-        if (spoolTraceOn())
+        if (logClassOn(LC_EXEC | LC_TRACE))
             logMessage(LOG_DEBUG, "%s: completed", fn);
         return nullptr;
     };
@@ -314,7 +310,7 @@ char **copySpoolFile(const char *srcFile, int option) {
             gSpoolPath = unique + "/" + base;
             gSpoolResult[0] = gSpoolSrcPath.data();
             gSpoolResult[1] = gSpoolPath.data();
-            if (spoolTraceOn())
+            if (logClassOn(LC_EXEC | LC_TRACE))
                 logMessage(LOG_DEBUG, "%s: completed", fn);
             return gSpoolResult;
         }
@@ -342,7 +338,7 @@ int copyFileToHost(const char *srcFile, const char *host, const char *dir, const
         spoolLeave(fn, false);
         return SPOOL_COPY_FAILURE;
     }
-    if (spoolTraceOn())
+    if (logClassOn(LC_EXEC | LC_TRACE))
         logMessage(LOG_DEBUG, "%s: the total length of spool file is %d", fn,
                    static_cast<int>(total));
     const std::string target = std::string(dir) + "/" + base;
@@ -367,7 +363,7 @@ int cpLocalFiles(const char *srcFile, const char *target) {
     auto create = [target] { return open(target, O_CREAT | O_EXCL | O_RDWR, 0700); };
     int out = create();
     if (out < 0 && errno == EEXIST) {
-        if (spoolTraceOn())
+        if (logClassOn(LC_EXEC | LC_TRACE))
             logMessage(LOG_ERR, "%s: spoolCopyStatus = SPOOL_COPY_EXISTS\n", fn);
         close(in);
         spoolLeave(fn, true);
@@ -422,7 +418,7 @@ int cpRemoteFiles(const char *srcFile, const char *host, const char *dir, const 
     const std::string official = spoolOfficialName(host);
     ntStat st{};
     if (qwz_rstat(official.c_str(), target, &st) == 0) {
-        if (spoolTraceOn())
+        if (logClassOn(LC_EXEC | LC_TRACE))
             logMessage(LOG_ERR, "%s: spoolCopyStatus = SPOOL_COPY_EXISTS\n", fn);
         spoolLeave(fn, true);
         return SPOOL_COPY_EXISTS;

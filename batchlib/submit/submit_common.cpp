@@ -21,10 +21,6 @@ namespace {
 
 char gCommonEmpty[] = "";
 
-bool commonTrace() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 // The request's text when its bit is set, else the empty text.
 char *commonTextIf(bool set, char *text) {
     return set && text != nullptr ? text : gCommonEmpty;
@@ -349,7 +345,7 @@ int commonNetwork(const submitJobReq *req, submitReq *wire) {
 int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
     if (req == nullptr || reply == nullptr || wire == nullptr)
         return -1;
-    if (commonTrace())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "getCommonParams");
     wire->options = req->options;
     wire->options2 = static_cast<std::int32_t>(req->options2);
@@ -377,7 +373,7 @@ int getCommonParams(submitJobReq *req, submitReq *wire, submitJobReply *reply) {
         zjqerrno = ZJQE_SUB_ORPHAN_NO_DEPEND;
         return -1;
     }
-    if (commonTrace())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Okay", "getCommonParams");
     return 0;
 }

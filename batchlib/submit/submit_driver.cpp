@@ -63,10 +63,6 @@ constexpr int kDriverProjectWire = 59;
 char gSubmitCwd[SUBMIT_PATH_BUF];
 char gCachedCwd[SUBMIT_PATH_BUF];
 
-bool driverTrace() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 bool driverParamIs(int row, const char *a, const char *b = nullptr) {
     const char *v = batchParams[row].value;
     return v != nullptr && (strcasecmp(v, a) == 0 || (b != nullptr && strcasecmp(v, b) == 0));
@@ -288,7 +284,7 @@ int runPackAwareXvet(submitJobReq *req) {
 int getUserInfo(submitReq *wire, submitJobReq *req) {
     char user[512];
     if (getZQVUser_(user, sizeof user) < 0) {
-        if (driverTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: getZQVUser_() failed, qwzerrno=%d, errno=%d",
                        "getUserInfo()", qwzerrno, errno);
         return -1;
@@ -313,7 +309,7 @@ int getUserInfo(submitReq *wire, submitJobReq *req) {
     }
     char dir[QWZ_WORKDIR_SIZE];
     if (getWorkDir(dir) == nullptr) {
-        if (driverTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: mygetwd_() failed, %m", "getUserInfo()");
         zjqerrno = ZJQE_SYS_CALL;
         return -1;
@@ -328,7 +324,7 @@ int getUserInfo(submitReq *wire, submitJobReq *req) {
     wire->subcwd = sub;
     std::snprintf(gCachedCwd, sizeof gCachedCwd, "%.4095s", cwd);
     if (isXvetRequired(req, 0) && (!packMode || packMxvet) && runPackAwareXvet(req) < 0) {
-        if (driverTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: runBatchXvet() failed, zjqerrno=%d qwzerrno=%d",
                        "getUserInfo()", zjqerrno, qwzerrno);
         return -1;
@@ -356,7 +352,7 @@ std::int64_t subJob(submitJobReq *req, submitReq *wire, submitJobReply *reply, z
     }
     bool ok = true;
     if (getOtherParams(req, wire, reply, auth, spoolNames) < 0) {
-        if (driverTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: getOtherParams() failed, zjqerrno=%d qwzerrno=%d errno=%d",
                        "subJob()", zjqerrno, qwzerrno, errno);
         ok = false;
@@ -366,7 +362,7 @@ std::int64_t subJob(submitJobReq *req, submitReq *wire, submitJobReply *reply, z
     }
     subReqBytes jobFile{0, nullptr};
     if (ok && createJobInfoFile(req, &jobFile) < 0) {
-        if (driverTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: createJobInfoFile() failed, zjqerrno=%d", "subJob()",
                        zjqerrno);
         ok = false;
@@ -387,7 +383,7 @@ std::int64_t subJob(submitJobReq *req, submitReq *wire, submitJobReply *reply, z
     if (ok && (interactive || waiting)) {
         sock = createQwioSock(wire);
         if (sock < 0) {
-            if (driverTrace())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "%s: createQwioSock() failed, zjqerrno=%d qwzerrno=%d",
                            "subJob()", zjqerrno, qwzerrno);
             ok = false;
@@ -565,7 +561,7 @@ int driverDefaults(driverCall &c) {
 }
 
 void driverLogCommonFailed() {
-    if (driverTrace())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: getCommonParams() failed, zjqerrno=%d qwzerrno=%d",
                    "zjq_submit()", zjqerrno, qwzerrno);
 }
@@ -585,7 +581,7 @@ int driverFirstPassAndCheck(driverCall &c) {
         zjqerrno = 0;
     }
     if (getUserInfo(&c.wire, req) < 0) {
-        if (driverTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: getUserInfo() failed, zjqerrno=%d qwzerrno=%d",
                        "zjq_submit()", zjqerrno, qwzerrno);
         driverRestoreModifyFiles();
@@ -599,11 +595,11 @@ int driverFirstPassAndCheck(driverCall &c) {
     xvetModifyJobOption(req, c.flags);
     if (req->subEnvVars != nullptr && (req->options4 & ZQV_SUB4_SUB_ENV_VARS) != 0) {
         if (saveXvetEnvContent() < 0) {
-            if (driverTrace())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "%s: saveXvetEnvContent() failed", "zjq_submit()");
             return -1;
         }
-        if (driverTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: the paramemter for -env is: %s", "zjq_submit()",
                        req->subEnvVars);
     }
@@ -684,7 +680,7 @@ int driverAuthenticate(driverCall &c) {
     if (authTicketTokens_(&c.auth, nullptr, nullptr, nullptr) == -1) {
         const int savedZjq = zjqerrno;
         const int savedQwz = qwzerrno;
-        if (driverTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: authTicketTokens_() failed, zjqerrno=%d qwzerrno=%d",
                        "zjq_submit()", zjqerrno, qwzerrno);
         driverRunPostvet(c.req, "-1", "");
@@ -752,7 +748,7 @@ void driverFinish(driverCall &c, std::int64_t result) {
 }  // namespace
 
 std::int64_t zjq_submit(submitJobReq *req, submitJobReply *reply, int flags) {
-    if (driverTrace())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "zjq_submit()");
     if (req == nullptr || reply == nullptr) {
         zjqerrno = ZJQE_BAD_ARG;

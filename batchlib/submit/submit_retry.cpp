@@ -45,10 +45,6 @@ int retryTypeNumber(const char *word) {
     return v >= 1 && v <= RETRY_ERR_TYPE_ALL ? v : 0;
 }
 
-bool retryTrace() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 // A count word: a decimal integer of 0 or more, else -1.
 int retryCountOf(const char *word) {
     if (word == nullptr || !isIntStr(word))
@@ -128,7 +124,7 @@ int isRetryErrorType(const char *types, int value) {
         if (end == p)
             break;
         if (v == value || v == RETRY_ERR_TYPE_ALL) {
-            if (retryTrace())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "%s: Error type <%s> is defined in ZJQ_VQPOST_ERR_RETRY.",
                            "isRetryErrorType", getRetryErrTypeName(value));
             return 1;
@@ -220,12 +216,12 @@ int getRetryTimesAndTypes(char **types) {
     }
     if (all) {
         std::snprintf(list, len + 1, "%d", RETRY_ERR_TYPE_ALL);
-        if (retryTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: Type ALL is enabled", fname);
     }
     *types = list;
     if (found) {
-        if (retryTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG,
                        "%s: ZJQ_VQPOST_ERR_RETRY is defined as <%s>, retry times is <%d>, retry "
                        "type (and error number) is <%s>.",
@@ -267,7 +263,7 @@ std::int64_t zjq_submit_withretry(submitJobReq *req, submitJobReply *reply, int 
                        "maximum value. The maximum value (%d) will be used instead.",
                        fname, RETRY_CNT_MAX);
         }
-        if (retryTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG,
                        "%s: ZJQ_VQPOST_XDR_RETRY is defined and retry time is changed to <%d>.",
                        fname, n);
@@ -278,7 +274,7 @@ std::int64_t zjq_submit_withretry(submitJobReq *req, submitJobReply *reply, int 
             break;
         if (!(xdrText != nullptr && qwzerrno == 1) && !isRetryErrorType(types, qwzerrno))
             break;
-        if (retryTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG,
                        "%s: Encountered the error <%s>. Your request will be submitted again in 3 "
                        "seconds unless it has reached its retry limit. Retries/Total: <%d/%d>.",

@@ -40,10 +40,6 @@ char *submitReq::*const kSendPlainTexts[SUBMIT_PLAIN_TEXTS] = {
 
 namespace {
 
-bool sendTrace() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 int sendRoundUp4(std::size_t n) {
     return static_cast<int>((n + 3) & ~static_cast<std::size_t>(3));
 }
@@ -135,7 +131,7 @@ void restoreRequestDigest(submitReq *wire, char *savedExtsched) {
 }
 
 std::int64_t send_batch(submitReq *wire, void *, submitJobReply *reply, zqvAuth *auth) {
-    if (sendTrace())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: Entering this routine...", "send_batch");
     const bool digestOn = commIntegrityCheck != 0;
     char *ownExtsched = wire->extsched;
@@ -149,7 +145,7 @@ std::int64_t send_batch(submitReq *wire, void *, submitJobReply *reply, zqvAuth 
     const int size = xdrsize_submitReq(wire) + xdrsize_submitReqExtra(wire) + xdrsize_zqvAuth(auth);
     char *buf = static_cast<char *>(std::malloc(static_cast<std::size_t>(size)));
     if (buf == nullptr) {
-        if (sendTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: request_buf malloc (%d) failed: %m", "send_batch", size);
         zjqerrno = ZJQE_NO_MEM;
         restoreRequestDigest(wire, ownExtsched);
@@ -176,7 +172,7 @@ std::int64_t send_batch(submitReq *wire, void *, submitJobReply *reply, zqvAuth 
     xdr_destroy(&xdrs);
     std::free(buf);
     if (cc < 0) {
-        if (sendTrace())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: callmaster() failed; cc=%d", "send_batch", cc);
         std::free(body);
         return -1;
@@ -218,7 +214,7 @@ std::int64_t send_batch(submitReq *wire, void *, submitJobReply *reply, zqvAuth 
     if (reply->jobId == 0) {
         zjqerrno = ZJQE_PROTOCOL;
     }
-    if (sendTrace())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG1,
                    (wire->options & ZJQ_SUB_RESTART) != 0
                        ? "%s: qhb says job <%s> has been restarted"
@@ -228,7 +224,7 @@ std::int64_t send_batch(submitReq *wire, void *, submitJobReply *reply, zqvAuth 
 }
 
 void prtBETime_(submitJobReq *req) {
-    if (sendTrace())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG1, "%s: Entering this routine...", "prtBETime_");
     if (req->beginTime > 0) {
         const time_t t = static_cast<time_t>(req->beginTime);

@@ -32,10 +32,6 @@ constexpr std::size_t kXvetMaxUniqueWords = 16416;
 
 eData gXvetEData{0, nullptr};
 
-bool xvetTraceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 const char *xvetBatchParam(int row) {
     const char *v = batchParams[row].value;
     return v != nullptr && v[0] != '\0' ? v : nullptr;
@@ -135,7 +131,7 @@ int runBatchXvet(eData *out, submitJobReq *req, int mode) {
     if (mode != 2)
         putEnvVar("ZJQ_SWITCH", "");
     const int rc = runMXvet_(out, nullptr);
-    if (rc < 0 && xvetTraceOn())
+    if (rc < 0 && logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s: runXvet_() failed %d: %M", "runBatchXvet", rc);
     unlink(parmFile.c_str());
     if (rc == -2) {
@@ -157,7 +153,7 @@ void makeCleanToRunXvet() {
     putEnvVar("ZJQ_SUB_MODIFY_ENVFILE", env.c_str());
     xvetModifyEnvFileSet = 1;
     putEnvVar("ZJQ_SUB_POST", "N");
-    if (xvetTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "%s: \"ZJQ_SUB_POST=N\" inserted as environment variable.",
                    "makeCleanToRunXvet()");
 }
@@ -169,7 +165,7 @@ void makeCleanToRunXpostvet(const char *jobIdText, const char *queue) {
     xvetModifyFileSet = 0;
     putEnvVar("ZJQ_SUB_MODIFY_ENVFILE", "");
     xvetModifyEnvFileSet = 0;
-    const bool trace = xvetTraceOn();
+    const bool trace = logClassOn(LC_TRACE);
     putEnvVar("ZJQ_SUB_POST", "Y");
     if (trace)
         logMessage(LOG_DEBUG3, "%s: \"ZJQ_SUB_POST=Y\" inserted as environment variable.", func);

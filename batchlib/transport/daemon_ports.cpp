@@ -77,12 +77,6 @@ std::uint16_t servicePort(const char *name) {
     const servent *se = getservbyname(name, "tcp");
     return se != nullptr ? static_cast<std::uint16_t>(se->s_port) : 0;
 }
-bool traceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-bool commOn() {
-    return (logClassMask & LC_COMM) != 0;
-}
 // The load-information daemon is silent (time-out, down, master unknown).
 bool hxdSilent(int code) {
     return code == QWZE_TIME_OUT || code == QWZE_HXD_DOWN || code == QWZE_MASTR_UNKNW;
@@ -306,14 +300,14 @@ const char *pluginMasterName() {
         pluginHandle_ = openDynLib_(path);
         if (pluginHandle_ == nullptr) {
             pluginEnabled_ = false;
-            if (commOn())
+            if (logClassOn(LC_COMM))
                 logMessage(LOG_DEBUG1, "%s: No %s found, default to master hxd host.",
                            "getMasterName", path);
             return nullptr;
         }
         pluginEntry_ = reinterpret_cast<masterNameFn>(getDynSym_(pluginHandle_, MASTER_NAME_SYM));
         pluginLoaded_ = true;
-        if (commOn())
+        if (logClassOn(LC_COMM))
             logMessage(LOG_DEBUG1, "%s: Lib %s found", "getMasterName", path);
     }
     return pluginEntry_ != nullptr ? pluginEntry_() : nullptr;
@@ -393,19 +387,19 @@ int callqdl(char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr, int *c
 int callqdlWithHeader_(const ZQVHeader *reqHdr, char *req, int reqLen, char **replyBody,
                        ZQVHeader *replyHdr, int *connectedSock, int extraFlag, lenData *extra) {
     static const char fname[] = "callqdl";
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG1, "%s: Entering this routine...", fname);
     const char *host = getQdlHost();
     if (host == nullptr) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG1, "%s: getQdlHost() failed", fname);
         return -1;
     }
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG1, "%s: qdlHost=%s", fname, host);
     const std::uint16_t port = getQdlPort();
     if (port == 0) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG1, "%s: getQdlPort() failed", fname);
         return -1;
     }
@@ -414,11 +408,11 @@ int callqdlWithHeader_(const ZQVHeader *reqHdr, char *req, int reqLen, char **re
         return -1;
     }
     const int options = qhbCallOptions(reqHdr->opcode);
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG1, "%s: qdlPort=%d", fname, ntohs(port));
     const int rc = callserver(host, port, req, reqLen, replyBody, replyHdr, connTimeout,
                               recvTimeout, connectedSock, extraFlag, extra, options);
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "%s: rc=%d zjqerrno=%d qwzerrno=%d", fname, rc, zjqerrno, qwzerrno);
     return rc;
 }
@@ -426,7 +420,7 @@ int callqdlWithHeader_(const ZQVHeader *reqHdr, char *req, int reqLen, char **re
 int callqrd(char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr, int *connectedSock,
             int extraFlag, lenData *extra) {
     static const char fname[] = "callqrd";
-    if (traceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG1, "%s: Entering this routine...", fname);
     const char *cluster = param(BT_ZJQ_QRD_CLUSTER);
     if (cluster == nullptr) {
@@ -437,7 +431,7 @@ int callqrd(char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr, int *c
     int count = 0;
     clusterInfoRec *info = qwz_clusterinfo(nullptr, &count, names, 1, 0);
     if (info == nullptr || count < 1) {
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG1, "%s: qwz_clusterinfo() failed", fname);
         zjqerrno =
             qwzerrno == QWZE_BAD_CLUSTER || info != nullptr ? ZJQE_QRD_CLUSTER : ZJQE_QWZ_LIB;
@@ -459,7 +453,7 @@ int callqrd(char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr, int *c
             break;
         }
         const std::uint16_t port = getQrdPort();
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG1, "%s: qrdPort=%d", fname, ntohs(port));
         rc = callserver(host.c_str(), port, req, reqLen, replyBody, replyHdr, connTimeout,
                         recvTimeout, connectedSock, extraFlag, extra, 0);
@@ -478,11 +472,11 @@ int callqrd(char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr, int *c
             std::fputs("QRD is down. Please wait...\n", stderr);
             retrySleep_(connTimeout);
         } else {
-            if (traceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG1, "%s: call_server() failed: %s\n", fname, zjq_errmsg());
             break;
         }
-        if (traceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG1, "%s: call_server() failed: %M\n", fname);
     }
     return rc;
@@ -491,17 +485,17 @@ int callqrd(char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr, int *c
 int cmdCallQND_(const char *host, char *req, int reqLen, char **replyBody, ZQVHeader *replyHdr,
                 int *connectedSock) {
     static const char fname[] = "cmdCallQND_";
-    if (commOn())
+    if (logClassOn(LC_COMM))
         logMessage(LOG_DEBUG, "%s: Entering this routine... host=<%s>", fname,
                    host != nullptr ? host : "");
     const std::uint16_t port = getQndPort();
-    if (commOn())
+    if (logClassOn(LC_COMM))
         logMessage(LOG_DEBUG, "%s: qnd_port=%d", fname, ntohs(port));
     const int rc = callserver(host, port, req, reqLen, replyBody, replyHdr, connTimeout,
                               recvTimeout != 0 ? recvTimeout : 100, connectedSock, 0, nullptr,
                               CALL_SERVER_NO_HANDSHAKE);
     if (rc < 0) {
-        if (commOn())
+        if (logClassOn(LC_COMM))
             logMessage(LOG_DEBUG, "%s: cc=%d zjqerrno=%d qwzerrno=%d", fname, rc, zjqerrno,
                        qwzerrno);
         return -1;

@@ -43,10 +43,6 @@ void sleepSeconds(int seconds) {
 }
 retrySleepFn retrySleep = sleepSeconds;
 
-bool masterCallTraceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-
 bool inList(int value, const int *list, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         if (list[i] == value)
@@ -223,7 +219,7 @@ void qhbPrepare(qhbCall &c) {
         c.options |= CALL_SERVER_KEEP_ON_FAIL;
     if (c.proxy.inUse)
         c.options |= CALL_SERVER_PROXY_CODES;
-    if (masterCallTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG1, "%s: qhb_port=%d", QHB_FNAME, ntohs(c.port));
 }
 
@@ -246,14 +242,14 @@ int qhbFindMaster(qhbCall &c) {
         int count = 0;
         clusterInfoRec *info = qwz_clusterinfo(nullptr, &count, names, 1, 0);
         if (info == nullptr || count < 1) {
-            if (masterCallTraceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG1, "%s: qwz_clusterinfo() failed", QHB_FNAME);
             zjqerrno = ZJQE_BAD_CLUSTER;
             return -1;
         }
         if ((info[0].status & 0x1) == 0) {
             zjqerrno = ZJQE_BAD_CLUSTER;
-            if (masterCallTraceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG1, "%s: Remote cluster not OK", QHB_FNAME);
             return -1;
         }
@@ -261,18 +257,18 @@ int qhbFindMaster(qhbCall &c) {
     } else {
         const char *master = getMasterName();
         if (master == nullptr) {
-            if (masterCallTraceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG1, "%s: getMasterName() failed", QHB_FNAME);
             return -1;
         }
         c.host = master;
     }
-    if (masterCallTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG1, "%s: masterHost=%s", QHB_FNAME, c.host.c_str());
     if (c.clusterName != nullptr) {
         const char *local = qwz_getclustername();
         if (local == nullptr) {
-            if (masterCallTraceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG1, "%s: qwz_getclustername() failed", QHB_FNAME);
             zjqerrno = ZJQE_QWZ_LIB;
             return -1;
@@ -365,7 +361,7 @@ qhbNext qhbFailed(qhbCall &c, int rc) {
     switch (zjqerrno) {
         case ZJQE_UNKNOWN_HOST_REQ:
             if (c.refreshed) {
-                if (masterCallTraceOn())
+                if (logClassOn(LC_TRACE))
                     logMessage(LOG_DEBUG, "%s: call_server() failed: %s", QHB_FNAME, zjq_errmsg());
                 return qhbNext::done;
             }
@@ -394,11 +390,11 @@ qhbNext qhbFailed(qhbCall &c, int rc) {
             retrySleep_(connTimeout);
             break;
         default:
-            if (masterCallTraceOn())
+            if (logClassOn(LC_TRACE))
                 logMessage(LOG_DEBUG, "%s: call_server() failed: %s", QHB_FNAME, zjq_errmsg());
             return qhbNext::done;
     }
-    if (masterCallTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG1, "%s: callqhb() failed: %M", QHB_FNAME);
     freeCachedMasterName();
     if (!c.waitAgain)
@@ -416,7 +412,7 @@ qhbNext qhbExchange(qhbCall &c, int *rc) {
     }
     *rc = callserver(c.host.c_str(), c.port, c.req, c.reqLen, c.replyBody, c.replyHdr, connTimeout,
                      recvTimeout, &c.chan, c.extraFlag, c.extra, c.options);
-    if (masterCallTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG3, "call_server: cc=%d zjqerrno=%d qwzerrno=%d", *rc, zjqerrno,
                    qwzerrno);
 
@@ -468,7 +464,7 @@ int callqhbWithHeader(const ZQVHeader *reqHdr, const char *clusterName, char *re
 int callmasterBody(const char *clusterName, char *req, int reqLen, char **replyBody,
                    ZQVHeader *replyHdr, int *connectedSock, int extraFlag, lenData *extra) {
     static const char fname[] = "callmaster";
-    if (masterCallTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG1, "%s: Entering this routine...", fname);
     char *scratchBody = nullptr;
     if (replyBody == nullptr)
@@ -524,7 +520,7 @@ int callmasterBody(const char *clusterName, char *req, int reqLen, char **replyB
                 } else if (zjqerrno == ZJQE_QWZ_LIB) {
                     std::fputs("Cannot connect to qdealer. Please wait ...\n", stderr);
                 } else {
-                    if (masterCallTraceOn())
+                    if (logClassOn(LC_TRACE))
                         logMessage(LOG_DEBUG, "%s: callQdl() failed: %s", fname, zjq_errmsg());
                     return -1;
                 }

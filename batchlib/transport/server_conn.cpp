@@ -30,13 +30,6 @@
 
 namespace {
 
-bool serverConnTraceOn() {
-    return (logClassMask & LC_TRACE) != 0;
-}
-bool serverConnCommOn() {
-    return (logClassMask & LC_COMM) != 0;
-}
-
 // Connects a channel to addr: a non-blocking start for a negative time-out,
 // else a connect within the time-out.  0 or -1.
 int connectChan(int chfd, const sockaddr *addr, int timeout) {
@@ -73,7 +66,7 @@ int serv_connect(const char *host, std::uint16_t port, int timeout) {
     addrList list(host != nullptr ? ns_getAddrinfoByName_(host) : nullptr);
     if (list == nullptr || list->ai_addr == nullptr) {
         zjqerrno = ZJQE_BAD_HOST;
-        if (serverConnTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG1, "%s: ns_getAddrinfoByName_(%s) failed:%m", fname,
                        host != nullptr ? host : "");
         return -1;
@@ -83,7 +76,7 @@ int serv_connect(const char *host, std::uint16_t port, int timeout) {
                 std::min(sizeof addr, static_cast<std::size_t>(list->ai_addrlen)));
     sockaddr *sa = reinterpret_cast<sockaddr *>(&addr);
     setSockAddrPort_(sa, port);
-    if (serverConnTraceOn()) {
+    if (logClassOn(LC_TRACE)) {
         char text[128];
         const char *shown = sockaddr_ntop(sa, text, sizeof text, 0);
         logMessage(LOG_DEBUG1, "%s: Server host address is <%s>, port number is <%d>", fname,
@@ -97,7 +90,7 @@ int serv_connect(const char *host, std::uint16_t port, int timeout) {
         zjqerrno = ZJQE_QWZ_LIB;
         return -1;
     }
-    if (serverConnTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG1, "%s: created socket <%d>", fname, chfd);
 
     if (connectChan(chfd, sa, timeout) == 0)
@@ -112,7 +105,7 @@ int serv_connect(const char *host, std::uint16_t port, int timeout) {
     if (fresh == nullptr || fresh->ai_addr == nullptr) {
         chanClose_(chfd);
         zjqerrno = ZJQE_BAD_HOST;
-        if (serverConnTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG1, "%s: ns_refreshEntryByName_(%s) failed:%m", fname, host);
         return -1;
     }
@@ -163,7 +156,7 @@ bool peekReqHeader_(char *req, int reqLen, ZQVHeader *hdr) {
 }
 
 int handShake_(int chfd, int doIt, int timeout) {
-    if (serverConnTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "handShake_: Entering this routine...");
     if (doIt == 0)
         return 0;
@@ -177,7 +170,7 @@ int handShake_(int chfd, int doIt, int timeout) {
     xdr_destroy(&xdrs);
     if (!ok) {
         zjqerrno = ZJQE_XDR;
-        if (serverConnCommOn())
+        if (logClassOn(LC_COMM))
             logMessage(LOG_DEBUG2, "handShake_: XDR encoding error");
         return -1;
     }
@@ -195,7 +188,7 @@ int handShake_(int chfd, int doIt, int timeout) {
     if (replyHdr.opcode == QHB_HANDSHAKE_OK)
         return 0;
     zjqerrno = replyHdr.opcode;
-    if (serverConnTraceOn())
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG1, "handShake_: qhubd returned error code <%d>", zjqerrno);
     return -1;
 }
@@ -206,7 +199,7 @@ namespace {
 // block.  0, or -2 after closing the channel.
 int enqueueRequest(int chfd, const char *req, int reqLen, int extraFlag, const lenData *extra,
                    int options) {
-    if (serverConnCommOn())
+    if (logClassOn(LC_COMM))
         logMessage(LOG_DEBUG2, "callserver: Enqueue only");
     if (chanSetMode(chfd, CHAN_MODE_NONBLOCK) < 0) {
         logMessage(LOG_ERR, "%s: %s() failed. %M.", "callserver", "chanSetMode");
@@ -254,7 +247,7 @@ int callserver(const char *host, std::uint16_t port, char *req, int reqLen, char
                ZQVHeader *replyHdr, int connTimeoutSec, int recvTimeoutSec, int *connectedSock,
                int extraFlag, lenData *extra, int options) {
     static const char fname[] = "call_server";
-    if (serverConnCommOn())
+    if (logClassOn(LC_COMM))
         logMessage(LOG_DEBUG1, "callserver: Entering this routine...");
     if (replyBody != nullptr)
         *replyBody = nullptr;
@@ -277,7 +270,7 @@ int callserver(const char *host, std::uint16_t port, char *req, int reqLen, char
                          [&] { return serv_connect(host, port, wait); });
         if (chfd < 0)
             return -2;
-        if (serverConnCommOn())
+        if (logClassOn(LC_COMM))
             logMessage(LOG_DEBUG1, "%s: serv_connect() get server sock <%d>", fname, chfd);
     }
 
@@ -287,12 +280,12 @@ int callserver(const char *host, std::uint16_t port, char *req, int reqLen, char
             chanClose_(chfd);
             if (connectedSock != nullptr && (options & CALL_SERVER_USE_SOCKET))
                 *connectedSock = -1;
-            if (serverConnCommOn())
+            if (logClassOn(LC_COMM))
                 logMessage(LOG_DEBUG1, "%s: handShake_(socket=%d, conn_timeout=%d) failed", fname,
                            -1, connTimeoutSec);
             return -2;
         }
-        if (serverConnCommOn())
+        if (logClassOn(LC_COMM))
             logMessage(LOG_DEBUG1, "%s: handShake_() succeeded", fname);
         if (logClassMask & LC_M_LOG)
             logMessage(LOG_DEBUG1, "%s: connection setup done", fname);
@@ -443,7 +436,7 @@ int getServerMsg(int sock, ZQVHeader *hdr, char **body) {
             qwzerrno = rx.error;
         if (isSysCallError(qwzerrno) || qwzerrno == QWZE_TIME_OUT) {
             zjqerrno = ZJQE_SYS_CALL;
-            if (serverConnCommOn())
+            if (logClassOn(LC_COMM))
                 logMessage(LOG_DEBUG1,
                            "%s: readDecodeHdr_() failed for read reply header from qhubd: %m",
                            fname);
@@ -459,7 +452,7 @@ int getServerMsg(int sock, ZQVHeader *hdr, char **body) {
     if (len > SERVER_MSG_MAX) {
         ::close(sock);
         zjqerrno = ZJQE_PROTOCOL;
-        if (serverConnCommOn())
+        if (logClassOn(LC_COMM))
             logMessage(LOG_DEBUG1, "%s: qhubd's reply header length <%d> is greater than <%d>",
                        fname, static_cast<int>(len), SERVER_MSG_MAX);
         return -1;
@@ -468,7 +461,7 @@ int getServerMsg(int sock, ZQVHeader *hdr, char **body) {
     if (data == nullptr) {
         ::close(sock);
         zjqerrno = ZJQE_NO_MEM;
-        if (serverConnTraceOn())
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG1, "call_server: malloc (%d) failed:%m", static_cast<int>(len));
         return -1;
     }
@@ -481,7 +474,7 @@ int getServerMsg(int sock, ZQVHeader *hdr, char **body) {
         qwzerrno = rx.error != 0 ? rx.error : QWZE_MSG_SYS;
         zjqerrno = ZJQE_SYS_CALL;
         errno = err;
-        if (serverConnCommOn())
+        if (logClassOn(LC_COMM))
             logMessage(LOG_DEBUG1, "%s: b_read_fix() failed for read message from qhubd: %m",
                        fname);
         return -1;
