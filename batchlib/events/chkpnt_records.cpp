@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/return_if_error.h"
 #include "baselib/runtime/str_util.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_fields.h"
@@ -13,13 +14,6 @@
 
 namespace {
 
-#define CKP_TRY(expr)              \
-    do {                           \
-        const int ckpRc_ = (expr); \
-        if (ckpRc_ != 0)           \
-            return ckpRc_;         \
-    } while (0)
-
 int ckpOffset(const char *pos) {
     return eventLineStart ? static_cast<int>(pos - eventLineStart) : 0;
 }
@@ -28,7 +22,7 @@ int ckpOffset(const char *pos) {
 // is reported at the character after the blank that follows it.
 int ckpUserName(evBodyReader &rd, char *name) {
     char *text = nullptr;
-    CKP_TRY(rd.str("userName", &text));
+    RETURN_IF_ERROR(rd.str("userName", &text));
     const std::size_t len = std::strlen(text);
     if (len == 0 || len > 59) {
         std::free(text);
@@ -65,7 +59,7 @@ int ckpAskedHosts(evBodyReader &rd, migLog *r) {
             eventErrAppend("%s offset[%d:1]: %s", ckpOffset(rd.cur) + 1, field);
             return ZJQE_EVENT_FORMAT;
         }
-        CKP_TRY(rd.str(field, &r->askedHosts[i]));
+        RETURN_IF_ERROR(rd.str(field, &r->askedHosts[i]));
         r->numAskedHosts = i + 1;
     }
     return 0;
@@ -75,40 +69,41 @@ int ckpAskedHosts(evBodyReader &rd, migLog *r) {
 int ckpClusters(evBodyReader &rd, char **src, std::int64_t *srcJobId, char **dst,
                 std::int64_t *dstJobId) {
     const bool v91 = versionAtLeast(9.1);
-    CKP_TRY(rd.optStr(v91, "srcCluster", src));
+    RETURN_IF_ERROR(rd.optStr(v91, "srcCluster", src));
     if (v91)
-        CKP_TRY(rd.num64("%s offset[%d:%d] srcJobId", srcJobId));
-    CKP_TRY(rd.optStr(v91, "dstCluster", dst));
+        RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] srcJobId", srcJobId));
+    RETURN_IF_ERROR(rd.optStr(v91, "dstCluster", dst));
     if (v91)
-        CKP_TRY(rd.num64("%s offset[%d:%d] dstJobId", dstJobId));
+        RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] dstJobId", dstJobId));
     return 0;
 }
 
 int ckpChkpntBody(evBodyReader &rd, chkpntLog *r) {
     int used = 0;
     std::int32_t period = 0;
-    CKP_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 5 fields: jobId period pid ok flags", 5,
-                          "%d%d%d%d%d%n", &r->jobId, &period, &r->pid, &r->ok, &r->flags, &used));
+    RETURN_IF_ERROR(
+        evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 5 fields: jobId period pid ok flags", 5,
+                      "%d%d%d%d%d%n", &r->jobId, &period, &r->pid, &r->ok, &r->flags, &used));
     r->period = period;
     r->idx = 0;
     if (versionAbove(3))
-        CKP_TRY(rd.num("%s offset[%d:%d]: idx", &r->idx));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: idx", &r->idx));
     return ckpClusters(rd, &r->srcCluster, &r->srcJobId, &r->dstCluster, &r->dstJobId);
 }
 
 int ckpMigBody(evBodyReader &rd, migLog *r) {
     int used = 0;
-    CKP_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 2 fields: jobId numAskedHosts", 2,
-                          "%d%d%n", &r->jobId, &r->numAskedHosts, &used));
-    CKP_TRY(ckpAskedHosts(rd, r));
+    RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 2 fields: jobId numAskedHosts",
+                                  2, "%d%d%n", &r->jobId, &r->numAskedHosts, &used));
+    RETURN_IF_ERROR(ckpAskedHosts(rd, r));
     r->userId = -1;
     if (versionAtLeast(2.2))
-        CKP_TRY(rd.num("%s offset[%d:%d]: userId", &r->userId));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: userId", &r->userId));
     r->idx = 0;
     if (versionAbove(3))
-        CKP_TRY(rd.num("%s offset[%d:%d]: idx", &r->idx));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: idx", &r->idx));
     if (versionAbove(4)) {
-        CKP_TRY(ckpUserName(rd, r->userName));
+        RETURN_IF_ERROR(ckpUserName(rd, r->userName));
     } else if (getZQVUserByUid_(r->userId, r->userName, sizeof r->userName) != 0) {
         logMessage(LOG_ERR, "%s: %s() failed. %M.", "readmig", "getZQVUserByUid_");
         return ZJQE_QWZ_LIB;
@@ -116,10 +111,11 @@ int ckpMigBody(evBodyReader &rd, migLog *r) {
     r->sig1Flags = 0;
     r->acAction = -1;
     if (versionAtLeast(8)) {
-        CKP_TRY(rd.num("%s offset[%d:%d]: signal related 1 field: sig1Flags", &r->sig1Flags));
-        CKP_TRY(rd.num("%s offset[%d:%d]: signal related 1 field: acAction", &r->acAction));
+        RETURN_IF_ERROR(
+            rd.num("%s offset[%d:%d]: signal related 1 field: sig1Flags", &r->sig1Flags));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: signal related 1 field: acAction", &r->acAction));
     }
-    CKP_TRY(ckpClusters(rd, &r->srcCluster, &r->srcJobId, &r->dstCluster, &r->dstJobId));
+    RETURN_IF_ERROR(ckpClusters(rd, &r->srcCluster, &r->srcJobId, &r->dstCluster, &r->dstJobId));
     return rd.optStr(versionAtLeast(9.12), "acActionStr", &r->acActionStr);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "baselib/conf/conf_line.h"
+#include "baselib/runtime/return_if_error.h"
 #include "baselib/runtime/str_util.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_codecs.h"
@@ -13,13 +14,6 @@
 #include "batchlib/records/zjq_errno.h"
 
 namespace {
-
-#define CHK_TRY(expr)              \
-    do {                           \
-        const int chkRc_ = (expr); \
-        if (chkRc_ != 0)           \
-            return chkRc_;         \
-    } while (0)
 
 // Entries that the rest of the line can hold when each takes two
 // characters at least: a huge count from the file allocates no more.
@@ -45,7 +39,7 @@ int chkReadMembers(evBodyReader &rd, jobChunkLog *rec) {
         std::snprintf(diag, sizeof diag, "%%s offset[%%d:%%d]: memJobId[%d]", i);
         if (static_cast<std::size_t>(i) >= slots)
             return rd.refuse(diag, 1);
-        CHK_TRY(rd.num64(diag, &rec->memJobId[i]));
+        RETURN_IF_ERROR(rd.num64(diag, &rec->memJobId[i]));
         rec->memSize = i + 1;
     }
     return 0;
@@ -77,7 +71,7 @@ int chkReadHosts(evBodyReader &rd, const char *countDiag, const char *field, std
                            name);
             return ZJQE_EVENT_FORMAT;
         }
-        CHK_TRY(rd.str(name, &array[i]));
+        RETURN_IF_ERROR(rd.str(name, &array[i]));
         *count = i + 1;
     }
     return expandLogHostList(count, list);
@@ -104,17 +98,17 @@ int chkCopyHosts(jobChunkLog *rec) {
 }
 
 int chkRead(evBodyReader &rd, jobChunkLog *rec) {
-    CHK_TRY(rd.num("%s offset[%d:%d]: memSize", &rec->memSize));
-    CHK_TRY(chkReadMembers(rd, rec));
-    CHK_TRY(rd.num("%s offset[%d:%d]: numExHosts", &rec->numExHosts));
-    CHK_TRY(chkReadHosts(rd, "%s offset[%d:%d]: numExHosts", "execHosts", &rec->numExHosts,
-                         &rec->execHosts));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: memSize", &rec->memSize));
+    RETURN_IF_ERROR(chkReadMembers(rd, rec));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: numExHosts", &rec->numExHosts));
+    RETURN_IF_ERROR(chkReadHosts(rd, "%s offset[%d:%d]: numExHosts", "execHosts", &rec->numExHosts,
+                                 &rec->execHosts));
     rec->nextStatusNo = -1;
     if (versionAtLeast(9.11))
-        CHK_TRY(rd.num("%s offset[%d:%d] nextStatusNo", &rec->nextStatusNo));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d] nextStatusNo", &rec->nextStatusNo));
     if (!versionAtLeast(9.13))
         return chkCopyHosts(rec);
-    CHK_TRY(rd.num("%s offset[%d:%d]: numAllocSlots", &rec->numAllocSlots));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: numAllocSlots", &rec->numAllocSlots));
     if (rec->numAllocSlots == 0)
         return chkCopyHosts(rec);
     return chkReadHosts(rd, "%s offset[%d:%d]: numAllocSlots", "allocSlots", &rec->numAllocSlots,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/return_if_error.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_codecs.h"
 #include "batchlib/events/event_fields.h"
@@ -13,13 +14,6 @@
 #include "winlib/identity.h"
 
 namespace {
-
-#define FRC_TRY(expr)              \
-    do {                           \
-        const int frcRc_ = (expr); \
-        if (frcRc_ != 0)           \
-            return frcRc_;         \
-    } while (0)
 
 // The execution hosts after their count; the count always tells the names
 // stored.
@@ -44,7 +38,7 @@ int frcHosts(evBodyReader &rd, jobForceLog *r) {
             std::snprintf(diag, sizeof diag, "%%s offset[%%d:%%d]: %s", field);
             return rd.refuse(diag, 1);
         }
-        FRC_TRY(rd.str(field, &r->execHosts[i]));
+        RETURN_IF_ERROR(rd.str(field, &r->execHosts[i]));
         r->numExecHosts = i + 1;
     }
     return expandLogHostList(&r->numExecHosts, &r->execHosts);
@@ -83,31 +77,32 @@ int frcRmtCtrl(evBodyReader &rd, jobForceLog *r) {
         r->numRmtCtrl = 0;
         return ZJQE_NO_MEM;
     }
-    for (std::int32_t i = 0; i < n; ++i) FRC_TRY(readRmtJobCtrl(&rd.cur, &r->rmtCtrlList[i]));
+    for (std::int32_t i = 0; i < n; ++i)
+        RETURN_IF_ERROR(readRmtJobCtrl(&rd.cur, &r->rmtCtrlList[i]));
     return 0;
 }
 
 int frcBody(evBodyReader &rd, jobForceLog *r) {
     int used = 0;
-    FRC_TRY(evReadNumbers(
+    RETURN_IF_ERROR(evReadNumbers(
         &rd.cur, "%s offset[%d:%d]: First 5 fields: jobId userId idx options numExecHosts", 5,
         "%d%d%d%d%d%n", &r->jobId, &r->userId, &r->idx, &r->options, &r->numExecHosts, &used));
-    FRC_TRY(frcHosts(rd, r));
+    RETURN_IF_ERROR(frcHosts(rd, r));
     if (versionAbove(4)) {
-        FRC_TRY(
+        RETURN_IF_ERROR(
             evReadFixedString(&rd.cur, &rd.sc, "userName", r->userName, sizeof r->userName, true));
     } else if (getZQVUserByUid_(r->userId, r->userName, sizeof r->userName) != 0) {
         logMessage(LOG_ERR, "%s: %s() failed. %M.", "readJobForce", "getZQVUserByUid_");
         return ZJQE_QWZ_LIB;
     }
     if (versionAbove(4.2))
-        FRC_TRY(frcText(rd, r));
+        RETURN_IF_ERROR(frcText(rd, r));
     r->rmtJobCtrlStage = -1;
     r->numRmtCtrl = 0;
     if (!versionAtLeast(9.1))
         return 0;
-    FRC_TRY(rd.num("%s offset[%d:%d]: rmtJobCtrlStage", &r->rmtJobCtrlStage));
-    FRC_TRY(rd.num("%s offset[%d:%d]: numRmtCtrl", &r->numRmtCtrl));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: rmtJobCtrlStage", &r->rmtJobCtrlStage));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: numRmtCtrl", &r->numRmtCtrl));
     return frcRmtCtrl(rd, r);
 }
 

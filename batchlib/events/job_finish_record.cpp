@@ -10,6 +10,7 @@
 
 #include "baselib/conf/conf_line.h"
 #include "baselib/runtime/or_empty.h"
+#include "baselib/runtime/return_if_error.h"
 #include "baselib/runtime/str_util.h"
 #include "batchlib/events/affinity_alloc.h"
 #include "batchlib/events/event_bodies.h"
@@ -21,13 +22,6 @@
 #include "batchlib/records/zjq_errno.h"
 
 namespace {
-
-#define JFN_TRY(expr)              \
-    do {                           \
-        const int jfnRc_ = (expr); \
-        if (jfnRc_ != 0)           \
-            return jfnRc_;         \
-    } while (0)
 
 constexpr std::size_t JFN_HOST_SIZE = 64;
 
@@ -54,7 +48,7 @@ int jfnOffset(const char *p) {
 }
 
 int jfnFixed(evBodyReader &rd, const char *field, char *out, std::size_t size, bool nonEmpty) {
-    JFN_TRY(evReadFixedString(&rd.cur, &rd.sc, field, out, size, nonEmpty));
+    RETURN_IF_ERROR(evReadFixedString(&rd.cur, &rd.sc, field, out, size, nonEmpty));
     jfnSkipBlank(rd);
     return 0;
 }
@@ -121,7 +115,7 @@ int jfnHostEntry(evBodyReader &rd, hostRusage *h) {
     h->mem = mem;
     h->swap = swap;
     std::int32_t pairs = 0;
-    JFN_TRY(rd.num("%s offset[%d:%d] number of hostExtendInfo", &pairs));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] number of hostExtendInfo", &pairs));
     if (pairs <= 0)
         return 0;
     if (!jfnFits(rd, pairs, 4))
@@ -132,15 +126,15 @@ int jfnHostEntry(evBodyReader &rd, hostRusage *h) {
         return ZJQE_NO_MEM;
     h->params.count = pairs;
     for (std::int32_t k = 0; k < pairs; ++k) {
-        JFN_TRY(rd.str("hostExtendInfoPKVPs.key", &h->params.entries[k].key));
-        JFN_TRY(rd.str("hostExtendInfoPKVPs.value", &h->params.entries[k].value));
+        RETURN_IF_ERROR(rd.str("hostExtendInfoPKVPs.key", &h->params.entries[k].key));
+        RETURN_IF_ERROR(rd.str("hostExtendInfoPKVPs.value", &h->params.entries[k].value));
     }
     return 0;
 }
 
 int jfnHosts(evBodyReader &rd, jobFinishLog *r) {
     std::int32_t n = 0;
-    JFN_TRY(rd.num("%s offset[%d:%d] numhRusage", &n));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] numhRusage", &n));
     r->numhRusage = n;
     if (n == 0)
         return 0;
@@ -159,12 +153,12 @@ int jfnHosts(evBodyReader &rd, jobFinishLog *r) {
         r->numhRusage = 0;
         return ZJQE_NO_MEM;
     }
-    for (std::int32_t i = 0; i < n; ++i) JFN_TRY(jfnHostEntry(rd, &r->hRusage[i]));
+    for (std::int32_t i = 0; i < n; ++i) RETURN_IF_ERROR(jfnHostEntry(rd, &r->hRusage[i]));
     return 0;
 }
 
 int jfnNetworks(evBodyReader &rd, jobFinishLog *r) {
-    JFN_TRY(rd.num("%s offset[%d:%d] num_network", &r->num_network));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] num_network", &r->num_network));
     if (r->num_network <= 0)
         return 0;
     if (!jfnFits(rd, r->num_network, 4)) {
@@ -178,15 +172,15 @@ int jfnNetworks(evBodyReader &rd, jobFinishLog *r) {
         return ZJQE_NO_MEM;
     }
     for (std::int32_t i = 0; i < r->num_network; ++i) {
-        JFN_TRY(rd.str("networkID[i]", &r->networks[i].networkID));
-        JFN_TRY(rd.num("%s offset[%d:%d] num_window", &r->networks[i].num_window));
+        RETURN_IF_ERROR(rd.str("networkID[i]", &r->networks[i].networkID));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d] num_window", &r->networks[i].num_window));
     }
     return 0;
 }
 
 int jfnAffinity(evBodyReader &rd, jobFinishLog *r) {
     char *text = nullptr;
-    JFN_TRY(rd.str("affinity", &text));
+    RETURN_IF_ERROR(rd.str("affinity", &text));
     if (text[0] != '\0') {
         r->affinity = parseAffinityAllocField(text);
         if (!r->affinity) {
@@ -203,8 +197,8 @@ int jfnEnergy(evBodyReader &rd, jobFinishLog *r) {
     int used = 0;
     if (versionAtLeast(9.111) && versionBelow(9.13)) {
         float energy = 0;
-        JFN_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d] number of serial_job_energy", 1, "%f%n",
-                              &energy, &used));
+        RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d] number of serial_job_energy", 1,
+                                      "%f%n", &energy, &used));
         r->serial_job_energy = energy;
         return 0;
     }
@@ -221,13 +215,13 @@ int jfnEnergy(evBodyReader &rd, jobFinishLog *r) {
         {"%s offset[%d:%d] number of gflops", &jobFinishLog::gflops},
     };
     for (const auto &f : figures)
-        JFN_TRY(evReadNumbers(&rd.cur, f.diag, 1, "%lf%n", &(r->*f.field), &used));
+        RETURN_IF_ERROR(evReadNumbers(&rd.cur, f.diag, 1, "%lf%n", &(r->*f.field), &used));
     return 0;
 }
 
 int jfnRanges(evBodyReader &rd, jobFinishLog *r) {
     std::int32_t n = 0;
-    JFN_TRY(rd.num("%s offset[%d:%d] index.indexRangeCnt", &n));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] index.indexRangeCnt", &n));
     if (n <= 0) {
         r->index.indexRangeCnt = n;
         return 0;
@@ -241,7 +235,7 @@ int jfnRanges(evBodyReader &rd, jobFinishLog *r) {
     }
     int used = 0;
     for (std::int32_t i = 0; i < n; ++i)
-        JFN_TRY(evReadNumbers(
+        RETURN_IF_ERROR(evReadNumbers(
             &rd.cur,
             "%s offset[%d:%d] index.indexRangeStart index.indexRangeEnd index.indexRangeStep", 3,
             "%d%d%d%n", &r->index.indexRangeStart[i], &r->index.indexRangeEnd[i],
@@ -272,7 +266,7 @@ int jfnStorage(evBodyReader &rd, jobFinishLog *r) {
     }
     for (std::int32_t i = 0; i < n; ++i) {
         char *text = nullptr;
-        JFN_TRY(rd.str("storageInfo", &text));
+        RETURN_IF_ERROR(rd.str("storageInfo", &text));
         if (text[0] == '\0')
             std::free(text);
         else
@@ -293,8 +287,8 @@ int jfnClosingPairs(evBodyReader &rd, jobFinishLog *r) {
         return ZJQE_NO_MEM;
     r->kvs.numkvs = n;
     for (std::int32_t i = 0; i < n; ++i) {
-        JFN_TRY(jfnQuietString(rd, &r->kvs.kvs[i].key));
-        JFN_TRY(jfnQuietString(rd, &r->kvs.kvs[i].value));
+        RETURN_IF_ERROR(jfnQuietString(rd, &r->kvs.kvs[i].key));
+        RETURN_IF_ERROR(jfnQuietString(rd, &r->kvs.kvs[i].value));
     }
     return 0;
 }
@@ -311,19 +305,20 @@ int jfnOptNum(evBodyReader &rd, bool present, const char *diag, std::int32_t *v,
 // Steps after the leading fields (the record versions 7.02 on).
 int jfnLater(evBodyReader &rd, jobFinishLog *r) {
     const bool v702 = versionAtLeast(7.02);
-    JFN_TRY(rd.optStr(v702, "postExecCmd", &r->postExecCmd));
-    JFN_TRY(jfnOptNum(rd, v702, "%s offset[%d:%d]: runtimeEstimation", &r->runtimeEstimation, -1));
-    JFN_TRY(rd.optStr(v702, "jgroup", &r->jgroup));
-    JFN_TRY(rd.optStr(versionAtLeast(7.03), "requeueEValues", &r->requeueEValues));
+    RETURN_IF_ERROR(rd.optStr(v702, "postExecCmd", &r->postExecCmd));
+    RETURN_IF_ERROR(
+        jfnOptNum(rd, v702, "%s offset[%d:%d]: runtimeEstimation", &r->runtimeEstimation, -1));
+    RETURN_IF_ERROR(rd.optStr(v702, "jgroup", &r->jgroup));
+    RETURN_IF_ERROR(rd.optStr(versionAtLeast(7.03), "requeueEValues", &r->requeueEValues));
     const bool v704 = versionAtLeast(7.04);
-    JFN_TRY(jfnOptNum(rd, v704, "%s offset[%d:%d]: options2", &r->options2, 0));
-    JFN_TRY(rd.optStr(v704, "notifyCmd", &r->notifyCmd));
+    RETURN_IF_ERROR(jfnOptNum(rd, v704, "%s offset[%d:%d]: options2", &r->options2, 0));
+    RETURN_IF_ERROR(rd.optStr(v704, "notifyCmd", &r->notifyCmd));
     std::int32_t resize = 0;
-    JFN_TRY(jfnOptNum(rd, v704, "%s offset[%d:%d]: lastResizeTime", &resize, 0));
+    RETURN_IF_ERROR(jfnOptNum(rd, v704, "%s offset[%d:%d]: lastResizeTime", &resize, 0));
     r->lastResizeTime = resize;
     if (versionAtLeast(7.05)) {
         char *longId = nullptr;
-        JFN_TRY(rd.str("longer reservation ID", &longId));
+        RETURN_IF_ERROR(rd.str("longer reservation ID", &longId));
         if (longId[0] != '\0') {
             std::free(r->rsvId);
             r->rsvId = longId;
@@ -332,65 +327,67 @@ int jfnLater(evBodyReader &rd, jobFinishLog *r) {
         }
     }
     const bool v706 = versionAtLeast(7.06);
-    JFN_TRY(rd.optStr(v706, "jobDescription", &r->jobDescription));
+    RETURN_IF_ERROR(rd.optStr(v706, "jobDescription", &r->jobDescription));
     if (v706)
-        JFN_TRY(readJobLogExt(rd, &r->submitExt));
+        RETURN_IF_ERROR(readJobLogExt(rd, &r->submitExt));
 
     if (versionAtLeast(8))
-        JFN_TRY(jfnHosts(rd, r));
+        RETURN_IF_ERROR(jfnHosts(rd, r));
     const bool v83 = versionAtLeast(8.3);
-    JFN_TRY(jfnOptNum(rd, v83, "%s offset[%d:%d] runLimit", &r->runLimit, 0));
-    JFN_TRY(jfnOptNum(rd, v83, "%s offset[%d:%d] options3", &r->options3, 0));
+    RETURN_IF_ERROR(jfnOptNum(rd, v83, "%s offset[%d:%d] runLimit", &r->runLimit, 0));
+    RETURN_IF_ERROR(jfnOptNum(rd, v83, "%s offset[%d:%d] options3", &r->options3, 0));
     const bool v91 = versionAtLeast(9.1);
-    JFN_TRY(jfnOptNum(rd, v91, "%s offset[%d:%d] avgMem", &r->avgMem, 0));
-    JFN_TRY(rd.optStr(v91, "effectiveResReq", &r->effectiveResReq));
-    JFN_TRY(rd.optStr(v91, "srcCluster", &r->srcCluster));
+    RETURN_IF_ERROR(jfnOptNum(rd, v91, "%s offset[%d:%d] avgMem", &r->avgMem, 0));
+    RETURN_IF_ERROR(rd.optStr(v91, "effectiveResReq", &r->effectiveResReq));
+    RETURN_IF_ERROR(rd.optStr(v91, "srcCluster", &r->srcCluster));
     if (v91)
-        JFN_TRY(rd.num64("%s offset[%d:%d] number of srcJobId", &r->srcJobId));
-    JFN_TRY(rd.optStr(v91, "dstCluster", &r->dstCluster));
+        RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] number of srcJobId", &r->srcJobId));
+    RETURN_IF_ERROR(rd.optStr(v91, "dstCluster", &r->dstCluster));
     if (v91)
-        JFN_TRY(rd.num64("%s offset[%d:%d] number of dstJobId", &r->dstJobId));
+        RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] number of dstJobId", &r->dstJobId));
     std::int32_t forward = 0;
-    JFN_TRY(jfnOptNum(rd, v91, "%s offset[%d:%d] number of forwardTime", &forward, 0));
+    RETURN_IF_ERROR(jfnOptNum(rd, v91, "%s offset[%d:%d] number of forwardTime", &forward, 0));
     r->forwardTime = forward;
-    JFN_TRY(rd.optStr(v91, "flow_id", &r->flow_id));
+    RETURN_IF_ERROR(rd.optStr(v91, "flow_id", &r->flow_id));
     if (v91) {
         int used = 0;
-        JFN_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: acJobWaitTime totalProvisionTime", 2,
-                              "%d%d%n", &r->acJobWaitTime, &r->totalProvisionTime, &used));
+        RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: acJobWaitTime totalProvisionTime",
+                                      2, "%d%d%n", &r->acJobWaitTime, &r->totalProvisionTime,
+                                      &used));
     }
-    JFN_TRY(rd.optStr(v91, "outdir", &r->outdir));
-    JFN_TRY(jfnOptNum(rd, v91, "%s offset[%d:%d] number of runTime", &r->runTime, 0));
-    JFN_TRY(rd.optStr(v91, "subcwd", &r->subcwd));
+    RETURN_IF_ERROR(rd.optStr(v91, "outdir", &r->outdir));
+    RETURN_IF_ERROR(jfnOptNum(rd, v91, "%s offset[%d:%d] number of runTime", &r->runTime, 0));
+    RETURN_IF_ERROR(rd.optStr(v91, "subcwd", &r->subcwd));
     if (versionAtLeast(9.11)) {
-        JFN_TRY(jfnNetworks(rd, r));
-        JFN_TRY(jfnAffinity(rd, r));
+        RETURN_IF_ERROR(jfnNetworks(rd, r));
+        RETURN_IF_ERROR(jfnAffinity(rd, r));
     }
-    JFN_TRY(jfnEnergy(rd, r));
+    RETURN_IF_ERROR(jfnEnergy(rd, r));
     if (versionAtLeast(9.13)) {
-        JFN_TRY(readJobFinishNames(rd, "%s offset[%d:%d]: numAllocSlots", "allocSlots",
-                                   &r->numAllocSlots, &r->allocSlots));
-        JFN_TRY(expandLogHostList(&r->numAllocSlots, &r->allocSlots));
+        RETURN_IF_ERROR(readJobFinishNames(rd, "%s offset[%d:%d]: numAllocSlots", "allocSlots",
+                                           &r->numAllocSlots, &r->allocSlots));
+        RETURN_IF_ERROR(expandLogHostList(&r->numAllocSlots, &r->allocSlots));
     }
     if (!versionAtLeast(10.1))
         return 0;
-    JFN_TRY(rd.num("%s offset[%d:%d] number of ineligiblePendingTime", &r->ineligiblePendingTime));
-    JFN_TRY(jfnRanges(rd, r));
+    RETURN_IF_ERROR(
+        rd.num("%s offset[%d:%d] number of ineligiblePendingTime", &r->ineligiblePendingTime));
+    RETURN_IF_ERROR(jfnRanges(rd, r));
     std::int32_t requeue = 0;
-    JFN_TRY(rd.num("%s offset[%d:%d]: requeueTime", &requeue));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: requeueTime", &requeue));
     r->requeueTime = requeue;
     if (*rd.cur != '\0')
-        JFN_TRY(jfnGpus(rd, r));
+        RETURN_IF_ERROR(jfnGpus(rd, r));
     if (*rd.cur != '\0')
-        JFN_TRY(jfnStorage(rd, r));
+        RETURN_IF_ERROR(jfnStorage(rd, r));
     if (versionAtLeast(10.108))
-        JFN_TRY(jfnClosingPairs(rd, r));
+        RETURN_IF_ERROR(jfnClosingPairs(rd, r));
     return 0;
 }
 
 int jfnBody(evBodyReader &rd, jobFinishLog *r, std::int64_t eventTime) {
-    JFN_TRY(readJobFinishLead(rd, r, eventTime, false));
-    JFN_TRY(jfnLater(rd, r));
+    RETURN_IF_ERROR(readJobFinishLead(rd, r, eventTime, false));
+    RETURN_IF_ERROR(jfnLater(rd, r));
     return takeJobLogFullProjectName(r->submitExt, &r->projectName);
 }
 
@@ -592,7 +589,7 @@ void jfnFreeNames(std::int32_t *count, char ***list) {
 int readJobFinishNames(evBodyReader &rd, const char *countDiag, const char *field,
                        std::int32_t *count, char ***list) {
     std::int32_t n = 0;
-    JFN_TRY(rd.num(countDiag, &n));
+    RETURN_IF_ERROR(rd.num(countDiag, &n));
     *count = n;
     if (n <= 0)
         return 0;
@@ -626,36 +623,37 @@ int readJobFinishLead(evBodyReader &rd, jobFinishLog *r, std::int64_t eventTime,
                       bool queueMayBeEmpty) {
     int used = 0;
     int t[4] = {0, 0, 0, 0};
-    JFN_TRY(evReadNumbers(&rd.cur,
-                          "%s offset[%d:%d]: First 8 fields: jobId userId options numProcessors "
-                          "submitTime beginTime termTime startTime",
-                          8, "%d%d%d%d%d%d%d%d%n", &r->jobId, &r->userId, &r->options,
-                          &r->numProcessors, &t[0], &t[1], &t[2], &t[3], &used));
+    RETURN_IF_ERROR(
+        evReadNumbers(&rd.cur,
+                      "%s offset[%d:%d]: First 8 fields: jobId userId options numProcessors "
+                      "submitTime beginTime termTime startTime",
+                      8, "%d%d%d%d%d%d%d%d%n", &r->jobId, &r->userId, &r->options,
+                      &r->numProcessors, &t[0], &t[1], &t[2], &t[3], &used));
     r->submitTime = t[0];
     r->beginTime = t[1];
     r->termTime = t[2];
     r->startTime = t[3];
-    JFN_TRY(jfnFixed(rd, "userName", r->userName, sizeof r->userName, true));
-    JFN_TRY(jfnFixed(rd, "queue", r->queue, sizeof r->queue, !queueMayBeEmpty));
-    JFN_TRY(rd.str("resReq", &r->resReq));
-    JFN_TRY(rd.str("dependCond", &r->dependCond));
-    JFN_TRY(rd.str("preExecCmd", &r->preExecCmd));
-    JFN_TRY(jfnFixed(rd, "fromHost", r->fromHost, sizeof r->fromHost, true));
-    JFN_TRY(rd.str("cwd", &r->cwd));
-    JFN_TRY(rd.str("inFile", &r->inFile));
-    JFN_TRY(rd.str("outFile", &r->outFile));
-    JFN_TRY(rd.str("errFile", &r->errFile));
-    JFN_TRY(rd.str("jobFile", &r->jobFile));
-    JFN_TRY(readJobFinishNames(rd, "%s offset[%d:%d]: numAskedHosts", "askedHosts",
-                               &r->numAskedHosts, &r->askedHosts));
-    JFN_TRY(readJobFinishNames(rd, "%s offset[%d:%d]: numExHosts", "execHosts", &r->numExHosts,
-                               &r->execHosts));
-    JFN_TRY(expandLogHostList(&r->numExHosts, &r->execHosts));
-    JFN_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: jStatus hostFactor", 2, "%d%f%n", &r->jStatus,
-                          &r->hostFactor, &used));
+    RETURN_IF_ERROR(jfnFixed(rd, "userName", r->userName, sizeof r->userName, true));
+    RETURN_IF_ERROR(jfnFixed(rd, "queue", r->queue, sizeof r->queue, !queueMayBeEmpty));
+    RETURN_IF_ERROR(rd.str("resReq", &r->resReq));
+    RETURN_IF_ERROR(rd.str("dependCond", &r->dependCond));
+    RETURN_IF_ERROR(rd.str("preExecCmd", &r->preExecCmd));
+    RETURN_IF_ERROR(jfnFixed(rd, "fromHost", r->fromHost, sizeof r->fromHost, true));
+    RETURN_IF_ERROR(rd.str("cwd", &r->cwd));
+    RETURN_IF_ERROR(rd.str("inFile", &r->inFile));
+    RETURN_IF_ERROR(rd.str("outFile", &r->outFile));
+    RETURN_IF_ERROR(rd.str("errFile", &r->errFile));
+    RETURN_IF_ERROR(rd.str("jobFile", &r->jobFile));
+    RETURN_IF_ERROR(readJobFinishNames(rd, "%s offset[%d:%d]: numAskedHosts", "askedHosts",
+                                       &r->numAskedHosts, &r->askedHosts));
+    RETURN_IF_ERROR(readJobFinishNames(rd, "%s offset[%d:%d]: numExHosts", "execHosts",
+                                       &r->numExHosts, &r->execHosts));
+    RETURN_IF_ERROR(expandLogHostList(&r->numExHosts, &r->execHosts));
+    RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: jStatus hostFactor", 2, "%d%f%n",
+                                  &r->jStatus, &r->hostFactor, &used));
     r->endTime = eventTime;
-    JFN_TRY(rd.str("jobName", &r->jobName));
-    JFN_TRY(rd.str("command", &r->command));
+    RETURN_IF_ERROR(rd.str("jobName", &r->jobName));
+    RETURN_IF_ERROR(rd.str("command", &r->command));
     int consumed = 0;
     if (scanZqvRusage(rd.cur, &r->zqvRusage, &consumed) != 19)
         return rd.refuse(
@@ -669,33 +667,34 @@ int readJobFinishLead(evBodyReader &rd, jobFinishLog *r, std::int64_t eventTime,
     r->cpuTime = cpu < 0 ? 0.0f : cpu;
 
     const bool v22 = versionAtLeast(2.2);
-    JFN_TRY(rd.optStr(v22, "mailUser", &r->mailUser));
-    JFN_TRY(rd.optStr(v22, "projectName", &r->projectName));
-    JFN_TRY(jfnOptNum(rd, v22, "%s offset[%d:%d]: exitStatus", &r->exitStatus, 0));
+    RETURN_IF_ERROR(rd.optStr(v22, "mailUser", &r->mailUser));
+    RETURN_IF_ERROR(rd.optStr(v22, "projectName", &r->projectName));
+    RETURN_IF_ERROR(jfnOptNum(rd, v22, "%s offset[%d:%d]: exitStatus", &r->exitStatus, 0));
     const bool v3 = versionAtLeast(3);
-    JFN_TRY(jfnOptNum(rd, v3, "%s offset[%d:%d]: maxNumProcessors", &r->maxNumProcessors,
-                      r->numProcessors));
-    JFN_TRY(rd.optStr(v3, "loginShell", &r->loginShell));
+    RETURN_IF_ERROR(jfnOptNum(rd, v3, "%s offset[%d:%d]: maxNumProcessors", &r->maxNumProcessors,
+                              r->numProcessors));
+    RETURN_IF_ERROR(rd.optStr(v3, "loginShell", &r->loginShell));
     const bool a3 = versionAbove(3);
-    JFN_TRY(rd.optStr(a3, "timeEvent", &r->timeEvent));
-    JFN_TRY(jfnOptNum(rd, a3, "%s offset[%d:%d]: idx", &r->idx, 0));
+    RETURN_IF_ERROR(rd.optStr(a3, "timeEvent", &r->timeEvent));
+    RETURN_IF_ERROR(jfnOptNum(rd, a3, "%s offset[%d:%d]: idx", &r->idx, 0));
     if (a3)
-        JFN_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: maxRMem maxRSwap", 2, "%d%d%n",
-                              &r->maxRMem, &r->maxRSwap, &used));
+        RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: maxRMem maxRSwap", 2, "%d%d%n",
+                                      &r->maxRMem, &r->maxRSwap, &used));
     const bool v4 = versionAtLeast(4);
-    JFN_TRY(rd.optStr(v4, "inFileSpool", &r->inFileSpool));
-    JFN_TRY(rd.optStr(v4, "commandSpool", &r->commandSpool));
-    JFN_TRY(rd.optStr(versionAbove(5), "rsvId", &r->rsvId));
+    RETURN_IF_ERROR(rd.optStr(v4, "inFileSpool", &r->inFileSpool));
+    RETURN_IF_ERROR(rd.optStr(v4, "commandSpool", &r->commandSpool));
+    RETURN_IF_ERROR(rd.optStr(versionAbove(5), "rsvId", &r->rsvId));
     const bool v6 = versionAtLeast(6);
-    JFN_TRY(rd.optStr(v6, "sla", &r->sla));
-    JFN_TRY(jfnOptNum(rd, v6, "%s offset[%d:%d]: exceptMask", &r->exceptMask, 0));
-    JFN_TRY(rd.optStr(v6, "additionalInfo", &r->additionalInfo));
-    JFN_TRY(jfnOptNum(rd, v6, "%s offset[%d:%d]: exitInfo", &r->exitInfo, 0));
-    JFN_TRY(rd.optStr(v6, "warningAction", &r->warningAction));
-    JFN_TRY(jfnOptNum(rd, v6, "%s offset[%d:%d]: warningTimePeriod", &r->warningTimePeriod, -1));
-    JFN_TRY(rd.optStr(v6, "chargedSAAP", &r->chargedSAAP));
-    JFN_TRY(rd.optStr(versionAbove(6), "licenseProject", &r->licenseProject));
-    JFN_TRY(rd.optStr(versionAtLeast(7), "app", &r->app));
+    RETURN_IF_ERROR(rd.optStr(v6, "sla", &r->sla));
+    RETURN_IF_ERROR(jfnOptNum(rd, v6, "%s offset[%d:%d]: exceptMask", &r->exceptMask, 0));
+    RETURN_IF_ERROR(rd.optStr(v6, "additionalInfo", &r->additionalInfo));
+    RETURN_IF_ERROR(jfnOptNum(rd, v6, "%s offset[%d:%d]: exitInfo", &r->exitInfo, 0));
+    RETURN_IF_ERROR(rd.optStr(v6, "warningAction", &r->warningAction));
+    RETURN_IF_ERROR(
+        jfnOptNum(rd, v6, "%s offset[%d:%d]: warningTimePeriod", &r->warningTimePeriod, -1));
+    RETURN_IF_ERROR(rd.optStr(v6, "chargedSAAP", &r->chargedSAAP));
+    RETURN_IF_ERROR(rd.optStr(versionAbove(6), "licenseProject", &r->licenseProject));
+    RETURN_IF_ERROR(rd.optStr(versionAtLeast(7), "app", &r->app));
     return 0;
 }
 
@@ -861,5 +860,3 @@ int readJobFinishBody(char *cursor, logRec *rec) {
 int writeJobFinishBody(FILE *fp, const logRec *rec) {
     return writeJobFinish(fp, &rec->body.jobFinish);
 }
-
-#undef JFN_TRY

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "baselib/conf/conf_line.h"
+#include "baselib/runtime/return_if_error.h"
 #include "baselib/runtime/str_util.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_codecs.h"
@@ -11,13 +12,6 @@
 #include "batchlib/events/index_ranges.h"
 #include "batchlib/records/free_copy.h"
 #include "batchlib/records/zjq_errno.h"
-
-#define JM_TRY(expr)           \
-    do {                       \
-        const int jmRc = expr; \
-        if (jmRc != 0)         \
-            return jmRc;       \
-    } while (0)
 
 namespace {
 
@@ -72,7 +66,7 @@ bool jmBit(std::int32_t word, std::uint32_t bit) {
 // A count of 0 reads nothing; a negative count can have no array (55).
 int jmReadNames(evBodyReader &rd, const char *countDiag, const char *field, std::int32_t *count,
                 char ***list, bool zeroEnds = false) {
-    JM_TRY(rd.num(countDiag, count));
+    RETURN_IF_ERROR(rd.num(countDiag, count));
     if (*count == 0)
         return 0;
     (void)zeroEnds;
@@ -89,12 +83,12 @@ int jmReadNames(evBodyReader &rd, const char *countDiag, const char *field, std:
         *count = 0;
         return ZJQE_NO_MEM;
     }
-    for (std::int32_t i = 0; i < *count; ++i) JM_TRY(rd.str(field, &(*list)[i]));
+    for (std::int32_t i = 0; i < *count; ++i) RETURN_IF_ERROR(rd.str(field, &(*list)[i]));
     return 0;
 }
 
 int jmReadXf(evBodyReader &rd, jobModLog *r) {
-    JM_TRY(rd.num("%s offset[%d:%d]: nxf", &r->nxf));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: nxf", &r->nxf));
     if (r->nxf <= 0)
         return 0;
     if (!rd.fits(r->nxf, 8)) {
@@ -109,11 +103,11 @@ int jmReadXf(evBodyReader &rd, jobModLog *r) {
     }
     char diag[64];
     for (std::int32_t i = 0; i < r->nxf; ++i) {
-        JM_TRY(rd.str("xf[i].subFn", &r->xf[i].subFn));
-        JM_TRY(rd.str("xf[i].execFn", &r->xf[i].execFn));
+        RETURN_IF_ERROR(rd.str("xf[i].subFn", &r->xf[i].subFn));
+        RETURN_IF_ERROR(rd.str("xf[i].execFn", &r->xf[i].execFn));
         std::snprintf(diag, sizeof diag, "%%s offset[%%d:%%d]: xf[%d].options", i);
         std::int32_t options = 0;
-        JM_TRY(rd.num(diag, &options));
+        RETURN_IF_ERROR(rd.num(diag, &options));
         r->xf[i].options = static_cast<std::uint32_t>(options);
     }
     return 0;
@@ -128,8 +122,8 @@ int jmGatedStr(evBodyReader &rd, bool gate, bool bit, const char *field, char **
 }
 
 int jmReadRmtCtrl(evBodyReader &rd, jobModLog *r) {
-    JM_TRY(rd.num("%s offset[%d:%d]: rmtJobCtrlStage", &r->rmtJobCtrlStage));
-    JM_TRY(rd.num("%s offset[%d:%d]: numRmtCtrl", &r->numRmtCtrl));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: rmtJobCtrlStage", &r->rmtJobCtrlStage));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: numRmtCtrl", &r->numRmtCtrl));
     if (r->numRmtCtrl <= 0)
         return 0;
     if (!rd.fits(r->numRmtCtrl, 10)) {
@@ -143,12 +137,12 @@ int jmReadRmtCtrl(evBodyReader &rd, jobModLog *r) {
         return ZJQE_NO_MEM;
     }
     for (std::int32_t i = 0; i < r->numRmtCtrl; ++i)
-        JM_TRY(readRmtJobCtrl(&rd.cur, &r->rmtCtrl[i]));
+        RETURN_IF_ERROR(readRmtJobCtrl(&rd.cur, &r->rmtCtrl[i]));
     return 0;
 }
 
 int jmReadRmtCtrlRange(evBodyReader &rd, jobModLog *r) {
-    JM_TRY(rd.num("%s offset[%d:%d] numRmtCtrlResult2", &r->numRmtCtrlResult2));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] numRmtCtrlResult2", &r->numRmtCtrlResult2));
     if (r->numRmtCtrlResult2 <= 0)
         return 0;
     if (!rd.fits(r->numRmtCtrlResult2, 10)) {
@@ -162,142 +156,147 @@ int jmReadRmtCtrlRange(evBodyReader &rd, jobModLog *r) {
         return ZJQE_NO_MEM;
     }
     for (std::int32_t i = 0; i < r->numRmtCtrlResult2; ++i)
-        JM_TRY(readRmtJobCtrlRange(&rd.cur, &r->rmtCtrlResult2[i]));
+        RETURN_IF_ERROR(readRmtJobCtrlRange(&rd.cur, &r->rmtCtrlResult2[i]));
     return 0;
 }
 
 int jmReadBody(evBodyReader &rd, jobModLog *r) {
     int used = 0;
-    JM_TRY(evReadNumbers(
+    RETURN_IF_ERROR(evReadNumbers(
         &rd.cur, "%s offset[%d:%d]: First 4 fields: options options2 delOptions userId", 4,
         "%d%d%d%d%n", &r->options, &r->options2, &r->delOptions, &r->userId, &used));
-    JM_TRY(rd.str("userName", &r->userName));
-    JM_TRY(evReadNumbers(&rd.cur,
-                         "%s offset[%d:%d] Field[6-12]: submitTime umask numProcessors beginTime "
-                         "termTime sigValue restartPid",
-                         7, "%d%d%d%d%d%d%d%n", &r->submitTime, &r->umask, &r->numProcessors,
-                         &r->beginTime, &r->termTime, &r->sigValue, &r->restartPid, &used));
+    RETURN_IF_ERROR(rd.str("userName", &r->userName));
+    RETURN_IF_ERROR(
+        evReadNumbers(&rd.cur,
+                      "%s offset[%d:%d] Field[6-12]: submitTime umask numProcessors beginTime "
+                      "termTime sigValue restartPid",
+                      7, "%d%d%d%d%d%d%d%n", &r->submitTime, &r->umask, &r->numProcessors,
+                      &r->beginTime, &r->termTime, &r->sigValue, &r->restartPid, &used));
     const std::int32_t o = r->options;
     const std::int32_t o2 = r->options2;
     if (jmBit(o, JM_O_JOB_NAME))
-        JM_TRY(rd.str("jobName", &r->jobName));
+        RETURN_IF_ERROR(rd.str("jobName", &r->jobName));
     if (jmBit(o, JM_O_QUEUE))
-        JM_TRY(rd.str("queue", &r->queue));
+        RETURN_IF_ERROR(rd.str("queue", &r->queue));
     if (jmBit(o, JM_O_HOSTS))
-        JM_TRY(jmReadNames(rd, "%s offset[%d:%d] numAskedHosts", "askedHosts[i]", &r->numAskedHosts,
-                           &r->askedHosts));
+        RETURN_IF_ERROR(jmReadNames(rd, "%s offset[%d:%d] numAskedHosts", "askedHosts[i]",
+                                    &r->numAskedHosts, &r->askedHosts));
     if (jmBit(o, JM_O_RES_REQ))
-        JM_TRY(rd.str("resReq", &r->resReq));
+        RETURN_IF_ERROR(rd.str("resReq", &r->resReq));
     char diag[64];
     for (int i = 0; i < 11; ++i) {
         std::snprintf(diag, sizeof diag, "%%s offset[%%d:%%d] rLimits[%d]", i);
-        JM_TRY(rd.num(diag, &r->rLimits[i]));
+        RETURN_IF_ERROR(rd.num(diag, &r->rLimits[i]));
     }
     if (jmBit(o, JM_O_HOST_SPEC))
-        JM_TRY(rd.str("hostSpec", &r->hostSpec));
+        RETURN_IF_ERROR(rd.str("hostSpec", &r->hostSpec));
     if (jmBit(o, JM_O_DEPEND_COND))
-        JM_TRY(rd.str("dependCond", &r->dependCond));
+        RETURN_IF_ERROR(rd.str("dependCond", &r->dependCond));
     if (jmBit(o, JM_O_TIME_EVENT))
-        JM_TRY(rd.str("timeEvent", &r->timeEvent));
-    JM_TRY(rd.str("subHomeDir", &r->subHomeDir));
+        RETURN_IF_ERROR(rd.str("timeEvent", &r->timeEvent));
+    RETURN_IF_ERROR(rd.str("subHomeDir", &r->subHomeDir));
     if (jmBit(o, JM_O_IN_FILE) || jmBit(o2, JM_O2_IN_FILE_SPOOL))
-        JM_TRY(rd.str("inFile", &r->inFile));
+        RETURN_IF_ERROR(rd.str("inFile", &r->inFile));
     if (jmBit(o, JM_O_OUT_FILE))
-        JM_TRY(rd.str("outFile", &r->outFile));
+        RETURN_IF_ERROR(rd.str("outFile", &r->outFile));
     if (jmBit(o, JM_O_ERR_FILE))
-        JM_TRY(rd.str("errFile", &r->errFile));
+        RETURN_IF_ERROR(rd.str("errFile", &r->errFile));
     if (jmBit(o2, JM_O2_COMMAND))
-        JM_TRY(rd.str("command", &r->command));
+        RETURN_IF_ERROR(rd.str("command", &r->command));
     if (jmBit(o, JM_O_CHKPNT_PERIOD))
-        JM_TRY(rd.num("%s offset[%d:%d]: chkpntPeriod", &r->chkpntPeriod));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: chkpntPeriod", &r->chkpntPeriod));
     if (jmBit(o, JM_O_CHKPNT_DIR))
-        JM_TRY(rd.str("chkpntDir", &r->chkpntDir));
+        RETURN_IF_ERROR(rd.str("chkpntDir", &r->chkpntDir));
     if (jmBit(o, JM_O_OTHER_FILES))
-        JM_TRY(jmReadXf(rd, r));
-    JM_TRY(rd.str("jobFile", &r->jobFile));
-    JM_TRY(rd.str("fromHost", &r->fromHost));
-    JM_TRY(rd.str("cwd", &r->cwd));
+        RETURN_IF_ERROR(jmReadXf(rd, r));
+    RETURN_IF_ERROR(rd.str("jobFile", &r->jobFile));
+    RETURN_IF_ERROR(rd.str("fromHost", &r->fromHost));
+    RETURN_IF_ERROR(rd.str("cwd", &r->cwd));
     if (jmBit(o, JM_O_PRE_EXEC))
-        JM_TRY(rd.str("preExecCmd", &r->preExecCmd));
+        RETURN_IF_ERROR(rd.str("preExecCmd", &r->preExecCmd));
     if (jmBit(o, JM_O_MAIL_USER))
-        JM_TRY(rd.str("mailUser", &r->mailUser));
+        RETURN_IF_ERROR(rd.str("mailUser", &r->mailUser));
     if (jmBit(o, JM_O_PROJECT_NAME))
-        JM_TRY(rd.str("projectName", &r->projectName));
-    JM_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: qwioPort maxNumProcessors", 2, "%d%d%n",
-                         &r->qwioPort, &r->maxNumProcessors, &used));
+        RETURN_IF_ERROR(rd.str("projectName", &r->projectName));
+    RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: qwioPort maxNumProcessors", 2,
+                                  "%d%d%n", &r->qwioPort, &r->maxNumProcessors, &used));
     if (jmBit(o, JM_O_LOGIN_SHELL))
-        JM_TRY(rd.str("loginShell", &r->loginShell));
-    JM_TRY(rd.str("schedHostType", &r->schedHostType));
+        RETURN_IF_ERROR(rd.str("loginShell", &r->loginShell));
+    RETURN_IF_ERROR(rd.str("schedHostType", &r->schedHostType));
     if (jmBit(o, JM_O_USER_GROUP))
-        JM_TRY(rd.str("userGroup", &r->userGroup));
+        RETURN_IF_ERROR(rd.str("userGroup", &r->userGroup));
     if (jmBit(o, JM_O_EXCEPTION))
-        JM_TRY(rd.str("exceptList", &r->exceptList));
+        RETURN_IF_ERROR(rd.str("exceptList", &r->exceptList));
     if (versionAtLeast(4))
-        JM_TRY(rd.num("%s offset[%d:%d]: delOptions2", &r->delOptions2));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: delOptions2", &r->delOptions2));
     if (jmBit(o2, JM_O2_IN_FILE_SPOOL))
-        JM_TRY(rd.str("inFileSpool", &r->inFileSpool));
+        RETURN_IF_ERROR(rd.str("inFileSpool", &r->inFileSpool));
     if (jmBit(o2, JM_O2_JOB_CMD_SPOOL))
-        JM_TRY(rd.str("commandSpool", &r->commandSpool));
+        RETURN_IF_ERROR(rd.str("commandSpool", &r->commandSpool));
     if (jmBit(o2, JM_O2_JOB_PRIORITY))
-        JM_TRY(rd.num("%s offset[%d:%d]: userPriority", &r->userPriority));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: userPriority", &r->userPriority));
     const bool v6 = versionAtLeast(6);
-    JM_TRY(jmGatedStr(rd, versionAtLeast(5), jmBit(o2, JM_O2_USE_RSV), "rsvId", &r->rsvId));
-    JM_TRY(jmGatedStr(rd, v6, jmBit(o2, JM_O2_JOB_GROUP), "jobGroup", &r->jobGroup));
-    JM_TRY(jmGatedStr(rd, v6, jmBit(o2, JM_O2_SLA), "sla", &r->sla));
+    RETURN_IF_ERROR(
+        jmGatedStr(rd, versionAtLeast(5), jmBit(o2, JM_O2_USE_RSV), "rsvId", &r->rsvId));
+    RETURN_IF_ERROR(jmGatedStr(rd, v6, jmBit(o2, JM_O2_JOB_GROUP), "jobGroup", &r->jobGroup));
+    RETURN_IF_ERROR(jmGatedStr(rd, v6, jmBit(o2, JM_O2_SLA), "sla", &r->sla));
     r->rLimits[JOBLOG_RLIMIT_THREAD] = -1;
-    JM_TRY(jmGatedStr(rd, v6, jmBit(o2, JM_O2_EXTSCHED), "extsched", &r->extsched));
-    JM_TRY(rd.optStr(v6 && jmBit(o2, JM_O2_WARNING_ACTION), "warningAction", &r->warningAction));
+    RETURN_IF_ERROR(jmGatedStr(rd, v6, jmBit(o2, JM_O2_EXTSCHED), "extsched", &r->extsched));
+    RETURN_IF_ERROR(
+        rd.optStr(v6 && jmBit(o2, JM_O2_WARNING_ACTION), "warningAction", &r->warningAction));
     r->warningTimePeriod = -1;
     if (v6 && jmBit(o2, JM_O2_WARNING_TIME))
-        JM_TRY(rd.num("%s offset[%d:%d]: warningTimePeriod", &r->warningTimePeriod));
-    JM_TRY(rd.optStr(versionAbove(6) && jmBit(o2, JM_O2_LICENSE_PROJECT), "licenseProject",
-                     &r->licenseProject));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: warningTimePeriod", &r->warningTimePeriod));
+    RETURN_IF_ERROR(rd.optStr(versionAbove(6) && jmBit(o2, JM_O2_LICENSE_PROJECT), "licenseProject",
+                              &r->licenseProject));
     const bool v7 = versionAtLeast(7);
     if (v7)
-        JM_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: options3 delOptions3", 2, "%d%d%n",
-                             &r->options3, &r->delOptions3, &used));
+        RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: options3 delOptions3", 2,
+                                      "%d%d%n", &r->options3, &r->delOptions3, &used));
     const std::int32_t o3 = r->options3;
-    JM_TRY(rd.optStr(v7 && jmBit(o3, JM_O3_APP), "app", &r->app));
-    JM_TRY(rd.optStr(versionAtLeast(7.01) && jmBit(o3, JM_O3_ABSOLUTE_PRIORITY), "spsString",
-                     &r->spsString));
+    RETURN_IF_ERROR(rd.optStr(v7 && jmBit(o3, JM_O3_APP), "app", &r->app));
+    RETURN_IF_ERROR(rd.optStr(versionAtLeast(7.01) && jmBit(o3, JM_O3_ABSOLUTE_PRIORITY),
+                              "spsString", &r->spsString));
     const bool v702 = versionAtLeast(7.02);
-    JM_TRY(rd.optStr(v702 && jmBit(o3, JM_O3_POST_EXEC), "postExecCmd", &r->postExecCmd));
+    RETURN_IF_ERROR(rd.optStr(v702 && jmBit(o3, JM_O3_POST_EXEC), "postExecCmd", &r->postExecCmd));
     r->runtimeEstimation = -1;
     if (v702 && jmBit(o3, JM_O3_RUNTIME_ESTIMATION))
-        JM_TRY(rd.num("%s offset[%d:%d]: runtimeEstimation", &r->runtimeEstimation));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: runtimeEstimation", &r->runtimeEstimation));
     if (v702)
-        JM_TRY(rd.num("%s offset[%d:%d]: rLimits[ZQV_RLIMIT_THREAD]",
-                      &r->rLimits[JOBLOG_RLIMIT_THREAD]));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: rLimits[ZQV_RLIMIT_THREAD]",
+                               &r->rLimits[JOBLOG_RLIMIT_THREAD]));
     const bool v703 = versionAtLeast(7.03);
-    JM_TRY(rd.optStr(v703 && jmBit(o3, JM_O3_JOB_REQUEUE), "requeueEValues", &r->requeueEValues));
+    RETURN_IF_ERROR(
+        rd.optStr(v703 && jmBit(o3, JM_O3_JOB_REQUEUE), "requeueEValues", &r->requeueEValues));
     if (v703 && jmBit(o3, JM_O3_INIT_CHKPNT_PERIOD))
-        JM_TRY(rd.num("%s offset[%d:%d]: initChkpntPeriod", &r->initChkpntPeriod));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: initChkpntPeriod", &r->initChkpntPeriod));
     r->migThreshold = -1;
     if (v703 && jmBit(o3, JM_O3_MIG))
-        JM_TRY(rd.num("%s offset[%d:%d]: migThreshold", &r->migThreshold));
-    JM_TRY(readJobLogNotifyAndExt(rd, r));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: migThreshold", &r->migThreshold));
+    RETURN_IF_ERROR(readJobLogNotifyAndExt(rd, r));
 
     // From version 9.1 on.
-    JM_TRY(readJobLogClusterIds(rd, r));
+    RETURN_IF_ERROR(readJobLogClusterIds(rd, r));
     const bool v91 = versionAtLeast(9.1);
     if (v91)
-        JM_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: options4 delOptions4", 2, "%d%d%n",
-                             &r->options4, &r->delOptions4, &used));
+        RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: options4 delOptions4", 2,
+                                      "%d%d%n", &r->options4, &r->delOptions4, &used));
     const std::int32_t o4 = r->options4;
     if (jmBit(o4, JM_O4_CLUSTERS))
-        JM_TRY(jmReadNames(rd, "%s offset[%d:%d] numAskedClusters", "askedClusters[i]",
-                           &r->numAskedClusters, &r->askedClusters));
+        RETURN_IF_ERROR(jmReadNames(rd, "%s offset[%d:%d] numAskedClusters", "askedClusters[i]",
+                                    &r->numAskedClusters, &r->askedClusters));
     r->rmtJobCtrlStage = -1;
     if (v91)
-        JM_TRY(jmReadRmtCtrl(rd, r));
-    JM_TRY(readJobLogOutdirToDataGrp(rd, r));
+        RETURN_IF_ERROR(jmReadRmtCtrl(rd, r));
+    RETURN_IF_ERROR(readJobLogOutdirToDataGrp(rd, r));
     if (versionAtLeast(10.1))
-        JM_TRY(jmReadRmtCtrlRange(rd, r));
-    JM_TRY(applyJobLogExt(r));
+        RETURN_IF_ERROR(jmReadRmtCtrlRange(rd, r));
+    RETURN_IF_ERROR(applyJobLogExt(r));
 
     if (versionAtLeast(10.108) && jmBit(o4, JM_O4_EXCLUDE_GROUPS))
-        JM_TRY(jmReadNames(rd, "%s offset[%d:%d] numExcludeUsrGroups", "excludeUsrGroups[i]",
-                           &r->numExcludeUsrGroups, &r->excludeUsrGroups));
+        RETURN_IF_ERROR(jmReadNames(rd, "%s offset[%d:%d] numExcludeUsrGroups",
+                                    "excludeUsrGroups[i]", &r->numExcludeUsrGroups,
+                                    &r->excludeUsrGroups));
     return 0;
 }
 

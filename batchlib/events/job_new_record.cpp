@@ -9,6 +9,7 @@
 #include <string>
 
 #include "baselib/conf/conf_line.h"
+#include "baselib/runtime/return_if_error.h"
 #include "baselib/runtime/str_util.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/events/event_bodies.h"
@@ -16,13 +17,6 @@
 #include "batchlib/events/job_modify_record.h"
 #include "batchlib/records/small_parsers.h"
 #include "batchlib/records/zjq_errno.h"
-
-#define JN_TRY(expr)           \
-    do {                       \
-        const int jnRc = expr; \
-        if (jnRc != 0)         \
-            return jnRc;       \
-    } while (0)
 
 namespace {
 
@@ -60,7 +54,7 @@ void jnAdvance(char **cursor, int used) {
 }
 
 int jnReadXf(evBodyReader &rd, jobNewLog *r) {
-    JN_TRY(rd.num("%s offset[%d:%d] nxf", &r->nxf));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] nxf", &r->nxf));
     if (r->nxf <= 0)
         return 0;
     // An entry takes eight characters at least: a count beyond what the
@@ -77,8 +71,8 @@ int jnReadXf(evBodyReader &rd, jobNewLog *r) {
     }
     char diag[64];
     for (int i = 0; i < r->nxf; ++i) {
-        JN_TRY(rd.str("xf[i].subFn", &r->xf[i].subFn));
-        JN_TRY(rd.str("xf[i].execFn", &r->xf[i].execFn));
+        RETURN_IF_ERROR(rd.str("xf[i].subFn", &r->xf[i].subFn));
+        RETURN_IF_ERROR(rd.str("xf[i].execFn", &r->xf[i].execFn));
         int value = 0;
         int len = 0;
         if (readIntField(rd.cur, &value, &len) != 0) {
@@ -97,7 +91,7 @@ namespace {
 
 int jnReadAllocHostsOn(evBodyReader &rd, allocHostInfo **out) {
     std::int32_t count = 0;
-    JN_TRY(rd.num("%s offset[%d:%d] numAllocHosts", &count));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] numAllocHosts", &count));
     if (count <= 0)
         return 0;
     if (static_cast<std::size_t>(count) > std::strlen(rd.cur) / 4 + 1)
@@ -126,7 +120,7 @@ int jnReadAllocHostsOn(evBodyReader &rd, allocHostInfo **out) {
             return rc;
         }
         std::snprintf(diag, sizeof diag, "%%s offset[%%d:%%d]: allocHosts->numSlots[%d]", i);
-        JN_TRY(rd.num(diag, &hosts->numSlots[i]));
+        RETURN_IF_ERROR(rd.num(diag, &hosts->numSlots[i]));
     }
     return 0;
 }
@@ -265,11 +259,11 @@ void jobLogLimits64(const idValueList *ext, const std::int32_t *limits, std::int
 
 template <class Rec>
 int readJobLogNotifyAndExt(evBodyReader &rd, Rec *r) {
-    JN_TRY(rd.optStr(versionAtLeast(7.04), "notifyCmd", &r->notifyCmd));
+    RETURN_IF_ERROR(rd.optStr(versionAtLeast(7.04), "notifyCmd", &r->notifyCmd));
     const bool v706 = versionAtLeast(7.06);
-    JN_TRY(rd.optStr(v706, "jobDescription", &r->jobDescription));
+    RETURN_IF_ERROR(rd.optStr(v706, "jobDescription", &r->jobDescription));
     if (v706)
-        JN_TRY(readJobLogExt(rd, &r->submitExt));
+        RETURN_IF_ERROR(readJobLogExt(rd, &r->submitExt));
     return 0;
 }
 
@@ -290,12 +284,12 @@ void writeJobLogNotifyAndExt(evBodyWriter &w, const Rec *r) {
 template <class Rec>
 int readJobLogClusterIds(evBodyReader &rd, Rec *r) {
     const bool v91 = versionAtLeast(9.1);
-    JN_TRY(rd.optStr(v91, "srcCluster", &r->srcCluster));
+    RETURN_IF_ERROR(rd.optStr(v91, "srcCluster", &r->srcCluster));
     if (v91)
-        JN_TRY(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
-    JN_TRY(rd.optStr(v91, "dstCluster", &r->dstCluster));
+        RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
+    RETURN_IF_ERROR(rd.optStr(v91, "dstCluster", &r->dstCluster));
     if (v91)
-        JN_TRY(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
+        RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
     return 0;
 }
 
@@ -310,24 +304,24 @@ void writeJobLogClusterIds(evBodyWriter &w, const Rec *r) {
 template <class Rec>
 int readJobLogOutdirToDataGrp(evBodyReader &rd, Rec *r) {
     const bool v91 = versionAtLeast(9.1);
-    JN_TRY(rd.optStr(v91, "outdir", &r->outdir));
-    JN_TRY(rd.optStr(v91, "vyqTmpls", &r->vyqTmpls));
-    JN_TRY(rd.optStr(v91, "vyqVmActions", &r->vyqVmActions));
+    RETURN_IF_ERROR(rd.optStr(v91, "outdir", &r->outdir));
+    RETURN_IF_ERROR(rd.optStr(v91, "vyqTmpls", &r->vyqTmpls));
+    RETURN_IF_ERROR(rd.optStr(v91, "vyqVmActions", &r->vyqVmActions));
     if (versionAtLeast(9.11)) {
         int used = 0;
-        JN_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d] network options nInstance nProtocol", 3,
-                             "%d%d%d%n", &r->network.options, &r->network.nInstance,
-                             &r->network.nProtocol, &used));
-        JN_TRY(rd.str("protocols", &r->network.protocols));
+        RETURN_IF_ERROR(evReadNumbers(
+            &rd.cur, "%s offset[%d:%d] network options nInstance nProtocol", 3, "%d%d%d%n",
+            &r->network.options, &r->network.nInstance, &r->network.nProtocol, &used));
+        RETURN_IF_ERROR(rd.str("protocols", &r->network.protocols));
     }
     const bool v913 = versionAtLeast(9.13);
     const auto o4 = static_cast<std::uint32_t>(r->options4);
-    JN_TRY(rd.optStr(v913, "allocHostfilePath", &r->allocHostfilePath));
+    RETURN_IF_ERROR(rd.optStr(v913, "allocHostfilePath", &r->allocHostfilePath));
     if (v913)
-        JN_TRY(readLogAllocHosts(&rd.cur, &rd.sc, &r->allocHosts));
+        RETURN_IF_ERROR(readLogAllocHosts(&rd.cur, &rd.sc, &r->allocHosts));
     if (v913 && (o4 & JN_O4_DATA_REQ))
-        JN_TRY(readStinFileEntries(&rd.cur, &rd.sc, &r->nStinFile, &r->stinFile));
-    JN_TRY(rd.optStr(v913 && (o4 & JN_O4_DATA_GROUP), "dataGrp", &r->dataGrp));
+        RETURN_IF_ERROR(readStinFileEntries(&rd.cur, &rd.sc, &r->nStinFile, &r->stinFile));
+    RETURN_IF_ERROR(rd.optStr(v913 && (o4 & JN_O4_DATA_GROUP), "dataGrp", &r->dataGrp));
     return 0;
 }
 
@@ -371,7 +365,7 @@ int takeJobLogFullProjectName(const idValueList *ext, char **name) {
 
 template <class Rec>
 int applyJobLogExt(Rec *r) {
-    JN_TRY(takeJobLogFullProjectName(r->submitExt, &r->projectName));
+    RETURN_IF_ERROR(takeJobLogFullProjectName(r->submitExt, &r->projectName));
     jobLogLimits64(r->submitExt, r->rLimits, r->rLimits64);
     return 0;
 }
@@ -414,127 +408,130 @@ void writeJobLogProjectName(evBodyWriter &w, const char *name) {
 namespace {
 
 int jnReadBody(evBodyReader &rd, jobNewLog *r) {
-    JN_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "userName", r->userName, sizeof r->userName, true,
-                                 false));
+    RETURN_IF_ERROR(evReadFixedStringPast(&rd.cur, &rd.sc, "userName", r->userName,
+                                          sizeof r->userName, true, false));
     char diag[64];
     for (int i = 0; i < 11; ++i) {
         std::snprintf(diag, sizeof diag, "%%s offset[%%d:%%d]: rlimits[%d]", i);
-        JN_TRY(rd.num(diag, &r->rLimits[i]));
+        RETURN_IF_ERROR(rd.num(diag, &r->rLimits[i]));
     }
-    JN_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "hostSpec", r->hostSpec, sizeof r->hostSpec,
-                                 false, false));
+    RETURN_IF_ERROR(evReadFixedStringPast(&rd.cur, &rd.sc, "hostSpec", r->hostSpec,
+                                          sizeof r->hostSpec, false, false));
     int used = 0;
-    JN_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: hostFactor umask", 2, "%f%d%n", &r->hostFactor,
-                         &r->umask, &used));
-    JN_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "queue", r->queue, sizeof r->queue, true, false));
-    JN_TRY(rd.str("resReq", &r->resReq));
-    JN_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "fromHost", r->fromHost, sizeof r->fromHost, true,
-                                 false));
-    JN_TRY(rd.str("cwd", &r->cwd));
-    JN_TRY(rd.str("chkpntDir", &r->chkpntDir));
-    JN_TRY(rd.str("inFile", &r->inFile));
-    JN_TRY(rd.str("outFile", &r->outFile));
-    JN_TRY(rd.str("errFile", &r->errFile));
-    JN_TRY(rd.str("subHomeDir", &r->subHomeDir));
-    JN_TRY(rd.str("jobFile", &r->jobFile));
-    JN_TRY(evReadStringList(&rd.cur, &rd.sc, "%s offset[%d:%d] numAskedHosts", "askedHosts",
-                            &r->numAskedHosts, &r->askedHosts));
-    JN_TRY(rd.str("dependCond", &r->dependCond));
-    JN_TRY(rd.str("preExecCmd", &r->preExecCmd));
-    JN_TRY(rd.str("jobName", &r->jobName));
-    JN_TRY(rd.str("command", &r->command));
-    JN_TRY(jnReadXf(rd, r));
+    RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: hostFactor umask", 2, "%f%d%n",
+                                  &r->hostFactor, &r->umask, &used));
+    RETURN_IF_ERROR(
+        evReadFixedStringPast(&rd.cur, &rd.sc, "queue", r->queue, sizeof r->queue, true, false));
+    RETURN_IF_ERROR(rd.str("resReq", &r->resReq));
+    RETURN_IF_ERROR(evReadFixedStringPast(&rd.cur, &rd.sc, "fromHost", r->fromHost,
+                                          sizeof r->fromHost, true, false));
+    RETURN_IF_ERROR(rd.str("cwd", &r->cwd));
+    RETURN_IF_ERROR(rd.str("chkpntDir", &r->chkpntDir));
+    RETURN_IF_ERROR(rd.str("inFile", &r->inFile));
+    RETURN_IF_ERROR(rd.str("outFile", &r->outFile));
+    RETURN_IF_ERROR(rd.str("errFile", &r->errFile));
+    RETURN_IF_ERROR(rd.str("subHomeDir", &r->subHomeDir));
+    RETURN_IF_ERROR(rd.str("jobFile", &r->jobFile));
+    RETURN_IF_ERROR(evReadStringList(&rd.cur, &rd.sc, "%s offset[%d:%d] numAskedHosts",
+                                     "askedHosts", &r->numAskedHosts, &r->askedHosts));
+    RETURN_IF_ERROR(rd.str("dependCond", &r->dependCond));
+    RETURN_IF_ERROR(rd.str("preExecCmd", &r->preExecCmd));
+    RETURN_IF_ERROR(rd.str("jobName", &r->jobName));
+    RETURN_IF_ERROR(rd.str("command", &r->command));
+    RETURN_IF_ERROR(jnReadXf(rd, r));
     const bool v22 = versionAtLeast(2.2);
-    JN_TRY(rd.optStr(v22, "mailUser", &r->mailUser));
-    JN_TRY(rd.optStr(v22, "projectName", &r->projectName));
+    RETURN_IF_ERROR(rd.optStr(v22, "mailUser", &r->mailUser));
+    RETURN_IF_ERROR(rd.optStr(v22, "projectName", &r->projectName));
     const bool v3 = versionAtLeast(3);
     if (v3 && (r->options & JN_O_INTERACTIVE))
-        JN_TRY(rd.num("%s offset[%d:%d]: qwioPort", &r->qwioPort));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: qwioPort", &r->qwioPort));
     if (v3)
-        JN_TRY(rd.num("%s offset[%d:%d]: maxNumProcessors", &r->maxNumProcessors));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: maxNumProcessors", &r->maxNumProcessors));
     else
         r->maxNumProcessors = r->numProcessors;
-    JN_TRY(rd.optStr(v3, "schedHostType", &r->schedHostType));
-    JN_TRY(rd.optStr(v3, "loginShell", &r->loginShell));
+    RETURN_IF_ERROR(rd.optStr(v3, "schedHostType", &r->schedHostType));
+    RETURN_IF_ERROR(rd.optStr(v3, "loginShell", &r->loginShell));
     const bool above3 = versionAbove(3);
-    JN_TRY(rd.optStr(above3, "timeEvent", &r->timeEvent));
-    JN_TRY(rd.optStr(above3, "userGroup", &r->userGroup));
-    JN_TRY(rd.optStr(above3, "exceptList", &r->exceptList));
+    RETURN_IF_ERROR(rd.optStr(above3, "timeEvent", &r->timeEvent));
+    RETURN_IF_ERROR(rd.optStr(above3, "userGroup", &r->userGroup));
+    RETURN_IF_ERROR(rd.optStr(above3, "exceptList", &r->exceptList));
     if (above3)
-        JN_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: options2 idx", 2, "%d%d%n", &r->options2,
-                             &r->idx, &used));
+        RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: options2 idx", 2, "%d%d%n",
+                                      &r->options2, &r->idx, &used));
     if (versionAtLeast(3.1) && (r->options2 & JN_O2_QWIO_PORT) && !jnAtEnd(rd.cur))
-        JN_TRY(rd.num("%s offset[%d:%d] qwioPort", &r->qwioPort));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d] qwioPort", &r->qwioPort));
     // The line carries the memory limits in KB; without a configured unit the
     // record holds them in MB.
     if (limitUnit <= 0 && !(static_cast<std::uint32_t>(r->options) & JN_O_RLIMIT_UNIT))
         scaleMemRLimits(r->rLimits, 1);
     const bool v4 = versionAtLeast(4);
-    JN_TRY(rd.optStr(v4, "inFileSpool", &r->inFileSpool));
-    JN_TRY(rd.optStr(v4, "commandSpool", &r->commandSpool));
-    JN_TRY(rd.optStr(v4, "jobSpoolDir", &r->jobSpoolDir));
+    RETURN_IF_ERROR(rd.optStr(v4, "inFileSpool", &r->inFileSpool));
+    RETURN_IF_ERROR(rd.optStr(v4, "commandSpool", &r->commandSpool));
+    RETURN_IF_ERROR(rd.optStr(v4, "jobSpoolDir", &r->jobSpoolDir));
     r->userPriority = -1;
     if (v4)
-        JN_TRY(rd.num("%s offset[%d:%d] userPriority", &r->userPriority));
-    JN_TRY(rd.optStr(versionAtLeast(5) && (r->options2 & JN_O2_USE_RSV), "rsvId", &r->rsvId));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d] userPriority", &r->userPriority));
+    RETURN_IF_ERROR(
+        rd.optStr(versionAtLeast(5) && (r->options2 & JN_O2_USE_RSV), "rsvId", &r->rsvId));
     const bool v6 = versionAtLeast(6);
-    JN_TRY(rd.optStr(v6 && (r->options2 & JN_O2_JOB_GROUP), "jobGroup", &r->jobGroup));
-    JN_TRY(rd.optStr(v6 && (r->options2 & JN_O2_SLA), "sla", &r->sla));
+    RETURN_IF_ERROR(rd.optStr(v6 && (r->options2 & JN_O2_JOB_GROUP), "jobGroup", &r->jobGroup));
+    RETURN_IF_ERROR(rd.optStr(v6 && (r->options2 & JN_O2_SLA), "sla", &r->sla));
     r->rLimits[JOBLOG_RLIMIT_THREAD] = -1;
     if (v6)
-        JN_TRY(rd.num("%s offset[%d:%d] rLimits[ZQV_RLIMIT_THREAD]",
-                      &r->rLimits[JOBLOG_RLIMIT_THREAD]));
-    JN_TRY(rd.optStr(v6 && (r->options2 & JN_O2_EXTSCHED), "extsched", &r->extsched));
-    JN_TRY(
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d] rLimits[ZQV_RLIMIT_THREAD]",
+                               &r->rLimits[JOBLOG_RLIMIT_THREAD]));
+    RETURN_IF_ERROR(rd.optStr(v6 && (r->options2 & JN_O2_EXTSCHED), "extsched", &r->extsched));
+    RETURN_IF_ERROR(
         rd.optStr(v6 && (r->options2 & JN_O2_WARNING_ACTION), "warningAction", &r->warningAction));
     r->warningTimePeriod = -1;
     if (v6 && (r->options2 & JN_O2_WARNING_TIME))
-        JN_TRY(rd.num("%s offset[%d:%d]: warningTimePeriod", &r->warningTimePeriod));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: warningTimePeriod", &r->warningTimePeriod));
     r->SLArunLimit = -1;
     if (v6)
-        JN_TRY(rd.num("%s offset[%d:%d]: SLArunLimit", &r->SLArunLimit));
-    JN_TRY(rd.optStr((r->options2 & JN_O2_LICENSE_PROJECT) != 0, "licenseProject",
-                     &r->licenseProject));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: SLArunLimit", &r->SLArunLimit));
+    RETURN_IF_ERROR(rd.optStr((r->options2 & JN_O2_LICENSE_PROJECT) != 0, "licenseProject",
+                              &r->licenseProject));
     const bool v7 = versionAtLeast(7);
     if (v7)
-        JN_TRY(rd.num("%s offset[%d:%d] options3", &r->options3));
-    JN_TRY(rd.optStr(v7, "app", &r->app));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d] options3", &r->options3));
+    RETURN_IF_ERROR(rd.optStr(v7, "app", &r->app));
     const bool v702 = versionAtLeast(7.02);
-    JN_TRY(rd.optStr(v702, "postExecCmd", &r->postExecCmd));
+    RETURN_IF_ERROR(rd.optStr(v702, "postExecCmd", &r->postExecCmd));
     r->runtimeEstimation = -1;
     if (v702)
-        JN_TRY(rd.num("%s offset[%d:%d] runtimeEstimation", &r->runtimeEstimation));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d] runtimeEstimation", &r->runtimeEstimation));
     const bool v703 = versionAtLeast(7.03);
-    JN_TRY(rd.optStr(v703, "requeueEValues", &r->requeueEValues));
+    RETURN_IF_ERROR(rd.optStr(v703, "requeueEValues", &r->requeueEValues));
     r->migThreshold = -1;
     if (v703) {
-        JN_TRY(rd.num("%s offset[%d:%d] initChkpntPeriod", &r->initChkpntPeriod));
-        JN_TRY(rd.num("%s offset[%d:%d] migThreshold", &r->migThreshold));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d] initChkpntPeriod", &r->initChkpntPeriod));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d] migThreshold", &r->migThreshold));
     }
-    JN_TRY(readJobLogNotifyAndExt(rd, r));
+    RETURN_IF_ERROR(readJobLogNotifyAndExt(rd, r));
 
     // The fields from the fourth option word on.
     if (versionAtLeast(8.02) && !versionEquals(8.3))
-        JN_TRY(rd.num("%s offset[%d:%d] options4", &r->options4));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d] options4", &r->options4));
     if (r->options4 & JN_O4_CLUSTERS)
-        JN_TRY(evReadStringList(&rd.cur, &rd.sc, "%s offset[%d:%d] numAskedClusters",
-                                "askedClusters", &r->numAskedClusters, &r->askedClusters));
-    JN_TRY(readJobLogClusterIds(rd, r));
+        RETURN_IF_ERROR(evReadStringList(&rd.cur, &rd.sc, "%s offset[%d:%d] numAskedClusters",
+                                         "askedClusters", &r->numAskedClusters, &r->askedClusters));
+    RETURN_IF_ERROR(readJobLogClusterIds(rd, r));
     const bool v91 = versionAtLeast(9.1);
-    JN_TRY(rd.optStr(v91, "flow_id", &r->flow_id));
+    RETURN_IF_ERROR(rd.optStr(v91, "flow_id", &r->flow_id));
     if (v91) {
-        JN_TRY(rd.str("subcwd", &r->subcwd));
+        RETURN_IF_ERROR(rd.str("subcwd", &r->subcwd));
     } else {
         r->subcwd = putstr_(r->cwd ? r->cwd : "");
         if (!r->subcwd)
             return ZJQE_NO_MEM;
     }
-    JN_TRY(readJobLogOutdirToDataGrp(rd, r));
-    JN_TRY(applyJobLogExt(r));
+    RETURN_IF_ERROR(readJobLogOutdirToDataGrp(rd, r));
+    RETURN_IF_ERROR(applyJobLogExt(r));
 
     if (versionAtLeast(10.108) && (r->options4 & JN_O4_EXCLUDE_GROUPS))
-        JN_TRY(evReadStringList(&rd.cur, &rd.sc, "%s offset[%d:%d] numExcludeUsrGroups",
-                                "excludeUsrGroups", &r->numExcludeUsrGroups, &r->excludeUsrGroups));
+        RETURN_IF_ERROR(evReadStringList(&rd.cur, &rd.sc, "%s offset[%d:%d] numExcludeUsrGroups",
+                                         "excludeUsrGroups", &r->numExcludeUsrGroups,
+                                         &r->excludeUsrGroups));
     return 0;
 }
 
@@ -546,12 +543,12 @@ int readJobNew(char *cursor, jobNewLog *r) {
     char *cur = cursor;
     int times[3] = {0, 0, 0};
     int used = 0;
-    JN_TRY(evReadNumbers(&cur,
-                         "%s offset[%d:%d]: First 10 fields: jobId userId options numProcessors "
-                         "subTime beginTime termTime sigValue chkpntPeriod restartPid",
-                         10, "%d%d%d%d%d%d%d%d%d%d%n", &r->jobId, &r->userId, &r->options,
-                         &r->numProcessors, &times[0], &times[1], &times[2], &r->sigValue,
-                         &r->chkpntPeriod, &r->restartPid, &used));
+    RETURN_IF_ERROR(evReadNumbers(
+        &cur,
+        "%s offset[%d:%d]: First 10 fields: jobId userId options numProcessors "
+        "subTime beginTime termTime sigValue chkpntPeriod restartPid",
+        10, "%d%d%d%d%d%d%d%d%d%d%n", &r->jobId, &r->userId, &r->options, &r->numProcessors,
+        &times[0], &times[1], &times[2], &r->sigValue, &r->chkpntPeriod, &r->restartPid, &used));
     r->subTime = times[0];
     r->beginTime = times[1];
     r->termTime = times[2];

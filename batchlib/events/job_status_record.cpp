@@ -8,6 +8,7 @@
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
+#include "baselib/runtime/return_if_error.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_fields.h"
 #include "batchlib/events/event_record.h"
@@ -15,13 +16,6 @@
 #include "batchlib/records/zjq_errno.h"
 
 namespace {
-
-#define JST_TRY(expr)              \
-    do {                           \
-        const int jstRc_ = (expr); \
-        if (jstRc_ != 0)           \
-            return jstRc_;         \
-    } while (0)
 
 constexpr std::size_t JST_HOST_SIZE = 64;
 
@@ -57,8 +51,8 @@ int jstHostEntry(evBodyReader &rd, hostRusage *h) {
     // The name is bounded by its buffer: a longer word is refused.
     if (!jstWord(rd, h->hostName, JST_HOST_SIZE))
         return rd.refuse("%s offset[%d:%d]: host rusage", 1);
-    JST_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: host rusage", 5, "%d%d%d%d%d%n", &mem, &swap,
-                          &h->utime, &h->stime, &pairs, &used));
+    RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: host rusage", 5, "%d%d%d%d%d%n", &mem,
+                                  &swap, &h->utime, &h->stime, &pairs, &used));
     h->mem = mem;
     h->swap = swap;
     if (pairs <= 0)
@@ -84,7 +78,7 @@ int jstHostEntry(evBodyReader &rd, hostRusage *h) {
 
 int jstHosts(evBodyReader &rd, jobStatusLog *r) {
     std::int32_t n = 0;
-    JST_TRY(rd.num("%s offset[%d:%d]: numhRusage", &n));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: numhRusage", &n));
     if (n < 1)
         return 0;
     if (!rd.fits(n, 12))
@@ -98,7 +92,7 @@ int jstHosts(evBodyReader &rd, jobStatusLog *r) {
         return ZJQE_EVENT_FORMAT;
     if (evScratchInit(&rd.sc, rd.cur) != 0)
         return ZJQE_NO_MEM;
-    for (std::int32_t i = 0; i < n; ++i) JST_TRY(jstHostEntry(rd, &r->hRusage[i]));
+    for (std::int32_t i = 0; i < n; ++i) RETURN_IF_ERROR(jstHostEntry(rd, &r->hRusage[i]));
     return 0;
 }
 
@@ -162,7 +156,7 @@ void freeGPURusages(std::int32_t *count, GPURusage **entries) {
 int readGPURusages(evBodyReader &rd, hostRusage *hosts, std::int32_t numHosts,
                    std::size_t minEntryChars, std::int32_t *count, GPURusage **entries) {
     std::int32_t n = 0;
-    JST_TRY(rd.num("%s offset[%d:%d] numGPURusages", &n));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] numGPURusages", &n));
     if (n < 1)
         return 0;
     if (!rd.fits(n, minEntryChars))
@@ -187,9 +181,9 @@ int readGPURusages(evBodyReader &rd, hostRusage *hosts, std::int32_t numHosts,
     }
     for (std::int32_t i = 0; i < n; ++i) {
         GPURusage *g = &(*entries)[i];
-        JST_TRY(rd.str("GPURusage hostname", &g->hostname));
+        RETURN_IF_ERROR(rd.str("GPURusage hostname", &g->hostname));
         std::int32_t kvs = 0;
-        JST_TRY(rd.num("%s offset[%d:%d] gRusage->numkvs", &kvs));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d] gRusage->numkvs", &kvs));
         if (kvs < 1)
             continue;
         if (static_cast<std::size_t>(kvs) > static_cast<std::size_t>(lineEnd - rd.cur) / 6 + 1)
@@ -199,12 +193,12 @@ int readGPURusages(evBodyReader &rd, hostRusage *hosts, std::int32_t numHosts,
             return ZJQE_NO_MEM;
         g->numkvs = kvs;
         for (std::int32_t k = 0; k < kvs; ++k) {
-            JST_TRY(rd.str("GPURusage key", &g->kvs[k].key));
-            JST_TRY(rd.str("GPURusage value", &g->kvs[k].value));
+            RETURN_IF_ERROR(rd.str("GPURusage key", &g->kvs[k].key));
+            RETURN_IF_ERROR(rd.str("GPURusage value", &g->kvs[k].value));
         }
         const auto it = byName.find(g->hostname);
         if (it != byName.end())
-            JST_TRY(gpuUsageMerge(it->second, g));
+            RETURN_IF_ERROR(gpuUsageMerge(it->second, g));
     }
     return 0;
 }
@@ -220,7 +214,7 @@ int jstGpus(evBodyReader &rd, jobStatusLog *r) {
 int jstBody(evBodyReader &rd, jobStatusLog *r) {
     int used = 0;
     int endTime = 0;
-    JST_TRY(evReadNumbers(
+    RETURN_IF_ERROR(evReadNumbers(
         &rd.cur,
         "%s offset[%d:%d]: First 7 fields: jobId jStatus reason subreasons cpuTime endTime ru", 7,
         "%d%d%d%d%f%d%d%n", &r->jobId, &r->jStatus, &r->reason, &r->subreasons, &r->cpuTime,
@@ -240,30 +234,30 @@ int jstBody(evBodyReader &rd, jobStatusLog *r) {
             ++rd.cur;
     }
     if (versionAtLeast(2.2))
-        JST_TRY(rd.num("%s offset[%d:%d]: exitStatus", &r->exitStatus));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: exitStatus", &r->exitStatus));
     if (versionAbove(3))
-        JST_TRY(rd.num("%s offset[%d:%d]: idx", &r->idx));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: idx", &r->idx));
     if (versionAtLeast(6))
-        JST_TRY(rd.num("%s offset[%d:%d]: exitInfo", &r->exitInfo));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: exitInfo", &r->exitInfo));
     const bool finished = jstFinished(r->jStatus);
     if (versionAtLeast(8) && finished)
-        JST_TRY(jstHosts(rd, r));
+        RETURN_IF_ERROR(jstHosts(rd, r));
     evScratchFree(&rd.sc);
     const bool v91 = versionAtLeast(9.1);
     if (v91 && finished)
-        JST_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 2 Fields: maxMem avgMem", 2, "%d%d%n",
-                              &r->maxMem, &r->avgMem, &used));
-    JST_TRY(rd.optStr(v91, "srcCluster", &r->srcCluster));
+        RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 2 Fields: maxMem avgMem", 2,
+                                      "%d%d%n", &r->maxMem, &r->avgMem, &used));
+    RETURN_IF_ERROR(rd.optStr(v91, "srcCluster", &r->srcCluster));
     if (v91)
-        JST_TRY(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
-    JST_TRY(rd.optStr(v91, "dstCluster", &r->dstCluster));
+        RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
+    RETURN_IF_ERROR(rd.optStr(v91, "dstCluster", &r->dstCluster));
     if (v91) {
-        JST_TRY(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
-        JST_TRY(rd.num("%s offset[%d:%d]: 1 Field: maskedJStatus", &r->maskedJStatus));
+        RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: 1 Field: maskedJStatus", &r->maskedJStatus));
     }
     r->nextStatusNo = -1;
     if (versionAtLeast(9.11))
-        JST_TRY(rd.num("%s offset[%d:%d] nextStatusNo", &r->nextStatusNo));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d] nextStatusNo", &r->nextStatusNo));
     r->ineligiblePendingTime = -1;
     r->indexRangeList = {};
     if (!versionAtLeast(10.1))
@@ -271,9 +265,10 @@ int jstBody(evBodyReader &rd, jobStatusLog *r) {
     if (logClassMask & LC_TRACE)
         logMessage(LOG_DEBUG2, "%s: ", "readJobStatus");
     if (finished)
-        JST_TRY(rd.num("%s offset[%d:%d] ineligiblePendingTime", &r->ineligiblePendingTime));
+        RETURN_IF_ERROR(
+            rd.num("%s offset[%d:%d] ineligiblePendingTime", &r->ineligiblePendingTime));
     int consumed = 0;
-    JST_TRY(readIdxRangeListLen(rd.cur, &r->indexRangeList, &consumed));
+    RETURN_IF_ERROR(readIdxRangeListLen(rd.cur, &r->indexRangeList, &consumed));
     rd.cur += consumed;
     if (*rd.cur != '\0')
         ++rd.cur;

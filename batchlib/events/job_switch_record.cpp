@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/return_if_error.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_codecs.h"
 #include "batchlib/events/event_fields.h"
@@ -13,13 +14,6 @@
 #include "winlib/identity.h"
 
 namespace {
-
-#define JSW_TRY(expr)              \
-    do {                           \
-        const int jswRc_ = (expr); \
-        if (jswRc_ != 0)           \
-            return jswRc_;         \
-    } while (0)
 
 // The user name of a line of version 4 or older, which carries none: the
 // name of userId, or 53 with the failure logged under the reader's name.
@@ -51,7 +45,7 @@ int jswReadRmtCtrl(evBodyReader &rd, const char *countDiag, std::int32_t *count,
         *count = 0;
         return ZJQE_NO_MEM;
     }
-    for (std::int32_t i = 0; i < *count; ++i) JSW_TRY(readRmtJobCtrl(&rd.cur, &(*out)[i]));
+    for (std::int32_t i = 0; i < *count; ++i) RETURN_IF_ERROR(readRmtJobCtrl(&rd.cur, &(*out)[i]));
     return 0;
 }
 
@@ -69,7 +63,8 @@ int jswReadRmtCtrlRange(evBodyReader &rd, std::int32_t *count, rmtJobCtrlRangeRe
         *count = 0;
         return ZJQE_NO_MEM;
     }
-    for (std::int32_t i = 0; i < *count; ++i) JSW_TRY(readRmtJobCtrlRange(&rd.cur, &(*out)[i]));
+    for (std::int32_t i = 0; i < *count; ++i)
+        RETURN_IF_ERROR(readRmtJobCtrlRange(&rd.cur, &(*out)[i]));
     return 0;
 }
 
@@ -77,7 +72,7 @@ int jswReadRmtCtrlRange(evBodyReader &rd, std::int32_t *count, rmtJobCtrlRangeRe
 // group whose diagnostic names the range.
 int jswReadRanges(evBodyReader &rd, indexRangeList *list) {
     std::int32_t count = 0;
-    JSW_TRY(rd.num("%s offset[%d:%d] indexRangeCnt", &count));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] indexRangeCnt", &count));
     if (count <= 0)
         return 0;
     if (!rd.fits(count, 6))
@@ -92,34 +87,35 @@ int jswReadRanges(evBodyReader &rd, indexRangeList *list) {
         std::snprintf(diag, sizeof diag,
                       "%%s offset[%%d:%%d] %d indexRangeStart indexRangeEnd indexRangeStep", i);
         int used = 0;
-        JSW_TRY(evReadNumbers(&rd.cur, diag, 3, "%d%d%d%n", &list->indexRangeStart[i],
-                              &list->indexRangeEnd[i], &list->indexRangeStep[i], &used));
+        RETURN_IF_ERROR(evReadNumbers(&rd.cur, diag, 3, "%d%d%d%n", &list->indexRangeStart[i],
+                                      &list->indexRangeEnd[i], &list->indexRangeStep[i], &used));
     }
     return 0;
 }
 
 int jswSwitchBody(evBodyReader &rd, jobSwitchLog *r) {
     int used = 0;
-    JSW_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 2 fields: userId jobId", 2, "%d%d%n",
-                          &r->userId, &r->jobId, &used));
-    JSW_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "queue", r->queue, sizeof r->queue, true, true));
+    RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 2 fields: userId jobId", 2,
+                                  "%d%d%n", &r->userId, &r->jobId, &used));
+    RETURN_IF_ERROR(
+        evReadFixedStringPast(&rd.cur, &rd.sc, "queue", r->queue, sizeof r->queue, true, true));
     r->idx = 0;
     if (versionAbove(3))
-        JSW_TRY(rd.num("%s offset[%d:%d]: idx", &r->idx));
-    JSW_TRY(jswUserName(rd, versionAbove(4), r->userId, r->userName, "readJobSwitch"));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: idx", &r->idx));
+    RETURN_IF_ERROR(jswUserName(rd, versionAbove(4), r->userId, r->userName, "readJobSwitch"));
     const bool v91 = versionAtLeast(9.1);
-    JSW_TRY(rd.optStr(v91, "srcCluster", &r->srcCluster));
+    RETURN_IF_ERROR(rd.optStr(v91, "srcCluster", &r->srcCluster));
     if (v91)
-        JSW_TRY(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
-    JSW_TRY(rd.optStr(v91, "dstCluster", &r->dstCluster));
+        RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
+    RETURN_IF_ERROR(rd.optStr(v91, "dstCluster", &r->dstCluster));
     r->rmtJobCtrlStage = -1;
     if (!v91)
         return 0;
-    JSW_TRY(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
-    JSW_TRY(rd.num("%s offset[%d:%d] rmtJobCtrlStage", &r->rmtJobCtrlStage));
-    JSW_TRY(rd.num("%s offset[%d:%d] numRmtCtrlResult", &r->numRmtCtrlResult));
-    JSW_TRY(jswReadRmtCtrl(rd, "%s offset[%d:%d] numRmtCtrlResult", &r->numRmtCtrlResult,
-                           &r->rmtCtrlResult));
+    RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] rmtJobCtrlStage", &r->rmtJobCtrlStage));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] numRmtCtrlResult", &r->numRmtCtrlResult));
+    RETURN_IF_ERROR(jswReadRmtCtrl(rd, "%s offset[%d:%d] numRmtCtrlResult", &r->numRmtCtrlResult,
+                                   &r->rmtCtrlResult));
     if (!versionAtLeast(10.1))
         return 0;
     return jswReadRanges(rd, &r->indexRangeList);
@@ -178,54 +174,56 @@ int jswSwitch2Ranges(evBodyReader &rd, jobSwitch2Log *r) {
 
 int jswSwitch2Body(evBodyReader &rd, jobSwitch2Log *r) {
     int used = 0;
-    JSW_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 2 fields: userId jobId", 2, "%d%d%n",
-                          &r->userId, &r->jobId, &used));
-    JSW_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "queue", r->queue, sizeof r->queue, true, true));
-    JSW_TRY(evReadFixedStringPast(&rd.cur, &rd.sc, "userName", r->userName, sizeof r->userName,
-                                  true, true));
-    JSW_TRY(rd.num("%s offset[%d:%d]: Fields: indexRangeCnt", &r->indexRangeCnt));
+    RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 2 fields: userId jobId", 2,
+                                  "%d%d%n", &r->userId, &r->jobId, &used));
+    RETURN_IF_ERROR(
+        evReadFixedStringPast(&rd.cur, &rd.sc, "queue", r->queue, sizeof r->queue, true, true));
+    RETURN_IF_ERROR(evReadFixedStringPast(&rd.cur, &rd.sc, "userName", r->userName,
+                                          sizeof r->userName, true, true));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: Fields: indexRangeCnt", &r->indexRangeCnt));
     if (r->indexRangeCnt == 0)
         return rd.refuseCount("%s offset[%d:%d]: Fields: indexRangeCnt");
     // A bad range is remembered and the rest of the line read all the same.
     const int rangeRc = jswSwitch2Ranges(rd, r);
     if (rangeRc == ZJQE_NO_MEM)
         return rangeRc;
-    JSW_TRY(rd.str("srcCluster", &r->srcCluster));
-    JSW_TRY(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
-    JSW_TRY(rd.str("dstCluster", &r->dstCluster));
-    JSW_TRY(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
+    RETURN_IF_ERROR(rd.str("srcCluster", &r->srcCluster));
+    RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
+    RETURN_IF_ERROR(rd.str("dstCluster", &r->dstCluster));
+    RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
     r->rmtJobCtrlStage = -1;
     if (versionAtLeast(9.1)) {
         // The count is the second number of its group.
         rd.numAt = rd.cur;
-        JSW_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d] rmtJobCtrlStage", 2, "%d%d%n",
-                              &r->rmtJobCtrlStage, &r->numRmtCtrlResult, &used));
-        JSW_TRY(jswReadRmtCtrl(rd, "%s offset[%d:%d] rmtJobCtrlStage", &r->numRmtCtrlResult,
-                               &r->rmtCtrlResult));
+        RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d] rmtJobCtrlStage", 2, "%d%d%n",
+                                      &r->rmtJobCtrlStage, &r->numRmtCtrlResult, &used));
+        RETURN_IF_ERROR(jswReadRmtCtrl(rd, "%s offset[%d:%d] rmtJobCtrlStage", &r->numRmtCtrlResult,
+                                       &r->rmtCtrlResult));
     }
     return rangeRc;
 }
 
 int jswMoveBody(evBodyReader &rd, jobMoveLog *r) {
     int used = 0;
-    JSW_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 4 fields: userId jobId position base",
-                          4, "%d%d%d%d%n", &r->userId, &r->jobId, &r->position, &r->base, &used));
+    RETURN_IF_ERROR(
+        evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 4 fields: userId jobId position base", 4,
+                      "%d%d%d%d%n", &r->userId, &r->jobId, &r->position, &r->base, &used));
     r->idx = 0;
     if (versionAbove(3))
-        JSW_TRY(rd.num("%s offset[%d:%d]: idx", &r->idx));
-    JSW_TRY(jswUserName(rd, versionAbove(4), r->userId, r->userName, "readJobMove"));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: idx", &r->idx));
+    RETURN_IF_ERROR(jswUserName(rd, versionAbove(4), r->userId, r->userName, "readJobMove"));
     r->rmtJobCtrlStage = -1;
     if (!versionAtLeast(9.1))
         return 0;
-    JSW_TRY(rd.num("%s offset[%d:%d] rmtJobCtrlStage", &r->rmtJobCtrlStage));
-    JSW_TRY(rd.num("%s offset[%d:%d] numRmtCtrlResult", &r->numRmtCtrlResult));
-    JSW_TRY(jswReadRmtCtrl(rd, "%s offset[%d:%d] numRmtCtrlResult", &r->numRmtCtrlResult,
-                           &r->rmtCtrlResult));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] rmtJobCtrlStage", &r->rmtJobCtrlStage));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] numRmtCtrlResult", &r->numRmtCtrlResult));
+    RETURN_IF_ERROR(jswReadRmtCtrl(rd, "%s offset[%d:%d] numRmtCtrlResult", &r->numRmtCtrlResult,
+                                   &r->rmtCtrlResult));
     if (!versionAtLeast(10.1))
         return 0;
-    JSW_TRY(readIdxRangeList(&rd.cur, &r->indexRangeList));
-    JSW_TRY(rd.num("%s offset[%d:%d] numRmtCtrlResult2", &r->numRmtCtrlResult2));
-    JSW_TRY(jswReadRmtCtrlRange(rd, &r->numRmtCtrlResult2, &r->rmtCtrlResult2));
+    RETURN_IF_ERROR(readIdxRangeList(&rd.cur, &r->indexRangeList));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d] numRmtCtrlResult2", &r->numRmtCtrlResult2));
+    RETURN_IF_ERROR(jswReadRmtCtrlRange(rd, &r->numRmtCtrlResult2, &r->rmtCtrlResult2));
     // The last value is lenient: absent or malformed, it is 0.
     int value = 0;
     int len = 0;

@@ -6,6 +6,7 @@
 
 #include "baselib/conf/conf_line.h"
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/return_if_error.h"
 #include "baselib/runtime/str_util.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_fields.h"
@@ -15,13 +16,6 @@
 #include "winlib/identity.h"
 
 namespace {
-
-#define OCC_TRY(expr)              \
-    do {                           \
-        const int occRc_ = (expr); \
-        if (occRc_ != 0)           \
-            return occRc_;         \
-    } while (0)
 
 int occOffset(const char *cursor) {
     return (eventLineStart && cursor ? static_cast<int>(cursor - eventLineStart) : 0) + 1;
@@ -92,7 +86,7 @@ int occTail(char **cursor, std::int32_t userId, std::int32_t *idx, char *name, c
     *idx = 0;
     int used = 0;
     if (versionAbove(3))
-        OCC_TRY(evReadNumbers(cursor, "%s offset[%d:%d]: idx", 1, "%d%n", idx, &used));
+        RETURN_IF_ERROR(evReadNumbers(cursor, "%s offset[%d:%d]: idx", 1, "%d%n", idx, &used));
     return occUserName(cursor, userId, name, fn);
 }
 
@@ -202,8 +196,8 @@ int readJobOccupyReq(char *cursor, jobOccupyReqLog *rec) {
     static const char first3[] = "%s offset[%d:%d]: First 3 fields: jobId userId numOccupyRequests";
     char *start = cursor;
     int used = 0;
-    OCC_TRY(evReadNumbers(&cursor, first3, 3, "%d%d%d%n", &rec->jobId, &rec->userId,
-                          &rec->numOccupyRequests, &used));
+    RETURN_IF_ERROR(evReadNumbers(&cursor, first3, 3, "%d%d%d%n", &rec->jobId, &rec->userId,
+                                  &rec->numOccupyRequests, &used));
     // A negative count could be neither read nor written back.
     if (rec->numOccupyRequests < 0) {
         rec->numOccupyRequests = 0;
@@ -234,8 +228,8 @@ int readJobOccupyReq(char *cursor, jobOccupyReqLog *rec) {
 
 int readJobVacated(char *cursor, jobVacatedLog *rec) {
     int used = 0;
-    OCC_TRY(evReadNumbers(&cursor, "%s offset[%d:%d]: jobId userId", 2, "%d%d%n", &rec->jobId,
-                          &rec->userId, &used));
+    RETURN_IF_ERROR(evReadNumbers(&cursor, "%s offset[%d:%d]: jobId userId", 2, "%d%d%n",
+                                  &rec->jobId, &rec->userId, &used));
     return occTail(&cursor, rec->userId, &rec->idx, rec->userName, "readJobVacated");
 }
 

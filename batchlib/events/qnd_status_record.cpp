@@ -5,19 +5,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "baselib/runtime/return_if_error.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_fields.h"
 #include "batchlib/events/event_record.h"
 #include "batchlib/records/zjq_errno.h"
 
 namespace {
-
-#define QST_TRY(expr)              \
-    do {                           \
-        const int qstRc_ = (expr); \
-        if (qstRc_ != 0)           \
-            return qstRc_;         \
-    } while (0)
 
 constexpr std::size_t QST_HOST_SIZE = 64;
 
@@ -87,14 +81,14 @@ int qstHosts(evBodyReader &rd, std::int32_t count, std::int32_t *num, hostRusage
     if (!*arr)
         return ZJQE_NO_MEM;
     *num = count;
-    for (std::int32_t i = 0; i < count; ++i) QST_TRY(qstHostEntry(rd, &(*arr)[i]));
+    for (std::int32_t i = 0; i < count; ++i) RETURN_IF_ERROR(qstHostEntry(rd, &(*arr)[i]));
     return 0;
 }
 
 int qndBody(evBodyReader &rd, qndJobStatusLog *r) {
     int used = 0;
     int actPeriod = 0;
-    QST_TRY(
+    RETURN_IF_ERROR(
         evReadNumbers(&rd.cur,
                       "%s offset[%d:%d]: First 12 fields: jobId jStatus reasons subreasons actPid "
                       "actValue actPeriod actFlags actStatus actReasons actSubReasons idx",
@@ -104,9 +98,9 @@ int qndBody(evBodyReader &rd, qndJobStatusLog *r) {
     r->actPeriod = actPeriod;
     r->sigValue = -65535;
     if (versionAbove(5))
-        QST_TRY(rd.num("%s offset[%d:%d]: sigValue", &r->sigValue));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: sigValue", &r->sigValue));
     if (versionAbove(6))
-        QST_TRY(rd.num("%s offset[%d:%d]: exitInfo", &r->exitInfo));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: exitInfo", &r->exitInfo));
     r->numhRusage = 0;
     if (!versionAbove(8))
         return 0;
@@ -156,7 +150,7 @@ int qndBody(evBodyReader &rd, qndJobStatusLog *r) {
 template <class R>
 int qstExecHead(evBodyReader &rd, R *r) {
     int used = 0;
-    QST_TRY(evReadNumbers(
+    RETURN_IF_ERROR(evReadNumbers(
         &rd.cur,
         "%s offset[%d:%d]: First 7 fields: jobId actPid jobPid jobPGid newStatus reason subreasons",
         7, "%d%d%d%d%d%d%d%n", &r->jobId, &r->actPid, &r->jobPid, &r->jobPGid, &r->newStatus,
@@ -171,19 +165,19 @@ int qstExecHead(evBodyReader &rd, R *r) {
     rd.cur += consumed;
     if (*rd.cur != '\0')
         ++rd.cur;
-    QST_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 2 fields: execUid exitStatus", 2, "%d%d%n",
-                          &r->execUid, &r->exitStatus, &used));
-    QST_TRY(rd.str("execCwd", &r->execCwd));
-    QST_TRY(rd.str("execHome", &r->execHome));
-    QST_TRY(rd.str("execUsername", &r->execUsername));
-    QST_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 5 fields: msgId actStatus sigValue seq idx",
-                          5, "%d%d%d%d%d%n", &r->msgId, &r->actStatus, &r->sigValue, &r->seq,
-                          &r->idx, &used));
+    RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 2 fields: execUid exitStatus", 2,
+                                  "%d%d%n", &r->execUid, &r->exitStatus, &used));
+    RETURN_IF_ERROR(rd.str("execCwd", &r->execCwd));
+    RETURN_IF_ERROR(rd.str("execHome", &r->execHome));
+    RETURN_IF_ERROR(rd.str("execUsername", &r->execUsername));
+    RETURN_IF_ERROR(evReadNumbers(
+        &rd.cur, "%s offset[%d:%d]: 5 fields: msgId actStatus sigValue seq idx", 5, "%d%d%d%d%d%n",
+        &r->msgId, &r->actStatus, &r->sigValue, &r->seq, &r->idx, &used));
     jRusage &ru = r->runRusage;
     std::int32_t npids = 0, npgids = 0;
-    QST_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 6 fields: mem swap utime stimg npids npgids",
-                          6, "%d%d%d%d%d%d%n", &ru.mem, &ru.swap, &ru.utime, &ru.stime, &npids,
-                          &npgids, &used));
+    RETURN_IF_ERROR(evReadNumbers(
+        &rd.cur, "%s offset[%d:%d]: 6 fields: mem swap utime stimg npids npgids", 6,
+        "%d%d%d%d%d%d%n", &ru.mem, &ru.swap, &ru.utime, &ru.stime, &npids, &npgids, &used));
     if (npids > 0) {
         if (!rd.fits(npids, 8))
             return rd.refuse(
@@ -199,8 +193,8 @@ int qstExecHead(evBodyReader &rd, R *r) {
                 diag, sizeof diag,
                 "%%s offset[%%d:%%d]: 4 fields: runRusage.pidInfo[%d]: pid ppid pgid jobid", i);
             pidInfoEnt &p = ru.pidInfo[i];
-            QST_TRY(evReadNumbers(&rd.cur, diag, 4, "%d%d%d%d%n", &p.pid, &p.ppid, &p.pgid,
-                                  &p.jobid, &used));
+            RETURN_IF_ERROR(evReadNumbers(&rd.cur, diag, 4, "%d%d%d%d%n", &p.pid, &p.ppid, &p.pgid,
+                                          &p.jobid, &used));
         }
     }
     if (npgids > 0) {
@@ -214,7 +208,7 @@ int qstExecHead(evBodyReader &rd, R *r) {
         for (std::int32_t i = 0; i < npgids; ++i) {
             char diag[64];
             std::snprintf(diag, sizeof diag, "%%s offset[%%d:%%d]: runRusage.pgid[%d]", i);
-            QST_TRY(evReadNumbers(&rd.cur, diag, 1, "%d%n", &ru.pgid[i], &used));
+            RETURN_IF_ERROR(evReadNumbers(&rd.cur, diag, 1, "%d%n", &ru.pgid[i], &used));
         }
     }
     return 0;
@@ -222,9 +216,9 @@ int qstExecHead(evBodyReader &rd, R *r) {
 
 int unrBody(evBodyReader &rd, unreportedStatusLog *r) {
     int used = 0;
-    QST_TRY(qstExecHead(rd, r));
+    RETURN_IF_ERROR(qstExecHead(rd, r));
     if (versionAbove(6))
-        QST_TRY(rd.num("%s offset[%d:%d]: exitInfo", &r->exitInfo));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: exitInfo", &r->exitInfo));
     r->numhRusage = 0;
     if (versionAbove(8) && qstFinished(r->newStatus)) {
         std::int32_t count = 0;
@@ -259,15 +253,15 @@ int unrBody(evBodyReader &rd, unreportedStatusLog *r) {
                 return ZJQE_NO_MEM;
             h.params.count = pairs;
             for (std::int32_t k = 0; k < pairs; ++k) {
-                QST_TRY(rd.str("hostExtendInfoPKVPs.key", &h.params.entries[k].key));
-                QST_TRY(rd.str("hostExtendInfoPKVPs.value", &h.params.entries[k].value));
+                RETURN_IF_ERROR(rd.str("hostExtendInfoPKVPs.key", &h.params.entries[k].key));
+                RETURN_IF_ERROR(rd.str("hostExtendInfoPKVPs.value", &h.params.entries[k].value));
             }
         }
     }
     const bool v91 = versionAtLeast(9.1);
     if (v91)
-        QST_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 2 fileds maxMem avgMem", 2, "%d%d%n",
-                              &r->maxMem, &r->avgMem, &used));
+        RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 2 fileds maxMem avgMem", 2,
+                                      "%d%d%n", &r->maxMem, &r->avgMem, &used));
     return rd.optStr(v91, "outdir", &r->outdir);
 }
 
@@ -320,8 +314,8 @@ void qstWriteExecHead(evBodyWriter &w, const R *r) {
 
 int asyBody(evBodyReader &rd, qndAsyncStatusReqLog *r) {
     int used = 0;
-    QST_TRY(qstExecHead(rd, r));
-    QST_TRY(rd.num("%s offset[%d:%d]: exitInfo", &r->exitInfo));
+    RETURN_IF_ERROR(qstExecHead(rd, r));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: exitInfo", &r->exitInfo));
     if (qstFinished(r->newStatus)) {
         freeHostRusageArray(&r->numhRusage, &r->hRusage);
         std::int32_t count = 0;
@@ -333,13 +327,13 @@ int asyBody(evBodyReader &rd, qndAsyncStatusReqLog *r) {
         if (rc != 0)
             return rc;
     }
-    QST_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 3 fileds maxMem avgMem resizeEvent", 3,
-                          "%d%d%d%n", &r->maxMem, &r->avgMem, &r->resizeEvent, &used));
-    QST_TRY(rd.str("outdir", &r->outdir));
-    QST_TRY(rd.str("additionalInfo", &r->additionalInfo));
+    RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 3 fileds maxMem avgMem resizeEvent",
+                                  3, "%d%d%d%n", &r->maxMem, &r->avgMem, &r->resizeEvent, &used));
+    RETURN_IF_ERROR(rd.str("outdir", &r->outdir));
+    RETURN_IF_ERROR(rd.str("additionalInfo", &r->additionalInfo));
     int timestamp = 0;
-    QST_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 3 fileds reqType timestamp, seqno", 3,
-                          "%d%d%d%n", &r->reqType, &timestamp, &r->seqno, &used));
+    RETURN_IF_ERROR(evReadNumbers(&rd.cur, "%s offset[%d:%d]: 3 fileds reqType timestamp, seqno", 3,
+                                  "%d%d%d%n", &r->reqType, &timestamp, &r->seqno, &used));
     r->timestamp = timestamp;
     r->extra1 = 0;
     r->extra2 = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/return_if_error.h"
 #include "batchlib/events/event_bodies.h"
 #include "batchlib/events/event_codecs.h"
 #include "batchlib/events/event_fields.h"
@@ -14,13 +15,6 @@
 #include "winlib/identity.h"
 
 namespace {
-
-#define SIG_TRY(expr)              \
-    do {                           \
-        const int sigRc_ = (expr); \
-        if (sigRc_ != 0)           \
-            return sigRc_;         \
-    } while (0)
 
 int sigOffset(const char *pos) {
     return eventLineStart ? static_cast<int>(pos - eventLineStart) : 0;
@@ -42,7 +36,7 @@ int sigUserName(evBodyReader &rd, signalLog *r) {
         return 0;
     }
     char *text = nullptr;
-    SIG_TRY(rd.str("userName", &text));
+    RETURN_IF_ERROR(rd.str("userName", &text));
     const std::size_t len = std::strlen(text);
     if (len == 0 || len >= sizeof r->userName) {
         std::free(text);
@@ -80,36 +74,37 @@ int sigPairs(evBodyReader &rd, signalLog *r) {
         return ZJQE_NO_MEM;
     r->numkvs = n;
     for (std::int32_t i = 0; i < n; ++i) {
-        SIG_TRY(rd.str("signalLog kvs key", &r->kvs[i].key));
-        SIG_TRY(rd.str("signalLog kvs value", &r->kvs[i].value));
+        RETURN_IF_ERROR(rd.str("signalLog kvs key", &r->kvs[i].key));
+        RETURN_IF_ERROR(rd.str("signalLog kvs value", &r->kvs[i].value));
     }
     return 0;
 }
 
 int sigSignalBody(evBodyReader &rd, signalLog *r) {
     int used = 0;
-    SIG_TRY(evReadNumbers(&rd.cur, "%s offset[%d:%d]: First 3 fields: jobId userId runCount", 3,
-                          "%d%d%d%n", &r->jobId, &r->userId, &r->runCount, &used));
-    SIG_TRY(rd.str("signalSymbol", &r->signalSymbol));
+    RETURN_IF_ERROR(evReadNumbers(&rd.cur,
+                                  "%s offset[%d:%d]: First 3 fields: jobId userId runCount", 3,
+                                  "%d%d%d%n", &r->jobId, &r->userId, &r->runCount, &used));
+    RETURN_IF_ERROR(rd.str("signalSymbol", &r->signalSymbol));
     r->idx = 0;
     if (versionAbove(3))
-        SIG_TRY(rd.num("%s offset[%d:%d]: idx", &r->idx));
-    SIG_TRY(sigUserName(rd, r));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: idx", &r->idx));
+    RETURN_IF_ERROR(sigUserName(rd, r));
     const bool v91 = versionAtLeast(9.1);
-    SIG_TRY(rd.optStr(v91, "srcCluster", &r->srcCluster));
+    RETURN_IF_ERROR(rd.optStr(v91, "srcCluster", &r->srcCluster));
     if (v91)
-        SIG_TRY(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
-    SIG_TRY(rd.optStr(v91, "dstCluster", &r->dstCluster));
+        RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] srcJobId", &r->srcJobId));
+    RETURN_IF_ERROR(rd.optStr(v91, "dstCluster", &r->dstCluster));
     if (v91)
-        SIG_TRY(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
+        RETURN_IF_ERROR(rd.num64("%s offset[%d:%d] dstJobId", &r->dstJobId));
     if (!versionAtLeast(10.1))
         return 0;
     int consumed = 0;
-    SIG_TRY(readIdxRangeListLen(rd.cur, &r->indexRangeList, &consumed));
+    RETURN_IF_ERROR(readIdxRangeListLen(rd.cur, &r->indexRangeList, &consumed));
     rd.cur += consumed;
     if (*rd.cur != '\0')
         ++rd.cur;
-    SIG_TRY(rd.num("%s offset[%d:%d]: jStatus", &r->jStatus));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: jStatus", &r->jStatus));
     return sigPairs(rd, r);
 }
 
@@ -130,28 +125,29 @@ int sigRmtResults(evBodyReader &rd, jobSigactLog *r) {
         r->numRmtCtrlResult = 0;
         return ZJQE_NO_MEM;
     }
-    for (std::int32_t i = 0; i < n; ++i) SIG_TRY(readRmtJobCtrl(&rd.cur, &r->rmtCtrlResult[i]));
+    for (std::int32_t i = 0; i < n; ++i)
+        RETURN_IF_ERROR(readRmtJobCtrl(&rd.cur, &r->rmtCtrlResult[i]));
     return 0;
 }
 
 int sigSigactBody(evBodyReader &rd, jobSigactLog *r) {
     int used = 0;
     std::int32_t period = 0;
-    SIG_TRY(evReadNumbers(
+    RETURN_IF_ERROR(evReadNumbers(
         &rd.cur,
         "%s offset[%d:%d]: First 7 fields: jobId period pid jStatus reasons flags actStatus", 7,
         "%d%d%d%d%d%d%d%n", &r->jobId, &period, &r->pid, &r->jStatus, &r->reasons, &r->flags,
         &r->actStatus, &used));
     r->period = period;
-    SIG_TRY(rd.str("signalSymbol", &r->signalSymbol));
+    RETURN_IF_ERROR(rd.str("signalSymbol", &r->signalSymbol));
     r->idx = 0;
     if (versionAbove(3))
-        SIG_TRY(rd.num("%s offset[%d:%d]: idx", &r->idx));
+        RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: idx", &r->idx));
     r->rmtJobCtrlStage = -1;
     if (!versionAtLeast(9.1))
         return 0;
-    SIG_TRY(rd.num("%s offset[%d:%d]: rmtJobCtrlStage", &r->rmtJobCtrlStage));
-    SIG_TRY(rd.num("%s offset[%d:%d]: numRmtCtrlResult", &r->numRmtCtrlResult));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: rmtJobCtrlStage", &r->rmtJobCtrlStage));
+    RETURN_IF_ERROR(rd.num("%s offset[%d:%d]: numRmtCtrlResult", &r->numRmtCtrlResult));
     return sigRmtResults(rd, r);
 }
 
