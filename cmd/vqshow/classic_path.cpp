@@ -28,6 +28,7 @@
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/long_format.h"
 #include "cmd/vqshow/output/output_buffer.h"
+#include "cmd/vqshow/output/printer_state.h"
 #include "cmd/vqshow/output/vtg_figures.h"
 #include "cmd/vqshow/query_requests.h"
 #include "cmd/vqshow/query_timeout.h"
@@ -137,7 +138,8 @@ void printClassicRecord(const RunOptions &o, RunCounters &run, jobInfoRec *job,
 
 }  // namespace
 
-int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) {
+int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic,
+                PrinterState &printers) {
     if (o.queryOptions2 & QO2_PRIO) {
         addIdValuePair(&classic.req.extValues, EXT_PRIO, "prio");
     } else {
@@ -158,8 +160,8 @@ int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) 
     }
     const std::int64_t planTime =
         replyHead->plan != nullptr ? static_cast<std::int64_t>(replyHead->plan->planTime) : 0;
-    jobQueryReplyHead = replyHead;
-    jobQueryClusterName = qwz_getclustername();
+    printers.jobQueryReplyHead = replyHead;
+    printers.jobQueryClusterName = qwz_getclustername();
 
     const int numJobs = replyHead->numJobs;
     if (o.jobInfoTimeout > 0) {
@@ -168,7 +170,7 @@ int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) 
     }
     if (o.display.eligibilitySplit != 0) {
         fetchTrackEligiblePendInfo();
-        publishDisplayOptions(o);
+        publishDisplayOptions(o, printers);
     }
 
     // Without a list of users who see every job, each caller sees them all.
@@ -228,7 +230,7 @@ int classicPath(const RunOptions &o, RunCounters &run, ClassicRequest &classic) 
         prtLine("\n");
     static std::uint32_t closeSite;
     timedCall(0, &closeSite, "zjq_closejobinfo", [] { zjq_closejobinfo(); });
-    jobQueryReplyHead = nullptr;
+    printers.jobQueryReplyHead = nullptr;
     closeAnalyticsChannel();
     return closingStretch(o, run);
 }

@@ -11,7 +11,9 @@ struct RunCounters;
 
 // The classic path: whole job records; returns the exit status of the
 // closing stretch or ends the process.  opts has the short-display bit
-// off (the request was built with it).
-int classicPath(const RunOptions &opts, RunCounters &run, ClassicRequest &classic);
+// off (the request was built with it).  The path sets the query slots of
+// printers, the run's printer record.
+int classicPath(const RunOptions &opts, RunCounters &run, ClassicRequest &classic,
+                PrinterState &printers);
 
 }  // namespace qpath

@@ -6,6 +6,7 @@
 #include "cmd/vqshow/batch_param_values.h"
 #include "cmd/vqshow/classic_path.h"
 #include "cmd/vqshow/output/json_document.h"
+#include "cmd/vqshow/output/printer_state.h"
 #include "cmd/vqshow/pend_summary_path.h"
 #include "cmd/vqshow/query_requests.h"
 #include "cmd/vqshow/run_counters.h"
@@ -66,7 +67,9 @@ int runJobQueries(int argc, char **argv, RunOptions &opts) {
     const char *cmd = argv != nullptr && argv[0] != nullptr ? argv[0] : "vqshow";
     RunCounters run;
     startCounters(opts, run);
-    publishDisplayOptions(opts);
+    // The printers' record of the run, handed on beside its options.
+    PrinterState &printers = printerState();
+    publishDisplayOptions(opts, printers);
     if (opts.queryOptions2 & (QO2_ENV | QO2_SCRIPT))
         return scriptEnvPath(opts, cmd);
     if (opts.display.displayMode == DISP_SUMMARY)
@@ -74,16 +77,16 @@ int runJobQueries(int argc, char **argv, RunOptions &opts) {
 
     makeJsonDocument();
     const bool selective = chooseQueryKind(opts);
-    publishDisplayOptions(opts);
+    publishDisplayOptions(opts, printers);
     if (selective)
-        return selectivePath(opts, run);
+        return selectivePath(opts, run, printers);
 
     ClassicRequest classic;
     buildClassicRequest(opts, classic.req);
     // The key:value records always carry the data requirements.
     if (opts.display.portalMode == MODE_PORTAL) {
         opts.display.dataFlag = 1;
-        publishDisplayOptions(opts);
+        publishDisplayOptions(opts, printers);
     }
     if (opts.display.displayMode == DISP_PEND_SUMMARY)
         return pendSummaryPath(opts, run, classic);
@@ -92,5 +95,5 @@ int runJobQueries(int argc, char **argv, RunOptions &opts) {
     opts.queryOptions &= ~QO_SHORT_DISP;
     if (opts.queryOptions2 & QO2_PRIO)
         opts.priorityFlag = 1;
-    return classicPath(opts, run, classic);
+    return classicPath(opts, run, classic, printers);
 }

@@ -1,6 +1,7 @@
 // The options of one vqshow run and their display part.
 #include "cmd/vqshow/run_options.h"
 
+#include "cmd/vqshow/output/printer_state.h"
 #include "cmd/vqshow/track_eligible_pend.h"
 
 DisplayOptions displayOptionsFrom(const RunOptions &opts) {
@@ -10,6 +11,6 @@ DisplayOptions displayOptionsFrom(const RunOptions &opts) {
     return d;
 }
 
-void publishDisplayOptions(const RunOptions &opts) {
-    setDisplayOptions(displayOptionsFrom(opts));
+void publishDisplayOptions(const RunOptions &opts, PrinterState &printers) {
+    printers.display = displayOptionsFrom(opts);
 }

@@ -8,6 +8,8 @@
 
 #include "cmd/vqshow/output/display_options.h"
 
+struct PrinterState;
+
 // Bits of vtgFunctions (analytics figures).
 constexpr int VTG_ENERGY = 4;
 constexpr int VTG_HVFSIO = 8;
@@ -84,6 +86,6 @@ struct RunOptions {
 // answer, for the printers (cmd/vqshow/output/display_options.h).
 DisplayOptions displayOptionsFrom(const RunOptions &opts);
 
-// Hands displayOptionsFrom(opts) to the printers; called whenever the
-// options change.
-void publishDisplayOptions(const RunOptions &opts);
+// Hands displayOptionsFrom(opts) to the printers' record; called whenever
+// the options change.
+void publishDisplayOptions(const RunOptions &opts, PrinterState &printers);

@@ -30,6 +30,7 @@
 #include "cmd/vqshow/output/job_progress.h"
 #include "cmd/vqshow/output/json_document.h"
 #include "cmd/vqshow/output/not_found.h"
+#include "cmd/vqshow/output/printer_state.h"
 #include "cmd/vqshow/output/vtg_figures.h"
 #include "cmd/vqshow/query_paths.h"
 #include "cmd/vqshow/query_requests.h"
@@ -71,7 +72,7 @@ void checkDisplayUnit() {
 
 }  // namespace
 
-int selectivePath(const RunOptions &o, RunCounters &run) {
+int selectivePath(const RunOptions &o, RunCounters &run, PrinterState &printers) {
     jobQueryCond sel = makeSelection(o);
     sel.options = 0;
     sel.user = nullptr;
@@ -80,7 +81,7 @@ int selectivePath(const RunOptions &o, RunCounters &run) {
         checkDisplayUnit();
         if (parseFlexibleFormat(o.outputFormat, o.display.noHeaderFlag, &flexColumns) < 0)
             finish(EXIT_FAIL);
-        jobQueryClusterName = qwz_getclustername();
+        printers.jobQueryClusterName = qwz_getclustername();
         jobInfoFieldFlags[0] = jobInfoFieldFlags[7] = jobInfoFieldFlags[8] = 1;
         for (const flexOutputColumn &column : flexColumns.columns) {
             const flexOutputField *field = column.field;
@@ -156,7 +157,7 @@ int selectivePath(const RunOptions &o, RunCounters &run) {
     // Without a list of users who see every job, each caller sees them all.
     const bool allShown = o.secureJobInfoUsers == nullptr || o.secureJobInfoUsers[0] == '\0';
     int remaining = head->numJobs;
-    jobQueryReplyHead = head;
+    printers.jobQueryReplyHead = head;
     int more = 1;
     while (more) {
         static std::uint32_t site;
@@ -186,7 +187,7 @@ int selectivePath(const RunOptions &o, RunCounters &run) {
     }
     run.savedPrinted = run.printed;
     zjq_closejobinfo();
-    jobQueryReplyHead = nullptr;
+    printers.jobQueryReplyHead = nullptr;
     freeJobQueryReq(&req);
     closeAnalyticsChannel();
     return closingStretch(o, run);

@@ -31,6 +31,7 @@
 #include "cmd/vqshow/options.h"
 #include "cmd/vqshow/output/custom_columns.h"
 #include "cmd/vqshow/output/flex_fields.h"
+#include "cmd/vqshow/output/printer_state.h"
 #include "cmd/vqshow/portal.h"
 #include "winlib/identity.h"
 
@@ -277,5 +278,5 @@ void startUp(int *argc, char **argv, RunOptions &o) {
                        [&] { return getZQVUser_(o.callerUserName, sizeof o.callerUserName); });
     if (rc != 0)
         std::exit(255);
-    publishDisplayOptions(o);
+    publishDisplayOptions(o, printerState());
 }

@@ -1,17 +1,12 @@
-// The display options of the printers and the slots of the running query.
+// The display options of the printers, kept in the printer record.
 #include "cmd/vqshow/output/display_options.h"
 
-namespace {
-DisplayOptions current;
-}  // namespace
+#include "cmd/vqshow/output/printer_state.h"
 
 const DisplayOptions &displayOptions() {
-    return current;
+    return printerState().display;
 }
 
 void setDisplayOptions(const DisplayOptions &options) {
-    current = options;
+    printerState().display = options;
 }
-
-const char *jobQueryClusterName = nullptr;
-jobInfoHead *jobQueryReplyHead = nullptr;

@@ -1,9 +1,8 @@
 // The display options the printers read (the flags and modes the command
-// line gives), the option bits they test, and the slots of the running
-// query.  The command fills them; the printers never reach into the core.
+// line gives) and the option bits they test.  The command fills them; the
+// printers never reach into the core.  They live in the printer record
+// (printer_state.h).
 #pragma once
-
-struct jobInfoHead;
 
 // Bits of queryOptions.
 constexpr int QO_ALL_JOBS = 0x1;
@@ -90,13 +89,9 @@ struct DisplayOptions {
     int trackEligiblePendInfo = 0;  // TRACK_ELIGIBLE_PENDINFO of the master
 };
 
-// The options the printers read; all defaults until the command sets them.
+// The options the printers read (printerState().display); all defaults until
+// the command sets them.
 const DisplayOptions &displayOptions();
 
 // Replaces the options the printers read.
 void setDisplayOptions(const DisplayOptions &options);
-
-// Slots the column printers read while a query runs: the local cluster's
-// name and the reply head of the current query (null outside a query).
-extern const char *jobQueryClusterName;
-extern jobInfoHead *jobQueryReplyHead;

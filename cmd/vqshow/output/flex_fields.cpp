@@ -27,6 +27,7 @@
 #include "cmd/vqshow/output/flex_rows.h"
 #include "cmd/vqshow/output/job_list.h"
 #include "cmd/vqshow/output/job_progress.h"
+#include "cmd/vqshow/output/printer_state.h"
 #include "cmd/vqshow/output/status_words.h"
 #include "cmd/vqshow/output/usage_columns.h"
 #include "cmd/vqshow/output/vtg_figures.h"
@@ -384,7 +385,7 @@ int fPendReason(const void *o, const flexOutputColumn *, char *b, int s) {
     if ((job->numPendReasons <= 0 || job->pendReasons == nullptr) &&
         job->pendingReasonInfo == nullptr)
         return putCut(b, s, "");
-    const char *text = zjq_pendreason_ex(1, job, jobQueryReplyHead, job->clusterIdx);
+    const char *text = zjq_pendreason_ex(1, job, printerState().jobQueryReplyHead, job->clusterIdx);
     if (text == nullptr)
         text = "";
     while (*text == ' ') ++text;
@@ -719,7 +720,7 @@ int fSourceCluster(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);
     if (!empty(job->srcCluster))
         return put(b, s, job->srcCluster);
-    return put(b, s, jobQueryClusterName);
+    return put(b, s, printerState().jobQueryClusterName);
 }
 int fSrcJobId(const void *o, const flexOutputColumn *, char *b, int s) {
     const jobInfoRec *job = J(o);

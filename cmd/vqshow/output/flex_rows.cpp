@@ -16,15 +16,16 @@
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/output_buffer.h"
-
-json_object *flexHrusageArray = nullptr;
+#include "cmd/vqshow/output/printer_state.h"
 
 namespace {
 
-constexpr int INITIAL_VALUE_SIZE = 4096;
+// The rows' state in the printer record.
+PrinterState::FlexRows &rows() {
+    return printerState().flexRows;
+}
 
-// The header row of the text printer is still to be printed.
-bool headerPending = true;
+constexpr int INITIAL_VALUE_SIZE = 4096;
 
 // A printer's value buffer: the initial room, replaced by a larger
 // allocation when a value needs more, which then serves the later columns of
@@ -439,8 +440,8 @@ void display_flexibleOutput(const void *object, const flexOutputColumn *columns,
     if (badArguments(object, columns, count))
         return;
     RowText row;
-    if (headerPending && columns[0].header[0] != '\0') {
-        headerPending = false;
+    if (rows().headerPending && columns[0].header[0] != '\0') {
+        rows().headerPending = false;
         prtHeaderRow(columns, count);
         row.add('\n');
     }
@@ -569,9 +570,10 @@ json_object *buildRecord(const void *object, const flexOutputColumn *columns, in
         }
         json_object *value = nullptr;
         if (takeHrusage && std::strcmp(columns[c].header, "HRUSAGE") == 0 &&
-            flexHrusageArray != nullptr && json_object_is_type(flexHrusageArray, json_type_array)) {
-            value = flexHrusageArray;
-            flexHrusageArray = nullptr;
+            rows().hrusageArray != nullptr &&
+            json_object_is_type(rows().hrusageArray, json_type_array)) {
+            value = rows().hrusageArray;
+            rows().hrusageArray = nullptr;
         } else {
             value = json_object_new_string(buf.text());
         }
@@ -889,8 +891,6 @@ json_object *display_JSON_Records(const void *object, const flexOutputColumn *co
 
 namespace {
 
-bool headerPendingForUnit = true;
-
 // The value with the column's unit text after it, unless the unit only
 // chooses the scaling ("S", "D") or there is no value to qualify.
 std::string withUnit(const char *value, const flexOutputColumn &column) {
@@ -909,8 +909,8 @@ void display_flexibleOutput_ForUnit(flexUnitObject *object, const flexOutputColu
     if (badArguments(object, columns, count))
         return;
     RowText row;
-    if (headerPendingForUnit && columns[0].header[0] != '\0') {
-        headerPendingForUnit = false;
+    if (rows().headerPendingForUnit && columns[0].header[0] != '\0') {
+        rows().headerPendingForUnit = false;
         prtHeaderRow(columns, count);
         row.add('\n');
     }

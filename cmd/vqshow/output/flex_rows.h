@@ -11,10 +11,10 @@
 
 struct json_object;
 
-// Set by the hrusage formatter in JSON mode to a json-c array of per-host
-// entries; displayJobs_CJSON takes it over as the value of "HRUSAGE" and
-// clears it (a leftover array is released at the next record).
-extern json_object *flexHrusageArray;
+// The hrusage formatter in JSON mode leaves a json-c array of per-host
+// entries in printerState().flexRows.hrusageArray; displayJobs_CJSON takes
+// it over as the value of "HRUSAGE" and clears it (a leftover array is
+// released at the next record).
 
 // Prints the object as one text row of the columns on stdout, the header row
 // once per process before the first row. A failing formatter ends the row

@@ -14,9 +14,15 @@
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/output_buffer.h"
+#include "cmd/vqshow/output/printer_state.h"
 #include "winlib/identity.h"
 
 namespace {
+
+// The headers' state in the printer record.
+PrinterState::GroupHeaders &headers() {
+    return printerState().groupHeaders;
+}
 
 const char *groupStateWord(int state) {
     static const char *const kWords[] = {"INACTIVE", "ACTIVE", "HOLD"};
@@ -65,21 +71,12 @@ const char *ownerAccount(const char *user) {
     return cache.emplace(key, std::move(name)).first->second.c_str();
 }
 
-// The path last seen by each display, empty at start.
-std::string longLastPath;
-std::string shortLastPath;
-
-// Sections of the short display that are open.
-bool jobSection = false;
-bool groupTable = false;
-bool arraySection = false;
-
 }  // namespace
 
 void prtGroupHeaderLong(const jobInfoRec *job) {
     const char *path = orEmpty(job->parentGroup);
-    if (longLastPath != path) {
-        longLastPath = path;
+    if (headers().longLastPath != path) {
+        headers().longLastPath = path;
         if (zjqMode != 1)
             prtLine(format("\n%s: %s\n", "Parent", path).c_str());
     }
@@ -102,36 +99,36 @@ void prtGroupHeaderLong(const jobInfoRec *job) {
 
 void prtGroupHeaderShort(const jobInfoRec *job, int displayMode) {
     const char *path = orEmpty(job->parentGroup);
-    if (shortLastPath != path) {
-        shortLastPath = path;
-        jobSection = groupTable = arraySection = false;
+    if (headers().shortLastPath != path) {
+        headers().shortLastPath = path;
+        headers().jobSection = headers().groupTable = headers().arraySection = false;
         if (zjqMode != 1)
             outPrintf("%s: %s\n", "Parent", path);
     }
     if (job->recordType == 1) {
-        if (jobSection)
+        if (headers().jobSection)
             return;
-        if (groupTable || arraySection)
+        if (headers().groupTable || headers().arraySection)
             outPutc('\n');
-        jobSection = true;
-        groupTable = arraySection = false;
+        headers().jobSection = true;
+        headers().groupTable = headers().arraySection = false;
         return;
     }
     if (job->recordType == JOB_RECORD_ARRAY) {
-        if (!arraySection) {
-            if (groupTable || jobSection)
+        if (!headers().arraySection) {
+            if (headers().groupTable || headers().jobSection)
                 outPutc('\n');
-            arraySection = true;
-            groupTable = jobSection = false;
+            headers().arraySection = true;
+            headers().groupTable = headers().jobSection = false;
         }
         return;
     }
-    if (!groupTable) {
-        if (jobSection || arraySection)
+    if (!headers().groupTable) {
+        if (headers().jobSection || headers().arraySection)
             outPutc('\n');
         outPuts("GROUP        STAT    OWNER NJOBS  PEND  DONE   RUN  EXIT SSUSP USUSP PSUSP\n");
-        groupTable = true;
-        jobSection = arraySection = false;
+        headers().groupTable = true;
+        headers().jobSection = headers().arraySection = false;
     }
     const char *account = ownerAccount(job->user);
     const char *name = orEmpty(job->groupName);

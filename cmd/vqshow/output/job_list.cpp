@@ -43,12 +43,18 @@
 #include "cmd/vqshow/output/job_progress.h"
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/output_buffer.h"
+#include "cmd/vqshow/output/printer_state.h"
 #include "cmd/vqshow/output/request_details.h"
 #include "cmd/vqshow/output/status_words.h"
 #include "winlib/identity.h"
 #include "winlib/nt_log.h"
 
 namespace {
+
+// The lists' state in the printer record.
+PrinterState::JobList &lists() {
+    return printerState().jobList;
+}
 
 // Formats into out, reusing its storage.
 void setPrintf(std::string &out, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -340,13 +346,6 @@ const char kNoHost[] = "   -   ";
 constexpr int STAT_PENDING = JOB_STAT_PEND | JOB_STAT_PSUSP;
 constexpr int PEND_REASON_TIME_EVENT = 24;
 constexpr unsigned EXT_DATA_REQ_VALUE = 1063;
-
-// Column header state: the header goes out before the first row and once
-// more after each eligibility header re-arms it.
-bool headerNeeded = true;
-bool rearmLeft[2] = {true, true};
-
-loadIndexLog *jobListLoadIndexNames = nullptr;
 
 const char *jobListOrEmpty(const char *s) {
     return s != nullptr ? s : "";
@@ -923,7 +922,7 @@ void printReasonsAndData(jobInfoRec *job, const jobInfoHeadGrpReply *handle, int
     if (qo & QO_SUSP_JOBS) {
         if ((job->status & (JOB_STAT_SSUSP | JOB_STAT_USUSP)) && !(job->status & JOB_STAT_PSUSP))
             outPuts(jobListOrEmpty(zjq_suspreason_ex(job->reason, job->subreasons, job->auxText,
-                                                     jobListLoadIndexNames)));
+                                                     lists().loadIndexNames)));
         else if ((job->status & JOB_STAT_PSUSP) && !(qo & QO_PEND_JOBS))
             printPendReasons(job, handle);
     }
@@ -1071,11 +1070,11 @@ struct jobListRow {
 // The load-index names that the reasons of -p and -s need, loaded once,
 // and the column header when it is due.
 [[gnu::always_inline]] inline void jobListHeaderOnce(const jobListRow &r) {
-    if ((r.qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) && jobListLoadIndexNames == nullptr)
-        jobListLoadIndexNames = initLoadIndex(r.job, nullptr);
+    if ((r.qo & (QO_PEND_JOBS | QO_SUSP_JOBS)) && lists().loadIndexNames == nullptr)
+        lists().loadIndexNames = initLoadIndex(r.job, nullptr);
 
-    if (headerNeeded && !displayOptions().noHeaderFlag) {
-        headerNeeded = false;
+    if (lists().headerNeeded && !displayOptions().noHeaderFlag) {
+        lists().headerNeeded = false;
         printHeader(r.job, r.w, r.qo, r.qo2);
     }
 }
@@ -1376,11 +1375,11 @@ struct jobListRow {
 
 void jobListRearmHeader(int which) {
     if (which == 0 || which == 1) {
-        if (!rearmLeft[which])
+        if (!lists().rearmLeft[which])
             return;
-        rearmLeft[which] = false;
+        lists().rearmLeft[which] = false;
     }
-    headerNeeded = true;
+    lists().headerNeeded = true;
 }
 
 void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, int qo, int mode,

@@ -27,11 +27,14 @@
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/not_found.h"
 #include "cmd/vqshow/output/output_buffer.h"
+#include "cmd/vqshow/output/printer_state.h"
 
 namespace {
 
-json_object *jsonRoot = nullptr;
-json_object *jsonRecords = nullptr;
+// The document in the printer record.
+PrinterState::JsonDocument &doc() {
+    return printerState().jsonDocument;
+}
 
 // The flags the JSON document is printed with; held records are printed
 // with them too.
@@ -651,7 +654,7 @@ HeldRun *newRunForRecord(const flexColumnSet *columns);
         if ((columns == nullptr ? !run->values
                                 : run->values && run->columns == columns->data() &&
                                       run->count == columns->count()) &&
-            json_object_array_length(jsonRecords) == openRunEnd)
+            json_object_array_length(doc().records) == openRunEnd)
             return run;
     }
     return newRunForRecord(columns);
@@ -681,10 +684,10 @@ HeldRun *newRunForRecord(const flexColumnSet *columns) {
         return nullptr;
     }
     json_object_set_serializer(slot, printHeldRun, static_cast<HeldElement *>(run), deleteHeldRun);
-    json_object_array_add(jsonRecords, slot);
+    json_object_array_add(doc().records, slot);
     openRun = slot;
     openHeld = run;
-    openRunEnd = json_object_array_length(jsonRecords);
+    openRunEnd = json_object_array_length(doc().records);
     return run;
 }
 
@@ -793,14 +796,14 @@ void recordOfValues(const flexColumnSet &columns, const char *text, const std::u
 
 // Appends a record to the records array as held text and releases it.
 void holdJsonRecord(json_object *record) {
-    if (jsonRecords == nullptr) {
+    if (doc().records == nullptr) {
         json_object_put(record);
         return;
     }
     size_t len = 0;
     const char *text = json_object_to_json_string_length(record, JSON_DOC_FLAGS, &len);
     if (text == nullptr || !holdRecordText(text, len)) {
-        json_object_array_add(jsonRecords, record);  // printed whole at the end
+        json_object_array_add(doc().records, record);  // printed whole at the end
         return;
     }
     json_object_put(record);
@@ -809,7 +812,7 @@ void holdJsonRecord(json_object *record) {
 void holdJsonColumns(const void *object, const flexColumnSet &columns) {
     // The record's text is written straight from the values where json-c
     // would print it as written; the json-c object is the general way.
-    if (columns.plainJsonKeys && jsonRecords != nullptr && columns.count() > 0) {
+    if (columns.plainJsonKeys && doc().records != nullptr && columns.count() > 0) {
         const char *text = nullptr;
         std::uint32_t ends[FLEX_MAX_COLUMNS];
         bool strings = true;
@@ -840,24 +843,24 @@ void holdJsonColumns(const void *object, const flexColumnSet &columns) {
 
 void makeJsonDocument() {
     openRun = nullptr;  // a run belongs to the array it was added to
-    jsonRoot = json_object_new_object();
-    jsonRecords = json_object_new_array();
-    setNotFoundRecords(jsonRecords);
+    doc().root = json_object_new_object();
+    doc().records = json_object_new_array();
+    setNotFoundRecords(doc().records);
 }
 
 json_object *jsonDocumentRecords() {
-    return jsonRecords;
+    return doc().records;
 }
 
 void releaseJsonDocument() {
     setNotFoundRecords(nullptr);
     // The root holds its own reference to the records once it was written.
-    if (jsonRoot != nullptr)
-        json_object_put(jsonRoot);
-    if (jsonRecords != nullptr)
-        json_object_put(jsonRecords);
-    jsonRoot = nullptr;
-    jsonRecords = nullptr;
+    if (doc().root != nullptr)
+        json_object_put(doc().root);
+    if (doc().records != nullptr)
+        json_object_put(doc().records);
+    doc().root = nullptr;
+    doc().records = nullptr;
     openRun = nullptr;
     // What the spill file held is given back with the runs.
     if (spillFd >= 0 && spillEnd > 0 && ftruncate(spillFd, 0) == 0)
@@ -866,13 +869,13 @@ void releaseJsonDocument() {
 
 void writeJsonDocument(int jobs) {
     const DisplayOptions &o = displayOptions();
-    if (o.jsonMode == MODE_JSON && !o.oConflictFlag && !o.noFormatFlag && jsonRoot != nullptr) {
+    if (o.jsonMode == MODE_JSON && !o.oConflictFlag && !o.noFormatFlag && doc().root != nullptr) {
         const int count = jobs;
-        json_object_object_add(jsonRoot, "COMMAND", json_object_new_string("vqshow"));
-        json_object_object_add(jsonRoot, "JOBS", json_object_new_int(count));
-        json_object_object_add(jsonRoot, "RECORDS", json_object_get(jsonRecords));
+        json_object_object_add(doc().root, "COMMAND", json_object_new_string("vqshow"));
+        json_object_object_add(doc().root, "JOBS", json_object_new_int(count));
+        json_object_object_add(doc().root, "RECORDS", json_object_get(doc().records));
         printingDocument = true;
-        const char *text = json_object_to_json_string_ext(jsonRoot, JSON_DOC_FLAGS);
+        const char *text = json_object_to_json_string_ext(doc().root, JSON_DOC_FLAGS);
         printingDocument = false;
         if (text != nullptr) {
             outPuts(text);

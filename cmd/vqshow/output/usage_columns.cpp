@@ -24,6 +24,7 @@
 #include "cmd/vqshow/output/flex_rows.h"
 #include "cmd/vqshow/output/hms_format.h"
 #include "cmd/vqshow/output/job_list.h"
+#include "cmd/vqshow/output/printer_state.h"
 #include "cmd/vqshow/output/vtg_figures.h"
 
 namespace {
@@ -424,9 +425,9 @@ int fmtHrusage(const void *object, const flexOutputColumn *column, char *buf, in
     if (displayOptions().jsonMode != MODE_JSON)
         return hrusageText(job, columnUnit(column), buf, size);
     // The record builder takes the array over; one nobody took is dropped.
-    if (flexHrusageArray != nullptr)
-        json_object_put(flexHrusageArray);
-    flexHrusageArray = hrusageJson(job, columnUnit(column));
+    if (printerState().flexRows.hrusageArray != nullptr)
+        json_object_put(printerState().flexRows.hrusageArray);
+    printerState().flexRows.hrusageArray = hrusageJson(job, columnUnit(column));
     return putWhole(buf, size, "");
 }
 

@@ -5,7 +5,7 @@
 // (always terminated, never more than size bytes) and returns the text
 // length, or the size it needs when the text does not fit (columns that cut
 // their text return 0).  In -json mode fmtHrusage leaves its per-host array
-// in flexHrusageArray instead.
+// in printerState().flexRows.hrusageArray instead.
 #pragma once
 
 #include <string>

@@ -22,6 +22,7 @@
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/flex_rows.h"
+#include "cmd/vqshow/output/printer_state.h"
 #include "tests/cmd/vqshow/output/display_test_util.h"
 
 namespace {
@@ -57,7 +58,7 @@ class FlexFieldsTest : public ::testing::Test {
         setDisplay(&DisplayOptions::limits64Flag, 0);
         setDisplay(&DisplayOptions::cpuFactorArg, -1);
         setDisplay(&DisplayOptions::trackEligiblePendInfo, 0);
-        jobQueryClusterName = nullptr;
+        printerState().jobQueryClusterName = nullptr;
         job = blankJob();
     }
     void TearDown() override {
@@ -550,7 +551,8 @@ TEST_F(FlexFieldsTest, RepresentativeValues) {
              j.apsAdminFactor = 12.5f;
          },
          "(12.50)"},
-        {"source_cluster", [](auto &, auto &) { jobQueryClusterName = "clusterA"; }, "clusterA"},
+        {"source_cluster", [](auto &, auto &) { printerState().jobQueryClusterName = "clusterA"; },
+         "clusterA"},
         {"srcluster", [](auto &t, auto &j) { j.srcCluster = t.text("near"); }, "near"},
         {"srcjobid", [](auto &, auto &) {}, "123"},
         {"dstjobid", [](auto &, auto &) {}, ""},
@@ -614,7 +616,7 @@ TEST_F(FlexFieldsTest, RepresentativeValues) {
     };
     for (const Case &c : cases) {
         setDisplay(&DisplayOptions::trackEligiblePendInfo, 0);
-        jobQueryClusterName = nullptr;
+        printerState().jobQueryClusterName = nullptr;
         setParam(BT_ZJQ_SHORT_HOSTLIST, nullptr);
         freeIdValueList(&job.submit.submitExt);
         job = blankJob();

@@ -1,6 +1,7 @@
 // Tests of the custom-column rows and JSON records: header row, cells,
 // separators, the value buffer, formatter failures and the json-c records.
 #include "cmd/vqshow/output/flex_rows.h"
+#include "cmd/vqshow/output/printer_state.h"
 
 #include <json-c/json.h>
 
@@ -70,8 +71,8 @@ int greedyValue(const void *, const flexOutputColumn *, char *b, int s) {
     return s + 1;
 }
 int hrusageValue(const void *, const flexOutputColumn *, char *b, int s) {
-    flexHrusageArray = json_object_new_array();
-    json_object_array_add(flexHrusageArray, json_object_new_string("hostA"));
+    printerState().flexRows.hrusageArray = json_object_new_array();
+    json_object_array_add(printerState().flexRows.hrusageArray, json_object_new_string("hostA"));
     return copyOut("hostA", b, s);
 }
 // The name, width and alignment of the column it is asked for.
@@ -343,10 +344,10 @@ TEST_F(FlexRows, JsonRecordsHaveOneStringPerColumnAndTheHrusageArray) {
     parse("jobid user:3 mem hrusage");
     const Row quoted{"104", "RUN", "a\"b\\c\n", ""};
     for (const Row *job : {&job1, &quoted}) {
-        flexHrusageArray = nullptr;
+        printerState().flexRows.hrusageArray = nullptr;
         json_object *record = displayJobs_CJSON(job, cols, count);
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(flexHrusageArray, nullptr);  // taken over by the record
+        EXPECT_EQ(printerState().flexRows.hrusageArray, nullptr);  // taken over by the record
         json_object *parsed = roundTrip(record);
         ASSERT_NE(parsed, nullptr);
         EXPECT_EQ(json_object_object_length(parsed), 4);
@@ -618,9 +619,9 @@ TEST_F(FlexRows, PlainJsonRecordsKeepHrusageAsText) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(member(record, "JOBID"), "101");
     EXPECT_EQ(member(record, "HRUSAGE"), "hostA");
-    ASSERT_NE(flexHrusageArray, nullptr);  // left with its maker
-    json_object_put(flexHrusageArray);
-    flexHrusageArray = nullptr;
+    ASSERT_NE(printerState().flexRows.hrusageArray, nullptr);  // left with its maker
+    json_object_put(printerState().flexRows.hrusageArray);
+    printerState().flexRows.hrusageArray = nullptr;
     json_object_put(record);
 }
 

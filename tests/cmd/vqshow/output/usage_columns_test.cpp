@@ -18,6 +18,7 @@
 #include "cmd/vqshow/output/display_options.h"
 #include "cmd/vqshow/output/flex_fields.h"
 #include "cmd/vqshow/output/flex_rows.h"
+#include "cmd/vqshow/output/printer_state.h"
 #include "cmd/vqshow/output/vtg_figures.h"
 #include "tests/cmd/vqshow/output/display_test_util.h"
 
@@ -39,8 +40,8 @@ class UsageColumnsTest : public ::testing::Test {
         setColumns("hrusage");
     }
     void TearDown() override {
-        json_object_put(flexHrusageArray);
-        flexHrusageArray = nullptr;
+        json_object_put(printerState().flexRows.hrusageArray);
+        printerState().flexRows.hrusageArray = nullptr;
         freeIdValueList(&job.submit.submitExt);
         setParam(BT_ZJQ_UNIT_FOR_JOBS_DISPLAY, nullptr);
         limitUnit = 0;
@@ -90,8 +91,10 @@ class UsageColumnsTest : public ::testing::Test {
         setDisplay(&DisplayOptions::jsonMode, MODE_JSON);
         char buf[64];
         fmtHrusage(&job, columns.data(), buf, sizeof buf);
-        EXPECT_NE(flexHrusageArray, nullptr);
-        return flexHrusageArray != nullptr ? plainJson(flexHrusageArray) : "";
+        EXPECT_NE(printerState().flexRows.hrusageArray, nullptr);
+        return printerState().flexRows.hrusageArray != nullptr
+                   ? plainJson(printerState().flexRows.hrusageArray)
+                   : "";
     }
 
     flexColumnSet columns;
