@@ -368,9 +368,30 @@ void getNiStore(hEnt *ent, const char *found, int source, std::time_t now) {
     ae->statusTime = st == -1 ? 0 : ae->storedTime;
 }
 
+// True when the cached answer for uname already holds the address.
+bool nameCacheHoldsAddr(const char *uname, const sockaddr *addr) {
+    char shortName[NS_MAX_NAME + 1];
+    ns_shortName_(uname, shortName, sizeof shortName);
+    hEnt *e = layer.cacheInit ? h_getEnt_(&layer.nameCache, shortName) : nullptr;
+    const auto *ce = e != nullptr ? static_cast<const cacheEnt *>(e->data) : nullptr;
+    for (int i = 0; ce != nullptr && i < ce->count; i++) {
+        const nameEnt *ne = ce->array[i];
+        if (ne == nullptr || !equalHostName_(ne->name, uname))
+            continue;
+        for (const addrinfo *ai = ne->ai; ai != nullptr; ai = ai->ai_next)
+            if (ai->ai_addr != nullptr && compareSockAddrMapped_(ai->ai_addr, addr) == 0)
+                return true;
+    }
+    return false;
+}
+
 // Remembers the forward answer too: one element with this address under
-// the name uname.
+// the name uname.  A host whose cached answer already holds the address
+// keeps that answer, which may list further addresses the one element
+// would drop.
 void getNiRememberForward(const sockaddr *addr, socklen_t len, const char *uname, int source) {
+    if (nameCacheHoldsAddr(uname, addr))
+        return;
     auto *ai = static_cast<addrinfo *>(std::calloc(1, sizeof(addrinfo)));
     auto *sa = static_cast<sockaddr *>(std::calloc(1, sizeof(sockaddr_storage)));
     char *canon = strdup(uname);

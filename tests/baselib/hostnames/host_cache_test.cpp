@@ -261,6 +261,22 @@ TEST(HostCacheOn, ReverseLookups) {
     // A mapped IPv6 address reaches the IPv4 entry.
     sockaddr_storage m = fake::v6("::ffff:10.0.0.7");
     EXPECT_STREQ(ns_getHostNameBySockaddr_(fake::sa(m), buf, sizeof buf), "node1");
+
+    // The name of one address of a host already looked up keeps the host's
+    // whole answer: every address, in the resolver's order.
+    fake::forward()["multi"] = {"multi", {"192.168.1.1", "192.168.2.2"}};
+    fake::reverse()["192.168.2.2"] = "multi";
+    EXPECT_EQ(fake::firstAddr("multi"), "192.168.1.1");
+    sockaddr_storage second = fake::v4("192.168.2.2");
+    EXPECT_STREQ(ns_getHostNameBySockaddr_(fake::sa(second), buf, sizeof buf), "multi");
+    addrinfo *all = ns_getAddrinfoByName_("multi");
+    ASSERT_NE(all, nullptr);
+    ASSERT_NE(all->ai_next, nullptr);
+    char text[64];
+    EXPECT_STREQ(sockaddr_ntop(all->ai_next->ai_addr, text, sizeof text, 0), "192.168.2.2");
+    EXPECT_EQ(all->ai_next->ai_next, nullptr);
+    ns_freeAddrinfo_(all);
+    EXPECT_EQ(fake::firstAddr("multi"), "192.168.1.1");
 }
 
 // In a DHCP environment an entry without status bits is asked again every
