@@ -207,6 +207,102 @@ hostLoadEnt *loadinfo_(const char *resReq, decisionReq *req, const char *fromHos
     return loadReply.loadMatrix;
 }
 
+// Expands condensed host expressions into single names: their count, or -1
+// (a condensed-name error is printed with the offending element).
+static int loadinfoExpand(char **hostList, int listSize, char ***expanded) {
+    int failed = -1;
+    int batchErr = 0;
+    const int n = expandHostlist(hostList, listSize, expanded, &failed, &batchErr);
+    if (n < 0 && qwzerrno >= QWZE_RANGE_OPEN_BRACKET && qwzerrno <= QWZE_MAX_ASKED_HOSTS &&
+        failed >= 0 && failed < listSize)
+        printLibError(hostList[failed] != nullptr ? hostList[failed] : "");
+    return n;
+}
+
+// The name to send for one listed name: a cluster as it is, a host by its
+// official name, host@cluster with the official host name. Empty with
+// unknown set for a host that does not resolve; false with qwzerrno for a
+// name that cannot be asked.
+static bool loadinfoPrefName(const char *name, std::string &keep, bool &cluster, bool &unknown) {
+    char official[OFFICIAL_NAME_MAX];
+    const int known = qwz_isknowncluster(name);
+    if (known < 0)
+        return false;
+    if (known > 0) {
+        keep = name;
+        cluster = true;
+    } else if (const char *at = std::strchr(name, '@')) {
+        std::string host(name, at);
+        if (ns_getHostNameByName_(host.c_str(), official, sizeof official) == nullptr) {
+            unknown = true;
+        } else if (qwz_isknowncluster(at + 1) != 1) {
+            qwzerrno = QWZE_BAD_CLUSTER;
+            return false;
+        } else {
+            keep = std::string(official) + "@" + (at + 1);
+        }
+    } else if (ns_getHostNameByName_(name, official, sizeof official) == nullptr) {
+        unknown = true;
+    } else {
+        keep = official;
+    }
+    return true;
+}
+
+// Fills the preferred hosts from slot 1 with the names to send; unknown
+// hosts are skipped (and counted) with LOAD_OPT_SKIP_UNKNOWN. -1 with
+// qwzerrno on failure.
+static int loadinfoPreferred(decisionReq &req, char **expanded, int nExpanded, int options,
+                             bool *clusters, int *skipped) {
+    int kept = 0;
+    for (int i = 0; i < nExpanded; ++i) {
+        const char *name = expanded[i];
+        if (name == nullptr) {
+            qwzerrno = QWZE_BAD_ARGS;
+            return -1;
+        }
+        std::string keep;
+        bool unknownHost = false;
+        if (!loadinfoPrefName(name, keep, *clusters, unknownHost))
+            return -1;
+        if (unknownHost) {
+            if (options & LOAD_OPT_SKIP_UNKNOWN) {
+                std::fprintf(stderr, "qwzload: %s %s\n", "unknown host name", name);
+                ++*skipped;
+                continue;
+            }
+            qwzerrno = QWZE_BAD_HOST;
+            return -1;
+        }
+        req.preferredHosts[1 + kept] = strdup(keep.c_str());
+        if (req.preferredHosts[1 + kept] == nullptr) {
+            qwzerrno = QWZE_MALLOC;
+            return -1;
+        }
+        ++kept;
+    }
+    return 0;
+}
+
+// The requirement with the load-index filter when index names are given;
+// false when they cannot be joined.
+static bool loadinfoRequirement(const char *resReq, char **indxList, std::string &requirement,
+                                bool &haveReq) {
+    requirement = resReq != nullptr ? resReq : "";
+    haveReq = resReq != nullptr;
+    if (indxList == nullptr)
+        return true;
+    const char *joined = joinIndexNames_(indxList);
+    if (joined == nullptr) {
+        qwzerrno = QWZE_BAD_ARGS;
+        return false;
+    }
+    requirement =
+        haveReq ? requirement + " filter[" + joined + "]" : std::string("filter[") + joined + "]";
+    haveReq = true;
+    return true;
+}
+
 hostLoadEnt *qwz_loadinfo(const char *resReq, int *numHosts, int options, const char *fromHost,
                           char **hostList, int listSize, char ***indxList) {
     if (logClassOn(LC_TRACE))
@@ -223,19 +319,12 @@ hostLoadEnt *qwz_loadinfo(const char *resReq, int *numHosts, int options, const 
     std::strcpy(req.hostName, " ");
     req.numHosts = wanted;
 
-    // Condensed host expressions become single names.
     char **expanded = nullptr;
     int nExpanded = 0;
     if (req.ofWhat == DECISION_LISTED_HOSTS) {
-        int failed = -1;
-        int batchErr = 0;
-        nExpanded = expandHostlist(hostList, listSize, &expanded, &failed, &batchErr);
-        if (nExpanded < 0) {
-            if (qwzerrno >= QWZE_RANGE_OPEN_BRACKET && qwzerrno <= QWZE_MAX_ASKED_HOSTS &&
-                failed >= 0 && failed < listSize)
-                printLibError(hostList[failed] != nullptr ? hostList[failed] : "");
+        nExpanded = loadinfoExpand(hostList, listSize, &expanded);
+        if (nExpanded < 0)
             return nullptr;
-        }
     }
     std::unique_ptr<char *, freeNames> expandedOwner(expanded, freeNames{nExpanded});
 
@@ -252,60 +341,11 @@ hostLoadEnt *qwz_loadinfo(const char *resReq, int *numHosts, int options, const 
         qwzerrno = QWZE_MALLOC;
         return nullptr;
     }
-    int kept = 0;
     int skipped = 0;
     bool clusters = false;
-    for (int i = 0; i < nExpanded; ++i) {
-        const char *name = expanded[i];
-        if (name == nullptr) {
-            qwzerrno = QWZE_BAD_ARGS;
-            freePrefs(&req, slots);
-            return nullptr;
-        }
-        int known = qwz_isknowncluster(name);
-        if (known < 0) {
-            freePrefs(&req, slots);
-            return nullptr;
-        }
-        std::string keep;
-        bool unknownHost = false;
-        char official[OFFICIAL_NAME_MAX];
-        if (known > 0) {
-            keep = name;
-            clusters = true;
-        } else if (const char *at = std::strchr(name, '@')) {
-            std::string host(name, at);
-            if (ns_getHostNameByName_(host.c_str(), official, sizeof official) == nullptr) {
-                unknownHost = true;
-            } else if (qwz_isknowncluster(at + 1) != 1) {
-                qwzerrno = QWZE_BAD_CLUSTER;
-                freePrefs(&req, slots);
-                return nullptr;
-            } else {
-                keep = std::string(official) + "@" + (at + 1);
-            }
-        } else if (ns_getHostNameByName_(name, official, sizeof official) == nullptr) {
-            unknownHost = true;
-        } else {
-            keep = official;
-        }
-        if (unknownHost) {
-            if (options & LOAD_OPT_SKIP_UNKNOWN) {
-                std::fprintf(stderr, "qwzload: %s %s\n", "unknown host name", name);
-                ++skipped;
-                continue;
-            }
-            qwzerrno = QWZE_BAD_HOST;
-            freePrefs(&req, slots);
-            return nullptr;
-        }
-        req.preferredHosts[1 + kept] = strdup(keep.c_str());
-        if (req.preferredHosts[1 + kept] == nullptr) {
-            qwzerrno = QWZE_MALLOC;
-            freePrefs(&req, slots);
-            return nullptr;
-        }
-        ++kept;
+    if (loadinfoPreferred(req, expanded, nExpanded, options, &clusters, &skipped) < 0) {
+        freePrefs(&req, slots);
+        return nullptr;
     }
     req.numPrefs = 1 + nExpanded;
 
@@ -327,18 +367,11 @@ hostLoadEnt *qwz_loadinfo(const char *resReq, int *numHosts, int options, const 
     }
 
     // Only the named load indices are reported.
-    std::string requirement = resReq != nullptr ? resReq : "";
-    bool haveReq = resReq != nullptr;
-    if (*indxList != nullptr) {
-        const char *joined = joinIndexNames_(*indxList);
-        if (joined == nullptr) {
-            qwzerrno = QWZE_BAD_ARGS;
-            freePrefs(&req, slots);
-            return nullptr;
-        }
-        requirement = haveReq ? requirement + " filter[" + joined + "]"
-                              : std::string("filter[") + joined + "]";
-        haveReq = true;
+    std::string requirement;
+    bool haveReq = false;
+    if (!loadinfoRequirement(resReq, *indxList, requirement, haveReq)) {
+        freePrefs(&req, slots);
+        return nullptr;
     }
 
     if (logClassOn(LC_TRACE))
