@@ -13,6 +13,7 @@
 
 #include "baselib/comm/channel.h"
 #include "baselib/xdr/header.h"
+#include "tests/baselib/comm/body_sum_message.h"
 #include "tests/baselib/comm/checking_mode.h"
 #include "tests/fakes/loopback_server.h"
 #include "winlib/qwz_errno.h"
@@ -209,7 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"PeerClosed", "", true, false, CHERR_CLOSED},
         // One receive per readable event: the close shows on the next one.
         ReaderCase{"ClosedInsideBody", wireHeader(16, 3, 8) + "half", true, false, CHERR_CLOSED, 2},
-        ReaderCase{"LengthAboveCap", wireHeader(16, 3, 0x20000001u), false, false, CHERR_HEADER}),
+        ReaderCase{"LengthAboveCap", wireHeader(16, 3, 0x20000001u), false, false, CHERR_HEADER},
+        // A body sum is checked once the body is in.
+        ReaderCase{"BodySumHolds", commtest::bodySumMessage(false), false, true, 0},
+        ReaderCase{"BodySumBroken", commtest::bodySumMessage(true), false, false, CHERR_HEADER}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ChanQueueTest, TwoMessagesAreDequeuedInOrder) {

@@ -21,6 +21,7 @@
 #include "baselib/conf/env_query.h"
 #include "baselib/hostnames/sock_addr.h"
 #include "baselib/xdr/header.h"
+#include "tests/baselib/comm/body_sum_message.h"
 #include "tests/baselib/comm/checking_mode.h"
 #include "tests/fakes/loopback_server.h"
 #include "winlib/qwz_errno.h"
@@ -266,6 +267,18 @@ INSTANTIATE_TEST_SUITE_P(
                        2000,
                        -1,
                        QWZE_PROTOCOL,
+                       0},
+        RpcFailureCase{"BodySumHolds",
+                       {sendBytes(commtest::bodySumMessage(false))},
+                       2000,
+                       0,
+                       0,
+                       commtest::BODY_SUM_BODY_LEN},
+        RpcFailureCase{"BodySumBroken",
+                       {sendBytes(commtest::bodySumMessage(true))},
+                       2000,
+                       -1,
+                       QWZE_BAD_XDR,
                        0},
         RpcFailureCase{"SlowReply",
                        {pauseMs(1500), sendBytes(wireHeader(16, 1, 0))},
