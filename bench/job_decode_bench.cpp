@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "batchlib/codec/job_decode_reader.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_query_reply_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
@@ -180,6 +181,9 @@ void BM_DecodeFullRecords(benchmark::State &state) {
     }
     const long n = state.range(0);
     const long rssBefore = currentRssKb();
+    // The codecs' state of the listing, as the query's reader holds it.
+    jobDecodeReader reader;
+    codecReaderScope_ bound(&reader);
     char user[JOBREC_USER_LEN + 1];
     submitReq sub{};
     jobInfoReply r{};
@@ -222,6 +226,8 @@ void BM_DecodeSelectedRecords(benchmark::State &state) {
     }
     const long n = state.range(0);
     const long rssBefore = currentRssKb();
+    jobDecodeReader reader;
+    codecReaderScope_ bound(&reader);
     submitReq sub{};
     jobInfoReply r{};
     r.submit = &sub;

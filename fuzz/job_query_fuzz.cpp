@@ -49,8 +49,9 @@ void wholeRecord(const fuzz::Input &in, ZQVHeader *hdr) {
         rd->decoded = true;
         if (fuzz::decodeFrom(in.data(), in.size(), [&](XDR *x) {
                 // The query decodes the record's texts into the
-                // reader's arena.
+                // reader's arena, with the reader's codec state bound.
                 PoolRecordTexts texts(&rd->texts, true);
+                codecReaderScope_ bound(&rd->codec);
                 return xdr_jobInfoReply(x, &rd->reply, hdr);
             })) {
             PoolRecordTexts texts(&rd->texts, false);
@@ -75,6 +76,7 @@ void selectedRecord(fuzz::Input &in, ZQVHeader *hdr, bool noted) {
     PoolRecordTexts texts(&rd->texts, false);
     const bool ok = fuzz::decodeFrom(in.data(), in.size(), [&](XDR *x) {
         PoolRecordTexts decoding(&rd->texts, true);
+        codecReaderScope_ bound(&rd->codec);
         return noted ? decodeJobInfoQueryReplyNoted_(x, &frame, hdr, &note)
                      : xdr_jobInfoQueryReply(x, &frame, hdr);
     });

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "batchlib/codec/job_decode_reader.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/one_pass_outcome.h"
@@ -15,7 +16,8 @@ namespace {
 
 fuzz::DecodeOutcome decodeOnce(const fuzz::Input &in, ZQVHeader hdr, bool onePass,
                                bool arenaScope) {
-    xdrJobInfoReplyOnePass = onePass;
+    jobDecodeReader reader(onePass);
+    codecReaderScope_ bound(&reader);
     char user[JOBREC_USER_LEN + 1] = "";
     jobInfoReply rec{};
     rec.user = user;
@@ -31,7 +33,6 @@ fuzz::DecodeOutcome decodeOnce(const fuzz::Input &in, ZQVHeader hdr, bool onePas
             freeJobInfoReply(r);
             fuzz::freeWith([&](XDR *x) { return xdr_jobInfoReply(x, r, h); });
         });
-    xdrJobInfoReplyOnePass = true;
     return o;
 }
 
@@ -52,6 +53,8 @@ void requireSameRelease(const fuzz::Input &in, ZQVHeader hdr, bool arenaScope) {
     submitReq *subs[2];
     PoolTextArena arena;
     {
+        jobDecodeReader reader;
+        codecReaderScope_ bound(&reader);
         PoolRecordTexts texts(arenaScope ? &arena : nullptr, arenaScope);
         for (int i = 0; i < 2; i++) {
             recs[i].user = users[i];

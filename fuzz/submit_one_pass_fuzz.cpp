@@ -3,6 +3,7 @@
 // error and, when they succeed, a record that encodes to the same bytes.
 // First byte: the peer version (30..35); second: bit 0 the exclusion-step
 // flag, bit 1 decode inside a record-text arena scope.
+#include "batchlib/codec/job_decode_reader.h"
 #include "batchlib/codec/submit_xdr.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/one_pass_outcome.h"
@@ -11,13 +12,13 @@ namespace {
 
 fuzz::DecodeOutcome decodeOnce(const fuzz::Input &in, ZQVHeader hdr, bool onePass,
                                bool arenaScope) {
-    xdrSubmitReqOnePass = onePass;
+    jobDecodeReader reader(true, onePass);
+    codecReaderScope_ bound(&reader);
     submitReq rec{};
     fuzz::DecodeOutcome o = fuzz::decodeOutcome(
         in, hdr, arenaScope, 4096, &rec, xdr_submitReq, [](submitReq *r, ZQVHeader *h) {
             fuzz::freeWith([&](XDR *x) { return xdr_submitReq(x, r, h); });
         });
-    xdrSubmitReqOnePass = true;
     return o;
 }
 

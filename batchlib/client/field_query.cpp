@@ -483,6 +483,7 @@ jobInfoRec *fetchFieldPacket_(int remaining, char *packet, const ZQVHeader &hdr,
     jobInfoQueryReply frame{&list, &gField.reader.reply};
     XDR in;
     xdrmem_create(&in, packet, packet != nullptr ? gField.lastHdr.length : 0, XDR_DECODE);
+    codecReaderScope_ bound(&gField.reader.codec);
     bool_t ok;
     {
         PoolRecordTexts decoding(&gField.reader.texts, true);

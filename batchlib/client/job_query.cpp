@@ -718,6 +718,7 @@ jobInfoRec *zjq_readjobinfo_cond(int *more, jobInfoHeadGrpReply *groups) {
         // The record's texts come from the reader's arena, taken back
         // whole when the record is released.
         PoolRecordTexts texts(&gClassic.reader.texts, true);
+        codecReaderScope_ bound(&gClassic.reader.codec);
         return xdr_jobInfoReply(&xdrs, &gClassic.reader.reply, &gClassic.lastHdr);
     });
     timedCall(READ_TIMING_LEVEL, &destroySite, "xdr_destroy", [&] { xdr_destroy(&xdrs); });

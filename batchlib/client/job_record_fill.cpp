@@ -658,6 +658,7 @@ bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoF
 }
 
 void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr) {
+    codecReaderScope_ bound(&rd->codec);
     if (rd->decoded && fields == nullptr) {
         PoolRecordTexts texts(&rd->texts, false);
         // A record the decode's one passes took whole has less to look at.
@@ -706,6 +707,7 @@ void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVH
 
 void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr,
                        const jobInfoQueryDecodeNote *note) {
+    codecReaderScope_ bound(&rd->codec);
     if (rd->decoded && fields != nullptr && note != nullptr && note->plan != 0) {
         PoolRecordTexts texts(&rd->texts, false);
         jobInfoFieldList list = *fields;

@@ -23,6 +23,7 @@
 #include "baselib/runtime/block_pool.h"
 #include "baselib/xdr/header.h"
 #include "batchlib/client/network_req.h"
+#include "batchlib/codec/job_decode_reader.h"
 #include "batchlib/codec/job_query_reply_xdr.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/codec/submit_xdr.h"
@@ -60,6 +61,10 @@ struct JobRecordReader {
     // The record's texts, decoded, completed and released inside scopes of
     // this arena (PoolRecordTexts).
     PoolTextArena texts;
+    // The codecs' state from one record to the next (plan, kept records,
+    // the note of a record taken whole), bound while a record is decoded
+    // and released.
+    jobDecodeReader codec{};
 };
 
 // Points the whole-record decoder's storage members of reader->reply at

@@ -6,11 +6,14 @@
 #include <atomic>
 #include <bitset>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/gpu_records_xdr.h"
+#include "batchlib/codec/job_decode_reader.h"
 #include "winlib/nt_log.h"
 
 namespace {
@@ -135,37 +138,14 @@ void freeKeys(const jobInfoFieldList *list, jobInfoReply *reply, ZQVHeader *hdr)
 //
 // A listing decodes record after record with the same key list under the
 // same header, so what the list asks of the frame is worked out once per
-// thread: each key's routine, the routines whose free mode releases
-// something, and whether the list is plain.  In a plain list no key writes
-// a member that an earlier key of the record wrote (no member listed
-// twice, no count after its list, no whole submission beside its own
-// keys), so a decode runs the routines one after the other with nothing to
-// release in between; other lists take the general decode.
+// listing and kept in its reader (jobDecodeReader): each key's routine, the routines whose free
+// mode releases something, and whether the list is plain.  In a plain list no key writes a member
+// that an earlier key of the record wrote (no member listed twice, no count after its list, no
+// whole submission beside its own keys), so a decode runs the routines one after the other with
+// nothing to release in between; other lists take the general decode.
 
-// Lists longer than this are decoded and released without a plan.
-constexpr int kPlanMaxKeys = 128;
-
-struct KeyListPlan {
-    int numKeys;       // -1: no plan yet
-    std::uint64_t id;  // unique to each plan made, on any thread
-    // The header the plan was made for: every choice the plan holds goes
-    // by its version and reserved0 alone.
-    std::uint8_t version;
-    std::uint16_t reserved0;
-    bool plain;    // see above
-    bool sigExt;   // key 95 is listed
-    bool again;    // the signal extension travels once more after the keys
-    bool onePass;  // a decode runs the steps (plain, and key 95 not sent twice)
-    int numFrees;  // steps in frees
-    int keys[kPlanMaxKeys];
-    jobInfoFieldStep steps[kPlanMaxKeys];  // a null routine for a key without one
-    jobInfoFieldStep frees[kPlanMaxKeys];  // the keys whose free mode releases something
-    bool clearable;                        // clear holds the release of a one-pass record
-    jobInfoFieldClear clear;
-};
-static_assert(kPlanMaxKeys <= JOBINFO_CLEAR_MAX);
-constinit thread_local KeyListPlan tKeyPlan{-1,    0, 0,  0,  false, false, false,
-                                            false, 0, {}, {}, {},    false, {}};
+using KeyListPlan = jobInfoKeyPlan;
+constexpr int kPlanMaxKeys = JOBINFO_PLAN_MAX_KEYS;
 
 // Ids of the plans made; 0 is none.
 std::atomic<std::uint64_t> nextPlanId{1};
@@ -188,10 +168,13 @@ bool plainList(const int *keys, int n, const ZQVHeader *hdr) {
     return !(wholeSubmission(hdr) && seen.test(JOBINFO_FIELD_SUBMIT) && submitKey);
 }
 
-// The thread's plan when it is the one of a non-empty list under hdr.
+// The bound reader's plan when it is the one of a non-empty list under hdr.
 [[gnu::always_inline]] inline const KeyListPlan *currentPlan(const jobInfoFieldList *list,
                                                              const ZQVHeader *hdr) {
-    const KeyListPlan &p = tKeyPlan;
+    const jobDecodeReader *rd = codecReader_();
+    if (rd == nullptr)
+        return nullptr;
+    const KeyListPlan &p = rd->plan;
     if (list->numFields == p.numKeys && hdr->version == p.version &&
         hdr->reserved0 == p.reserved0 && list->fields != nullptr &&
         std::memcmp(list->fields, p.keys, sizeof(int) * static_cast<std::size_t>(p.numKeys)) == 0)
@@ -199,10 +182,13 @@ bool plainList(const int *keys, int n, const ZQVHeader *hdr) {
     return nullptr;
 }
 
-// The thread's plan made for the list under hdr; null for a list the plan
+// The plan made in into for the list under hdr; null for a list the plan
 // does not cover (empty, too long, or a key outside 0..107).
-[[gnu::noinline]] const KeyListPlan *makePlan(const jobInfoFieldList *list, const ZQVHeader *hdr) {
-    KeyListPlan &p = tKeyPlan;
+[[gnu::noinline]] const KeyListPlan *makePlan(const jobInfoFieldList *list, const ZQVHeader *hdr,
+                                              KeyListPlan *into) {
+    if (into == nullptr)
+        return nullptr;
+    KeyListPlan &p = *into;
     const int n = list->numFields;
     if (list->fields == nullptr || n <= 0 || n > kPlanMaxKeys)
         return nullptr;
@@ -231,10 +217,14 @@ bool plainList(const int *keys, int n, const ZQVHeader *hdr) {
     return &p;
 }
 
-const KeyListPlan *planFor(const jobInfoFieldList *list, const ZQVHeader *hdr) {
+// The plan of the list under hdr: the bound reader's, made there when it
+// is another list's; with no reader bound, one made in spare for the call
+// (none without spare).
+const KeyListPlan *planFor(const jobInfoFieldList *list, const ZQVHeader *hdr, KeyListPlan *spare) {
     if (const KeyListPlan *p = currentPlan(list, hdr))
         return p;
-    return makePlan(list, hdr);
+    jobDecodeReader *rd = codecReader_();
+    return makePlan(list, hdr, rd != nullptr ? &rd->plan : spare);
 }
 
 // Free mode of a planned list: the routines that release something, as
@@ -258,7 +248,10 @@ const KeyListPlan *planFor(const jobInfoFieldList *list, const ZQVHeader *hdr) {
 // Every list the plan does not take in one pass, by the stream's operation.
 [[gnu::noinline]] bool_t codeKeysByRoutine(XDR *xdrs, const jobInfoFieldList *list,
                                            jobInfoReply *reply, ZQVHeader *hdr) {
-    const KeyListPlan *plan = list->fields != nullptr ? planFor(list, hdr) : nullptr;
+    std::unique_ptr<KeyListPlan> spare;  // null when memory runs out: no plan
+    if (codecReader_() == nullptr && list->fields != nullptr)
+        spare.reset(new (std::nothrow) KeyListPlan);
+    const KeyListPlan *plan = list->fields != nullptr ? planFor(list, hdr, spare.get()) : nullptr;
     if (xdrs->x_op == XDR_FREE) {
         if (plan == nullptr)
             freeKeys(list, reply, hdr);
@@ -375,7 +368,10 @@ bool_t decodeJobInfoQueryReplyNoted_(XDR *xdrs, jobInfoQueryReply *frame, ZQVHea
     if (xdrs != nullptr && xdrs->x_op == XDR_DECODE && xdrIsMemDecode_(xdrs) && hdr != nullptr &&
         frame != nullptr && frame->fieldList != nullptr && frame->reply != nullptr &&
         frame->fieldList->numFields > 0 && frame->fieldList->fields != nullptr) {
-        const KeyListPlan *plan = planFor(frame->fieldList, hdr);
+        std::unique_ptr<KeyListPlan> spare;  // null when memory runs out: no plan
+        if (codecReader_() == nullptr)
+            spare.reset(new (std::nothrow) KeyListPlan);
+        const KeyListPlan *plan = planFor(frame->fieldList, hdr, spare.get());
         if (plan != nullptr && plan->onePass) {
             jobInfoReply *reply = frame->reply;
             bool passOnly = true;
@@ -396,9 +392,12 @@ bool releaseNotedJobInfoQueryReply_(jobInfoQueryReply *frame, ZQVHeader *hdr,
     if (note == nullptr || note->plan == 0 || hdr == nullptr || frame == nullptr ||
         frame->fieldList == nullptr || frame->reply == nullptr || frame->fieldList->numFields <= 0)
         return false;
-    // The plan the record was decoded with, still the thread's: its steps
-    // are those of the decode's key list.
-    const KeyListPlan &plan = tKeyPlan;
+    // The plan the record was decoded with, still the bound reader's: its
+    // steps are those of the decode's key list.
+    const jobDecodeReader *rd = codecReader_();
+    if (rd == nullptr)
+        return false;
+    const KeyListPlan &plan = rd->plan;
     if (plan.id != note->plan || plan.numKeys != frame->fieldList->numFields ||
         plan.version != hdr->version || plan.reserved0 != hdr->reserved0)
         return false;

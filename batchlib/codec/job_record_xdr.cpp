@@ -17,6 +17,7 @@
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/complex_repeat.h"
 #include "batchlib/codec/gpu_records_xdr.h"
+#include "batchlib/codec/job_decode_reader.h"
 #include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/codec/list_xdr.h"
 #include "batchlib/codec/load_idx_xdr.h"
@@ -28,14 +29,27 @@
 
 namespace {
 
-// The last extension record of this thread's decodes that owned nothing
-// (see complex_repeat.h); its release compares with it too.
-thread_local complexRepeat tExtRepeat;
+// Whether the bound reader (or, with none, the default) takes the record's
+// one passes.
+bool recordOnePass() {
+    const jobDecodeReader *rd = codecReader_();
+    return rd == nullptr || rd->recordOnePass;
+}
 
-// The record (and its submission) the last decode on this thread took
-// whole in its one passes, or null: see releaseWholeJobInfoReply_.
-constinit thread_local const jobInfoReply *tWholeRecord = nullptr;
-constinit thread_local const submitReq *tWholeSubmit = nullptr;
+// The bound reader's kept extension record (see complex_repeat.h), or null.
+complexRepeat *extRepeat() {
+    jobDecodeReader *rd = codecReader_();
+    return rd != nullptr ? &rd->extRepeat : nullptr;
+}
+
+// Forgets the bound reader's note of a record taken whole when it is rec.
+void forgetWhole(const jobInfoReply *rec) {
+    jobDecodeReader *rd = codecReader_();
+    if (rd != nullptr && rd->wholeRecord == rec) {
+        rd->wholeRecord = nullptr;
+        rd->wholeSubmit = nullptr;
+    }
+}
 
 const char *const FN = "xdr_jobInfoReply";
 
@@ -140,8 +154,7 @@ bool hostSlotsInPlace(XDR *xdrs, char ***slots, std::int32_t count) {
 
 // hostSlots for a list that is not empty, or any list on encode.
 [[gnu::noinline]] bool hostSlotList(XDR *xdrs, char ***slots, std::int32_t *count) {
-    if (decoding(xdrs) && *count > 0 && xdrJobInfoReplyOnePass &&
-        hostSlotsInPlace(xdrs, slots, *count))
+    if (decoding(xdrs) && *count > 0 && recordOnePass() && hostSlotsInPlace(xdrs, slots, *count))
         return true;
     if (decoding(xdrs)) {
         char **arr = nullptr;
@@ -382,7 +395,7 @@ bool firstIds(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
 bool submitElement(XDR *xdrs, submitReq *sub, ZQVHeader *hdr, bool *onePass) {
     *onePass = false;
     std::uint32_t len;
-    if (!xdrJobInfoReplyOnePass || !xdrMemPeekWord_(xdrs, &len))
+    if (!recordOnePass() || !xdrMemPeekWord_(xdrs, &len))
         return xdr_arrayElement(xdrs, sub, hdr, xdr_submitReq);
     char *const start = static_cast<char *>(xdrs->x_private);
     char *const last = start + xdrs->x_handy;
@@ -654,7 +667,7 @@ void takeMemKey(jRusage *usage, const char *key, std::int64_t *value) {
 [[gnu::always_inline]] inline bool usagePairs(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (xdrs->x_op != XDR_ENCODE) {
         // Mostly the empty list of the job before, which holds no memory key.
-        if (xdrJobInfoReplyOnePass && decoding(xdrs) && jruKVPTakeKeptEmpty_(xdrs, &rec->runRusage))
+        if (recordOnePass() && decoding(xdrs) && jruKVPTakeKeptEmpty_(xdrs, &rec->runRusage))
             return true;
         if (!xdr_jruKVP(xdrs, &rec->runRusage, hdr))
             return failed("xdr_jruKVP");
@@ -944,7 +957,7 @@ bool laterTail(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     const bool memDecode = xdrIsMemDecode_(xdrs);
     if (codecHasFlagField_(hdr, 0x1)) {
         bool taken = false;
-        if (xdrJobInfoReplyOnePass && memDecode) {
+        if (recordOnePass() && memDecode) {
             codecRunCursor_ c(xdrs);
             if ((taken = c.text(&rec->apsText, UINT32_MAX - 4)))
                 c.commit(xdrs);
@@ -956,15 +969,17 @@ bool laterTail(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
     if (codecHasFlagField_(hdr, 0x2)) {
         // Mostly the same bytes job after job: see complex_repeat.h.
-        if (memDecode && tExtRepeat.value.size() == sizeof rec->ext &&
-            takeKeptBytes(xdrs, tExtRepeat)) {
+        complexRepeat *const keep = extRepeat();
+        if (memDecode && keep != nullptr && keep->value.size() == sizeof rec->ext &&
+            takeKeptBytes(xdrs, *keep)) {
             // A kept value owns nothing: no GPU allocation to count.
-            std::memcpy(&rec->ext, tExtRepeat.value.data(), sizeof rec->ext);
+            std::memcpy(&rec->ext, keep->value.data(), sizeof rec->ext);
             return true;
         }
         *whole = false;
         std::memset(&rec->ext, 0, sizeof rec->ext);
-        if (!xdr_complexRepeat_(xdrs, &rec->ext, jobInfoReplyExtInfo, &tExtRepeat)) {
+        if (!(keep != nullptr ? xdr_complexRepeat_(xdrs, &rec->ext, jobInfoReplyExtInfo, keep)
+                              : xdr_complex(xdrs, &rec->ext, jobInfoReplyExtInfo))) {
             freeJobInfoReplyExt(&rec->ext);
             return false;
         }
@@ -1207,7 +1222,7 @@ template <bool (*Run)(JobRecWireCursor &, jobInfoReply *), char *jobInfoReply::*
 // whether the runs and the submission's one pass took all of it.
 int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, bool *whole) {
     *whole = false;
-    const bool fast = xdrJobInfoReplyOnePass && codecVersion_(hdr) >= 34 && xdrIsMemDecode_(xdrs);
+    const bool fast = recordOnePass() && codecVersion_(hdr) >= 34 && xdrIsMemDecode_(xdrs);
     using R = jobInfoReply;
     bool frontTaken = true;
     if (!fast || !jobRecOnePass<jobRecFrontOnePass, &R::parentGroup, &R::groupName>(xdrs, rec)) {
@@ -1341,7 +1356,7 @@ int jobRecFrontDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, bool *whole)
 // record and the steps where they do not; *whole is cleared when a step
 // read any of it.
 bool jobRecLaterDecode(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr, bool *whole) {
-    const bool fast = xdrJobInfoReplyOnePass && codecVersion_(hdr) >= 34 && xdrIsMemDecode_(xdrs);
+    const bool fast = recordOnePass() && codecVersion_(hdr) >= 34 && xdrIsMemDecode_(xdrs);
     using R = jobInfoReply;
     if (!(fast && jobRecOnePass<jobRecLaterHeadOnePass>(xdrs, rec))) {
         *whole = false;
@@ -1449,7 +1464,7 @@ void freeJobInfoReplyExt(jobInfoReplyExt *ext) {
     if (std::memcmp(ext, &emptyExt, sizeof emptyExt) == 0)
         return;
     // Else mostly the value its decode took from the kept bytes.
-    if (complexIsKeptValue_(&tExtRepeat, ext, sizeof *ext) ||
+    if (complexIsKeptValue_(extRepeat(), ext, sizeof *ext) ||
         complexOwnsNothing_(ext, jobInfoReplyExtInfo)) {
         std::memset(ext, 0, sizeof *ext);
         return;
@@ -1459,8 +1474,6 @@ void freeJobInfoReplyExt(jobInfoReplyExt *ext) {
 }
 
 // ---- The record ----
-
-bool xdrJobInfoReplyOnePass = true;
 
 bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (xdrs == nullptr || rec == nullptr || rec->user == nullptr || rec->submit == nullptr)
@@ -1508,10 +1521,7 @@ bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     if (xdrs == nullptr || rec == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE) {
-        if (rec == tWholeRecord) {
-            tWholeRecord = nullptr;
-            tWholeSubmit = nullptr;
-        }
+        forgetWhole(rec);
         free(gLoadSched);
         free(gLoadStop);
         gLoadSched = gLoadStop = nullptr;
@@ -1530,8 +1540,11 @@ bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
     }
     if (decoding(xdrs)) {
         // Noted again below when the one passes take the whole record.
-        tWholeRecord = nullptr;
-        tWholeSubmit = nullptr;
+        jobDecodeReader *const rd = codecReader_();
+        if (rd != nullptr) {
+            rd->wholeRecord = nullptr;
+            rd->wholeSubmit = nullptr;
+        }
         bool whole = false;
         // The front holds the job number as the ID until its index comes.
         const std::int64_t idBefore = rec->jobId;
@@ -1553,9 +1566,9 @@ bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr) {
         }
         if (!usagePairs(xdrs, rec, hdr) || !tailPart(xdrs, rec, hdr, &whole))
             return FALSE;
-        if (whole) {
-            tWholeRecord = rec;
-            tWholeSubmit = rec->submit;
+        if (whole && rd != nullptr) {
+            rd->wholeRecord = rec;
+            rd->wholeSubmit = rec->submit;
         }
         return TRUE;
     }
@@ -1687,10 +1700,11 @@ using RecordTextMembers = RecordTexts<
 }  // namespace
 
 bool releaseWholeJobInfoReply_(jobInfoReply *rec) {
-    if (rec == nullptr || rec != tWholeRecord || rec->submit != tWholeSubmit)
+    jobDecodeReader *const rd = codecReader_();
+    if (rec == nullptr || rd == nullptr || rec != rd->wholeRecord || rec->submit != rd->wholeSubmit)
         return false;
-    tWholeRecord = nullptr;
-    tWholeSubmit = nullptr;
+    rd->wholeRecord = nullptr;
+    rd->wholeSubmit = nullptr;
     submitReq *sub = rec->submit;
     // The owner's name and the submission are the caller's storage.
     rec->user = nullptr;
@@ -1727,10 +1741,7 @@ bool releaseWholeJobInfoReply_(jobInfoReply *rec) {
 jobInfoReply *freeJobInfoReply(jobInfoReply *rec) {
     if (rec == nullptr)
         return rec;
-    if (rec == tWholeRecord) {
-        tWholeRecord = nullptr;
-        tWholeSubmit = nullptr;
-    }
+    forgetWhole(rec);
     const codecTextRelease_ release;
     RecordTextMembers::release(rec, release);
     releaseSlots(release, &rec->exHosts, &rec->numExHosts);

@@ -155,13 +155,12 @@ extern const STRUCTINFO jobInfoReplyExtInfo[];
 // kind 2 travels in the compact form.  Encoding sets bits 0x1, 0x2 and 0x4
 // of hdr->reserved0 for a version-34 message.  Free mode releases the
 // process-wide buffers and the record's estimate and extension record.
+// A decode takes the record's own fields (version 34 on, memory stream) and
+// its host lists (any version, memory stream) in one pass, with the same
+// record, stop and failure as the step-by-step decode, unless the bound
+// reader (job_decode_reader.h) was made without the one passes; it keeps
+// its memos in that reader.
 bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr);
-
-// Whether a decode of version 34 or later from a memory stream reads the
-// record's own fields in one pass, and a memory decode of any version its
-// host lists (the same record, stop and failure as the step-by-step decode,
-// which reads everything else); on unless a test compares the two.
-extern bool xdrJobInfoReplyOnePass;
 
 // The compact form after the kind and counters: identification, times, the
 // owner, the submission's dependency, time event, submit time and job name,
@@ -171,13 +170,12 @@ bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr);
 // Upper bound of the encoded size of one record.
 int xdrsize_jobInfoReply(jobInfoReply *rec);
 
-// The release of a record the last decode on this thread read whole in its
-// one passes (and whose submission is the one it decoded into), changed
-// since in its texts, its host slots' texts and its usage arrays at most:
-// as freeJobInfoReply with rec->user and rec->submit set to null first,
-// then the free mode of xdr_submitReq on that submission, without the looks
-// at what such a decode cannot have left.  True; false, nothing done, for
-// any other record (the caller then takes the full release).
+// The release of a record the last decode of the bound reader
+// (jobDecodeReader, job_decode_reader.h) read whole in its one passes (and whose submission is the
+// one it decoded into), changed since in its texts, its host slots' texts and its usage arrays at
+// most: as freeJobInfoReply with rec->user and rec->submit set to null first, then the free mode of
+// xdr_submitReq on that submission, without the looks at what such a decode cannot have left. True;
+// false, nothing done, for any other record (the caller then takes the full release).
 bool releaseWholeJobInfoReply_(jobInfoReply *rec);
 
 // Releases what the extension record owns and zero-fills it; null is ignored.

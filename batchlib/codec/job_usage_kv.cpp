@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batchlib/codec/complex_repeat.h"
+#include "batchlib/codec/job_decode_reader.h"
 
 namespace {
 
@@ -49,8 +50,19 @@ bool above32(T v) {
         return false;
 }
 
-// Mostly the same empty list job after job: see complex_repeat.h.
-thread_local complexRepeat usageKvRepeat;
+// The bound reader's kept list (mostly the same empty list job after job:
+// see complex_repeat.h), or null.
+complexRepeat *usageKvRepeat() {
+    jobDecodeReader *rd = codecReader_();
+    return rd != nullptr ? &rd->usageKvRepeat : nullptr;
+}
+
+// xdr_complex on the list, through the bound reader's kept list if any.
+bool_t codeKeptList(XDR *xdrs, jruKVPList *list) {
+    complexRepeat *keep = usageKvRepeat();
+    return keep != nullptr ? xdr_complexRepeat_(xdrs, list, jruKVPInfo, keep)
+                           : xdr_complex(xdrs, list, jruKVPInfo);
+}
 
 }  // namespace
 
@@ -82,7 +94,7 @@ bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, jruKVPList *list, ZQVHeader *hdr) {
     if (xdrs == nullptr || usage == nullptr || list == nullptr)
         return FALSE;
     if (xdrs->x_op == XDR_FREE)
-        return xdr_complexRepeat_(xdrs, list, jruKVPInfo, &usageKvRepeat);
+        return codeKeptList(xdrs, list);
 
     if (xdrs->x_op == XDR_ENCODE) {
         // The reserved pairs travel in a temporary list that borrows the
@@ -101,7 +113,7 @@ bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, jruKVPList *list, ZQVHeader *hdr) {
     }
 
     jruKVPList in{};
-    if (!xdr_complexRepeat_(xdrs, &in, jruKVPInfo, &usageKvRepeat))
+    if (!codeKeptList(xdrs, &in))
         return FALSE;
     int kept = 0;
     for (int i = 0; i < in.numKVP; i++) {
@@ -139,11 +151,11 @@ bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, ZQVHeader *hdr) {
 }
 
 bool jruKVPTakeKeptEmpty_(XDR *xdrs, jRusage *usage) {
-    const complexRepeat &keep = usageKvRepeat;
+    const complexRepeat *keep = usageKvRepeat();
     static const jruKVPList empty{};
-    if (keep.value.size() != sizeof empty ||
-        std::memcmp(keep.value.data(), &empty, sizeof empty) != 0 ||
-        !complexTakeKeptBytes_(xdrs, &keep))
+    if (keep == nullptr || keep->value.size() != sizeof empty ||
+        std::memcmp(keep->value.data(), &empty, sizeof empty) != 0 ||
+        !complexTakeKeptBytes_(xdrs, keep))
         return false;
     usage->numKVP = 0;
     usage->kvps = nullptr;

@@ -33,9 +33,9 @@ bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, jruKVPList *list, ZQVHeader *hdr);
 bool_t xdr_jruKVP(XDR *xdrs, jRusage *usage, ZQVHeader *hdr);
 // A decode of the usage record's own list in the one case a listing meets
 // job after job: the memory stream's next bytes are those of the empty list
-// the last decode kept.  Then the stream moves past them, the list is
-// emptied (as xdr_jruKVP would leave it) and the result is true; otherwise
-// false and nothing changed.
+// the last decode of the bound reader (job_decode_reader.h) kept.  Then the stream moves past them,
+// the list is emptied (as xdr_jruKVP would leave it) and the result is true; otherwise false and
+// nothing changed.
 bool jruKVPTakeKeptEmpty_(XDR *xdrs, jRusage *usage);
 // The engine's size of the list plus 512.
 int xdrsize_jruKVP(jruKVPList *list);

@@ -14,6 +14,7 @@
 #include "baselib/runtime/log.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/job_decode_reader.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/msg_size.h"
 #include "batchlib/records/zjq_errno.h"
@@ -398,28 +399,26 @@ long long limitNumber(const char *p, char **end) {
     return minus ? -value : value;
 }
 
-// The numbers of the last limit text read: every job of a listing mostly
-// sends the same text.
-struct LimitsMemo {
-    std::string text;  // a C string's bytes: no NUL inside
-    std::int64_t values[ZQV_RLIM_NLIMITS];
-    int count = -1;  // -1: nothing kept
-};
-thread_local LimitsMemo tLimits;
+// The bound reader's memo of the last limit text read, or null.
+submitLimitsMemo *limitsMemo() {
+    jobDecodeReader *rd = codecReader_();
+    return rd != nullptr ? &rd->limits : nullptr;
+}
 
 // Sets the memo's count of leading limits from its values.
-void applyKeptLimits(std::int64_t *limits) {
+void applyKeptLimits(const submitLimitsMemo &memo, std::int64_t *limits) {
     // Mostly a number for every limit: a copy of known size.
-    if (tLimits.count == ZQV_RLIM_NLIMITS)
-        std::memcpy(limits, tLimits.values, sizeof tLimits.values);
+    if (memo.count == ZQV_RLIM_NLIMITS)
+        std::memcpy(limits, memo.values, sizeof memo.values);
     else
-        for (int i = 0; i < tLimits.count; i++) limits[i] = tLimits.values[i];
+        for (int i = 0; i < memo.count; i++) limits[i] = memo.values[i];
 }
 
 // Sets as many leading limits as the text gives numbers.
 void parseLimits64(const char *text, std::int64_t *limits) {
-    if (tLimits.count >= 0 && tLimits.text == text) {
-        applyKeptLimits(limits);
+    submitLimitsMemo *const memo = limitsMemo();
+    if (memo != nullptr && memo->count >= 0 && memo->text == text) {
+        applyKeptLimits(*memo, limits);
         return;
     }
     const char *p = text;
@@ -432,21 +431,23 @@ void parseLimits64(const char *text, std::int64_t *limits) {
         limits[count] = value;
         p = end;
     }
-    tLimits.count = -1;
+    if (memo == nullptr)
+        return;
+    memo->count = -1;
     try {
-        tLimits.text = text;
+        memo->text = text;
     } catch (const std::bad_alloc &) {
         return;
     }
-    for (int i = 0; i < count; i++) tLimits.values[i] = limits[i];
-    tLimits.count = count;
+    for (int i = 0; i < count; i++) memo->values[i] = limits[i];
+    memo->count = count;
 }
 
-// Whether len bytes are the kept limit text: parseLimits64 of their text
+// Whether len bytes are memo's kept limit text: parseLimits64 of their text
 // would then set the kept numbers.
-bool isKeptLimitsText(const char *bytes, std::uint32_t len) {
-    return tLimits.count >= 0 && tLimits.text.size() == len &&
-           std::memcmp(tLimits.text.data(), bytes, len) == 0;
+bool isKeptLimitsText(const submitLimitsMemo *memo, const char *bytes, std::uint32_t len) {
+    return memo != nullptr && memo->count >= 0 && memo->text.size() == len &&
+           std::memcmp(memo->text.data(), bytes, len) == 0;
 }
 
 // Applies one received long string to the record; takes the text.
@@ -1087,6 +1088,7 @@ constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
     if ((f = c.fixed(4)) == nullptr || (n = codecInt_(f, 0)) < 0 || n > MAX_LONG_STRS ||
         std::uint64_t{static_cast<std::uint32_t>(n)} * 8 > c.left())
         return false;
+    const submitLimitsMemo *const memo = limitsMemo();
     bool limitsTaken = false, limitsSet = false;
     for (int i = 0; i < n; i++) {
         if ((f = c.fixed(4)) == nullptr)
@@ -1099,13 +1101,13 @@ constexpr std::int64_t kNoLimits64[ZQV_RLIM_NLIMITS] = {-1, -1, -1, -1, -1, -1,
         const char *bytes;
         std::uint32_t len;
         if (e.kind == SUBREQ_LS_RLIMITS64 && !limitsTaken &&
-            c.peekText(&bytes, &len, UINT32_MAX - 4) && isKeptLimitsText(bytes, len)) {
+            c.peekText(&bytes, &len, UINT32_MAX - 4) && isKeptLimitsText(memo, bytes, len)) {
             c.skipText(len);
             // The unset values only where the kept numbers leave some.
-            if (!limitsSet && tLimits.count != ZQV_RLIM_NLIMITS)
+            if (!limitsSet && memo->count != ZQV_RLIM_NLIMITS)
                 std::memcpy(r->rLimits64, kNoLimits64, sizeof kNoLimits64);
             limitsSet = true;
-            applyKeptLimits(r->rLimits64);
+            applyKeptLimits(*memo, r->rLimits64);
             continue;
         }
         limitsTaken = limitsTaken || e.kind == SUBREQ_LS_RLIMITS64;
@@ -1203,8 +1205,6 @@ bool onePassDecode(XDR *xdrs, submitReq *r, ZQVHeader *hdr) {
 }
 
 }  // namespace
-
-bool xdrSubmitReqOnePass = true;
 
 bool_t xdr_xfRequest(XDR *xdrs, xfRequest *xf, ZQVHeader *hdr, void *ctx) {
     if (xdrs == nullptr || xf == nullptr)
@@ -1311,11 +1311,13 @@ bool_t xdrSubmitReqDecode_(XDR *xdrs, submitReq *req, ZQVHeader *hdr, bool *oneP
         ok = prepareStorage(req);
         prepared = true;
     }
-    if (ok && xdrSubmitReqOnePass && onePassDecode(xdrs, req, hdr)) {
+    const jobDecodeReader *rd = codecReader_();
+    const bool tryOnePass = rd == nullptr || rd->submitOnePass;
+    if (ok && tryOnePass && onePassDecode(xdrs, req, hdr)) {
         *onePass = true;
         return TRUE;
     }
-    if (ok && xdrSubmitReqOnePass && codecVersion_(hdr) >= 34) {
+    if (ok && tryOnePass && codecVersion_(hdr) >= 34) {
         // What the one pass left goes; the steps start again.
         releaseOwned(req);
         restoreStorage(req);

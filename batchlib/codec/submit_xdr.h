@@ -195,10 +195,10 @@ bool_t xdrSubmitReqDecode_(XDR *xdrs, submitReq *req, ZQVHeader *hdr, bool *oneP
 // same release without the look at what that decode cannot have left.
 void submitReqReleaseOnePass_(submitReq *req);
 
-// Whether xdr_submitReq reads the usual record of a memory stream at version
-// 34 or later in one pass (the same record as the step-by-step decode, which
-// it falls back to for anything else).  On by default; off to compare.
-extern bool xdrSubmitReqOnePass;
+// xdr_submitReq reads the usual record of a memory stream at version 34 or
+// later in one pass (the same record as the step-by-step decode, which it
+// falls back to for anything else), unless the bound reader
+// (job_decode_reader.h) was made without the submission's one pass.
 
 // Context of one transfer element: its index and the submission's list.
 struct xfRequestCtx {

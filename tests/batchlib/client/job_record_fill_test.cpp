@@ -313,6 +313,7 @@ void decodeJob(DecodedJob *dj, const fakes::SampleJob &job, int version, bool wh
     xdrmem_create(&x, dj->bytes.data(), static_cast<unsigned>(decoded), XDR_DECODE);
     {
         PoolRecordTexts texts(&dj->rd.texts, true);
+        codecReaderScope_ bound(&dj->rd.codec);
         if (whole) {
             dj->decodedOk = xdr_jobInfoReply(&x, &dj->rd.reply, &dj->hdr) != 0;
         } else {
@@ -504,8 +505,9 @@ struct NotedReader {
     }
 
     // Decodes the job's record (its first cut bytes when cut is not
-    // negative) with the note, texts in the reader's arena.
-    void decode(const fakes::SampleJob &job, long cut = -1) {
+    // negative) with the note, texts in the reader's arena, the codecs'
+    // state in codec (null: the reader's own).
+    void decode(const fakes::SampleJob &job, long cut = -1, jobDecodeReader *codec = nullptr) {
         bytes = fakes::encodeFieldRecord(job, keys, hdr.version);
         const std::size_t n = cut < 0 ? bytes.size() : static_cast<std::size_t>(cut);
         XDR x;
@@ -513,6 +515,7 @@ struct NotedReader {
         jobInfoQueryReply frame{&list, &rd.reply};
         {
             PoolRecordTexts texts(&rd.texts, true);
+            codecReaderScope_ bound(codec != nullptr ? codec : &rd.codec);
             ok = decodeJobInfoQueryReplyNoted_(&x, &frame, &hdr, &note) != 0;
         }
         xdr_destroy(&x);
@@ -598,8 +601,9 @@ TEST(JobRecordNotedRelease, LeavesTheRecordAsTheFullReleaseDoes) {
 }
 
 // A note that no longer describes the record is not trusted: after a
-// decode cut short, or once the thread has planned another key list in
-// between, the release walks the record as the full release does.
+// decode cut short, or once its reader has planned another key list in
+// between, the release walks the record as the full release does.  The
+// plan is the reader's: another reader's listing in between leaves it.
 TEST(JobRecordNotedRelease, FallsBackWhenTheNoteNoLongerHolds) {
     const std::vector<int> keys = {0, 2, 1, 3, 4, 5, 6, 7, 8, 10};
     const fakes::SampleJob job = variedJob(0);
@@ -625,14 +629,43 @@ TEST(JobRecordNotedRelease, FallsBackWhenTheNoteNoLongerHolds) {
         NotedReader other({0, 2, 13, 15}, ZQV_HDR_VERSION);
         first.decode(job);
         ASSERT_NE(first.note.plan, 0u);
+        other.decode(job, -1, &first.rd.codec);
+        ASSERT_NE(other.note.plan, 0u);
+        jobInfoQueryReply frame{&first.list, &first.rd.reply};
+        {
+            PoolRecordTexts texts(&first.rd.texts, false);
+            codecReaderScope_ bound(&first.rd.codec);
+            EXPECT_FALSE(releaseNotedJobInfoQueryReply_(&frame, &first.hdr, &first.note));
+        }
+        releaseDecodedJob(&first.rd, &first.list, &first.hdr, &first.note);
+        EXPECT_TRUE(readiedLikeAFreshReader(first.rd));
+        releaseDecodedJob(&other.rd, &other.list, &other.hdr, &other.note);
+        EXPECT_TRUE(readiedLikeAFreshReader(other.rd));
+    }
+    {
+        SCOPED_TRACE("another reader's list in between");
+        NotedReader first(keys, ZQV_HDR_VERSION);
+        NotedReader other({0, 2, 13, 15}, ZQV_HDR_VERSION);
+        first.decode(job);
+        ASSERT_NE(first.note.plan, 0u);
         other.decode(job);
         ASSERT_NE(other.note.plan, 0u);
         jobInfoQueryReply frame{&first.list, &first.rd.reply};
         {
             PoolRecordTexts texts(&first.rd.texts, false);
+            // Not with no reader bound, nor with the other reader.
             EXPECT_FALSE(releaseNotedJobInfoQueryReply_(&frame, &first.hdr, &first.note));
+            {
+                codecReaderScope_ otherBound(&other.rd.codec);
+                EXPECT_FALSE(releaseNotedJobInfoQueryReply_(&frame, &first.hdr, &first.note));
+            }
+            // Its own reader still holds the plan of its decode.
+            codecReaderScope_ firstBound(&first.rd.codec);
+            EXPECT_TRUE(releaseNotedJobInfoQueryReply_(&frame, &first.hdr, &first.note));
         }
-        releaseDecodedJob(&first.rd, &first.list, &first.hdr, &first.note);
+        poolResetRecordTexts(&first.rd.texts);
+        first.rd.decoded = false;
+        releaseDecodedJob(&first.rd, &first.list, &first.hdr);
         EXPECT_TRUE(readiedLikeAFreshReader(first.rd));
         releaseDecodedJob(&other.rd, &other.list, &other.hdr, &other.note);
         EXPECT_TRUE(readiedLikeAFreshReader(other.rd));
@@ -647,6 +680,7 @@ TEST(JobRecordNotedRelease, FallsBackWhenTheNoteNoLongerHolds) {
         jobInfoQueryReply frame{&reader.list, &reader.rd.reply};
         {
             PoolRecordTexts texts(&reader.rd.texts, false);
+            codecReaderScope_ bound(&reader.rd.codec);
             EXPECT_FALSE(releaseNotedJobInfoQueryReply_(&frame, &older, &reader.note));
         }
         releaseDecodedJob(&reader.rd, &reader.list, &reader.hdr, &reader.note);

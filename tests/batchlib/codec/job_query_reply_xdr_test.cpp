@@ -13,6 +13,7 @@
 #include "baselib/runtime/block_pool.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/gpu_records_xdr.h"
+#include "batchlib/codec/job_decode_reader.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_query_reply_xdr.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
@@ -956,6 +957,9 @@ TEST(JobQueryReplyFrame, NotedRecordsWithHostListsOfOtherLengths) {
     jobInfoQueryReply frame{&k.list, &r};
     // Version 34 without the flag: no signal extension after the keys.
     ZQVHeader h = hdrOf(34);
+    // The listing's reader keeps the plan and the spare host-slot array.
+    jobDecodeReader reader;
+    codecReaderScope_ bound(&reader);
     for (int hosts : {1, 8, 3, 9, 0, 12, 2, 12, 13, 1, 8}) {
         SCOPED_TRACE(::testing::Message() << hosts << " hosts");
         Sent sent;

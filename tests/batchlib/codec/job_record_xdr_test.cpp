@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "baselib/runtime/block_pool.h"
+#include "batchlib/codec/job_decode_reader.h"
 #include "batchlib/codec/job_record_xdr.h"
 #include "batchlib/records/gpu_alloc.h"
 #include "batchlib/records/zjq_errno.h"
@@ -705,9 +706,10 @@ struct JobDecodeOutcome {
 
 JobDecodeOutcome jobDecodeOutcome(const Bytes &b, size_t n, int version, unsigned reserved0,
                                   bool onePass, jobInfoReply *into) {
-    xdrJobInfoReplyOnePass = onePass;
     JobDecodeOutcome o{};
     zjqerrno = 0;
+    jobDecodeReader reader(onePass);
+    codecReaderScope_ bound(&reader);
     o.ok = decodeWith(
         b, n,
         [&](XDR *x) {
@@ -717,7 +719,6 @@ JobDecodeOutcome jobDecodeOutcome(const Bytes &b, size_t n, int version, unsigne
         },
         &o.pos);
     o.err = zjqerrno;
-    xdrJobInfoReplyOnePass = true;
     if (o.ok) {
         bool encoded = false;
         o.again = encodeJob(into, 34, &encoded);
@@ -1083,7 +1084,8 @@ void expectReleasedAsTheFullRelease(const WholeReleaseCase (&cases)[N]) {
                 bool took = false, decoded = false;
                 {
                     PoolRecordTexts texts(inArena ? &arena : nullptr, inArena);
-                    xdrJobInfoReplyOnePass = c.onePass;
+                    jobDecodeReader reader(c.onePass);
+                    codecReaderScope_ bound(&reader);
                     for (RecvRecord *r : {&full, &noted}) {
                         decoded = decodeWith(b, n, [&](XDR *x) {
                             ZQVHeader h = hdrOf(c.version);
@@ -1093,7 +1095,6 @@ void expectReleasedAsTheFullRelease(const WholeReleaseCase (&cases)[N]) {
                         if (decoded)
                             replaceByHeapCopies(&r->r);
                     }
-                    xdrJobInfoReplyOnePass = true;
                     PoolRecordTexts release(inArena ? &arena : nullptr, false);
                     took = releaseWholeJobInfoReply_(&noted.r);
                     if (!took)
@@ -1190,8 +1191,21 @@ TEST(JobRecordWholeRelease, OnlyTheLastDecodedRecordUntilReleased) {
     };
     RecvRecord first, second;
     const Storage firstStorage(first.r), secondStorage(second.r);
+    // A decode with no reader bound notes nothing.
+    ASSERT_TRUE(decode(&first.r));
+    EXPECT_FALSE(releaseWholeJobInfoReply_(&first.r));
+    fullRelease(&first.r);
+    firstStorage.restore(first.r);
+    jobDecodeReader reader;
+    codecReaderScope_ bound(&reader);
     ASSERT_TRUE(decode(&first.r));
     ASSERT_TRUE(decode(&second.r));
+    {
+        // The note is the reader's: another reader's release does not see it.
+        jobDecodeReader other;
+        codecReaderScope_ otherBound(&other);
+        EXPECT_FALSE(releaseWholeJobInfoReply_(&second.r));
+    }
     EXPECT_FALSE(releaseWholeJobInfoReply_(&first.r)) << "not the last record decoded";
     EXPECT_TRUE(releaseWholeJobInfoReply_(&second.r));
     EXPECT_FALSE(releaseWholeJobInfoReply_(&second.r)) << "released twice";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "baselib/runtime/block_pool.h"
+#include "batchlib/codec/job_decode_reader.h"
 #include "batchlib/codec/submit_xdr.h"
 #include "batchlib/records/zjq_errno.h"
 #include "tests/batchlib/codec/codec_fixture.h"
@@ -655,9 +656,10 @@ struct PlainReq : FullReq {
     }
 };
 
+// The step-by-step decode: a reader made without the submission's one pass.
 struct OnePassOff {
-    OnePassOff() { xdrSubmitReqOnePass = false; }
-    ~OnePassOff() { xdrSubmitReqOnePass = true; }
+    jobDecodeReader reader{true, false};
+    codecReaderScope_ bound{&reader};
 };
 
 // What a decode of the first n bytes gives: its result, where it stopped,
