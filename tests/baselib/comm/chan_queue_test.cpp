@@ -15,6 +15,7 @@
 #include "baselib/xdr/header.h"
 #include "tests/baselib/comm/body_sum_message.h"
 #include "tests/baselib/comm/checking_mode.h"
+#include "tests/fakes/log_capture.h"
 #include "tests/fakes/loopback_server.h"
 #include "winlib/qwz_errno.h"
 
@@ -350,6 +351,68 @@ struct FormCase {
     std::uint32_t flags;  // flag word of the first message
     int headerSize;       // the size the reader must take
 };
+
+// The dumps name the channel, its queues and the header of a queued
+// message, and sum up what the queues hold.
+TEST_F(ChanQueueTest, DumpsDescribeTheChannelAndItsQueues) {
+    const int chfd = pairChannel();
+    ASSERT_GE(chfd, 0);
+    const int sock = static_cast<int>(chanGetSocket_(chfd));
+    const std::string message = framedMessage(16, 3, "body");
+    chanBuf *first = bufferOf(1024, 'a');
+    std::memcpy(first->data, message.data(), message.size());
+    first->pos = 5;
+    ASSERT_EQ(chanEnqueue_(chfd, first), 0);
+    ASSERT_EQ(chanEnqueue_(chfd, bufferOf(2048, 'b')), 0);
+
+    LogCapture capture;
+    const auto line = [](const char *fmt, auto... args) {
+        char text[300];
+        std::snprintf(text, sizeof text, fmt, args...);
+        return std::string(text);
+    };
+    dump_channel(chfd, LOG_ERR, "caller");
+    EXPECT_TRUE(
+        LogCapture::saw(line("caller/dump_channel: Dumping channel %d (handle %d type 1 "
+                             "state 3 prestate %d chanerr 0 send ",
+                             chfd, sock, slot(chfd).prestate)));
+    EXPECT_TRUE(
+        LogCapture::saw("caller/dump_channel: Dumping sending buffer list of the channel :"));
+    EXPECT_TRUE(
+        LogCapture::saw("caller/dump_channel: Dumping receiving buffer list of the channel :"));
+    EXPECT_TRUE(LogCapture::saw("dump_buffer: Dumping header of data "));
+    EXPECT_TRUE(LogCapture::saw(
+        "(opcode 3 refcode 0 version 34 pktnum 0 reserved0 0 length 4, reserved1 0 reserved2 "));
+    EXPECT_TRUE(LogCapture::saw("pos 5 len 1024 stashed 0)"));
+
+    dump_channel_backlog(chfd, LOG_ERR, "caller");
+    EXPECT_TRUE(
+        LogCapture::saw(line("caller/dump_channel_backlog: sending buffer of the channel "
+                             "[%d] has [2] buffers and [3 K] data",
+                             chfd)));
+    EXPECT_FALSE(LogCapture::saw("receiving buffer of the channel"));
+
+    chanDumpSummary_("caller", LOG_ERR, chfd);
+    EXPECT_TRUE(
+        LogCapture::saw(line("caller: channel id: <%d>, socket <%d>, type <1>, state "
+                             "<3>, prestate <%d>, chanerr<0>.",
+                             chfd, sock, slot(chfd).prestate)));
+    EXPECT_TRUE(
+        LogCapture::saw("\tsend: totalLen <3072>, totalSent <5>, totalLeft <3067>, totalNum <2>"));
+    EXPECT_TRUE(
+        LogCapture::saw("\trecv: totalLen <0>, totalSent <0>, totalLeft <0>, totalNum <0>"));
+
+    const std::size_t before = LogCapture::lines().size();
+    chanDumpSummary_("caller", LOG_ERR, -1);
+    EXPECT_EQ(LogCapture::lines().size(), before);
+
+    dump_channel(chanGetIndex_(), LOG_ERR, "caller");
+    EXPECT_TRUE(
+        LogCapture::saw(line("dump_channel: Invalid argument.( chfd %d chanIndex %d caller ",
+                             chanGetIndex_(), chanGetIndex_())));
+    dump_buffer(nullptr, LOG_ERR);
+    EXPECT_TRUE(LogCapture::saw("dump_buffer: Invalid argument. The buffer is NULL."));
+}
 
 void PrintTo(const FormCase &c, std::ostream *os) {
     *os << c.name;

@@ -338,6 +338,75 @@ TEST_F(ChannelTest, SlotsNeverTakenReadAsFree) {
     }
 }
 
+// The handle check, adopted sockets and the refusals of the creating calls.
+TEST_F(ChannelTest, HandleChecksAndAdoptedSockets) {
+    qwzerrno = 0;
+    EXPECT_EQ(chanGetSocket_(chanTableSize_()), -1);
+    EXPECT_EQ(qwzerrno, QWZE_BAD_CHAN);
+    qwzerrno = 0;
+    EXPECT_EQ(chanCheckHandle_(-1), -1);
+    EXPECT_EQ(qwzerrno, QWZE_INTERNAL);
+    EXPECT_EQ(chanCheckHandle_(chanTableSize_() - 1), 0);  // free
+    const int chfd = chanClientSock(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(chfd, 0);
+    EXPECT_EQ(chanCheckHandle_(chfd), 0);
+    // In use without a handle; a held slot passes all the same.
+    channel &ch = channelSlot(chfd);
+    const std::int64_t handle = ch.handle;
+    ch.handle = -1;
+    chanErrno = 0;
+    EXPECT_EQ(chanCheckHandle_(chfd), -1);
+    EXPECT_EQ(chanErrno, CHANE_BADHANDLE);
+    ch.state = CH_HELD;
+    EXPECT_EQ(chanCheckHandle_(chfd), 0);
+    ch.state = CH_OPEN;
+    ch.handle = handle;
+
+    EXPECT_EQ(chanAdoptListener_(-1, SOCK_STREAM, 0), -1);
+    const int dgram = chanAdoptListener_(::socket(AF_INET, SOCK_DGRAM, 0), SOCK_DGRAM, 1);
+    ASSERT_GE(dgram, 0);
+    EXPECT_EQ(channelSlot(dgram).type, CH_TYPE_UDP);
+    EXPECT_EQ(channelSlot(dgram).state, CH_LISTENING);
+    EXPECT_EQ(channelSlot(dgram).flag & CH_FLAG_IPV6, CH_FLAG_IPV6);
+    const int stream = chanAdoptListener_(::socket(AF_INET, SOCK_STREAM, 0), SOCK_STREAM, 1);
+    ASSERT_GE(stream, 0);
+    EXPECT_EQ(channelSlot(stream).type, CH_TYPE_LISTEN);
+
+    // A port taken by another listener cannot be bound.
+    std::uint16_t port = 0;
+    const int taken = listenLoopback(1, &port);
+    ASSERT_GE(taken, 0);
+    qwzerrno = 0;
+    EXPECT_EQ(chanServSocket_(SOCK_STREAM, port, 5, 0), -2);
+    EXPECT_EQ(qwzerrno, QWZE_SOCK_SYS);
+    ::close(taken);
+    chanErrno = 0;
+    EXPECT_EQ(chanOpenExt_(nullptr, htons(port), 0), -1);
+    EXPECT_EQ(chanErrno, CHANE_NOPEER);
+}
+
+int closeAllCalls = 0;
+void countCloseAll() {
+    ++closeAllCalls;
+}
+
+TEST_F(ChannelTest, CloseAllButOneLeavesTheLoadClientAlone) {
+    closeAllCalls = 0;
+    const ChanCloseAllListener old = setChanCloseAllListener(countCloseAll);
+    const int a = chanClientSock(AF_INET, SOCK_STREAM, 0);
+    const int keep = chanClientSock(AF_INET, SOCK_STREAM, 0);
+    const int b = chanClientSock(AF_INET, SOCK_DGRAM, 0);
+    chanCloseAllBut_(keep);
+    EXPECT_EQ(closeAllCalls, 0);
+    EXPECT_EQ(channelSlot(a).state, CH_FREE);
+    EXPECT_EQ(channelSlot(b).state, CH_FREE);
+    EXPECT_GE(channelSlot(keep).handle, 0);
+    chanCloseAll_();
+    EXPECT_EQ(closeAllCalls, 1);
+    EXPECT_EQ(channelSlot(keep).state, CH_FREE);
+    setChanCloseAllListener(old);
+}
+
 TEST_F(ChannelTest, CloseResetAndCleanIllChannels) {
     int chfd = chanClientSock(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(chfd, 0);
