@@ -277,4 +277,54 @@ TEST(LocalCluster, FindsTheFirstClusterFileListingTheLocalHost) {
     freeResTable();
 }
 
+// A faulty section of a file read before the answer is reported and passed
+// over; once the local host is found, the rest of the file is read quietly.
+TEST(LocalCluster, SectionFaultsAreReportedUntilTheHostIsFound) {
+    TempDir dir;
+    for (const char *name : {"ZAN_ENVDIR", "ZAN_CONFDIR"}) unsetenv(name);
+    setenv("ZQV_REGISTRY_DIR", (dir.path() + "/registry").c_str(), 1);
+    setenv("SYSTEMROOT", dir.path().c_str(), 1);
+    setenv("ZQV_ENABLE_ZAN", "N", 1);
+    setenv("ZQV_ENVDIR", dir.path().c_str(), 1);
+    dir.write("zqv.conf", "ZQV_CONFDIR=" + dir.path() + "\nZQV_SERVERDIR=" + dir.path() +
+                              "\nZQV_ENABLE_ZAN=N\n");
+    const std::string good = "Begin Host\nHOSTNAME MODEL\nhostA m1\nEnd Host\n";
+    dir.write("zqv.cluster.c1", good);
+    FakeHosts hosts;
+    initResources();
+    struct Case {
+        const char *file;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"Begin\n", "zqv.cluster.c0(1): Section name expected after Begin; section ignored."},
+        {"Begin Host\n", "): Premature EOF in section Host"},
+        {"Begin Host\nHOSTNAME = hostA\nEnd Host\n", "Horizontal Host section not implemented yet"},
+        {"Begin Host\nHOSTNAME COLOUR\nhostA red\nEnd Host\n",
+         "zqv.cluster.c0(2): keyword line format error for section Host, section ignored"},
+        {"Begin Host\nMODEL TYPE\nm1 lx\nEnd Host\n",
+         "zqv.cluster.c0(2): key HOSTNAME is missing in section host, section ignored"},
+        {"Begin Host\nHOSTNAME MODEL\nhostA\nEnd Host\n",
+         "zqv.cluster.c0(3): values do not match keys for section Host, section ignored"},
+    };
+    char c0[] = "c0", c1[] = "c1";
+    char *names[] = {c0, c1};
+    ConsoleLogCapture log;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.write("zqv.cluster.c0", c.file);
+        EXPECT_EQ(getmyclustername(names, 2, &qwzInfoRec), c1);
+        const std::string text = log.take();
+        EXPECT_LOGGED(log, text, c.message);
+    }
+    dir.write("zqv.cluster.c0", good + "Begin\nBegin Host\nHOSTNAME COLOUR\nEnd Host\n");
+    EXPECT_EQ(getmyclustername(names, 2, &qwzInfoRec), c0);
+    const std::string text = log.take();
+    if (log.available()) {
+        EXPECT_EQ(text.find("Section name expected"), std::string::npos) << text;
+        EXPECT_EQ(text.find("keyword line format error"), std::string::npos) << text;
+    }
+    freeResTable();
+}
+
 }  // namespace
