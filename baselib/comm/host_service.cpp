@@ -416,7 +416,9 @@ bool addHashAddr(hashCacheEnt *e, in_addr_t a) {
 // Adds the alias word's names that are not yet keys; false on no memory.
 bool addHashAliases(hashCacheEnt *e, const std::string &word) {
     char cur[NS_MAX_NAME + 1] = "";
-    while (nextAlphaNumericRange(cur, word.c_str()) != nullptr) {
+    // A range that steps back would cycle: at most as many names as it holds.
+    for (long long left = rangeNameCount_(word.c_str());
+         left > 0 && nextAlphaNumericRange(cur, word.c_str()) != nullptr; left--) {
         std::string key = lowerText(cur);
         int isNew = 0;
         if (h_getEnt_(&st().hashTab, key.c_str()) != nullptr) {

@@ -177,6 +177,14 @@ char *nextInRange(const RangeExpr &r, char *cur) {
     return nullptr;
 }
 
+// The values the fields of a parsed range hold.
+long long rangeValueCount(const RangeExpr &r) {
+    long long n = 0;
+    for (const RangeField &f : r.fields)
+        n += f.pair && f.hi > f.lo ? static_cast<long long>(f.hi) - f.lo + 1 : 1;
+    return n;
+}
+
 // Walks the names of one name word: a range is parsed once, a plain word is
 // its only name.  Each name only knows its successor, so a field that steps
 // back into an earlier one (node[3-5,1-2]: node2 is followed by node3 again)
@@ -191,8 +199,7 @@ struct NameWalk {
         if (!isRange)
             return;
         range = parseRange(w);
-        for (const RangeField &f : range.fields)
-            left += f.pair && f.hi > f.lo ? static_cast<long long>(f.hi) - f.lo + 1 : 1;
+        left = rangeValueCount(range);
     }
     char *next(char *cur) {
         if (isRange)
@@ -417,6 +424,12 @@ char *nextAlphaNumericRange(char *cur, const char *expr) {
         return cur;
     }
     return nextInRange(parseRange(expr), cur);
+}
+
+long long rangeNameCount_(const char *expr) {
+    if (expr == nullptr || *expr == '\0')
+        return 0;
+    return checkRangeSyntax(expr) ? rangeValueCount(parseRange(expr)) : 1;
 }
 
 int matchHostRange_(const char *host, const char *expr) {

@@ -21,6 +21,11 @@ int chkRangeField(const char *field);
 // cur (at least NS_MAX_NAME + 1 bytes); cur, or null when there is none.  An
 // expression that is not a range is a plain name: it is its only name.
 char *nextAlphaNumericRange(char *cur, const char *expr);
+// How many names a walk of nextAlphaNumericRange over the expression gives
+// at most: the values its fields hold (1 for a plain name, 0 for none).  A
+// field that steps back into an earlier one (node[3-5,1-2]) would make the
+// walk cycle; walks stop after this many names.
+long long rangeNameCount_(const char *expr);
 // 1 when the host is one of the expression's names, else 0.
 int matchHostRange_(const char *host, const char *expr);
 // Appends within size: 0 when all fitted, -1 when cut or already full.

@@ -205,6 +205,21 @@ TEST_F(HostService, HostsFileLinesBecomeOneHashEntryPerHost) {
     EXPECT_STREQ(byAddr->h_name, "alpha");
 }
 
+// An alias range whose later field steps back into an earlier one is
+// expanded once, name by name, instead of forever.
+TEST_F(HostService, AliasRangeSteppingBackIsExpandedOnce) {
+    start("10.0.0.5 alpha rack[3-5,1-2]\n10.0.0.6 beta blade[1-5,3]\n");
+    mkHashCache();
+    hashCacheEnt *alpha = gethashCacheEnt("alpha");
+    ASSERT_NE(alpha, nullptr);
+    for (const char *name : {"rack1", "rack2", "rack3", "rack4", "rack5"})
+        EXPECT_EQ(gethashCacheEnt(name), alpha) << name;
+    hashCacheEnt *beta = gethashCacheEnt("beta");
+    ASSERT_NE(beta, nullptr);
+    for (const char *name : {"blade1", "blade3", "blade5"})
+        EXPECT_EQ(gethashCacheEnt(name), beta) << name;
+}
+
 TEST_F(HostService, ResolverAnswersAreKeptForTheirLifetime) {
     start("");
     knownHosts = {{"far", {"10.9.9.9"}}};
