@@ -16,14 +16,14 @@
 int isZQVAdmin() {
     const char *cluster = qwz_getclustername();
     if (cluster == nullptr) {
-        if (logClassMask & LC_TRACE)
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_ERR, "%s: qwz_getclustername(): %m", "isZQVAdmin");
         return 0;
     }
     int count = 0;
     clusterInfoRec *info = qwz_clusterinfo(nullptr, &count, nullptr, 0, 0);
     if (info == nullptr) {
-        if (logClassMask & LC_TRACE)
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_ERR, "%s: qwz_clusterinfo(): %m", "isZQVAdmin");
         return 0;
     }

@@ -15,7 +15,7 @@
 namespace {
 
 void traceEntry(const char *fname) {
-    if (logClassMask & LC_TRACE)
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, "%s, Entering this routine ...", fname);
 }
 

@@ -36,7 +36,7 @@ const char kNotLoggedOn[] =
 const char kConnectFailed[] = "Connection to server failed, please login and try again";
 
 void trace(const char *fmt, const char *func, const char *arg) {
-    if (logClassMask & LC_TRACE)
+    if (logClassOn(LC_TRACE))
         logMessage(LOG_DEBUG, fmt, func, arg);
 }
 
@@ -326,7 +326,7 @@ bool addStandardInput(handoff &h) {
     static const char func[] = "call_RUV";
     struct stat st;
     if (::fstat(0, &st) != 0) {
-        if (logClassMask & LC_TRACE)
+        if (logClassOn(LC_TRACE))
             logMessage(LOG_DEBUG, "%s: %s() failed, %m.", func, "fstat");
         return true;
     }
