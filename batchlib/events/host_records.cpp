@@ -47,7 +47,10 @@ int hostRecNames(char **cursor, evScratch *scratch, int count, const char *label
         int rc = static_cast<std::size_t>(i) < slots
                      ? evReadString(cursor, scratch, label, &names[i])
                      : ZJQE_EVENT_FORMAT;
-        if (rc == ZJQE_EVENT_FORMAT) {
+        // An indexed name is reported at its 1-based position also where the
+        // line has ended; an unindexed one keeps the reader's own forms (the
+        // 0-based position of a line that has ended there).
+        if (rc == ZJQE_EVENT_FORMAT && (indexed || static_cast<std::size_t>(i) >= slots)) {
             eventErrMsg[before] = '\0';
             if (indexed)
                 eventErrAppend("%s offset[%d:1]: %s[%d]", hostRecOffset(start) + 1, label, i);

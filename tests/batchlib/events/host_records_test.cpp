@@ -141,7 +141,8 @@ TEST(HostRecords, AttributeChangesOfBothTypes) {
     } cases[] = {
         {"\"ATTR_CREATE\" \"10.108\" 5", ": user"},
         {"\"ATTR_CREATE\" \"10.108\" 5 \"u\" x", ": attrNum"},
-        {"\"ATTR_CREATE\" \"10.108\" 5 \"u\" 2 \"a\"", ": attrs[i]"},
+        {"\"ATTR_CREATE\" \"10.108\" 5 \"u\" 2 \"a\"", "5 offset[34:1]: attrs[i]"},  // ended
+        {"\"ATTR_CREATE\" \"10.108\" 5 \"u\" 2 \"a\" \"b", "5 offset[35:1]: attrs[i]"},
         {"\"ATTR_CREATE\" \"10.108\" 5 \"u\" 0 x", ": hostNum"},
         {"\"ATTR_CREATE\" \"10.108\" 5 \"u\" 0 0", ": desc"},
     };
