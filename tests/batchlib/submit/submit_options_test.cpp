@@ -272,6 +272,13 @@ TEST_F(SubmitOptions, ResetConflictsInModifyMode) {
         {{"-Zsn", "-Zs", "cmd"}, 3},
         {{"-alloc_flags", "f", "-alloc_flagsn"}, 3},
         {{"-core_isolationn", "-core_isolation", "2"}, 3},
+        // A limit reset refuses a later value, and a reset form refuses every
+        // option that begins with its text.
+        {{"-Cn", "-C", "5"}, 3},
+        {{"-Mn", "-M", "5"}, 3},
+        {{"-Wen", "-Wep", "5"}, 3},
+        {{"-on", "-oo", "f"}, 3},
+        {{"-en", "-eo", "f"}, 3},
     };
     for (const Case &c : cases) {
         releaseRequest();
@@ -283,6 +290,27 @@ TEST_F(SubmitOptions, ResetConflictsInModifyMode) {
             << c.args[0];
         EXPECT_EQ(nt::optind, c.failsAt + 1) << c.args[0];
         EXPECT_EQ(msg(), "") << c.args[0];  // printed, not reported
+    }
+}
+
+// The reset of one option of a family does not refuse a sibling that its
+// group tells apart first (-Ep is no -E, -cwd no -c, -sp no -s).
+TEST_F(SubmitOptions, SiblingResetsDoNotConflict) {
+    const std::vector<std::string> cases[] = {
+        {"-En", "-Ep", "post"},  {"-Epn", "-E", "pre"},    {"-Lpn", "-L", "/bin/sh"},
+        {"-Jdn", "-J", "job"},   {"-Wn", "-We", "10"},     {"-Wen", "-W", "10"},
+        {"-cn", "-cwd", "/tmp"}, {"-on", "-outdir", "/o"}, {"-en", "-eptl", "5"},
+        {"-pn", "-ptl", "5"},    {"-sn", "-sp", "5"},      {"-un", "-ul"},
+        {"-mn", "-mig", "5"},    {"-appn", "-aps", "x"},   {"-datan", "-datachk"},
+        {"-rn", "-rnc", "cmd"},  {"-fn", "-fid", "f1"},    {"-qn", "-qxw", "y"},
+    };
+    for (const auto &args : cases) {
+        releaseRequest();
+        req.options = kOptModify;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse(args, true, {}, true), 0) << args[0] << " " << args[1];
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << args[0] << " " << args[1];
+        EXPECT_EQ(msg(), "") << args[0] << " " << args[1];
     }
 }
 

@@ -12,13 +12,16 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "batchlib/records/submit_job_req.h"
+#include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/exc_handlers.h"
 #include "batchlib/transport/init.h"
 #include "tests/fakes/child_process.h"
+#include "tests/fakes/home_cluster.h"
 
 namespace {
 
@@ -40,8 +43,10 @@ struct UsageRun {
     int status = -1;
 };
 
-// prtSubmitUsage(options, null) in a forked child with the mode word set.
-UsageRun runUsage(int options, int mode) {
+// prtSubmitUsage(options, null) in a forked child with the mode word set;
+// with largeCluster the local cluster is "home" and ZQV_QKW names that
+// extra-large cluster.
+UsageRun runUsage(int options, int mode, const char *largeCluster = nullptr) {
     UsageRun run;
     int fds[2];
     if (pipe(fds) != 0)
@@ -52,6 +57,11 @@ UsageRun runUsage(int options, int mode) {
         close(fds[0]);
         close(fds[1]);
         zjqMode = mode;
+        std::unique_ptr<HomeCluster> home;
+        if (largeCluster != nullptr) {
+            home = std::make_unique<HomeCluster>();
+            batchParams[BT_ZQV_QKW].value = strdup(largeCluster);
+        }
         prtSubmitUsage(options, nullptr);
         _exit(3);  // not reached: the printer ends the process
     }
@@ -78,6 +88,12 @@ const char kRestartUsage[] =
     "\t\t[-S stack_limit] [-E \"pre_exec_command [argument ...]\"]\n"
     "\t\t[-G user_group] [-g job_group] checkpoint_dir[job_ID | \"job_ID[index]\"]\n"
     "\t\t[-a additional_xvet_information]\n";
+
+const char kRestartHostLine[] =
+    "\t\t[-m \"host_name[+[pref_level]] | host_group[+[pref_level] ...\"]\n";
+const char kRestartHostLineCluster[] =
+    "\t\t[-m \"host_name[+[pref_level]] | host_group[+[pref_level] | cluster_name[+[pref_level] "
+    "...\"]\n";
 
 const char kModifyHead[] = "Usage: vqalter [-h] [-V] [-x | -xn]";
 const char kModifyQjx[] = " [-O]\n\t\t[-T time_event | -Tn] [[-X except_handler] ... | -Xn]";
@@ -143,6 +159,22 @@ const char kModifyRest[] =
     "       vqalter [-aps absolute_priority | -apsn] [jobId] \n"
     "       vqalter [-rcacct RC_ACCOUNT | -rcacctn] [jobId] \n";
 
+const char kModifyHostLines[] =
+    "\t\t[-m \"host_name[@cluster_name][[!] | +[pref_level]] | host_group[[!] | +[pref_level]] "
+    "...\" | -mn]\n"
+    "\t\t[-clusters \"all [~cluster_name] ...\" | -clustersn]\n"
+    "\t\t[-clusters \"cluster_name[+[pref_level]] ... [others[+[pref_level]]]\" | -clustersn]\n";
+const char kModifyHostLineCluster[] =
+    "\t\t[-m \"[host_name|host_group][@cluster_name][[!] | +[pref_level]] | "
+    "cluster_name[+[pref_level]] ...\" | -mn]\n";
+
+// The text with its first occurrence of from replaced by to.
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 const char kDeskPostUsage[] =
     "Usage: vqdeskpost [vqpost_options] command [arguments]\n"
     "vqdeskpost [-h | -V]\n\n"
@@ -173,6 +205,7 @@ TEST(SubmitUsage, EachCommandPrintsItsUsageAndEndsWith255) {
         int options;
         int mode;
         std::string err;
+        const char *largeCluster = nullptr;  // ZQV_QKW, with the local cluster "home"
     } cases[] = {
         {"restart", static_cast<int>(ZJQ_SUB_RESTART), 1, kRestartUsage},
         {"restart over modify", static_cast<int>(ZJQ_SUB_RESTART | ZJQ_SUB_MODIFY), 1,
@@ -184,10 +217,19 @@ TEST(SubmitUsage, EachCommandPrintsItsUsageAndEndsWith255) {
         {"modify, batch_qjx", static_cast<int>(ZJQ_SUB_MODIFY), 3,
          modify + kModifyQjx + "\n" + kModifyBatch + kModifyRest},
         {"submit", 0, 1, generalHelp()},
+        // In the extra-large cluster the -m lines name clusters.
+        {"restart, extra-large cluster", static_cast<int>(ZJQ_SUB_RESTART), 1,
+         replaced(kRestartUsage, kRestartHostLine, kRestartHostLineCluster), "home"},
+        {"modify, extra-large cluster", static_cast<int>(ZJQ_SUB_MODIFY), 1,
+         modify + "\n" + kModifyBatch +
+             replaced(kModifyRest, kModifyHostLines, kModifyHostLineCluster),
+         "home"},
+        {"modify, other extra-large cluster", static_cast<int>(ZJQ_SUB_MODIFY), 1,
+         modify + "\n" + kModifyBatch + kModifyRest, "other"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const UsageRun run = runUsage(c.options, c.mode);
+        const UsageRun run = runUsage(c.options, c.mode, c.largeCluster);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.status, 255);
     }
