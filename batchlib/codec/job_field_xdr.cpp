@@ -20,6 +20,7 @@
 #include "baselib/xdr/xdr_long_string.h"
 #include "batchlib/codec/codec_conventions.h"
 #include "batchlib/codec/gpu_records_xdr.h"
+#include "batchlib/codec/job_decode_reader.h"
 #include "batchlib/codec/job_id_xdr.h"
 #include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/codec/job_subrecords_xdr.h"
@@ -1117,28 +1118,9 @@ T *memberAt(void *record, std::uint32_t at) {
     return true;
 }
 
-// A host-slot array the clear of a record gave back, kept for the next
-// record's slots instead of a trip through the pool (one per thread; plain
-// values, so that a use pays no thread-local initialisation check).  The
-// owner made with the first array kept gives the last one back when the
-// thread ends.
-constinit thread_local char **tSpareNames = nullptr;
-constinit thread_local std::int32_t tSpareSize = 0;
-constinit thread_local bool tSpareOwned = false;
-
-struct SpareNamesOwner {
-    ~SpareNamesOwner() {
-        poolFree(tSpareNames);
-        tSpareNames = nullptr;
-        tSpareSize = 0;
-    }
-};
-
-[[gnu::noinline]] void ownSpareNames() {
-    thread_local SpareNamesOwner owner;
-    (void)owner;
-    tSpareOwned = true;
-}
+// A host-slot array the clear of a record gave back is kept in the bound
+// reader for the next record's slots instead of a trip through the pool;
+// the reader gives the last one back when it goes.
 
 // The slots of the array the pass makes for count hosts: a few more than
 // most jobs use, so that one array serves record after record.
@@ -1147,18 +1129,18 @@ inline std::int32_t slotsFor(std::int32_t count) {
     return count < kFewSlots ? kFewSlots : count;
 }
 
-// Keeps the array of size slots that a record's clear gives back, or gives
-// it (or the smaller one kept before) back to the pool.
+// Keeps the array of size slots that a record's clear gives back in the
+// bound reader, or gives it (or the smaller one kept before) back to the
+// pool.
 void keepSpareNames(char **names, std::int32_t size) {
-    if (tSpareNames != nullptr && tSpareSize >= size) {
+    jobDecodeReader *rd = codecReader_();
+    if (rd == nullptr || (rd->spareNames != nullptr && rd->spareSize >= size)) {
         poolFree(names);
         return;
     }
-    if (!tSpareOwned)
-        ownSpareNames();
-    poolFree(tSpareNames);
-    tSpareNames = names;
-    tSpareSize = size;
+    poolFree(rd->spareNames);
+    rd->spareNames = names;
+    rd->spareSize = size;
 }
 
 // The host slots as codeNames decodes them: a heap array (it keeps the
@@ -1175,9 +1157,10 @@ void keepSpareNames(char **names, std::int32_t size) {
     if (!c.fits(count, 4))
         return false;
     // Each cell is set below before anything reads it.
-    char **names = tSpareNames;
-    if (names != nullptr && tSpareSize >= count) {
-        tSpareNames = nullptr;
+    jobDecodeReader *rd = codecReader_();
+    char **names = rd != nullptr ? rd->spareNames : nullptr;
+    if (names != nullptr && rd->spareSize >= count) {
+        rd->spareNames = nullptr;
     } else {
         names = static_cast<char **>(
             poolMalloc(static_cast<std::size_t>(slotsFor(count)) * sizeof(char *)));

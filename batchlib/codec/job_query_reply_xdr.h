@@ -70,7 +70,9 @@ bool_t decodeJobInfoQueryReplyNoted_(XDR *xdrs, jobInfoQueryReply *frame, ZQVHea
                                      jobInfoQueryDecodeNote *note);
 
 // For a record decoded with the note, over the same key list and header,
-// while the plan of that decode is still the thread's: releases what the
+// while the plan of that decode is still the bound reader's (a decode with
+// a reader bound keeps its key list's plan there, see job_decode_reader.h;
+// with none, its plan lasts the call): releases what the
 // decode allocated (as freeJobInfoQueryReply) and sets every member it
 // wrote to 0 or null, true.  False, nothing done, otherwise: the caller
 // then releases with freeJobInfoQueryReply.  A record decoded from a

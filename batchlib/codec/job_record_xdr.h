@@ -171,11 +171,13 @@ bool_t xdr_jobInfoReplyCompact(XDR *xdrs, jobInfoReply *rec, ZQVHeader *hdr);
 int xdrsize_jobInfoReply(jobInfoReply *rec);
 
 // The release of a record the last decode of the bound reader
-// (jobDecodeReader, job_decode_reader.h) read whole in its one passes (and whose submission is the
-// one it decoded into), changed since in its texts, its host slots' texts and its usage arrays at
-// most: as freeJobInfoReply with rec->user and rec->submit set to null first, then the free mode of
-// xdr_submitReq on that submission, without the looks at what such a decode cannot have left. True;
-// false, nothing done, for any other record (the caller then takes the full release).
+// (jobDecodeReader, job_decode_reader.h) read whole in its one passes (and
+// whose submission is the one it decoded into), changed since in its texts,
+// its host slots' texts and its usage arrays at most: as freeJobInfoReply
+// with rec->user and rec->submit set to null first, then the free mode of
+// xdr_submitReq on that submission, without the looks at what such a decode
+// cannot have left.  True; false, nothing done, for any other record or
+// with no reader bound (the caller then takes the full release).
 bool releaseWholeJobInfoReply_(jobInfoReply *rec);
 
 // Releases what the extension record owns and zero-fills it; null is ignored.
