@@ -385,6 +385,37 @@ TEST_F(ChannelTest, HandleChecksAndAdoptedSockets) {
     EXPECT_EQ(chanErrno, CHANE_NOPEER);
 }
 
+// With every slot taken, the next channel is refused (chanOpen by its
+// channel error) and the high-water mark stays at the table size.  The
+// table is filled in a child, so the high-water mark of this process stays
+// low; its exit code names the first failed check.
+TEST_F(ChannelTest, FullTableRefusesTheNextChannel) {
+    fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int size = chanTableSize_();
+        for (int i = chanGetIndex_(); i < size; ++i)
+            if (chanAdoptListener_(sock, SOCK_DGRAM, 0) < 0)
+                _exit(10);
+        qwzerrno = 0;
+        if (chanAdoptListener_(sock, SOCK_DGRAM, 0) != -1 || qwzerrno != QWZE_NO_CHAN)
+            _exit(11);
+        qwzerrno = 0;
+        if (chanClientSock(AF_INET, SOCK_STREAM, 0) != -1 || qwzerrno != QWZE_NO_CHAN)
+            _exit(12);
+        chanErrno = 0;
+        if (chanOpen(htonl(INADDR_LOOPBACK), htons(9), 0) != -1 || chanErrno != CHANE_NOSLOT)
+            _exit(13);
+        _exit(chanGetIndex_() == size ? 0 : 14);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 int closeAllCalls = 0;
 void countCloseAll() {
     ++closeAllCalls;
