@@ -315,11 +315,10 @@ int aes_cbc_decrypt(const unsigned char *data, int len, unsigned char **out, int
     aesSetKeyMode(&ctx, key, 128, AES_MODE_CBC, data);
     for (int i = 0; i < plainLen; i += 16) aesDecrypt(&ctx, data + 16 + i, buf + i);
     OPENSSL_cleanse(&ctx, sizeof ctx);
-    // Every padding byte must carry the padding count, not only the last.
-    unsigned pad = buf[plainLen - 1];
-    bool good = pad >= 1 && pad <= 16;
-    for (unsigned i = 1; good && i <= pad; i++) good = buf[plainLen - i] == pad;
-    if (!good) {
+    // The last byte is the padding count; the other padding bytes are not
+    // looked at.
+    const unsigned pad = buf[plainLen - 1];
+    if (pad < 1 || pad > 16) {
         OPENSSL_cleanse(buf, len - 15);
         std::free(buf);
         return -2;

@@ -58,8 +58,9 @@ int aes_cbc_encrypt(const unsigned char *data, std::uint32_t len, unsigned char 
                     std::uint32_t *outLen, const unsigned char key[16]);
 // Decrypts what aes_cbc_encrypt produced.  0 with a new NUL-terminated buffer
 // in *out (freed by the caller) and the plaintext length in *outLen; -2 for a
-// length that is not a positive multiple of 16 or a damaged padding; -1 when
-// memory runs out.  Nothing is stored in the out arguments on failure.
+// length that is not a positive multiple of 16 or a last byte (the padding
+// count, the only padding byte looked at) outside 1 to 16; -1 when memory
+// runs out.  Nothing is stored in the out arguments on failure.
 int aes_cbc_decrypt(const unsigned char *data, int len, unsigned char **out, int *outLen,
                     const unsigned char key[16]);
 
