@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/fakes/loopback_server.h"
+#include "tests/fakes/recv_calls.h"
 #include "winlib/qwz_errno.h"
 
 namespace {
@@ -158,6 +159,19 @@ TEST(FixedIo, BlockingTransfersMoveEverything) {
               static_cast<int>(data.size()));
     reader.join();
     EXPECT_EQ(b_recv_fix(p.a, nullptr, 0), 0);
+}
+
+// Receives that fail without a reset each use up one call of the budget:
+// 3000 calls, or 300000 for blocks of 3072001 bytes and more.
+TEST(FixedIo, BlockingReceiveGivesUpAfterItsCalls) {
+    Pair p(true);
+    ASSERT_GE(p.a, 0);
+    std::vector<char> buf(3072001);
+    for (const int n : {3072000, 3072001}) {
+        fakes::RecvCalls calls;
+        EXPECT_EQ(b_recv_fix(p.a, buf.data(), n), 0) << n;
+        EXPECT_EQ(calls.calls(), n < 3072001 ? 3000 : 300000) << n;
+    }
 }
 
 TEST(FixedIo, WriteToPipeWithoutReaderIsLostConnection) {
