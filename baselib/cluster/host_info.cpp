@@ -24,7 +24,6 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
 #include "winlib/qwz_errno.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
+#include "baselib/runtime/ref_codes.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "baselib/xdr/zan_header.h"
 #include "winlib/nt_log.h"

@@ -15,7 +15,6 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
 #include "winlib/nt_log.h"
 #include "winlib/qwz_errno.h"
 

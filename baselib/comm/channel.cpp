@@ -24,7 +24,7 @@
 #include "baselib/proc/nt_lib.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
+#include "baselib/runtime/net_settings.h"
 #include "baselib/runtime/settings.h"
 #include "baselib/xdr/checksum.h"
 #include "baselib/xdr/header.h"

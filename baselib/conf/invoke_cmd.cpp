@@ -18,11 +18,11 @@
 #include "baselib/conf/params.h"
 #include "baselib/conf/shared_file.h"
 #include "baselib/hostnames/host_cache.h"
+#include "baselib/runtime/env_vars.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/log_files.h"
-#include "baselib/runtime/misc.h"
 #include "winlib/posix.h"
 #include "winlib/qwz_errno.h"
 

@@ -9,9 +9,9 @@
 
 #include "baselib/conf/conf_cond.h"
 #include "baselib/conf/conf_line.h"
+#include "baselib/runtime/env_vars.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
 #include "winlib/identity.h"
 #include "winlib/qwz_errno.h"
 

@@ -14,7 +14,7 @@
 #include "baselib/conf/shared_sections.h"
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
-#include "baselib/runtime/misc.h"
+#include "baselib/runtime/net_settings.h"
 #include "baselib/runtime/str_util.h"
 #include "winlib/qwz_errno.h"
 #include "winlib/win_error.h"

@@ -18,9 +18,9 @@
 
 #include "baselib/proc/job_control.h"
 #include "baselib/proc/nt_lib.h"
+#include "baselib/runtime/env_vars.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
 #include "baselib/runtime/settings.h"
 #include "baselib/runtime/text.h"
 #include "winlib/identity_switch.h"

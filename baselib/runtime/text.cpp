@@ -1,5 +1,6 @@
-// Text helpers: double-byte-aware searches, time texts, argument escapes and
-// the working directory.
+// Text helpers: double-byte-aware searches, time texts, argument escapes,
+// the working directory, exit-status texts, the NO test and the directory
+// part of a path.
 #include "baselib/runtime/text.h"
 
 #include <strings.h>
@@ -252,4 +253,48 @@ char *getWorkDir(char *buf) {
     std::snprintf(buf, QWZ_WORKDIR_SIZE, "%s", dir);
     getUniversalPath(buf);
     return buf;
+}
+
+const char *exitStatusText(int status) {
+    static char text[128];
+    int low = status & 0xff;
+    int high = (status >> 8) & 0xff;
+    if (low == 0) {
+        std::snprintf(text, sizeof text, "Exited with code %d", high);
+    } else if (high == 0) {
+        std::snprintf(text, sizeof text, "Terminated by signal %d", low & 0x7f);
+    } else if (low == 127) {
+        std::snprintf(text, sizeof text, "Stopped by signal %d", high);
+    } else if (status & 0x80) {
+        std::snprintf(text, sizeof text, "Core dump");
+    } else {
+        std::snprintf(text, sizeof text, "Invalid status %d", status);
+    }
+    return text;
+}
+
+int isNotNo(const char *text) {
+    return text != nullptr && strcasecmp(text, "NO") == 0 ? 0 : 1;
+}
+
+const char *getDirName(const char *path) {
+    static char dir[4096];
+    if (path == nullptr) {
+        return nullptr;
+    }
+    const char *slash = std::strrchr(path, '/');
+    const char *back = std::strrchr(path, '\\');
+    if (back != nullptr && (slash == nullptr || back > slash)) {
+        slash = back;
+    }
+    if (slash == nullptr || slash == path) {
+        return nullptr;
+    }
+    std::size_t len = static_cast<std::size_t>(slash - path);
+    if (len >= sizeof dir) {
+        return nullptr;
+    }
+    std::memcpy(dir, path, len);
+    dir[len] = '\0';
+    return dir;
 }

@@ -1,5 +1,6 @@
 // Text helpers: double-byte-aware character searches, time texts, argument
-// escapes and the working directory.
+// escapes, the working directory, exit-status texts, the NO test and the
+// directory part of a path.
 #pragma once
 
 #include <ctime>
@@ -52,3 +53,15 @@ constexpr int QWZ_WORKDIR_SIZE = 4096;
 // process's own) in its universal form, in buf of QWZ_WORKDIR_SIZE bytes; buf,
 // or null on failure.
 char *getWorkDir(char *buf);
+
+// "Exited with code %d", "Terminated by signal %d", "Stopped by signal %d",
+// "Core dump" or "Invalid status %d" for a wait status.  Static text.
+const char *exitStatusText(int status);
+
+// 1 unless the text is "NO" in any case (null gives 1).
+int isNotNo(const char *text);
+
+// The directory part of a path (before its last '/' or '\\'); static text,
+// or null when there is no separator, it is the first character, or the part
+// is 4096 characters or more.
+const char *getDirName(const char *path);

@@ -21,7 +21,7 @@
 #include "baselib/runtime/hash_table.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
+#include "baselib/runtime/proc_state.h"
 #include "baselib/runtime/str_util.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/codec/batch_param_xdr.h"

@@ -13,7 +13,7 @@
 #include "baselib/conf/section.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
+#include "baselib/runtime/proc_state.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/codec/queue_info_xdr.h"
 #include "batchlib/conf/jobvm_hosts.h"

@@ -13,9 +13,9 @@
 
 #include "baselib/cluster/host_gpu.h"
 #include "baselib/cluster/host_info.h"
+#include "baselib/runtime/env_vars.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
 #include "baselib/runtime/str_util.h"
 
 namespace {

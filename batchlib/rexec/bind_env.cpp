@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "baselib/hostnames/host_cache.h"
+#include "baselib/runtime/env_vars.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
 #include "baselib/runtime/text.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "baselib/runtime/log.h"
-#include "baselib/runtime/misc.h"
+#include "baselib/runtime/proc_state.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/codec/rsv_request_xdr.h"
 #include "batchlib/records/rsv_entry.h"

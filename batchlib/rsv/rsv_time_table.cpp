@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "baselib/runtime/log.h"
-#include "baselib/runtime/misc.h"
+#include "baselib/runtime/proc_state.h"
 #include "batchlib/records/free_copy.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/rsv/cal_dates.h"

@@ -12,9 +12,9 @@
 #include "baselib/cluster/dyn_lib.h"
 #include "baselib/conf/params.h"
 #include "baselib/runtime/base64.h"
+#include "baselib/runtime/env_vars.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
 #include "winlib/qwz_errno.h"
 #include "winlib/security.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "baselib/runtime/misc.h"
+#include "baselib/runtime/env_vars.h"
 #include "baselib/runtime/scan_option.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/records/id_lists.h"

@@ -12,8 +12,8 @@
 
 #include "baselib/cluster/host_list.h"
 #include "baselib/conf/conf_line.h"
+#include "baselib/runtime/env_vars.h"
 #include "baselib/runtime/errors.h"
-#include "baselib/runtime/misc.h"
 #include "baselib/runtime/text.h"
 #include "baselib/runtime/units.h"
 #include "batchlib/client/cmd_help.h"

@@ -1,5 +1,6 @@
 // The submission driver.
 #include "batchlib/submit/submit_driver.h"
+#include "baselib/runtime/env_vars.h"
 #include "batchlib/submit/saved_request.h"
 
 #include <fcntl.h>
@@ -20,7 +21,6 @@
 #include "baselib/conf/conf_line.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
 #include "baselib/runtime/str_util.h"
 #include "baselib/runtime/text.h"
 #include "baselib/runtime/units.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/runtime/misc.h"
+#include "baselib/runtime/env_vars.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/submit_job_req.h"
 #include "batchlib/submit/xvet_check.h"

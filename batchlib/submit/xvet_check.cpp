@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "baselib/hostnames/host_cache.h"
+#include "baselib/runtime/env_vars.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
-#include "baselib/runtime/misc.h"
 #include "baselib/runtime/settings.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "baselib/conf/conf_line.h"
+#include "baselib/runtime/env_vars.h"
 #include "baselib/runtime/log.h"
-#include "baselib/runtime/misc.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/submit/xvet_check.h"

@@ -14,8 +14,8 @@
 
 #include "baselib/conf/params.h"
 #include "baselib/hostnames/host_cache.h"
+#include "baselib/runtime/env_vars.h"
 #include "baselib/runtime/log.h"
-#include "baselib/runtime/misc.h"
 #include "baselib/runtime/settings.h"
 #include "batchlib/gpu/gpu_req.h"
 #include "batchlib/records/id_lists.h"

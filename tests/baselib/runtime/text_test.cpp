@@ -1,5 +1,5 @@
-// Double-byte searches, time texts, argument escapes, the working directory
-// and host and word lists.
+// Double-byte searches, time texts, argument escapes, the working directory,
+// host and word lists, exit-status texts, the NO test and directory parts.
 #include "baselib/runtime/text.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +200,42 @@ TEST(WorkDir, LongValueIsCut) {
 TEST(I18n, InitAndExit) {
     EXPECT_EQ(i18nInit(0), 0);
     EXPECT_EQ(i18nExit(0), 0);
+}
+
+TEST(ExitStatus, Texts) {
+    const struct {
+        int status;
+        const char *text;
+    } cases[] = {
+        {0, "Exited with code 0"},
+        {3 << 8, "Exited with code 3"},
+        {9, "Terminated by signal 9"},
+        {0x8b, "Terminated by signal 11"},
+        {(19 << 8) | 127, "Stopped by signal 19"},
+        {(1 << 8) | 0x85, "Core dump"},
+        {(1 << 8) | 5, "Invalid status 261"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_STREQ(exitStatusText(c.status), c.text) << c.status;
+    }
+}
+
+TEST(SmallTexts, IsNotNoAndDirName) {
+    EXPECT_EQ(isNotNo("no"), 0);
+    EXPECT_EQ(isNotNo("NO"), 0);
+    EXPECT_EQ(isNotNo(nullptr), 1);
+    EXPECT_EQ(isNotNo("yes"), 1);
+    EXPECT_EQ(isNotNo("non"), 1);
+
+    EXPECT_STREQ(getDirName("/a/b/c"), "/a/b");
+    EXPECT_STREQ(getDirName("c:\\dir\\file"), "c:\\dir");
+    EXPECT_STREQ(getDirName("a\\b/c"), "a\\b");
+    EXPECT_STREQ(getDirName("a/b\\c"), "a/b");
+    EXPECT_EQ(getDirName("/file"), nullptr);
+    EXPECT_EQ(getDirName("file"), nullptr);
+    EXPECT_EQ(getDirName(nullptr), nullptr);
+    std::string deep = std::string(5000, 'd') + "/f";
+    EXPECT_EQ(getDirName(deep.c_str()), nullptr);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "baselib/runtime/proc_state.h"
 #include "batchlib/conf/queue_attributes.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "baselib/runtime/misc.h"
 #include "batchlib/conf/hooks.h"
 #include "tests/batchlib/conf/queue_block_fixture.h"
 
