@@ -12,10 +12,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "baselib/cluster/hxd_exchange.h"
 #include "batchlib/records/submit_job_req.h"
 #include "batchlib/transport/batch_params.h"
 #include "batchlib/transport/exc_handlers.h"
@@ -60,6 +62,11 @@ UsageRun runUsage(int options, int mode, const char *largeCluster = nullptr) {
         std::unique_ptr<HomeCluster> home;
         if (largeCluster != nullptr) {
             home = std::make_unique<HomeCluster>();
+            // The cluster name is kept once known; the cluster's files go now,
+            // since the printer ends the process before their owner could
+            // remove them.
+            qwz_getclustername();
+            std::filesystem::remove_all(std::getenv("ZQV_ENVDIR"));
             batchParams[BT_ZQV_QKW].value = strdup(largeCluster);
         }
         prtSubmitUsage(options, nullptr);
