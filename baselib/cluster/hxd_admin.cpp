@@ -266,10 +266,10 @@ int hxdListWindowsHosts_(const char *host, const char *port, char *buf, int len)
         if (!windows)
             continue;
         size_t n = std::strlen(h.hostName);
-        size_t sep = used > 0 ? 1 : 0;
-        if (used + sep + n + 1 > static_cast<size_t>(len))
+        // Room is asked for a separating blank even before the first name.
+        if (used + 1 + n + 1 > static_cast<size_t>(len))
             return -1;
-        if (sep)
+        if (used > 0)
             buf[used++] = ' ';
         std::memcpy(buf + used, h.hostName, n);
         used += n;

@@ -204,6 +204,8 @@ TEST_F(HxdAdminTest, WindowsHostList) {
         {"second host does not fit", {{"win1", "NTX64"}, {"win2", "NTX86"}}, 9, -1, "win1"},
         {"exactly fits", {{"win1", "NTX64"}, {"win2", "NTX86"}}, 10, 0, "win1 win2"},
         {"no Windows host", {{"lin1", "LINUX64"}}, 16, 0, ""},
+        {"first host needs room for a blank too", {{"win1", "NTX64"}}, 5, -1, ""},
+        {"first host with that room", {{"win1", "NTX64"}}, 6, 0, "win1"},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
