@@ -4,7 +4,9 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,8 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "baselib/comm/channel.h"
+#include "baselib/conf/env_query.h"
 #include "baselib/conf/params.h"
+#include "baselib/runtime/log_class.h"
 #include "baselib/xdr/header.h"
+#include "tests/fakes/log_capture.h"
 #include "tests/fakes/loopback_server.h"
 #include "tests/fakes/recv_calls.h"
 #include "tests/fakes/still_clock.h"
@@ -71,6 +77,68 @@ TEST_P(CreateSockPorts, PrivilegedPortUnlessExternalAuthentication) {
 INSTANTIATE_TEST_SUITE_P(Socket, CreateSockPorts,
                          ::testing::Values(PortCase{nullptr, 0, true}, PortCase{"xident", 0, false},
                                            PortCase{"xident", 2, true}));
+
+// With every privileged port taken, each search gives up after its 512
+// tries with the socket error.  The ports are taken in a child with a
+// network of its own, so that nothing else on the host loses them; its exit
+// code names the first failed check (99: no network of its own).
+TEST(Socket, PrivilegedPortsAllTakenEndEverySearch) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "privileged ports need root";
+    fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNET) != 0)
+            _exit(99);
+        for (int port = PRIV_PORT_LOW; port <= PRIV_PORT_HIGH; ++port) {
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<std::uint16_t>(port));
+            if (::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+                _exit(10);
+        }
+        unsetenv("ZQV_AUTH");
+        if (setBaseParam("ZQV_NON_PRIVILEGED_PORTS", "N") != 0 || chanTableInit_() != 0)
+            _exit(11);
+        LogCapture capture;
+        logClassMask |= LC_COMM;
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        qwzerrno = 0;
+        if (bindPrivPort(s, reinterpret_cast<sockaddr *>(&any), sizeof any) != -1 ||
+            qwzerrno != QWZE_SOCK_SYS)
+            _exit(1);
+        if (!LogCapture::saw("bindPrivPort: privilege port between 512 and 1023 can not be used. "
+                             "errno=10048 "))
+            _exit(2);
+        qwzerrno = 0;
+        if (CreateSock_(AF_INET, SOCK_STREAM, 0) != -1 || qwzerrno != QWZE_SOCK_SYS)
+            _exit(3);
+        qwzerrno = 0;
+        if (CreateSockXident_(AF_INET, SOCK_STREAM, 0) != -1 || qwzerrno != QWZE_SOCK_SYS)
+            _exit(4);
+        if (!LogCapture::saw("CreateSockXident_: went through all , "))
+            _exit(5);
+        qwzerrno = 0;
+        if (chanClientSocketExt_(AF_INET, SOCK_STREAM, 0, 1) != -1 || qwzerrno != QWZE_SOCK_SYS)
+            _exit(6);
+        if (!LogCapture::saw("chanClientSocketExt_: Failed: all ports are in use"))
+            _exit(7);
+        qwzerrno = 0;
+        if (chanClientSock(AF_INET, SOCK_STREAM, 1) != -1 || qwzerrno != QWZE_SOCK_SYS)
+            _exit(8);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99)
+        GTEST_SKIP() << "no network namespace of its own";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 TEST(Socket, BadFamiliesAreRefused) {
     struct {
