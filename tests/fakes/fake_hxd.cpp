@@ -320,7 +320,7 @@ void FakeHxd::run() {
     }
 }
 
-std::string FakeHxd::answer(const HxdSeen &req, std::string *decoy, Delivery *how) {
+std::string FakeHxd::answer(const HxdSeen &req, std::string *decoy, Delivery *how, bool *decoyOwn) {
     std::lock_guard<std::mutex> g(mu_);
     seen_.push_back(req);
     HxdRule rule;
@@ -337,6 +337,11 @@ std::string FakeHxd::answer(const HxdSeen &req, std::string *decoy, Delivery *ho
     if (rule.decoyFirst) {
         std::string name = rule.decoyName;
         *decoy = encodeReply(1, req.refcode, &name, encodeName);
+    }
+    if (rule.staleFirst && decoyOwn != nullptr) {
+        std::string name = rule.decoyName;
+        *decoy = encodeReply(1, static_cast<std::uint16_t>(req.refcode - 1), &name, encodeName);
+        *decoyOwn = true;
     }
     if (!rule.wrongMasters.empty()) {
         int &turn = wrongMasterTurn_[req.opcode];
@@ -410,10 +415,11 @@ void FakeHxd::serveDgram() {
     req.reserved1 = h.reserved1;
     req.version = h.version;
     std::string decoy;
-    std::string reply = answer(req, &decoy);
-    if (!decoy.empty() && decoySock_ >= 0)
-        sendto(decoySock_, decoy.data(), decoy.size(), 0, reinterpret_cast<sockaddr *>(&from),
-               flen);
+    bool decoyOwn = false;
+    std::string reply = answer(req, &decoy, nullptr, &decoyOwn);
+    int decoyFrom = decoyOwn ? udp_ : decoySock_;
+    if (!decoy.empty() && decoyFrom >= 0)
+        sendto(decoyFrom, decoy.data(), decoy.size(), 0, reinterpret_cast<sockaddr *>(&from), flen);
     if (!reply.empty()) {
         if (!decoy.empty())
             usleep(20000);

@@ -69,6 +69,10 @@ struct HxdRule {
     // Before the real reply, send a reply with the same reference code and
     // code 1 carrying decoyName from another port.
     bool decoyFirst = false;
+    // Before the real reply, send from the daemon's own socket a reply with
+    // the previous reference code (a late answer to an earlier request)
+    // carrying decoyName.
+    bool staleFirst = false;
     std::string decoyName = "decoy";
     // Flip one bit of the reply header's checksum word (24 and 72-byte
     // headers only), so that a checking client must refuse the reply.
@@ -131,8 +135,10 @@ class FakeHxd {
     bool serveConn(int c);
     // The encoded reply (header and body) for a request, or empty for none;
     // decoy receives a decoy reply when one goes first, how the rule's
-    // delivery.
-    std::string answer(const HxdSeen &req, std::string *decoy, Delivery *how = nullptr);
+    // delivery; decoyOwn is set when the decoy goes from the daemon's own
+    // socket.
+    std::string answer(const HxdSeen &req, std::string *decoy, Delivery *how = nullptr,
+                       bool *decoyOwn = nullptr);
     // The reply of a handler or of the table, under mu_.
     std::string tableAnswer(const HxdSeen &req, const HxdRule &rule);
     // The reply of a password request, under mu_.

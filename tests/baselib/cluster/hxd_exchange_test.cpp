@@ -63,14 +63,19 @@ TEST_F(HxdTest, WrongMasterThenAnswer) {
     EXPECT_GE(hxdSlots_[HXD_SLOT_MASTER].chan, 0);
 }
 
-TEST_F(HxdTest, ReplyFromAnotherSenderIsIgnored) {
+TEST_F(HxdTest, ReplyFromAnotherSenderOrToAnEarlierRequestIsIgnored) {
     hxd->setClusterName("real");
-    fakes::HxdRule rule;
-    rule.decoyFirst = true;
-    hxd->setRule(HXD_GET_CLUSNAME, rule);
-    const char *name = qwz_getclustername();
-    ASSERT_NE(name, nullptr) << qwzerrno;
-    EXPECT_STREQ(name, "real");
+    for (bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "earlier reference code" : "another sender");
+        resetHxdCallState_();
+        fakes::HxdRule rule;
+        rule.decoyFirst = !stale;
+        rule.staleFirst = stale;
+        hxd->setRule(HXD_GET_CLUSNAME, rule);
+        const char *name = qwz_getclustername();
+        ASSERT_NE(name, nullptr) << qwzerrno;
+        EXPECT_STREQ(name, "real");
+    }
 }
 
 TEST_F(HxdTest, ReplyCodesThatSteerTheExchange) {
@@ -234,7 +239,6 @@ TEST_F(HxdTest, StreamConnectRefusedAsksTheMasterAgainOnce) {
     for (const auto &r : rows) {
         SCOPED_TRACE(r.secondGood ? "master moves to a live port" : "master stays unreachable");
         resetHxdCallState_();
-        resetHxdExchangeState_();
         fakes::FakeHxd d;
         ASSERT_TRUE(d.ok());
         setPort(d.port());
