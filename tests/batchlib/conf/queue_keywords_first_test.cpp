@@ -208,6 +208,13 @@ TEST(QueueFirstKeywords, SwitchesAndIntervals) {
          "ABS_CLUSTER_PREFERENCE cannot be specified for a queue without SNDJOBS_TO; ignored"},
         {"EXCL_RMTJOB = y", [](auto &) {},
          "EXCL_RMTJOB is obsolete. This parameter will be ignored."},
+        {"QLK_FAST_SCHEDULE = y", [](auto &) {},
+         "QLK_FAST_SCHEDULE is obsolete. This parameter will be ignored."},
+        {"BACKFILL = y", [](auto &q) { EXPECT_EQ(firstBits(q), 0x80); }, ""},
+        {"IGNORE_DEADLINE = yes", [](auto &q) { EXPECT_EQ(firstBits(q), 0x4000); }, ""},
+        {"ENQUE_INTERACTIVE_AHEAD = y", [](auto &q) { EXPECT_EQ(firstBits(q), 0x80000); }, ""},
+        {"IMPT_TASKBKLG = x", [](auto &q) { EXPECT_EQ(q.imptTaskBklg, -1); },
+         "Value <x> of IMPT_TASKBKLG is not an integer between 0 and 2147483646. Line ignored"},
     };
     runKeywordCases(cases, std::size(cases));
 }
