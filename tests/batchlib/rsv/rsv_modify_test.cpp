@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "batchlib/records/zjq_errno.h"
 #include "tests/batchlib/rsv/rsv_test_support.h"
@@ -127,6 +128,87 @@ TEST_F(RsvModifyTest, RemovingAnOccupiedHost) {
     EXPECT_EQ(RsvTimeTbl_modEntryWithRmHosts(tbl, &mod, &asked, 0x1), -1);
     EXPECT_EQ(zjqerrno, ZJQE_RSV_NO_SUCH_HOSTS);
     h_releaseTabWith_(&asked, H_KEEP_DATA);
+}
+
+// The refusals of slot removal, each on the same reservation of h1 (2
+// slots, local) and h2 (4 slots, remote), which every refusal leaves as it
+// was; then a removal of the asked h1 alone.
+TEST_F(RsvModifyTest, SlotRemovalRefusals) {
+    daemon.addHost("h1", 2);
+    daemon.addHost("h2", 4).flags2 = 0x20;
+    RsvEnt *ent = add({"h1", "h2"}, kModWindow, 6);
+    ASSERT_NE(ent, nullptr);
+    ASSERT_EQ(ent->numRsvHosts, 2);
+    struct Case {
+        int options;
+        int min, max;
+        std::vector<const char *> asked;
+        int used[2];
+        int err;
+    };
+    const Case cases[] = {
+        // -n asking for no slot: not enough processors.
+        {0x2, 0, 0, {}, {0, 0}, ZJQE_RSV_NO_SLOTS},
+        // -n 2 with every slot running: occupied.
+        {0x2, 2, 2, {}, {2, 4}, ZJQE_RSV_OCCUPIED},
+        // "all" with "allremote": the last slot would go.
+        {0x1 | 0x4 | 0x8, 0, 0, {}, {0, 0}, ZJQE_RSV_LAST_SLOT},
+        // Both hosts asked: none would remain.
+        {0x1, 0, 0, {"h1", "h2"}, {0, 0}, ZJQE_RSV_LAST_SLOT},
+        // "all" takes only local hosts; the asked remote h2 is busy.
+        {0x1 | 0x4, 0, 0, {"h2"}, {0, 1}, ZJQE_RSV_OCCUPIED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "options " << c.options << " min " << c.min);
+        hTab asked{};
+        h_initTab(&asked, 7);
+        for (const char *h : c.asked) ASSERT_EQ(Rsv_addHostToSet(&asked, h), 0);
+        for (int i = 0; i < 2; i++) ent->rsvHosts[i].usedAmt = c.used[i];
+        rsvModReq mod = removal(ent, c.min, c.max);
+        EXPECT_EQ(RsvTimeTbl_modEntryWithRmHosts(tbl, &mod, &asked, c.options), -1);
+        EXPECT_EQ(zjqerrno, c.err);
+        EXPECT_EQ(ent->numRsvHosts, 2);
+        for (int i = 0; i < 2; i++) ent->rsvHosts[i].usedAmt = 0;
+        h_releaseTabWith_(&asked, H_KEEP_DATA);
+    }
+    rsvModReq mod = removal(ent, 0, 0);
+    EXPECT_EQ(RsvTimeTbl_modEntryWithRmHosts(tbl, nullptr, nullptr, 0x2), -1);
+    EXPECT_EQ(zjqerrno, ZJQE_INTERNAL);
+    // An entry without allocations: 327 when it is an empty reservation,
+    // else 311.
+    const int numHosts = ent->numRsvHosts;
+    ent->numRsvHosts = 0;
+    EXPECT_EQ(RsvTimeTbl_modEntryWithRmHosts(tbl, &mod, nullptr, 0x2), -1);
+    EXPECT_EQ(zjqerrno, ZJQE_RSV_MOD_BAD_ID);
+    ent->options |= 0x800000;
+    EXPECT_EQ(RsvTimeTbl_modEntryWithRmHosts(tbl, &mod, nullptr, 0x2), -1);
+    EXPECT_EQ(zjqerrno, ZJQE_RSV_NO_SUCH_HOSTS);
+    ent->options &= ~0x800000;
+    ent->numRsvHosts = numHosts;
+
+    // -m h1: h2, not asked, keeps its slots.
+    hTab asked{};
+    h_initTab(&asked, 7);
+    ASSERT_EQ(Rsv_addHostToSet(&asked, "h1"), 0);
+    EXPECT_EQ(RsvTimeTbl_modEntryWithRmHosts(tbl, &mod, &asked, 0x1), 0);
+    h_releaseTabWith_(&asked, H_KEEP_DATA);
+    ASSERT_EQ(ent->numRsvHosts, 1);
+    EXPECT_STREQ(ent->rsvHosts[0].resName, "h2");
+    EXPECT_EQ(ent->rsvHosts[0].count, 4);
+    EXPECT_EQ(most("h1", kModWindow), 0);
+    EXPECT_EQ(most("h2", kModWindow), 4);
+}
+
+// A host reservation loses whole hosts: -n 1 removes one of its two hosts.
+TEST_F(RsvModifyTest, HostReservationRemovesWholeHosts) {
+    daemon.addHost("h1", 4);
+    daemon.addHost("h2", 4);
+    RsvEnt *ent = add({"h1", "h2"}, kModWindow, 2, "host");
+    ASSERT_NE(ent, nullptr);
+    ASSERT_EQ(ent->numRsvHosts, 2);
+    rsvModReq mod = removal(ent, 1, 1);
+    EXPECT_EQ(RsvTimeTbl_modEntryWithRmHosts(tbl, &mod, nullptr, 0x2), 1);
+    EXPECT_EQ(ent->numRsvHosts, 1);
 }
 
 TEST_F(RsvModifyTest, HostReservationFollowsANewSlotLimit) {
