@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,6 +281,38 @@ TEST(HostCacheOn, ReverseLookups) {
     EXPECT_EQ(fake::firstAddr("multi"), "192.168.1.1");
 }
 
+// A lifetime of 0 keeps no address entry: for answers with the positive
+// one, for misses with the negative one.
+TEST(HostCacheOn, ReverseLookupWithZeroLifetimesKeepsNoAddressEntry) {
+    struct Case {
+        const char *positiveTtl, *negativeTtl;
+        const char *addr;
+        const char *name;  // null: no answer
+    };
+    const Case cases[] = {
+        {"0", "60", "192.168.7.7", "seven"},
+        {"300", "0", "192.168.9.9", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.addr);
+        fake::install();
+        fake::reverse()["192.168.7.7"] = "Seven.Dept.Site";
+        fake::forward()["seven"] = {"seven", {"192.168.7.7"}};
+        hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), true);
+        s.positiveTtl = c.positiveTtl;
+        s.negativeTtl = c.negativeTtl;
+        ns_configure_(&s);
+        char buf[256];
+        sockaddr_storage a = fake::v4(c.addr);
+        const char *got = ns_getHostNameBySockaddr_(fake::sa(a), buf, sizeof buf);
+        EXPECT_STREQ(got, c.name);
+        EXPECT_EQ(hostLayer_().addrCache.count, 0);
+        const int calls = fake::reverseCalls();
+        ns_getHostNameBySockaddr_(fake::sa(a), buf, sizeof buf);
+        EXPECT_EQ(fake::reverseCalls(), calls + 1);
+    }
+}
+
 // In a DHCP environment an entry without status bits is asked again every
 // time; when the resolver then fails, the stored name still answers.
 TEST(HostCacheOn, DhcpEntryIsAskedAgainAndFallsBackToItsName) {
@@ -309,6 +343,55 @@ TEST(HostCacheOn, FailedReverseLookupStoresOnlyTheAddressEntry) {
     EXPECT_EQ(fake::reverseCalls(), 1);
     EXPECT_TRUE(h_tabEmpty_(&hostLayer_().nameCache));
     EXPECT_EQ(hostLayer_().addrCache.count, 1);
+}
+
+// The lookup without cache reads the hosts file as the cache-off lookup
+// does (a line's first name is official) and asks the resolver each time.
+TEST(HostCacheOn, NoCacheLookupReadsTheFileOrAsksTheResolverEveryTime) {
+    fake::install();
+    fake::forward()["far"] = {"Far.Dept.Site", {"192.168.4.4"}};
+    hostCacheSettings s = fake::settings(cacheHostsDir.c_str(), true);
+    ns_configure_(&s);
+    char buf[64];
+    struct Case {
+        const char *name;
+        const char *official;  // null: not found
+    } cases[] = {{"node2", "node1"},
+                 {"hostA.Dept.SITE", "hosta"},
+                 {"far", "far"},
+                 {"far", "far"},
+                 {"ghost", nullptr}};
+    for (const Case &c : cases)
+        EXPECT_STREQ(ns_getHostNameByNameNoCache_(c.name, buf, sizeof buf), c.official) << c.name;
+    EXPECT_EQ(fake::forwardCalls(), 3);
+    char small[3];
+    EXPECT_STREQ(ns_getHostNameByNameNoCache_("gamma", small, sizeof small), "ga");
+    // The cached lookup still answers each range name as its own host.
+    EXPECT_EQ(fake::official("node2"), "node2");
+    EXPECT_EQ(ns_isKnownHost_("node3"), 1);
+    EXPECT_EQ(ns_isKnownHost_("ghost"), 0);
+}
+
+// The address keys of the address cache: an IPv4 address as the unsigned
+// number its four bytes make in memory, an IPv6 address byte by byte (the
+// last four of a mapped one), nothing for another family.
+TEST(HostCacheNames, AddressKeys) {
+    struct Case {
+        sockaddr_storage addr;
+        const char *key;
+    } cases[] = {
+        {fake::v4("10.0.0.1"), ""},
+        {fake::v6("::ffff:10.0.0.1"), "_ADDR_=10 0 0 1"},
+        {fake::v6("2001:db8::1"), "_ADDR_=32 1 13 184 0 0 0 0 0 0 0 0 0 0 0 1"},
+    };
+    std::uint32_t word;
+    std::memcpy(&word, "\x0a\x00\x00\x01", 4);
+    const std::string v4Key = "_ADDR_=" + std::to_string(word);
+    cases[0].key = v4Key.c_str();
+    for (const Case &c : cases) EXPECT_STREQ(addrCacheKey_(fake::sa(c.addr)), c.key) << c.key;
+    sockaddr_storage other{};
+    other.ss_family = AF_UNIX;
+    EXPECT_STREQ(addrCacheKey_(fake::sa(other)), "");
 }
 
 TEST(HostCacheOn, LoopbackAddressIsTheLocalHost) {
