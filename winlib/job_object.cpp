@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,6 +67,66 @@ bool groupMembers(int pgid, std::vector<int> *out) {
             out->push_back(pid);
     }
     closedir(d);
+    return true;
+}
+
+// The start time of a process in clock ticks since boot (field 22 of
+// /proc/PID/stat); 0 when it cannot be read.
+unsigned long long processStart(int pid) {
+    std::string stat;
+    if (!readSmallFile(procRoot() + "/" + std::to_string(pid) + "/stat", &stat))
+        return 0;
+    std::size_t close = stat.rfind(')');
+    unsigned long long start = 0;
+    if (close == std::string::npos ||
+        std::sscanf(stat.c_str() + close + 1,
+                    " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d "
+                    "%llu",
+                    &start) != 1)
+        return 0;
+    return start;
+}
+
+// How often each process was suspended through its job and not yet resumed:
+// a stop does not count up by itself, but a job suspended twice must run
+// again only after the second resume.  Keyed by process id with the
+// process's start time, so that a reused id starts afresh.
+struct SuspendCount {
+    unsigned long long start;
+    int count;
+};
+std::mutex suspendLock;
+std::map<int, SuspendCount> suspendCounts;
+
+// Counts one suspension or resumption of the process.  True when it is to be
+// signalled: at every suspension, and at the resumption that brings its
+// count back to zero (or when it was not suspended through its job).
+bool countSuspension(int pid, bool suspend) {
+    const unsigned long long start = processStart(pid);
+    std::lock_guard<std::mutex> hold(suspendLock);
+    for (auto it = suspendCounts.begin(); it != suspendCounts.end();) {
+        if (it->first != pid && processStart(it->first) != it->second.start)
+            it = suspendCounts.erase(it);
+        else
+            ++it;
+    }
+    auto it = suspendCounts.find(pid);
+    if (it != suspendCounts.end() && it->second.start != start) {
+        suspendCounts.erase(it);
+        it = suspendCounts.end();
+    }
+    if (suspend) {
+        if (it == suspendCounts.end())
+            suspendCounts[pid] = {start, 1};
+        else
+            ++it->second.count;
+        return true;
+    }
+    if (it == suspendCounts.end())
+        return true;
+    if (--it->second.count > 0)
+        return false;
+    suspendCounts.erase(it);
     return true;
 }
 
@@ -230,12 +291,15 @@ int controlJobObject_(win::HANDLE job, int suspend) {
         std::free(list);
         return 0;
     }
-    // Stopping a process stops every thread of it at once; its threads are
-    // not suspended one by one, and a stop does not count up.
+    // Stopping a process stops every thread of it at once, so the suspend
+    // count is kept per process: it continues at the resume that matches its
+    // first suspension.
     for (std::uint32_t i = 0; i < list->numInList; ++i) {
         int pid = static_cast<int>(list->ids[i]);
         ntLog(LOG_DEBUG1, "%s: %s thread <%u> in process <%u>", fn, suspend ? "suspend" : "resume",
               static_cast<unsigned>(pid), static_cast<unsigned>(pid));
+        if (!countSuspension(pid, suspend != 0))
+            continue;
         if (kill(pid, suspend ? SIGSTOP : SIGCONT) != 0) {
             win::setLastErrorFromErrno(errno);
             ntLog(LOG_ERR, "%s: %s() failed, %N.", fn, suspend ? "SuspendThread" : "ResumeThread");

@@ -75,8 +75,9 @@ jobPidList *getJobObejctPidList_(win::HANDLE job);
 // tests that the job exists; others are logged and not passed on.  0 or -1.
 int killJobObject_(std::uint32_t pid, int sig);
 
-// Suspends (1) or resumes (0) every process of the job; 0, or -1 when the
-// job's processes cannot be listed.
+// Suspends (1) or resumes (0) every process of the job; a process suspended
+// n times continues at the n-th resume.  0, or -1 when the job's processes
+// cannot be listed.
 int controlJobObject_(win::HANDLE job, int suspend);
 
 // The full path of a process's executable (at most 1024 bytes with its

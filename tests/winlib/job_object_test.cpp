@@ -159,6 +159,22 @@ TEST(JobObject, SignalsTheJobPassesOn) {
     EXPECT_TRUE(waitFor([&] { return stateOf(g.leader()) == 'T'; }));
     EXPECT_EQ(killJobObject_(pid, 15), 0);
     EXPECT_TRUE(waitFor([&] { return stateOf(g.leader()) != 'T'; }));
+    // Suspensions count up: a job suspended twice runs again only after the
+    // second resume.
+    EXPECT_EQ(killJobObject_(pid, 16), 0);
+    EXPECT_EQ(killJobObject_(pid, 17), 0);
+    EXPECT_TRUE(waitFor([&] { return stateOf(g.leader()) == 'T'; }));
+    EXPECT_EQ(killJobObject_(pid, 15), 0);
+    usleep(50000);
+    EXPECT_EQ(stateOf(g.leader()), 'T');
+    EXPECT_EQ(killJobObject_(pid, 15), 0);
+    EXPECT_TRUE(waitFor([&] { return stateOf(g.leader()) != 'T'; }));
+    // A resume of a job that is not suspended leaves the count at zero.
+    EXPECT_EQ(killJobObject_(pid, 15), 0);
+    EXPECT_EQ(killJobObject_(pid, 16), 0);
+    EXPECT_TRUE(waitFor([&] { return stateOf(g.leader()) == 'T'; }));
+    EXPECT_EQ(killJobObject_(pid, 15), 0);
+    EXPECT_TRUE(waitFor([&] { return stateOf(g.leader()) != 'T'; }));
     // A terminated job's processes read as killed by the process layer.
     win::HANDLE leader = win::processHandleFromPid(g.leader());
     EXPECT_EQ(killJobObject_(pid, 7), 0);
