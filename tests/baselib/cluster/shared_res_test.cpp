@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/hostnames/host_cache.h"
 #include "tests/baselib/cluster/hxd_call_fixture.h"
 #include "tests/baselib/xdr/xdr_test_util.h"
 #include "winlib/qwz_errno.h"
@@ -194,4 +195,28 @@ TEST_F(SharedResDaemon, EntriesOfTheDaemonsReplyComeBackWhole) {
     EXPECT_STREQ(ents[1].resName, "licB");
     ASSERT_EQ(ents[1].instanceCount, 1);
     EXPECT_STREQ(ents[1].instanceList[0].valueText, "9");
+}
+
+TEST_F(SharedResDaemon, NamedResourcesAndTheHostsOfficialNameTravel) {
+    hxd->setMaster("127.0.0.1", hxd->port());
+    fakes::HxdRule rule;
+    rule.replyCode = 25;  // no shared resources
+    hxd->setRule(14, rule);
+    char a[] = "licA", b[] = "licB";
+    char *names[] = {a, b};
+    int count = 2;
+    EXPECT_EQ(qwz_sharedresourceinfo(names, &count, "localhost", 3), nullptr);
+    EXPECT_EQ(qwzerrno, QWZE_NO_RESOURCE);
+    char official[256];
+    ASSERT_NE(ns_getHostNameByName_("localhost", official, sizeof official), nullptr);
+    std::string last;
+    for (const auto &r : hxd->requests())
+        if (r.opcode == 14)
+            last = r.body;
+    Bytes body = Wire().i(2).i(3).str("licA").str("licB").str(official);
+    EXPECT_EQ(Bytes(last.begin(), last.end()), body);
+
+    count = 0;
+    EXPECT_EQ(qwz_sharedresourceinfo(nullptr, &count, "no-such-host.invalid", 0), nullptr);
+    EXPECT_EQ(qwzerrno, QWZE_BAD_HOST);
 }
