@@ -214,6 +214,7 @@ TEST_F(LoadQueryTest, IndexNamesBecomeAFilter) {
 TEST_F(LoadQueryTest, RefusedQueries) {
     char unknown[] = "no-such-host.invalid";
     char badClus[] = "localhost@nosuch";
+    char badHostAt[] = "no-such-host.invalid@clus1";
     char other[] = "127.0.0.1";
     char bad[] = "h[1-";
     const struct {
@@ -226,6 +227,7 @@ TEST_F(LoadQueryTest, RefusedQueries) {
         {"no index-name argument", other, 0, true, QWZE_BAD_ARGS},
         {"unknown host", unknown, 0, false, QWZE_BAD_HOST},
         {"unknown cluster after the at-sign", badClus, 0, false, QWZE_BAD_CLUSTER},
+        {"unknown host before the at-sign", badHostAt, 0, false, QWZE_BAD_HOST},
         {"local only for another host", other, LOAD_OPT_LOCAL_ONLY, false, QWZE_BAD_ARGS},
         {"every host skipped", unknown, LOAD_OPT_SKIP_UNKNOWN, false, QWZE_BAD_HOST},
     };
