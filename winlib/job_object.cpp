@@ -95,15 +95,24 @@ struct SuspendCount {
     unsigned long long start;
     int count;
 };
-std::mutex suspendLock;
-std::map<int, SuspendCount> suspendCounts;
+// Never destroyed: a job control thread may still suspend or resume a job
+// while the process exits.
+std::mutex &suspendLock() {
+    static auto *lock = new std::mutex;
+    return *lock;
+}
+std::map<int, SuspendCount> &suspendTable() {
+    static auto *table = new std::map<int, SuspendCount>;
+    return *table;
+}
 
 // Counts one suspension or resumption of the process.  True when it is to be
 // signalled: at every suspension, and at the resumption that brings its
 // count back to zero (or when it was not suspended through its job).
 bool countSuspension(int pid, bool suspend) {
     const unsigned long long start = processStart(pid);
-    std::lock_guard<std::mutex> hold(suspendLock);
+    std::lock_guard<std::mutex> hold(suspendLock());
+    std::map<int, SuspendCount> &suspendCounts = suspendTable();
     for (auto it = suspendCounts.begin(); it != suspendCounts.end();) {
         if (it->first != pid && processStart(it->first) != it->second.start)
             it = suspendCounts.erase(it);
