@@ -1,5 +1,4 @@
 // Parsers of the Parameters keyword values with a grammar of their own.
-#include "baselib/runtime/proc_state.h"
 #include "batchlib/conf/param_parsers.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "baselib/runtime/log.h"
+#include "baselib/runtime/proc_state.h"
 #include "batchlib/codec/batch_param_xdr.h"
 #include "batchlib/conf/relax_dispatch.h"
 #include "batchlib/events/event_types.h"

@@ -1,4 +1,3 @@
-#include "baselib/runtime/proc_state.h"
 #include "batchlib/conf/queue_attributes.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/runtime/proc_state.h"
 #include "batchlib/conf/hooks.h"
 #include "tests/batchlib/conf/queue_block_fixture.h"
 

@@ -1,7 +1,6 @@
 // The reservation table over the fake daemon: paths, booking, adding,
 // removing, restoring, the over-reservation check, the reservation file and
 // the query reply.
-#include "baselib/runtime/proc_state.h"
 #include "batchlib/rsv/rsv_time_table.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "baselib/runtime/proc_state.h"
 #include "batchlib/records/zjq_errno.h"
 #include "batchlib/rsv/rsv_requests.h"
 #include "tests/batchlib/rsv/rsv_test_support.h"
