@@ -1,6 +1,5 @@
 // The submission driver.
 #include "batchlib/submit/submit_driver.h"
-#include "baselib/runtime/env_vars.h"
 #include "batchlib/submit/saved_request.h"
 
 #include <fcntl.h>
@@ -19,6 +18,7 @@
 #include "baselib/auth/krb_ticket.h"
 #include "baselib/comm/socket.h"
 #include "baselib/conf/conf_line.h"
+#include "baselib/runtime/env_vars.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_class.h"
 #include "baselib/runtime/str_util.h"
