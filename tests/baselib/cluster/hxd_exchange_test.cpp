@@ -7,7 +7,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,40 @@ TEST_F(HxdTest, ServerHostsAfterOneThatDoesNotKnowTheMaster) {
     EXPECT_EQ(askClusterNames(), 0) << qwzerrno;
     EXPECT_EQ(hxd->count(HXD_CLUSTER_NAMES), 1);
     EXPECT_EQ(second.count(HXD_CLUSTER_NAMES), 1);
+}
+
+// After every candidate failed with "master unknown", the server hosts are
+// asked once more, send first and answer after: "not ready" moves on to the
+// next host, a wrong-master answer ends the call.  Load requests get no
+// such second round.
+TEST_F(HxdTest, ServerHostFallbackAfterTheCandidateSearch) {
+    // Answers the codes in turn, the last one for ever.
+    auto codes = [](std::vector<int> seq) -> fakes::HxdHandler {
+        auto n = std::make_shared<size_t>(0);
+        return [seq, n](const fakes::HxdSeen &, std::string &) {
+            return seq[std::min((*n)++, seq.size() - 1)];
+        };
+    };
+    fakes::FakeHxd b, c;
+    ASSERT_TRUE(b.ok() && c.ok());
+    std::string list = "127.0.0.1:" + std::to_string(hxd->port()) +
+                       " 127.0.0.1:" + std::to_string(b.port()) +
+                       " 127.0.0.1:" + std::to_string(c.port());
+    for (int code : {HXD_CLUSTER_NAMES, HXD_LOAD_REQ}) {
+        SCOPED_TRACE(code);
+        resetHxdCallState_();
+        hxd->setHandler(code, codes({HXDE_MASTER_UNKNOWN, HXDE_CONF_NOT_READY}));
+        b.setHandler(code, codes({HXDE_MASTER_UNKNOWN, HXDE_WRONG_MASTER}));
+        c.setHandler(code, codes({HXDE_MASTER_UNKNOWN, HXDE_OK}));
+        setParam(BP_ZQV_SERVER_HOSTS, list.c_str());
+        setHxdSearchOrder_(1);
+        EXPECT_EQ(callHxd_(code, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr), -1);
+        EXPECT_EQ(qwzerrno, QWZE_MASTR_UNKNW);
+        int rounds = code == HXD_LOAD_REQ ? 1 : 2;
+        EXPECT_EQ(hxd->count(code), rounds);
+        EXPECT_EQ(b.count(code), rounds);
+        EXPECT_EQ(c.count(code), 1);
+    }
 }
 
 TEST_F(HxdTest, ClusterNameIsAskedUntilKnown) {
