@@ -208,6 +208,26 @@ TEST_F(HxdTest, AdministrationStreamCall) {
     EXPECT_EQ(rh.opcode, 1);
     EXPECT_EQ(std::string(body + 4, 5), "delta");
     std::free(body);
+
+    // Failures: an unknown host, a refused connection, no port.
+    const struct {
+        const char *what;
+        const char *host;
+        int port;
+        int err;
+    } fails[] = {
+        {"unknown host", "no-such-host.invalid", hxd->port(), QWZE_BAD_HOST},
+        {"refused", "127.0.0.1", closedPort(), QWZE_HXD_DOWN},
+        {"port 0", "127.0.0.1", 65536, QWZE_HXD_NREG},
+    };
+    for (const auto &f : fails) {
+        SCOPED_TRACE(f.what);
+        setPort(f.port);
+        body = buf;
+        EXPECT_EQ(cmdCallHXD_(f.host, buf, len, &body, &rh), -1);
+        EXPECT_EQ(qwzerrno, f.err);
+        EXPECT_EQ(body, nullptr);
+    }
 }
 
 TEST_F(HxdTest, AttemptCountSetting) {
