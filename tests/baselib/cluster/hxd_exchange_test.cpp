@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/cluster/cluster_info.h"
 #include "baselib/hostnames/sock_addr.h"
 #include "baselib/xdr/header.h"
 #include "baselib/xdr/xdr_blocks.h"
@@ -175,6 +176,32 @@ TEST_F(HxdTest, MasterNameIsAskedEveryTimeAndMovesTheSlots) {
     EXPECT_EQ(hxd->count(HXD_GET_MASTINFO), 2);
     EXPECT_EQ(slotPort(HXD_SLOT_MASTER), hxd->port());
     EXPECT_EQ(slotPort(HXD_SLOT_TCP), 4321);
+}
+
+// The local-search switch makes the master-name call search the candidates
+// again instead of asking the master channel it already has open, and the
+// force-search switch is cleared after the call.
+TEST_F(HxdTest, LocalSearchMakesTheMasterNameCallSearchAgain) {
+    fakes::FakeHxd listed;
+    ASSERT_TRUE(listed.ok());
+    hxd->setMaster("localhost", hxd->port());
+    listed.setMaster("localhost", hxd->port());
+    fakes::HxdRule redirect;  // the first answer sends the caller to the master
+    redirect.wrongMasters = {"localhost"};
+    redirect.times = 1;
+    listed.setRule(HXD_GET_MASTINFO, redirect);
+    std::string list = "127.0.0.1:" + std::to_string(listed.port());
+    setParam(BP_ZQV_MASTER_LIST, list.c_str());
+    setHxdSearchOrder_(1);
+    for (int call = 0; call < 2; ++call) ASSERT_NE(qwz_getmastername(), nullptr) << qwzerrno;
+    EXPECT_EQ(listed.count(HXD_GET_MASTINFO), 1);
+    EXPECT_EQ(hxd->count(HXD_GET_MASTINFO), 2);  // the open master channel
+    setHxdLocalSearch_(1);
+    ASSERT_NE(qwz_getmastername(), nullptr) << qwzerrno;
+    setHxdLocalSearch_(0);
+    EXPECT_GE(listed.count(HXD_GET_MASTINFO), 2);
+    EXPECT_EQ(hxd->count(HXD_GET_MASTINFO), 2);
+    EXPECT_EQ(getHxdForceSearch_(), 0);
 }
 
 TEST_F(HxdTest, UnknownMasterNameFails) {
