@@ -98,8 +98,27 @@ struct chanReadThread {
         return freeBlocks[--numFree];
     }
 
+    // While the thread runs, its socket's wait wakes only once this many
+    // bytes are in (or the peer closed), so that each wake brings a large
+    // receive instead of one per segment the peer sent; the wait's time
+    // limit takes in a smaller tail.  The socket's own low-water mark comes
+    // back when the thread ends, for whoever reads the socket after it.
+    static constexpr int kLowWater = 128 * 1024;
+    static constexpr int kTailWaitMs = 2;
+
     void run() {
         pthread_setname_np(pthread_self(), "chan-recv");
+        int lowWater = 1;
+        socklen_t lowWaterLen = sizeof lowWater;
+        const bool lowered =
+            ::getsockopt(sock, SOL_SOCKET, SO_RCVLOWAT, &lowWater, &lowWaterLen) == 0 &&
+            ::setsockopt(sock, SOL_SOCKET, SO_RCVLOWAT, &kLowWater, sizeof kLowWater) == 0;
+        receive();
+        if (lowered)
+            ::setsockopt(sock, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
+    }
+
+    void receive() {
         int block;
         {
             std::unique_lock<std::mutex> g(lock);
@@ -140,7 +159,7 @@ struct chanReadThread {
                     skew = phase;
                 }
                 pollfd p[2] = {{sock, POLLIN, 0}, {stopper, POLLIN, 0}};
-                while (::poll(p, 2, -1) < 0 && errno == EINTR) {
+                while (::poll(p, 2, kTailWaitMs) < 0 && errno == EINTR) {
                 }
                 if ((p[1].revents & POLLIN) != 0)
                     return;

@@ -3,7 +3,9 @@
 // on the bytes before them, so that the copies out of the socket overlap
 // the decoding instead of coming between its messages.
 //
-// Only the thread reads the socket once it runs.  The reader takes the
+// Only the thread reads the socket once it runs; while it runs, the socket's
+// low-water mark is raised so that its waits wake for large receives (the
+// mark it had comes back when the thread ends).  The reader takes the
 // blocks in the order received and sees the stream end as a receive of its
 // own would: the peer's close, a failed receive, or its deadline passing
 // while no block is in.

@@ -867,6 +867,37 @@ TEST_F(ChanReadAhead, ReceivingThreadBlocksKeepTheStreamsAlignment) {
     }
 }
 
+// The thread waits for large receives on its socket and gives the socket
+// its own low-water mark back when it ends, halted or freed: whoever reads
+// the socket next finds it as it was.  A tail below the thread's mark
+// still comes in.
+TEST_F(ChanReadAhead, ReceivingThreadGivesTheSocketItsLowWaterMarkBack) {
+    for (bool halt : {true, false}) {
+        SCOPED_TRACE(halt ? "halted" : "freed");
+        LoopbackServer server({{sendBytes("a short tail", stallAfter(12))}});
+        const int chfd = connectTo(server);
+        ASSERT_GE(chfd, 0);
+        const int sock = static_cast<int>(chanSlot_(chfd)->handle);
+        const int own = 7;
+        ASSERT_EQ(::setsockopt(sock, SOL_SOCKET, SO_RCVLOWAT, &own, sizeof own), 0);
+        chanReadThread *t = chanReadThreadStart_(sock, 4096);
+        ASSERT_NE(t, nullptr);
+        sockRecvBound bound = sockRecvBoundMs_(sock, 2000);
+        char *data = nullptr;
+        const int n = chanReadThreadTake_(t, &bound, &data);
+        ASSERT_EQ(n, 12);
+        EXPECT_EQ(std::string(data, 12), "a short tail");
+        if (halt)
+            chanReadThreadHalt_(t);
+        chanReadThreadFree_(t);
+        int mark = 0;
+        socklen_t len = sizeof mark;
+        ASSERT_EQ(::getsockopt(sock, SOL_SOCKET, SO_RCVLOWAT, &mark, &len), 0);
+        EXPECT_EQ(mark, own);
+        chanClose_(chfd);
+    }
+}
+
 TEST_F(ChanReadAhead, OnlyConnectedStreamsReadAhead) {
     EXPECT_EQ(chanSetReadAhead_(-1, 1), -1);
     EXPECT_EQ(qwzerrno, QWZE_INTERNAL);
