@@ -176,14 +176,6 @@ bool isSet(int index) {
     return baseParams[index].value != nullptr;
 }
 
-bool isYes(const char *value) {
-    return value != nullptr && strcasecmp(value, "y") == 0;
-}
-
-bool isNo(const char *value) {
-    return value != nullptr && strcasecmp(value, "n") == 0;
-}
-
 bool listHasValue(const confParamEnt *list) {
     if (list == nullptr)
         return false;

@@ -15,6 +15,7 @@
 #include "baselib/conf/shared_file.h"
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/str_util.h"
+#include "baselib/runtime/text.h"
 #include "baselib/runtime/units.h"
 
 const char *const SPECIAL_NAME_CHARS = ",.!-=+*/[]@:&|{}'`\"";
@@ -137,14 +138,6 @@ bool given(const sectKey &k) {
 
 bool hasSpecial(const char *name) {
     return strHasAnyChar(name, SPECIAL_NAME_CHARS) != 0;
-}
-
-bool isYes(const char *v) {
-    return std::strcmp(v, "Y") == 0 || std::strcmp(v, "y") == 0;
-}
-
-bool isNo(const char *v) {
-    return std::strcmp(v, "N") == 0 || std::strcmp(v, "n") == 0;
 }
 
 // Frees every value of the table (used where a reader gives up).

@@ -13,6 +13,7 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/log_files.h"
 #include "baselib/runtime/log_thread.h"
+#include "baselib/runtime/str_util.h"
 #include "winlib/event_log.h"
 #include "winlib/win_error.h"
 #include "winlib/win_handles.h"
@@ -104,15 +105,6 @@ void sysLogPath(int level, const char *fmt, va_list ap, const SavedErrors &saved
     formatMessage(buf, msg ? MSG_MAX_LEN : sizeof small, fmt, ap);
     copyToSysLog(level, buf);
     closeSysLog();
-}
-
-// snprintf whose cut is intended: the result is the text's full length.
-int cutf(char *buf, size_t size, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(buf, size, fmt, ap);
-    va_end(ap);
-    return n;
 }
 
 int threadId() {

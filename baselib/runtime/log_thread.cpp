@@ -17,6 +17,7 @@
 
 #include "baselib/runtime/log.h"
 #include "baselib/runtime/log_files.h"
+#include "baselib/runtime/str_util.h"
 #include "baselib/runtime/thread.h"
 #include "winlib/win_error.h"
 
@@ -141,15 +142,6 @@ ThreadBuffers *allocThreadBuffer() {
 const char *expandErrFormatLocked(int err, std::uint32_t winErr, const char *fmt, char *dst) {
     Locked guard(formatLock);
     return expandErrFormat(err, winErr, fmt, dst);
-}
-
-// snprintf whose cut is intended: the result is the text's full length.
-int cutf(char *buf, size_t size, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(buf, size, fmt, ap);
-    va_end(ap);
-    return n;
 }
 
 unsigned long currentThreadId() {

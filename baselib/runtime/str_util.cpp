@@ -348,3 +348,11 @@ std::string textPrintf(const char *fmt, ...) {
     va_end(again);
     return text;
 }
+
+int cutf(char *buf, std::size_t size, const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(buf, size, fmt, ap);
+    va_end(ap);
+    return n;
+}

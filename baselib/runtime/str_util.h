@@ -9,6 +9,9 @@
 
 // A new copy of text (an empty text for null) that the caller frees, or null
 // when memory runs out.
+// snprintf whose cut is intended: the result is the text's full length.
+int cutf(char *buf, std::size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+
 char *putstr_(const char *text);
 
 // realloc, or malloc when mem is null.

@@ -298,3 +298,11 @@ const char *getDirName(const char *path) {
     dir[len] = '\0';
     return dir;
 }
+
+bool isYes(const char *value) {
+    return value != nullptr && strcasecmp(value, "y") == 0;
+}
+
+bool isNo(const char *value) {
+    return value != nullptr && strcasecmp(value, "n") == 0;
+}

@@ -61,6 +61,10 @@ const char *exitStatusText(int status);
 // 1 unless the text is "NO" in any case (null gives 1).
 int isNotNo(const char *text);
 
+// A setting's value is the word "y" or "n", in either case (null is neither).
+bool isYes(const char *value);
+bool isNo(const char *value);
+
 // The directory part of a path (before its last '/' or '\\'); static text,
 // or null when there is no separator, it is the first character, or the part
 // is 4096 characters or more.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "baselib/cluster/cluster_info.h"
 #include "baselib/cluster/hxd_exchange.h"
 #include "baselib/conf/host_range.h"
 #include "baselib/runtime/str_util.h"

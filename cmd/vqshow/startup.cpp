@@ -42,10 +42,6 @@ namespace {
     std::exit(255);
 }
 
-bool isYes(const char *text) {
-    return text != nullptr && strcasecmp(text, "y") == 0;
-}
-
 // The command's own parameters: ZJQ_SECURE_JOBINFO_USERS,
 // ZJQ_BLOCK_JOBINFO_TIMEOUT, then the end entry.  The values belong to the
 // configuration reader and stay valid until the process ends.
