@@ -66,6 +66,8 @@ TEST_F(InfoTest, RangeListGivesOneRecordPerHost) {
     EXPECT_FLOAT_EQ(a.cpuFactor, 7.0f);
     EXPECT_EQ(a.limit1, 1);
     EXPECT_EQ(a.limit2, 2);
+    EXPECT_EQ(a.limit3, 3);
+    EXPECT_EQ(a.limit4, 4);
     EXPECT_EQ(a.limit5, 5);
     EXPECT_EQ(hostInfoNames(a.resList, a.resCount), (Names{"mem", "gpu"}));
     EXPECT_EQ(a.resCount2, 0);
@@ -81,6 +83,7 @@ TEST_F(InfoTest, RangeListGivesOneRecordPerHost) {
     EXPECT_EQ(a.hostInt4, 104);
     EXPECT_STREQ(a.addrText, "127.0.0.11");
     EXPECT_EQ(a.hostInt5, 105);
+    EXPECT_EQ(a.hostInt6, 106);
     EXPECT_EQ(a.hostInt7, 107);
     EXPECT_EQ(a.topology, nullptr);
     EXPECT_EQ(a.timeValue, 1700000000);
