@@ -293,3 +293,50 @@ TEST(HxdRequestWire, SharedResourceRequestAndReply) {
         EXPECT_EQ(cut.entries, nullptr);
     }
 }
+
+TEST(HxdRequestWire, LoadVectorAndPlacementRecordsGoldenBytes) {
+    ZQVHeader h = hdrOf(34);
+    loadVectorRec v{};
+    v.vectors.int1 = 1;
+    v.vectors.int2 = 2;
+    for (int i = 0; i < LOAD_VECTOR_LEN; ++i) {
+        v.vectors.vector1[i] = static_cast<float>(i);
+        v.vectors.vector2[i] = static_cast<float>(-i);
+    }
+    int next = 10;
+    for (auto &group : v.groups)
+        for (int &n : group) n = next++;
+    std::strcpy(v.text1, "a");
+    std::strcpy(v.text2, "bb");
+    std::strcpy(v.text3, "ccc");
+    Wire want;
+    want.i(1).i(2);
+    for (int i = 0; i < LOAD_VECTOR_LEN; ++i) want.flt(static_cast<float>(i));
+    for (int i = 0; i < LOAD_VECTOR_LEN; ++i) want.flt(static_cast<float>(-i));
+    for (int n = 10; n < 19; ++n) want.i(n);
+    want.str("a").str("bb").str("ccc");
+    EXPECT_EQ(encodeWith([&](XDR *x) { return xdr_loadVectorRec(x, &v, &h); }), want.get());
+    loadVectorRec back{};
+    ASSERT_TRUE(decodeAll(want.get(), [&](XDR *x) { return xdr_loadVectorRec(x, &back, &h); }));
+    EXPECT_EQ(back.groups[2][2], 18);
+    EXPECT_FLOAT_EQ(back.vectors.vector2[29], -29.0f);
+    EXPECT_STREQ(back.text3, "ccc");
+
+    // The placement list: a count, then each entry as an element.
+    placeEnt p[2] = {{"h1", 3}, {"h2", 4}};
+    placeInfoList list{2, p};
+    Bytes entry1 = Wire().str("h1").i(3).get(), entry2 = Wire().str("h2").i(4).get();
+    Bytes placed = Wire()
+                       .i(2)
+                       .w(static_cast<std::uint32_t>(entry1.size() + 4))
+                       .bytes(entry1)
+                       .w(static_cast<std::uint32_t>(entry2.size() + 4))
+                       .bytes(entry2)
+                       .get();
+    EXPECT_EQ(encodeWith([&](XDR *x) { return xdr_placeInfoList(x, &list, &h); }), placed);
+    placeInfoList got{};
+    ASSERT_TRUE(decodeAll(placed, [&](XDR *x) { return xdr_placeInfoList(x, &got, &h); }));
+    ASSERT_EQ(got.count, 2);
+    EXPECT_STREQ(got.entries[1].hostName, "h2");
+    EXPECT_EQ(got.entries[1].numTask, 4);
+}
