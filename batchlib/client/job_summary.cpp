@@ -404,7 +404,9 @@ void adjustJobSlotSummary(const jobQueryCond *cond, jobSlotSummary *sum) {
 int decodeJobScriptEnv(const PKVPs *reply, jobScriptEnvReply *out) {
     if (reply == nullptr || reply->entries == nullptr || reply->count <= 0)
         return 0;
-    if (reply->count == 1) {
+    // A single pair is the script or a message; a sole environment line
+    // still goes the line way, so that a one-variable environment is kept.
+    if (reply->count == 1 && !startsWith(reply->entries[0].key, kEnvKeyPrefix)) {
         const PKVP &p = reply->entries[0];
         if (startsWith(p.key, kScriptKeyPrefix)) {
             out->script = dupOrNull(p.value);

@@ -274,6 +274,18 @@ TEST_F(JobSummaryTest, ScriptAndEnvironmentReplies) {
     EXPECT_STREQ(zjqReplyErrMsg, "gone");
     freeJobScriptEnvReply(r);
     std::free(r);
+
+    // An environment of one variable is one line, not an empty reply.
+    fakes::installPairReply(*qhb, fakes::QHB_JOB_ENV_REQ, 0,
+                            {{"Prefix of Env Key 1", "HOME=/home/a"}});
+    cond_.options2 = JOB_ENV_OPT2;
+    r = zjq_jobscriptenv(&cond_);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->numLines, 1);
+    EXPECT_STREQ(r->lines[0], "HOME=/home/a");
+    EXPECT_EQ(r->script, nullptr);
+    freeJobScriptEnvReply(r);
+    std::free(r);
 }
 
 // A pending summary with one main reason and one host reason.
