@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "batchlib/events/event_write.h"
 #include "tests/batchlib/events/record_lines.h"
 
 using evrec_test::familyLineOf;
@@ -47,6 +48,25 @@ TEST(HostRecords, PowerStatusExpandsJoinedHosts) {
     EXPECT_NE(bad.msg.find(": hosts[1]"), std::string::npos) << bad.msg;
     EXPECT_EQ(bad.rec.body.hostPowerStatus.numHosts, 1);
     familyReadEveryCut(line);
+
+    // With short host lists on, the power record joins its hosts; the
+    // provisioning record always writes them in full.
+    const int savedOptions = eventLogOptions;
+    setEventWriteOptions(EVENT_LOG_SHORT_HOSTS);
+    char *spread[] = {h, g, h, h};
+    rec.body.hostPowerStatus.hosts = spread;
+    const std::string joined = familyLineOf(rec);
+    logRec prov{};
+    prov.type = 78;
+    prov.eventTime = 5;
+    std::int32_t statuses[] = {1, 2, 3, 4};
+    prov.body.jobProvHost = {9, 0, 0, 0, 4, spread, statuses, {}};
+    const std::string full = familyLineOf(prov);
+    setEventWriteOptions(savedOptions);
+    EXPECT_EQ(joined,
+              "\"HOST_POWER_STATUS\" \"10.108\" 5 1 2 3 \"admin\" \"on \"\"now\"\"\" 4 2 \"3*h\" "
+              "\"g\"\n");
+    EXPECT_EQ(full, "\"JOB_PROV_HOST\" \"10.108\" 5 9 0 0 4 \"h\" \"g\" \"h\" \"h\" 1 2 3 4 0\n");
 }
 
 TEST(HostRecords, ProvHostWithAndWithoutItsStartRecord) {
@@ -211,5 +231,21 @@ TEST(HostRecords, AttrInfoEntryStepping) {
         EXPECT_EQ(e.err, ZJQE_EVENT_FORMAT) << k.line;
         EXPECT_NE(e.msg.find(k.diag), std::string::npos) << k.line << " -> " << e.msg;
     }
-    for (const std::string &x : {line, oneLine, loopLine}) familyReadEveryCut(x);
+    // After entry 0 with one host comes entry 2; entry 2 has none, so entry 1
+    // follows; its five hosts end the list.  Read back in the same order.
+    char c2[] = "cid";
+    char *five[] = {h1, h1, h1, h1, h1};
+    attrUserHostInfo back[3] = {{c0, d, 1, hosts}, {c1, d, 5, five}, {c2, d, 0, nullptr}};
+    rec.body.attrInfo = {name, 7, 3, back};
+    const std::string backLine = familyLineOf(rec);
+    EXPECT_EQ(backLine,
+              "\"ATTR_INFO\" \"10.108\" 5 \"gpu\" 7 3 \"ann\" \"\" 1 \"h1\" \"cid\" \"\" 0 \"bob\" "
+              "\"\" 5 \"h1\" \"h1\" \"h1\" \"h1\" \"h1\"\n");
+    familyReadLine b(backLine);
+    ASSERT_EQ(b.rc, 0) << b.msg;
+    EXPECT_STREQ(b.rec.body.attrInfo.uHostInfos[1].creator, "bob");
+    EXPECT_EQ(b.rec.body.attrInfo.uHostInfos[1].hostNum, 5);
+    EXPECT_STREQ(b.rec.body.attrInfo.uHostInfos[2].creator, "cid");
+
+    for (const std::string &x : {line, oneLine, loopLine, backLine}) familyReadEveryCut(x);
 }

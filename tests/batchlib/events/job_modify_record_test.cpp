@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "baselib/runtime/units.h"
 #include "batchlib/events/event_fields.h"
 #include "batchlib/records/zjq_errno.h"
 
@@ -132,6 +133,18 @@ TEST(JobModRecord, AllWordsZeroWriteOnlyTheFixedFields) {
         "\"\" \"\" \"\""
         " 0 0 0 \"\" \"\" 0 0\n");
     EXPECT_STREQ(src.dependCond, "ab");  // newlines go whether or not the field is written
+    // The limits go out as they are, a memory limit without unit scaling even
+    // when no unit is configured; the thread limit has its own place.
+    const int savedUnit = limitUnit;
+    limitUnit = -1;
+    src.rLimits64[2] = 4096;
+    src.rLimits64[11] = 9;
+    const std::string limits = jmWrite(&src, &rc);
+    limitUnit = savedUnit;
+    EXPECT_NE(limits.find(" 0 0 0 0 -1 -1 4096 -1 -1 -1 -1 -1 -1 -1 -1 \"/home\""),
+              std::string::npos)
+        << limits;
+    EXPECT_NE(limits.find(" \"sht\" 0 0 0 9 \"\" \"jd\""), std::string::npos) << limits;
     freeJobModLog(&src);
 }
 

@@ -262,6 +262,29 @@ TEST_F(JobNewRecord, WriterTruncatesScalesAndGatesFields) {
         freeJobNewLog(&rec);
     }
 
+    // A configured unit other than kilobytes leaves the memory limits as they
+    // are, on the line and back; kilobytes scale like an unset unit.
+    const struct {
+        int unit;
+        const char *limits;
+    } units[] = {{2, "\"alice\" 3600 -1 4096 -1"}, {0, "\"alice\" 3600 -1 4194304 -1"}};
+    for (const auto &u : units) {
+        SCOPED_TRACE(u.unit);
+        limitUnit = u.unit;
+        jobNewLog rec;
+        jnGoldenRecord(&rec);
+        int rc = -1;
+        std::string line = jnWrite(&rec, &rc);
+        EXPECT_EQ(rc, 0);
+        EXPECT_NE(line.find(u.limits), std::string::npos) << line;
+        jobNewLog back{};
+        EXPECT_EQ(jnRead(10.108f, line, &back), 0) << eventErrMsg;
+        EXPECT_EQ(back.rLimits[2], 4096);
+        freeJobNewLog(&back);
+        freeJobNewLog(&rec);
+    }
+    limitUnit = -1;
+
     // A missing string fails the write; only protocols may be missing.
     for (char *jobNewLog::*member : {&jobNewLog::cwd, &jobNewLog::allocHostfilePath}) {
         jobNewLog rec;
