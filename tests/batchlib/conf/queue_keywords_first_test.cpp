@@ -267,12 +267,15 @@ TEST(QueueFirstKeywords, FairshareLists) {
 TEST(QueueFirstKeywords, TextsAndRequirements) {
     const std::string longDescription(6000, 'd');
     const std::string longCommand(4095, 'c');
+    const std::string longExitValues(512, '1');
     const QueueRead r = readQueueFile(
         namedQueue("q", "DESCRIPTION = " + longDescription + "\nPRE_EXEC = " + longCommand +
                             "\nPOST_EXEC = /bin/post\nRES_REQ = select[mem>10]  \n"
                             "JOB_STARTER = sh -c\nSLOT_RESERVE = MAX_RESERVE_TIME[5]\n"
-                            "RESOURCE_RESERVE = MAX_RESERVE_TIME[7] BACKFILL\n"));
-    ASSERT_EQ(r.count(), 1);
+                            "RESOURCE_RESERVE = MAX_RESERVE_TIME[7] BACKFILL\n"
+                            "REQUEUE_EXIT_VALUES = all ~1 EXCLUDE(3 4)\n") +
+        namedQueue("long", "REQUEUE_EXIT_VALUES = " + longExitValues + "\n"));
+    ASSERT_EQ(r.count(), 2);
     const queueInfoEnt &q = r.result->queues[0];
     EXPECT_EQ(std::string(q.description), longDescription.substr(0, 5119));
     EXPECT_EQ(q.preCmd, nullptr);
@@ -281,7 +284,14 @@ TEST(QueueFirstKeywords, TextsAndRequirements) {
     EXPECT_STREQ(q.jobStarter, "sh -c");
     EXPECT_EQ(q.slotHoldTime, 7);
     EXPECT_EQ(firstBits(q), 0x1000080);
-    const int end = 10;
+    // The exit values are kept in their checked form.
+    EXPECT_STREQ(q.requeueEValues, "all ~1 EXCLUDE( 3 4 )");
+    EXPECT_EQ(r.queue("long")->requeueEValues, nullptr);
+    EXPECT_TRUE(r.logged(LOG_ERR, r.frame(15) +
+                                      "REQUEUE_EXIT_VALUES  of the queue <long> is too long <" +
+                                      longExitValues + ">; ignoring"))
+        << r.errors();
+    const int end = 11;
     EXPECT_TRUE(r.logged(LOG_ERR, r.frame(end) + "Too many characters in DESCRIPTION of the queue; "
                                                  "truncated"));
     EXPECT_TRUE(r.logged(LOG_ERR, r.frame(end) + "PRE_EXEC of the queue <q> is too long <" +
