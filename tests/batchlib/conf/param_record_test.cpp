@@ -60,6 +60,36 @@ TEST(InitBatchParamRec, GivesTheDefaultsOfEachGroup) {
         {"own value", &R::minQhbRefreshTime, 10},
         {"own value", &R::VYQ_TIMEOUT_WAITING_QND_START, 1800},
         {"own value", &R::MAX_JOB_SCHEDULING_INTERVAL, 45},
+        {"own value", &R::QLK_RECLAIM_DELAY, 10},
+        {"own value", &R::JOB_PRIORITY_MAPPING_ROUNDING, 1},
+        {"own value", &R::ZJQ_STOP_ASKING_LICENSES_TO_QWZ, 1},
+        {"own value", &R::ZJQ_SYNC_HOST_STAT_HXD, 1},
+        {"own value", &R::SCHED_METRIC_SAMPLE_PERIOD, 60},
+        {"own value", &R::USE_SUSP_SLOTS, 1},
+        {"own value", &R::MAX_EVENT_STREAM_FILE_NUMBER, 10},
+        {"own value", &R::LOG_RUNTIME_EST_EXCEEDED, 1},
+        {"own value", &R::ADVRSV_USER_LIMIT, 100},
+        {"own value", &R::VYQ_VMJOB_MEM_REQ, 1024},
+        {"own value", &R::VYQ_VM_MEMSIZE_STEP, 512},
+        {"own value", &R::VYQ_JOB_DISPATCH_RETRY_NUM, 5},
+        {"own value", &R::ZAN_SLOTBASED_VELOCITY_SLA, 1},
+        {"own value", &R::POWER_SUSPEND_TIMEOUT, 600},
+        {"own value", &R::POWER_STATUS_LOG_MAX, 10000},
+        {"own value", &R::MAX_JOB_PREEMPT_RESET, 1},
+        {"own value", &R::CU_INTERACTION_WITH_HOST_PREF, 1},
+        {"own value", &R::ELIGIBLE_PENDINFO_SNAPSHOT_INTERVAL, 5},
+        {"own value", &R::JOB_INFO_EVENT_DUMP_INTERVAL, 15},
+        {"own value", &R::PERSIST_LIVE_CONF, 1},
+        {"own value", &R::RC_MAX_REQUESTS, 300},
+        {"own value", &R::AR_ACCESS_CHECK, 1},
+        {"own value", &R::KB_RECV_TIMEOUT, 20},
+        {"own value", &R::JOB_DISPATCH_PACK_SIZE, 300},
+        {"own value", &R::SCH_QRD_TIMEOUT, 1},
+        {"undefined", &R::PLAN_RSCHED_TIME, 2147483647},
+        {"minus one", &R::ESTIMATED_RUNTIME, -1},
+        {"minus one", &R::PLAN_DELAY, -1},
+        {"minus one", &R::MIN_ALLOC_REUSE_TIME, -1},
+        {"minus one", &R::INCLUDE_DETAIL_REASONS, -1},
         {"zero", &R::jobAcceptIntervalUnit, 0},
         {"zero", &R::validSmtCount, 0},
         {"zero", &R::ENABLE_RC_ACCOUNT_REQUEST_BY_USER, 0},
@@ -70,6 +100,9 @@ TEST(InitBatchParamRec, GivesTheDefaultsOfEachGroup) {
     EXPECT_EQ(r.RUN_TIME_FACTOR, 2147483648.0f);
     EXPECT_EQ(r.FWD_JOB_FACTOR, 2147483648.0f);
     EXPECT_EQ(r.GPU_RUN_TIME_FACTOR, -1.0f);
+    EXPECT_EQ(r.AUTOADJUST_AT_PERCENT, -1.0f);
+    EXPECT_EQ(r.WAIT_TIME_FACTOR, 2147483648.0f);
+    EXPECT_EQ(r.GLOBAL_EXIT_RATE, 2147483648.0f);
     EXPECT_EQ(r.apsFactorLimit, 1000000.0f);
     EXPECT_EQ(r.DEFAULT_QUEUE, nullptr);
     EXPECT_EQ(r.JOB_PRIORITY_MAPPING, nullptr);
