@@ -131,6 +131,13 @@ TEST_F(LiveModel, DuplicateNamesAndHostKeys) {
     EXPECT_NE(h_getEnt_(LiC_getConfMapping()->itemTable, "hosta.site@Host"), nullptr);
     EXPECT_NE(h_getEnt_(LiC_getConfMapping()->itemTable, "hostz@Host"), nullptr);
     EXPECT_NE(LiC_findItemByName(2, "hosta"), nullptr);
+    // An item put from a file other than the one registered for its section
+    // gets "_" after its name, and is no longer found under the plain name.
+    auto *item = static_cast<LiC_itemEntry *>(std::calloc(1, sizeof(LiC_itemEntry)));
+    char *key = LiC_putItemToTable("q2", "Queue", item, USERS);
+    EXPECT_STREQ(key, "q2_@Queue");
+    std::free(key);
+    EXPECT_EQ(LiC_findItemByName(5, "q2"), nullptr);
 }
 
 TEST_F(LiveModel, TooLongNameIsRefused) {

@@ -124,6 +124,19 @@ TEST_F(LiveEdits, GroupOrderingAndRings) {
     EXPECT_EQ(written(USERS), moved);
 }
 
+TEST_F(LiveEdits, MemberGroupsMoveBeforeTheGroupInTheirOrder) {
+    // C and B both move before A; C goes to A's place after B has moved.
+    feedText(USERS,
+             "Begin UserGroup\nGROUP_NAME\tGROUP_MEMBER\nA\t(u1)\nB\t(u2)\nC\t(D)\nD\t(u4)\n"
+             "End UserGroup\n");
+    sectKey keys[] = {{"GROUP_MEMBER", const_cast<char *>("B C"), 0}, {nullptr, nullptr, 0}};
+    liveConfReq a = makeReq(2, 1, "A");
+    ASSERT_EQ(LiC_applyAction(keys, &a, 0), 0);
+    EXPECT_EQ(written(USERS),
+              "Begin UserGroup\nGROUP_NAME\tGROUP_MEMBER\nB\t(u2)\nD\t(u4)\nC\t(D)\nA\t(B C)\n"
+              "End UserGroup\n");
+}
+
 TEST_F(LiveEdits, ReferencesToAGroup) {
     feedText(USERS,
              "Begin UserGroup\nGROUP_NAME\tGROUP_MEMBER\nx\t(g1 g1@ g10)\ny\t(g1! ~g1 g1+2)\nEnd "

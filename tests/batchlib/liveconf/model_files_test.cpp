@@ -141,6 +141,39 @@ TEST(LiveTexts, AdviceByDaemonKind) {
     EXPECT_STREQ(LiC_getDisableReason(6), "");
 }
 
+TEST(LiveTexts, HistoryFailureMessages) {
+    const struct {
+        int flag;
+        const char *text;
+    } cases[] = {
+        {1, "Live reconfiguration disabled because of history recording failure."},
+        {2, "Live reconfiguration cannot access history file </h/x>"},
+        {0, ""},
+    };
+    char buf[128];
+    for (const auto &c : cases) {
+        LiC_setHistoryFailFlag(c.flag);
+        std::strcpy(buf, "old");
+        LiC_getHistoryFailMessage(buf, sizeof buf, "/h/x");
+        EXPECT_STREQ(buf, c.text) << c.flag;
+    }
+    // Nothing is written without room or without a path.
+    LiC_setHistoryFailFlag(1);
+    std::strcpy(buf, "old");
+    LiC_getHistoryFailMessage(buf, 0, "/h/x");
+    LiC_getHistoryFailMessage(buf, sizeof buf, nullptr);
+    EXPECT_STREQ(buf, "old");
+    // A history file that exists but does not open for reading and writing
+    // (here a directory) gives flag 2; a missing one clears the flag.
+    char dir[] = "/tmp/livehistXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    LiC_checkHistoryFile(dir);
+    EXPECT_EQ(LiC_getHistoryFailFlag(), 2);
+    LiC_checkHistoryFile((std::string(dir) + "/none").c_str());
+    EXPECT_EQ(LiC_getHistoryFailFlag(), 0);
+    rmdir(dir);
+}
+
 int refuseAll(liveConfReq *, const char *, void *, const char *, liveConfResult *, int, int) {
     return -1;
 }
