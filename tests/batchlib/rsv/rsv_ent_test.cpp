@@ -132,6 +132,11 @@ TEST_F(RsvEntTest, OlderAndBrokenLines) {
          "missing data for reservation <alice#3>",
          "10.108 1735689600 9 alice#3 alice 1:8:0-1:17:0 1 1001 hostA 4 alice \"\" 0 0 \"\" \"\" "
          "0"},
+        {"version 9.2 is above 9.13 as a number: unit and users are read",
+         "9.2 1 1 a#1 a - 0 0 a \"d\" 0 0 \"host\" \"b c\" 0", true, nullptr,
+         "10.108 1 1 a#1 b - 0 0 a \"d\" 0 0 \"host\" \"b c\" 0"},
+        {"version 9.1: no unit, the name field is the user", "9.1 1 1 a#1 a - 0 0 a \"d\" 0 5",
+         true, nullptr, "10.108 1 1 a#1 a - 0 0 a \"d\" 0 5 \"\" \"a\" 0"},
         {"a host pair that does not scan", "10.108 1 1 a#1 a - 2 0 hostA 1 hostB x a", false,
          "has the wrong format", nullptr},
         {"a duration group cut short", "10.108 1 9 a#1 a - 0 0 a \"\" 1 1 6 2 2025 3 1", false,

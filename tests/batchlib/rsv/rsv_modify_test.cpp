@@ -69,6 +69,24 @@ TEST_F(RsvModifyTest, WindowChangeChecks) {
     EXPECT_EQ(RsvMod_updateModReqTimeWindow(&mod, ent), ZJQE_RSV_BEGIN_PAST);
     EXPECT_STREQ(mod.addReq.timeWindow, "-1000&null");
     std::free(mod.addReq.timeWindow);
+    // An empty reservation has no window yet: a one-time window must lie
+    // wholly in the future and start before it ends; a recurring one passes.
+    std::free(ent->timeWindow);
+    ent->timeWindow = strdup("");
+    const struct {
+        const char *window;
+        int recurring;
+        int err;
+    } empty[] = {
+        {"1735740000-1735750000", 0, 0},
+        {"1735700000-1735750000", 0, ZJQE_RSV_BEGIN_PAST},
+        {"1735740000-1735732800", 0, ZJQE_RSV_END_PAST},
+        {"1735750000-1735740000", 0, ZJQE_RSV_END_BEFORE_START},
+        {"17357x-1735750000", 0, ZJQE_BAD_TIME},
+        {"1:8:0-1:9:0", 1, 0},
+    };
+    for (const auto &c : empty)
+        EXPECT_EQ(isValidModTimeWindow(c.window, ent, c.recurring), c.err) << c.window;
     RsvEnt_destroy(ent);
     std::free(ent);
 }

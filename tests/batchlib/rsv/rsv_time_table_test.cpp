@@ -165,6 +165,16 @@ TEST_F(RsvTimeTblTest, RemovingReleasesAndRewrites) {
     EXPECT_EQ(access(tbl->logFile, F_OK), -1);
     EXPECT_EQ(most("h1", kTblWindow), 0);
     EXPECT_EQ(daemon.nameTable.count, 0);
+    // A name that jobs still refer to stays in the name table.
+    RsvTimeTbl_addNameEntry(&daemon.nameTable, "bob#1");
+    hEnt *named = h_getEnt_(&daemon.nameTable, "bob#1");
+    ASSERT_NE(named, nullptr);
+    static_cast<RsvEnt *>(named->data)->numRsvJobs = 1;
+    EXPECT_EQ(RsvTimeTbl_removeNameEntry(&daemon.nameTable, "bob#1"), 0);
+    EXPECT_EQ(h_getEnt_(&daemon.nameTable, "bob#1"), named);
+    static_cast<RsvEnt *>(named->data)->numRsvJobs = 0;
+    EXPECT_EQ(RsvTimeTbl_removeNameEntry(&daemon.nameTable, "bob#1"), 0);
+    EXPECT_EQ(daemon.nameTable.count, 0);
     RsvTimeTbl_logStat(tbl);
     EXPECT_EQ(tblSlurp(tbl->logFile), "");
 }
