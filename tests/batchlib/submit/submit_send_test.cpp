@@ -132,14 +132,37 @@ TEST_F(SubmitSend, RequestThatDoesNotEncodeFailsBeforeTheExchange) {
     EXPECT_EQ(qhb->count(fakes::QHB_SUBMIT), 0);
 }
 
-TEST_F(SubmitSend, RefusalWithABodyFillsTheReply) {
-    qhb->script(fakes::QHB_SUBMIT, {fakes::replyWith(229, fakes::submitReplyBody(0, "", "q", 30))});
+TEST_F(SubmitSend, RefusalFillsTheReplyFromItsBodyOrWithEmptyValues) {
+    // A refusal without a body still leaves a reply the driver can print:
+    // job ID 0, item 0, an empty queue and an empty allocated text.
+    const struct {
+        const char *name;
+        fakes::QhbAction answer;
+        int code;
+        const char *text;
+        int item;
+        const char *queue;
+    } cases[] = {
+        {"with a body", fakes::replyWith(229, fakes::submitReplyBody(0, "", "q", 30)), 229, "q", 30,
+         ""},
+        {"without a body", fakes::replyWith(746), 746, "", 0, ""},
+    };
     setenv("ZJQ_NTRIES", "1", 1);
-    EXPECT_EQ(send_batch(&wire.wire, nullptr, &reply, &auth), -1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qhb->script(fakes::QHB_SUBMIT, {c.answer});
+        std::free(reply.errorText);
+        reply = submitJobReply{nullptr, 5, nullptr, 99};
+        EXPECT_EQ(send_batch(&wire.wire, nullptr, &reply, &auth), -1);
+        EXPECT_EQ(zjqerrno, c.code);
+        EXPECT_EQ(reply.jobId, 0);
+        ASSERT_NE(reply.errorText, nullptr);
+        EXPECT_STREQ(reply.errorText, c.text);
+        EXPECT_EQ(reply.errorItem, c.item);
+        ASSERT_NE(reply.queue, nullptr);
+        EXPECT_STREQ(reply.queue, c.queue);
+    }
     unsetenv("ZJQ_NTRIES");
-    EXPECT_EQ(zjqerrno, 229);
-    EXPECT_STREQ(reply.errorText, "q");
-    EXPECT_EQ(reply.errorItem, 30);
 }
 
 }  // namespace
