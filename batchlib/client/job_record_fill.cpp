@@ -499,6 +499,8 @@ template <bool sel>
         rd->est.flags = r.estResults->flag;
         rd->est.startTime = r.estResults->estJobStartTime;
         rd->est.hosts = r.estResults->estJobAlloc;
+        rd->est.simulationTime = r.estResults->estStartTime;
+        rd->est.estimationTime = r.estResults->estUpdateTime;
         j.estimation = &rd->est;
     } else {
         j.estimation = nullptr;

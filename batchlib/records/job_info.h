@@ -63,7 +63,9 @@ struct stinFile {
 struct jobEstimation {
     std::int32_t flags;  // 0x1 estimated, 0x2 cannot start before startTime
     std::int64_t startTime;
-    char *hosts;  // the estimated hosts
+    char *hosts;                  // the estimated hosts
+    std::int64_t simulationTime;  // when the simulation started
+    std::int64_t estimationTime;  // when the estimate was last updated
 };
 
 // Planned resources on one host of a future allocation.

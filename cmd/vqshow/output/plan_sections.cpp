@@ -142,17 +142,17 @@ void prtEstimation(const jobInfoRec *job) {
     const jobEstimation &est = *job->estimation;
     if (!(est.flags & 0x3))
         return;
-    // The job record keeps the estimated start time and hosts only; the times
-    // of the simulation are not known here.
-    const char *simulationTime = "-";
-    const char *estimationTime = "-";
+    // A time the master did not send shows as "-".
+    const std::string simulationTime = est.simulationTime > 0 ? stampText(est.simulationTime) : "-";
+    const std::string estimationTime = est.estimationTime > 0 ? stampText(est.estimationTime) : "-";
     put("\n ESTIMATION:\n");
-    prtLinef("%s: Started simulation-based estimation;\n", simulationTime);
+    prtLinef("%s: Started simulation-based estimation;\n", simulationTime.c_str());
     const std::string start = stampText(est.startTime);
     if (est.flags & 0x2)
-        prtLinef("%s: Simulated job cannot start before <%s>;\n", estimationTime, start.c_str());
+        prtLinef("%s: Simulated job cannot start before <%s>;\n", estimationTime.c_str(),
+                 start.c_str());
     else if (hasText(est.hosts))
-        prtSimulatedStart(job, estimationTime, start.c_str());
+        prtSimulatedStart(job, estimationTime.c_str(), start.c_str());
 }
 
 void prtSimulatedStart(const jobInfoRec *job, const char *estimationTime, const char *startTime) {

@@ -24,6 +24,7 @@
 #include "batchlib/client/job_query.h"
 #include "batchlib/client/job_query_req.h"
 #include "batchlib/client/network_req.h"
+#include "batchlib/codec/job_pieces_xdr.h"
 #include "batchlib/records/free_copy.h"
 #include "batchlib/records/gpu_alloc.h"
 #include "batchlib/records/job_info.h"
@@ -866,6 +867,29 @@ TEST(JobRecordFillGpuMerge, LogsAMissingAllocationAsTheMergeDoes) {
             releaseJob(&dj);
         }
     }
+}
+
+// The start-time estimate keeps all it carries: the long display prints
+// when the simulation started and when the estimate was made.
+TEST(JobRecordFillEstimate, KeepsTheSimulationTimes) {
+    auto rd = std::make_unique<JobRecordReader>();
+    WholeRecordBuffers buffers{};
+    rd->buffers = &buffers;
+    attachRecordBuffers(rd.get());
+    char hosts[] = "<h1> <h2>";
+    estResults est{0x1, 1700000300, hosts, 1700000100, 1700000200};
+    rd->reply.estResults = &est;
+    ZQVHeader hdr{};
+    hdr.version = ZQV_HDR_VERSION;
+    ASSERT_TRUE(fillJobRecord(rd.get(), hdr, nullptr, nullptr));
+    const jobEstimation *e = rd->rec.estimation;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->flags, 0x1);
+    EXPECT_EQ(e->startTime, 1700000300);
+    EXPECT_STREQ(e->hosts, "<h1> <h2>");
+    EXPECT_EQ(e->simulationTime, 1700000100);
+    EXPECT_EQ(e->estimationTime, 1700000200);
+    rd->reply.estResults = nullptr;
 }
 
 }  // namespace

@@ -96,16 +96,31 @@ TEST_F(PlanSectionsTest, PlannedResourcesWithAffinityPerHost) {
 
 TEST_F(PlanSectionsTest, EstimationLines) {
     char hosts[] = "<h1> <h2@c2> junk";
-    jobEstimation est{0x2, T0, hosts};
+    // Estimated start at T0, simulation started at T0 - 120, estimate made
+    // at T0 - 60.
+    jobEstimation est{0x2, T0, hosts, T0 - 120, T0 - 60};
     job.estimation = &est;
-    const std::string head = "\n ESTIMATION:\n-: Started simulation-based estimation;\n";
+    const std::string head =
+        "\n ESTIMATION:\nTue Dec 15 09:58:00: Started simulation-based estimation;\n";
     EXPECT_EQ(capture([&] { prtEstimation(&job); }),
-              head + "-: Simulated job cannot start before <Tue Dec 15 10:00:00>;\n");
+              head +
+                  "Tue Dec 15 09:59:00: Simulated job cannot start before <Tue Dec 15 "
+                  "10:00:00>;\n");
     est.flags = 0x1;
     EXPECT_EQ(capture([&] { prtEstimation(&job); }),
               head +
-                  "-: Simulated job start time <Tue Dec 15 10:00:00> on host(s) <h1> <h2@c2> "
-                  "junk");
+                  "Tue Dec 15 09:59:00: Simulated job start time <Tue Dec 15 10:00:00> on "
+                  "host(s) <h1> <h2@c2> junk");
+    // With the year setting the simulation times carry the year too.
+    displayYear = 1;
+    EXPECT_EQ(
+        capture([&] { prtEstimation(&job); })
+            .rfind("\n ESTIMATION:\nTue Dec 15 09:58:00 2026: Started simulation-based "
+                   "estimation;\nTue Dec 15 09:59:00 2026: Simulated job start time <Tue Dec 15 "
+                   "10:00:00 2026>",
+                   0),
+        0u);
+    displayYear = 0;
     // A forwarded job: hosts get the remote cluster, items without one of
     // '@' or '>' are left out, items are two blanks apart.
     char far[] = "far";
