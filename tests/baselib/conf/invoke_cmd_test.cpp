@@ -90,6 +90,34 @@ TEST(CpuBind, PublishesTheIdsOfKnownThreadsAndLogsUnknownTags) {
     freeCpuBindInfo(info);
 }
 
+// Every daemon thread of the three kinds publishes under its own variable.
+TEST(CpuBind, EachKindAndTagHasItsVariable) {
+    const struct {
+        int kind, tag;
+        const char *variable;
+    } cases[] = {
+        {1, 0, "QHUBD_MAIN"},
+        {1, 1, "QHUBD_ESTDRV"},
+        {1, 2, "QHUBD_CONN"},
+        {1, 3, "QHUBD_LOG"},
+        {1, 6, "QHUBD_OTHER"},
+        {2, 0, "QPLANNERD_MAIN"},
+        {2, 4, "QPLANNERD_ESTIMATOR"},
+        {2, 6, "QPLANNERD_OTHER"},
+        {3, 0, "HXD_MAIN"},
+        {3, 5, "HXD_UDP"},
+        {3, 6, "HXD_OTHER"},
+    };
+    for (const auto &c : cases) {
+        unsetenv(c.variable);
+        cpuBindInfo *info = makeInfo({{{c.kind, c.tag}, {7, 9}}});
+        cpuBindInfo2Env(info);
+        const char *value = std::getenv(c.variable);
+        EXPECT_STREQ(value ? value : "(unset)", "7 9") << c.variable;
+        freeCpuBindInfo(info);
+    }
+}
+
 // The spawned daemons as the recorder saw them.
 std::vector<std::vector<std::string>> &spawned() {
     static std::vector<std::vector<std::string>> calls;
