@@ -90,6 +90,29 @@ TEST_F(EstimateLinesTest, RuntimeEstimateLines) {
     EXPECT_EQ(out.find("ESTIMATED_RUNTIME"), std::string::npos) << out;
 }
 
+// The job's hard memory limit (key 1090, exactly "Y") marks MEMLIMIT in the
+// limit block.
+TEST_F(EstimateLinesTest, HardMemoryLimitMarksTheMemoryLimit) {
+    const struct {
+        const char *hard;  // key 1090, null: absent
+        const char *shown;
+    } cases[] = {
+        {nullptr, "\n MEMLIMIT\n   2048 K \n"},
+        {"Y", "\n MEMLIMIT\n   2048 K! \n"},
+        {"y", "\n MEMLIMIT\n   2048 K \n"},
+        {"N", "\n MEMLIMIT\n   2048 K \n"},
+    };
+    job.submit.rLimits[ZQV_RLIMIT_RSS] = 2048;
+    job.submit.runtimeEstimation = -1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hard != nullptr ? c.hard : "absent");
+        freeIdValueList(&job.submit.submitExt);
+        if (c.hard != nullptr)
+            addIdValuePair(&job.submit.submitExt, 1090, c.hard);
+        EXPECT_EQ(estimate(), c.shown);
+    }
+}
+
 // One host entry of the affinity list, with its task bindings.
 struct AffinityHost {
     namedFloatList host{};
