@@ -23,6 +23,7 @@
 #include "batchlib/conf/exit_values.h"
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"
+#include "batchlib/submit/job_file.h"
 #include "batchlib/submit/spool_files.h"
 #include "batchlib/submit/submit_errors.h"
 #include "batchlib/submit/task_lists.h"
@@ -383,14 +384,20 @@ int hostRunSpooledCopy(submitJobReq *req, const std::string &word, const char *c
     std::snprintf(grown, total, "%.*s%s%s", static_cast<int>(pre), req->command, cmdSpool,
                   at + word.size());
     // The request's command is the caller's; the new text replaces it in place
-    // when it fits, else the request takes the new text.
+    // when it fits.  A longer text cannot take its place without the request
+    // losing or leaking a string whose owner the call does not know, so it goes
+    // to the job file through the extension list, which owns its copy.
+    int rc = 0;
     if (std::strlen(grown) <= std::strlen(req->command)) {
         std::strcpy(req->command, grown);
-        std::free(grown);
     } else {
-        req->command = grown;
+        addIdValuePair(&req->submitExt, JF_EXT_COMMAND, grown);
+        const char *kept = findIdValue(req->submitExt, JF_EXT_COMMAND);
+        if (kept == nullptr || std::strcmp(kept, grown) != 0)
+            rc = hostRefuse(ZJQE_NO_MEM);
     }
-    return 0;
+    std::free(grown);
+    return rc;
 }
 
 // The command file spooled into the second half of the spool-name area, or

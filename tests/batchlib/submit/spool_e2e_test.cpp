@@ -48,32 +48,53 @@ TEST_F(SpoolE2E, AcceptedJobNamesItsSpooledCopy) {
 TEST_F(SpoolE2E, SpooledCommandFileIsWhatTheJobFileRuns) {
     // The command's first word is spooled; the wire keeps the command as
     // given, and the job file runs the spooled copy with the same arguments.
-    // The script lies deeper than its spooled copy, so the request's command
-    // takes the spool path in place.
+    // A script that lies deeper than its spooled copy has its spool path put
+    // into the request's command in place; a short name whose spool path is
+    // longer reaches the job file without the request keeping (or leaking) a
+    // text of the library, whether or not the request owns its strings.
     const std::string deep = dir + "/srv/job/" + std::string(220, 'd');
     fs::create_directories(deep);
-    const std::string script = deep + "/run.sh";
-    std::ofstream(script) << "echo spooled\n";
+    std::ofstream(deep + "/run.sh") << "echo spooled\n";
+    std::ofstream(home + "/run.sh") << "echo spooled\n";
+    const struct {
+        const char *name;
+        std::string script;
+        const char *flags;
+    } cases[] = {
+        {"deeper than its copy", deep + "/run.sh", ""},
+        {"shorter than its copy", "run.sh", ""},
+        {"shorter than its copy, owned strings", "run.sh", "flags 1\n"},
+    };
     acceptAll();
-    const ProbeRun r = probe("command " + script + " one two\noptions2 0x100\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProbeRun r = probe("command " + c.script + " one two\noptions2 0x100\n" + c.flags);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
     const auto seen = submissions();
-    ASSERT_EQ(seen.size(), 1u);
-    ASSERT_TRUE(seen[0]->ok);
-    const std::string spooled = seen[0]->req.commandSpool;
-    EXPECT_TRUE(std::regex_match(
-        spooled, std::regex(spool + "/zqv_cmddir/([^/]+)\\.\\1\\.[0-9]+\\.[0-9]+/run\\.sh")))
-        << spooled;
-    EXPECT_LT(spooled.size(), script.size());
-    EXPECT_STREQ(seen[0]->req.inFileSpool, "");
-    EXPECT_EQ(std::string(seen[0]->req.command), script + " one two");
-    const std::string jobFile = seen[0]->jobFileText();
-    EXPECT_NE(jobFile.find(spooled + " one two"), std::string::npos) << jobFile;
-    EXPECT_EQ(jobFile.find(script), std::string::npos) << jobFile;
-    std::ifstream in(spooled);
-    std::string line;
-    EXPECT_TRUE(std::getline(in, line));
-    EXPECT_EQ(line, "echo spooled");
+    ASSERT_EQ(seen.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(seen[i]->ok);
+        const std::string spooled = seen[i]->req.commandSpool;
+        EXPECT_TRUE(std::regex_match(
+            spooled, std::regex(spool + "/zqv_cmddir/([^/]+)\\.\\1\\.[0-9]+\\.[0-9]+/run\\.sh")))
+            << spooled;
+        EXPECT_STREQ(seen[i]->req.inFileSpool, "");
+        EXPECT_EQ(std::string(seen[i]->req.command), cases[i].script + " one two");
+        const std::string jobFile = seen[i]->jobFileText();
+        EXPECT_NE(jobFile.find("# ZJQWORK: User input\n" + spooled + " one two\nExitStat"),
+                  std::string::npos)
+            << jobFile;
+        EXPECT_EQ(jobFile.find("User input\n" + cases[i].script + " "), std::string::npos)
+            << jobFile;
+        std::ifstream in(spooled);
+        std::string line;
+        EXPECT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line, "echo spooled");
+    }
+    EXPECT_LT(std::string(seen[0]->req.commandSpool).size(), cases[0].script.size());
+    EXPECT_GT(std::string(seen[1]->req.commandSpool).size(), cases[1].script.size());
 }
 
 TEST_F(SpoolE2E, RefusedJobTakesItsSpoolDirectoryAway) {
