@@ -370,34 +370,24 @@ int hostFoldCommand(submitJobReq *req, submitReq *wire, hostWorkBufs *work) {
     return 0;
 }
 
-// The request's own command with its spooled word replaced by the spool path,
-// so that the job file runs the spooled copy.
+// The request's command with its spooled word replaced by the spool path,
+// handed to the job file through the command extension value so that the job
+// runs the spooled copy.  The request keeps its own command: a retry of the
+// submission spools the user's file again (the failed try's copy is removed),
+// and a longer text never takes the place of a string whose owner the call
+// does not know.
 int hostRunSpooledCopy(submitJobReq *req, const std::string &word, const char *cmdSpool) {
     char *at = std::strstr(req->command, word.c_str());
     if (at == nullptr)
         return 0;
     const std::size_t pre = static_cast<std::size_t>(at - req->command);
-    const std::size_t total = std::strlen(req->command) - word.size() + std::strlen(cmdSpool) + 1;
-    char *grown = static_cast<char *>(std::malloc(total));
-    if (grown == nullptr)
+    const std::string grown =
+        std::string(req->command, pre) + cmdSpool + std::string(at + word.size());
+    addIdValuePair(&req->submitExt, JF_EXT_COMMAND, grown.c_str());
+    const char *kept = findIdValue(req->submitExt, JF_EXT_COMMAND);
+    if (kept == nullptr || grown != kept)
         return hostRefuse(ZJQE_NO_MEM);
-    std::snprintf(grown, total, "%.*s%s%s", static_cast<int>(pre), req->command, cmdSpool,
-                  at + word.size());
-    // The request's command is the caller's; the new text replaces it in place
-    // when it fits.  A longer text cannot take its place without the request
-    // losing or leaking a string whose owner the call does not know, so it goes
-    // to the job file through the extension list, which owns its copy.
-    int rc = 0;
-    if (std::strlen(grown) <= std::strlen(req->command)) {
-        std::strcpy(req->command, grown);
-    } else {
-        addIdValuePair(&req->submitExt, JF_EXT_COMMAND, grown);
-        const char *kept = findIdValue(req->submitExt, JF_EXT_COMMAND);
-        if (kept == nullptr || std::strcmp(kept, grown) != 0)
-            rc = hostRefuse(ZJQE_NO_MEM);
-    }
-    std::free(grown);
-    return rc;
+    return 0;
 }
 
 // The command file spooled into the second half of the spool-name area, or

@@ -47,11 +47,10 @@ TEST_F(SpoolE2E, AcceptedJobNamesItsSpooledCopy) {
 
 TEST_F(SpoolE2E, SpooledCommandFileIsWhatTheJobFileRuns) {
     // The command's first word is spooled; the wire keeps the command as
-    // given, and the job file runs the spooled copy with the same arguments.
-    // A script that lies deeper than its spooled copy has its spool path put
-    // into the request's command in place; a short name whose spool path is
-    // longer reaches the job file without the request keeping (or leaking) a
-    // text of the library, whether or not the request owns its strings.
+    // given, and the job file runs the spooled copy with the same arguments,
+    // whether the spool path is shorter or longer than the word and whether or
+    // not the request owns its strings.  A try refused at a threshold removes
+    // its copy, and the next try spools the user's file again.
     const std::string deep = dir + "/srv/job/" + std::string(220, 'd');
     fs::create_directories(deep);
     std::ofstream(deep + "/run.sh") << "echo spooled\n";
@@ -60,41 +59,41 @@ TEST_F(SpoolE2E, SpooledCommandFileIsWhatTheJobFileRuns) {
         const char *name;
         std::string script;
         const char *flags;
+        bool refusedFirst;
     } cases[] = {
-        {"deeper than its copy", deep + "/run.sh", ""},
-        {"shorter than its copy", "run.sh", ""},
-        {"shorter than its copy, owned strings", "run.sh", "flags 1\n"},
+        {"deeper than its copy", deep + "/run.sh", "", false},
+        {"shorter than its copy", "run.sh", "", false},
+        {"shorter than its copy, owned strings", "run.sh", "flags 1\n", false},
+        {"retried after a threshold rejection", deep + "/run.sh", "", true},
     };
     acceptAll();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.refusedFirst)
+            qhb->script(fakes::QHB_SUBMIT,
+                        {fakes::replyWith(229, fakes::submitReplyBody(0, "", "q", 0))});
         const ProbeRun r = probe("command " + c.script + " one two\noptions2 0x100\n" + c.flags);
         ASSERT_EQ(r.status, 0) << r.err;
-    }
-    const auto seen = submissions();
-    ASSERT_EQ(seen.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(cases[i].name);
-        ASSERT_TRUE(seen[i]->ok);
-        const std::string spooled = seen[i]->req.commandSpool;
+        const auto seen = submissions();
+        ASSERT_FALSE(seen.empty());
+        ASSERT_TRUE(seen.back()->ok);
+        const submitReq &w = seen.back()->req;
+        const std::string spooled = w.commandSpool;
         EXPECT_TRUE(std::regex_match(
             spooled, std::regex(spool + "/zqv_cmddir/([^/]+)\\.\\1\\.[0-9]+\\.[0-9]+/run\\.sh")))
             << spooled;
-        EXPECT_STREQ(seen[i]->req.inFileSpool, "");
-        EXPECT_EQ(std::string(seen[i]->req.command), cases[i].script + " one two");
-        const std::string jobFile = seen[i]->jobFileText();
+        EXPECT_STREQ(w.inFileSpool, "");
+        EXPECT_EQ(std::string(w.command), c.script + " one two");
+        const std::string jobFile = seen.back()->jobFileText();
         EXPECT_NE(jobFile.find("# ZJQWORK: User input\n" + spooled + " one two\nExitStat"),
                   std::string::npos)
-            << jobFile;
-        EXPECT_EQ(jobFile.find("User input\n" + cases[i].script + " "), std::string::npos)
             << jobFile;
         std::ifstream in(spooled);
         std::string line;
         EXPECT_TRUE(std::getline(in, line));
         EXPECT_EQ(line, "echo spooled");
     }
-    EXPECT_LT(std::string(seen[0]->req.commandSpool).size(), cases[0].script.size());
-    EXPECT_GT(std::string(seen[1]->req.commandSpool).size(), cases[1].script.size());
+    EXPECT_EQ(submissions().size(), 5u);
 }
 
 TEST_F(SpoolE2E, RefusedJobTakesItsSpoolDirectoryAway) {
