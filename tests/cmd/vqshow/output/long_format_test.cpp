@@ -33,6 +33,7 @@
 #include "tests/baselib/cluster/hxd_info_fixture.h"
 #include "tests/cmd/vqshow/output/cluster_info_reply.h"
 #include "tests/cmd/vqshow/output/display_test_util.h"
+#include "tests/cmd/vqshow/output/long_display_env.h"
 #include "tests/fakes/fake_hxd.h"
 #include "winlib/qwz_errno.h"
 
@@ -41,34 +42,7 @@ namespace {
 class LongFormatTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        char tmpl[] = "/tmp/longfmtXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        std::ofstream(dir_ + "/zqv.conf") << "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZQV_ENABLE_ZAN=N\n";
-        for (const char *n : {"ZAN_ENVDIR", "ZAN_CONFDIR", "ZQV_MASTER_LIST", "ZQV_SERVER_HOSTS",
-                              "ZQV_HXD_PORT", "ZAN_HXD_PORT", "ZQV_CALL_HXD_WITH_TCP"})
-            unsetenv(n);
-        setenv("ZQV_ENVDIR", dir_.c_str(), 1);
-        setenv("ZQV_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        setenv("SYSTEMROOT", dir_.c_str(), 1);
-        ASSERT_EQ(initenv_(nullptr, nullptr), 0) << qwzerrno;
-        hxd = std::make_unique<fakes::FakeHxd>();
-        ASSERT_TRUE(hxd->ok());
-        hxd->setHandler(HXD_INFO_REQ, [](const fakes::HxdSeen &, std::string &body) {
-            body = clusterInfoReply();
-            return 1;
-        });
-        // Hosts are unknown to the daemon.
-        fakes::HxdRule unknown;
-        unknown.replyCode = 6;
-        hxd->setRule(HXD_GET_HOSTINFO, unknown);
-        const std::string port = std::to_string(hxd->port());
-        setBase(BP_ZQV_HXD_PORT, port.c_str());
-        setBase(BP_ZAN_HXD_PORT, port.c_str());
-        setBase(BP_ZQV_API_RECVTIMEOUT, "1");
-        setBase(BP_ZQV_API_CONNTIMEOUT, "1");
+        ASSERT_NO_FATAL_FAILURE(env.start("longfmt"));
 
         displayYear = 0;
         zjqMode = 1;
@@ -98,16 +72,10 @@ class LongFormatTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        hxd.reset();
-        resetHxdCallState_();
         freeIdValueList(&job.submit.submitExt);
-        std::filesystem::remove_all(dir_);
+        env.stop();
     }
 
-    static void setBase(int row, const char *value) {
-        std::free(baseParams[row].value);
-        baseParams[row].value = value != nullptr ? strdup(value) : nullptr;
-    }
     char *text(const std::string &s) {
         texts.push_back(s);
         return texts.back().data();
@@ -118,8 +86,7 @@ class LongFormatTest : public ::testing::Test {
         return testing::internal::GetCapturedStdout();
     }
 
-    std::string dir_;
-    std::unique_ptr<fakes::FakeHxd> hxd;
+    LongDisplayEnv env;
     std::deque<std::string> texts;
     char *exHosts[1] = {};
     jobInfoRec job{};
@@ -145,7 +112,7 @@ TEST_F(LongFormatTest, DoneJobHeaderHistoryAndSections) {
     EXPECT_LT(done, sched);
     // The cluster information was fetched once for the process.
     show();
-    EXPECT_EQ(hxd->count(HXD_INFO_REQ), 1);
+    EXPECT_EQ(env.hxd->count(HXD_INFO_REQ), 1);
 }
 
 // A record without thresholds shows both rows unset, whether its arrays
@@ -259,7 +226,7 @@ TEST_F(LongFormatTest, EstimatedStartSentences) {
         << out;
 
     // A simulation-based estimate replaces the sentence; a started job has none.
-    jobEstimation estimation{0x1, T0 + 7200, nullptr};
+    jobEstimation estimation{0x1, T0 + 7200, nullptr, 0, 0};
     job.estimation = &estimation;
     out = show();
     EXPECT_EQ(out.find("Estimated job start time"), std::string::npos) << out;
@@ -360,7 +327,7 @@ TEST_F(LongFormatTest, ClusterInformationFailureEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     fakes::HxdRule failing;
     failing.replyCode = 6;
-    hxd->setRule(HXD_INFO_REQ, failing);
+    env.hxd->setRule(HXD_INFO_REQ, failing);
     EXPECT_EXIT(prtJobLongFormat(&job, nullptr, -1.0f, 0, 0, 0), testing::ExitedWithCode(255),
                 "qwz_info: ");
 }

@@ -45,6 +45,7 @@
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/long_format.h"
 #include "tests/cmd/vqshow/output/cluster_info_reply.h"
+#include "tests/cmd/vqshow/output/long_display_env.h"
 #include "tests/fakes/fake_hxd.h"
 #include "tests/fakes/http_service.h"
 #include "winlib/qwz_errno.h"
@@ -210,34 +211,7 @@ struct FiguresJson {
 class VtgFiguresTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        char tmpl[] = "/tmp/vtgfigXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        std::ofstream(dir_ + "/zqv.conf") << "ZQV_CONFDIR=/c\nZQV_SERVERDIR=/s\nZQV_ENABLE_ZAN=N\n";
-        for (const char *n : {"ZAN_ENVDIR", "ZAN_CONFDIR", "ZQV_MASTER_LIST", "ZQV_SERVER_HOSTS",
-                              "ZQV_HXD_PORT", "ZAN_HXD_PORT", "ZQV_CALL_HXD_WITH_TCP"})
-            unsetenv(n);
-        setenv("ZQV_ENVDIR", dir_.c_str(), 1);
-        setenv("ZQV_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        setenv("SYSTEMROOT", dir_.c_str(), 1);
-        ASSERT_EQ(initenv_(nullptr, nullptr), 0) << qwzerrno;
-        ASSERT_EQ(chanTableInit_(), 0);
-        hxd = std::make_unique<fakes::FakeHxd>();
-        ASSERT_TRUE(hxd->ok());
-        hxd->setHandler(HXD_INFO_REQ, [](const fakes::HxdSeen &, std::string &body) {
-            body = clusterInfoReply();
-            return 1;
-        });
-        fakes::HxdRule unknown;
-        unknown.replyCode = 6;
-        hxd->setRule(HXD_GET_HOSTINFO, unknown);
-        const std::string port = std::to_string(hxd->port());
-        setBase(BP_ZQV_HXD_PORT, port.c_str());
-        setBase(BP_ZAN_HXD_PORT, port.c_str());
-        setBase(BP_ZQV_API_RECVTIMEOUT, "1");
-        setBase(BP_ZQV_API_CONNTIMEOUT, "1");
+        ASSERT_NO_FATAL_FAILURE(env.start("vtgfig"));
 
         initSubmitJobReq(&job.submit);
         job.jobId = 1234;
@@ -278,16 +252,10 @@ class VtgFiguresTest : public ::testing::Test {
         std::free(batchParams[BT_ZQV_QUERY_VTG_FUNCTIONS].value);
         batchParams[BT_ZQV_QUERY_VTG_FUNCTIONS].value = nullptr;
         unsetenv("SSL_CERT_FILE");
-        hxd.reset();
-        resetHxdCallState_();
         freeIdValueList(&job.submit.submitExt);
-        std::filesystem::remove_all(dir_);
+        env.stop();
     }
 
-    static void setBase(int row, const char *value) {
-        std::free(baseParams[row].value);
-        baseParams[row].value = value != nullptr ? strdup(value) : nullptr;
-    }
     static void setBatch(int row, const std::string &value) {
         std::free(batchParams[row].value);
         batchParams[row].value = strdup(value.c_str());
@@ -314,8 +282,7 @@ class VtgFiguresTest : public ::testing::Test {
         connect("nohost 127.0.0.1:" + std::to_string(svc.port()));
     }
 
-    std::unique_ptr<fakes::FakeHxd> hxd;
-    std::string dir_;
+    LongDisplayEnv env;
     std::deque<std::string> texts;
     char *hosts[3] = {};
     jobInfoRec job{};
