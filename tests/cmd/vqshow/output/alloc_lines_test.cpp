@@ -33,12 +33,6 @@ class AllocLinesTest : public ::testing::Test {
                         BT_ZJQ_ENABLE_HPC_ALLOCATION, BT_ZJQ_DISPLAY_YEAR})
             setParam(row, nullptr);
     }
-    template <class Fn>
-    std::string capture(Fn fn) {
-        testing::internal::CaptureStdout();
-        fn();
-        return testing::internal::GetCapturedStdout();
-    }
     void hosts(names &n) {
         job.exHosts = n.data();
         job.numExHosts = n.size();

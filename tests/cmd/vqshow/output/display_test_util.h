@@ -2,6 +2,8 @@
 // set for one test, and name arrays the test owns.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,14 @@
 
 #include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/output/display_options.h"
+
+// What fn writes to standard output.
+template <class Fn>
+std::string capture(Fn fn) {
+    testing::internal::CaptureStdout();
+    fn();
+    return testing::internal::GetCapturedStdout();
+}
 
 // The clock of the display tests: 2026-12-15 10:00:00 UTC, a Tuesday.
 inline constexpr std::int64_t T0 = 1797328800;

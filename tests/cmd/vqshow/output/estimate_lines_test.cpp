@@ -36,12 +36,6 @@ class EstimateLinesTest : public ::testing::Test {
         texts.push_back(s);
         return texts.back().data();
     }
-    template <class Fn>
-    std::string capture(Fn fn) {
-        testing::internal::CaptureStdout();
-        fn();
-        return testing::internal::GetCapturedStdout();
-    }
     std::string estimate(int flags = 0) {
         return capture([&] { prtRuntimeEstimate(&job, "hostA", 1.0f, flags); });
     }

@@ -41,12 +41,6 @@ class GroupHeadersTest : public ::testing::Test {
         texts.push_back(s);
         return texts.back().data();
     }
-    template <class Fn>
-    std::string capture(Fn fn) {
-        testing::internal::CaptureStdout();
-        fn();
-        return testing::internal::GetCapturedStdout();
-    }
     std::deque<std::string> texts;
     std::deque<jobInfoRec> records;
 };

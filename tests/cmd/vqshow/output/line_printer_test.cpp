@@ -19,13 +19,6 @@
 
 namespace {
 
-template <class Fn>
-std::string capture(Fn fn) {
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
-}
-
 class PrtLineTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -39,12 +39,6 @@ class StartLinesTest : public ::testing::Test {
                         BT_ZJQ_VYQ_VQSHOW_DISABLE_HV_NAME, BT_ZQV_UNIT_FOR_LIMITS})
             setParam(row, nullptr);
     }
-    template <class Fn>
-    std::string capture(Fn fn) {
-        testing::internal::CaptureStdout();
-        fn();
-        return testing::internal::GetCapturedStdout();
-    }
     void hosts(names &n) {
         job.exHosts = n.data();
         job.numExHosts = n.size();

@@ -47,12 +47,6 @@ class SubmitLinesTest : public ::testing::Test {
         batchParams[row].value = value != nullptr ? strdup(value) : nullptr;
     }
 
-    template <class Fn>
-    std::string capture(Fn fn) {
-        testing::internal::CaptureStdout();
-        fn();
-        return testing::internal::GetCapturedStdout();
-    }
     std::string details() {
         return capture([&] { prtSubDetails(&job, nullptr, 1.0f); });
     }
