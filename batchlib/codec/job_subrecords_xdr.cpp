@@ -10,6 +10,7 @@
 #include "baselib/xdr/rusage_xdr.h"
 #include "baselib/xdr/xdr_blocks.h"
 #include "batchlib/codec/codec_conventions.h"
+#include "batchlib/codec/msg_size.h"
 
 bool_t xdr_rsvResEnt(XDR *xdrs, rsvResEnt *ent, ZQVHeader *) {
     if (xdrs == nullptr || ent == nullptr)
@@ -27,9 +28,10 @@ bool_t xdr_rsvResEnt(XDR *xdrs, rsvResEnt *ent, ZQVHeader *) {
         ent->amounts = nullptr;
         ent->resName = nullptr;
     } else {
-        // A peer before version 26 knows the resource as "slot".
-        const int target = getClientXdrVersion_();
-        if (target != -1 && target < 26 && ent->resName != nullptr &&
+        // A peer before version 26 knows the resource as "slot"; the target
+        // is the encoding peer version (below 1: none set).
+        const int target = peerProtocolVersion;
+        if (target >= 1 && target < 26 && ent->resName != nullptr &&
             std::strcmp(ent->resName, "slots") == 0)
             ent->resName[4] = '\0';
     }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "baselib/xdr/xdr_blocks.h"
+#include "batchlib/codec/msg_size.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 
 namespace {
@@ -12,12 +12,12 @@ namespace {
 TEST(RsvResEnt, SlotsIsRenamedOnlyForAnOldTarget) {
     for (int target : {-1, 25, 26}) {
         SCOPED_TRACE(target);
-        int previous = setClientXdrVersion_(target);
+        setXdrEncodePeerVersion(target);
         float amounts[] = {1.0f, 2.0f};
         rsvResEnt ent{dupText("slots"), 2, amounts, 1};
         bool ok = false;
         Bytes got = encodeRec(xdr_rsvResEnt, &ent, 34, &ok);
-        setClientXdrVersion_(previous);
+        setXdrEncodePeerVersion(-1);
         ASSERT_TRUE(ok);
         const char *want = target == 25 ? "slot" : "slots";
         EXPECT_STREQ(ent.resName, want);
