@@ -87,7 +87,8 @@ int getNormalizedRunLimits(const jobInfoRec *job, int *estimate, int *limit) {
 
 const char *formatCpuTime(float seconds) {
     static char text[64];
-    long hundredths = static_cast<long>(seconds * 100.0f + 0.5f);
+    // In double: a float product loses hundredths past about 46 hours.
+    long hundredths = static_cast<long>(static_cast<double>(seconds) * 100.0 + 0.5);
     long whole = hundredths / 100;
     std::snprintf(text, sizeof text, "%03ld:%02ld:%02ld.%02ld", whole / 3600, (whole / 60) % 60,
                   whole % 60, hundredths % 100);

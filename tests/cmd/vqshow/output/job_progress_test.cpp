@@ -57,8 +57,17 @@ TEST(JobProgress, TimeLeftAndPercentComplete) {
 }
 
 TEST(JobProgress, CpuTime) {
-    EXPECT_STREQ(formatCpuTime(3725.5f), "001:02:05.50");
-    EXPECT_STREQ(formatCpuTime(0), "000:00:00.00");
+    const struct {
+        float seconds;
+        const char *want;
+    } cases[] = {
+        {3725.5f, "001:02:05.50"},
+        {0, "000:00:00.00"},
+        // Past 46 hours a float times 100 no longer holds every hundredth.
+        {360000.25f, "100:00:00.25"},
+        {1000000.5f, "277:46:40.50"},
+    };
+    for (const auto &c : cases) EXPECT_STREQ(formatCpuTime(c.seconds), c.want) << c.want;
 }
 
 TEST(JobProgress, TaskStatus) {
