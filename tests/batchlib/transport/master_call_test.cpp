@@ -382,6 +382,44 @@ TEST_F(MasterCallTest, JobBrokerWithoutMasterIsAskedAgain) {
     EXPECT_EQ(askMaster(2, &reply), -1);
 }
 
+// A broker that cannot be reached is tried again with the notice of its
+// failure (a pause only after a refusal); another error ends the call, and
+// the last try prints nothing.  The master is never asked.
+TEST_F(MasterCallTest, JobBrokerConnectionFailuresAndTheirNotices) {
+    struct Case {
+        const char *name;
+        std::vector<int> handshakes;  // the broker's answers (-1 drop)
+        int rc;
+        std::string err;
+        std::vector<int> pauses;
+    };
+    const Case cases[] = {
+        {"dropped", {-1}, 0, "Cannot connect to qdealer. Please wait ...\n", {}},
+        {"refused", {65}, 0, "qdealer is down. Please wait ...\n", {1}},
+        {"connect timed out", {64}, 0, "Cannot connect to qdealer. Please wait ...\n", {}},
+        {"other error", {60}, -1, "", {}},
+        {"refused at the last try", {65, 65}, -1, "qdealer is down. Please wait ...\n", {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fakes::FakeQhb broker;
+        ASSERT_TRUE(broker.ok());
+        setBatch(BT_ZJQ_QDEALER_PORT, std::to_string(broker.port()).c_str());
+        setBatch(BT_ZJQ_QDEALER_HOST, "localhost");
+        setenv("QDL_NTRIES", "2", 1);
+        broker.scriptHandshake(c.handshakes);
+        ZQVHeader reply{};
+        CaptureStderr();
+        EXPECT_EQ(askMaster(2, &reply), c.rc);
+        EXPECT_EQ(GetCapturedStderr(), c.err);
+        EXPECT_EQ(broker.count(2), c.rc == 0 ? 1 : 0);
+        EXPECT_EQ(qhb->count(2), 0);
+        EXPECT_EQ(qhbtest::pauses(), c.pauses);
+        unsetenv("QDL_NTRIES");
+    }
+}
 TEST_F(MasterCallTest, ProxiesThatCannotReachTheMasterAreRotatedThenTheMasterIsAsked) {
     // Both proxies (two names of this host) answer that the master timed
     // out on them; the master itself answers.
