@@ -24,12 +24,18 @@ std::int64_t argsElem(int job, int index) {
 
 class JobArgsTest : public QhbTest {
   protected:
+    // The job IDs the master reports for every job query; none: it finds
+    // nothing.
+    explicit JobArgsTest(std::vector<std::int64_t> known = {}) : known_(std::move(known)) {}
+
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         QhbTest::SetUp();
         hxd->setClusterName("local");
-        // Every job query finds nothing.
-        qhb->scriptRepeat(fakes::QHB_JOB_QUERY, fakes::replyWith(1), -1);
+        qhb->scriptRepeat(fakes::QHB_JOB_QUERY,
+                          known_.empty() ? fakes::replyWith(1)
+                                         : fakes::replyWith(0, fakes::encodeJobHead(known_)),
+                          -1);
     }
 
     // Runs getSpecJobIds over the words after a command name.
@@ -56,6 +62,7 @@ class JobArgsTest : public QhbTest {
         return n;
     }
 
+    std::vector<std::int64_t> known_;
     std::vector<std::string> words_;
     std::vector<char *> argv_;
     std::int64_t *ids_ = nullptr;
@@ -151,6 +158,35 @@ TEST_F(JobArgsTest, BadArgumentsEndTheCommand) {
 TEST_F(JobArgsTest, OpenRangeWithoutTheMastersAnswerEndsTheCommand) {
     // Elements of an open range are taken only as the master reports them.
     EXPECT_EXIT(run({"1234[5-]"}, false), testing::ExitedWithCode(255), "1234");
+}
+
+// The master knows four elements of array 1234, out of order.
+class JobArgsOpenRangeTest : public JobArgsTest {
+  protected:
+    JobArgsOpenRangeTest()
+        : JobArgsTest({argsElem(1234, 3), argsElem(1234, 7), argsElem(1234, 5),
+                       argsElem(1234, 2147483647)}) {}
+};
+
+TEST_F(JobArgsOpenRangeTest, OpenRangeTakesTheMastersElementsOnItsStepInAscendingOrder) {
+    struct {
+        std::string word;
+        std::vector<int> indexes;
+    } cases[] = {
+        {"1234[5-]", {5, 7, 2147483647}},
+        {"1234[1-4,6-]", {3, 7, 2147483647}},  // every range keeps to the master's elements
+        {"1234[3-:4]", {3, 7, 2147483647}},
+        {"1234[2147483647-]", {2147483647}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        std::vector<std::int64_t> want;
+        for (int i : c.indexes) want.push_back(argsElem(1234, i));
+        EXPECT_EQ(run({c.word}, false), static_cast<int>(want.size()));
+        EXPECT_EQ(got_, want);
+    }
+    EXPECT_EXIT(run({"1234[4-:2]"}, false), testing::ExitedWithCode(255),
+                "^Job Array index out of valid range. \n$");
 }
 
 TEST(ParseJobIdArg, PlainAndIndexedNumbers) {
