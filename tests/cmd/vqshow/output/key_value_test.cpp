@@ -106,6 +106,29 @@ TEST_F(KeyValueTest, LimitsPriorityAndProcessIds) {
     EXPECT_GT(pidLine.size(), 512u - 7) << "stops only when the next ID would not fit";
 }
 
+TEST_F(KeyValueTest, PredictedTimesOfARunningJob) {
+    const struct {
+        int estimate, limit;
+        const char *lines;  // the lines between JOB_STATUS and RUNTIME
+    } cases[] = {
+        {300, 600, "\nPREDICTEDREMAINTIME:200sE\nPREDICTEDENDTIME:1300sE\nESTIMATEDRUNTIME:300s"},
+        {-1, 600, "\nPREDICTEDREMAINTIME:500sL\nPREDICTEDENDTIME:1600sL"},
+        {50, 600, "\nPREDICTEDREMAINTIME:500sX\nPREDICTEDENDTIME:1050sX\nESTIMATEDRUNTIME:50s"},
+        {-1, -1, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.estimate) + " " + std::to_string(c.limit));
+        job.runTime = 100;
+        job.startTime = 1000;
+        job.submit.runtimeEstimation = c.estimate;
+        job.submit.rLimits[ZQV_RLIMIT_RUN] = c.limit;
+        const std::string runLimit =
+            c.limit >= 0 ? "\nRUNLIMIT:" + std::to_string(c.limit) + "s" : "";
+        EXPECT_EQ(block(), std::string("\nJOBID:123\nJOB_STATUS:RUN") + c.lines + "\nRUNTIME:100s" +
+                               runLimit + "\n");
+    }
+}
+
 TEST_F(KeyValueTest, PendingJobLimitsAndReasons) {
     job.status = JOB_STAT_PEND;
     job.estimatedStartTime = 1797328800;

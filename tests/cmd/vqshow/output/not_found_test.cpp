@@ -133,6 +133,18 @@ TEST_F(NotFoundTest, FilterErrorsNameTheirValueOtherErrorsPrintTheText) {
     // The error names a filter that was not given: the text alone.
     EXPECT_EQ(reportText({.jobId = 12}, ZJQE_BAD_QUEUE), "No such queue\n");
     EXPECT_EQ(reportText({.jobId = 12}, 16), "Unknown user\n");
+    zjqerrno = 16;
+    char *noRsv = nullptr;
+    testing::internal::CaptureStderr();
+    prtJobNotFound(12, nullptr, "bob", nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr,
+                   &noRsv);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "bob: Unknown user\n");
+    EXPECT_EQ(reportText({.jobId = 12, .host = "hx"}, 23),
+              "hx: Bad host name, host group name or cluster name\n");
+    EXPECT_EQ(reportText({.jobId = 12, .host = "hx"}, 345).rfind("hx: ", 0), 0u);
+    EXPECT_EQ(reportText({.jobId = 12, .app = "a1"}, 255),
+              "a1: Application profile name is too long\n");
+    EXPECT_EQ(reportText({.jobId = 12, .desc = "dd"}, 410), "dd: Job description too long\n");
 }
 
 TEST_F(NotFoundTest, OverlongTextsAreCutToTheirBuffers) {
