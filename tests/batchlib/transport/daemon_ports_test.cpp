@@ -431,6 +431,65 @@ TEST_F(DaemonPortsTest, PolicyDaemonNeedsItsCluster) {
     EXPECT_EQ(callqrd(req.data(), static_cast<int>(req.size()), &body, &reply, nullptr, 0, nullptr),
               -1);
     EXPECT_EQ(zjqerrno, 607);
+
+    // A cluster the load-information daemon does not know.
+    freeKnownClusters_();
+    hxd->serveRemoteCluster("policy", "localhost");
+    set(BT_ZJQ_QRD_CLUSTER, "nosuch");
+    zjqerrno = 0;
+    EXPECT_EQ(callqrd(req.data(), static_cast<int>(req.size()), &body, &reply, nullptr, 0, nullptr),
+              -1);
+    EXPECT_EQ(zjqerrno, 607);
+}
+
+// The policy daemon of a known cluster is asked again, up to ZJQ_NTRIES
+// times, after a failure to reach it, with the notice of that failure (a
+// pause after a refusal); another error ends the call.
+TEST_F(DaemonPortsTest, PolicyDaemonFailuresAndTheirNotices) {
+    struct Case {
+        const char *name;
+        std::vector<int> handshakes;  // the daemon's answers (-1 drop)
+        int rc;
+        std::string err;
+        std::vector<int> pauses;
+    };
+    const Case cases[] = {
+        {"answered", {}, 0, "", {}},
+        {"dropped", {-1}, 0, "QRD is down. Please wait...\n", {}},
+        {"refused", {65}, 0, "QRD is down. Please wait...\n", {1}},
+        {"connect timed out", {64}, 0, "Cannot connect to QRD. Please wait ...\n", {}},
+        {"other error", {60}, -2, "", {}},
+        {"refused at every try",
+         {65, 65},
+         -2,
+         "QRD is down. Please wait...\nQRD is down. Please wait...\n",
+         {1, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        freeKnownClusters_();
+        hxd->serveRemoteCluster("policy", "localhost");
+        fakes::FakeQhb qrd;
+        ASSERT_TRUE(qrd.ok());
+        set(BT_ZJQ_QRD_CLUSTER, "policy");
+        set(BT_ZJQ_QRD_PORT, std::to_string(qrd.port()).c_str());
+        setenv("ZJQ_NTRIES", "2", 1);
+        qrd.scriptHandshake(c.handshakes);
+        std::vector<char> req = qhbtest::encodeRequest(9);
+        char *body = nullptr;
+        ZQVHeader reply{};
+        CaptureStderr();
+        EXPECT_EQ(
+            callqrd(req.data(), static_cast<int>(req.size()), &body, &reply, nullptr, 0, nullptr),
+            c.rc);
+        std::free(body);
+        EXPECT_EQ(GetCapturedStderr(), c.err);
+        EXPECT_EQ(qrd.count(9), c.rc == 0 ? 1 : 0);
+        EXPECT_EQ(qhbtest::pauses(), c.pauses);
+        unsetenv("ZJQ_NTRIES");
+    }
 }
 
 }  // namespace
