@@ -61,8 +61,8 @@ struct gpuExtData {
     std::int32_t pstate;
     float ut;
     float mut;
-    char status[20];
-    char error[1024];
+    char status[21];   // up to 20 characters and the terminator
+    char error[1025];  // up to 1024 characters and the terminator
     std::int32_t numRUN;
     std::int64_t *runJobIDs;  // owned
     std::int32_t numSUSP;

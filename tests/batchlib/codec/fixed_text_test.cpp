@@ -173,14 +173,6 @@ TEST(FixedTextFields, KeptWholeWhenTheyFitAndRefusedOtherwise) {
              return intoHeapField(8, w, [](XDR *x, char *f) { return xdr_CHAR_ARRAY(x, f, 8); });
          }},
         {"xdr_complex char_array field", 8, wideMsg, narrowDecode},
-        {"xdr_char20", 20, plain,
-         [](const Bytes &w) {
-             return intoHeapField(20, w, [](XDR *x, char *f) { return xdr_char20(x, f); });
-         }},
-        {"xdr_char1024", 1024, plain,
-         [](const Bytes &w) {
-             return intoHeapField(1024, w, [](XDR *x, char *f) { return xdr_char1024(x, f); });
-         }},
         {"xdr_submitReplyRec queue", SUBREPLY_QUEUE_LEN + 1,
          [](const std::string &t) { return withText(submitReplyMsg(), kMarker, t); },
          submitReplyQueue},
@@ -192,6 +184,14 @@ TEST(FixedTextFields, KeptWholeWhenTheyFitAndRefusedOtherwise) {
                  stringBuf sb{f, 8};
                  return xdr_stringBuf(x, &sb);
              });
+         }},
+        {"xdr_char20", 21, plain,
+         [](const Bytes &w) {
+             return intoHeapField(21, w, [](XDR *x, char *f) { return xdr_char20(x, f); });
+         }},
+        {"xdr_char1024", 1025, plain,
+         [](const Bytes &w) {
+             return intoHeapField(1025, w, [](XDR *x, char *f) { return xdr_char1024(x, f); });
          }},
         {"xdr_submitReq fromHost", SUBREQ_HOST_LEN + 1,
          [](const std::string &t) { return withText(submitMsg(), kMarker, t); }, submitFromHost},

@@ -118,14 +118,23 @@ TEST(GpuDataWire, StaticLiveDataAndPairsRoundTrip) {
 }
 
 TEST(GpuExtDataWire, StatusTextsAreBounded) {
-    for (size_t len : {size_t{19}, size_t{21}}) {
+    // The status holds up to 20 characters and the error up to 1024, each
+    // whole and terminated in its place; one more fails the decode.
+    struct Case {
+        size_t statusLen, errorLen;
+        bool ok;
+    };
+    for (const Case &c :
+         {Case{19, 0, true}, Case{20, 1024, true}, Case{21, 0, false}, Case{0, 1025, false}}) {
         Wire m;
-        m.i(0).i(0).i(0).i(0).i(0).flt(0).flt(0).str(std::string(len, 's')).str("").i(0).i(0).i(0);
+        m.i(0).i(0).i(0).i(0).i(0).flt(0).flt(0);
+        m.str(std::string(c.statusLen, 's')).str(std::string(c.errorLen, 'e')).i(0).i(0).i(0);
         gpuExtData ed{};
         bool ok = decodeRec(xdr_gpuExtData, &ed, m, 34);
-        EXPECT_EQ(ok, len <= 20) << len;
+        EXPECT_EQ(ok, c.ok) << c.statusLen << " " << c.errorLen;
         if (ok) {
-            EXPECT_EQ(std::strlen(ed.status), len);
+            EXPECT_EQ(std::string(ed.status), std::string(c.statusLen, 's'));
+            EXPECT_EQ(std::string(ed.error), std::string(c.errorLen, 'e'));
         }
         freeRec(xdr_gpuExtData, &ed);
     }
