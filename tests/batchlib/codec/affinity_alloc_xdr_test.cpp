@@ -10,6 +10,7 @@
 
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "tests/batchlib/codec/size_bounds.h"
+#include "tests/fakes/log_capture.h"
 
 namespace {
 
@@ -88,18 +89,25 @@ TEST(AffinityAlloc4ResreqData, FailedDecodesKeepNothing) {
     struct Case {
         const char *what;
         Bytes words;
+        const char *line;  // the line logged, when the failure has one
     } cases[] = {
-        {"second host cut", Wire().i(2).i(3).i(1).bytes(affElem(hostWords())).i(40).str("h")},
-        {"negative count", Wire().i(-1).i(3).i(1)},
-        {"count beyond the bytes", Wire().i(0x40000000).i(3).i(1).bytes(affElem(hostWords()))},
-        {"levels cut", Wire().i(1).i(3)},
+        {"second host cut", Wire().i(2).i(3).i(1).bytes(affElem(hostWords())).i(40).str("h"),
+         "xdr_affinityAlloc4ResreqData: xdr_arrayElement() failed, xdr_affinityAlloc4HostData."},
+        {"negative count", Wire().i(-1).i(3).i(1), nullptr},
+        {"count beyond the bytes", Wire().i(0x40000000).i(3).i(1).bytes(affElem(hostWords())),
+         nullptr},
+        {"levels cut", Wire().i(1).i(3), "xdr_affinityAlloc4ResreqData: xdr_int() failed."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        LogCapture log;
         affinityAlloc4ResreqData back{};
         EXPECT_FALSE(decodeRec(xdr_affinityAlloc4ResreqData, &back, c.words, 34));
         EXPECT_EQ(back.numHosts, 0);
         EXPECT_EQ(back.hosts, nullptr);
+        if (c.line != nullptr) {
+            EXPECT_TRUE(LogCapture::saw(c.line));
+        }
     }
     // Hosts counted but missing do not encode.
     affinityAlloc4ResreqData missing{1, 1, 2, nullptr};

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "baselib/xdr/auth_xdr.h"
 #include "batchlib/codec/batch_param_keys.h"
 #include "batchlib/codec/batch_param_pkvps.h"
 #include "batchlib/codec/batch_param_xdr.h"
@@ -410,6 +412,236 @@ TEST(BatchParamTest, DefaultsOfEveryRow) {
     // Running it again replaces the grouping text without losing the old one.
     initParamInfoDefaults(&rec);
     EXPECT_STREQ(rec.GROUP_PEND_JOBS_BY, "username&queue");
+    freeBatchParamRec(&rec);
+}
+
+// The default of each of the 170 keywords, read back through the sender's
+// value texts.  A keyword without a default (null here) keeps what a pair
+// gave it before the defaults were stored again; a text without a default
+// is absent (sent as nothing or "(null)"), an empty int list is "".
+TEST(BatchParamTest, DefaultOfEachKeyword) {
+    struct Row {
+        const char *keyword;
+        bool text;
+        const char *want;
+    } rows[] = {
+        {"LOCAL_MAX_PREEXEC_RETRY", false, nullptr},
+        {"MAX_PEND_SLOTS", false, nullptr},
+        {"ZJQ_STOP_ASKING_LICENSES_TO_QWZ", false, "0"},
+        {"EXPIRED_TIME", false, "-1"},
+        {"DEFAULT_SLA_VELOCITY", false, "1"},
+        {"NEWJOB_REFRESH", false, "0"},
+        {"PREEMPT_JOBTYPE", false, "0"},
+        {"DEFAULT_JOBGROUP", true, ""},
+        {"JOB_RUNLIMIT_RATIO", false, "0"},
+        {"JOB_INCLUDE_POSTPROC", false, "0"},
+        {"JOB_POSTPROC_TIMEOUT", false, "2147483647"},
+        {"SPRUN_UPDATE_SUMMARY_INTERVAL", false, "-1"},
+        {"SPRUN_UPDATE_SUMMARY_BY_TASK", false, "-1"},
+        {"SPRUN_REQUEUE_LIMIT", false, "-1"},
+        {"SPRUN_RETRY_LIMIT", false, "-1"},
+        {"SPRUN_MAX_TASKS", false, "-1"},
+        {"SPRUN_MAX_RUNTIME", false, "-1"},
+        {"SPRUN_ACCT_DIR", true, ""},
+        {"JOB_GROUP_CLEAN", false, "0"},
+        {"MAX_JOB_PREEMPT", false, "2147483647"},
+        {"MAX_JOB_REQUEUE", false, "2147483647"},
+        {"NO_PREEMPT_RUN_TIME_PERCENT", false, "-1"},
+        {"NO_PREEMPT_FINISH_TIME_PERCENT", false, "-1"},
+        {"SLOT_RESERVE_JLU_QLIMIT", false, "0"},
+        {"THRESHOLD_JOBS_DISPATCHED_PER_SESSION", false, "2147483647"},
+        {"USE_SUSP_SLOTS", false, "1"},
+        {"MAX_EVENT_STREAM_FILE_NUMBER", false, "10"},
+        {"PRIVILEGED_USER_FORCE_VQTERM", false, nullptr},
+        {"QLK_SCHEDULING_ENHANCE", false, "0"},
+        {"QLK_UPDATE_INTERVAL", false, "0"},
+        {"ENABLE_HOST_INTERSECTION", false, "0"},
+        {"ENFORCE_ONE_UG_LIMITS", false, "0"},
+        {"COMPUTE_UNIT_TYPES", true, nullptr},
+        {"FAIRSHARE_ADJUSTMENT_FACTOR", false, "0.000000"},
+        {"SIM_CPU_FACTOR", false, nullptr},
+        {"EXTEND_JOB_EXCEPTION_NOTIFY", false, "0"},
+        {"PREEXEC_EXCLUDE_HOST_EXIT_VALUES", true, ""},
+        {"RUN_TIME_DECAY", false, "0"},
+        {"ADVRSV_USER_LIMIT", false, "100"},
+        {"NO_PREEMPT_INTERVAL", false, "-1"},
+        {"MAX_TOTAL_TIME_PREEMPT", false, "-1"},
+        {"VQLIVE_DUPLICATE_UNIX_UG", false, "0"},
+        {"STRICT_UG_CONTROL", false, "0"},
+        {"DEFAULT_USER_GROUP", true, ""},
+        {"ENFORCE_UG_TREE", false, "0"},
+        {"PREEMPT_DELAY", false, nullptr},
+        {"JOB_PREPROC_TIMEOUT", false, "2147483647"},
+        {"ALLOW_EVENT_TYPE", true, ""},
+        {"RUNTIME_LOG_INTERVAL", false, "-1"},
+        {"GROUP_PEND_JOBS_BY", true, "username&queue"},
+        {"PENDING_REASONS_EXCLUDE", true, ""},
+        {"PENDING_TIME_RANKING", true, ""},
+        {"INCLUDE_DETAIL_REASONS", false, "1"},
+        {"PENDING_REASONS_TMP_DIR", true, ""},
+        {"REMOVE_HUNG_JOBS_FOR", false, "0"},
+        {"QKW_RES_RATIO", true, ""},
+        {"QKW_RES_UPDATE_INTERVAL", false, "0"},
+        {"DEP_JOBS_EVAL", false, "0"},
+        {"FWD_PEND_JOB_FACTOR", false, "0.000000"},
+        {"SCHEDULER_THREADS", false, "0"},
+        {"VQSHOW_RES_REQ_DISPLAY", true, nullptr},
+        {"JOB_SWITCH2_EVENT", false, nullptr},
+        {"ENABLE_DIAGNOSE", true, ""},
+        {"DIAGNOSE_LOGDIR", true, ""},
+        {"QLK_RESOURCE_MATCHING_CRITERIA", true, ""},
+        {"XMEMBERS_UPDATE_INTERVAL", false, "-1"},
+        {"XMEMBERS_UPDATE_INTERVAL_UNIT", false, "0"},
+        {"SCHED_PER_JOB_SORT", false, nullptr},
+        {"DEFAULT_JOB_CWD", true, ""},
+        {"JOB_CWD_TTL", false, "-1"},
+        {"VYQ_VMJOB_MEM_REQ", false, "1024"},
+        {"VYQ_VM_MEMSIZE_STEP", false, "512"},
+        {"VYQ_JOB_DISPATCH_RETRY_NUM", false, "5"},
+        {"VYQ_JOBVM_RESTORE_DELAY_TIME", false, "0"},
+        {"VYQ_PERMIT_ALTERNATIVE_RESREQ", false, "0"},
+        {"DEFAULT_JOB_OUTDIR", true, ""},
+        {"VQMOVE_MODIFY_RUSAGE", false, "0"},
+        {"RESIZABLE_JOBS", false, "0"},
+        {"ZAN_SLOTBASED_VELOCITY_SLA", false, "1"},
+        {"RELEASE_MEM_FOR_SUSP_JOBS", false, "0"},
+        {"STRIPING_WITH_MINIMUM_NETWORK", false, "0"},
+        {"MAX_PROTOCOL_INSTANCES", false, "2"},
+        {"JOB_DISTRIBUTE_ON_HOST", false, "0"},
+        {"DEFAULT_RESREQ_ORDER", true, ""},
+        {"VYQ_TIMEOUT_WAITING_QND_START", false, "-1"},
+        {"MAX_CONCURRENT_QUERY", false, nullptr},
+        {"CLEAN_PERIOD_DONE", false, nullptr},
+        {"POWER_SUSPEND_TIMEOUT", false, nullptr},
+        {"REMOVE_HUNG_JOBS_FOR_STR", true, ""},
+        {"POWER_STATUS_LOG_MAX", false, nullptr},
+        {"POWER_ON_WAIT", false, nullptr},
+        {"POWER_SUSPEND_CMD", true, nullptr},
+        {"POWER_RESUME_CMD", true, nullptr},
+        {"POWER_RESET_CMD", true, nullptr},
+        {"MAX_JOB_PREEMPT_RESET", false, "1"},
+        {"SECURE_JOB_INFO_LEVEL", false, "0"},
+        {"ENABLE_JOB_INFO_BY_ADMIN_ROLE", false, "0"},
+        {"SECURE_INFODIR_USER_ACCESS", false, nullptr},
+        {"PERFORMANCE_THRESHOLD_FILE", true, ""},
+        {"ORPHAN_JOB_TERM_GRACE_PERIOD", false, nullptr},
+        {"LOCAL_MAX_PREEXEC_RETRY_ACTION", false, "-1"},
+        {"VRX_UPDATE_SUMMARY_INTERVAL", false, "-1"},
+        {"VYQ_HOST_DEFRAG_MAX_CONCURRENT_NUM_JOBS", false, "-1"},
+        {"VYQ_HOST_DEFRAG_ACCT_DISABLE", false, nullptr},
+        {"ADAPTIVE_CHUNKING", false, "-1"},
+        {"QLK_SORT_BY_SUBMIT_TIME", false, "0"},
+        {"ESTIMATOR_MAX_TIME_PREDICTION", false, "10080"},
+        {"ESTIMATOR_MAX_JOBS_PREDICTION", false, "1000"},
+        {"ESTIMATOR_MAX_RUNTIME_PREDICTION", false, "30"},
+        {"ESTIMATOR_SIM_MAX_STEP_TIME", false, "0"},
+        {"ESTIMATOR_MAX_JOBS_PER_REPORT", false, "200"},
+        {"ESTIMATOR_REPORT_INTERVAL", false, "5"},
+        {"ESTIMATOR_SIM_ROUND_UP_TIME", false, "0"},
+        {"ESTIMATOR_SIM_START_INTERVAL", false, "30"},
+        {"ELIGIBLE_PENDINFO_SNAPSHOT_INTERVAL", false, "5"},
+        {"TRACK_ELIGIBLE_PENDINFO", false, "0"},
+        {"ESTIMATOR_CPUS", true, ""},
+        {"JOB_INFO_MEMORY_CACHE_SIZE", false, "1073741824"},
+        {"JOB_INFO_EVENT_DUMP_INTERVAL", false, "15"},
+        {"RELAX_JOB_DISPATCH_ORDER", false, "0"},
+        {"MIN_ALLOC_REUSE_TIME", false, "-1"},
+        {"MAX_ALLOC_REUSE_TIME", false, "-1"},
+        {"RESIZABLE_JOBS_CMPND_RESREQ", false, "0"},
+        {"JOB_ARRAY_EVENTS_COMBINE", false, "0"},
+        {"MAX_JOB_RESERVED", false, "2147483647"},
+        {"EVALUATE_JOB_DEPENDENCY_TIMEOUT", false, "0"},
+        {"DEFAULT_VQAWAIT_TIMEOUT", false, "0"},
+        {"EVALUATE_WAIT_CONDITION_TIMEOUT", false, "0"},
+        {"FWD_JOB_FACTOR", false, "0.000000"},
+        {"XWARDEN_TRIGGER_INTERVAL", false, "0"},
+        {"PERSIST_LIVE_CONF", false, "1"},
+        {"ALLOCATION_PLANNER", false, "0"},
+        {"ALLOC_PLANNER_WINDOW", false, "-1"},
+        {"ALLOC_PLANNER_MAX_TIME", false, "-1"},
+        {"ENABLE_RESERVE", false, "0"},
+        {"PLAN_DELAY", false, "-1"},
+        {"PLAN_MAX_JOBS", false, "-1"},
+        {"ESTIMATED_RUNTIME", false, "-1"},
+        {"HOSTSPEC_ESTIMATED_RUNTIME", true, ""},
+        {"RC_MAX_REQUESTS", false, "300"},
+        {"PLAN_RSCHED_TIME", false, "2147483647"},
+        {"ENFORCE_SECURE_PATH", false, "0"},
+        {"AR_RUNLIMIT_CHECK", false, "0"},
+        {"AR_AVAILABLE_STATUS", true, ""},
+        {"AR_ACCESS_CHECK", false, "1"},
+        {"KILL_JOBS_OVER_RUNLIMIT_INTERVAL", false, "-1"},
+        {"KILL_JOBS_OVER_RUNLIMIT_WAITTIME", false, "-1"},
+        {"GPU_RUN_TIME_FACTOR", false, "-1.000000"},
+        {"ENABLE_GPU_HIST_RUN_TIME", false, "-1"},
+        {"QHX_VALID_SMT", false, ""},
+        {"DOCKER_IMAGE_AFFINITY", false, "0"},
+        {"GPU_REQ_MERGE", false, nullptr},
+        {"SHARE_HOSTS_FOR_COMPOUND_RESREQ", false, "0"},
+        {"KB_RECV_TIMEOUT", false, "20"},
+        {"ATTR_MAX_NUM", false, "0"},
+        {"ATTR_TTL", false, "0"},
+        {"ATTR_CREATE_USERS", true, ""},
+        {"SAME_JOB_AFFINITY", false, "0"},
+        {"SIMPLIFIED_GUARANTEE", false, "0"},
+        {"RSV_PREFER_GPU_HOSTS", false, nullptr},
+        {"RELAX_JOB_DISPATCH_ORDER_SHARE", false, "0"},
+        {"ROUNDUP_DIGITS", true, ""},
+        {"JOB_DISPATCH_PACK_SIZE", false, "300"},
+        {"MAX_JOB_SCHEDULING_INTERVAL", false, "45"},
+        {"RESCHED_UPON_QHX_SETUP_ERROR", true, ""},
+        {"GLOBAL_LIMITS", false, nullptr},
+        {"DEFAULT_RC_ACCOUNT_PER_PROJECT", false, "0"},
+        {"ENABLE_RC_ACCOUNT_REQUEST_BY_USER", false, "0"},
+        {"SCH_QRD_TIMEOUT", false, "1"},
+        {"MAX_IDLE_JOBS_REPORT", false, "2147483647"},
+    };
+    ASSERT_EQ(sizeof rows / sizeof rows[0], static_cast<size_t>(BATCH_PARAM_KEY_COUNT));
+    // A pair for every keyword without a default, then the defaults again.
+    std::vector<Row> kept;
+    for (const Row &r : rows)
+        if (r.want == nullptr)
+            kept.push_back(r);
+    PKVPs pairs{};
+    pairs.count = static_cast<int>(kept.size());
+    pairs.text = strdup("now");
+    pairs.entries = static_cast<PKVP *>(calloc(kept.size(), sizeof(PKVP)));
+    for (size_t i = 0; i < kept.size(); i++) {
+        pairs.entries[i].flags = 1;
+        pairs.entries[i].key = strdup(kept[i].keyword);
+        pairs.entries[i].value = strdup(kept[i].text ? "kept" : "777");
+    }
+    ZQVHeader h = hdrOf(34);
+    bool ok = false;
+    const Bytes words = encodeWith([&](XDR *x) { return xdr_PKVPs(x, &pairs, &h); }, &ok);
+    ASSERT_TRUE(ok);
+    freePKVPs(&pairs);
+    batchParamRec rec{};
+    ASSERT_TRUE(
+        decodeAll(words, [&](XDR *x) { return convertPKVPsToParamInfo(x, &rec, nullptr, &h); }));
+    initParamInfoDefaults(&rec);
+
+    PKVPs list{};
+    ASSERT_EQ(convertParamInfoToPKVPs(&rec, &list), 1);
+    std::map<std::string, std::string> sent;
+    for (int i = 0; i < list.count; i++)
+        sent[list.entries[i].key] = list.entries[i].value != nullptr ? list.entries[i].value : "";
+    freePKVPs(&list);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.keyword);
+        ASSERT_EQ(sent.count(r.keyword), 1u);
+        const std::string &got = sent[r.keyword];
+        if (r.want == nullptr) {
+            EXPECT_EQ(got, r.text ? "kept" : "777");
+        } else if (r.text && *r.want == '\0') {
+            const bool absent =
+                got.empty() || got == "(null)" ||
+                (got == "r15s:pg" && std::string(r.keyword) == "DEFAULT_RESREQ_ORDER");
+            EXPECT_TRUE(absent) << got;
+        } else {
+            EXPECT_EQ(got, r.want);
+        }
+    }
     freeBatchParamRec(&rec);
 }
 

@@ -16,6 +16,7 @@
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "tests/batchlib/codec/limit_fixture.h"
 #include "tests/batchlib/codec/size_bounds.h"
+#include "tests/fakes/log_capture.h"
 
 namespace {
 
@@ -175,6 +176,15 @@ TEST(LimitReference, BadCountsAndFailedDecodes) {
         EXPECT_EQ(t.cells, nullptr);
         EXPECT_EQ(t.numbers, nullptr);
         EXPECT_EQ(t.nameColTitles, nullptr);
+        freeRec(xdr_Limit_RL_Reference, &t);
+    }
+    // Rows whose extra information the flag announces but the message lacks.
+    {
+        LogCapture log;
+        Limit_RL_Reference t{};
+        EXPECT_FALSE(decodeRec(xdr_Limit_RL_Reference, &t, Wire().i(1).i(0).i(0).str("a").str("b"),
+                               34, LIMIT_HDR_EXTRA_INFO));
+        EXPECT_TRUE(LogCapture::saw("xdr_Limit_RL_Reference: xdr_Limit_ExtraInfo() failed."));
         freeRec(xdr_Limit_RL_Reference, &t);
     }
     // An encoder's table must hold what its counts announce.

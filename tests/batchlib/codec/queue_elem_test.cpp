@@ -8,6 +8,7 @@
 #include "batchlib/codec/load_idx_xdr.h"
 #include "batchlib/codec/queue_elem_xdr.h"
 #include "tests/batchlib/codec/codec_fixture.h"
+#include "tests/fakes/log_capture.h"
 
 namespace {
 
@@ -143,6 +144,26 @@ TEST(Requeue, ListAndItsFailures) {
             return xdr_requeue(x, &t, &h);
         })) << n;
         EXPECT_EQ(t.values, nullptr) << n;
+    }
+    // The two failures the list logs: its count, and an element (here one
+    // whose length word leaves no room for the three values).
+    struct Logged {
+        const char *what;
+        Bytes words;
+        const char *line;
+    } logged[] = {
+        {"count cut", Bytes{0, 0}, "xdr_requeue: xdr_int() failed."},
+        {"empty second element", Wire().i(2).i(16).i(1).i(2).i(3).i(4).i(0).i(0).i(0).i(0),
+         "xdr_requeue: xdr_arrayElement() failed, xdr_requeueExitValues."},
+    };
+    for (const Logged &c : logged) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        requeueExitValues t{};
+        EXPECT_FALSE(decodeRec(xdr_requeue, &t, c.words, 34));
+        EXPECT_EQ(t.values, nullptr);
+        EXPECT_EQ(t.numValues, 0);
+        EXPECT_TRUE(LogCapture::saw(c.line));
     }
     requeueExitValues empty{};
     EXPECT_EQ(encodeRec(xdr_requeue, &empty, 34), Bytes(Wire().i(0)));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "batchlib/records/zjq_errno.h"
 #include "tests/batchlib/codec/codec_fixture.h"
 #include "tests/batchlib/codec/queue_samples.h"
+#include "tests/fakes/log_capture.h"
 
 namespace {
 
@@ -304,6 +306,16 @@ TEST(QueueParams, SizeIsTheBuildersAndHoldsTheEncoding) {
         ASSERT_EQ(translatePost80_queueParamsToPKVPs(&s.e, &list, &built), 1);
         EXPECT_EQ(xdrsize_postZQV80_queueInfoEnt(&s.e), built);
         EXPECT_EQ(list.count, 22);
+        // 4 for the count, the text's size, and 16 plus the sizes of key and
+        // value per pair; a size is strlen + 1 rounded down to 4, plus 8, and
+        // an absent value counts 8.
+        auto strSize = [](const char *t) {
+            return t == nullptr ? 8 : static_cast<int>((strlen(t) + 1) / 4 * 4 + 8);
+        };
+        int want = 4 + strSize(list.text);
+        for (int i = 0; i < list.count; i++)
+            want += 16 + strSize(list.entries[i].key) + strSize(list.entries[i].value);
+        EXPECT_EQ(built, want) << sizes;
         bool ok = false;
         const Bytes wire = encodeWith([&](XDR *x) { return xdr_PKVPs(x, &list, nullptr); }, &ok,
                                       static_cast<unsigned>(built));
@@ -315,7 +327,10 @@ TEST(QueueParams, SizeIsTheBuildersAndHoldsTheEncoding) {
     int size = 5;
     EXPECT_EQ(translatePost80_queueParamsToPKVPs(nullptr, nullptr, &size), 0);
     EXPECT_EQ(zjqerrno, ZJQE_BAD_ARG);
+    LogCapture log;
     EXPECT_EQ(xdrsize_postZQV80_queueInfoEnt(nullptr), 0);
+    EXPECT_TRUE(LogCapture::saw(
+        "xdrsize_postZQV80_queueInfoEnt: translatePost80_queueParamsToPKVPs() failed."));
 }
 
 }  // namespace
