@@ -205,24 +205,33 @@ TEST(QueueInfoEnt, WideLimitsTravelInFullFromVersion34) {
         int attributes3;  // as the peer sends it
         std::int64_t wantRunLimit64;
         std::int64_t wantMemSize;
+        int newerLimits = 0;  // indices past 11 the peer adds; read and dropped
     } cases[] = {
         {34, QUEUE_ATTR3_LIMITS64 | QUEUE_ATTR3_DEFRAG64, 3000000000LL, 5000000000LL},
         {34, QUEUE_ATTR3_LIMITS64, 3000000000LL, -1},
         {34, 0, 0, -1},
         {30, QUEUE_ATTR3_LIMITS64 | QUEUE_ATTR3_DEFRAG64, 0, -1},
+        {34, QUEUE_ATTR3_LIMITS64 | QUEUE_ATTR3_DEFRAG64, 3000000000LL, 5000000000LL, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version) + " bits " +
-                     std::to_string(c.attributes3));
+                     std::to_string(c.attributes3) + " newer limits " +
+                     std::to_string(c.newerLimits));
         QueueSample s;
         s.e.maxLimits64[9] = 3000000000LL;
         s.e.defragMinMemSize = 5000000000LL;
         s.e.queueAttributes3 = c.attributes3;
-        const Bytes wire = queueEntWire(s.e, queueOpts(c.version, 0, false));
+        QueueWireOpts o = queueOpts(c.version, 0, false);
+        o.newerLimits = c.newerLimits;
+        const Bytes wire = queueEntWire(s.e, o);
         QueueTarget t;
-        ASSERT_TRUE(t.decode(wire, c.version));
+        unsigned pos = 0;
+        ASSERT_TRUE(t.decode(wire, c.version, 0, &pos));
+        EXPECT_EQ(pos, wire.size());
         EXPECT_EQ(t.e.maxLimits[9], -1);
         EXPECT_EQ(t.e.maxLimits[8], 81);
+        EXPECT_EQ(t.e.maxLimits[11], 111);
+        EXPECT_EQ(t.e.underRunLimit, s.e.underRunLimit);
         EXPECT_EQ(t.e.maxLimits64[9], c.wantRunLimit64);
         EXPECT_EQ(t.e.defragMinMemSize, c.wantMemSize);
     }

@@ -226,6 +226,7 @@ struct QueueWireOpts {
     bool encoder = true;
     int rsched48 = INT_MIN;                                      // row 48's value when not INT_MIN
     std::vector<std::pair<std::string, std::string>> taskPairs;  // row 93; empty: the one pair
+    int newerLimits = 0;  // limit indices past 11 that a newer peer adds to row 57
 };
 
 inline QueueWireOpts queueOpts(int version, unsigned reserved0 = 0, bool encoder = false) {
@@ -366,7 +367,8 @@ inline Bytes queueEntWire(const queueInfoEnt &e, const QueueWireOpts &o,
     if (always(13))
         w.i(e.slotShare).str(e.slotPool);
     if (v >= 13) {
-        w.i(12).i(int32Form(e.maxLimits64[11])).i(int32Form(e.defaultLimits64[11]));
+        w.i(12 + o.newerLimits).i(int32Form(e.maxLimits64[11])).i(int32Form(e.defaultLimits64[11]));
+        for (int i = 0; i < o.newerLimits; i++) w.i(900 + i).i(950 + i);
         w.i(e.underRunLimit).i(e.overRunLimit).flt(e.idleFactor);
         for (int f : e.figure7to9) w.i(f);
     }
