@@ -369,6 +369,54 @@ TEST(JobRecordRoundTrip, LargeMaxMemTravelsAsAKeyAndTheSendersListStays) {
         EXPECT_STRNE(got.r.runRusage.kvps[i].key, "JOBINFORPLY_MAXMEM_KEY");
 }
 
+// Where the words of needle start in hay (at a word boundary), or -1.
+long wordsAt(const Bytes &hay, const Bytes &needle) {
+    for (size_t i = 0; i + needle.size() <= hay.size(); i += 4)
+        if (std::equal(needle.begin(), needle.end(), hay.begin() + i))
+            return static_cast<long>(i);
+    return -1;
+}
+
+TEST(JobRecordEncode, MemoryForwardingAndLimitFieldsInWireOrder) {
+    SentRecord sent;
+    sent.r.maxMem = 3000000000LL;  // too large for its word: 0 there
+    sent.r.avgMem = 1000;
+    sent.r.srcJobId = jobIdOf(77, 4);
+    sent.r.dstJobId = jobIdOf(88, 2);
+    sent.r.appResReq = strdup("app");
+    sent.r.submit->rLimits64[0] = 3000000000LL;
+    sent.r.submit->rLimits64[1] = 1000;
+    sent.r.submit->rLimits64[2] = 2147483647LL;
+    for (auto &l : sent.r.submit->rLimits) l = 5;
+    bool ok = false;
+    Bytes b = encodeJob(&sent.r, 34, &ok);
+    ASSERT_TRUE(ok);
+    // avgMem then maxMem, the forwarding time and cluster, the four
+    // requirement texts (a missing one as ""), the two job numbers before
+    // the two array indexes, then the source cluster.
+    Bytes want = Wire()
+                     .i(1000)
+                     .i(0)
+                     .w(10)
+                     .str("dst")
+                     .str("app")
+                     .str("")
+                     .str("")
+                     .str("")
+                     .i(77)
+                     .i(88)
+                     .i(4)
+                     .i(2)
+                     .str("src");
+    EXPECT_GE(wordsAt(b, want), 0);
+    // The 32-bit limits sent are those of the 64-bit twins, -1 where a value
+    // does not fit.
+    EXPECT_EQ(sent.r.submit->rLimits[0], -1);
+    EXPECT_EQ(sent.r.submit->rLimits[1], 1000);
+    EXPECT_EQ(sent.r.submit->rLimits[2], 2147483647);
+    EXPECT_EQ(sent.r.submit->rLimits[3], -1);
+}
+
 using UsagePairs = std::vector<std::pair<std::string, std::string>>;
 
 UsagePairs usagePairsOf(const jRusage &ru) {
