@@ -98,6 +98,36 @@ TEST(SubmitReqDecode, OlderPeerVersion17TakesDefaultsAndReadsCheckpointDirFirst)
     freeRec(xdr_submitReq, &r);
 }
 
+TEST(SubmitReqDecode, OlderPeerVersion3TakesTheDefaultsOfTheLaterSteps) {
+    Wire m;
+    m.w(0x12).str("normal").str("").i(2).str("hostA").str("").str("job1");
+    m.str("cmd").str("jf").str("").str("").str("").str("").str("");
+    m.i(0).i(12);
+    for (int i = 0; i < 12; i++) m.i(-1);
+    m.w(1000).w(0).w(0).i(022).i(0).i(0).w(0);
+    m.str("/chk").str("/home").str("/cwd").i(0).i(0);  // 24 to 27
+    m.str("mail").str("proj");                         // 28, 29: the last of version 3
+    submitReq r{};
+    r.qwioPort = 5;  // the caller's values do not survive
+    r.options2 = 9;
+    r.userPriority = 7;
+    r.warningTimePeriod = 8;
+    unsigned pos = 0;
+    ASSERT_TRUE(decodeInto(&r, m, 3, 0, &pos));
+    EXPECT_EQ(pos, m.get().size());
+    EXPECT_STREQ(r.projectName, "proj");
+    EXPECT_EQ(r.qwioPort, 0);
+    EXPECT_EQ(r.maxNumProcessors, 2);  // the minimum task count
+    EXPECT_EQ(r.options2, 0);
+    EXPECT_EQ(r.userPriority, -1);
+    EXPECT_EQ(r.warningTimePeriod, -1);
+    EXPECT_EQ(r.options3, 0);
+    for (char *text : {r.loginShell, r.timeEvent, r.userGroup, r.exceptList, r.inFileSpool, r.rsvId,
+                       r.jobGroup, r.extsched, r.licenseProject, r.app})
+        EXPECT_STREQ(text, "");
+    freeRec(xdr_submitReq, &r);
+}
+
 TEST(SubmitReqDecode, Version20RequeueValuesFollowTheirText) {
     submitReq r{};
     unsigned pos = 0;
