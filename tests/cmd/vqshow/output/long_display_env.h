@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +21,8 @@
 #include "baselib/cluster/hxd_request.h"
 #include "baselib/comm/channel.h"
 #include "baselib/conf/params.h"
+#include "batchlib/records/job_info.h"
+#include "batchlib/records/submit_job_req.h"
 #include "tests/cmd/vqshow/output/cluster_info_reply.h"
 #include "tests/fakes/fake_hxd.h"
 #include "winlib/qwz_errno.h"
@@ -26,6 +30,36 @@
 struct LongDisplayEnv {
     std::string dir;
     std::unique_ptr<fakes::FakeHxd> hxd;
+    std::deque<std::string> texts;  // the texts the job record points at
+
+    char *text(const std::string &s) {
+        texts.push_back(s);
+        return texts.back().data();
+    }
+
+    // The job both displays start from: job 1234 of alice from hostA, queue
+    // normal, project default, "sleep 10", no runtime estimate and no limits,
+    // ending a minute after its start.
+    void baseJob(jobInfoRec &job, std::int32_t status, std::int64_t submitTime,
+                 std::int64_t startTime) {
+        initSubmitJobReq(&job.submit);
+        job.jobId = 1234;
+        job.user = text("alice");
+        job.fromHost = text("hostA");
+        job.status = status;
+        job.exitInfo = -1;
+        job.submitTime = submitTime;
+        job.startTime = startTime;
+        job.endTime = startTime + 60;
+        job.submit.queue = text("normal");
+        job.submit.projectName = text("default");
+        job.submit.command = text("sleep 10");
+        job.submit.runtimeEstimation = -1;
+        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
+            job.submit.rLimits[i] = -1;
+            job.submit.rLimits64[i] = -1;
+        }
+    }
 
     static void setBase(int row, const char *value) {
         std::free(baseParams[row].value);

@@ -48,27 +48,11 @@ class LongFormatTest : public ::testing::Test {
         zjqMode = 1;
         setDisplay(&DisplayOptions::unformattedFlag, 0);
         prtLineColumn = 0;
-        initSubmitJobReq(&job.submit);
-        job.jobId = 1234;
-        job.user = text("alice");
-        job.fromHost = text("hostA");
-        job.status = JOB_STAT_DONE;
-        job.exitInfo = -1;
-        job.submitTime = T0;
-        job.startTime = T0 + 60;
-        job.endTime = T0 + 120;
+        env.baseJob(job, JOB_STAT_DONE, T0, T0 + 60);
         job.cpuTime = 1.5f;
         exHosts[0] = text("hostB");
         job.exHosts = exHosts;
         job.numExHosts = 1;
-        job.submit.queue = text("normal");
-        job.submit.projectName = text("default");
-        job.submit.command = text("sleep 10");
-        job.submit.runtimeEstimation = -1;
-        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
-            job.submit.rLimits[i] = -1;
-            job.submit.rLimits64[i] = -1;
-        }
     }
 
     void TearDown() override {
@@ -76,10 +60,7 @@ class LongFormatTest : public ::testing::Test {
         env.stop();
     }
 
-    char *text(const std::string &s) {
-        texts.push_back(s);
-        return texts.back().data();
-    }
+    char *text(const std::string &s) { return env.text(s); }
     std::string show(float cpuFactor = -1.0f, int pendLevel = 0) {
         testing::internal::CaptureStdout();
         prtJobLongFormat(&job, nullptr, cpuFactor, 0, pendLevel, 0);
@@ -87,7 +68,6 @@ class LongFormatTest : public ::testing::Test {
     }
 
     LongDisplayEnv env;
-    std::deque<std::string> texts;
     char *exHosts[1] = {};
     jobInfoRec job{};
 };

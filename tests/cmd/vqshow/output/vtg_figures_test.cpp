@@ -213,28 +213,12 @@ class VtgFiguresTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(env.start("vtgfig"));
 
-        initSubmitJobReq(&job.submit);
-        job.jobId = 1234;
-        job.user = text("alice");
-        job.fromHost = text("hostA");
-        job.status = JOB_STAT_RUN;
-        job.exitInfo = -1;
-        job.submitTime = FIGURES_T0 + 59;
-        job.startTime = FIGURES_T0 + 60;
-        job.endTime = FIGURES_T0 + 120;
+        env.baseJob(job, JOB_STAT_RUN, FIGURES_T0 + 59, FIGURES_T0 + 60);
         hosts[0] = text("hostB.example.com");
         hosts[1] = text("hostC@clus2");
         hosts[2] = text("h.d@c");
         job.exHosts = hosts;
         job.numExHosts = 3;
-        job.submit.queue = text("normal");
-        job.submit.projectName = text("default");
-        job.submit.command = text("sleep 10");
-        job.submit.runtimeEstimation = -1;
-        for (int i = 0; i < ZQV_RLIM_NLIMITS; i++) {
-            job.submit.rLimits[i] = -1;
-            job.submit.rLimits64[i] = -1;
-        }
     }
 
     void TearDown() override {
@@ -260,10 +244,7 @@ class VtgFiguresTest : public ::testing::Test {
         std::free(batchParams[row].value);
         batchParams[row].value = strdup(value.c_str());
     }
-    char *text(const std::string &s) {
-        texts.push_back(s);
-        return texts.back().data();
-    }
+    char *text(const std::string &s) { return env.text(s); }
 
     // Connects as the command's start-up does: the channel, or HTTPS (-2)
     // for a server given with "https://".
@@ -283,7 +264,6 @@ class VtgFiguresTest : public ::testing::Test {
     }
 
     LongDisplayEnv env;
-    std::deque<std::string> texts;
     char *hosts[3] = {};
     jobInfoRec job{};
     char host[1025] = "";
