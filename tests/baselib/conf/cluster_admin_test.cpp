@@ -234,10 +234,9 @@ TEST(ClusterFile, ReadsTheFixtureCluster) {
 
 namespace {
 
-// The local host (hostA for the fake resolver) is found in the first cluster
-// file that lists it; missing files and other clusters are passed over.
-TEST(LocalCluster, FindsTheFirstClusterFileListingTheLocalHost) {
-    TempDir dir;
+// The environment points at dir, whose zqv.conf names it as the
+// configuration and server folder.
+void useConfDir(TempDir &dir) {
     for (const char *name : {"ZAN_ENVDIR", "ZAN_CONFDIR"}) unsetenv(name);
     setenv("ZQV_REGISTRY_DIR", (dir.path() + "/registry").c_str(), 1);
     setenv("SYSTEMROOT", dir.path().c_str(), 1);
@@ -245,6 +244,13 @@ TEST(LocalCluster, FindsTheFirstClusterFileListingTheLocalHost) {
     setenv("ZQV_ENVDIR", dir.path().c_str(), 1);
     dir.write("zqv.conf", "ZQV_CONFDIR=" + dir.path() + "\nZQV_SERVERDIR=" + dir.path() +
                               "\nZQV_ENABLE_ZAN=N\n");
+}
+
+// The local host (hostA for the fake resolver) is found in the first cluster
+// file that lists it; missing files and other clusters are passed over.
+TEST(LocalCluster, FindsTheFirstClusterFileListingTheLocalHost) {
+    TempDir dir;
+    useConfDir(dir);
     const std::string host = "Begin Host\nHOSTNAME MODEL TYPE RESOURCES\n";
     dir.write("zqv.cluster.c0", host + "hostB m1 lx -\nnowhere m1 lx -\nEnd Host\n");
     dir.write("zqv.cluster.c1", "Begin Parameters\nEXINTERVAL = 15\nEnd Parameters\n" + host +
@@ -281,13 +287,7 @@ TEST(LocalCluster, FindsTheFirstClusterFileListingTheLocalHost) {
 // over; once the local host is found, the rest of the file is read quietly.
 TEST(LocalCluster, SectionFaultsAreReportedUntilTheHostIsFound) {
     TempDir dir;
-    for (const char *name : {"ZAN_ENVDIR", "ZAN_CONFDIR"}) unsetenv(name);
-    setenv("ZQV_REGISTRY_DIR", (dir.path() + "/registry").c_str(), 1);
-    setenv("SYSTEMROOT", dir.path().c_str(), 1);
-    setenv("ZQV_ENABLE_ZAN", "N", 1);
-    setenv("ZQV_ENVDIR", dir.path().c_str(), 1);
-    dir.write("zqv.conf", "ZQV_CONFDIR=" + dir.path() + "\nZQV_SERVERDIR=" + dir.path() +
-                              "\nZQV_ENABLE_ZAN=N\n");
+    useConfDir(dir);
     const std::string good = "Begin Host\nHOSTNAME MODEL\nhostA m1\nEnd Host\n";
     dir.write("zqv.cluster.c1", good);
     FakeHosts hosts;
