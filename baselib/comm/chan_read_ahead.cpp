@@ -27,6 +27,9 @@ struct readAheadSlot {
     int end = 0;
     bool on = false;
     int refills = 0;
+    // What came in since read-ahead began: bytes and messages read.
+    long long bytesIn = 0;
+    long long messages = 0;
     chanReadThread *thread = nullptr;
     char *kept = nullptr;
     int keptSize = 0;
@@ -74,6 +77,20 @@ int takeFrom(readAheadSlot &slot, char *buf, int n) {
 // A reply longer than this many blocks is received by a thread of its own
 // from the next refill on: a short one is not worth the thread.
 constexpr int kRefillsBeforeThread = 2;
+// ... when its messages so far average at most this many bytes.  The
+// thread's copies out of the socket overlap the decoding, and the decoder
+// then reads bytes another processor wrote: for short records (a few
+// fields each) the copies are a small part of the work and the overlap
+// shortens the listing; for long ones (whole job records) they are a large
+// part, and the listing would take well over one processor's time, and
+// more time in all, for a little less elapsed time.  Those are received by
+// the reading thread itself, into a block its own cache still holds.
+constexpr long long kThreadMessageMax = 1024;
+
+bool wantsThread(const readAheadSlot &slot) {
+    return slot.refills > kRefillsBeforeThread && slot.messages > 0 &&
+           slot.bytesIn <= kThreadMessageMax * slot.messages;
+}
 
 void endThread(readAheadSlot &slot) {
     chanReadThreadFree_(slot.thread);
@@ -89,6 +106,7 @@ int takeFromThread(readAheadSlot &slot, sockRecvBound *rx) {
     char *at = nullptr;
     const int got = chanReadThreadTake_(slot.thread, rx, &at);
     if (got > 0) {
+        slot.bytesIn += got;
         slot.data = at;
         slot.begin = 0;
         slot.end = got;
@@ -158,6 +176,11 @@ int chanReadsAhead_(int chfd) {
                                                                                                : 0;
 }
 
+void chanCountMessage_(int chfd) {
+    if (readAheadSlot *slot = readAheadOf(chfd))
+        slot->messages++;
+}
+
 int chanBuffered_(int chfd) {
     const readAheadSlot *slot = readAheadOf(chfd);
     if (slot == nullptr)
@@ -213,20 +236,26 @@ int chanRecvBounded_(chanBoundedRead *rd, char *buf, int n) {
         }
         // Without read-ahead, and for a remainder as large as a block, the
         // bytes go straight where they belong.
-        if (slot == nullptr || !slot->on || n - done >= CHAN_READ_BLOCK)
-            return done + recvBounded_(&rd->rx, buf + done, n - done);
+        if (slot == nullptr || !slot->on || n - done >= CHAN_READ_BLOCK) {
+            const int got = recvBounded_(&rd->rx, buf + done, n - done);
+            if (slot != nullptr && got > 0)
+                slot->bytesIn += got;
+            return done + got;
+        }
         // The thread's blocks keep the stream's bytes at the word
         // alignment the caller's buffer gives them here (a header buffer
         // or a body's storage, both word-aligned at a message's start), so
         // that the messages taken out of its blocks stay where they lie.
         const int phase = static_cast<int>(reinterpret_cast<std::uintptr_t>(buf + done) % 8);
-        if (++slot->refills > kRefillsBeforeThread &&
+        ++slot->refills;
+        if (wantsThread(*slot) &&
             (slot->thread = chanReadThreadStart_(static_cast<int>(rd->rx.sock), CHAN_READ_BLOCK,
                                                  phase)) != nullptr)
             continue;
         const int got = recvBoundedSome_(&rd->rx, slot->block, CHAN_READ_BLOCK);
         if (got <= 0)
             return done;
+        slot->bytesIn += got;
         slot->data = slot->block;
         slot->begin = 0;
         slot->end = got;
@@ -343,6 +372,7 @@ int takeKeptMessage(int chfd, ZQVHeader *hdr, char **body, bool onOnly) {
     }
     hdr->length = length;
     hdr->reserved1 = flags;
+    slot->messages++;
     const int n = static_cast<int>(length);
     char *from = slot->data + slot->begin + ZQV_HDR_SIZE_PLAIN;
     slot->begin += ZQV_HDR_SIZE_PLAIN + n;

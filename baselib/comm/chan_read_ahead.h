@@ -30,6 +30,10 @@ int chanSetReadAhead_(int chfd, int on);
 // 1 when the channel reads ahead or still holds buffered bytes: its reads go
 // to the buffer and the socket at once and wait only when both are empty.
 int chanReadsAhead_(int chfd);
+// Counts a message whose header was read off the channel: a channel reading
+// ahead gives its socket to a receiving thread only while its messages are
+// short on average (chanRecvBounded_).
+void chanCountMessage_(int chfd);
 // The bytes buffered on the channel and not read yet.
 int chanBuffered_(int chfd);
 // Moves up to n buffered bytes into buf; the count moved.
@@ -45,7 +49,9 @@ struct chanBoundedRead {
 };
 // recvBounded_ through the channel's buffer: buffered bytes first, then
 // (reading ahead) block refills of the buffer, or the socket straight into
-// buf for a remainder of a block or more.  The count read, short as
+// buf for a remainder of a block or more.  Past its first refills, a reply
+// of messages of at most 1 KB on average is received ahead by a thread of
+// its own (chan_read_thread.h) into a ring of blocks.  The count read, short as
 // recvBounded_ leaves it (errno 10054 at the end of the stream, rx.error
 // when the deadline passed or the wait failed).
 int chanRecvBounded_(chanBoundedRead *rd, char *buf, int n);

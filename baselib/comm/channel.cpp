@@ -1056,6 +1056,7 @@ int chanReadReply(const char *fname, int chfd, chanBuf *reply, ZQVHeader *hdr, i
             qwzerrno = rx.error;
         return -1;
     }
+    chanCountMessage_(chfd);
     if (hdr->length > 1048576 && perf)
         logMessage(LOG_DEBUG2, "%s: reading reply size=%d", fname, static_cast<int>(hdr->length));
     // A length beyond the cap is a damaged or hostile header: refused before

@@ -137,36 +137,47 @@ void awaitBytes(int chfd, long long n) {
 }
 
 // Messages enough that a channel reading ahead hands its socket to a
-// receiving thread before the reply behind them comes.
-const std::vector<std::string> &leadBodies() {
-    static const std::vector<std::string> bodies = [] {
+// receiving thread before the reply behind them comes: short ones, as the
+// records of a selected-field listing are.  Long ones (a few kilobytes
+// each, as whole job records are) are read without the thread.
+enum class Lead { shortOnes, longOnes };
+
+const std::vector<std::string> &leadBodies(Lead kind = Lead::shortOnes) {
+    static const auto made = [](int count, std::size_t size) {
         std::vector<std::string> b;
-        for (int i = 0; i < 700; ++i)
-            b.push_back(bodyOf(4800 + i % 9, static_cast<char>('A' + i % 7)));
+        for (int i = 0; i < count; ++i)
+            b.push_back(
+                bodyOf(size + static_cast<std::size_t>(i % 9), static_cast<char>('A' + i % 7)));
         return b;
-    }();
-    return bodies;
+    };
+    static const std::vector<std::string> shortOnes = made(6000, 280);
+    static const std::vector<std::string> longOnes = made(700, 4800);
+    return kind == Lead::shortOnes ? shortOnes : longOnes;
 }
 
-const std::string &leadBytes() {
-    static const std::string lead = [] {
+const std::string &leadBytes(Lead kind = Lead::shortOnes) {
+    static const auto framed = [](Lead k) {
         std::string all;
-        for (std::size_t i = 0; i < leadBodies().size(); ++i)
-            all += framedMessage(16, 100 + static_cast<int>(i % 50), leadBodies()[i]);
+        const std::vector<std::string> &bodies = leadBodies(k);
+        for (std::size_t i = 0; i < bodies.size(); ++i)
+            all += framedMessage(16, 100 + static_cast<int>(i % 50), bodies[i]);
         return all;
-    }();
-    return lead;
+    };
+    static const std::string shortOnes = framed(Lead::shortOnes);
+    static const std::string longOnes = framed(Lead::longOnes);
+    return kind == Lead::shortOnes ? shortOnes : longOnes;
 }
 
 // Reads the lead messages; "" when each is the one sent, else what went wrong.
-std::string readLead(int chfd, Reader how) {
-    for (std::size_t i = 0; i < leadBodies().size(); ++i) {
+std::string readLead(int chfd, Reader how, Lead kind = Lead::shortOnes) {
+    const std::vector<std::string> &bodies = leadBodies(kind);
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
         chanBuf got{};
         ZQVHeader hdr{};
         const int rc = how == Reader::kept ? chanReadKept_(chfd, &got, &hdr, 5000)
                                            : chanRpc_(chfd, nullptr, &got, &hdr, 5000);
         const bool same = rc == 0 && hdr.opcode == 100 + static_cast<int>(i % 50) &&
-                          std::string(got.data, got.len) == leadBodies()[i];
+                          std::string(got.data, got.len) == bodies[i];
         if (how != Reader::kept)
             std::free(got.data);
         if (!same)
@@ -481,6 +492,34 @@ TEST_F(ChanReadAhead, ReceivingThreadGivesWayToTheNextReader) {
     readOtherwise(chfd, raw, third);
     chanClose_(chfd);
     ::close(pair.far);
+}
+
+// The thread receives only replies of short messages: as many bytes of
+// long ones are read by the channel's own reads, kept or not, in order.
+TEST_F(ChanReadAhead, ReceivingThreadOnlyForShortMessages) {
+    const struct {
+        Lead lead;
+        int threads;
+    } cases[] = {{Lead::shortOnes, 1}, {Lead::longOnes, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lead == Lead::shortOnes ? "short messages" : "long messages");
+        const std::string tail = framedMessage(16, 7, "the tail");
+        StreamPair pair(leadBytes(c.lead) + leadBytes(c.lead) + tail, false);
+        const int chfd = chanAdoptStream_(pair.near, CHAN_OPT_NOQUEUE);
+        ASSERT_GE(chfd, 0);
+        ASSERT_EQ(chanSetReadAhead_(chfd, 1), 0);
+        ASSERT_EQ(readLead(chfd, Reader::kept, c.lead), "");
+        EXPECT_EQ(receivingThreads(), c.threads);
+        ASSERT_EQ(readLead(chfd, Reader::readAhead, c.lead), "");
+        chanBuf got{};
+        ZQVHeader hdr{};
+        ASSERT_EQ(chanReadKept_(chfd, &got, &hdr, 1000), 0);
+        EXPECT_EQ(std::string(got.data, got.len), "the tail");
+        pair.writer.join();
+        EXPECT_EQ(receivingThreads(), c.threads);
+        chanClose_(chfd);
+        ::close(pair.far);
+    }
 }
 
 // The thread ends with its channel: a close while it waits on a silent
