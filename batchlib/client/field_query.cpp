@@ -257,20 +257,24 @@ bool reasonInfoOf(pendingReasonInfo **out) {
 bool fillRecord(const jobInfoFieldList &keys, jobInfoHeadGrpReply *cell) {
     jobInfoRec &j = gField.reader.rec;
     const jobInfoReply &r = gField.reader.reply;
-    // The members no selected record carries; the fill sets every other.
+    pendingReasonInfo *info = nullptr;
+    if (gField.lastHdr.version >= 34 && !reasonInfoOf(&info)) {
+        zjqerrno = ZJQE_NO_MEM;
+        return false;
+    }
+    if (!fillNotedJobRecord(&gField.reader, gField.lastHdr, keys, cell, &gField.note))
+        return false;
+    // The members no selected record carries, set after the fill, which
+    // may start the record as an earlier one of the list.
     j.hostFactor = 0;
     j.spareWord = 0;
     j.spareText = nullptr;
     j.appSharedText = nullptr;
     j.queueSharedText = nullptr;
-    j.pendingReasonInfo = nullptr;
+    j.pendingReasonInfo = info;
     j.pendReasons = r.reasonCodes;
     j.numPendReasons = r.reasonCodes != nullptr ? r.numReasonCodes : 0;
-    if (gField.lastHdr.version >= 34 && !reasonInfoOf(&j.pendingReasonInfo)) {
-        zjqerrno = ZJQE_NO_MEM;
-        return false;
-    }
-    return fillJobRecord(&gField.reader, gField.lastHdr, &keys, cell);
+    return true;
 }
 
 }  // namespace

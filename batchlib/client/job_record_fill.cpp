@@ -2,6 +2,7 @@
 // the release of the decoded job before the next one.
 #include "batchlib/client/job_record_fill.h"
 
+#include <immintrin.h>
 #include <strings.h>
 
 #include <climits>
@@ -582,6 +583,233 @@ template <bool sel, bool fromLastVersion, bool inRuns>
     return true;
 }
 
+// ---- The planned fill of selected records ----
+
+// The groups of members a planned fill sets from the decoded record, each
+// as the fill above sets it.
+enum PlanGroup : unsigned {
+    // The identity, the short submission, the hosts and the forwarding
+    // source: the keys of the default listing.
+    PG_JOB_ID,
+    PG_USER,
+    PG_STATUS,
+    PG_REASON,
+    PG_SHORT_SUBMIT,  // the short submission: name, queue, host, time
+    PG_EX_HOSTS,
+    PG_SRC_JOB_ID,
+    PG_SRC_CLUSTER,
+    PG_PROVISION_FLAG,
+    // Times and numbers.
+    PG_START,
+    PG_EST_START,
+    PG_END,
+    PG_CPU_TIME,
+    PG_EXIT_STATUS,
+    PG_RUN_TIME,
+    PG_FORWARD_TIME,
+    PG_JOB_PRIORITY,
+    PG_RECORD_TYPE,
+    PG_MAX_MEM,
+    PG_AVG_MEM,
+    // Members of the submission.
+    PG_CWD,
+    PG_HOST_SPEC,
+    PG_NUM_ASKED_HOSTS,
+    PG_BEGIN_TIME,
+    PG_TERM_TIME,
+    PG_COMMAND,
+    PG_PROJECT,
+    PG_WARNING_PERIOD,
+    PG_APP,
+    PG_SUB_CWD,
+    // Lists and the rest.
+    PG_USAGE,
+    PG_COUNTERS,
+    PG_HOST_USAGE,
+    PG_PROVISION_INFO,
+    PG_FWD_CLUSTER,
+    PG_DST_JOB_ID,
+    PG_END_OF_GROUPS
+};
+
+// The keys a planned fill takes, with the group of members each reaches
+// (at version 34 and later).  A list with any other key is filled whole.
+struct PlannedKey {
+    int key;
+    PlanGroup group;
+};
+constexpr PlannedKey kPlannedKeys[] = {
+    {0, PG_JOB_ID},
+    {86, PG_JOB_ID},
+    {1, PG_STATUS},
+    {2, PG_USER},
+    {3, PG_SHORT_SUBMIT},
+    {4, PG_EX_HOSTS},
+    {5, PG_EX_HOSTS},
+    {6, PG_REASON},
+    {9, PG_REASON},
+    {7, PG_SRC_JOB_ID},
+    {84, PG_SRC_JOB_ID},
+    {8, PG_SRC_CLUSTER},
+    {10, PG_PROVISION_FLAG},
+    {11, PG_PROVISION_INFO},
+    {12, PG_WARNING_PERIOD},
+    {13, PG_APP},
+    {14, PG_AVG_MEM},
+    {15, PG_COMMAND},
+    {16, PG_COUNTERS},
+    {17, PG_CPU_TIME},
+    {18, PG_CWD},
+    {20, PG_FWD_CLUSTER},
+    {30, PG_FWD_CLUSTER},
+    {22, PG_END},
+    {24, PG_EST_START},
+    {29, PG_EXIT_STATUS},
+    {31, PG_FORWARD_TIME},
+    {32, PG_HOST_SPEC},
+    {33, PG_HOST_USAGE},
+    {37, PG_JOB_PRIORITY},
+    {39, PG_RECORD_TYPE},
+    {40, PG_MAX_MEM},
+    {53, PG_PROJECT},
+    {57, PG_RUN_TIME},
+    {58, PG_USAGE},
+    {87, PG_USAGE},
+    {60, PG_BEGIN_TIME},
+    {61, PG_TERM_TIME},
+    {62, PG_START},
+    {63, PG_SUB_CWD},
+    {85, PG_DST_JOB_ID},
+    {101, PG_NUM_ASKED_HOSTS},
+};
+
+constexpr std::uint64_t groupBit(PlanGroup g) {
+    return std::uint64_t{1} << g;
+}
+// The groups from first up to before end.
+constexpr std::uint64_t groupsFrom(PlanGroup first, PlanGroup end) {
+    return groupBit(end) - groupBit(first);
+}
+static_assert(PG_END_OF_GROUPS < 64);
+
+// The groups the list's keys reach; false when a key is not planned.
+bool plannedGroupsOf(const jobInfoFieldList &fields, std::uint64_t *reached) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < fields.numFields; i++) {
+        const PlannedKey *row = nullptr;
+        for (const PlannedKey &k : kPlannedKeys)
+            if (k.key == fields.fields[i])
+                row = &k;
+        if (row == nullptr)
+            return false;
+        bits |= groupBit(row->group);
+    }
+    *reached = bits;
+    return true;
+}
+
+// The reached groups' members, set as fillMembers<true, true, true> sets
+// them.
+[[gnu::always_inline]] inline void fillPlannedGroups(JobRecordReader *rd, std::uint64_t g) {
+    jobInfoRec &j = rd->rec;
+    const jobInfoReply &r = rd->reply;
+    const submitReq &d = rd->submit;
+    submitJobReq &s = j.submit;
+    auto has = [g](PlanGroup group) { return (g & groupBit(group)) != 0; };
+    if (has(PG_JOB_ID))
+        j.jobId = r.jobId;
+    if (has(PG_USER))
+        j.user = r.user;
+    if (has(PG_STATUS))
+        j.status = r.status;
+    if (has(PG_REASON))
+        j.reason = r.suspReasons;
+    if (has(PG_SHORT_SUBMIT)) {
+        j.submitTime = d.submitTime;
+        j.fromHost = d.fromHost;
+        s.jobName = d.jobName;
+        s.queue = d.queue;
+    }
+    if (has(PG_EX_HOSTS)) {
+        j.exHosts = r.exHosts;
+        j.numExHosts = countOf(true, r.numExHosts, r.exHosts);
+    }
+    if (has(PG_SRC_JOB_ID))
+        j.srcJobId = r.srcJobId;
+    if (has(PG_SRC_CLUSTER))
+        j.srcCluster = r.srcCluster;
+    if (has(PG_PROVISION_FLAG))
+        j.provisionFlag = r.provisioning;
+    // The other groups a few at a time: most lists reach none of them.
+    if ((g & groupsFrom(PG_START, PG_CWD)) != 0) {
+        if (has(PG_START))
+            j.startTime = r.startTime;
+        if (has(PG_EST_START))
+            j.estimatedStartTime = r.predictedStartTime;
+        if (has(PG_END))
+            j.endTime = r.endTime;
+        if (has(PG_CPU_TIME))
+            j.cpuTime = r.cpuTime;
+        if (has(PG_EXIT_STATUS))
+            j.exitStatus = r.exitStatus;
+        if (has(PG_RUN_TIME))
+            j.runTime = r.runTime;
+        if (has(PG_FORWARD_TIME))
+            j.forwardTime = r.forwardTime;
+        if (has(PG_JOB_PRIORITY))
+            j.jobPriority = r.jobPriority;
+        if (has(PG_RECORD_TYPE))
+            j.recordType = r.jobType;
+        if (has(PG_MAX_MEM))
+            j.maxMem = clampMem(r.maxMem, true);
+        if (has(PG_AVG_MEM))
+            j.avgMem = clampMem(r.avgMem, true);
+    }
+    if ((g & groupsFrom(PG_CWD, PG_USAGE)) != 0) {
+        if (has(PG_CWD))
+            j.cwd = d.cwd;
+        if (has(PG_HOST_SPEC))
+            s.hostSpec = d.hostSpec;
+        if (has(PG_NUM_ASKED_HOSTS))
+            s.numAskedHosts = d.numAskedHosts;
+        if (has(PG_BEGIN_TIME))
+            s.beginTime = d.beginTime;
+        if (has(PG_TERM_TIME))
+            s.termTime = d.termTime;
+        if (has(PG_COMMAND))
+            s.command = d.command;
+        if (has(PG_PROJECT))
+            s.projectName = d.projectName;
+        if (has(PG_WARNING_PERIOD))
+            s.warningTimePeriod = d.warningTimePeriod;
+        if (has(PG_APP))
+            s.app = d.app;
+        if (has(PG_SUB_CWD)) {
+            s.cwd = d.subcwd;
+            j.subCwdPath = d.subcwd;
+        }
+    }
+    if ((g & groupsFrom(PG_USAGE, PG_END_OF_GROUPS)) != 0) {
+        if (has(PG_USAGE))
+            fillUsage(rd);
+        if (has(PG_COUNTERS))
+            std::memcpy(j.counters, r.counters, sizeof j.counters);
+        if (has(PG_HOST_USAGE)) {
+            j.numHostRusage = countOf(true, r.numHostRusage, r.hostRusage);
+            j.hostRusage = r.hostRusage;
+        }
+        if (has(PG_PROVISION_INFO))
+            j.provisionInfo = r.vmInfo;
+        if (has(PG_FWD_CLUSTER))
+            j.fwdCluster = r.dstCluster;
+        if (has(PG_DST_JOB_ID))
+            j.dstJobId = r.dstJobId;
+    }
+    // The network requirement of a submission without one, as the fill
+    // formats it (no planned key carries the options that ask for one).
+    rd->network[0] = '\0';
+}
+
 // Clears a record of some kilobyte through the library's memset: for a
 // size known here the compiler would store it word by word with a string
 // instruction, which costs several times the vector stores the library
@@ -589,6 +817,38 @@ template <bool sel, bool fromLastVersion, bool inRuns>
 void clearWhole(void *record, std::size_t size) {
     asm("" : "+r"(size));  // the size as if unknown
     std::memset(record, 0, size);
+}
+
+// Copies a record of some kilobyte through the library's memcpy, for the
+// same reason.
+void copyWhole(void *to, const void *from, std::size_t size) {
+    asm("" : "+r"(size));  // the size as if unknown
+    std::memcpy(to, from, size);
+}
+
+// A job record copied in 32-byte moves, unrolled: half the instructions
+// of the library's copy loop for this size.  Only where the processor has
+// them (kHasAvx2).
+static_assert(sizeof(jobInfoRec) % 16 == 0);
+[[gnu::target("avx2")]] void copyRecordAvx2(jobInfoRec *to, const jobInfoRec *from) {
+    auto *d = reinterpret_cast<char *>(to);
+    const auto *s = reinterpret_cast<const char *>(from);
+    constexpr std::size_t kWide = sizeof(jobInfoRec) / 32;
+#pragma GCC unroll 64
+    for (std::size_t i = 0; i < kWide; i++)
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 32 * i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32 * i)));
+    if constexpr (sizeof(jobInfoRec) % 32 != 0)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 32 * kWide),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 32 * kWide)));
+}
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+void copyRecord(jobInfoRec *to, const jobInfoRec *from) {
+    if (kHasAvx2)
+        copyRecordAvx2(to, from);
+    else
+        copyWhole(to, from, sizeof *to);
 }
 
 }  // namespace
@@ -657,6 +917,48 @@ bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr, const jobInfoF
     if (!filled)
         *(error != nullptr ? error : &zjqerrno) = ZJQE_NO_MEM;
     return filled;
+}
+
+bool fillNotedJobRecord(JobRecordReader *reader, const ZQVHeader &hdr,
+                        const jobInfoFieldList &fields, const jobInfoHeadGrpReply *groups,
+                        const jobInfoQueryDecodeNote *note) {
+    JobFillPlan &plan = reader->plan;
+    // Only a record the one pass took whole is known to hold nothing but
+    // its keys' members (no key's routine ran, no extension came).
+    const bool onePass = note != nullptr && note->plan != 0 && hdr.version >= kLastVersionTold &&
+                         jobRecordFillInRuns && fields.numFields > 0 && fields.fields != nullptr;
+    const bool sameList =
+        onePass && plan.numKeys == fields.numFields && plan.version == hdr.version &&
+        std::memcmp(plan.keys, fields.fields,
+                    sizeof(int) * static_cast<std::size_t>(fields.numFields)) == 0;
+    if (sameList && plan.primed) {
+        copyRecord(&reader->rec, &plan.filled);
+        fillPlannedGroups(reader, plan.reached);
+        jrfCondenseHosts<true>(reader, groups);
+        return true;
+    }
+    if (!sameList) {
+        plan.numKeys = -1;
+        plan.primed = false;
+        if (onePass && fields.numFields <= JOB_FILL_PLAN_MAX_KEYS &&
+            plannedGroupsOf(fields, &plan.reached)) {
+            std::memcpy(plan.keys, fields.fields,
+                        sizeof(int) * static_cast<std::size_t>(fields.numFields));
+            plan.numKeys = fields.numFields;
+            plan.version = hdr.version;
+        }
+    }
+    if (!fillJobRecord(reader, hdr, &fields, groups, nullptr)) {
+        plan.primed = false;
+        return false;
+    }
+    // The list's first record as the fill made it, before the caller sets
+    // or changes any member.
+    if (plan.numKeys >= 0 && !plan.primed) {
+        copyRecord(&plan.filled, &reader->rec);
+        plan.primed = true;
+    }
+    return true;
 }
 
 void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr) {

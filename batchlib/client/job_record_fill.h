@@ -43,6 +43,22 @@ struct WholeRecordBuffers {
     char chkpntDir[SUBREQ_CHKDIR_LEN + 1];
 };
 
+// Most keys in a key list the fill plans (longer lists are filled whole).
+constexpr int JOB_FILL_PLAN_MAX_KEYS = 64;
+
+// A selected record's fill planned for one key list: the members its keys
+// reach, and the record as the list's first fill left it.  Every other
+// member of a record of the list is what it was in that first record, since
+// the decode of the list writes no member behind them.
+struct JobFillPlan {
+    int numKeys = -1;  // -1: no plan
+    int version = 0;
+    int keys[JOB_FILL_PLAN_MAX_KEYS];
+    std::uint64_t reached = 0;  // the fill's groups the keys reach
+    bool primed = false;        // filled holds the first record
+    jobInfoRec filled;
+};
+
 // One query kind's job record and what stands behind it from one read to
 // the next: the decoded record, the usage lists carried from job to job and
 // the library's own copies the record points to.
@@ -65,6 +81,9 @@ struct JobRecordReader {
     // the note of a record taken whole), bound while a record is decoded
     // and released.
     jobDecodeReader codec{};
+    // Selected records of one key list: the first record's fill, where the
+    // next records of the list start (see fillNotedJobRecord).
+    JobFillPlan plan{};
 };
 
 // Points the whole-record decoder's storage members of reader->reply at
@@ -88,6 +107,18 @@ inline bool fillJobRecord(JobRecordReader *reader, const ZQVHeader &hdr,
                           const jobInfoFieldList *fields, const jobInfoHeadGrpReply *groups) {
     return fillJobRecord(reader, hdr, fields, groups, nullptr);
 }
+// fillJobRecord for a selected record decoded with
+// decodeJobInfoQueryReplyNoted_ (note: what that decode wrote, may be
+// null), the error number in zjqerrno.  When every key of the list is one
+// the fill plans, a record the one pass took whole starts as the list's
+// first record did after its fill and only the members its keys reach are
+// filled: the same record, whatever the caller wrote into it, but for the
+// members the caller fills itself, which read as that first record's (the
+// caller sets them after this call).  The record must have been readied by
+// a release before that decode.
+bool fillNotedJobRecord(JobRecordReader *reader, const ZQVHeader &hdr,
+                        const jobInfoFieldList &fields, const jobInfoHeadGrpReply *groups,
+                        const jobInfoQueryDecodeNote *note);
 // Whether the fill of records from masters of version 34 on copies the
 // runs of members that lie alike in the decoded and the filled record as
 // blocks (the same record as the member-by-member fill); on unless a test

@@ -707,6 +707,7 @@ std::vector<std::string> recordWords(const JobRecordReader &rd) {
                           {"reader", &rd, sizeof rd}};
     const auto readerAt = reinterpret_cast<std::uintptr_t>(&rd);
     const auto recAt = reinterpret_cast<std::uintptr_t>(&rd.rec);
+    const auto planAt = reinterpret_cast<std::uintptr_t>(&rd.plan.filled);
     std::vector<std::string> words;
     for (std::size_t i = 0; i < sizeof rd.rec / 8; i++) {
         std::uint64_t w = 0;
@@ -718,8 +719,9 @@ std::vector<std::string> recordWords(const JobRecordReader &rd) {
             for (const Area &a : areas) {
                 for (std::size_t k = 0; k < a.size / 8 && t[0] == 'v'; k++) {
                     const auto at = reinterpret_cast<std::uintptr_t>(a.at) + 8 * k;
-                    if (at >= recAt && at < recAt + sizeof rd.rec)
-                        continue;  // the record itself
+                    if ((at >= recAt && at < recAt + sizeof rd.rec) ||
+                        (at >= planAt && at < planAt + sizeof rd.plan.filled))
+                        continue;  // the record itself, or the plan's copy of one
                     std::uint64_t v = 0;
                     std::memcpy(&v, reinterpret_cast<const void *>(at), 8);
                     if (v == w && w != 0)
@@ -815,6 +817,115 @@ TEST(JobRecordFillInRuns, FillsTheRecordTheMemberByMemberFillDoes) {
             freeHostGroupTab();
         }
     }
+}
+
+// ---- Selected records of one key list, filled as planned ----
+
+// Numbers the sample jobs do not carry, set in the decoded record behind the
+// listed keys as a decode of them would (i: the job), so that a record of
+// the list that kept an earlier record's value shows.
+void varyDecodedNumbers(JobRecordReader *rd, const std::vector<int> &keys, int i) {
+    jobInfoReply &r = rd->reply;
+    submitReq &d = rd->submit;
+    auto listed = [&keys](int k) { return std::find(keys.begin(), keys.end(), k) != keys.end(); };
+    if (listed(10))
+        r.provisioning = 1 + i;
+    if (listed(14))
+        r.avgMem = 100 + i;
+    if (listed(40))
+        r.maxMem = i % 2 == 0 ? 200 + i : std::int64_t{1} << 40;
+    if (listed(16))
+        for (int c = 0; c < NUM_JOB_COUNTERS; c++) r.counters[c] = i * 100 + c;
+    if (listed(24))
+        r.predictedStartTime = 1700000300 + i;
+    if (listed(37))
+        r.jobPriority = 5 + i;
+    if (listed(39))
+        r.jobType = i % 3;
+    if (listed(57))
+        r.runTime = 60 * i;
+    if (listed(12))
+        d.warningTimePeriod = 30 + i;
+    if (listed(60))
+        d.beginTime = 1700000400 + i;
+    if (listed(61))
+        d.termTime = 1700000500 + i;
+    if (listed(101))
+        d.numAskedHosts = i;
+}
+
+// One reader takes key list after key list, rich jobs and plain ones in
+// turn, and the caller writes into each record it gets: every record reads
+// word by word and in its texts as the one a fresh reader fills from the
+// same bytes (its list's first record, filled whole), whether the one pass
+// took the record whole or a key's routine ran.
+TEST(JobRecordPlannedFill, EachRecordOfAListIsTheOneAFreshReaderFills) {
+    CondensedGroups table;
+    const jobInfoHeadGrpReply *cell = &table.cell;
+    struct Case {
+        const char *name;
+        std::vector<int> keys;
+        bool planned;  // some record of the list starts as an earlier one
+    };
+    const Case cases[] = {
+        {"default list", {0, 2, 1, 3, 4, 5, 6, 7, 8, 10}, true},
+        {"custom columns", {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 16, 17, 32, 33, 39, 53, 58}, true},
+        {"numbers, times, job IDs and texts",
+         {0, 16, 22, 14, 84, 85, 87, 62, 57, 13, 15, 18, 53, 20, 101, 60, 12},
+         true},
+        {"forwarding, memory and the rest of the planned keys",
+         {86, 9, 24, 29, 30, 31, 37, 40, 61, 63, 2},
+         true},
+        {"host count without the hosts", {0, 4}, true},
+        {"a key filled whole", {0, 2, 21, 48}, false},
+        {"a member decoded twice", {0, 86, 2}, false},
+        {"usage with processes", {0, 58, 87}, true},
+        {"default list again", {0, 2, 1, 3, 4, 5, 6, 7, 8, 10}, true},
+    };
+    NotedReader reader({0}, ZQV_HDR_VERSION);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reader.keys = c.keys;
+        reader.list =
+            jobInfoFieldList{static_cast<int>(c.keys.size()), reader.keys.data(), nullptr};
+        releaseDecodedJob(&reader.rd, &reader.list, &reader.hdr);
+        int planned = 0;
+        for (int i = 0; i < 6; i++) {
+            SCOPED_TRACE(i);
+            const fakes::SampleJob job = i % 2 == 0 ? fillCaseJob(i) : fakes::SampleJob{};
+            NotedReader fresh(c.keys, ZQV_HDR_VERSION);
+            const bool primed = reader.rd.plan.primed;
+            for (NotedReader *nr : {&reader, &fresh}) {
+                nr->decode(job);
+                ASSERT_TRUE(nr->ok);
+                varyDecodedNumbers(&nr->rd, c.keys, i);
+                PoolRecordTexts texts(&nr->rd.texts, false);
+                ASSERT_TRUE(fillNotedJobRecord(&nr->rd, nr->hdr, nr->list, cell, &nr->note));
+            }
+            if (primed && reader.rd.plan.primed && reader.note.plan != 0)
+                planned++;
+            EXPECT_EQ(recordWords(reader.rd), recordWords(fresh.rd));
+            std::map<std::string, std::string> got = members(reader.rd.rec);
+            std::map<std::string, std::string> want = members(fresh.rd.rec);
+            EXPECT_EQ(got, want);
+            EXPECT_STREQ(reader.rd.rec.submit.networkReq, fresh.rd.rec.submit.networkReq);
+            // What the caller writes into the members the fill sets goes with
+            // the next record.
+            reader.rd.rec.endTime = 7;
+            reader.rd.rec.submit.queue = const_cast<char *>("mine");
+            reader.rd.rec.ext.numReqSlot = 4;
+            reader.rd.rec.runRusage.mem = 9;
+            reader.rd.rec.counters[3] = 11;
+            releaseDecodedJob(&fresh.rd, &fresh.list, &fresh.hdr, &fresh.note);
+            freeJRusageArrays(&fresh.rd.usage);
+            freeJRusagePairs(&fresh.rd.usage);
+            releaseDecodedJob(&reader.rd, &reader.list, &reader.hdr, &reader.note);
+        }
+        EXPECT_EQ(planned > 0, c.planned);
+    }
+    freeJRusageArrays(&reader.rd.usage);
+    freeJRusagePairs(&reader.rd.usage);
+    freeHostGroupTab();
 }
 
 // The GPU merge's lines of the log.
