@@ -357,8 +357,10 @@ int packetCount(ZQVHeader *h) {
 }
 
 // One packet of a kept query connection, its body in storage of the
-// caller's (malloc) or, when kept, of the channel.
-int readQueryPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd, bool kept) {
+// caller's (malloc) or, when kept, of the channel.  tryTake: a kept read
+// may first take the packet from the read-ahead buffer.
+[[gnu::noinline]] int readQueryPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd,
+                                      bool kept, bool tryTake) {
     if (body != nullptr)
         *body = nullptr;
     if (chfd < 0) {
@@ -376,7 +378,7 @@ int readQueryPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd, bool 
     // the whole packet, takes it at once, as chanReadKept_ would (which logs
     // its steps when asked).
     int taken = -1;
-    if (kept && (logClassMask & (LC_COMM | LC_PERFM)) == 0)
+    if (kept && tryTake && (logClassMask & (LC_COMM | LC_PERFM)) == 0)
         taken = chanTakeAheadMessage_(chfd, h, &reply.data);
     if (taken < 0) {
         // The packets of a kept connection follow each other to the end
@@ -409,11 +411,28 @@ int readQueryPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd, bool 
 }  // namespace
 
 int readNextPacket(char **body, int timeoutSec, ZQVHeader *hdr, int chfd) {
-    return readQueryPacket(body, timeoutSec, hdr, chfd, false);
+    return readQueryPacket(body, timeoutSec, hdr, chfd, false, false);
 }
 
 int readNextPacketKept(char **body, int timeoutSec, ZQVHeader *hdr, int chfd) {
-    return readQueryPacket(body, timeoutSec, hdr, chfd, true);
+    // The usual packet of a listing lies whole in the read-ahead buffer:
+    // taken here, as readQueryPacket takes it, without its set-up.
+    if (body != nullptr && hdr != nullptr && chfd >= 0 &&
+        (logClassMask & (LC_COMM | LC_PERFM)) == 0) {
+        *body = nullptr;
+        char *data = nullptr;
+        if (chanTakeAheadMessage_(chfd, hdr, &data) >= 0) {
+            if (hdr->length == 0) {
+                chanClose_(chfd);
+                zjqerrno = ZJQE_EOF;
+                return -1;
+            }
+            *body = data;
+            return packetCount(hdr);
+        }
+        return readQueryPacket(body, timeoutSec, hdr, chfd, true, false);
+    }
+    return readQueryPacket(body, timeoutSec, hdr, chfd, true, true);
 }
 
 void closeServerConn(int chfd) {
