@@ -454,9 +454,12 @@ int readFieldPacket_(char **packet, ZQVHeader *hdr) {
     return remaining;
 }
 
-jobInfoRec *fetchFieldPacket_(int remaining, char *packet, const ZQVHeader &hdr, int *more,
-                              int numFields, int *fieldIds, char *queryText,
-                              jobInfoHeadGrpReply *cell) {
+// Inlined in the one fetch that calls it: a listing fetches every record.
+[[gnu::always_inline]] inline jobInfoRec *fetchFieldPacket_(int remaining, char *packet,
+                                                            const ZQVHeader &hdr, int *more,
+                                                            int numFields, int *fieldIds,
+                                                            char *queryText,
+                                                            jobInfoHeadGrpReply *cell) {
     if (more != nullptr)
         *more = 0;
     auto failed = [] {
