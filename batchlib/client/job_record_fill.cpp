@@ -708,13 +708,19 @@ bool plannedGroupsOf(const jobInfoFieldList &fields, std::uint64_t *reached) {
     return true;
 }
 
+// The groups of the default listing's keys, and so of most lists.
+constexpr std::uint64_t kDefaultListGroups = groupsFrom(PG_JOB_ID, PG_START);
+
 // The reached groups' members, set as fillMembers<true, true, true> sets
-// them.
+// them: the groups g, or the groups fixed when not 0 (g is then unread).
+template <std::uint64_t fixed>
 [[gnu::always_inline]] inline void fillPlannedGroups(JobRecordReader *rd, std::uint64_t g) {
     jobInfoRec &j = rd->rec;
     const jobInfoReply &r = rd->reply;
     const submitReq &d = rd->submit;
     submitJobReq &s = j.submit;
+    if constexpr (fixed != 0)
+        g = fixed;
     auto has = [g](PlanGroup group) { return (g & groupBit(group)) != 0; };
     if (has(PG_JOB_ID))
         j.jobId = r.jobId;
@@ -933,7 +939,10 @@ bool fillNotedJobRecord(JobRecordReader *reader, const ZQVHeader &hdr,
                     sizeof(int) * static_cast<std::size_t>(fields.numFields)) == 0;
     if (sameList && plan.primed) {
         copyRecord(&reader->rec, &plan.filled);
-        fillPlannedGroups(reader, plan.reached);
+        if (plan.reached == kDefaultListGroups)
+            fillPlannedGroups<kDefaultListGroups>(reader, 0);
+        else
+            fillPlannedGroups<0>(reader, plan.reached);
         jrfCondenseHosts<true>(reader, groups);
         return true;
     }
