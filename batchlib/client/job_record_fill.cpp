@@ -933,10 +933,9 @@ bool fillNotedJobRecord(JobRecordReader *reader, const ZQVHeader &hdr,
     // its keys' members (no key's routine ran, no extension came).
     const bool onePass = note != nullptr && note->plan != 0 && hdr.version >= kLastVersionTold &&
                          jobRecordFillInRuns && fields.numFields > 0 && fields.fields != nullptr;
-    const bool sameList =
-        onePass && plan.numKeys == fields.numFields && plan.version == hdr.version &&
-        std::memcmp(plan.keys, fields.fields,
-                    sizeof(int) * static_cast<std::size_t>(fields.numFields)) == 0;
+    // The decode's plan is made for one key list under one header, its
+    // number never given to another plan.
+    const bool sameList = onePass && note->plan == plan.codecPlan;
     if (sameList && plan.primed) {
         copyRecord(&reader->rec, &plan.filled);
         if (plan.reached == kDefaultListGroups)
@@ -947,15 +946,10 @@ bool fillNotedJobRecord(JobRecordReader *reader, const ZQVHeader &hdr,
         return true;
     }
     if (!sameList) {
-        plan.numKeys = -1;
+        plan.codecPlan = 0;
         plan.primed = false;
-        if (onePass && fields.numFields <= JOB_FILL_PLAN_MAX_KEYS &&
-            plannedGroupsOf(fields, &plan.reached)) {
-            std::memcpy(plan.keys, fields.fields,
-                        sizeof(int) * static_cast<std::size_t>(fields.numFields));
-            plan.numKeys = fields.numFields;
-            plan.version = hdr.version;
-        }
+        if (onePass && plannedGroupsOf(fields, &plan.reached))
+            plan.codecPlan = note->plan;
     }
     if (!fillJobRecord(reader, hdr, &fields, groups, nullptr)) {
         plan.primed = false;
@@ -963,7 +957,7 @@ bool fillNotedJobRecord(JobRecordReader *reader, const ZQVHeader &hdr,
     }
     // The list's first record as the fill made it, before the caller sets
     // or changes any member.
-    if (plan.numKeys >= 0 && !plan.primed) {
+    if (plan.codecPlan != 0 && !plan.primed) {
         copyRecord(&plan.filled, &reader->rec);
         plan.primed = true;
     }

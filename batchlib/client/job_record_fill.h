@@ -43,17 +43,13 @@ struct WholeRecordBuffers {
     char chkpntDir[SUBREQ_CHKDIR_LEN + 1];
 };
 
-// Most keys in a key list the fill plans (longer lists are filled whole).
-constexpr int JOB_FILL_PLAN_MAX_KEYS = 64;
-
 // A selected record's fill planned for one key list: the members its keys
 // reach, and the record as the list's first fill left it.  Every other
 // member of a record of the list is what it was in that first record, since
 // the decode of the list writes no member behind them.
 struct JobFillPlan {
-    int numKeys = -1;  // -1: no plan
-    int version = 0;
-    int keys[JOB_FILL_PLAN_MAX_KEYS];
+    // The decode's plan of the key list (jobInfoQueryDecodeNote), 0 for none.
+    std::uint64_t codecPlan = 0;
     std::uint64_t reached = 0;  // the fill's groups the keys reach
     bool primed = false;        // filled holds the first record
     jobInfoRec filled;
