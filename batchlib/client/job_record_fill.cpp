@@ -929,14 +929,12 @@ bool fillNotedJobRecord(JobRecordReader *reader, const ZQVHeader &hdr,
                         const jobInfoFieldList &fields, const jobInfoHeadGrpReply *groups,
                         const jobInfoQueryDecodeNote *note) {
     JobFillPlan &plan = reader->plan;
-    // Only a record the one pass took whole is known to hold nothing but
-    // its keys' members (no key's routine ran, no extension came).
-    const bool onePass = note != nullptr && note->plan != 0 && hdr.version >= kLastVersionTold &&
-                         jobRecordFillInRuns && fields.numFields > 0 && fields.fields != nullptr;
     // The decode's plan is made for one key list under one header, its
-    // number never given to another plan.
-    const bool sameList = onePass && note->plan == plan.codecPlan;
-    if (sameList && plan.primed) {
+    // number never given to another plan: a record decoded with the plan
+    // the list's first record was decoded with has the same keys and
+    // version.
+    if (plan.primed && note != nullptr && note->plan == plan.codecPlan && plan.codecPlan != 0 &&
+        jobRecordFillInRuns) {
         copyRecord(&reader->rec, &plan.filled);
         if (plan.reached == kDefaultListGroups)
             fillPlannedGroups<kDefaultListGroups>(reader, 0);
@@ -945,7 +943,11 @@ bool fillNotedJobRecord(JobRecordReader *reader, const ZQVHeader &hdr,
         jrfCondenseHosts<true>(reader, groups);
         return true;
     }
-    if (!sameList) {
+    // Only a record the one pass took whole is known to hold nothing but
+    // its keys' members (no key's routine ran, no extension came).
+    const bool onePass = note != nullptr && note->plan != 0 && hdr.version >= kLastVersionTold &&
+                         jobRecordFillInRuns && fields.numFields > 0 && fields.fields != nullptr;
+    if (!onePass || note->plan != plan.codecPlan) {
         plan.codecPlan = 0;
         plan.primed = false;
         if (onePass && plannedGroupsOf(fields, &plan.reached))
@@ -1012,23 +1014,6 @@ void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVH
     }
 }
 
-void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr,
-                       const jobInfoQueryDecodeNote *note) {
-    codecReaderScope_ bound(&rd->codec);
-    if (rd->decoded && fields != nullptr && note != nullptr && note->plan != 0) {
-        PoolRecordTexts texts(&rd->texts, false);
-        jobInfoFieldList list = *fields;
-        jobInfoQueryReply frame{&list, &rd->reply};
-        // The record reads as the release below leaves it: what the decode
-        // wrote is all that was not 0, the extension it left empty.
-        if (releaseNotedJobInfoQueryReply_(&frame, hdr, note)) {
-            poolResetRecordTexts(&rd->texts);
-            rd->decoded = false;
-            // Few records plan resources: most have no copy to release.
-            if (rd->allocRsrc != nullptr || rd->numAllocRsrc != 0)
-                freeAllocCopy(rd);
-            return;
-        }
-    }
-    releaseDecodedJob(rd, fields, hdr);
+void releaseAllocCopy(JobRecordReader *reader) {
+    freeAllocCopy(reader);
 }

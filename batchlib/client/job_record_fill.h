@@ -135,11 +135,31 @@ bool keepReasonInfoCopy(hTab *tab, const char *key, const pendingReasonInfo *inf
 // a selected record reads 0 or null wherever no key of the next list lands
 // (resource limits -1).
 void releaseDecodedJob(JobRecordReader *reader, const jobInfoFieldList *fields, ZQVHeader *hdr);
+// Gives back the reader's copy of a selected record's planned resources.
+void releaseAllocCopy(JobRecordReader *reader);
 // The same for a selected record decoded with decodeJobInfoQueryReplyNoted_
 // (note: what that decode wrote, may be null): a record the one pass took
 // whole is cleared member by member instead of walked and cleared whole.
 // The record must have been readied by a release before that decode, and
 // nothing but the fill's host-group copies (in the host slots) may have
-// changed it since.
-void releaseDecodedJob(JobRecordReader *reader, const jobInfoFieldList *fields, ZQVHeader *hdr,
-                       const jobInfoQueryDecodeNote *note);
+// changed it since.  Inline: a listing releases every record so.
+inline void releaseDecodedJob(JobRecordReader *rd, const jobInfoFieldList *fields, ZQVHeader *hdr,
+                              const jobInfoQueryDecodeNote *note) {
+    if (rd->decoded && fields != nullptr && note != nullptr && note->plan != 0) {
+        codecReaderScope_ bound(&rd->codec);
+        PoolRecordTexts texts(&rd->texts, false);
+        jobInfoFieldList list = *fields;
+        jobInfoQueryReply frame{&list, &rd->reply};
+        // The record reads as the release below leaves it: what the decode
+        // wrote is all that was not 0, the extension it left empty.
+        if (releaseNotedJobInfoQueryReply_(&frame, hdr, note)) {
+            poolResetRecordTexts(&rd->texts);
+            rd->decoded = false;
+            // Few records plan resources: most have no copy to release.
+            if (rd->allocRsrc != nullptr || rd->numAllocRsrc != 0)
+                releaseAllocCopy(rd);
+            return;
+        }
+    }
+    releaseDecodedJob(rd, fields, hdr);
+}
