@@ -3,10 +3,6 @@
 
 #include "cmd/vqshow/output/printer_state.h"
 
-const DisplayOptions &displayOptions() {
-    return printerState().display;
-}
-
 void setDisplayOptions(const DisplayOptions &options) {
     printerState().display = options;
 }

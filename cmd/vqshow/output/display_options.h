@@ -89,9 +89,16 @@ struct DisplayOptions {
     int trackEligiblePendInfo = 0;  // TRACK_ELIGIBLE_PENDINFO of the master
 };
 
+// printerState().display, bound where the printer record is defined (this
+// header cannot see the record's type), so that the printers read the
+// options without a call.
+extern const DisplayOptions &printerDisplayOptions;
+
 // The options the printers read (printerState().display); all defaults until
 // the command sets them.
-const DisplayOptions &displayOptions();
+inline const DisplayOptions &displayOptions() {
+    return printerDisplayOptions;
+}
 
 // Replaces the options the printers read.
 void setDisplayOptions(const DisplayOptions &options);
