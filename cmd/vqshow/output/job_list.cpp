@@ -269,6 +269,20 @@ template <std::size_t W>
     putCutBytes<W>(at, text);
 }
 
+// The length of text where its end lies in its first 16 bytes, found in
+// one block when those lie in its page; else the length call.
+[[gnu::always_inline]] inline std::size_t textLength(const char *text) {
+#if defined(__SSE2__)
+    if ((reinterpret_cast<std::uintptr_t>(text) & 4095) <= 4096 - 16) {
+        const unsigned ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(textBlock(text), _mm_setzero_si128())));
+        if (ends != 0)
+            return static_cast<std::size_t>(__builtin_ctz(ends));
+    }
+#endif
+    return std::strlen(text);
+}
+
 // The status word's cell of five characters, from getStatusLabel's word in
 // its eight bytes: the word and blanks, written in one eight-byte store
 // over the cell, its separator and the next two bytes.
@@ -383,6 +397,34 @@ bool putHostLines(char *out, std::size_t &used, std::size_t room, std::size_t pa
         *at++ = '\n';
         used = static_cast<std::size_t>(at - out);
     }
+    return true;
+}
+
+// putHostLines of a job without counted hosts, hosts[1..lines): the
+// further execution hosts, each on a line of its own behind pad (at most
+// kHostLinePadRoom) blanks, written into out after its first used bytes.
+// False, with out left as it may be, when they do not fit in room bytes.
+[[gnu::always_inline]] inline bool putPlainHostLines(char *out, std::size_t &used, std::size_t room,
+                                                     std::size_t pad, char *const *hosts,
+                                                     int lines) {
+    std::size_t end = used;
+    for (int i = 1; i < lines; ++i) {
+        const char *name = jobListOrEmpty(hosts[i]);
+        const std::size_t n = textLength(name);
+        // The blanks' room, the name and "\n".
+        if (room - end < kHostLinePadRoom + n + 1)
+            return false;
+        char *at = out + end;
+        std::memset(at, ' ', kHostLinePadRoom);
+        at += pad;
+        if (n <= 16)
+            copyAtMost16Bytes(at, name, n);
+        else
+            std::memcpy(at, name, n);
+        at[n] = '\n';
+        end = static_cast<std::size_t>(at - out) + n + 1;
+    }
+    used = end;
     return true;
 }
 
@@ -577,9 +619,8 @@ constexpr std::size_t kRecentUsers = 8;
 recentUser recentUsers[kRecentUsers] = {};
 std::size_t nextRecentUser = 0;
 
-}  // namespace
-
-const std::string &accountName(const char *user) {
+// accountName, inlined in the plain row.
+[[gnu::always_inline]] inline const std::string &userAccount(const char *user) {
     const char *text = jobListOrEmpty(user);
     bool whole = false;
     const std::uint64_t head = nameHead(text, &whole);
@@ -591,6 +632,12 @@ const std::string &accountName(const char *user) {
     recentUsers[nextRecentUser] = {head, &entry.first, &entry.second};
     nextRecentUser = (nextRecentUser + 1) % kRecentUsers;
     return entry.second;
+}
+
+}  // namespace
+
+const std::string &accountName(const char *user) {
+    return userAccount(user);
 }
 
 namespace {
@@ -1373,17 +1420,81 @@ struct jobListRow {
 }
 }  // namespace
 
-void jobListRearmHeader(int which) {
-    if (which == 0 || which == 1) {
-        if (!lists().rearmLeft[which])
-            return;
-        lists().rearmLeft[which] = false;
+namespace {
+
+// The options under which a row is the plain short row: no column of
+// -aps, -prio, -fwd, -plan, -sprun, -mr, -WL, -WP, -WF or -W, no reasons of
+// -p or -s and no data requirements behind it.
+constexpr int kPlainRowOptions =
+    QO_APS | QO_FORWARDED | QO_SPROW | QO_SPROW_MASK | QO_PEND_JOBS | QO_SUSP_JOBS;
+constexpr int kPlainRowOptions2 = QO2_PRIO | QO2_PLAN | QO2_MAPREDUCE;
+
+// The plain short row of the most common listing, with its further
+// execution hosts, written in the output buffer: the same bytes as the
+// general path below makes of such a job, with only what that row needs.
+// False, with nothing written, for any other row (and when the output is
+// not buffered or the host lines do not fit), which the general path then
+// makes.
+[[gnu::always_inline]] inline bool plainShortRow(jobInfoRec *job, int qo, int mode, int qo2) {
+    const DisplayOptions &options = displayOptions();
+    if ((qo & kPlainRowOptions) != 0 || (qo2 & kPlainRowOptions2) != 0 || mode == DISP_WIDE ||
+        options.wGivenFlag != 0 || options.dataFlag != 0 || options.portalMode == MODE_PORTAL)
+        return false;
+    if (lists().headerNeeded && options.noHeaderFlag == 0)
+        return false;
+    // A machine list, an array summary, a short host list and the cut of
+    // cluster names take the general path.
+    const int numHosts = job->numExHosts;
+    if (job->provisionInfo != nullptr || job->recordType == JOB_RECORD_ARRAY ||
+        (numHosts > 1 && shortHostList()) || (options.clusterNameFlag == 0 && isLargeClusterMode()))
+        return false;
+    char *lines = outRoom(kRowLinesRoom);
+    if (lines == nullptr)
+        return false;
+
+    const int w = jobIdWidth();
+    int number = 0;
+    int index = 0;
+    unpackJobId64(job->jobId, &number, &index);
+    const char *name =
+        index > 0 ? elementJobName(job, index, rowSpareName) : jobListOrEmpty(job->submit.jobName);
+    const std::string &account = userAccount(job->user);
+    const char *status = getStatusLabel(job);
+    char idText[JOB_ID_DIGITS_SIZE];
+    std::size_t numberLength = 0;
+    const std::size_t idLength = fitTailInPlace(
+        idText, jobIdDigits(number, index, idText, &numberLength), static_cast<std::size_t>(w));
+    std::size_t nameLength = textLength(name);
+    char nameTail[11];
+    if (nameLength > 10) {
+        // fitTail's "*" and the last nine characters.
+        nameTail[0] = '*';
+        std::memcpy(nameTail + 1, name + nameLength - 9, 9);
+        nameTail[10] = '\0';
+        nameLength = 10;
+        name = nameTail;
     }
-    lists().headerNeeded = true;
+    std::size_t stampLength = 0;
+    const char *stamp = shortTimeStamp(job->submitTime, &stampLength);
+    const bool pending = (job->status & STAT_PENDING) != 0;
+    const char *first = pending ? "" : numHosts > 0 ? jobListOrEmpty(job->exHosts[0]) : kNoHost;
+
+    std::size_t used =
+        putShortRow(lines, static_cast<std::size_t>(w),
+                    {idText, idLength, account.c_str(), account.size(), status,
+                     jobListOrEmpty(job->submit.queue), jobListOrEmpty(job->fromHost), first, name,
+                     nameLength, stamp, stampLength});
+    lines[used++] = '\n';
+    if (!putPlainHostLines(lines, used, kRowLinesRoom, static_cast<std::size_t>(w + 38),
+                           job->exHosts, pending ? 0 : numHosts))
+        return false;
+    outCommit(used);
+    return true;
 }
 
-void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, int qo, int mode,
-                 int qo2) {
+// Any row: the steps below, each for the rows that need it.
+[[gnu::noinline]] void displayAnyJob(jobInfoRec *job, jobInfoHeadGrpReply *handle, int qo, int mode,
+                                     int qo2) {
     char idText[JOB_ID_DIGITS_SIZE];
     char nameTail[11];
     jobListRow r(job, handle, qo, mode, qo2, idText, nameTail);
@@ -1408,6 +1519,23 @@ void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, in
     else if (r.wide ? jobListWideRow(r, row) : jobListShortRow(r, row))
         return;
     jobListRowEnd(r, row);
+}
+
+}  // namespace
+
+void jobListRearmHeader(int which) {
+    if (which == 0 || which == 1) {
+        if (!lists().rearmLeft[which])
+            return;
+        lists().rearmLeft[which] = false;
+    }
+    lists().headerNeeded = true;
+}
+
+void displayJobs(jobInfoRec *job, jobInfoHead *, jobInfoHeadGrpReply *handle, int qo, int mode,
+                 int qo2) {
+    if (!plainShortRow(job, qo, mode, qo2))
+        displayAnyJob(job, handle, qo, mode, qo2);
 }
 
 const char *getExecHostWideFormat(const jobInfoRec *job, const char *first,

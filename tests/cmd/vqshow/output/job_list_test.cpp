@@ -19,6 +19,7 @@
 #include "batchlib/transport/batch_params.h"
 #include "cmd/vqshow/output/line_printer.h"
 #include "cmd/vqshow/output/mr_progress.h"
+#include "cmd/vqshow/output/output_buffer.h"
 #include "cmd/vqshow/output/status_words.h"
 #include "tests/cmd/vqshow/output/display_test_util.h"
 
@@ -27,7 +28,10 @@ namespace {
 const char kShortHeader[] =
     "JOBID   USER    STAT  QUEUE      FROM_HOST   EXEC_HOST   JOB_NAME   SUBMIT_TIME\n";
 
-class JobListTest : public ::testing::Test {
+// Each case runs with standard output written through the stream and
+// through the command's own output block (where the rows are written in
+// place), which the command uses for a file or a pipe.
+class JobListTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
@@ -63,10 +67,22 @@ class JobListTest : public ::testing::Test {
         job.exHosts = hostPtrs.data();
         job.numExHosts = static_cast<int>(hostPtrs.size());
     }
-    std::string show(int qo = 0, int mode = DISP_SHORT, int qo2 = 0) {
+    // Captures standard output, through the output block when the case
+    // asks for it.
+    void startOutput() {
         testing::internal::CaptureStdout();
-        displayJobs(&job, nullptr, nullptr, qo, mode, qo2);
+        if (GetParam()) {
+            ASSERT_TRUE(setUpOutputBuffer(STDOUT_FILENO, STDERR_FILENO));
+        }
+    }
+    std::string endOutput() {
+        releaseOutputBuffer();
         return testing::internal::GetCapturedStdout();
+    }
+    std::string show(int qo = 0, int mode = DISP_SHORT, int qo2 = 0) {
+        startOutput();
+        displayJobs(&job, nullptr, nullptr, qo, mode, qo2);
+        return endOutput();
     }
     // The lines of a text.
     static std::vector<std::string> lines(const std::string &s) {
@@ -83,7 +99,7 @@ class JobListTest : public ::testing::Test {
     jobInfoRec job{};
 };
 
-TEST_F(JobListTest, ShortHeaderAndPendingRow) {
+TEST_P(JobListTest, ShortHeaderAndPendingRow) {
     const std::string out = show();
     EXPECT_EQ(out, std::string(kShortHeader) +
                        "1234    zqvnosu PEND  normal     subhost                 sleep      "
@@ -92,7 +108,7 @@ TEST_F(JobListTest, ShortHeaderAndPendingRow) {
     EXPECT_EQ(lines(show()).size(), 1u);
 }
 
-TEST_F(JobListTest, FittingOfJobIdAndName) {
+TEST_P(JobListTest, FittingOfJobIdAndName) {
     job.jobId = 12345678;
     job.submit.jobName = text("abcdefghijkl");
     const std::vector<std::string> l = lines(show());
@@ -110,7 +126,7 @@ TEST_F(JobListTest, FittingOfJobIdAndName) {
 // its tail, whatever made the text: an array index after the number, an
 // element's name built beside the record's (longer than the record's own),
 // a text exactly as long as its column (kept whole).
-TEST_F(JobListTest, CutTextsAreTheTailsOfTheWholeTexts) {
+TEST_P(JobListTest, CutTextsAreTheTailsOfTheWholeTexts) {
     const struct {
         std::int64_t id;
         const char *name;
@@ -138,7 +154,7 @@ TEST_F(JobListTest, CutTextsAreTheTailsOfTheWholeTexts) {
 // Every cell of the short row is printf's "%-W.Ws" of its text: empty
 // texts, texts exactly as wide as their cells and longer ones, beside job
 // IDs of the narrowest and the widest column.
-TEST_F(JobListTest, ShortRowCellsArePrintfsCutAndPaddedTexts) {
+TEST_P(JobListTest, ShortRowCellsArePrintfsCutAndPaddedTexts) {
     const struct {
         const char *user;
         const char *queue;
@@ -210,7 +226,7 @@ class PageEndTexts {
 // wherever the texts lie: at a page's end, where a text cannot be read as
 // a block, and just before it; of lengths around the cells' widths, with
 // bytes above 0x7f; the bytes behind a text's terminator never show.
-TEST_F(JobListTest, CutCellsOfTextsAtAPagesEndAreThePrintfsOfTheirTexts) {
+TEST_P(JobListTest, CutCellsOfTextsAtAPagesEndAreThePrintfsOfTheirTexts) {
     PageEndTexts page;
     ASSERT_TRUE(page.ok());
     const std::string samples[] = {"",
@@ -256,7 +272,7 @@ TEST_F(JobListTest, CutCellsOfTextsAtAPagesEndAreThePrintfsOfTheirTexts) {
 
 // The status cell of every status, in the short and the wide row, is
 // printf's "%-5.5s" of the status word.
-TEST_F(JobListTest, StatusCellOfEveryStatus) {
+TEST_P(JobListTest, StatusCellOfEveryStatus) {
     const struct {
         int status;
         int provisioning;
@@ -308,7 +324,7 @@ TEST_F(JobListTest, StatusCellOfEveryStatus) {
 // written two at a time), numbers past INT_MAX (printed negative), array
 // indexes, and names on both sides of the cells' widths and of the short
 // copies (8 and 16 bytes).
-TEST_F(JobListTest, JobIdAndNameCellsAreThePrintfsOfTheirTexts) {
+TEST_P(JobListTest, JobIdAndNameCellsAreThePrintfsOfTheirTexts) {
     const std::uint32_t numbers[] = {0u,          7u,          9u,         10u,        99u,
                                      100u,        1000u,       12345u,     999999u,    1000000u,
                                      9999999u,    10000000u,   123456789u, 999999999u, 1000000000u,
@@ -361,7 +377,7 @@ TEST_F(JobListTest, JobIdAndNameCellsAreThePrintfsOfTheirTexts) {
 // status cut to five): empty texts, texts as wide as their cells, one
 // longer, and texts past the blanks stored ahead of a cell (15, 16 and 17
 // bytes and far longer), beside the list of hosts joined by ":".
-TEST_F(JobListTest, WideRowCellsArePrintfsPaddedTexts) {
+TEST_P(JobListTest, WideRowCellsArePrintfsPaddedTexts) {
     const std::string longFrom(300, 'f');
     const struct {
         const char *user;
@@ -403,17 +419,17 @@ TEST_F(JobListTest, WideRowCellsArePrintfsPaddedTexts) {
 // has room for them, else copied there or written as they are built: rows
 // following texts of every length, so that the buffer's end falls at every
 // place of a row and of its host lines, come out whole and in order.
-TEST_F(JobListTest, RowsAtEveryPlaceOfTheStreamsBufferAreWhole) {
+TEST_P(JobListTest, RowsAtEveryPlaceOfTheStreamsBufferAreWhole) {
     setDisplay(&DisplayOptions::noHeaderFlag, 1);
     job.status = JOB_STAT_RUN;
     std::vector<std::string> names;
     for (int i = 0; i < 40; ++i) names.push_back("node" + std::to_string(i) + ".example.org");
     const std::size_t column = std::string(kShortHeader).find("EXEC_HOST");
     std::string want;
-    testing::internal::CaptureStdout();
+    startOutput();
     for (int i = 0; i < 700; ++i) {
         const std::string filler(static_cast<std::size_t>(i % 97), 'x');
-        std::fwrite(filler.data(), 1, filler.size(), stdout);
+        outWrite(filler.data(), filler.size());
         want += filler;
         const int count = 1 + i % 40;  // up to 40 host lines of some 66 bytes
         hostPtrs.clear();
@@ -436,12 +452,12 @@ TEST_F(JobListTest, RowsAtEveryPlaceOfTheStreamsBufferAreWhole) {
                 want += std::string(column, ' ') + names[static_cast<std::size_t>(h)] + "\n";
         }
     }
-    const std::string got = testing::internal::GetCapturedStdout();
+    const std::string got = endOutput();
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
 }
 
-TEST_F(JobListTest, JobIdWidthSetting) {
+TEST_P(JobListTest, JobIdWidthSetting) {
     const struct {
         const char *value;
         std::string headStart;
@@ -461,7 +477,7 @@ TEST_F(JobListTest, JobIdWidthSetting) {
     EXPECT_EQ(lines(show())[0].substr(0, 11), "12345678   ");
 }
 
-TEST_F(JobListTest, ContinuationHostsUnderExecHost) {
+TEST_P(JobListTest, ContinuationHostsUnderExecHost) {
     job.status = JOB_STAT_RUN;
     hosts({"hostA", "hostB", "hostC"});
     const std::vector<std::string> l = lines(show());
@@ -480,7 +496,7 @@ TEST_F(JobListTest, ContinuationHostsUnderExecHost) {
     EXPECT_EQ(s[1], std::string(column, ' ') + "1*b");
 }
 
-TEST_F(JobListTest, WideHostListJoinedByColons) {
+TEST_P(JobListTest, WideHostListJoinedByColons) {
     job.status = JOB_STAT_RUN;
     hosts({"a", "b", "c"});
     EXPECT_NE(show(0, DISP_WIDE).find(" a:b:c "), std::string::npos);
@@ -493,7 +509,7 @@ TEST_F(JobListTest, WideHostListJoinedByColons) {
     EXPECT_NE(show(0, DISP_WIDE).find(" subhost        -        sleep "), std::string::npos);
 }
 
-TEST_F(JobListTest, WideHostListOfManyHostsIsWhole) {
+TEST_P(JobListTest, WideHostListOfManyHostsIsWhole) {
     // Far past the first 512 bytes of the buffer, and built again shorter.
     std::vector<std::string> names;
     std::string want;
@@ -522,7 +538,7 @@ TEST_F(JobListTest, WideHostListOfManyHostsIsWhole) {
 // A row goes out from a buffer of some kilobytes when it fits there, else
 // as it is built: host lines under the short row, counted or not, and the
 // wide row's host list, on both sides of that room, are the same text.
-TEST_F(JobListTest, RowsPastTheRowBufferAreWhole) {
+TEST_P(JobListTest, RowsPastTheRowBufferAreWhole) {
     job.status = JOB_STAT_RUN;
     const size_t column = std::string(kShortHeader).find("EXEC_HOST");
     for (int count : {2, 60, 61, 62, 200}) {
@@ -563,7 +579,7 @@ TEST_F(JobListTest, RowsPastTheRowBufferAreWhole) {
     }
 }
 
-TEST_F(JobListTest, HeaderRearmedOnceByEachEligibilityHeader) {
+TEST_P(JobListTest, HeaderRearmedOnceByEachEligibilityHeader) {
     EXPECT_EQ(lines(show()).size(), 2u);
     jobListRearmHeader(0);
     EXPECT_EQ(lines(show()).size(), 2u);
@@ -576,7 +592,7 @@ TEST_F(JobListTest, HeaderRearmedOnceByEachEligibilityHeader) {
     EXPECT_EQ(lines(show()).size(), 1u);
 }
 
-TEST_F(JobListTest, OtherLayouts) {
+TEST_P(JobListTest, OtherLayouts) {
     const struct {
         int qo, qo2;
         std::string header;
@@ -611,7 +627,7 @@ TEST_F(JobListTest, OtherLayouts) {
 // lines of their own under EXEC_HOST in the short table (at W + 26 with
 // -fwd, W + 38 otherwise) and join the host list in the wide one.  A
 // running job has no absolute-priority value: " - " in its place.
-TEST_F(JobListTest, PlanForwardedAndPriorityRows) {
+TEST_P(JobListTest, PlanForwardedAndPriorityRows) {
     job.status = JOB_STAT_RUN;
     hosts({"hostA", "hostB"});
     job.ext.futureAlloc.allocStartTime = T0;
@@ -661,7 +677,7 @@ TEST_F(JobListTest, PlanForwardedAndPriorityRows) {
     EXPECT_EQ(lines(show(0, DISP_WIDE, QO2_PRIO))[1], "1234567 12.50     prio detail ");
 }
 
-TEST_F(JobListTest, ArraySummaryRow) {
+TEST_P(JobListTest, ArraySummaryRow) {
     job.recordType = JOB_RECORD_ARRAY;
     job.submit.jobName = text("arr[1-10]");
     const int counters[8] = {10, 2, 1, 3,
@@ -673,7 +689,7 @@ TEST_F(JobListTest, ArraySummaryRow) {
     EXPECT_EQ(l[1], "1234     arr[1-10 zqvnosuc      10    2    2    3    0     1     1     1");
 }
 
-TEST_F(JobListTest, WideColumnsOfDashW) {
+TEST_P(JobListTest, WideColumnsOfDashW) {
     setDisplay(&DisplayOptions::wGivenFlag, 1);
     job.status = JOB_STAT_RUN;
     hosts({"h1"});
@@ -693,7 +709,7 @@ TEST_F(JobListTest, WideColumnsOfDashW) {
               std::string::npos);
 }
 
-TEST_F(JobListTest, ArrayElementName) {
+TEST_P(JobListTest, ArrayElementName) {
     // The index is longer than the submitted one: shown whole, the record's
     // text is not written past its end.
     job.jobId = (static_cast<std::int64_t>(100) << 32) | 1234;
@@ -710,7 +726,7 @@ TEST_F(JobListTest, ArrayElementName) {
     EXPECT_STREQ(job.submit.jobName, "sim[7]");
 }
 
-TEST_F(JobListTest, ReasonsUnderTheRow) {
+TEST_P(JobListTest, ReasonsUnderTheRow) {
     int reasons[] = {24, 1};
     job.pendReasons = reasons;
     job.numPendReasons = 2;
@@ -741,7 +757,7 @@ TEST_F(JobListTest, ReasonsUnderTheRow) {
     EXPECT_EQ(lines(show(QO_SUSP_JOBS | QO_PEND_JOBS)).back(), " Next time event <none>");
 }
 
-TEST_F(JobListTest, DataFlagEndsTheRowWithAnEmptyLine) {
+TEST_P(JobListTest, DataFlagEndsTheRowWithAnEmptyLine) {
     setDisplay(&DisplayOptions::noHeaderFlag, 1);
     setDisplay(&DisplayOptions::dataFlag, 1);
     const std::string out = show();
@@ -749,7 +765,7 @@ TEST_F(JobListTest, DataFlagEndsTheRowWithAnEmptyLine) {
     setDisplay(&DisplayOptions::dataFlag, 0);
 }
 
-TEST_F(JobListTest, MapReduceProgressLines) {
+TEST_P(JobListTest, MapReduceProgressLines) {
     char text1[] =
         "MRJobs: ID=mr1 MAPPEND=1 MAPRUN=2 MAPDONE=3 REDUCERUN=1 MAPPROGRESS=40% "
         "REDUCEPROGRESS=5% ID=mr2 MAPDONE=1234567";
@@ -774,6 +790,11 @@ TEST_F(JobListTest, MapReduceProgressLines) {
     setDisplay(&DisplayOptions::noHeaderFlag, 1);
     EXPECT_EQ(lines(show(0, DISP_SHORT, QO2_MAPREDUCE)).size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, JobListTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "OwnBlock" : "Stream";
+                         });
 
 // The joined host text in every room from none to more than enough: the
 // room holds the text's first bytes, and the whole text's length comes back
