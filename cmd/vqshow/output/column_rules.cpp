@@ -31,6 +31,7 @@
 #include "cmd/vqshow/output/flex_format.h"
 #include "cmd/vqshow/output/job_list.h"
 #include "cmd/vqshow/output/job_progress.h"
+#include "cmd/vqshow/output/kept_stamps.h"
 
 int columnUnit(const flexOutputColumn *column) {
     if (column != nullptr && column->unit > 0)
@@ -354,22 +355,9 @@ int putJobTime(char *buf, int size, std::int64_t t) {
 
 namespace {
 
-// Where the environment's TZ entry lay when a stamp was made: the array,
-// the slot of the first "TZ=" entry and that entry with a copy of its bytes;
-// with no such entry, the slot of the array's terminator and the entry
-// before it.  The environment still gives the same TZ value while the array,
-// the slot and its entry are the ones kept and the entry reads the same
-// (setenv, putenv and unsetenv replace the entry, add one at the end or
-// shift the entries behind a removed one; a putenv buffer changed in place
-// is read again).
-struct keptZoneEntry {
-    char **env = nullptr;
-    char **slot = nullptr;        // the TZ entry's, or the terminator's
-    const char *entry = nullptr;  // *slot's, or the entry before the terminator
-    bool found = false;
-    std::size_t size = 0;  // of the entry with its terminator
-    char bytes[64] = "";   // longer entries are not kept
-};
+using keptStamps::keptMinuteStamp;
+using keptStamps::keptZoneEntry;
+using keptStamps::sameZoneEntry;
 
 // Records the environment's TZ entry in kept; false when it cannot be kept.
 bool keepZoneEntry(keptZoneEntry &kept) {
@@ -397,54 +385,6 @@ bool keepZoneEntry(keptZoneEntry &kept) {
     kept.entry = at == env ? nullptr : at[-1];
     return true;
 }
-
-// The first n (at least 4) bytes of a and b are the same: compared a word at
-// a time, the last word ending at the n-th byte.
-bool sameBytes(const char *a, const char *b, std::size_t n) {
-    if (n <= 8) {
-        std::uint32_t x, y, xe, ye;
-        std::memcpy(&x, a, 4);
-        std::memcpy(&y, b, 4);
-        std::memcpy(&xe, a + n - 4, 4);
-        std::memcpy(&ye, b + n - 4, 4);
-        return x == y && xe == ye;
-    }
-    std::uint64_t x, y;
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y)
-            return false;
-    }
-    std::memcpy(&x, a + n - 8, 8);
-    std::memcpy(&y, b + n - 8, 8);
-    return x == y;
-}
-
-[[gnu::always_inline]] inline bool sameZoneEntry(const keptZoneEntry &kept) {
-    char **env = environ;
-    if (env != kept.env)
-        return false;
-    if (env == nullptr)
-        return true;
-    if (!kept.found)
-        return *kept.slot == nullptr && (kept.slot == env || kept.slot[-1] == kept.entry);
-    // The entry held the kept bytes, so that many can be read whatever it
-    // holds now.
-    return *kept.slot == kept.entry && sameBytes(kept.entry, kept.bytes, kept.size);
-}
-
-// A stamp of the local minute made last, [start, start + 60), in text,
-// with the TZ entry it was made under.  With the year the stamp holds the
-// seconds, which a later time of the minute rewrites.
-struct keptMinuteStamp {
-    bool valid = false;
-    bool withYear = false;
-    time_t start = 0;
-    std::size_t length = 0;
-    keptZoneEntry zone;
-    char text[COLUMN_TIME_TEXT_SIZE] = "";
-};
 
 // The stamp of t in m.text, kept for its minute when it can be.
 [[gnu::noinline]] std::size_t newMinuteStamp(keptMinuteStamp &m, std::int64_t t, bool withYear) {
@@ -478,17 +418,21 @@ inline std::size_t minuteStamp(keptMinuteStamp &m, std::int64_t t, bool withYear
 }
 
 keptMinuteStamp keptTimeText;
-keptMinuteStamp keptShortStamp;
 
 }  // namespace
+
+keptMinuteStamp keptStamps::keptShortStamp;
+
+using keptStamps::keptShortStamp;
 
 const char *jobTimeText(std::int64_t t, std::size_t *length) {
     *length = minuteStamp(keptTimeText, t, displayYear != 0);
     return keptTimeText.text;
 }
 
-const char *shortTimeStamp(std::int64_t t, std::size_t *length) {
-    static_assert(SHORT_STAMP_BUFFER_SIZE == COLUMN_TIME_TEXT_SIZE);
+const char *newShortTimeStamp(std::int64_t t, std::size_t *length) {
+    static_assert(SHORT_STAMP_BUFFER_SIZE == COLUMN_TIME_TEXT_SIZE &&
+                  keptStamps::KEPT_STAMP_TEXT_SIZE == COLUMN_TIME_TEXT_SIZE);
     const std::size_t n = minuteStamp(keptShortStamp, t, false);
     if (length != nullptr)
         *length = n;

@@ -18,6 +18,7 @@
 
 #include "batchlib/records/job_info.h"
 #include "cmd/vqshow/output/hms_format.h"
+#include "cmd/vqshow/output/kept_stamps.h"
 
 struct flexOutputColumn;
 
@@ -70,10 +71,19 @@ bool listLocalTime(std::int64_t t, tm *out);
 // The size of the static text of shortTimeStamp.
 constexpr std::size_t SHORT_STAMP_BUFFER_SIZE = 81;
 
+// shortTimeStamp of a time that the kept stamp does not give.
+const char *newShortTimeStamp(std::int64_t t, std::size_t *length);
+
 // getTimeText(0, 4, &t) ("Mar  4 09:05"), the short lists' time stamp, in a
 // static text of SHORT_STAMP_BUFFER_SIZE bytes overwritten by the next
-// call; its length in *length when length is not null.
-const char *shortTimeStamp(std::int64_t t, std::size_t *length = nullptr);
+// call; its length in *length when length is not null.  The stamp of the
+// minute made last is kept: a time within it takes its text without a
+// call.
+inline const char *shortTimeStamp(std::int64_t t, std::size_t *length = nullptr) {
+    if (const char *kept = keptStamps::keptShortText(t, length))
+        return kept;
+    return newShortTimeStamp(t, length);
+}
 
 // A duration: "%d"-style text already in the cell is replaced by hh:mm:ss
 // when the HMS display is on; the returned value stays the one of the first

@@ -11,10 +11,10 @@
 
 namespace {
 
+// The rest of the output's state (the block and its use are in the
+// header, for the inline calls).
 struct OutputState {
-    bool buffered = false;
     int fd = -1;
-    std::size_t used = 0;
     // Bytes handed to write(2) (or dropped once a write failed) so far.
     unsigned long long written = 0;
     // Where the stream's default buffer would have started its last fill:
@@ -28,7 +28,6 @@ struct OutputState {
 };
 
 OutputState state;
-alignas(64) char block[kOutputBlock];
 
 // Writes n bytes at data on the output, unless a write failed before.
 void writeOut(const char *data, std::size_t n) {
@@ -50,21 +49,24 @@ void writeHeld() {
     // Text written through the stream before the block was set up (a help
     // text, say) goes first.
     std::fflush(stdout);
-    const std::size_t n = state.used;
-    state.used = 0;
-    writeOut(block, n);
+    const std::size_t n = outputUse.used;
+    outputUse.used = 0;
+    writeOut(outputBlock, n);
 }
 
 void flushAtExit() {
-    if (state.buffered)
+    if (outputUse.buffered)
         writeHeld();
 }
 
 }  // namespace
 
+OutputUse outputUse;
+alignas(64) char outputBlock[kOutputBlock];
+
 bool setUpOutputBuffer(int outFd, int errFd) {
     struct stat outStat {};
-    if (state.buffered || fstat(outFd, &outStat) != 0 || isatty(outFd))
+    if (outputUse.buffered || fstat(outFd, &outStat) != 0 || isatty(outFd))
         return false;
     struct stat errStat {};
     if (fstat(errFd, &errStat) == 0 && errStat.st_dev == outStat.st_dev &&
@@ -75,11 +77,11 @@ bool setUpOutputBuffer(int outFd, int errFd) {
                             ? static_cast<std::size_t>(outStat.st_blksize)
                             : BUFSIZ;
     state.fd = outFd;
-    state.used = 0;
+    outputUse.used = 0;
     state.written = 0;
     state.flushedAt = 0;
     state.error = 0;
-    state.buffered = true;
+    outputUse.buffered = true;
     if (!state.exitHandler)
         state.exitHandler = std::atexit(flushAtExit) == 0;
     return true;
@@ -90,24 +92,24 @@ void setUpStdoutBuffer() {
 }
 
 void releaseOutputBuffer() {
-    if (!state.buffered)
+    if (!outputUse.buffered)
         return;
     writeHeld();
-    state.buffered = false;
+    outputUse.buffered = false;
 }
 
 bool outputBuffered() {
-    return state.buffered;
+    return outputUse.buffered;
 }
 
 void outWrite(const char *data, std::size_t n) {
-    if (!state.buffered) {
+    if (!outputUse.buffered) {
         std::fwrite(data, 1, n, stdout);
         return;
     }
-    if (n <= kOutputBlock - state.used) {
-        std::memcpy(block + state.used, data, n);
-        state.used += n;
+    if (n <= kOutputBlock - outputUse.used) {
+        std::memcpy(outputBlock + outputUse.used, data, n);
+        outputUse.used += n;
         return;
     }
     writeHeld();
@@ -115,34 +117,34 @@ void outWrite(const char *data, std::size_t n) {
         writeOut(data, n);
         return;
     }
-    std::memcpy(block, data, n);
-    state.used = n;
+    std::memcpy(outputBlock, data, n);
+    outputUse.used = n;
 }
 
 void outPutc(char c) {
-    if (!state.buffered) {
+    if (!outputUse.buffered) {
         std::putc(c, stdout);
         return;
     }
-    if (state.used == kOutputBlock)
+    if (outputUse.used == kOutputBlock)
         writeHeld();
-    block[state.used++] = c;
+    outputBlock[outputUse.used++] = c;
 }
 
 int outVprintf(const char *fmt, va_list args) {
-    if (!state.buffered)
+    if (!outputUse.buffered)
         return std::vfprintf(stdout, fmt, args);
     va_list again;
     va_copy(again, args);
-    const std::size_t room = kOutputBlock - state.used;
-    int n = std::vsnprintf(block + state.used, room, fmt, args);
+    const std::size_t room = kOutputBlock - outputUse.used;
+    int n = std::vsnprintf(outputBlock + outputUse.used, room, fmt, args);
     if (n >= 0 && static_cast<std::size_t>(n) < room) {
-        state.used += static_cast<std::size_t>(n);
+        outputUse.used += static_cast<std::size_t>(n);
     } else if (n >= 0 && static_cast<std::size_t>(n) < kOutputBlock) {
         // Did not fit: formatted again at the start of the emptied block.
         writeHeld();
-        std::vsnprintf(block, kOutputBlock, fmt, again);
-        state.used = static_cast<std::size_t>(n);
+        std::vsnprintf(outputBlock, kOutputBlock, fmt, again);
+        outputUse.used = static_cast<std::size_t>(n);
     } else if (n >= 0) {
         // Longer than a block: formatted on its own and written whole.
         std::string text(static_cast<std::size_t>(n), '\0');
@@ -161,20 +163,13 @@ int outPrintf(const char *fmt, ...) {
     return n;
 }
 
-char *outRoom(std::size_t n) {
-    if (!state.buffered || n > kOutputBlock)
-        return nullptr;
-    if (kOutputBlock - state.used < n)
-        writeHeld();
-    return block + state.used;
-}
-
-void outCommit(std::size_t n) {
-    state.used += n;
+char *outRoomAfterWrite() {
+    writeHeld();
+    return outputBlock;
 }
 
 void outFlush() {
-    if (state.buffered) {
+    if (outputUse.buffered) {
         writeHeld();
         state.flushedAt = state.written;
     } else
@@ -186,9 +181,9 @@ int outError() {
 }
 
 void outWriteDefaultPart() {
-    if (!state.buffered || state.error != 0 || state.defaultSize == 0)
+    if (!outputUse.buffered || state.error != 0 || state.defaultSize == 0)
         return;
-    const unsigned long long total = state.written + state.used - state.flushedAt;
+    const unsigned long long total = state.written + outputUse.used - state.flushedAt;
     if (total == 0)
         return;
     // The default buffer, filled from the last flush on, holds its last
@@ -196,10 +191,10 @@ void outWriteDefaultPart() {
     const std::size_t kept = total % state.defaultSize != 0
                                  ? static_cast<std::size_t>(total % state.defaultSize)
                                  : state.defaultSize;
-    if (state.used <= kept)
+    if (outputUse.used <= kept)
         return;
-    const char *at = block;
-    std::size_t left = state.used - kept;
+    const char *at = outputBlock;
+    std::size_t left = outputUse.used - kept;
     while (left > 0) {
         const ssize_t n = write(state.fd, at, left);
         if (n <= 0)

@@ -41,11 +41,32 @@ void outPutc(char c);
 int outPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 int outVprintf(const char *fmt, va_list args);
 
+// Whether the block is in use and how much of it is held, and the block:
+// read by the inline calls below, which the rows make for every job.
+struct OutputUse {
+    bool buffered = false;
+    std::size_t used = 0;
+};
+extern OutputUse outputUse;
+extern char outputBlock[kOutputBlock];
+
+// outRoom's case of a block without the room asked for: writes what it
+// holds and returns its start.
+char *outRoomAfterWrite();
+
 // Room for at least n bytes (n at most kOutputBlock) at the end of what the
 // block holds, writing the block out first when it has less; null when the
 // block is not in use.  outCommit takes the n bytes written there.
-char *outRoom(std::size_t n);
-void outCommit(std::size_t n);
+inline char *outRoom(std::size_t n) {
+    if (!outputUse.buffered || n > kOutputBlock)
+        return nullptr;
+    if (kOutputBlock - outputUse.used < n)
+        return outRoomAfterWrite();
+    return outputBlock + outputUse.used;
+}
+inline void outCommit(std::size_t n) {
+    outputUse.used += n;
+}
 
 // Writes out what is held (fflush of stdout when the block is not in use).
 void outFlush();
