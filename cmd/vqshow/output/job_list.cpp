@@ -187,6 +187,32 @@ constexpr char kDigitPairs[] =
     return at + n;
 }
 
+// The number of decimal digits of value.
+[[gnu::always_inline]] inline std::size_t decimalLength(std::uint32_t value) {
+    static constexpr std::uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                                100000, 1000000, 10000000, 100000000, 1000000000};
+    // The bits' count times log10(2) is the length or one less (0 has
+    // one digit: it is counted as 1, whose length is the same).
+    const std::uint32_t v = value | 1;
+    const auto guess = static_cast<std::size_t>((std::bit_width(v) * 1233) >> 12);
+    return guess + (v >= kPowers[guess] ? 1 : 0);
+}
+
+// The decimal digits of value ending at end, which the caller sized with
+// decimalLength: two digits a step from the table, from the last one back.
+[[gnu::always_inline]] inline void putDecimalBack(char *end, std::uint32_t value) {
+    while (value >= 100) {
+        const std::uint32_t pair = value % 100;
+        value /= 100;
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * pair, 2);
+    }
+    if (value >= 10)
+        std::memcpy(end - 2, kDigitPairs + 2 * value, 2);
+    else
+        end[-1] = static_cast<char>('0' + value);
+}
+
 // "%d" of value at at; returns the text's end.
 [[gnu::always_inline]] inline char *putSigned(char *at, int value) {
     if (value < 0) {
@@ -1440,53 +1466,73 @@ constexpr int kPlainRowOptions2 = QO2_PRIO | QO2_PLAN | QO2_MAPREDUCE;
     if ((qo & kPlainRowOptions) != 0 || (qo2 & kPlainRowOptions2) != 0 || mode == DISP_WIDE ||
         options.wGivenFlag != 0 || options.dataFlag != 0 || options.portalMode == MODE_PORTAL)
         return false;
-    if (lists().headerNeeded && options.noHeaderFlag == 0)
+    if ((lists().headerNeeded && options.noHeaderFlag == 0) ||
+        (options.clusterNameFlag == 0 && isLargeClusterMode()))
         return false;
-    // A machine list, an array summary, a short host list and the cut of
-    // cluster names take the general path.
+    // A machine list, an array summary and a short host list take the
+    // general path.
     const int numHosts = job->numExHosts;
     if (job->provisionInfo != nullptr || job->recordType == JOB_RECORD_ARRAY ||
-        (numHosts > 1 && shortHostList()) || (options.clusterNameFlag == 0 && isLargeClusterMode()))
+        (numHosts > 1 && shortHostList()))
         return false;
-    char *lines = outRoom(kRowLinesRoom);
-    if (lines == nullptr)
+    char *const line = outRoom(kRowLinesRoom);
+    if (line == nullptr)
         return false;
 
-    const int w = jobIdWidth();
+    // The row of putShortRow, each cell written as soon as its text is
+    // known, so that little is held from one cell to the next.
+    static_assert(kShortRowRoom + 1 < kRowLinesRoom);
+    const auto w = static_cast<std::size_t>(jobIdWidth());
+    std::memset(line, ' ', kShortRowRoom);
     int number = 0;
     int index = 0;
     unpackJobId64(job->jobId, &number, &index);
+    // A job number without an index that fits its column is written in
+    // place; any other ID as its text, cut to the column.
+    const std::size_t digits = number >= 0 ? decimalLength(static_cast<std::uint32_t>(number)) : 0;
+    if (index == 0 && number >= 0 && digits <= w) {
+        putDecimalBack(line + digits, static_cast<std::uint32_t>(number));
+    } else {
+        char idText[JOB_ID_DIGITS_SIZE];
+        std::size_t numberLength = 0;
+        const std::size_t idLength =
+            fitTailInPlace(idText, jobIdDigits(number, index, idText, &numberLength), w);
+        copyAtMost16Bytes(line, idText, std::min(idLength, w));
+    }
+    char *at = line + w + 1;
+    const std::string &account = userAccount(job->user);
+    copyAtMost16Bytes(at, account.c_str(), std::min<std::size_t>(account.size(), 7));
+    at += 8;
+    putStatusCell(at, getStatusLabel(job));
+    at += 6;
+    putCut<10>(at, jobListOrEmpty(job->submit.queue));
+    at += 11;
+    putCut<11>(at, jobListOrEmpty(job->fromHost));
+    at += 12;
+    const bool pending = (job->status & STAT_PENDING) != 0;
+    putCut<11>(at, pending ? "" : numHosts > 0 ? jobListOrEmpty(job->exHosts[0]) : kNoHost);
+    at += 12;
     const char *name =
         index > 0 ? elementJobName(job, index, rowSpareName) : jobListOrEmpty(job->submit.jobName);
-    const std::string &account = userAccount(job->user);
-    const char *status = getStatusLabel(job);
-    char idText[JOB_ID_DIGITS_SIZE];
-    std::size_t numberLength = 0;
-    const std::size_t idLength = fitTailInPlace(
-        idText, jobIdDigits(number, index, idText, &numberLength), static_cast<std::size_t>(w));
-    std::size_t nameLength = textLength(name);
-    char nameTail[11];
+    const std::size_t nameLength = textLength(name);
     if (nameLength > 10) {
         // fitTail's "*" and the last nine characters.
-        nameTail[0] = '*';
-        std::memcpy(nameTail + 1, name + nameLength - 9, 9);
-        nameTail[10] = '\0';
-        nameLength = 10;
-        name = nameTail;
+        at[0] = '*';
+        std::memcpy(at + 1, name + nameLength - 9, 9);
+    } else {
+        copyAtMost16Bytes(at, name, nameLength);
     }
+    at += 11;
+    constexpr std::size_t kStampWidth = kShortCellWidths[6];
+    static_assert(kStampWidth <= SHORT_STAMP_BUFFER_SIZE);
     std::size_t stampLength = 0;
-    const char *stamp = shortTimeStamp(job->submitTime, &stampLength);
-    const bool pending = (job->status & STAT_PENDING) != 0;
-    const char *first = pending ? "" : numHosts > 0 ? jobListOrEmpty(job->exHosts[0]) : kNoHost;
-
-    std::size_t used =
-        putShortRow(lines, static_cast<std::size_t>(w),
-                    {idText, idLength, account.c_str(), account.size(), status,
-                     jobListOrEmpty(job->submit.queue), jobListOrEmpty(job->fromHost), first, name,
-                     nameLength, stamp, stampLength});
-    lines[used++] = '\n';
-    if (!putPlainHostLines(lines, used, kRowLinesRoom, static_cast<std::size_t>(w + 38),
-                           job->exHosts, pending ? 0 : numHosts))
+    std::memcpy(at, shortTimeStamp(job->submitTime, &stampLength), kStampWidth);
+    if (stampLength < kStampWidth)
+        std::memset(at + stampLength, ' ', kStampWidth - stampLength);
+    at += kStampWidth;
+    *at++ = '\n';
+    std::size_t used = static_cast<std::size_t>(at - line);
+    if (!putPlainHostLines(line, used, kRowLinesRoom, w + 38, job->exHosts, pending ? 0 : numHosts))
         return false;
     outCommit(used);
     return true;
