@@ -199,13 +199,23 @@ constexpr char kDigitPairs[] =
 }
 
 // The decimal digits of value ending at end, which the caller sized with
-// decimalLength: two digits a step from the table, from the last one back.
+// decimalLength: four digits a step, each two from the table, from the last
+// one back.
 [[gnu::always_inline]] inline void putDecimalBack(char *end, std::uint32_t value) {
-    while (value >= 100) {
-        const std::uint32_t pair = value % 100;
-        value /= 100;
+    while (value >= 10000) {
+        const std::uint32_t high = value / 10000;
+        const std::uint32_t low = value - high * 10000;
+        const std::uint32_t first = low / 100;
+        end -= 4;
+        std::memcpy(end, kDigitPairs + 2 * first, 2);
+        std::memcpy(end + 2, kDigitPairs + 2 * (low - first * 100), 2);
+        value = high;
+    }
+    if (value >= 100) {
+        const std::uint32_t high = value / 100;
         end -= 2;
-        std::memcpy(end, kDigitPairs + 2 * pair, 2);
+        std::memcpy(end, kDigitPairs + 2 * (value - high * 100), 2);
+        value = high;
     }
     if (value >= 10)
         std::memcpy(end - 2, kDigitPairs + 2 * value, 2);
@@ -436,17 +446,34 @@ bool putHostLines(char *out, std::size_t &used, std::size_t room, std::size_t pa
     std::size_t end = used;
     for (int i = 1; i < lines; ++i) {
         const char *name = jobListOrEmpty(hosts[i]);
-        const std::size_t n = textLength(name);
+        char *at = out + end;
+#if defined(__SSE2__)
+        // A name whose end lies in the block of its first 16 bytes is
+        // stored as that block, the newline written over its end.
+        if ((reinterpret_cast<std::uintptr_t>(name) & 4095) <= 4096 - 16) {
+            const __m128i block = textBlock(name);
+            const unsigned ends = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+            if (ends != 0) {
+                if (room - end < kHostLinePadRoom + 16)
+                    return false;
+                const auto n = static_cast<std::size_t>(__builtin_ctz(ends));
+                std::memset(at, ' ', kHostLinePadRoom);
+                at += pad;
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(at), block);
+                at[n] = '\n';
+                end = static_cast<std::size_t>(at - out) + n + 1;
+                continue;
+            }
+        }
+#endif
+        const std::size_t n = std::strlen(name);
         // The blanks' room, the name and "\n".
         if (room - end < kHostLinePadRoom + n + 1)
             return false;
-        char *at = out + end;
         std::memset(at, ' ', kHostLinePadRoom);
         at += pad;
-        if (n <= 16)
-            copyAtMost16Bytes(at, name, n);
-        else
-            std::memcpy(at, name, n);
+        std::memcpy(at, name, n);
         at[n] = '\n';
         end = static_cast<std::size_t>(at - out) + n + 1;
     }
@@ -606,8 +633,8 @@ nameWord(const char *text) {
                 return word;
             }
             *whole = true;
-            const unsigned bits = static_cast<unsigned>(__builtin_ctzll(zeros)) - 7;
-            return bits == 0 ? 0 : word & (~std::uint64_t{0} >> (64 - bits));
+            // The bits below the first zero byte's.
+            return word & (((zeros - 1) ^ zeros) >> 8);
         }
     }
     return nameHeadBytes(text, whole);

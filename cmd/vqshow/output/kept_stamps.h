@@ -81,16 +81,19 @@ struct keptMinuteStamp {
     char text[KEPT_STAMP_TEXT_SIZE] = "";
 };
 
-// The short lists' kept stamp (without the year).
+// The short lists' kept stamp, always made without the year.
 extern keptMinuteStamp keptShortStamp;
 
-// The text of a kept stamp for t, with its length in *length, when t lies
-// in its minute, it has no year and the zone is the one it was made under;
-// else null.
+// The text of the short lists' kept stamp for t, with its length in
+// *length, when t lies in its minute and the zone is the one it was made
+// under; else null.
 [[gnu::always_inline]] inline const char *keptShortText(std::int64_t t, std::size_t *length) {
     const keptMinuteStamp &m = keptShortStamp;
-    const time_t when = static_cast<time_t>(t);
-    if (!m.valid || m.withYear || when < m.start || when - m.start >= 60 || !sameZoneEntry(m.zone))
+    // t - start below 60 and not negative, in one unsigned comparison: a
+    // kept minute lies within the years 1000 to 9999, so no t before it
+    // wraps to a small difference.
+    if (!m.valid || static_cast<std::uint64_t>(t) - static_cast<std::uint64_t>(m.start) >= 60 ||
+        !sameZoneEntry(m.zone))
         return nullptr;
     if (length != nullptr)
         *length = m.length;

@@ -225,7 +225,8 @@ class PageEndTexts {
 // The cut cells of the short and wide rows are printf's of their texts
 // wherever the texts lie: at a page's end, where a text cannot be read as
 // a block, and just before it; of lengths around the cells' widths, with
-// bytes above 0x7f; the bytes behind a text's terminator never show.
+// bytes above 0x7f; the bytes behind a text's terminator never show.  A
+// further execution host under the short row is its whole text.
 TEST_P(JobListTest, CutCellsOfTextsAtAPagesEndAreThePrintfsOfTheirTexts) {
     PageEndTexts page;
     ASSERT_TRUE(page.ok());
@@ -250,17 +251,19 @@ TEST_P(JobListTest, CutCellsOfTextsAtAPagesEndAreThePrintfsOfTheirTexts) {
             job.submit.queue = at;
             job.fromHost = at;
             job.submit.jobName = text("sleep");
-            char *hostList[] = {at};
+            char *hostList[] = {at, at};
             job.exHosts = hostList;
-            job.numExHosts = 1;
+            job.numExHosts = 2;
             const char *c = t.c_str();
             char want[512];
             std::snprintf(want, sizeof want,
                           "%-7.7s %-7.7s %-5.5s %-10.10s %-11.11s %-11.11s %-10.10s %-12.12s\n",
                           "77", c, "RUN", c, c, c, "sleep", "Dec 15 10:00");
             const std::vector<std::string> l = lines(show());
-            ASSERT_FALSE(l.empty());
-            EXPECT_EQ(l.back() + "\n", want);
+            ASSERT_GE(l.size(), 2u);
+            EXPECT_EQ(l[l.size() - 2] + "\n", want);
+            EXPECT_EQ(l.back(), std::string(45, ' ') + t);
+            job.numExHosts = 1;
             // The wide row shows an empty host list as "   -   ".
             std::snprintf(want, sizeof want, "%-7d %-7s %-5.5s %-10s %-11s %-11s %-10s %s\n", 77, c,
                           "RUN", c, c, t.empty() ? "   -   " : c, "sleep", "Dec 15 10:00");
