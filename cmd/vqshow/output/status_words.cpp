@@ -35,10 +35,8 @@ enum statusWordIndex {
     W_ERROR,
     W_DASH
 };
-alignas(8) const char kWordTexts[][STATUS_LABEL_ROOM] = {
-    "NULL", "PEND", "PSUSP", "RUN",   "SSUSP", "USUSP", "EXIT",
-    "DONE", "WAIT", "PROV",  "ZOMBI", "UNKWN", "ERROR", "-",
-};
+static_assert(W_PEND == STATUS_WORD_PEND && W_RUN == STATUS_WORD_RUN && W_DONE == STATUS_WORD_DONE);
+const auto &kWordTexts = statusWordTexts;
 
 // Status values that name one word exactly; anything else is UNKWN with
 // bit 0x10000 and ERROR without it.
@@ -54,17 +52,6 @@ const statusWord kStatusWords[] = {
 };
 
 const char *lookupStatusWord(int status) {
-    // The states of most rows first, without the table's walk.
-    switch (status) {
-        case JOB_STAT_PEND:
-            return kWordTexts[W_PEND];
-        case JOB_STAT_RUN:
-            return kWordTexts[W_RUN];
-        case JOB_STAT_DONE:
-            return kWordTexts[W_DONE];
-        default:
-            break;
-    }
     for (const auto &row : kStatusWords)
         if (row.status == status)
             return kWordTexts[row.word];
@@ -130,7 +117,12 @@ void prtInteractiveItem(const submitJobReq &s) {
 
 }  // namespace
 
-const char *getStatusLabel(const jobInfoRec *job) {
+alignas(8) const char statusWordTexts[14][STATUS_LABEL_ROOM] = {
+    "NULL", "PEND", "PSUSP", "RUN",   "SSUSP", "USUSP", "EXIT",
+    "DONE", "WAIT", "PROV",  "ZOMBI", "UNKWN", "ERROR", "-",
+};
+
+const char *statusLabelOf(const jobInfoRec *job) {
     if (job->recordType == JOB_RECORD_ARRAY)
         return arrayStatusWord(job->counters);
     if (job->status == JOB_STAT_RUN && job->provisionFlag)

@@ -12,10 +12,38 @@
 // this size.
 constexpr int STATUS_LABEL_ROOM = 8;
 
+// The status words, each in STATUS_LABEL_ROOM bytes (status_words.cpp), and
+// the places of the words of the states most rows have.
+extern const char statusWordTexts[14][STATUS_LABEL_ROOM];
+constexpr int STATUS_WORD_PEND = 1;
+constexpr int STATUS_WORD_RUN = 3;
+constexpr int STATUS_WORD_DONE = 7;
+
+// getStatusLabel of any job.
+const char *statusLabelOf(const jobInfoRec *job);
+
 // The status word of the job ("PEND", "RUN", "DONE" ...; for an array
 // summary the state of its jobs).  A static text, never null, at most five
 // characters, in STATUS_LABEL_ROOM readable bytes zero behind the word.
-const char *getStatusLabel(const jobInfoRec *job);
+// The states of most rows are taken inline, as a row does for every job.
+inline const char *getStatusLabel(const jobInfoRec *job) {
+    if (job->recordType != JOB_RECORD_ARRAY) {
+        switch (job->status) {
+            case JOB_STAT_PEND:
+                return statusWordTexts[STATUS_WORD_PEND];
+            case JOB_STAT_RUN:
+                // A provisioning run has its own word.
+                if (!job->provisionFlag)
+                    return statusWordTexts[STATUS_WORD_RUN];
+                break;
+            case JOB_STAT_DONE:
+                return statusWordTexts[STATUS_WORD_DONE];
+            default:
+                break;
+        }
+    }
+    return statusLabelOf(job);
+}
 
 // The length of a word getStatusLabel gave, from its eight bytes: the words
 // are ASCII with zeros behind, so the highest byte set ends the word.
