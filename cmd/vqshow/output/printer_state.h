@@ -62,9 +62,9 @@ struct PrinterState {
     } jsonDocument;
 };
 
-// The run's printer record, initialised as a constant (it is ready before any
-// initialiser of the program runs), so that reaching it costs no call and no
-// check of its construction; the rows read it for every job.
+// The run's printer record, made before the initialisers of the other files
+// run, so that reaching it costs no call and no check of its construction;
+// the rows read it for every job.
 extern PrinterState printerStateRecord;
 
 // The run's printer record.
