@@ -18,7 +18,6 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -92,10 +91,7 @@ std::size_t cellWidth(const rowCell &c) {
     return c.width < 0 ? 0 : static_cast<std::size_t>(c.width);
 }
 
-// The most cells of a row laid out by putCells in one pass.
-constexpr std::size_t kMaxCells = 16;
-
-// The length of each of count (at most kMaxCells) cells and the room it
+// The length of each of count cells and the room it
 // takes with the blank behind it; returns the length of the cells, a blank
 // between each two.
 [[gnu::always_inline]] inline std::size_t measureCells(const rowCell *cells, std::size_t count,
@@ -123,38 +119,6 @@ constexpr std::size_t kMaxCells = 16;
         std::memcpy(at, cells[i].text, lengths[i]);
         at += rooms[i];
     }
-}
-
-// Appends the cells to row, a blank between each two; the same bytes as
-// the printf format of the cells, without its parsing.  The cells' room is
-// blanked in one pass and each text copied into its place, so a row costs
-// one length and one copy a cell.
-// Inlined where it is called, so that the cells' widths and cuts are
-// constants there.
-[[gnu::always_inline]] inline void putCells(std::string &row,
-                                            std::initializer_list<rowCell> cells) {
-    if (cells.size() > kMaxCells) {
-        // Cell by cell, as printf lays them out.
-        bool first = true;
-        for (const rowCell &c : cells) {
-            if (!first)
-                row += ' ';
-            first = false;
-            const std::size_t n = c.cut >= 0 ? strnlen(c.text, static_cast<std::size_t>(c.cut))
-                                  : c.length != kLengthUnknown ? c.length
-                                                               : std::strlen(c.text);
-            row.append(c.text, n);
-            if (n < cellWidth(c))
-                row.append(cellWidth(c) - n, ' ');
-        }
-        return;
-    }
-    std::size_t lengths[kMaxCells];
-    std::size_t rooms[kMaxCells];
-    const std::size_t total = measureCells(cells.begin(), cells.size(), lengths, rooms);
-    const std::size_t start = row.size();
-    row.append(total, ' ');
-    fillCells(row.data() + start, cells.begin(), cells.size(), lengths, rooms);
 }
 
 // The two digits of each number below 100.
