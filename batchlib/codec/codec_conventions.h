@@ -210,6 +210,26 @@ class codecWireCursor_ {
     }
     std::uint32_t left() const { return left_; }
     PoolTextArena *arena() const { return texts_; }
+    // A place of the cursor, to go back to with rewind.
+    struct Mark {
+        const char *p;
+        std::uint32_t left;
+    };
+    Mark mark() const { return {p_, left_}; }
+    void rewind(Mark m) {
+        p_ = m.p;
+        left_ = m.left;
+    }
+    // Narrows the cursor to its next n bytes (at most left()); widen with
+    // the result gives the bytes past them back.
+    std::uint32_t narrow(std::uint32_t n) {
+        const std::uint32_t rest = left_ - n;
+        left_ = n;
+        return rest;
+    }
+    void widen(std::uint32_t rest) { left_ += rest; }
+    // Passes over every byte left.
+    void skipAll() { skip(left_); }
     // The stream moved past what the cursor read.
     void commit(XDR *xdrs) const {
         xdrs->x_private = const_cast<char *>(p_);
@@ -217,6 +237,11 @@ class codecWireCursor_ {
     }
 
   protected:
+    // The cursor at the stream's place again (after a routine read it).
+    void reread(const XDR *xdrs) {
+        p_ = static_cast<const char *>(xdrs->x_private);
+        left_ = xdrs->x_handy;
+    }
     // text() with the text's n bytes from take(n).
     template <class Take>
     [[gnu::always_inline]] bool textFrom(char **out, std::uint32_t max, Take take) {
@@ -278,6 +303,23 @@ class codecRunCursor_ : public codecWireCursor_ {
     codecRunCursor_(const codecRunCursor_ &) = delete;
     codecRunCursor_ &operator=(const codecRunCursor_ &) = delete;
 
+    // For a routine that reads the stream itself (and may take texts):
+    // the stream gets the cursor's place and the arena its free bytes;
+    // resume, called after the routine whatever it returned, takes both
+    // again.
+    void suspend(XDR *xdrs) {
+        commit(xdrs);
+        if (PoolTextArena *a = arena())
+            a->next = next_;
+    }
+    void resume(const XDR *xdrs) {
+        reread(xdrs);
+        if (PoolTextArena *a = arena()) {
+            next_ = a->next;
+            end_ = a->end;
+        }
+    }
+
     // An empty text (the usual one) costs a look at its length word and a
     // bump of the arena's free bytes.
     [[gnu::always_inline]] bool text(char **out, std::uint32_t max = UINT32_MAX) {
@@ -301,6 +343,49 @@ class codecRunCursor_ : public codecWireCursor_ {
             return true;
         }
         return (text(cells) && ...);
+    }
+    // Whether the arena's free bytes hold whatever the bytes left can make
+    // a decoder take, at most perWord bytes for each 4 of them (perWord at
+    // least the take of a text of 1 byte, which a text of 4 wire bytes
+    // makes: a longer text takes less per word), and no text is too long
+    // for the arena.  Then takeRoomy may stand for take until anything
+    // else takes from the arena.
+    template <std::size_t perWord>
+    bool roomy() const {
+        static_assert(perWord >= 8 + block_pool_detail::kTextGap);
+        return next_ != nullptr && left() < block_pool_detail::kMaxPooled &&
+               static_cast<std::size_t>(end_ - next_) >= perWord * ((left() + 3) / 4);
+    }
+    // The bytes take(n) makes a decoder take from the arena.
+    static constexpr std::size_t takes(std::size_t n) {
+        return ((n + 7) & ~std::size_t{7}) + block_pool_detail::kTextGap;
+    }
+    // take(n) for a cursor found roomy: the same bytes, without a check.
+    [[gnu::always_inline]] char *takeRoomy(std::size_t n) {
+        char *t = next_;
+        if (t == nullptr)
+            __builtin_unreachable();  // roomy() saw the arena's bytes
+        next_ += takes(n);
+        block_pool_detail::unpoison(t, n);
+        return t;
+    }
+    // A text whole in the stream as text() reads it (any length: one
+    // longer than the stream fails), from one look at its length word;
+    // Roomy: the cursor is roomy.
+    template <bool Roomy>
+    [[gnu::always_inline]] bool anyText(char **out) {
+        const char *at;
+        std::uint32_t len;
+        if (!peekText(&at, &len, UINT32_MAX))
+            return false;
+        char *t = Roomy ? takeRoomy(std::size_t{len} + 1) : take(std::size_t{len} + 1);
+        if (!Roomy && t == nullptr)
+            return false;
+        copyShortBytes(t, at, len);
+        t[len] = '\0';
+        skipText(len);
+        *out = t;
+        return true;
     }
     // n bytes (at least 1) as poolArenaText(arena(), n), not cleared.
     [[gnu::always_inline]] char *take(std::size_t n) {

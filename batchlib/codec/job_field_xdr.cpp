@@ -1108,13 +1108,13 @@ T *memberAt(void *record, std::uint32_t at) {
     return reinterpret_cast<T *>(static_cast<char *>(record) + at);
 }
 
-// Two words, number then index, joined into the ID.
+// Two words, number then index, joined into the ID; the cursor unmoved
+// when the two are not there.
 [[gnu::always_inline]] inline bool takeJobId(codecWireCursor_ &c, std::int64_t *id) {
-    std::int32_t number;
-    std::int32_t index;
-    if (!c.i32(&number) || !c.i32(&index))
+    const char *run = c.fixed(8);
+    if (run == nullptr)
         return false;
-    packJobId64(id, number, index);
+    packJobId64(id, codecInt_(run, 0), codecInt_(run, 1));
     return true;
 }
 
@@ -1145,10 +1145,12 @@ void keepSpareNames(char **names, std::int32_t size) {
 
 // The host slots as codeNames decodes them: a heap array (it keeps the
 // copies the host-group fill may put in its cells reachable until the
-// record goes), each name in a zeroed 65-byte record text.  All or nothing:
-// on a count or a name the pass does not take, what it took goes again and
-// the list stays as it was.
-[[gnu::always_inline]] inline bool takeExHosts(codecWireCursor_ &c, jobInfoReply *r) {
+// record goes, a record left at exit included), each name in a zeroed
+// 65-byte record text.  All or nothing: on a count or a name the pass does
+// not take, what it took goes again, the list and the cursor stay as they
+// were.
+template <bool Roomy>
+[[gnu::always_inline]] inline bool takeExHosts(codecRunCursor_ &c, jobInfoReply *r) {
     const std::int32_t count = r->numExHosts;
     if (count <= 0) {
         r->exHosts = nullptr;
@@ -1167,14 +1169,16 @@ void keepSpareNames(char **names, std::int32_t size) {
     }
     if (names == nullptr)
         return false;
+    const codecWireCursor_::Mark start = c.mark();
     for (int i = 0; i < count; i++) {
-        char *cell = poolArenaText(c.arena(), JOBREC_HOST_SLOT);
+        char *cell = Roomy ? c.takeRoomy(JOBREC_HOST_SLOT) : c.take(JOBREC_HOST_SLOT);
         if (cell != nullptr)
             std::memset(cell, 0, JOBREC_HOST_SLOT);
         names[i] = cell;
         if (cell == nullptr || !c.store(cell, JOBREC_HOST_SLOT, NAME_SLOT_MAX)) {
             for (int j = 0; j <= i; j++) poolFree(names[j]);
             poolFree(names);
+            c.rewind(start);
             return false;
         }
     }
@@ -1184,24 +1188,29 @@ void keepSpareNames(char **names, std::int32_t size) {
 
 // Key 58 at version 34 and later as xdr_jRusage and xdr_jruKVP decode it,
 // when the usage lists no processes and its key/value list is the empty
-// one the last decode kept.  The stream moves only on success.
-bool takeRunRusage(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
+// one the last decode kept.  The stream and the cursor move only on
+// success.
+[[gnu::always_inline]] inline bool takeRunRusage(XDR *xdrs, codecRunCursor_ &c, jobInfoReply *r) {
     if (logClassOn(LC_EXEC | LC_TRACE))
         return false;  // the usage routines log the times they read
-    std::int32_t w[8];
-    for (std::int32_t &v : w)
-        if (!c.i32(&v))
-            return false;
-    // mem, swap, utime, stime, npids, npgids, and the two high halves.
-    if (w[4] != 0 || w[5] != 0)
+    const codecWireCursor_::Mark start = c.mark();
+    const char *run = c.fixed(32);
+    if (run == nullptr)
         return false;
-    const void *before = xdrs->x_private;
-    const u_int beforeLeft = xdrs->x_handy;
-    c.commit(xdrs);
+    // mem, swap, utime, stime, npids, npgids, and the two high halves.
+    std::int32_t w[8];
+    codecInts_<8>(w, run);
+    if (w[4] != 0 || w[5] != 0) {
+        c.rewind(start);
+        return false;
+    }
+    // The kept list takes nothing from the arena: a roomy cursor stays so.
+    c.suspend(xdrs);
     jRusage &ru = r->runRusage;
-    if (!jruKVPTakeKeptEmpty_(xdrs, &ru)) {
-        xdrs->x_private = const_cast<void *>(before);
-        xdrs->x_handy = beforeLeft;
+    const bool taken = jruKVPTakeKeptEmpty_(xdrs, &ru);
+    c.resume(xdrs);
+    if (!taken) {
+        c.rewind(start);
         return false;
     }
     ru.mem = w[0];
@@ -1212,47 +1221,55 @@ bool takeRunRusage(XDR *xdrs, codecWireCursor_ &c, jobInfoReply *r) {
     ru.pidInfo = nullptr;
     ru.npgids = 0;
     ru.pgid = nullptr;
-    c = codecWireCursor_(xdrs);
     return true;
 }
 
 // Key 3 at version 24 and later as fSubmit decodes it: the element's
 // length word, the short submission in the element's bytes (as
 // submitReqShortOnePass_ reads them), and the rest of the element passed
-// over.
-bool takeSubmission(codecWireCursor_ &c, jobInfoReply *r) {
+// over.  The cursor moves only on success.
+template <bool Roomy>
+[[gnu::always_inline]] inline bool takeSubmission(codecRunCursor_ &c, jobInfoReply *r) {
     submitReq *req = r->submit;
+    const codecWireCursor_::Mark start = c.mark();
     std::uint32_t word;
     if (req == nullptr || !submitReqShortTakes_(req) || !c.word(&word))
         return false;
     const auto len = static_cast<std::int32_t>(word);
-    if (len < 4 || static_cast<std::uint32_t>(len - 4) > c.left())
+    if (len < 4 || static_cast<std::uint32_t>(len - 4) > c.left()) {
+        c.rewind(start);
         return false;
-    const auto body = static_cast<std::uint32_t>(len - 4);
-    // A cursor over the element's bytes alone.
-    XDR view;
-    c.commit(&view);
-    view.x_handy = body;
-    codecWireCursor_ e(&view);
+    }
+    // The cursor over the element's bytes alone.
+    const std::uint32_t rest = c.narrow(static_cast<std::uint32_t>(len - 4));
     char *name = nullptr;
     char *queue = nullptr;
     char *from = nullptr;
     time_t when = 0;
-    if (!e.text(&name) || !e.text(&queue) || !e.text(&from) || !e.time(&when)) {
+    if (!c.anyText<Roomy>(&name) || !c.anyText<Roomy>(&queue) || !c.anyText<Roomy>(&from) ||
+        !c.time(&when)) {
         // What the pass took goes again.
         poolFree(name);
         poolFree(queue);
         poolFree(from);
+        c.rewind(start);
         return false;
     }
     submitReqShortPut_(req, name, queue, from, when);
-    (void)c.fixed(body);
+    c.skipAll();
+    c.widen(rest);
     return true;
 }
 
-// One step through the cursor; false leaves the cursor's place to the
-// caller (which goes back to the step's start) and the record as it was.
-[[gnu::always_inline]] inline bool takeStep(XDR *xdrs, codecWireCursor_ &c,
+// The arena bytes each 4 bytes of a record can make the pass take at most:
+// a host name (at least 4 wire bytes) takes its slot; a text takes less.
+constexpr std::size_t kPassTakesPerWord = codecRunCursor_::takes(JOBREC_HOST_SLOT);
+
+// One step through the cursor; false leaves the cursor at the step's start
+// and the record as it was.
+// Roomy: the cursor is roomy for kPassTakesPerWord (see codecRunCursor_).
+template <bool Roomy>
+[[gnu::always_inline]] inline bool takeStep(XDR *xdrs, codecRunCursor_ &c,
                                             const jobInfoFieldStep &s, jobInfoReply *r,
                                             int version) {
     switch (s.kind) {
@@ -1277,7 +1294,7 @@ bool takeSubmission(codecWireCursor_ &c, jobInfoReply *r) {
             return true;
         }
         case STEP_TEXT:
-            return c.text(memberAt<char *>(r, s.at), UINT32_MAX - 4);
+            return c.anyText<Roomy>(memberAt<char *>(r, s.at));
         case STEP_SUB_WORD: {
             std::uint32_t w;
             if (r->submit == nullptr || !c.word(&w))
@@ -1288,14 +1305,13 @@ bool takeSubmission(codecWireCursor_ &c, jobInfoReply *r) {
         case STEP_SUB_TIME:
             return r->submit != nullptr && c.time(memberAt<time_t>(r->submit, s.at));
         case STEP_SUB_TEXT:
-            return r->submit != nullptr &&
-                   c.text(memberAt<char *>(r->submit, s.at), UINT32_MAX - 4);
+            return r->submit != nullptr && c.anyText<Roomy>(memberAt<char *>(r->submit, s.at));
         case STEP_JOBID:
             return takeJobId(c, memberAt<std::int64_t>(r, s.at));
         case STEP_JOBID_FROM26:
             return version < 26 || takeJobId(c, memberAt<std::int64_t>(r, s.at));
         case STEP_TEXT_FROM26:
-            return version < 26 || c.text(memberAt<char *>(r, s.at), UINT32_MAX - 4);
+            return version < 26 || c.anyText<Roomy>(memberAt<char *>(r, s.at));
         case STEP_JOBID_KEPT26: {
             std::int64_t id;
             if (!takeJobId(c, &id))
@@ -1305,7 +1321,7 @@ bool takeSubmission(codecWireCursor_ &c, jobInfoReply *r) {
             return true;
         }
         case STEP_EXHOSTS:
-            return takeExHosts(c, r);
+            return takeExHosts<Roomy>(c, r);
         case STEP_COUNTERS: {
             if (c.left() < 4u * NUM_JOB_COUNTERS)
                 return false;
@@ -1313,16 +1329,26 @@ bool takeSubmission(codecWireCursor_ &c, jobInfoReply *r) {
             return true;
         }
         case STEP_VMINFO: {
+            const codecWireCursor_::Mark start = c.mark();
             std::int32_t has;
-            if (!c.i32(&has) || has == 1)
+            if (!c.i32(&has))
                 return false;
+            if (has == 1) {
+                c.rewind(start);
+                return false;
+            }
             r->vmInfo = nullptr;
             return true;
         }
         case STEP_HOSTRUSAGE: {
+            const codecWireCursor_::Mark start = c.mark();
             std::int32_t count;
-            if (!c.i32(&count) || count > 0)
+            if (!c.i32(&count))
                 return false;
+            if (count > 0) {
+                c.rewind(start);
+                return false;
+            }
             r->hostRusage = nullptr;
             r->numHostRusage = 0;
             return true;
@@ -1330,7 +1356,7 @@ bool takeSubmission(codecWireCursor_ &c, jobInfoReply *r) {
         case STEP_RUNRUSAGE:
             return version >= 34 && takeRunRusage(xdrs, c, r);
         case STEP_SUBMISSION:
-            return version >= 24 && takeSubmission(c, r);
+            return version >= 24 && takeSubmission<Roomy>(c, r);
         case STEP_NTHREADS:
             if (version < 13) {
                 r->runRusage.nthreads = 0;
@@ -1339,6 +1365,20 @@ bool takeSubmission(codecWireCursor_ &c, jobInfoReply *r) {
             return c.i32(&r->runRusage.nthreads);
     }
     return false;
+}
+
+// The steps from s on through the cursor, up to the first one the pass
+// does not take: that step, the cursor at its start; end when the pass took
+// them all.
+template <bool Roomy>
+[[gnu::always_inline]] inline const jobInfoFieldStep *takeSteps(XDR *xdrs, codecRunCursor_ &c,
+                                                                const jobInfoFieldStep *s,
+                                                                const jobInfoFieldStep *end,
+                                                                jobInfoReply *r, int version) {
+    for (; s != end; ++s)
+        if (!takeStep<Roomy>(xdrs, c, *s, r, version))
+            return s;
+    return end;
 }
 
 // A key's routine in free mode.
@@ -1373,26 +1413,27 @@ jobInfoFieldStep jobInfoFieldStepOf_(int key, jobInfoFieldProc proc) {
         return TRUE;
     }
     const int version = hdr != nullptr ? hdr->version : ZQV_HDR_VERSION;
-    codecWireCursor_ c(xdrs);
-    bool routineRan = false;
-    for (int i = 0; i < n; i++) {
-        const jobInfoFieldStep &s = steps[i];
-        codecWireCursor_ next = c;
-        if (takeStep(xdrs, next, s, reply, version)) {
-            c = next;
-            continue;
-        }
+    codecRunCursor_ c(xdrs);
+    const jobInfoFieldStep *s = steps;
+    const jobInfoFieldStep *const end = steps + (n > 0 ? n : 0);
+    for (;;) {
+        // Most records fit the arena's free bytes many times over: their
+        // texts then take them without a check.
+        s = c.roomy<kPassTakesPerWord>() ? takeSteps<true>(xdrs, c, s, end, reply, version)
+                                         : takeSteps<false>(xdrs, c, s, end, reply, version);
+        if (s == end)
+            break;
         // The key's routine from the step's start: the same record, the
         // same failure.
-        routineRan = true;
-        c.commit(xdrs);
-        if (s.proc != nullptr && !s.proc(xdrs, reply, hdr))
+        *passOnly = false;
+        c.suspend(xdrs);
+        const bool ok = s->proc == nullptr || s->proc(xdrs, reply, hdr);
+        c.resume(xdrs);
+        if (!ok)
             return FALSE;
-        c = codecWireCursor_(xdrs);
+        ++s;
     }
     c.commit(xdrs);
-    if (routineRan)
-        *passOnly = false;
     return TRUE;
 }
 

@@ -3,6 +3,8 @@
 // key list, and records that fail or repeat without leaking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -999,6 +1001,98 @@ TEST(JobQueryReplyFrame, NotedRecordsWithHostListsOfOtherLengths) {
         EXPECT_EQ(r.numExHosts, 0);
         EXPECT_EQ(r.user, nullptr);
         EXPECT_EQ(s.jobName, nullptr);
+        poolResetRecordTexts(&arena);
+    }
+}
+
+// A listing's record decoded with the note whatever the reader's arena has
+// left before it: no chunk yet, room to spare, room for only a few texts (the
+// record's texts and slots go on in a new chunk), or a record too long to
+// be sure of the room at all (a user name longer than the pool's largest
+// block).  Each gives the texts and slots sent, and the noted release
+// leaves the members empty; a text or slot written past its bytes shows up
+// under the sanitizers.
+TEST(JobQueryReplyFrame, NotedRecordsWhateverRoomTheArenaHasLeft) {
+    struct Case {
+        const char *name;
+        std::size_t room;        // about the bytes left free in the arena's chunk
+        std::size_t userLength;  // 0: "alice"
+        int hosts;
+    };
+    const std::size_t noChunk = SIZE_MAX;
+    const std::size_t spare = block_pool_detail::kFirstTextChunk;
+    const Case cases[] = {
+        {"no chunk yet", noChunk, 0, 3},      {"room to spare", spare, 0, 3},
+        {"room for a few texts", 48, 0, 3},   {"room for the texts, not the slots", 160, 0, 6},
+        {"long user name", noChunk, 9000, 2}, {"long user name, little room", 48, 9000, 2},
+    };
+    Keys k{0, 2, 1, 3, 4, 5, 6, 7, 8, 10};  // the default listing's keys
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sent sent;
+        const std::string user = c.userLength > 0 ? std::string(c.userLength, 'u') : "alice";
+        free(sent.r.user);
+        sent.r.user = strdup(user.c_str());
+        for (int i = 0; i < sent.r.numExHosts; i++) free(sent.r.exHosts[i]);
+        free(sent.r.exHosts);
+        sent.r.numExHosts = c.hosts;
+        sent.r.exHosts = static_cast<char **>(calloc(c.hosts, sizeof(char *)));
+        std::vector<std::string> hosts;
+        for (int i = 0; i < c.hosts; i++) {
+            hosts.push_back("exec-node-" + std::to_string(i * 13));
+            sent.r.exHosts[i] = replySlot(hosts.back().c_str());
+        }
+        bool ok = false;
+        // Version 34 without the flag: no signal extension after the keys.
+        const Bytes b = encodeFrame(k, &sent.r, 34, &ok);
+        ASSERT_TRUE(ok);
+
+        PoolTextArena arena;
+        jobDecodeReader reader;
+        codecReaderScope_ bound(&reader);
+        jobInfoReply r{};
+        submitReq s{};
+        r.submit = &s;
+        jobInfoQueryReply frame{&k.list, &r};
+        ZQVHeader h = hdrOf(34);
+        PoolRecordTexts scope(&arena, false);
+        jobInfoQueryDecodeNote note{};
+        bool got;
+        {
+            PoolRecordTexts decoding(&arena, true);
+            // Texts of the arena's chunk taken until about the room is left.
+            if (c.room != noChunk) {
+                ASSERT_NE(poolRecordText(1), nullptr);
+                for (std::size_t free = arena.end - arena.next; free > c.room + 32;
+                     free = arena.end - arena.next)
+                    ASSERT_NE(poolRecordText(std::min<std::size_t>(free - c.room - 16, 4096)),
+                              nullptr);
+            }
+            got = decodeWith(b, b.size(), [&](XDR *x) {
+                return decodeJobInfoQueryReplyNoted_(x, &frame, &h, &note);
+            });
+        }
+        ASSERT_TRUE(got);
+        EXPECT_NE(note.plan, 0u);
+        EXPECT_EQ(r.user, user);
+        EXPECT_STREQ(s.jobName, "job1");
+        EXPECT_STREQ(s.queue, "normal");
+        EXPECT_STREQ(s.fromHost, "subhost");
+        EXPECT_STREQ(r.srcCluster, "r-text");
+        ASSERT_EQ(r.numExHosts, c.hosts);
+        for (int i = 0; i < c.hosts; i++) {
+            char slot[JOBREC_HOST_SLOT] = {};
+            std::memcpy(slot, hosts[i].data(), hosts[i].size());
+            EXPECT_EQ(std::memcmp(r.exHosts[i], slot, JOBREC_HOST_SLOT), 0) << "slot " << i;
+        }
+        ASSERT_TRUE(releaseNotedJobInfoQueryReply_(&frame, &h, &note));
+        EXPECT_EQ(r.user, nullptr);
+        EXPECT_EQ(r.srcCluster, nullptr);
+        EXPECT_EQ(r.exHosts, nullptr);
+        EXPECT_EQ(r.numExHosts, 0);
+        EXPECT_EQ(s.jobName, nullptr);
+        EXPECT_EQ(s.queue, nullptr);
+        EXPECT_EQ(s.fromHost, nullptr);
         poolResetRecordTexts(&arena);
     }
 }
