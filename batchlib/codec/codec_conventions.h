@@ -381,11 +381,32 @@ class codecRunCursor_ : public codecWireCursor_ {
         char *t = Roomy ? takeRoomy(std::size_t{len} + 1) : take(std::size_t{len} + 1);
         if (!Roomy && t == nullptr)
             return false;
-        copyShortBytes(t, at, len);
+        if (Roomy)
+            copyWireText(t, at, len);
+        else
+            copyShortBytes(t, at, len);
         t[len] = '\0';
         skipText(len);
         *out = t;
         return true;
+    }
+    // The len bytes of a text whose wire bytes start at from into an arena
+    // take of len + 1 bytes at to.  A text of at most 8 bytes moves as the
+    // one word of 4 or 8 bytes its padding fills on the wire and the take's
+    // rounding holds (what lies past the text's end is no part of it);
+    // under AddressSanitizer, which guards the take's len + 1 bytes only,
+    // exactly.
+    [[gnu::always_inline]] static void copyWireText(char *to, const char *from, std::uint32_t len) {
+#ifndef ZQV_POOL_ASAN
+        if (len <= 8) {
+            if (len > 4)
+                std::memcpy(to, from, 8);
+            else if (len != 0)
+                std::memcpy(to, from, 4);
+            return;
+        }
+#endif
+        copyShortBytes(to, from, len);
     }
     // n bytes (at least 1) as poolArenaText(arena(), n), not cleared.
     [[gnu::always_inline]] char *take(std::size_t n) {
