@@ -473,17 +473,22 @@ class codecTextRelease_ {
     // One comparison for a text of the newest chunk; a null cell, like any
     // other address outside it, goes the long way.
     [[gnu::always_inline]] void operator()(char *&cell) const {
+        give(cell);
+        cell = nullptr;
+    }
+    // The same release of a text whose cell is not read again (the cell
+    // keeps the address).
+    [[gnu::always_inline]] void give(char *text) const {
         // The long way makes the address again from the offset, and the
         // empty asm hides where the offset came from: the usual way then
         // keeps no copy of the address (a load, a subtraction, a comparison
         // and the clearing store a cell).
-        std::uintptr_t off = reinterpret_cast<std::uintptr_t>(cell) - from_;
+        std::uintptr_t off = reinterpret_cast<std::uintptr_t>(text) - from_;
         asm("" : "+r"(off));
         if (off >= size_) [[unlikely]] {
-            if (char *text = reinterpret_cast<char *>(off + from_))
-                poolFree(text);
+            if (char *block = reinterpret_cast<char *>(off + from_))
+                poolFree(block);
         }
-        cell = nullptr;
     }
 
   private:

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "baselib/runtime/block_pool.h"
 #include "baselib/runtime/log_class.h"
@@ -1381,6 +1383,30 @@ template <bool Roomy>
     return end;
 }
 
+// The default listing's keys, which the pass decodes as one run of steps
+// known when compiled (no look at each step's kind, the members at fixed
+// offsets).
+constexpr int kListingKeys[] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 10};
+constexpr int kListingSize = static_cast<int>(std::size(kListingKeys));
+
+constexpr jobInfoFieldStep listingStep(int i) {
+    const FastKey &f = kFastByKey[static_cast<std::size_t>(kListingKeys[i])];
+    return {f.kind, 0, static_cast<std::uint32_t>(f.at), f.key, nullptr};
+}
+
+// The listing's steps from the first: as takeSteps takes them.
+template <bool Roomy, std::size_t... I>
+[[gnu::always_inline]] inline const jobInfoFieldStep *takeListing(XDR *xdrs, codecRunCursor_ &c,
+                                                                  const jobInfoFieldStep *steps,
+                                                                  jobInfoReply *r, int version,
+                                                                  std::index_sequence<I...>) {
+    const jobInfoFieldStep *s = steps;
+    (void)((takeStep<Roomy>(xdrs, c, listingStep(static_cast<int>(I)), r, version) &&
+            (++s, true)) &&
+           ...);
+    return s;
+}
+
 // A key's routine in free mode.
 [[gnu::noinline]] void freeByRoutine(jobInfoFieldProc proc, jobInfoReply *r, ZQVHeader *hdr) {
     XDR freeing{};
@@ -1391,7 +1417,7 @@ template <bool Roomy>
 }  // namespace
 
 jobInfoFieldStep jobInfoFieldStepOf_(int key, jobInfoFieldProc proc) {
-    jobInfoFieldStep step{STEP_ROUTINE, 0, key, proc};
+    jobInfoFieldStep step{STEP_ROUTINE, 0, 0, key, proc};
     // Only the table's own routine is known to the pass (key 94 has a
     // second form).
     if (key < 0 || key >= JOBINFO_NUM_FIELDS || proc != jobInfoFieldProcOf(key))
@@ -1400,6 +1426,17 @@ jobInfoFieldStep jobInfoFieldStepOf_(int key, jobInfoFieldProc proc) {
     step.kind = f.kind;
     step.at = static_cast<std::uint32_t>(f.at);
     return step;
+}
+
+void jobInfoFieldsMarkListing_(jobInfoFieldStep *steps, int n) {
+    if (n <= 0)
+        return;
+    bool same = n == kListingSize;
+    for (int i = 0; same && i < n; i++) {
+        const jobInfoFieldStep known = listingStep(i);
+        same = steps[i].kind == known.kind && steps[i].at == known.at && steps[i].key == known.key;
+    }
+    steps[0].listing = same ? 1 : 0;
 }
 
 [[gnu::noinline]] bool_t jobInfoFieldsDecodeNoted_(XDR *xdrs, const jobInfoFieldStep *steps, int n,
@@ -1419,8 +1456,15 @@ jobInfoFieldStep jobInfoFieldStepOf_(int key, jobInfoFieldProc proc) {
     for (;;) {
         // Most records fit the arena's free bytes many times over: their
         // texts then take them without a check.
-        s = c.roomy<kPassTakesPerWord>() ? takeSteps<true>(xdrs, c, s, end, reply, version)
-                                         : takeSteps<false>(xdrs, c, s, end, reply, version);
+        const bool roomy = c.roomy<kPassTakesPerWord>();
+        if (roomy && s == steps && n == kListingSize && steps[0].listing != 0) {
+            s = takeListing<true>(xdrs, c, steps, reply, version,
+                                  std::make_index_sequence<kListingSize>{});
+            if (s == end)
+                break;
+        }
+        s = roomy ? takeSteps<true>(xdrs, c, s, end, reply, version)
+                  : takeSteps<false>(xdrs, c, s, end, reply, version);
         if (s == end)
             break;
         // The key's routine from the step's start: the same record, the
@@ -1458,7 +1502,7 @@ enum ClearGroup : unsigned {
 
 // The run of at a step's member goes to (see jobInfoFieldClear::ends), or
 // -1 for none.
-int clearRun(StepKind kind) {
+constexpr int clearRun(StepKind kind) {
     switch (kind) {
         case STEP_WORD:
             return 0;
@@ -1483,6 +1527,39 @@ int clearRun(StepKind kind) {
 }
 
 static_assert(sizeof(time_t) == 8, "times are cleared as 8-byte members");
+
+// The listing's steps write members of the reply, the host slots and the
+// short submission only.
+constexpr bool listingClearsReplyOnly() {
+    for (int i = 0; i < kListingSize; i++) {
+        const auto kind = static_cast<StepKind>(listingStep(i).kind);
+        if (clearRun(kind) > 2 || (clearRun(kind) < 0 && kind != STEP_EXHOSTS &&
+                                   kind != STEP_SUBMISSION && kind != STEP_NONE))
+            return false;
+    }
+    return true;
+}
+static_assert(listingClearsReplyOnly());
+
+// What the clear of the listing's step i does to the reply's own members.
+template <int i>
+[[gnu::always_inline]] inline void clearListed(jobInfoReply *r, const codecTextRelease_ &release) {
+    constexpr jobInfoFieldStep s = listingStep(i);
+    constexpr int run = clearRun(static_cast<StepKind>(s.kind));
+    char *reply = reinterpret_cast<char *>(r);
+    if constexpr (run == 0)
+        std::memset(reply + s.at, 0, 4);
+    else if constexpr (run == 1)
+        std::memset(reply + s.at, 0, 8);
+    else if constexpr (run == 2)
+        release(*memberAt<char *>(r, s.at));
+}
+
+template <std::size_t... I>
+[[gnu::always_inline]] inline void clearListing(jobInfoReply *r, const codecTextRelease_ &release,
+                                                std::index_sequence<I...>) {
+    (clearListed<static_cast<int>(I)>(r, release), ...);
+}
 
 }  // namespace
 
@@ -1526,6 +1603,7 @@ bool jobInfoFieldsClearOf_(const jobInfoFieldStep *steps, int n, jobInfoFieldCle
                 break;
         }
     }
+    clear->listing = n > 0 && steps[0].listing != 0;
     return true;
 }
 
@@ -1540,14 +1618,23 @@ void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *r) {
     // The host slots first: their count may be a member of the words.
     if ((groups & CLEAR_EXHOSTS) != 0) {
         if (char **names = r->exHosts) {
-            // The host-group fill may have put copies of its own here.
-            for (int j = 0; j < r->numExHosts; j++) release(names[j]);
+            // The host-group fill may have put copies of its own here; the
+            // next record sets each cell it uses before reading it.
+            const std::int32_t count = r->numExHosts;
+            for (int j = 0; j < count; j++) release.give(names[j]);
             // The pass made the array for this many hosts.
             if (!release.holds(names))
-                keepSpareNames(names, slotsFor(r->numExHosts));
+                keepSpareNames(names, slotsFor(count));
         }
         r->exHosts = nullptr;
         r->numExHosts = 0;
+    }
+    if (clear->listing) {
+        // The same stores and releases, the members known when compiled.
+        clearListing(r, release, std::make_index_sequence<kListingSize>{});
+        if (r->submit != nullptr)
+            submitReqShortClearTaken_(r->submit, release);
+        return;
     }
     char *reply = reinterpret_cast<char *>(r);
     int i = 0;

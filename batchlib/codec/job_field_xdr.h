@@ -65,14 +65,20 @@ bool jobInfoFieldFreesNothing_(int key);
 // record, the error and the stream's position are those of the routines.
 
 struct jobInfoFieldStep {
-    std::uint8_t kind;  // what the pass does (see job_field_xdr.cpp)
-    std::uint32_t at;   // offset of the member in jobInfoReply or submitReq
+    std::uint8_t kind;     // what the pass does (see job_field_xdr.cpp)
+    std::uint8_t listing;  // first step only: the steps are a key list the pass knows by heart
+    std::uint32_t at;      // offset of the member in jobInfoReply or submitReq
     int key;
     jobInfoFieldProc proc;  // the key's routine (null for a key without one)
 };
 
 // The step of a key whose routine (under the list's header) is proc.
 jobInfoFieldStep jobInfoFieldStepOf_(int key, jobInfoFieldProc proc);
+
+// Marks steps[0].listing when the n steps are those of a key list the pass
+// has a decoder of its own for (the default listing's), each step the one
+// of its key's table routine.
+void jobInfoFieldsMarkListing_(jobInfoFieldStep *steps, int n);
 
 // Decodes the steps in order, as the routines would one after the other
 // (the list must be one whose routines may run back to back: no member
@@ -96,6 +102,7 @@ struct jobInfoFieldClear {
     // texts, then the same three of the submission.
     int ends[6];
     unsigned groups;  // the groups the steps write (see job_field_xdr.cpp)
+    bool listing;     // the steps are the key list the pass knows by heart
     std::uint32_t at[JOBINFO_CLEAR_MAX];
 };
 

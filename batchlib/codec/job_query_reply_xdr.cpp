@@ -206,6 +206,7 @@ bool plainList(const int *keys, int n, const ZQVHeader *hdr) {
             p.frees[p.numFrees++] = p.steps[i];
         p.sigExt = p.sigExt || key == JOBINFO_FIELD_SIG_EXT;
     }
+    jobInfoFieldsMarkListing_(p.steps, n);
     p.version = hdr->version;
     p.reserved0 = hdr->reserved0;
     p.plain = plainList(list->fields, n, hdr);
