@@ -1096,3 +1096,50 @@ TEST(JobQueryReplyFrame, NotedRecordsWhateverRoomTheArenaHasLeft) {
         poolResetRecordTexts(&arena);
     }
 }
+
+// A listing's record whose submission still holds a job name when it is
+// decoded: the pass leaves the submission to its routine (which releases
+// the old name) and goes on with the keys after it.  The record is the one
+// the routines decode, the note tells the release to walk the routines,
+// and nothing is lost.
+TEST(JobQueryReplyFrame, ListingRecordWithAnOldJobNameTakesTheRoutine) {
+    Keys k{0, 2, 1, 3, 4, 5, 6, 7, 8, 10};  // the default listing's keys
+    Sent sent;
+    bool ok = false;
+    const Bytes b = encodeFrame(k, &sent.r, 34, &ok);
+    ASSERT_TRUE(ok);
+    jobDecodeReader reader;
+    codecReaderScope_ bound(&reader);
+    PoolTextArena arena;
+    PoolRecordTexts scope(&arena, false);
+    Recv noted(k, 34);
+    noted.s.jobName = strdup("old-job");
+    Recv routines(k, 34);
+    ASSERT_TRUE(decodeStdio(b, b.size(), [&](XDR *x) {
+        return xdr_jobInfoQueryReply(x, &routines.frame, &routines.hdr);
+    }));
+    jobInfoQueryDecodeNote note{};
+    unsigned pos = 0;
+    {
+        // A chunk with room to spare, as a listing's reader has.
+        PoolRecordTexts decoding(&arena, true);
+        ASSERT_NE(poolRecordText(1), nullptr);
+        ASSERT_TRUE(decodeWith(
+            b, b.size(),
+            [&](XDR *x) {
+                return decodeJobInfoQueryReplyNoted_(x, &noted.frame, &noted.hdr, &note);
+            },
+            &pos));
+    }
+    EXPECT_EQ(pos, b.size());
+    EXPECT_EQ(note.plan, 0u);
+    EXPECT_STREQ(noted.s.jobName, "job1");
+    EXPECT_STREQ(noted.s.queue, "normal");
+    EXPECT_STREQ(noted.r.user, "alice");
+    EXPECT_EQ(noted.r.suspReasons, 0x40);
+    EXPECT_EQ(noted.r.provisioning, 1);
+    ASSERT_EQ(noted.r.numExHosts, 2);
+    EXPECT_STREQ(noted.r.exHosts[1], "hostB");
+    EXPECT_EQ(resent(k, noted, 34), resent(k, routines, 34));
+    EXPECT_FALSE(releaseNotedJobInfoQueryReply_(&noted.frame, &noted.hdr, &note));
+}
