@@ -1529,15 +1529,17 @@ constexpr int clearRun(StepKind kind) {
 static_assert(sizeof(time_t) == 8, "times are cleared as 8-byte members");
 
 // The listing's steps write members of the reply, the host slots and the
-// short submission only.
+// short submission only, the last two once each (what its clear releases).
 constexpr bool listingClearsReplyOnly() {
+    int groups = 0;
     for (int i = 0; i < kListingSize; i++) {
         const auto kind = static_cast<StepKind>(listingStep(i).kind);
-        if (clearRun(kind) > 2 || (clearRun(kind) < 0 && kind != STEP_EXHOSTS &&
-                                   kind != STEP_SUBMISSION && kind != STEP_NONE))
+        if (kind == STEP_EXHOSTS || kind == STEP_SUBMISSION)
+            groups++;
+        else if (clearRun(kind) < 0 || clearRun(kind) > 2)
             return false;
     }
-    return true;
+    return groups == 2;
 }
 static_assert(listingClearsReplyOnly());
 
@@ -1607,7 +1609,26 @@ bool jobInfoFieldsClearOf_(const jobInfoFieldStep *steps, int n, jobInfoFieldCle
     return true;
 }
 
-void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *r) {
+namespace {
+
+// The host slots of a record the pass decoded, released; first of a clear,
+// since their count may be a member it clears.
+[[gnu::always_inline]] inline void clearExHosts(jobInfoReply *r, const codecTextRelease_ &release) {
+    if (char **names = r->exHosts) {
+        // The host-group fill may have put copies of its own here; the
+        // next record sets each cell it uses before reading it.
+        const std::int32_t count = r->numExHosts;
+        for (int j = 0; j < count; j++) release.give(names[j]);
+        // The pass made the array for this many hosts.
+        if (!release.holds(names))
+            keepSpareNames(names, slotsFor(count));
+    }
+    r->exHosts = nullptr;
+    r->numExHosts = 0;
+}
+
+// jobInfoFieldsClear_ of any steps.
+[[gnu::noinline]] void clearSteps(const jobInfoFieldClear *clear, jobInfoReply *r) {
     const codecTextRelease_ release;
     // Local copies: the stores below could otherwise be taken to change
     // the clear itself.
@@ -1616,26 +1637,8 @@ void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *r) {
     std::memcpy(ends, clear->ends, sizeof ends);
     const unsigned groups = clear->groups;
     // The host slots first: their count may be a member of the words.
-    if ((groups & CLEAR_EXHOSTS) != 0) {
-        if (char **names = r->exHosts) {
-            // The host-group fill may have put copies of its own here; the
-            // next record sets each cell it uses before reading it.
-            const std::int32_t count = r->numExHosts;
-            for (int j = 0; j < count; j++) release.give(names[j]);
-            // The pass made the array for this many hosts.
-            if (!release.holds(names))
-                keepSpareNames(names, slotsFor(count));
-        }
-        r->exHosts = nullptr;
-        r->numExHosts = 0;
-    }
-    if (clear->listing) {
-        // The same stores and releases, the members known when compiled.
-        clearListing(r, release, std::make_index_sequence<kListingSize>{});
-        if (r->submit != nullptr)
-            submitReqShortClearTaken_(r->submit, release);
-        return;
-    }
+    if ((groups & CLEAR_EXHOSTS) != 0)
+        clearExHosts(r, release);
     char *reply = reinterpret_cast<char *>(r);
     int i = 0;
     for (; i < ends[0]; i++) std::memset(reply + at[i], 0, 4);
@@ -1676,6 +1679,21 @@ void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *r) {
     }
     if ((groups & CLEAR_NTHREADS) != 0)
         r->runRusage.nthreads = 0;
+}
+
+}  // namespace
+
+void jobInfoFieldsClear_(const jobInfoFieldClear *clear, jobInfoReply *r) {
+    if (!clear->listing) {
+        clearSteps(clear, r);
+        return;
+    }
+    // The listing's stores and releases, the members known when compiled.
+    const codecTextRelease_ release;
+    clearExHosts(r, release);
+    clearListing(r, release, std::make_index_sequence<kListingSize>{});
+    if (r->submit != nullptr)
+        submitReqShortClearTaken_(r->submit, release);
 }
 
 void jobInfoFieldsRelease_(const jobInfoFieldStep *steps, int n, jobInfoReply *r, ZQVHeader *hdr) {
