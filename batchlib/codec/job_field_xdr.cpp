@@ -1628,7 +1628,7 @@ namespace {
 }
 
 // jobInfoFieldsClear_ of any steps.
-[[gnu::noinline]] void clearSteps(const jobInfoFieldClear *clear, jobInfoReply *r) {
+[[gnu::always_inline]] inline void clearSteps(const jobInfoFieldClear *clear, jobInfoReply *r) {
     const codecTextRelease_ release;
     // Local copies: the stores below could otherwise be taken to change
     // the clear itself.
