@@ -844,12 +844,15 @@ TEST(JobQueryReplyFrame, EachRecordIsDecodedUnderItsOwnHeader) {
         int version;
         unsigned reserved0;
     };
-    const Case order[] = {{34, 0}, {34, JQR_HDR_SIG_AGAIN}, {35, 0},  {34, 0}, {25, 0}, {26, 0},
-                          {35, 0}, {34, JQR_HDR_SIG_AGAIN}, {24, 0x2}};
+    const Case order[] = {{34, 0}, {34, JQR_HDR_SIG_AGAIN}, {35, 0},   {34, 0}, {25, 0}, {26, 0},
+                          {35, 0}, {34, JQR_HDR_SIG_AGAIN}, {24, 0x2}, {23, 0}, {35, 0}};
     Keys k{0, 2, 1, 3, 4, 5, 6, 7, 8, 10};
     for (const Case &c : order) {
         SCOPED_TRACE(::testing::Message() << "version " << c.version << " flags " << c.reserved0);
         Sent sent;
+        // The encoder writes the submission in the form of the recipient's
+        // version (whole below 24).
+        sent.r.recipientVersion = c.version;
         bool ok = false;
         const Bytes b = encodeFrame(k, &sent.r, c.version, &ok, c.reserved0);
         ASSERT_TRUE(ok);
