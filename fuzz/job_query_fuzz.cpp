@@ -4,7 +4,7 @@
 // record over a key list taken from the input.  First byte: the peer header
 // version (1..36); second: the reply; third: flag bits of reserved0, and
 // 0x80 for a field-selected record decoded and released without the
-// decode's note.
+// decode's note, 0x60 for the default listing's record read twice.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -58,6 +58,31 @@ void wholeRecord(const fuzz::Input &in, ZQVHeader *hdr) {
             fillJobRecord(rd.get(), *hdr, nullptr, nullptr);
         }
         releaseDecodedJob(rd.get(), nullptr, hdr);
+    }
+    dropCarriedUsage(rd.get());
+}
+
+// The default listing's record read twice from the same bytes, as a
+// listing reads record after record: the second starts from the first's
+// fill where the decode took both whole.
+void listedRecords(const fuzz::Input &in, ZQVHeader *hdr) {
+    int keys[] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 10};
+    jobInfoFieldList list{10, keys, nullptr};
+    auto rd = std::make_unique<JobRecordReader>();
+    releaseDecodedJob(rd.get(), &list, hdr);
+    jobInfoQueryReply frame{&list, &rd->reply};
+    for (int i = 0; i < 2; i++) {
+        jobInfoQueryDecodeNote note{};
+        PoolRecordTexts texts(&rd->texts, false);
+        const bool ok = fuzz::decodeFrom(in.data(), in.size(), [&](XDR *x) {
+            PoolRecordTexts decoding(&rd->texts, true);
+            codecReaderScope_ bound(&rd->codec);
+            return decodeJobInfoQueryReplyNoted_(x, &frame, hdr, &note);
+        });
+        rd->decoded = true;
+        if (ok)
+            fillNotedJobRecord(rd.get(), *hdr, list, nullptr, &note);
+        releaseDecodedJob(rd.get(), &list, hdr, &note);
     }
     dropCarriedUsage(rd.get());
 }
@@ -123,7 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
         case 3:
-            selectedRecord(in, &hdr, (flags & 0x80) == 0);
+            if ((flags & 0x60) == 0x60)
+                listedRecords(in, &hdr);
+            else
+                selectedRecord(in, &hdr, (flags & 0x80) == 0);
             break;
     }
     return 0;

@@ -562,6 +562,11 @@ void jobQuerySeeds() {
         seed("job_query", versionByte(35) + bytes({3, 0x80}) + list,
              encodeFieldRecord(jobs[i], listKeys, 35));
     }
+    // The default listing's records read twice, as a listing reads record
+    // after record (flag 0x60; the key list is the listing's own).
+    for (std::size_t i = 0; i < jobs.size(); i += 7)
+        seed("job_query", versionByte(35) + bytes({3, 0x60}),
+             encodeFieldRecord(jobs[i], listKeys, 35));
 }
 
 // The sample cluster's records as a current master encodes them, behind the
