@@ -32,6 +32,18 @@
 #include "batchlib/records/id_lists.h"
 #include "batchlib/records/zjq_errno.h"
 
+// The selected-record pass inlines its steps into the record loop.  Under
+// clang's address and undefined-behaviour checks (the fuzz build) the loop
+// so inlined takes minutes to compile, so there the compiler chooses.
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JOB_FIELD_STEP inline
+#endif
+#endif
+#ifndef JOB_FIELD_STEP
+#define JOB_FIELD_STEP [[gnu::always_inline]] inline
+#endif
+
 namespace {
 
 // Host names of the slot lists: at most 64 characters in 65-byte buffers.
@@ -1112,7 +1124,7 @@ T *memberAt(void *record, std::uint32_t at) {
 
 // Two words, number then index, joined into the ID; the cursor unmoved
 // when the two are not there.
-[[gnu::always_inline]] inline bool takeJobId(codecWireCursor_ &c, std::int64_t *id) {
+JOB_FIELD_STEP bool takeJobId(codecWireCursor_ &c, std::int64_t *id) {
     const char *run = c.fixed(8);
     if (run == nullptr)
         return false;
@@ -1152,7 +1164,7 @@ void keepSpareNames(char **names, std::int32_t size) {
 // not take, what it took goes again, the list and the cursor stay as they
 // were.
 template <bool Roomy>
-[[gnu::always_inline]] inline bool takeExHosts(codecRunCursor_ &c, jobInfoReply *r) {
+JOB_FIELD_STEP bool takeExHosts(codecRunCursor_ &c, jobInfoReply *r) {
     const std::int32_t count = r->numExHosts;
     if (count <= 0) {
         r->exHosts = nullptr;
@@ -1192,7 +1204,7 @@ template <bool Roomy>
 // when the usage lists no processes and its key/value list is the empty
 // one the last decode kept.  The stream and the cursor move only on
 // success.
-[[gnu::always_inline]] inline bool takeRunRusage(XDR *xdrs, codecRunCursor_ &c, jobInfoReply *r) {
+JOB_FIELD_STEP bool takeRunRusage(XDR *xdrs, codecRunCursor_ &c, jobInfoReply *r) {
     if (logClassOn(LC_EXEC | LC_TRACE))
         return false;  // the usage routines log the times they read
     const codecWireCursor_::Mark start = c.mark();
@@ -1231,7 +1243,7 @@ template <bool Roomy>
 // submitReqShortOnePass_ reads them), and the rest of the element passed
 // over.  The cursor moves only on success.
 template <bool Roomy>
-[[gnu::always_inline]] inline bool takeSubmission(codecRunCursor_ &c, jobInfoReply *r) {
+JOB_FIELD_STEP bool takeSubmission(codecRunCursor_ &c, jobInfoReply *r) {
     submitReq *req = r->submit;
     const codecWireCursor_::Mark start = c.mark();
     std::uint32_t word;
@@ -1271,9 +1283,8 @@ constexpr std::size_t kPassTakesPerWord = codecRunCursor_::takes(JOBREC_HOST_SLO
 // and the record as it was.
 // Roomy: the cursor is roomy for kPassTakesPerWord (see codecRunCursor_).
 template <bool Roomy>
-[[gnu::always_inline]] inline bool takeStep(XDR *xdrs, codecRunCursor_ &c,
-                                            const jobInfoFieldStep &s, jobInfoReply *r,
-                                            int version) {
+JOB_FIELD_STEP bool takeStep(XDR *xdrs, codecRunCursor_ &c, const jobInfoFieldStep &s,
+                             jobInfoReply *r, int version) {
     switch (s.kind) {
         case STEP_ROUTINE:
             return false;
@@ -1373,10 +1384,10 @@ template <bool Roomy>
 // does not take: that step, the cursor at its start; end when the pass took
 // them all.
 template <bool Roomy>
-[[gnu::always_inline]] inline const jobInfoFieldStep *takeSteps(XDR *xdrs, codecRunCursor_ &c,
-                                                                const jobInfoFieldStep *s,
-                                                                const jobInfoFieldStep *end,
-                                                                jobInfoReply *r, int version) {
+JOB_FIELD_STEP const jobInfoFieldStep *takeSteps(XDR *xdrs, codecRunCursor_ &c,
+                                                 const jobInfoFieldStep *s,
+                                                 const jobInfoFieldStep *end, jobInfoReply *r,
+                                                 int version) {
     for (; s != end; ++s)
         if (!takeStep<Roomy>(xdrs, c, *s, r, version))
             return s;
@@ -1396,10 +1407,9 @@ constexpr jobInfoFieldStep listingStep(int i) {
 
 // The listing's steps from the first: as takeSteps takes them.
 template <bool Roomy, std::size_t... I>
-[[gnu::always_inline]] inline const jobInfoFieldStep *takeListing(XDR *xdrs, codecRunCursor_ &c,
-                                                                  const jobInfoFieldStep *steps,
-                                                                  jobInfoReply *r, int version,
-                                                                  std::index_sequence<I...>) {
+JOB_FIELD_STEP const jobInfoFieldStep *takeListing(XDR *xdrs, codecRunCursor_ &c,
+                                                   const jobInfoFieldStep *steps, jobInfoReply *r,
+                                                   int version, std::index_sequence<I...>) {
     const jobInfoFieldStep *s = steps;
     (void)((takeStep<Roomy>(xdrs, c, listingStep(static_cast<int>(I)), r, version) &&
             (++s, true)) &&
@@ -1545,7 +1555,7 @@ static_assert(listingClearsReplyOnly());
 
 // What the clear of the listing's step i does to the reply's own members.
 template <int i>
-[[gnu::always_inline]] inline void clearListed(jobInfoReply *r, const codecTextRelease_ &release) {
+JOB_FIELD_STEP void clearListed(jobInfoReply *r, const codecTextRelease_ &release) {
     constexpr jobInfoFieldStep s = listingStep(i);
     constexpr int run = clearRun(static_cast<StepKind>(s.kind));
     char *reply = reinterpret_cast<char *>(r);
@@ -1558,8 +1568,8 @@ template <int i>
 }
 
 template <std::size_t... I>
-[[gnu::always_inline]] inline void clearListing(jobInfoReply *r, const codecTextRelease_ &release,
-                                                std::index_sequence<I...>) {
+JOB_FIELD_STEP void clearListing(jobInfoReply *r, const codecTextRelease_ &release,
+                                 std::index_sequence<I...>) {
     (clearListed<static_cast<int>(I)>(r, release), ...);
 }
 
@@ -1613,7 +1623,7 @@ namespace {
 
 // The host slots of a record the pass decoded, released; first of a clear,
 // since their count may be a member it clears.
-[[gnu::always_inline]] inline void clearExHosts(jobInfoReply *r, const codecTextRelease_ &release) {
+JOB_FIELD_STEP void clearExHosts(jobInfoReply *r, const codecTextRelease_ &release) {
     if (char **names = r->exHosts) {
         // The host-group fill may have put copies of its own here; the
         // next record sets each cell it uses before reading it.
@@ -1628,7 +1638,7 @@ namespace {
 }
 
 // jobInfoFieldsClear_ of any steps.
-[[gnu::always_inline]] inline void clearSteps(const jobInfoFieldClear *clear, jobInfoReply *r) {
+JOB_FIELD_STEP void clearSteps(const jobInfoFieldClear *clear, jobInfoReply *r) {
     const codecTextRelease_ release;
     // Local copies: the stores below could otherwise be taken to change
     // the clear itself.
