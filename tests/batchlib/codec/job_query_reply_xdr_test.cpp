@@ -719,6 +719,18 @@ TEST(JobQueryReplyFrame, OtherStreamsRunTheRoutines) {
 // slots, their array and the texts go with the arena's reset; a cell the
 // host-group fill replaced by a block of its own is given back; the
 // submission's host goes back to the caller's buffer, emptied.
+// The default listing's members as a release leaves them: its texts and
+// hosts gone, the submission host the caller's (fromHost) or none.
+void expectListingReleased(const jobInfoReply &r, const submitReq &s, const char *fromHost) {
+    EXPECT_EQ(r.user, nullptr);
+    EXPECT_EQ(r.srcCluster, nullptr);
+    EXPECT_EQ(r.exHosts, nullptr);
+    EXPECT_EQ(r.numExHosts, 0);
+    EXPECT_EQ(s.jobName, nullptr);
+    EXPECT_EQ(s.queue, nullptr);
+    EXPECT_EQ(s.fromHost, fromHost);
+}
+
 TEST(JobQueryReplyFrame, OnePassRecordsGoWithTheirTextArena) {
     Keys k{0, 2, 1, 3, 4, 5, 6, 7, 8, 10};  // the default listing's keys
     Sent sent;
@@ -751,13 +763,7 @@ TEST(JobQueryReplyFrame, OnePassRecordsGoWithTheirTextArena) {
             std::strcpy(r.exHosts[0], "group1");
         }
         freeJobInfoQueryReply(&frame, &h);
-        EXPECT_EQ(r.user, nullptr);
-        EXPECT_EQ(r.srcCluster, nullptr);
-        EXPECT_EQ(r.exHosts, nullptr);
-        EXPECT_EQ(r.numExHosts, 0);
-        EXPECT_EQ(s.jobName, nullptr);
-        EXPECT_EQ(s.queue, nullptr);
-        EXPECT_EQ(s.fromHost, callerHost);
+        expectListingReleased(r, s, callerHost);
         EXPECT_EQ(callerHost[0], '\0');
         poolResetRecordTexts(&arena);
     }
@@ -1089,13 +1095,7 @@ TEST(JobQueryReplyFrame, NotedRecordsWhateverRoomTheArenaHasLeft) {
             EXPECT_EQ(std::memcmp(r.exHosts[i], slot, JOBREC_HOST_SLOT), 0) << "slot " << i;
         }
         ASSERT_TRUE(releaseNotedJobInfoQueryReply_(&frame, &h, &note));
-        EXPECT_EQ(r.user, nullptr);
-        EXPECT_EQ(r.srcCluster, nullptr);
-        EXPECT_EQ(r.exHosts, nullptr);
-        EXPECT_EQ(r.numExHosts, 0);
-        EXPECT_EQ(s.jobName, nullptr);
-        EXPECT_EQ(s.queue, nullptr);
-        EXPECT_EQ(s.fromHost, nullptr);
+        expectListingReleased(r, s, nullptr);
         poolResetRecordTexts(&arena);
     }
 }
